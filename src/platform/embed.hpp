@@ -1,0 +1,17 @@
+// Files carried inside the executable: everything under assets/ (by its path,
+// "assets/objects.json") and the font ("fonts/Mplus1-Regular.otf").
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The bytes of an embedded file; empty when there is none by that path.
+std::span<const std::uint8_t> embeddedFile(std::string_view path);
+bool hasEmbeddedFile(std::string_view path);
+// Every embedded path, sorted.
+std::vector<std::string_view> embeddedPaths();
+
+}  // namespace platform
