@@ -7,7 +7,7 @@ pkgs=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-mplus
   libcurl4-openssl-dev ca-certificates libboost-dev libboost-system-dev
   nlohmann-json3-dev libssl-dev libargon2-dev argon2 libutf8proc-dev libre2-dev
-  libsecret-1-dev libgif-dev libpng-dev zlib1g-dev
+  libsecret-1-dev libgif-dev libpng-dev zlib1g-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring libsecret-tools
 )

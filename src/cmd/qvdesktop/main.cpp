@@ -1,1 +1,104 @@
-int main() { return 0; }
+// qvdesktop: the Quorvane desktop client.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "desk/game.hpp"
+
+namespace {
+
+const char* usage =
+    "Usage of qvdesktop:\n"
+    "  -server string\n"
+    "    \taddress of the login server (default \"" QV_LOGIN_SERVER "\")\n"
+    "  -shots string\n"
+    "    \trun the scripted tour (testing only) and save a picture of each screen in this folder\n"
+    "  -no-update\n"
+    "    \tdo not look for a newer version of the game when it starts\n";
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+int envWhole(const char* name) {
+    std::string v = envText(name);
+    if (v.empty() || v.size() > 9) return 0;
+    std::size_t i = (v[0] == '-' || v[0] == '+') ? 1 : 0;
+    if (i == v.size()) return 0;
+    for (std::size_t k = i; k < v.size(); ++k)
+        if (v[k] < '0' || v[k] > '9') return 0;
+    return std::stoi(v);
+}
+
+enum class parse { ok, help, bad };
+
+parse parseArgs(int argc, char** argv, desk::Config& cfg) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--") break;
+        if (a.size() < 2 || a[0] != '-') return parse::bad;  // no stray arguments
+        a.remove_prefix(a.starts_with("--") ? 2 : 1);
+        std::string_view name = a, value;
+        bool hasValue = false;
+        if (auto eq = a.find('='); eq != std::string_view::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name == "h" || name == "help") return parse::help;
+        if (name == "no-update") {
+            if (hasValue) {
+                if (value == "true" || value == "1") cfg.NoUpdate = true;
+                else if (value == "false" || value == "0") cfg.NoUpdate = false;
+                else return parse::bad;
+            } else {
+                cfg.NoUpdate = true;
+            }
+            continue;
+        }
+        if (name == "server" || name == "shots") {
+            if (!hasValue) {
+                if (i + 1 >= argc) return parse::bad;
+                value = argv[++i];
+            }
+            (name == "server" ? cfg.Server : cfg.ShotDir) = std::string(value);
+            continue;
+        }
+        return parse::bad;
+    }
+    return parse::ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    desk::Config cfg;
+    cfg.Server = QV_LOGIN_SERVER;
+    switch (parseArgs(argc, argv, cfg)) {
+        case parse::help: std::fputs(usage, stderr); return 0;
+        case parse::bad: std::fputs(usage, stderr); return 2;
+        case parse::ok: break;
+    }
+    if (!cfg.ShotDir.empty()) {
+        cfg.Auto.Race = envWhole("QV_RACE");
+        cfg.Auto.Login = envText("QV_LOGIN");
+        cfg.Auto.Password = envText("QV_PASSWORD");
+        cfg.Auto.Email = envText("QV_EMAIL");
+        cfg.Auto.Register = envSet("QV_REGISTER");
+        cfg.Auto.AllowUnverified = envSet("QV_ALLOW_UNVERIFIED");
+        cfg.Auto.AccountTour = envSet("QV_ACCOUNT_TOUR");
+    }
+    auto r = desk::Run(cfg);
+    if (!r) {
+        std::fprintf(stderr, "qvdesktop: %s\n", r.error().text().c_str());
+        return 1;
+    }
+    return *r;
+}

@@ -1,0 +1,126 @@
+#include "desk/game.hpp"
+
+#include <atomic>
+
+#include "platform/gfx/image.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+const platform::Error errQuit = platform::Error::make("quit");
+
+namespace {
+std::mutex upgradeMu;
+std::shared_ptr<const std::function<void()>> upgradeFn;
+}  // namespace
+
+void setUpgradeHook(std::function<void()> fn) {
+    auto p = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
+    std::lock_guard l(upgradeMu);
+    upgradeFn = std::move(p);
+}
+
+void callUpgradeHook() {
+    std::shared_ptr<const std::function<void()>> f;
+    {
+        std::lock_guard l(upgradeMu);
+        f = upgradeFn;
+    }
+    if (f) (*f)();
+}
+
+void eventQueue::post(std::function<void()> fn) {
+    std::lock_guard l(mu_);
+    if (q_.size() < capacity && overflow_.empty()) q_.push_back(std::move(fn));
+    else overflow_.push_back(std::move(fn));
+}
+
+std::optional<std::function<void()>> eventQueue::take() {
+    std::lock_guard l(mu_);
+    if (q_.empty()) return std::nullopt;
+    auto fn = std::move(q_.front());
+    q_.pop_front();
+    // Room was made: the longest-waiting overflow callback enters.
+    if (!overflow_.empty()) {
+        q_.push_back(std::move(overflow_.front()));
+        overflow_.pop_front();
+    }
+    return fn;
+}
+
+std::size_t eventQueue::queued() {
+    std::lock_guard l(mu_);
+    return q_.size() + overflow_.size();
+}
+
+Game::Game(Config c) : cfg(std::move(c)) { sess.LoginURL = cfg.Server; }
+
+std::function<void(std::function<void()>)> Game::poster() const {
+    return [q = events](std::function<void()> fn) { q->post(std::move(fn)); };
+}
+
+platform::Status Game::Update() {
+    ++frame;
+    captureClick();
+    while (auto fn = events->take()) (*fn)();
+    if (tour) tour->update(*this);
+    pollUpdate();
+    checkResolution();
+    if (!old.show && !updateResNotice() && scene) {
+        auto keep = scene;  // the scene may replace itself while it runs
+        keep->update(*this);
+    }
+    if (quit) return platform::fail(errQuit);
+    return {};
+}
+
+void Game::Draw(Image& screen) {
+    if (canvas.empty() || canvas.width() != w || canvas.height() != h) canvas = Image(w, h);
+    canvas.fill(colBG);
+    click kept = pendingClick;
+    if (res.show || old.show) pendingClick.ok = false;
+    if (scene) {
+        auto keep = scene;
+        keep->draw(*this, canvas);
+    }
+    pendingClick = kept;
+    drawResNotice(canvas);
+    drawOutdated(canvas);
+    endFrame();
+    screen.draw(canvas, 0, 0);
+    if (!shotName.empty()) {
+        saveShot(shotName);
+        shotName.clear();
+    }
+}
+
+void Game::Layout(int outsideW, int outsideH, int& lw, int& lh) {
+    w = outsideW;
+    h = outsideH;
+    lw = outsideW;
+    lh = outsideH;
+}
+
+void Game::saveShot(const std::string& name) {
+    if (canvas.empty()) return;
+    // Failures leave no picture and are not reported.
+    (void)platform::gfx::savePNG(canvas, cfg.ShotDir + "/" + name, true);
+}
+
+static std::string_view trimSpace(std::string_view s) {
+    auto sp = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && sp(s.front())) s.remove_prefix(1);
+    while (!s.empty() && sp(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool sameServer(std::string_view a, std::string_view b) {
+    auto norm = [](std::string_view s) {
+        s = trimSpace(s);
+        while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+        return platform::utf8::fold(s);
+    };
+    return norm(a) == norm(b);
+}
+
+}  // namespace desk

@@ -1,0 +1,167 @@
+// Game: the one application object. It owns the current screen, the event
+// queue through which background tasks reach the frame loop, the canvas and
+// the session of the signed-in user.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "desk/draw.hpp"
+#include "platform/error.hpp"
+#include "platform/gfx/app.hpp"
+
+namespace auth {
+struct Account;
+}
+
+namespace desk {
+
+struct Assets;
+class Game;
+
+// The scripted tour's inputs (empty outside tour mode).
+struct AutoCredentials {
+    std::string Login, Password, Email;
+    bool Register = false;
+    int Race = 0;
+    bool AllowUnverified = false;
+    bool AccountTour = false;
+};
+
+struct Config {
+    std::string Server;
+    std::string ShotDir;  // not empty: tour mode
+    AutoCredentials Auto;
+    std::string StateDir;  // empty: the default folder
+    bool NoUpdate = false;
+};
+
+struct session {
+    std::string LoginURL, Token, Username;
+};
+
+// Every screen: draw paints one frame and runs its widgets' click tests;
+// update handles one tick of input.
+class scene {
+public:
+    virtual ~scene() = default;
+    virtual void draw(Game& g, Image& dst) = 0;
+    virtual void update(Game& g) = 0;
+};
+using scenePtr = std::shared_ptr<scene>;
+// A continuation that makes the next screen.
+using sceneMaker = std::function<scenePtr()>;
+
+// The event queue: 64 places; posts beyond that wait in an overflow line that
+// moves up as the frame loop makes room, so a sender never blocks and no
+// thread is started per callback.
+class eventQueue {
+public:
+    static constexpr std::size_t capacity = 64;
+    void post(std::function<void()> fn);
+    // Takes the next callback without waiting.
+    std::optional<std::function<void()>> take();
+    std::size_t queued();
+
+private:
+    std::mutex mu_;
+    std::deque<std::function<void()>> q_;
+    std::deque<std::function<void()>> overflow_;
+};
+
+// One step of the scripted tour, run every tick in tour mode.
+class tourState {
+public:
+    virtual ~tourState() = default;
+    virtual void update(Game& g) = 0;
+};
+
+struct resNotice {
+    bool checked = false, show = false;
+    int w = 0, h = 0;
+};
+struct outdatedNotice {
+    bool show = false;
+};
+struct updatePollState {
+    double lastAt = 0;
+    bool busy = false;
+    bool started = false;
+};
+
+// Ends the frame loop normally.
+extern const platform::Error errQuit;
+// Called on every HTTP answer with status 426 (none until Run sets it).
+void setUpgradeHook(std::function<void()> fn);
+void callUpgradeHook();
+
+class Game : public platform::gfx::GameLoop {
+public:
+    explicit Game(Config c);
+
+    Config cfg;
+    std::shared_ptr<Assets> assets;
+    session sess;
+    std::shared_ptr<void> terr;  // the map view's ground art, once loaded
+    bool terrLoaded = false;
+    std::shared_ptr<const auth::Account> me;
+    scenePtr scene;
+    std::shared_ptr<eventQueue> events = std::make_shared<eventQueue>();
+    int w = 1280, h = 720;
+    Image canvas;
+    std::uint64_t frame = 0;
+    std::string shotName;
+    std::unique_ptr<tourState> tour;
+    bool quit = false;
+    int quitCode = 0;
+    std::optional<session> superSess;
+    std::shared_ptr<const auth::Account> superMe;
+    resNotice res;
+    outdatedNotice old;
+    updatePollState poll;
+    std::string note;
+
+    // Queues fn for the frame loop; callable from any task; never waits.
+    void post(std::function<void()> fn) { events->post(std::move(fn)); }
+    // A poster that outlives the Game safely (for background tasks).
+    std::function<void(std::function<void()>)> poster() const;
+
+    platform::Status Update();
+    void Draw(Image& screen);
+    void Layout(int outsideW, int outsideH, int& w, int& h);
+
+    void shot(std::string name) { shotName = std::move(name); }
+    void saveShot(const std::string& name);
+    void signOut();
+    void showOutdated();
+
+    // The small-screen notice.
+    void checkResolution();
+    bool updateResNotice();
+    void drawResNotice(Image& dst);
+    void drawOutdated(Image& dst);
+    void pollUpdate();
+
+    // GameLoop
+    platform::Status update() override { return Update(); }
+    void draw(Image& screen) override { Draw(screen); }
+    void layout(int ow, int oh, int& lw, int& lh) override { Layout(ow, oh, lw, lh); }
+};
+
+// The size of the monitor that shows the window (replaceable for tests).
+extern std::function<void(int&, int&)> monitorSizeHook;
+
+// Whether two login addresses name the same server.
+bool sameServer(std::string_view a, std::string_view b);
+
+// Reads the embedded typeface (once); the program cannot run without it.
+platform::Status loadFontOnce();
+
+// Builds the Game and runs the frame loop: the exit status, or an error.
+platform::Expect<int> Run(Config cfg);
+
+}  // namespace desk

@@ -1,0 +1,241 @@
+#include "platform/gfx/app.hpp"
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "platform/gfx/input.hpp"
+#include "platform/utf8.hpp"
+
+namespace platform::gfx {
+
+namespace {
+SDL_Window* gWindow = nullptr;
+
+Key mapKey(SDL_Keycode k, SDL_Scancode sc) {
+    if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::Digit0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_RETURN: return Key::Enter;
+        case SDLK_KP_ENTER: return Key::NumpadEnter;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_INSERT: return Key::Insert;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_PAGEUP: return Key::PageUp;
+        case SDLK_PAGEDOWN: return Key::PageDown;
+        case SDLK_LSHIFT: return Key::ShiftLeft;
+        case SDLK_RSHIFT: return Key::ShiftRight;
+        case SDLK_LCTRL: return Key::ControlLeft;
+        case SDLK_RCTRL: return Key::ControlRight;
+        case SDLK_LALT: return Key::AltLeft;
+        case SDLK_RALT: return Key::AltRight;
+        case SDLK_LGUI: return Key::MetaLeft;
+        case SDLK_RGUI: return Key::MetaRight;
+        case SDLK_MINUS: return Key::Minus;
+        case SDLK_EQUALS: return Key::Equal;
+        case SDLK_KP_PLUS: return Key::NumpadAdd;
+        case SDLK_KP_MINUS: return Key::NumpadSubtract;
+        case SDLK_COMMA: return Key::Comma;
+        case SDLK_PERIOD: return Key::Period;
+        case SDLK_SLASH: return Key::Slash;
+        case SDLK_BACKQUOTE: return Key::Backquote;
+        default: break;
+    }
+    (void)sc;
+    return Key::Unknown;
+}
+
+// Keys that are down now, and keys that went down during this tick (a press
+// and release inside one tick still counts as one tick held).
+struct rawKeys {
+    std::array<bool, int(Key::Count)> down{};
+    std::array<bool, int(Key::Count)> went{};
+    std::array<bool, int(MouseButton::Count)> mdown{};
+};
+
+void pump(Input& in, rawKeys& raw) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: in.closeRequested = true; break;
+            case SDL_KEYDOWN: {
+                auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
+                if (k != Key::Unknown && !e.key.repeat) {
+                    raw.down[int(k)] = true;
+                    raw.went[int(k)] = true;
+                }
+                break;
+            }
+            case SDL_KEYUP: {
+                auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
+                if (k != Key::Unknown) raw.down[int(k)] = false;
+                break;
+            }
+            case SDL_TEXTINPUT: in.typed += utf8::decode(e.text.text); break;
+            case SDL_MOUSEMOTION: in.mouseX = e.motion.x; in.mouseY = e.motion.y; break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                        : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                in.mouseX = e.button.x;
+                in.mouseY = e.button.y;
+                if (b < 0) break;
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    raw.mdown[b] = true;
+                    in.mouseDown[b] = true;
+                } else {
+                    raw.mdown[b] = false;
+                    in.mouseUp[b] = true;
+                }
+                break;
+            }
+            case SDL_MOUSEWHEEL: in.wheelX += e.wheel.preciseX; in.wheelY += e.wheel.preciseY; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
+                break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    in.dropped.emplace_back(e.drop.file);
+                    SDL_free(e.drop.file);
+                }
+                break;
+            default: break;
+        }
+    }
+    for (int k = 0; k < int(Key::Count); ++k) {
+        if (raw.went[k]) in.held[k] = (in.held[k] > 0 && raw.down[k]) ? in.held[k] + 1 : 1;
+        else if (raw.down[k]) ++in.held[k];
+        else in.held[k] = 0;
+        raw.went[k] = false;
+    }
+    for (int b = 0; b < int(MouseButton::Count); ++b) {
+        if (raw.mdown[b] || in.mouseDown[b]) in.mouseHeld[b] = in.mouseHeld[b] + 1;
+        else in.mouseHeld[b] = 0;
+    }
+}
+
+SDL_Surface* surfaceOf(const Image& img, std::vector<std::uint8_t>& keep) {
+    keep = img.straightRGBA(false);
+    return SDL_CreateRGBSurfaceWithFormatFrom(keep.data(), img.width(), img.height(), 32, img.width() * 4,
+                                              SDL_PIXELFORMAT_RGBA32);
+}
+}  // namespace
+
+void monitorSize(int& w, int& h) {
+    w = h = 0;
+    if (!gWindow) return;
+    SDL_DisplayMode m;
+    int idx = SDL_GetWindowDisplayIndex(gWindow);
+    if (SDL_GetDesktopDisplayMode(idx < 0 ? 0 : idx, &m) == 0) {
+        w = m.w;
+        h = m.h;
+    }
+}
+
+bool windowFocused() { return input().focused; }
+
+Status runGame(GameLoop& game, const WindowOptions& opt) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    Uint32 flags = SDL_WINDOW_SHOWN | (opt.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    SDL_Window* win = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width,
+                                       opt.height, flags);
+    if (!win) {
+        SDL_Quit();
+        return fail(std::string("cannot open the window: ") + SDL_GetError());
+    }
+    gWindow = win;
+    if (opt.minWidth > 0 || opt.minHeight > 0) SDL_SetWindowMinimumSize(win, opt.minWidth, opt.minHeight);
+    std::vector<std::uint8_t> iconPixels;
+    if (!opt.icon.empty())
+        if (SDL_Surface* s = surfaceOf(opt.icon, iconPixels)) {
+            SDL_SetWindowIcon(win, s);
+            SDL_FreeSurface(s);
+        }
+    SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    if (!ren) {
+        SDL_DestroyWindow(win);
+        gWindow = nullptr;
+        SDL_Quit();
+        return fail(std::string("cannot draw in the window: ") + SDL_GetError());
+    }
+    SDL_StartTextInput();
+
+    Input& in = input();
+    rawKeys raw;
+    Image screen;
+    SDL_Texture* tex = nullptr;
+    int texW = 0, texH = 0;
+    Status result;
+    using clock = std::chrono::steady_clock;
+    const auto tick = std::chrono::nanoseconds(1'000'000'000 / std::max(1, opt.ticksPerSecond));
+    auto next = clock::now();
+    bool running = true;
+    while (running) {
+        // Catch up at most a few ticks after a stall instead of spiralling.
+        int ticks = 0;
+        auto now = clock::now();
+        if (now - next > tick * 8) next = now - tick;
+        while (now >= next && ticks < 4) {
+            in.endTick();
+            pump(in, raw);
+            if (in.closeRequested) {
+                running = false;
+                break;
+            }
+            if (auto st = game.update(); !st) {
+                result = st;
+                running = false;
+                break;
+            }
+            next += tick;
+            ++ticks;
+        }
+        if (!running) break;
+        int ow, oh;
+        SDL_GetWindowSize(win, &ow, &oh);
+        int w = ow, h = oh;
+        game.layout(ow, oh, w, h);
+        if (screen.width() != w || screen.height() != h) screen = Image(w, h);
+        screen.clear();
+        game.draw(screen);
+        if (!tex || texW != w || texH != h) {
+            if (tex) SDL_DestroyTexture(tex);
+            tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+            texW = w;
+            texH = h;
+        }
+        if (tex) {
+            // Screen pixels are opaque premultiplied, which equals straight.
+            SDL_UpdateTexture(tex, nullptr, screen.row(0), w * 4);
+            SDL_RenderClear(ren);
+            SDL_RenderCopy(ren, tex, nullptr, nullptr);
+        }
+        SDL_RenderPresent(ren);
+        auto sleepFor = next - clock::now();
+        if (sleepFor > std::chrono::nanoseconds(0)) std::this_thread::sleep_for(sleepFor);
+    }
+    SDL_StopTextInput();
+    if (tex) SDL_DestroyTexture(tex);
+    SDL_DestroyRenderer(ren);
+    SDL_DestroyWindow(win);
+    gWindow = nullptr;
+    SDL_Quit();
+    return result;
+}
+
+}  // namespace platform::gfx

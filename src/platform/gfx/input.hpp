@@ -1,0 +1,60 @@
+// Input of the current tick: keys held and just pressed (with how many ticks
+// they have been held), typed text, the mouse, window focus and dropped files.
+// The loop fills it from SDL; tests write it directly.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+namespace platform::gfx {
+
+enum class Key : int {
+    Unknown = 0,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+    Enter, NumpadEnter, Escape, Tab, Backspace, Delete, Insert, Space,
+    Left, Right, Up, Down, Home, End, PageUp, PageDown,
+    ShiftLeft, ShiftRight, ControlLeft, ControlRight, AltLeft, AltRight, MetaLeft, MetaRight,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Minus, Equal, NumpadAdd, NumpadSubtract, Comma, Period, Slash, Backquote,
+    Count
+};
+
+enum class MouseButton : int { Left = 0, Right = 1, Middle = 2, Count = 3 };
+
+struct Input {
+    // Ticks each key has been held, 0 when up; 1 in the tick it went down.
+    std::array<int, int(Key::Count)> held{};
+    std::array<int, int(MouseButton::Count)> mouseHeld{};
+    // Buttons that went down or up during this tick.
+    std::array<bool, int(MouseButton::Count)> mouseDown{};
+    std::array<bool, int(MouseButton::Count)> mouseUp{};
+    std::u32string typed;  // text typed during this tick
+    int mouseX = 0, mouseY = 0;
+    double wheelX = 0, wheelY = 0;
+    bool focused = true;
+    std::vector<std::string> dropped;  // files dropped on the window this tick
+    bool closeRequested = false;
+
+    bool pressed(Key k) const { return held[int(k)] > 0; }
+    bool justPressed(Key k) const { return held[int(k)] == 1; }
+    int duration(Key k) const { return held[int(k)]; }
+    bool shift() const { return pressed(Key::ShiftLeft) || pressed(Key::ShiftRight); }
+    bool ctrl() const { return pressed(Key::ControlLeft) || pressed(Key::ControlRight) || pressed(Key::MetaLeft) || pressed(Key::MetaRight); }
+    bool alt() const { return pressed(Key::AltLeft) || pressed(Key::AltRight); }
+    bool mousePressed(MouseButton b) const { return mouseHeld[int(b)] > 0; }
+    bool mouseJustPressed(MouseButton b) const { return mouseDown[int(b)]; }
+    bool mouseJustReleased(MouseButton b) const { return mouseUp[int(b)]; }
+
+    // Forgets what happened in one tick (typed text, wheel, edges, drops).
+    void endTick();
+    // Synthetic input for tests: press (held from the next tick on) or release.
+    void press(Key k);
+    void release(Key k);
+    void click(int x, int y, MouseButton b = MouseButton::Left);
+};
+
+// The input of the running program.
+Input& input();
+
+}  // namespace platform::gfx

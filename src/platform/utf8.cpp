@@ -1,0 +1,123 @@
+#include "platform/utf8.hpp"
+
+namespace platform::utf8 {
+
+char32_t next(std::string_view s, std::size_t& i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int n = 0;
+    char32_t r = 0, min = 0;
+    if ((c & 0xe0) == 0xc0) n = 1, r = c & 0x1f, min = 0x80;
+    else if ((c & 0xf0) == 0xe0) n = 2, r = c & 0x0f, min = 0x800;
+    else if ((c & 0xf8) == 0xf0) n = 3, r = c & 0x07, min = 0x10000;
+    else {
+        ++i;
+        return 0xfffd;
+    }
+    for (int k = 1; k <= n; ++k) {
+        if (i + k >= s.size() || (b(i + k) & 0xc0) != 0x80) {
+            ++i;
+            return 0xfffd;
+        }
+        r = (r << 6) | (b(i + k) & 0x3f);
+    }
+    if (r < min || r > 0x10ffff || (r >= 0xd800 && r <= 0xdfff)) {
+        ++i;
+        return 0xfffd;
+    }
+    i += n + 1;
+    return r;
+}
+
+std::u32string decode(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) out.push_back(next(s, i));
+    return out;
+}
+
+void append(std::string& out, char32_t r) {
+    if (r > 0x10ffff || (r >= 0xd800 && r <= 0xdfff)) r = 0xfffd;
+    if (r < 0x80) {
+        out.push_back(char(r));
+    } else if (r < 0x800) {
+        out.push_back(char(0xc0 | (r >> 6)));
+        out.push_back(char(0x80 | (r & 0x3f)));
+    } else if (r < 0x10000) {
+        out.push_back(char(0xe0 | (r >> 12)));
+        out.push_back(char(0x80 | ((r >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (r & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (r >> 18)));
+        out.push_back(char(0x80 | ((r >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((r >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (r & 0x3f)));
+    }
+}
+
+std::string encode(std::u32string_view runes) {
+    std::string out;
+    out.reserve(runes.size());
+    for (char32_t r : runes) append(out, r);
+    return out;
+}
+
+std::size_t count(std::string_view s) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++n) next(s, i);
+    return n;
+}
+
+std::size_t offset(std::string_view s, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < n && i < s.size(); ++k) next(s, i);
+    return i;
+}
+
+std::string slice(std::string_view s, std::size_t from, std::size_t to) {
+    if (to <= from) return {};
+    std::size_t a = offset(s, from);
+    std::size_t b = a;
+    for (std::size_t k = from; k < to && b < s.size(); ++k) next(s, b);
+    return std::string(s.substr(a, b - a));
+}
+
+bool valid(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t at = i;
+        char32_t r = next(s, i);
+        if (r == 0xfffd && !(i - at == 3 && s.substr(at, 3) == "\xef\xbf\xbd")) return false;
+    }
+    return true;
+}
+
+}  // namespace platform::utf8
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+
+namespace platform::utf8 {
+
+static Expect<std::string> mapWith(std::string_view s, int options) {
+    utf8proc_uint8_t* out = nullptr;
+    auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(s.data()), utf8proc_ssize_t(s.size()), &out,
+                          utf8proc_option_t(options));
+    if (n < 0) return fail(std::string("text: ") + utf8proc_errmsg(n));
+    std::string r(reinterpret_cast<char*>(out), std::size_t(n));
+    std::free(out);
+    return r;
+}
+
+std::string fold(std::string_view s) {
+    auto r = mapWith(s, UTF8PROC_STABLE | UTF8PROC_CASEFOLD);
+    return r ? *r : std::string(s);
+}
+
+Expect<std::string> nfkc(std::string_view s) { return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT); }
+
+}  // namespace platform::utf8

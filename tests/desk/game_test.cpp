@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "desk/draw.hpp"
+#include "desk/game.hpp"
+#include "platform/gfx/image.hpp"
+#include "platform/gfx/input.hpp"
+
+using namespace desk;
+namespace gfx = platform::gfx;
+
+namespace {
+
+struct recordingScene : scene {
+    std::vector<std::string>* log;
+    bool sawClick = false;
+    explicit recordingScene(std::vector<std::string>* l) : log(l) {}
+    void draw(Game&, Image&) override { sawClick = pendingClick.ok; }
+    void update(Game&) override { log->push_back("scene"); }
+};
+
+struct recordingTour : tourState {
+    std::vector<std::string>* log;
+    explicit recordingTour(std::vector<std::string>* l) : log(l) {}
+    void update(Game&) override { log->push_back("tour"); }
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        dir = std::filesystem::temp_directory_path() / ("qv-game-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        Config c;
+        c.StateDir = dir.string();
+        c.ShotDir = dir.string();  // tour mode keeps the small-screen notice away
+        g = std::make_unique<Game>(c);
+        g->scene = std::make_shared<recordingScene>(&log);
+        gfx::input() = gfx::Input{};
+        pendingClick = {};
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::unique_ptr<Game> g;
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(GameTest, SixtyFivePostsFromOneThreadAllRunTheLastOneLast) {
+    std::vector<int> order;
+    std::thread t([&] {
+        for (int i = 1; i <= 65; ++i) g->post([&order, i] { order.push_back(i); });
+    });
+    t.join();
+    ASSERT_TRUE(g->Update());
+    ASSERT_EQ(order.size(), 65u);
+    EXPECT_EQ(order.back(), 65);
+    for (int i = 0; i < 65; ++i) EXPECT_EQ(order[i], i + 1);
+}
+
+TEST_F(GameTest, ACallbackPostingAnotherRunsBothInTheSameTick) {
+    int ran = 0;
+    g->post([&] {
+        ++ran;
+        g->post([&] { ++ran; });
+    });
+    ASSERT_TRUE(g->Update());
+    EXPECT_EQ(ran, 2);
+}
+
+TEST_F(GameTest, TickRunsQueueTourThenSceneAndSkipsTheSceneUnderANotice) {
+    g->tour = std::make_unique<recordingTour>(&log);
+    g->post([&] { log.push_back("queue"); });
+    ASSERT_TRUE(g->Update());
+    EXPECT_EQ(log, (std::vector<std::string>{"queue", "tour", "scene"}));
+    log.clear();
+    g->old.show = true;
+    ASSERT_TRUE(g->Update());
+    EXPECT_EQ(log, (std::vector<std::string>{"tour"}));
+    log.clear();
+    g->old.show = false;
+    g->res.show = true;  // the small-screen notice takes the tick too
+    ASSERT_TRUE(g->Update());
+    EXPECT_EQ(log, (std::vector<std::string>{"tour"}));
+}
+
+TEST_F(GameTest, QuitEndsTheLoopWithErrQuit) {
+    g->quit = true;
+    auto st = g->Update();
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().is(errQuit));
+}
+
+TEST_F(GameTest, ClickIsHiddenFromTheSceneButSeenByTheNotice) {
+    auto sc = std::make_shared<recordingScene>(&log);
+    g->scene = sc;
+    Image screen(g->w, g->h);
+    // The out-of-date notice's "Quit" button sits at (x + 224, y + 176).
+    int qx = (1280 - 520) / 2 + 224 + 10, qy = (720 - 230) / 2 + 176 + 10;
+    g->old.show = true;
+    gfx::input().click(qx, qy);
+    ASSERT_TRUE(g->Update());
+    g->Draw(screen);
+    EXPECT_FALSE(sc->sawClick);
+    EXPECT_TRUE(g->quit);
+    EXPECT_FALSE(pendingClick.ok) << "a click is used by one frame only";
+
+    // Without a notice the scene sees the click.
+    g->quit = false;
+    g->old.show = false;
+    gfx::input().click(5, 5);
+    g->Update();
+    g->Draw(screen);
+    EXPECT_TRUE(sc->sawClick);
+}
+
+TEST_F(GameTest, TwoShotsInOneTickSaveOnlyTheSecond) {
+    Image screen(g->w, g->h);
+    g->shot("first.png");
+    g->shot("second.png");
+    g->Draw(screen);
+    EXPECT_FALSE(std::filesystem::exists(dir / "first.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "second.png"));
+    EXPECT_TRUE(g->shotName.empty());
+}
+
+TEST_F(GameTest, LayoutSetsTheSizeAndTheNextDrawMakesACanvasOfIt) {
+    int w = 0, h = 0;
+    g->Layout(1000, 700, w, h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 700);
+    Image screen(1000, 700);
+    g->Draw(screen);
+    EXPECT_EQ(g->canvas.width(), 1000);
+    EXPECT_EQ(g->canvas.height(), 700);
+    EXPECT_EQ(g->canvas.at(500, 350), colBG);
+}
+
+TEST(SameServer, Table) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    for (auto c : {
+             Case{"https://login.example.com", "https://login.example.com", true},
+             Case{"https://login.example.com//", " HTTPS://LOGIN.EXAMPLE.COM", true},
+             Case{"https://login.example.com/", "https://login.example.com\t\n", true},
+             Case{"https://ßtraße.example", "https://SSTRASSE.example", true},  // full case folding
+             Case{"https://login.example.com", "https://login.example.org", false},
+             Case{"https://login.example.com/a", "https://login.example.com/", false},
+         })
+        EXPECT_EQ(sameServer(c.a, c.b), c.same) << c.a << " vs " << c.b;
+}

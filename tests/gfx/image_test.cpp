@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "platform/embed.hpp"
+#include "platform/gfx/image.hpp"
+#include "platform/gfx/text.hpp"
+
+using namespace platform::gfx;
+
+TEST(Image, FillRectCoversPixelCentresAndBlendsTranslucentColours) {
+    Image img(10, 10);
+    img.fill({10, 20, 30, 255});
+    img.fillRect(2.4, 2.6, 3, 2, {200, 0, 0, 255});
+    // Centres 2.5..4.5 horizontally, 3.5 vertically (2.6 + 2 = 4.6).
+    EXPECT_EQ(img.at(2, 3), (Color{200, 0, 0, 255}));
+    EXPECT_EQ(img.at(4, 3), (Color{200, 0, 0, 255}));
+    EXPECT_EQ(img.at(5, 3), (Color{10, 20, 30, 255}));
+    EXPECT_EQ(img.at(2, 2), (Color{10, 20, 30, 255}));
+    EXPECT_EQ(img.at(2, 4), (Color{200, 0, 0, 255}));
+    img.fillRect(0, 0, 1, 1, premultiply(255, 255, 255, 128));
+    auto c = img.at(0, 0);
+    EXPECT_NEAR(c.r, 128 + 10 * 127 / 255, 2);
+    EXPECT_EQ(c.a, 255);
+}
+
+TEST(Image, SubImagesShareAndClipTheirPixels) {
+    Image img(8, 8);
+    Image part = img.sub({2, 2, 4, 4});
+    EXPECT_EQ(part.width(), 4);
+    part.fill({1, 2, 3, 255});
+    EXPECT_EQ(img.at(2, 2), (Color{1, 2, 3, 255}));
+    EXPECT_EQ(img.at(6, 6), Color{});
+    part.fillRect(-10, -10, 100, 100, {9, 9, 9, 255});
+    EXPECT_EQ(img.at(1, 1), Color{});
+    EXPECT_EQ(img.sub({6, 6, 10, 10}).width(), 2);
+}
+
+TEST(Image, ScaledAndTintedDraw) {
+    Image src(2, 2);
+    src.fill({255, 255, 255, 255});
+    Image dst(10, 10);
+    DrawOptions op;
+    op.geo.scale(3, 3).translate(1, 1);
+    op.scale = ColorScale::of({0, 128, 0, 128});
+    dst.draw(src, op);
+    EXPECT_EQ(dst.at(1, 1), (Color{0, 128, 0, 128}));
+    EXPECT_EQ(dst.at(6, 6), (Color{0, 128, 0, 128}));
+    EXPECT_EQ(dst.at(7, 7), Color{});
+    EXPECT_EQ(dst.at(0, 0), Color{});
+}
+
+TEST(Image, PngRoundTripKeepsPixels) {
+    Image img(3, 2);
+    img.set(0, 0, {255, 0, 0, 255});
+    img.set(2, 1, premultiply(0, 0, 255, 128));
+    auto png = encodePNG(img, false);
+    ASSERT_TRUE(png) << png.error().text();
+    auto back = decodeImage(*png, "x.png");
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(back->at(0, 0), (Color{255, 0, 0, 255}));
+    EXPECT_EQ(back->at(2, 1), img.at(2, 1));
+    EXPECT_EQ(back->at(1, 0), Color{});
+    EXPECT_FALSE(decodeImage(std::vector<std::uint8_t>{1, 2, 3}, "bad.png"));
+}
+
+TEST(Text, MeasuresGrowWithSizeAndDrawInk) {
+    ASSERT_TRUE(loadFont(platform::embeddedFile("fonts/Mplus1-Regular.otf")));
+    EXPECT_EQ(textAdvance("", 16), 0);
+    double a = textAdvance("Quorvane", 16), b = textAdvance("Quorvane", 32);
+    EXPECT_GT(a, 30);
+    EXPECT_NEAR(b, 2 * a, a * 0.1);
+    EXPECT_NE(textAdvance("x", 11.5), textAdvance("x", 11)) << "half-pixel sizes are faces of their own";
+    Image img(200, 40);
+    renderText(img, "Hello", 2, 2, 20, {255, 255, 255, 255});
+    int ink = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) ink += img.at(x, y).a > 0;
+    EXPECT_GT(ink, 50);
+}
