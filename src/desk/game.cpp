@@ -1,6 +1,5 @@
 #include "desk/game.hpp"
 
-#include <atomic>
 
 #include "platform/gfx/image.hpp"
 #include "platform/utf8.hpp"
@@ -8,26 +7,6 @@
 namespace desk {
 
 const platform::Error errQuit = platform::Error::make("quit");
-
-namespace {
-std::mutex upgradeMu;
-std::shared_ptr<const std::function<void()>> upgradeFn;
-}  // namespace
-
-void setUpgradeHook(std::function<void()> fn) {
-    auto p = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
-    std::lock_guard l(upgradeMu);
-    upgradeFn = std::move(p);
-}
-
-void callUpgradeHook() {
-    std::shared_ptr<const std::function<void()>> f;
-    {
-        std::lock_guard l(upgradeMu);
-        f = upgradeFn;
-    }
-    if (f) (*f)();
-}
 
 void eventQueue::post(std::function<void()> fn) {
     std::lock_guard l(mu_);

@@ -95,9 +95,6 @@ struct updatePollState {
 
 // Ends the frame loop normally.
 extern const platform::Error errQuit;
-// Called on every HTTP answer with status 426 (none until Run sets it).
-void setUpgradeHook(std::function<void()> fn);
-void callUpgradeHook();
 
 class Game : public platform::gfx::GameLoop {
 public:

@@ -2,8 +2,15 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "core/auth/access.hpp"
+#include "core/auth/credentials.hpp"
+#include "core/auth/device.hpp"
+#include "core/auth/secrets.hpp"
+#include "desk/agent.hpp"
+#include "desk/assets.hpp"
+#include "desk/window_icon.hpp"
 #include "desk/chain.hpp"
 #include "desk/game.hpp"
 #include "platform/embed.hpp"
@@ -41,14 +48,21 @@ platform::Status loadFontOnce() {
     return platform::gfx::loadFont(font);
 }
 
-std::unique_ptr<Game> newGame(Config cfg) {
-    auto g = std::make_unique<Game>(std::move(cfg));
-    return g;
-}
-
 platform::Expect<int> Run(Config cfg) {
+    auto assets = LoadAssets();
+    if (!assets) return platform::fail(assets.error());
     if (auto st = loadFontOnce(); !st) return platform::fail(st.error());
     Game g(std::move(cfg));
+    g.assets = *assets;
+    // Argon2id with a server-chosen cost must never run on the frame loop.
+    auth::onFrameLoop = [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; };
+    auth::SetAccessPass(auth::LoadAccess(g.cfg.StateDir, g.cfg.Server));
+    // The tour never gives the device identity a folder.
+    if (g.cfg.ShotDir.empty()) auth::SetDeviceDir(g.cfg.StateDir);
+    deviceFingerprint = [] { return auth::ThisDevice().FP; };
+    useClientAgent();
+    auto post = g.poster();
+    setUpgradeHook([post, &g] { post([&g] { g.showOutdated(); }); });
     g.scene = firstScene(g);
     if (!g.cfg.ShotDir.empty()) {
         mkdirAll(g.cfg.ShotDir);
@@ -61,7 +75,9 @@ platform::Expect<int> Run(Config cfg) {
     opt.minWidth = 900;
     opt.minHeight = 600;
     opt.resizable = true;
+    if (auto icon = windowIcon()) opt.icon = *icon;
     auto st = platform::gfx::runGame(g, opt);
+    setUpgradeHook(nullptr);
     if (!st && !st.error().is(errQuit)) return platform::fail(st.error());
     return g.quitCode;
 }

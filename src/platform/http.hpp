@@ -40,16 +40,35 @@ struct Request {
     // Read at most this many body bytes; a longer body fails with ErrBodyTooLarge
     // as soon as the limit is passed (0 means no limit).
     std::size_t maxBody = 0;
+    // Once the status and headers have arrived the answer is returned whatever
+    // follows: a longer body is cut at maxBody instead of failing, and a failure
+    // while reading the body ends it there and is kept in Response::bodyError.
+    bool keepPartial = false;
 };
 
 struct Response {
     int status = 0;
     Headers headers;
     std::string body;
+    // With Request::keepPartial: the failure that cut the body short, if any.
+    Error bodyError;
 };
 
 // A body longer than Request::maxBody.
 extern const Error ErrBodyTooLarge;
+
+// A failure of the network itself; timeout() holds when it was a time-out,
+// whatever its text says.
+class NetError final : public ErrorBase {
+public:
+    NetError(std::string text, bool timeout) : text_(std::move(text)), timeout_(timeout) {}
+    std::string message() const override { return text_; }
+    bool timeout() const { return timeout_; }
+
+private:
+    std::string text_;
+    bool timeout_;
+};
 
 class Transport {
 public:

@@ -44,8 +44,11 @@ sizeInfo& sizeFor(int hp) {
     FT_Set_Char_Size(s.face, 0, FT_F26Dot6(hp * 32), 72, 72);
     s.currentHalfPx = hp;
     sizeInfo info;
-    info.ascent = s.face->size->metrics.ascender / 64.0;
-    info.height = (s.face->size->metrics.ascender - s.face->size->metrics.descender) / 64.0;
+    // The screens are laid out for a line whose ascent is 0.9 em and whose
+    // height is 1.15 em; this face's own ascender (1.16 em) would set every
+    // label visibly low in its box.
+    info.ascent = hp / 2.0 * 0.9;
+    info.height = hp / 2.0 * 1.15;
     return s.sizes.emplace(hp, std::move(info)).first->second;
 }
 

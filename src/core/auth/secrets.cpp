@@ -1,0 +1,270 @@
+#include "core/auth/secrets.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "core/auth/device.hpp"
+#include "platform/seal.hpp"
+
+#ifndef QV_SEAL_ENTROPY
+#error "QV_SEAL_ENTROPY is set by the build (src/core/auth/CMakeLists.txt)"
+#endif
+
+namespace auth {
+
+static_assert(sizeof(QV_SEAL_ENTROPY) - 1 == 30, "the sealing entropy is 30 ASCII characters");
+const std::string_view entropyBlob = QV_SEAL_ENTROPY;
+
+std::function<std::int64_t()> nowMillis = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+};
+
+namespace {
+
+const platform::Error errNothing = platform::Error::make("auth: nothing to protect");
+const platform::Error errEmptyBlob = platform::Error::make("auth: empty blob");
+
+// Secret files are tiny; anything far larger is not ours.
+constexpr std::size_t maxSecretFile = 1 << 20;
+
+const char* b64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string b64Std(std::string_view in) {
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8 |
+                     static_cast<unsigned char>(in[i + 2]);
+        out += b64Alphabet[v >> 18];
+        out += b64Alphabet[(v >> 12) & 63];
+        out += b64Alphabet[(v >> 6) & 63];
+        out += b64Alphabet[v & 63];
+    }
+    if (std::size_t rest = in.size() - i) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        out += b64Alphabet[v >> 18];
+        out += b64Alphabet[(v >> 12) & 63];
+        out += rest == 2 ? b64Alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+int b64Val(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Standard Base64 with padding, strictly.
+platform::Expect<std::string> unB64Std(std::string_view in) {
+    const auto bad = platform::Error::make("auth: the sealed file's data is not Base64");
+    if (in.size() % 4 != 0) return platform::fail(bad);
+    std::string out;
+    out.reserve(in.size() / 4 * 3);
+    for (std::size_t i = 0; i < in.size(); i += 4) {
+        bool last = i + 4 == in.size();
+        int pad = last ? (in[i + 3] == '=') + (in[i + 2] == '=') : 0;
+        if (pad == 1 && in[i + 2] == '=') return platform::fail(bad);
+        int v[4] = {b64Val(in[i]), b64Val(in[i + 1]), pad >= 2 ? 0 : b64Val(in[i + 2]), pad >= 1 ? 0 : b64Val(in[i + 3])};
+        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[3] < 0) return platform::fail(bad);
+        unsigned n = v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3];
+        out += static_cast<char>(n >> 16);
+        if (pad < 2) out += static_cast<char>((n >> 8) & 255);
+        if (pad < 1) out += static_cast<char>(n & 255);
+    }
+    return out;
+}
+
+platform::Error sysError(const std::string& what, const std::string& path) {
+    return platform::Error::make("auth: cannot " + what + " " + path + ": " + std::strerror(errno));
+}
+
+platform::Expect<std::string> readFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return platform::fail(sysError("read", path));
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            auto err = sysError("read", path);
+            ::close(fd);
+            return platform::fail(err);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > maxSecretFile) {
+            ::close(fd);
+            return platform::fail("auth: " + path + " is too large");
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+struct sealedFile {
+    std::int64_t v = 0;
+    std::string dpapi;
+};
+
+struct savedAccess {
+    std::string LoginURL;
+    std::string Pass;
+};
+
+std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }
+
+std::string trimLogin(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    return std::string(s);
+}
+
+// The runes of s, each lowered; stray bytes kept as negative values.
+std::u32string folded(std::string_view s) {
+    std::u32string out;
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) {
+            out += static_cast<char32_t>(0x80000000u | *p);
+            ++p;
+            --left;
+            continue;
+        }
+        out += static_cast<char32_t>(utf8proc_tolower(cp));
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+}  // namespace
+}  // namespace auth
+
+QV_JSON_FIELDS(auth::sealedFile, field("v", &auth::sealedFile::v), field("dpapi", &auth::sealedFile::dpapi))
+QV_JSON_FIELDS(auth::savedAccess, field("login_url", &auth::savedAccess::LoginURL),
+               field("pass", &auth::savedAccess::Pass))
+
+namespace auth {
+
+platform::Expect<std::string> protect(std::string_view data) {
+    if (data.empty()) return platform::fail(errNothing);
+    return platform::protect(data, entropyBlob);
+}
+
+platform::Expect<std::string> unprotect(std::string_view blob) {
+    if (blob.empty()) return platform::fail(errEmptyBlob);
+    return platform::unprotect(blob, entropyBlob);
+}
+
+platform::Status writeSecret(const std::string& path, std::string_view data) {
+    auto sealed = protect(data);
+    if (!sealed) return platform::fail(sealed.error());
+    const std::string body = R"({"v":2,"dpapi":")" + b64Std(*sealed) + "\"}";
+
+    const std::string tmp = path + ".tmp";
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return platform::fail(sysError("replace", tmp));
+    // A new file of our own: never one that someone placed there, never through a link.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return platform::fail(sysError("write", tmp));
+    bool ok = writeAll(fd, body) && ::fsync(fd) == 0;
+    auto err = ok ? platform::Error() : sysError("write", tmp);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = sysError("write", tmp);
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = sysError("replace", path);
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return platform::fail(err);
+    }
+    return {};
+}
+
+platform::Expect<SecretText> readSecret(const std::string& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return platform::fail(bytes.error());
+    if (auto f = platform::decodeText<sealedFile>(*bytes); f && f->v == 2 && !f->dpapi.empty()) {
+        auto blob = unB64Std(f->dpapi);
+        if (!blob) return platform::fail(blob.error());
+        auto data = unprotect(*blob);
+        if (!data) return platform::fail(data.error());
+        return SecretText{std::move(*data), false};
+    }
+    return SecretText{std::move(*bytes), true};
+}
+
+platform::Status Saved::Save(const std::string& folder) const {
+    if (auto st = MakeStateDir(folder); !st) return st;
+    platform::json j = {{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}};
+    return writeSecret(fileIn(folder, "signin.json"), j.dump());
+}
+
+std::optional<Saved> LoadSaved(const std::string& folder) {
+    auto text = readSecret(fileIn(folder, "signin.json"));
+    if (!text) return std::nullopt;
+    auto s = platform::decodeText<Saved>(text->data);
+    if (!s || s->Token.empty() || s->LoginURL.empty()) return std::nullopt;
+    if (s->Expires > 0 && nowMillis() > s->Expires) {
+        ClearSaved(folder);
+        return std::nullopt;
+    }
+    if (text->plain) (void)s->Save(folder);
+    return *s;
+}
+
+void ClearSaved(const std::string& folder) { ::unlink(fileIn(folder, "signin.json").c_str()); }
+
+platform::Status SaveAccess(const std::string& folder, const std::string& loginURL, const std::string& pass) {
+    if (auto st = MakeStateDir(folder); !st) return st;
+    platform::json j = {{"login_url", loginURL}, {"pass", pass}};
+    return writeSecret(fileIn(folder, "access.json"), j.dump());
+}
+
+std::string LoadAccess(const std::string& folder, const std::string& loginURL) {
+    auto text = readSecret(fileIn(folder, "access.json"));
+    if (!text) return {};
+    auto a = platform::decodeText<savedAccess>(text->data);
+    if (!a || !sameLogin(a->LoginURL, loginURL)) return {};
+    if (text->plain) (void)SaveAccess(folder, a->LoginURL, a->Pass);
+    return a->Pass;
+}
+
+void ClearAccess(const std::string& folder) { ::unlink(fileIn(folder, "access.json").c_str()); }
+
+bool sameLogin(std::string_view a, std::string_view b) { return folded(trimLogin(a)) == folded(trimLogin(b)); }
+
+}  // namespace auth

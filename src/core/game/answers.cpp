@@ -1,0 +1,23 @@
+#include "core/game/answers.hpp"
+
+namespace game {
+
+template <class T>
+static platform::Expect<T> parseData(const platform::json& data, const char* what) {
+    auto r = platform::decode<T>(data);
+    if (!r) return platform::fail(platform::Error::wrap(what, r.error()));
+    return r;
+}
+
+platform::Expect<Queue> ParseQueue(const platform::json& data) { return parseData<Queue>(data, "queue"); }
+platform::Expect<Welcome> ParseWelcome(const platform::json& data) { return parseData<Welcome>(data, "welcome"); }
+platform::Expect<Activity> ParseActivity(const platform::json& data) { return parseData<Activity>(data, "activity"); }
+platform::Expect<SettlerZones> ParseSettlerZones(const platform::json& data) {
+    return parseData<SettlerZones>(data, "settler zones");
+}
+platform::Expect<SettlerSent> ParseSettlerSent(const platform::json& data) {
+    return parseData<SettlerSent>(data, "settler sent");
+}
+platform::Expect<Minimap> ParseMinimap(const platform::json& data) { return parseData<Minimap>(data, "minimap"); }
+
+}  // namespace game

@@ -1,0 +1,175 @@
+#include "core/game/conn.hpp"
+
+#include <cctype>
+
+#include "core/game/http.hpp"
+#include "core/game/worlds.hpp"
+#include "platform/ws.hpp"
+
+namespace game {
+
+namespace {
+
+// Stops at the first "type" of the outer object, so a large frame whose type
+// comes first is not parsed twice.
+class TypeFinder : public nlohmann::json_sax<platform::json> {
+public:
+    std::string type;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t& s) override {
+        if (depth_ == 1 && atType_) {
+            type = s;
+            return false;
+        }
+        return value();
+    }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0) return false;  // not an object
+        return open();
+    }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        atType_ = depth_ == 1 && k.size() == 4 && std::tolower(static_cast<unsigned char>(k[0])) == 't' &&
+                  std::tolower(static_cast<unsigned char>(k[1])) == 'y' &&
+                  std::tolower(static_cast<unsigned char>(k[2])) == 'p' &&
+                  std::tolower(static_cast<unsigned char>(k[3])) == 'e';
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool value() {
+        // A "type" that is not text does not decode.
+        return !(depth_ == 1 && atType_);
+    }
+    bool open() {
+        if (!value()) return false;
+        ++depth_;
+        atType_ = false;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        atType_ = false;
+        return true;
+    }
+    int depth_ = 0;
+    bool atType_ = false;
+};
+
+std::string queryEscape(std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string_view trimSlashes(std::string_view s) {
+    while (s.ends_with('/')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string FrameType(std::string_view raw) {
+    TypeFinder f;
+    try {
+        platform::json::sax_parse(raw.begin(), raw.end(), &f);
+    } catch (...) {
+        return {};
+    }
+    return f.type;
+}
+
+platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_view ticket) {
+    auto sep = worldURL.find("://");
+    if (sep == std::string_view::npos)
+        return platform::fail("parse \"" + std::string(worldURL) + "\": missing protocol scheme");
+    std::string scheme(worldURL.substr(0, sep));
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view rest = worldURL.substr(sep + 3);
+    std::string_view auth = rest.substr(0, rest.find_first_of("/?#"));
+    if (auth.empty()) return platform::fail("parse \"" + std::string(worldURL) + "\": missing host");
+    return std::string(scheme == "https" ? "wss" : "ws") + "://" + std::string(auth) + "/ws?ticket=" +
+           queryEscape(ticket);
+}
+
+platform::Expect<Conn> Connect(const platform::Context& ctx, std::string_view worldURL, std::string_view token,
+                               const QueueFunc& onQueue) {
+    std::string_view base = trimSlashes(worldURL);
+    if (auto st = CheckSecureURL(base); !st) return platform::fail(st.error());
+    auto ticket = WaitTicket(ctx, base, token, onQueue);
+    if (!ticket) return platform::fail(ticket.error());
+    auto addr = WsAddress(base, *ticket);
+    if (!addr) return platform::fail(addr.error());
+    auto s = platform::ws::Socket::dial(ctx, *addr);
+    if (!s) return platform::fail(s.error());
+    (*s)->setReadLimit(ReadLimit);
+    return Conn(std::move(*s));
+}
+
+platform::Expect<Conn> Connect(const platform::Context& ctx, const World& w, std::string_view token,
+                               const QueueFunc& onQueue) {
+    return Connect(ctx, std::string_view(w.URL), token, onQueue);
+}
+
+platform::Status Conn::Send(const platform::Context& ctx, const platform::json& msg) const {
+    std::string text;
+    try {
+        text = msg.dump();
+    } catch (const std::exception& e) {
+        return platform::fail(std::string("json: ") + e.what());
+    }
+    if (!s_) return platform::fail(platform::ws::ErrClosed);
+    return s_->writeText(ctx, text);
+}
+
+platform::Expect<Frame> Conn::Read(const platform::Context& ctx) const {
+    if (!s_) return platform::fail(platform::ws::ErrClosed);
+    auto m = s_->read(ctx);
+    if (!m) return platform::fail(m.error());
+    Frame f;
+    f.type = FrameType(*m);
+    f.raw = std::move(*m);
+    return f;
+}
+
+platform::Status Conn::RequestMe(const platform::Context& ctx) const { return Send(ctx, {{"op", "me"}}); }
+
+platform::Status Conn::RequestView(const platform::Context& ctx, std::int64_t id, int x, int y, int x2,
+                                   int y2) const {
+    return Send(ctx, {{"id", id}, {"op", "view"}, {"x", x}, {"y", y}, {"x2", x2}, {"y2", y2}});
+}
+
+platform::Status Conn::SetFullVision(const platform::Context& ctx, bool on) const {
+    return Send(ctx, {{"op", "full_vision"}, {"on", on}});
+}
+
+platform::Status Conn::Command(const platform::Context& ctx, std::int64_t id, std::string_view op,
+                               const Fields& fields) const {
+    return Send(ctx, OrderFrame(id, op, fields));
+}
+
+void Conn::Close() const {
+    if (s_) s_->close(1000, "bye");
+}
+
+}  // namespace game

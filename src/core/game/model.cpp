@@ -1,0 +1,260 @@
+#include "core/game/model.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <mutex>
+
+namespace game {
+
+namespace {
+
+struct SnapshotFrame {
+    std::int64_t ServerTime = 0;
+    std::vector<Entity> Entities;
+};
+struct RegionFrame {
+    std::vector<std::int64_t> Rect;
+    std::vector<Entity> Entities;
+};
+struct VisionFrame {
+    std::vector<std::int64_t> Rect;
+    std::vector<std::vector<std::int64_t>> Visible;
+};
+struct Change {
+    std::string Kind;
+    game::Entity Entity;
+};
+struct BatchFrame {
+    std::vector<Change> Changes;
+};
+
+}  // namespace
+}  // namespace game
+
+QV_JSON_FIELDS(game::SnapshotFrame, field("server_time", &game::SnapshotFrame::ServerTime),
+               field("entities", &game::SnapshotFrame::Entities))
+QV_JSON_FIELDS(game::RegionFrame, field("rect", &game::RegionFrame::Rect), field("entities", &game::RegionFrame::Entities))
+QV_JSON_FIELDS(game::VisionFrame, field("rect", &game::VisionFrame::Rect), field("visible", &game::VisionFrame::Visible))
+QV_JSON_FIELDS(game::Change, field("kind", &game::Change::Kind), field("entity", &game::Change::Entity))
+QV_JSON_FIELDS(game::BatchFrame, field("changes", &game::BatchFrame::Changes))
+
+namespace game {
+
+std::function<std::int64_t()> localMillis = [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+};
+
+std::shared_ptr<Map> NewMap() { return std::make_shared<Map>(); }
+
+// Cells are keyed by 32-bit coordinates, so rectangles are cut to that range
+// first; nothing outside it can be asked about.
+Map::Rect Map::rectOf(const std::vector<std::int64_t>& v) {
+    Rect r;
+    if (v.size() != 4) return r;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    r.x0 = std::max(v[0], lo);
+    r.y0 = std::max(v[1], lo);
+    r.x1 = std::min(v[2], hi);
+    r.y1 = std::min(v[3], hi);
+    return r;
+}
+
+std::uint64_t Map::cellKey(std::int64_t x, std::int64_t y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+}
+
+static std::uint64_t cellCount(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (x0 > x1 || y0 > y1) return 0;
+    unsigned __int128 n = static_cast<unsigned __int128>(x1 - x0 + 1) * static_cast<unsigned __int128>(y1 - y0 + 1);
+    return n > std::numeric_limits<std::uint64_t>::max() ? std::numeric_limits<std::uint64_t>::max()
+                                                          : static_cast<std::uint64_t>(n);
+}
+
+template <class T>
+static platform::Expect<T> decodeFrame(std::string_view raw) {
+    return platform::decodeText<T>(raw);
+}
+
+platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
+    if (typ == "snapshot") {
+        auto f = decodeFrame<SnapshotFrame>(raw);
+        if (!f) return platform::fail(f.error());
+        decltype(ents) fresh;
+        fresh.reserve(f->Entities.size());
+        for (auto& e : f->Entities) {
+            auto id = e.ID;
+            fresh.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
+        }
+        {
+            std::unique_lock l(mu);
+            ents.swap(fresh);
+            if (f->ServerTime > 0) skew = f->ServerTime - localMillis();
+        }
+        return true;  // the old entities are freed here, outside the lock
+    }
+    if (typ == "region") {
+        auto f = decodeFrame<RegionFrame>(raw);
+        if (!f) return platform::fail(f.error());
+        Rect r = rectOf(f->Rect);
+        std::vector<std::shared_ptr<const Entity>> add;
+        add.reserve(f->Entities.size());
+        for (auto& e : f->Entities) add.push_back(std::make_shared<const Entity>(std::move(e)));
+        std::vector<std::shared_ptr<const Entity>> gone;
+        std::unique_lock l(mu);
+        if (!r.empty())
+            for (auto it = ents.begin(); it != ents.end();) {
+                if (r.has(it->second->X, it->second->Y)) {
+                    gone.push_back(std::move(it->second));
+                    it = ents.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        for (auto& e : add) ents.insert_or_assign(e->ID, std::move(e));
+        l.unlock();
+        return true;
+    }
+    if (typ == "vision") {
+        auto f = decodeFrame<VisionFrame>(raw);
+        if (!f) return platform::fail(f.error());
+        applyVision(rectOf(f->Rect), f->Visible);
+        return true;
+    }
+    if (typ == "change") {
+        auto f = decodeFrame<Change>(raw);
+        if (!f) return platform::fail(f.error());
+        std::shared_ptr<const Entity> e;
+        if (f->Kind != "remove") e = std::make_shared<const Entity>(std::move(f->Entity));
+        std::unique_lock l(mu);
+        if (e) ents.insert_or_assign(e->ID, std::move(e));
+        else ents.erase(f->Entity.ID);
+        return true;
+    }
+    if (typ == "change_batch") {
+        auto f = decodeFrame<BatchFrame>(raw);
+        if (!f) return platform::fail(f.error());
+        std::vector<std::pair<std::int64_t, std::shared_ptr<const Entity>>> steps;
+        steps.reserve(f->Changes.size());
+        for (auto& c : f->Changes) {
+            if (c.Kind == "remove") steps.emplace_back(c.Entity.ID, nullptr);
+            else steps.emplace_back(c.Entity.ID, std::make_shared<const Entity>(std::move(c.Entity)));
+        }
+        std::unique_lock l(mu);
+        for (auto& [id, e] : steps) {
+            if (e) ents.insert_or_assign(id, std::move(e));
+            else ents.erase(id);
+        }
+        return !steps.empty();
+    }
+    return false;
+}
+
+// The work is bounded by the cells stored, never by a rectangle's area: the
+// clearing walks whichever is smaller, the rectangle or the set, and the
+// adding stops after MaxVisionWork cells.
+void Map::applyVision(const Rect& r, const std::vector<std::vector<std::int64_t>>& visible) {
+    std::unique_lock l(mu);
+    if (!fog || vis.size() > MaxSeenCells) vis = {};
+    fog = true;
+    if (r.empty()) return;
+    if (cellCount(r.x0, r.y0, r.x1, r.y1) <= vis.size()) {
+        for (std::int64_t x = r.x0; x <= r.x1; ++x)
+            for (std::int64_t y = r.y0; y <= r.y1; ++y) vis.erase(cellKey(x, y));
+    } else {
+        std::erase_if(vis, [&](std::uint64_t k) {
+            auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 32));
+            auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(k));
+            return r.has(x, y);
+        });
+    }
+    std::size_t budget = MaxVisionWork;
+    for (const auto& v : visible) {
+        if (budget == 0) break;
+        Rect c = rectOf(v);
+        c.x0 = std::max(c.x0, r.x0);
+        c.y0 = std::max(c.y0, r.y0);
+        c.x1 = std::min(c.x1, r.x1);
+        c.y1 = std::min(c.y1, r.y1);
+        for (std::int64_t x = c.x0; x <= c.x1 && budget > 0; ++x)
+            for (std::int64_t y = c.y0; y <= c.y1 && budget > 0; ++y, --budget) vis.insert(cellKey(x, y));
+    }
+}
+
+void Map::SetSkew(std::int64_t ms) {
+    std::unique_lock l(mu);
+    skew = ms;
+}
+
+std::int64_t Map::ServerNow() const {
+    auto now = localMillis();
+    std::shared_lock l(mu);
+    return now + skew;
+}
+
+bool Map::Fog() const {
+    std::shared_lock l(mu);
+    return fog;
+}
+
+bool Map::Visible(int x, int y) const {
+    std::shared_lock l(mu);
+    return !fog || vis.contains(cellKey(x, y));
+}
+
+std::size_t Map::Len() const {
+    std::shared_lock l(mu);
+    return ents.size();
+}
+
+std::optional<Entity> Map::Get(std::int64_t id) const {
+    std::shared_lock l(mu);
+    auto it = ents.find(id);
+    if (it == ents.end()) return std::nullopt;
+    return *it->second;
+}
+
+void Map::Each(const std::function<void(const Entity&)>& f) const {
+    std::vector<std::shared_ptr<const Entity>> all;
+    {
+        std::shared_lock l(mu);
+        all.reserve(ents.size());
+        for (const auto& [id, e] : ents) all.push_back(e);
+    }
+    for (const auto& e : all) f(*e);
+}
+
+static int classRank(const std::string& c) {
+    if (c == "unit") return 0;
+    if (c == "building") return 1;
+    if (c == "nature") return 2;
+    return 3;
+}
+
+std::vector<Entity> Map::At(int x, int y) const {
+    std::vector<Entity> out;
+    {
+        std::shared_lock l(mu);
+        for (const auto& [id, e] : ents)
+            if (e->X == x && e->Y == y) out.push_back(*e);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entity& a, const Entity& b) { return classRank(a.Class) < classRank(b.Class); });
+    return out;
+}
+
+std::map<std::pair<int, int>, int> Map::NatureNear(int x, int y, int r) const {
+    std::map<std::pair<int, int>, int> out;
+    std::shared_lock l(mu);
+    for (const auto& [id, e] : ents) {
+        if (e->Class != "nature") continue;
+        std::int64_t dx = std::int64_t(e->X) - x, dy = std::int64_t(e->Y) - y;
+        if (dx < -r || dx > r || dy < -r || dy > r || (dx == 0 && dy == 0)) continue;
+        out.emplace(std::pair{e->X, e->Y}, e->Type);
+    }
+    return out;
+}
+
+}  // namespace game

@@ -1,0 +1,406 @@
+#include "platform/ws.hpp"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform::ws {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+std::function<void(http::Headers&)> handshakeHeaders;
+std::function<void(int)> handshakeRefused;
+const Error ErrClosed = Error::make("websocket: the connection is closed");
+
+namespace {
+
+Error netError(const std::string& step, const beast::error_code& ec) {
+    bool timeout = ec == beast::error::timeout || ec == asio::error::timed_out;
+    return Error::of<http::NetError>(step + ": " + ec.message(), timeout);
+}
+
+struct Address {
+    bool tls = false;
+    std::string host;        // without brackets, for the lookup and the certificate
+    std::string port;
+    std::string hostHeader;  // host and port as written
+    std::string target;      // path and query
+};
+
+Expect<Address> parseAddress(std::string_view url) {
+    auto bad = [&](const char* why) { return fail(std::string("websocket: ") + why + " in \"" + std::string(url) + "\""); };
+    auto sep = url.find("://");
+    if (sep == std::string_view::npos) return bad("no scheme");
+    std::string scheme(url.substr(0, sep));
+    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Address a;
+    if (scheme == "wss") a.tls = true;
+    else if (scheme != "ws") return bad("unsupported scheme");
+    std::string_view rest = url.substr(sep + 3);
+    auto end = rest.find_first_of("/?#");
+    std::string_view auth = rest.substr(0, end);
+    std::string_view tail = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    if (auto hash = tail.find('#'); hash != std::string_view::npos) tail = tail.substr(0, hash);
+    a.target = tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
+    if (auto at = auth.rfind('@'); at != std::string_view::npos) auth.remove_prefix(at + 1);
+    a.hostHeader = std::string(auth);
+    std::string_view host = auth, port;
+    if (auth.starts_with('[')) {
+        auto close = auth.find(']');
+        if (close == std::string_view::npos) return bad("unclosed '['");
+        host = auth.substr(1, close - 1);
+        port = auth.substr(close + 1);
+        if (!port.empty() && !port.starts_with(':')) return bad("junk after ']'");
+    } else if (auto colon = auth.rfind(':'); colon != std::string_view::npos) {
+        host = auth.substr(0, colon);
+        port = auth.substr(colon);
+    }
+    if (!port.empty()) port.remove_prefix(1);
+    if (host.empty()) return bad("no host");
+    for (char c : port)
+        if (c < '0' || c > '9') return bad("bad port");
+    a.host = std::string(host);
+    a.port = port.empty() ? (a.tls ? "443" : "80") : std::string(port);
+    return a;
+}
+
+// Where a blocking call and the I/O thread meet.
+struct Waiter {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool finished = false;
+    bool ctxEnded = false;
+    Error err;
+    std::string data;
+
+    void finish(Error e, std::string d = {}) {
+        {
+            std::lock_guard l(mu);
+            if (finished) return;
+            finished = true;
+            err = std::move(e);
+            data = std::move(d);
+        }
+        cv.notify_all();
+    }
+};
+using WaiterPtr = std::shared_ptr<Waiter>;
+
+using PlainWS = websocket::stream<beast::tcp_stream>;
+using SecureWS = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+}  // namespace
+
+// Everything below the public calls runs on the connection's own I/O thread,
+// which alone touches the stream; the calls post work to it and wait.
+struct Socket::Impl {
+    asio::io_context ioc{1};
+    ssl::context tls{ssl::context::tls_client};
+    tcp::resolver resolver{ioc};
+    asio::steady_timer closeTimer{ioc};
+    std::unique_ptr<PlainWS> plain;
+    std::unique_ptr<SecureWS> secure;
+    std::thread thread;
+
+    // I/O thread only.
+    beast::flat_buffer rbuf;
+    bool reading = false;
+    struct Out {
+        std::string text;
+        WaiterPtr w;
+    };
+    std::deque<Out> outq;
+    bool writing = false;
+    bool closing = false;
+    bool closeStarted = false;
+    bool dead = false;
+    websocket::close_reason closeWhy;
+    WaiterPtr closeWaiter;
+
+    ~Impl() {
+        if (thread.joinable()) {
+            asio::post(ioc, [this] {
+                kill(ErrClosed);
+                ioc.stop();
+            });
+            thread.join();
+        }
+    }
+
+    void start() {
+        thread = std::thread([this] {
+            auto guard = asio::make_work_guard(ioc);
+            for (;;) {
+                try {
+                    ioc.run();
+                    return;
+                } catch (...) {
+                    // A handler never throws by design; keep serving if one does.
+                }
+            }
+        });
+    }
+
+    template <class F>
+    void withWS(F&& f) {
+        if (secure) f(*secure);
+        else f(*plain);
+    }
+
+    beast::tcp_stream& lowest() { return secure ? beast::get_lowest_layer(*secure) : beast::get_lowest_layer(*plain); }
+
+    // Ends the connection at once; every queued write fails.
+    void kill(const Error& why) {
+        dead = true;
+        beast::error_code ec;
+        resolver.cancel();
+        closeTimer.cancel();
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+        lowest().socket().close(ec);
+        // The write in flight (if any) ends with its own error.
+        while (outq.size() > (writing ? 1u : 0u)) {
+            outq.back().w->finish(why);
+            outq.pop_back();
+        }
+        if (closeWaiter) closeWaiter->finish({});
+    }
+
+    // Runs start on the I/O thread and waits for the waiter. When ctx ends
+    // first, abort runs there and the call still waits for the operation to
+    // end, so that nothing it uses is left behind.
+    Error await(const Context& ctx, const WaiterPtr& w, std::function<void()> start, std::function<void()> abort) {
+        if (auto e = ctx.err()) return e;
+        asio::post(ioc, std::move(start));
+        auto reg = ctx.onDone([w] {
+            {
+                std::lock_guard l(w->mu);
+                w->ctxEnded = true;
+            }
+            w->cv.notify_all();
+        });
+        std::unique_lock l(w->mu);
+        auto dl = ctx.deadline();
+        while (!w->finished && !w->ctxEnded) {
+            if (!dl) w->cv.wait(l);
+            else if (w->cv.wait_until(l, *dl) == std::cv_status::timeout) break;
+        }
+        if (w->finished) return w->err;
+        l.unlock();
+        asio::post(ioc, std::move(abort));
+        l.lock();
+        w->cv.wait(l, [&] { return w->finished; });
+        Error e = ctx.err();
+        return e ? e : w->err;
+    }
+
+    void dial(const Address& a, const http::Headers& hdrs, const WaiterPtr& w) {
+        resolver.async_resolve(a.host, a.port, [this, a, hdrs, w](beast::error_code ec, tcp::resolver::results_type rs) {
+            if (ec) return w->finish(netError("websocket: lookup " + a.host, ec));
+            lowest().async_connect(rs, [this, a, hdrs, w](beast::error_code ec, const tcp::endpoint&) {
+                if (ec) return w->finish(netError("websocket: dial tcp " + a.hostHeader, ec));
+                if (!secure) return handshake(a, hdrs, w);
+                auto& s = secure->next_layer();
+                beast::error_code ipErr;
+                asio::ip::make_address(a.host, ipErr);
+                if (ipErr && !SSL_set_tlsext_host_name(s.native_handle(), a.host.c_str()))
+                    return w->finish(Error::make("tls: cannot set the server name"));
+                s.set_verify_mode(ssl::verify_peer);
+                s.set_verify_callback(ssl::host_name_verification(a.host));
+                s.async_handshake(ssl::stream_base::client, [this, a, hdrs, w](beast::error_code ec) {
+                    if (ec) return w->finish(netError("tls: handshake with " + a.host, ec));
+                    handshake(a, hdrs, w);
+                });
+            });
+        });
+    }
+
+    void handshake(const Address& a, const http::Headers& hdrs, const WaiterPtr& w) {
+        auto res = std::make_shared<websocket::response_type>();
+        withWS([&](auto& ws) {
+            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+            ws.set_option(websocket::stream_base::decorator([hdrs](websocket::request_type& req) {
+                for (const auto& [k, v] : hdrs.all()) req.set(k, v);
+            }));
+            ws.async_handshake(*res, a.hostHeader, a.target, [w, res](beast::error_code ec) {
+                if (!ec) return w->finish({});
+                std::string step = "websocket: handshake";
+                if (res->result_int() != 0) {
+                    step += " (HTTP " + std::to_string(res->result_int()) + ")";
+                    if (handshakeRefused) handshakeRefused(int(res->result_int()));
+                }
+                w->finish(netError(step, ec));
+            });
+        });
+    }
+
+    void read(const WaiterPtr& w) {
+        if (dead || closing) return w->finish(ErrClosed);
+        if (reading) return w->finish(Error::make("websocket: another read is waiting"));
+        reading = true;
+        withWS([&](auto& ws) {
+            ws.async_read(rbuf, [this, w](beast::error_code ec, std::size_t) {
+                reading = false;
+                if (ec) {
+                    rbuf.clear();
+                    // Every read failure ends the stream; make sure the socket goes too.
+                    kill(ErrClosed);
+                    return w->finish(netError("websocket: read", ec));
+                }
+                std::string data = beast::buffers_to_string(rbuf.data());
+                rbuf.clear();
+                w->finish({}, std::move(data));
+            });
+        });
+    }
+
+    void pump() {
+        if (writing || dead) return;
+        if (outq.empty()) {
+            if (closing) startClose();
+            return;
+        }
+        writing = true;
+        withWS([&](auto& ws) {
+            ws.text(true);
+            ws.async_write(asio::buffer(outq.front().text), [this](beast::error_code ec, std::size_t) {
+                writing = false;
+                Out o = std::move(outq.front());
+                outq.pop_front();
+                o.w->finish(ec ? netError("websocket: write", ec) : Error());
+                pump();
+            });
+        });
+    }
+
+    // Aborts one write: a queued one leaves the queue, the one on the wire
+    // can only end with the connection.
+    void abortWrite(const WaiterPtr& w) {
+        for (auto it = outq.begin(); it != outq.end(); ++it) {
+            if (it->w != w) continue;
+            if (it == outq.begin() && writing) return kill(ErrClosed);
+            it->w->finish(ErrClosed);
+            outq.erase(it);
+            return;
+        }
+    }
+
+    void close(websocket::close_reason why, const WaiterPtr& w) {
+        if (dead || closing) return w->finish({});
+        closing = true;
+        closeWhy = std::move(why);
+        closeWaiter = w;
+        // Messages not yet on the wire stay unsent.
+        while (outq.size() > (writing ? 1u : 0u)) {
+            outq.back().w->finish(ErrClosed);
+            outq.pop_back();
+        }
+        // A peer that never answers the close is cut off.
+        closeTimer.expires_after(std::chrono::seconds(3));
+        closeTimer.async_wait([this](beast::error_code ec) {
+            if (!ec) kill(ErrClosed);
+        });
+        pump();
+    }
+
+    void startClose() {
+        if (closeStarted) return;
+        closeStarted = true;
+        withWS([&](auto& ws) {
+            ws.async_close(closeWhy, [this](beast::error_code ec) {
+                if (ec) kill(ErrClosed);
+                dead = true;
+                closeTimer.cancel();
+                if (closeWaiter) closeWaiter->finish({});
+            });
+        });
+    }
+};
+
+Socket::Socket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Socket::~Socket() = default;
+
+Expect<std::shared_ptr<Socket>> Socket::dial(const Context& ctx, std::string_view url) {
+    auto addr = parseAddress(url);
+    if (!addr) return fail(addr.error());
+    http::Headers hdrs;
+    if (handshakeHeaders) handshakeHeaders(hdrs);
+    try {
+        auto im = std::make_unique<Impl>();
+        if (addr->tls) {
+            beast::error_code ec;
+            im->tls.set_default_verify_paths(ec);
+            if (ec) return fail(netError("tls: system certificates", ec));
+            im->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                                ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+            im->secure = std::make_unique<SecureWS>(im->ioc, im->tls);
+        } else {
+            im->plain = std::make_unique<PlainWS>(im->ioc);
+        }
+        im->start();
+        auto w = std::make_shared<Waiter>();
+        Impl* p = im.get();
+        Error e = im->await(
+            ctx, w, [p, a = *addr, hdrs, w] { p->dial(a, hdrs, w); }, [p] { p->kill(ErrClosed); });
+        if (e) return fail(e);
+        return std::shared_ptr<Socket>(new Socket(std::move(im)));
+    } catch (const std::exception& ex) {
+        return fail(std::string("websocket: ") + ex.what());
+    }
+}
+
+void Socket::setReadLimit(std::size_t bytes) {
+    Impl* p = impl_.get();
+    asio::post(p->ioc, [p, bytes] { p->withWS([&](auto& ws) { ws.read_message_max(bytes); }); });
+}
+
+Expect<std::string> Socket::read(const Context& ctx) {
+    Impl* p = impl_.get();
+    auto w = std::make_shared<Waiter>();
+    Error e = p->await(ctx, w, [p, w] { p->read(w); }, [p] { p->kill(ErrClosed); });
+    if (e) return fail(e);
+    std::lock_guard l(w->mu);
+    return std::move(w->data);
+}
+
+Status Socket::writeText(const Context& ctx, std::string_view text) {
+    Impl* p = impl_.get();
+    auto w = std::make_shared<Waiter>();
+    Error e = p->await(
+        ctx, w,
+        [p, w, t = std::string(text)]() mutable {
+            if (p->dead || p->closing) return w->finish(ErrClosed);
+            p->outq.push_back({std::move(t), w});
+            p->pump();
+        },
+        [p, w] { p->abortWrite(w); });
+    if (e) return fail(e);
+    return {};
+}
+
+void Socket::close(int code, std::string_view reason) {
+    Impl* p = impl_.get();
+    auto w = std::make_shared<Waiter>();
+    // A close frame carries at most 123 bytes of reason.
+    reason = reason.substr(0, 123);
+    websocket::close_reason why(static_cast<websocket::close_code>(code), beast::string_view(reason.data(), reason.size()));
+    asio::post(p->ioc, [p, w, why] { p->close(why, w); });
+    std::unique_lock l(w->mu);
+    w->cv.wait_for(l, std::chrono::seconds(1), [&] { return w->finished; });
+}
+
+}  // namespace platform::ws

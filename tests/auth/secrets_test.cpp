@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/auth/secrets.hpp"
+#include "platform/seal.hpp"
+
+namespace fs = std::filesystem;
+using platform::json;
+
+namespace {
+
+struct memStore : platform::KeyStore {
+    std::string key;
+    bool down = false;
+    platform::Expect<std::string> load() override {
+        if (down) return platform::fail(platform::ErrKeyStore);
+        return key;
+    }
+    platform::Status save(const std::string& k) override {
+        if (down) return platform::fail(platform::ErrKeyStore);
+        key = k;
+        return {};
+    }
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+unsigned mode(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// A state folder in a fresh temporary folder, a fake key store and a fixed clock.
+class Secrets : public testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qv-secrets-XXXXXX";
+        root = ::mkdtemp(tmpl);
+        folder = (root / "state" / "Quorvane").string();
+        savedStore_ = platform::keyStore();
+        platform::setKeyStore(store);
+        savedNow_ = auth::nowMillis;
+        auth::nowMillis = [this] { return now; };
+    }
+    void TearDown() override {
+        platform::setKeyStore(savedStore_);
+        auth::nowMillis = savedNow_;
+        fs::remove_all(root);
+    }
+
+    fs::path file(const char* name) const { return fs::path(folder) / name; }
+    void writePlain(const char* name, const json& j) {
+        fs::create_directories(folder);
+        std::ofstream(file(name)) << j.dump();
+    }
+    bool sealedOnDisk(const char* name) {
+        auto j = json::parse(slurp(file(name)), nullptr, false);
+        return j.is_object() && j.value("v", 0) == 2 && !j.value("dpapi", std::string()).empty();
+    }
+    bool tmpLeft() const {
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.path().extension() == ".tmp") return true;
+        return false;
+    }
+
+    fs::path root;
+    std::string folder;
+    std::shared_ptr<memStore> store = std::make_shared<memStore>();
+    std::int64_t now = 1'760'000'000'000;
+    auth::Saved saved{"https://login.example.com", "tok-123", "Alice", 0};
+
+private:
+    std::shared_ptr<platform::KeyStore> savedStore_;
+    std::function<std::int64_t()> savedNow_;
+};
+
+}  // namespace
+
+TEST_F(Secrets, SavedSignInIsSealedOwnerOnlyAndReadBack) {
+    ASSERT_TRUE(saved.Save(folder));
+    std::string text = slurp(file("signin.json"));
+    EXPECT_EQ(text.rfind(R"({"v":2,"dpapi":")", 0), 0u) << text;
+    EXPECT_EQ(text.find("tok-123"), std::string::npos);
+    EXPECT_EQ(text.find("Alice"), std::string::npos);
+    EXPECT_EQ(mode(file("signin.json")), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(root / "state"), 0700u);
+    EXPECT_FALSE(tmpLeft());
+
+    auto back = auth::LoadSaved(folder);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->LoginURL, saved.LoginURL);
+    EXPECT_EQ(back->Token, saved.Token);
+    EXPECT_EQ(back->Username, saved.Username);
+
+    auth::ClearSaved(folder);
+    EXPECT_FALSE(fs::exists(file("signin.json")));
+    EXPECT_FALSE(auth::LoadSaved(folder));
+    auth::ClearSaved(folder);  // nothing there: no harm
+}
+
+TEST_F(Secrets, ExpiryBoundaries) {
+    struct {
+        std::int64_t expires;
+        bool found;
+    } cases[] = {{0, true}, {-5, true}, {now, true}, {now + 1, true}, {now - 1, false}, {now - 1000, false}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.expires);
+        saved.Expires = tc.expires;
+        ASSERT_TRUE(saved.Save(folder));
+        EXPECT_EQ(auth::LoadSaved(folder).has_value(), tc.found);
+        EXPECT_EQ(fs::exists(file("signin.json")), tc.found);  // an expired one is removed
+    }
+}
+
+TEST_F(Secrets, PlainFileIsUsedAndSealedOnUse) {
+    writePlain("signin.json", {{"login_url", "https://login.example.com"}, {"token", "old-tok"}, {"username", "a"}});
+    auto s = auth::LoadSaved(folder);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Token, "old-tok");
+    EXPECT_TRUE(sealedOnDisk("signin.json"));
+    EXPECT_EQ(slurp(file("signin.json")).find("old-tok"), std::string::npos);
+    EXPECT_EQ(auth::LoadSaved(folder)->Token, "old-tok");
+
+    writePlain("access.json", {{"login_url", "https://login.example.com"}, {"pass", "p-1"}});
+    EXPECT_EQ(auth::LoadAccess(folder, "https://login.example.com"), "p-1");
+    EXPECT_TRUE(sealedOnDisk("access.json"));
+    EXPECT_FALSE(tmpLeft());
+}
+
+TEST_F(Secrets, UnusableFilesCountAsAbsentAndStay) {
+    store->key = std::string(32, 'y');
+    auto otherKey = std::make_shared<memStore>();
+    otherKey->key = std::string(32, 'x');
+    struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"sealed with v 1 is plain, without a token",
+         [&] { writePlain("signin.json", {{"v", 1}, {"dpapi", "AAAA"}}); }},
+        {"plain without a token", [&] { writePlain("signin.json", {{"login_url", "https://x.example"}}); }},
+        {"plain without a login address", [&] { writePlain("signin.json", {{"token", "t"}}); }},
+        {"not JSON", [&] {
+             fs::create_directories(folder);
+             std::ofstream(file("signin.json")) << "\x01garbage";
+         }},
+        {"dpapi not Base64", [&] { writePlain("signin.json", {{"v", 2}, {"dpapi", "@@@="}}); }},
+        {"sealed under another key",
+         [&] {
+             platform::setKeyStore(otherKey);
+             ASSERT_TRUE(saved.Save(folder));
+             platform::setKeyStore(store);
+         }},
+        {"sealed with another entropy",
+         [&] {
+             auto blob = platform::protect(json{{"login_url", "https://x.example"}, {"token", "t"}}.dump(),
+                                           "another-build-s-entropy-value!");
+             ASSERT_TRUE(blob);
+             std::string b64;
+             {
+                 // The file as such a build would write it.
+                 static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+                 const std::string& in = *blob;
+                 for (std::size_t i = 0; i < in.size(); i += 3) {
+                     unsigned v = static_cast<unsigned char>(in[i]) << 16;
+                     if (i + 1 < in.size()) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+                     if (i + 2 < in.size()) v |= static_cast<unsigned char>(in[i + 2]);
+                     b64 += a[v >> 18];
+                     b64 += a[(v >> 12) & 63];
+                     b64 += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
+                     b64 += i + 2 < in.size() ? a[v & 63] : '=';
+                 }
+             }
+             writePlain("signin.json", {{"v", 2}, {"dpapi", b64}});
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        tc.make();
+        std::string before = slurp(file("signin.json"));
+        EXPECT_FALSE(auth::LoadSaved(folder));
+        EXPECT_EQ(slurp(file("signin.json")), before);
+    }
+}
+
+TEST_F(Secrets, WithoutAKeyStoreNothingIsWrittenInTheClear) {
+    ASSERT_TRUE(saved.Save(folder));
+    std::string before = slurp(file("signin.json"));
+    store->down = true;
+    auth::Saved next = saved;
+    next.Token = "new-token";
+    auto st = next.Save(folder);
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(st.error().is(platform::ErrKeyStore));
+    EXPECT_EQ(slurp(file("signin.json")), before);
+    EXPECT_FALSE(auth::SaveAccess(folder, "https://login.example.com", "pass"));
+    EXPECT_FALSE(fs::exists(file("access.json")));
+    EXPECT_FALSE(tmpLeft());
+
+    // A plain file stays plain (and usable) rather than being rewritten in the clear.
+    writePlain("access.json", {{"login_url", "https://login.example.com"}, {"pass", "p-2"}});
+    EXPECT_EQ(auth::LoadAccess(folder, "https://login.example.com"), "p-2");
+    EXPECT_FALSE(sealedOnDisk("access.json"));
+}
+
+TEST_F(Secrets, FailedWriteLeavesNoTemporaryFile) {
+    // The target is a folder, so the final rename fails after the write.
+    fs::create_directories(file("signin.json") / "inside");
+    auto st = saved.Save(folder);
+    EXPECT_FALSE(st);
+    EXPECT_FALSE(tmpLeft());
+
+    // A ".tmp" left by a crash is replaced, and gone after the write.
+    std::ofstream(file("access.json.tmp")) << "stale";
+    ASSERT_TRUE(auth::SaveAccess(folder, "https://login.example.com", "p"));
+    EXPECT_FALSE(tmpLeft());
+
+    // Sealing nothing is refused before any file is touched.
+    auto empty = auth::writeSecret(file("empty.json").string(), "");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().text(), "auth: nothing to protect");
+    EXPECT_FALSE(fs::exists(file("empty.json")));
+    EXPECT_EQ(auth::unprotect("").error().text(), "auth: empty blob");
+}
+
+TEST_F(Secrets, AccessPassBelongsToOneLogin) {
+    ASSERT_TRUE(auth::SaveAccess(folder, "https://Login.Example.com/", "pass-1"));
+    EXPECT_TRUE(sealedOnDisk("access.json"));
+    EXPECT_EQ(slurp(file("access.json")).find("pass-1"), std::string::npos);
+
+    EXPECT_EQ(auth::LoadAccess(folder, "  https://login.example.COM// "), "pass-1");
+    EXPECT_EQ(auth::LoadAccess(folder, "https://other.example.com"), "");
+    EXPECT_TRUE(fs::exists(file("access.json")));  // another address leaves it in place
+
+    ASSERT_TRUE(auth::SaveAccess(folder, "https://other.example.com", "pass-2"));
+    EXPECT_EQ(auth::LoadAccess(folder, "https://login.example.com"), "");
+    EXPECT_EQ(auth::LoadAccess(folder, "https://other.example.com"), "pass-2");
+
+    auth::ClearAccess(folder);
+    EXPECT_EQ(auth::LoadAccess(folder, "https://other.example.com"), "");
+}
+
+TEST(SameLogin, Table) {
+    struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"https://login.example.com", "https://login.example.com", true},
+        {"https://login.example.com/", "HTTPS://LOGIN.EXAMPLE.COM", true},
+        {" https://login.example.com/// \n", "https://login.example.com", true},
+        {"https://login.example.com/ /", "https://login.example.com", false},
+        {"https://login.example.com/a", "https://login.example.com", false},
+        {"https://login.example.com", "http://login.example.com", false},
+        {"", "  /", true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.a) + " | " + tc.b);
+        EXPECT_EQ(auth::sameLogin(tc.a, tc.b), tc.same);
+        EXPECT_EQ(auth::sameLogin(tc.b, tc.a), tc.same);
+    }
+}

@@ -1,0 +1,220 @@
+#include "fake/world_ws.hpp"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace fake {
+
+using nlohmann::json;
+
+namespace {
+
+std::int64_t nowMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+json entity(std::int64_t id, const char* cls, int type, int x, int y, std::int64_t owner) {
+    return {{"id", id}, {"class", cls}, {"type", type}, {"x", x}, {"y", y}, {"owner", owner}, {"zone", 1}};
+}
+
+// The fake world's map: a castle with a gold mine, a king and some nature.
+json entities() {
+    json castle = entity(1, "building", 100, 10, 10, 7);
+    castle["level"] = 1;
+    castle["hp"] = castle["max_hp"] = 1000;
+    castle["name"] = "Stonehold";
+    castle["techs"] = {500};
+    json mine = entity(2, "building", 103, 12, 10, 7);
+    mine["workers"] = 2;
+    mine["bonus"] = 1;
+    mine["water"] = true;
+    json king = entity(3, "unit", 110, 11, 10, 7);
+    king["energy"] = 5;
+    king["max_energy"] = 10;
+    king["energy_rate"] = 0.5;
+    return {castle, mine, king, entity(4, "nature", 187, 12, 11, 0), entity(5, "nature", 194, 13, 13, 0),
+            entity(6, "nature", 1, 9, 9, 0)};
+}
+
+json visionFrame(int x0, int y0, int x1, int y1) {
+    return {{"type", "vision"}, {"rect", {x0, y0, x1, y1}}, {"visible", {{x0, y0, x1, y1}}}};
+}
+
+struct Play final : PlayState {
+    PlayOptions opt;
+    mutable std::mutex mu;
+    std::map<std::string, int> places;  // place token -> waits given
+    std::set<std::string> tickets;
+    std::string last;
+    int next = 0;
+
+    std::size_t openTickets() const override {
+        std::lock_guard l(mu);
+        return tickets.size();
+    }
+    std::string lastTicket() const override {
+        std::lock_guard l(mu);
+        return last;
+    }
+
+    Reply line(const Request& r) {
+        if (!opt.token.empty() && r.header("Authorization") != "Bearer " + opt.token)
+            return Reply::json(401, {{"error", "unauthorized"}, {"message", "Sign in again."}});
+        std::lock_guard l(mu);
+        std::string place = r.header("X-QV-Ticket");
+        if (!places.contains(place)) {
+            place = "place-" + std::to_string(++next);
+            places[place] = 0;
+        }
+        int& given = places[place];
+        if (given < opt.waits) {
+            ++given;
+            int ahead = opt.waits - given + 1;
+            return Reply::json(202, {{"ticket", place},
+                                     {"position", ahead},
+                                     {"eta_seconds", ahead * opt.retryAfter},
+                                     {"retry_after", opt.retryAfter}});
+        }
+        places.erase(place);
+        // Characters that must be escaped in the socket's address.
+        last = "tk+" + std::to_string(++next) + "/a=";
+        tickets.insert(last);
+        return Reply::json(200, {{"ticket", last}});
+    }
+
+    std::optional<Reply> admit(const Request& r) {
+        std::lock_guard l(mu);
+        if (tickets.erase(r.param("ticket")) == 1) return std::nullopt;
+        return Reply::json(401, {{"error", "bad_ticket"}, {"message", "That ticket is not valid."}});
+    }
+
+    static void open(WsConn& c) {
+        c.send(json{{"type", "snapshot"}, {"server_time", nowMillis()}, {"entities", entities()}}.dump());
+        c.send(visionFrame(0, 0, 29, 29).dump());
+        c.send(json{{"type", "me"}, {"player", playerJSON()}}.dump());
+    }
+
+    static void text(WsConn& c, const std::string& t) {
+        json m = json::parse(t, nullptr, false);
+        if (!m.is_object()) return;
+        std::string op = m.value("op", "");
+        if (op == "me") return c.send(json{{"type", "me"}, {"player", playerJSON()}}.dump());
+        if (op == "full_vision") return;
+        if (op == "view") {
+            int x0 = m.value("x", 0), y0 = m.value("y", 0), x1 = m.value("x2", 0), y1 = m.value("y2", 0);
+            json inside = json::array();
+            for (const auto& e : entities())
+                if (e["x"] >= x0 && e["x"] <= x1 && e["y"] >= y0 && e["y"] <= y1) inside.push_back(e);
+            c.send(json{{"type", "region"}, {"rect", {x0, y0, x1, y1}}, {"entities", inside}}.dump());
+            return c.send(visionFrame(x0, y0, x1, y1).dump());
+        }
+        if (!m.contains("id")) return;
+        json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
+        if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMillis()}, {"ready_settlers", 0}};
+        else if (op.empty()) res = {{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", "unknown_op"}};
+        else res["data"] = json::object();
+        c.send(res.dump());
+    }
+};
+
+}  // namespace
+
+json playerJSON() {
+    return {{"id", 7},
+            {"handle", "Tester"},
+            {"race", 1},
+            {"castles", {{{"x", 10}, {"y", 10}, {"zone", 1}}}},
+            {"castle_techs", {{{"x", 10}, {"y", 10}, {"techs", {500}}, {"researching", json::array()}}}},
+            {"food", 500},
+            {"iron", 200},
+            {"gold", 1000},
+            {"wood", 800},
+            {"max_storage", 5000},
+            {"pop", 3},
+            {"max_pop", 20},
+            {"idle_workers", {1, 0, 2, 1}},
+            {"working_workers", {0, 0, 2, 0}},
+            {"free_builds", ""},
+            {"next_scout_tower_cost", {{"gold", 300}, {"wood", 300}}}};
+}
+
+json catalogJSON() {
+    auto obj = [](int id, const char* name, const char* kind, const char* role, int race, bool buildable,
+                  json cost = nullptr) {
+        json o = {{"id", id}, {"name", name}, {"kind", kind}, {"role", role}, {"race", race},
+                  {"slug", role}, {"buildable", buildable}, {"description", std::string(name) + "."}};
+        if (!cost.is_null()) o["cost"] = cost;
+        return o;
+    };
+    return {{"objects",
+             {obj(100, "Castle", "building", "castle", 1, false), obj(101, "House", "building", "house", 1, true,
+                                                                       {{"wood", 50}}),
+              obj(102, "Barracks", "building", "barracks", 1, true, {{"wood", 100}, {"gold", 50}}),
+              obj(103, "Gold mine", "building", "gold_mine", 1, true, {{"wood", 80}}),
+              obj(110, "King", "unit", "king", 1, true), obj(111, "Thief", "unit", "thief", 1, true, {{"gold", 40}}),
+              obj(112, "Spearman", "unit", "spear", 1, true, {{"food", 20}, {"iron", 10}}),
+              obj(113, "Knight", "unit", "knight", 1, true, {{"food", 40}, {"iron", 40}, {"gold", 20}}),
+              obj(187, "Gold ore", "nature", "gold_ore", 0, false), obj(194, "Water", "nature", "water", 0, false),
+              obj(1, "Tree", "nature", "tree", 0, false)}},
+            {"techs",
+             {{{"id", 500}, {"name", "Military science"}, {"cost", {{"gold", 100}}}, {"seconds", 600},
+               {"needs", json::array()}, {"armory_level", 1}, {"effect", "Trains knights."}}}},
+            {"upgrades",
+             {{"house",
+               {{{"cost", {{"wood", 100}}}, {"seconds", 120}, {"tech", 0}},
+                {{"cost", {{"wood", 200}}}, {"seconds", 240}, {"tech", 500}}}}}}};
+}
+
+json rulesJSON() {
+    return {{"economy",
+             {{"build_seconds", 60},
+              {"collection",
+               {{"interval_seconds", 600},
+                {"base_per_worker", 10},
+                {"divisor", 1},
+                {"bonus_multiplier", {{"gold", 5}, {"iron", 4}, {"food", 6}, {"wood", 3}}},
+                {"water_bonus_pct", 10},
+                {"water_bonus_radius", 3},
+                {"water_bonus_roles", {"gold_mine", "windmill"}}}},
+              {"workers",
+               {{"cost", {{"farmer", {{"food", 30}}}, {"gold_miner", {{"food", 30}, {"gold", 10}}}}},
+                {"starting_workers", 3},
+                {"base_seconds", 60},
+                {"flat_count", 2},
+                {"step_seconds", 30},
+                {"cap_count", 10},
+                {"cap_seconds", 600}}}}},
+            {"buildings", {{"work_slots", {2, 4, 6}}, {"free_first_build", {{"house", "house"}}}}},
+            {"training",
+             {{"trainable_at", {{"barracks", {112, 113}}}},
+              {"seconds_default", 60},
+              {"seconds_by_kind", {{"knight", 300}}},
+              {"max_queue", 5},
+              {"max_castle_queue", 2},
+              {"require_military_science", true},
+              {"tier_techs", {500}}}},
+            {"settlers", {{"cost", {{"food", 500}, {"gold", 500}}}, {"seconds", 3600}, {"max_castles", 5}}},
+            {"terrain", {{"clear_tree_tech", 0}, {"dig_water_tech", 0}, {"dig_connected_tech", 0}, {"dug_water_max", 3}}},
+            {"castle", {{"radius", 4}}}};
+}
+
+std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
+    auto play = std::make_shared<Play>();
+    play->opt = std::move(opt);
+    s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
+    s.websocket("/ws", {.accept = [play](const Request& r) { return play->admit(r); },
+                        .onOpen = &Play::open,
+                        .onText = &Play::text});
+    s.reply("GET", "/api/catalog", Reply::json(200, catalogJSON()));
+    s.route("GET", "/api/rules", [](const Request& r) {
+        // The bare rule book only; other forms are not served here.
+        if (r.param("bare") != "1") return Reply::json(400, {{"error", "bare_only"}});
+        return Reply::json(200, rulesJSON());
+    });
+    return play;
+}
+
+}  // namespace fake

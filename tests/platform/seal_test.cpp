@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "platform/seal.hpp"
+
+using namespace platform;
+
+namespace {
+
+// An in-memory key store; down makes it behave like a desktop without a Secret Service.
+struct memStore : KeyStore {
+    std::string key;
+    bool down = false;
+    int saves = 0;
+    Expect<std::string> load() override {
+        if (down) return fail(ErrKeyStore);
+        return key;
+    }
+    Status save(const std::string& k) override {
+        if (down) return fail(ErrKeyStore);
+        ++saves;
+        key = k;
+        return {};
+    }
+};
+
+class Seal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = keyStore();
+        setKeyStore(store);
+    }
+    void TearDown() override { setKeyStore(saved_); }
+
+    std::shared_ptr<memStore> store = std::make_shared<memStore>();
+
+private:
+    std::shared_ptr<KeyStore> saved_;
+};
+
+const std::string entropy = "entropy-for-the-tests-30-bytes";
+
+}  // namespace
+
+TEST_F(Seal, RoundTripCreatesTheKeyOnceAndHidesThePlainText) {
+    const std::string secret = R"({"token":"bearer-abc"})";
+    auto a = protect(secret, entropy);
+    ASSERT_TRUE(a) << a.error().text();
+    EXPECT_EQ(store->key.size(), 32u);
+    EXPECT_EQ(a->find("bearer-abc"), std::string::npos);
+
+    auto b = protect(secret, entropy);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(store->saves, 1);  // the key is made on first use only
+    EXPECT_NE(*a, *b);           // a fresh nonce every time
+
+    for (const auto& blob : {*a, *b}) {
+        auto back = unprotect(blob, entropy);
+        ASSERT_TRUE(back) << back.error().text();
+        EXPECT_EQ(*back, secret);
+    }
+}
+
+TEST_F(Seal, BlobDoesNotOpenWithAnotherKeyEntropyOrAnyChange) {
+    auto blob = protect("the pass", entropy);
+    ASSERT_TRUE(blob);
+
+    EXPECT_TRUE(unprotect(*blob, "another-entropy-value-30-bytes").error().is(ErrSealBroken));
+
+    std::string flipped = *blob;
+    flipped[flipped.size() / 2] ^= 1;
+    EXPECT_TRUE(unprotect(flipped, entropy).error().is(ErrSealBroken));
+    EXPECT_TRUE(unprotect(blob->substr(0, blob->size() - 1), entropy).error().is(ErrSealBroken));
+    EXPECT_TRUE(unprotect("", entropy).error().is(ErrSealBroken));
+
+    // The same file on another account or machine meets another key.
+    auto other = std::make_shared<memStore>();
+    other->key = std::string(32, 'k');
+    setKeyStore(other);
+    EXPECT_TRUE(unprotect(*blob, entropy).error().is(ErrSealBroken));
+}
+
+TEST_F(Seal, WithoutAKeyStoreNothingIsSealedAndNoKeyIsMadeForOpening) {
+    store->down = true;
+    auto r = protect("token", entropy);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().is(ErrKeyStore));
+    EXPECT_FALSE(unprotect(std::string(40, '\1'), entropy));
+
+    // Opening never creates a key: there is nothing it could open.
+    store->down = false;
+    EXPECT_TRUE(unprotect(std::string(40, '\1'), entropy).error().is(ErrSealBroken));
+    EXPECT_EQ(store->saves, 0);
+}
+
+TEST_F(Seal, ADamagedStoredKeyIsRefusedNotReplaced) {
+    store->key = "short";
+    EXPECT_TRUE(protect("x", entropy).error().is(ErrKeyStore));
+    EXPECT_EQ(store->key, "short");
+}
+
+// The real Secret Service. It runs for real under a session bus with an unlocked
+// keyring, for example:
+//   XDG_DATA_HOME=$(mktemp -d) dbus-run-session -- sh -c
+//     'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
+//      build/tests/platform_tests --gtest_filter=SecretService.*'
+TEST(SecretService, KeyIsCreatedKeptAndUsedForSealing) {
+    const std::string item = "test-" + std::to_string(getpid());
+    auto real = secretServiceKeyStore(item);
+    auto probe = real->load();
+    if (!probe) GTEST_SKIP() << "no Secret Service answers here: " << probe.error().text();
+    ASSERT_TRUE(probe->empty());
+
+    auto saved = keyStore();
+    setKeyStore(real);
+    auto blob = protect("sealed for real", entropy);
+    if (!blob && blob.error().is(ErrKeyStore)) {
+        setKeyStore(saved);
+        // A service answers but has no unlocked keyring to keep the key in.
+        GTEST_SKIP() << "the Secret Service cannot keep a key here: " << blob.error().text();
+    }
+    auto back = blob ? unprotect(*blob, entropy) : Expect<std::string>(fail(blob.error()));
+    auto key = real->load();
+    auto fresh = secretServiceKeyStore(item)->load();
+    setKeyStore(saved);
+    ASSERT_TRUE(forgetSecretServiceKey(item));
+
+    ASSERT_TRUE(blob) << blob.error().text();
+    ASSERT_TRUE(back) << back.error().text();
+    EXPECT_EQ(*back, "sealed for real");
+    ASSERT_TRUE(key && fresh);
+    EXPECT_EQ(key->size(), 32u);
+    EXPECT_EQ(*key, *fresh);
+    EXPECT_TRUE(secretServiceKeyStore(item)->load()->empty());
+}
