@@ -17,7 +17,7 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_test(name DIR dir DEPS ... [LABELS ...]): one test program of every *_test.cpp in a folder.
+# qv_test(name DIR dir DEPS ... [LABELS label]): one test program of every *_test.cpp in a folder.
 function(qv_test name)
   cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
@@ -28,6 +28,7 @@ function(qv_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+  # One label and one variable: list values do not survive test discovery.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "SDL_VIDEODRIVER=dummy")
 endfunction()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test headless.
+# Installs what is missing, builds everything and runs every test headless,
+# then the threaded core tests again under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -7,3 +8,13 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIOD
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+
+# The sealing key's real home: a Secret Service on a private session bus.
+XDG_DATA_HOME="$(mktemp -d)" dbus-run-session -- sh -c \
+  'printf ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
+   build/tests/platform_tests --gtest_filter="SecretService.*"'
+bash scripts/tour.sh
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target game_tests platform_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan

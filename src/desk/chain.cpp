@@ -1,49 +1,34 @@
 #include "desk/chain.hpp"
 
-#include "core/auth/access.hpp"
+#include <chrono>
+
+#include "core/auth/account.hpp"
+#include "core/auth/client.hpp"
+#include "core/auth/secrets.hpp"
+#include "desk/scene_admin_stub.hpp"
+#include "desk/scene_worlds.hpp"
 #include "desk/version.hpp"
+#include "platform/context.hpp"
 
 namespace desk {
 
-namespace {
-// The sign-in screen until the start-up road is built: the game's name, the
-// server it will sign in to, and the version.
-class loginPlaceholder final : public scene {
-public:
-    void draw(Game& g, Image& dst) override {
-        double cx = g.w / 2.0;
-        drawText(dst, "Quorvane", cx - textWidth("Quorvane", 40) / 2, g.h / 2.0 - 120, 40, colGold);
-        std::string srv = "Server: " + g.sess.LoginURL;
-        drawText(dst, srv, cx - textWidth(srv, 15) / 2, g.h / 2.0 - 50, 15, colDim);
-        fillRect(dst, cx - 200, g.h / 2.0 - 10, 400, 120, colPanel);
-        strokeRect(dst, cx - 200, g.h / 2.0 - 10, 400, 120, 1, colLine);
-        std::string msg = "Sign-in is not available in this build.";
-        drawText(dst, msg, cx - textWidth(msg, 16) / 2, g.h / 2.0 + 20, 16, colText);
-        if (button(dst, {cx - 60, g.h / 2.0 + 60, 120, 36}, "Quit", true)) g.quit = true;
-        drawText(dst, versionText(), 14, g.h - 26, 12, colDim);
-    }
-    void update(Game&) override {}
-};
-}  // namespace
-
-bool updatesOn(const Game& g) {
-    // No release key is built into this program yet, so it never looks.
-    (void)g;
-    return false;
+void centredText(Image& dst, std::string_view s, double x, double w, double y, double size, Color c) {
+    drawText(dst, s, x + (w - textWidth(s, size)) / 2, y, size, c);
 }
 
-scenePtr withUpdate(Game& g, sceneMaker next) { return next(); }
-
-scenePtr withAccessGate(Game& g, sceneMaker next) { return next(); }
-
-scenePtr newLoginScene(Game& g) {
-    auto s = std::make_shared<loginPlaceholder>();
-    g.note.clear();
-    return s;
-}
+// Until the update screen is built there is nothing to install: the next screen follows at once.
+scenePtr withUpdate(Game&, sceneMaker next) { return next(); }
 
 scenePtr firstScene(Game& g) {
-    return withUpdate(g, [&g] { return withAccessGate(g, [&g] { return newLoginScene(g); }); });
+    return withUpdate(g, [&g] {
+        return withAccessGate(g, [&g]() -> scenePtr {
+            // Loaded only now, once the gate has let the player through.
+            if (g.cfg.ShotDir.empty())
+                if (auto saved = auth::LoadSaved(g.cfg.StateDir); saved && sameServer(saved->LoginURL, g.cfg.Server))
+                    return newResumeScene(g, *saved);
+            return newLoginScene(g);
+        });
+    });
 }
 
 void startUpdate(Game& g) {
@@ -51,19 +36,42 @@ void startUpdate(Game& g) {
     g.scene = newLoginScene(g);
 }
 
+scenePtr openWorlds(Game& g) { return newWorldsScene(g); }
+
+// Until the account screen is built, "Account settings" leads to a stand-in.
+scenePtr openAccount(Game& g) {
+    return newStubScene(g, "Account settings", "Account settings are not part of this version yet.");
+}
+
 void Game::signOut() {
     if (superSess) {
+        // A super admin playing a persona: the admin's own session is the one that ends.
         sess = *superSess;
         me = superMe;
         superSess.reset();
         superMe.reset();
     }
-    // Ending the server's session and removing the saved sign-in join here
-    // with the account calls.
-    sess = session{sess.LoginURL, "", ""};
+    const std::string url = sess.LoginURL, token = sess.Token;
+    auth::ClearSaved(cfg.StateDir);
+    if (!token.empty()) {
+        // The server's end of the session is tried once; the outcome does not matter.
+        platform::go([url, token] {
+            auth::Client c{.BaseURL = url, .Version = clientVersion};
+            auth::Logout(c, platform::Context::background().withTimeout(std::chrono::seconds(10)), token);
+        });
+    }
+    sess = session{url, "", ""};
     me.reset();
     note.clear();
-    scene = withAccessGate(*this, [this] { return newLoginScene(*this); });
+    scene = withAccessGate(*this, [this]() -> scenePtr {
+        auto login = newLoginScene(*this);
+        // A note set after the sign-out (the world link's reason) becomes the sign-in screen's error.
+        if (!note.empty()) {
+            login->setStatus(note, true);
+            note.clear();
+        }
+        return login;
+    });
 }
 
 }  // namespace desk

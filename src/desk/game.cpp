@@ -2,7 +2,7 @@
 
 
 #include "platform/gfx/image.hpp"
-#include "platform/utf8.hpp"
+#include "core/auth/secrets.hpp"
 
 namespace desk {
 
@@ -86,20 +86,6 @@ void Game::saveShot(const std::string& name) {
     (void)platform::gfx::savePNG(canvas, cfg.ShotDir + "/" + name, true);
 }
 
-static std::string_view trimSpace(std::string_view s) {
-    auto sp = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && sp(s.front())) s.remove_prefix(1);
-    while (!s.empty() && sp(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool sameServer(std::string_view a, std::string_view b) {
-    auto norm = [](std::string_view s) {
-        s = trimSpace(s);
-        while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-        return platform::utf8::fold(s);
-    };
-    return norm(a) == norm(b);
-}
+bool sameServer(std::string_view a, std::string_view b) { return auth::sameLogin(a, b); }
 
 }  // namespace desk

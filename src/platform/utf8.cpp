@@ -121,3 +121,57 @@ std::string fold(std::string_view s) {
 Expect<std::string> nfkc(std::string_view s) { return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT); }
 
 }  // namespace platform::utf8
+
+namespace platform::utf8 {
+
+std::string trimSpace(std::string_view s) {
+    auto spaceAt = [&](std::size_t i, bool back) -> std::size_t {
+        // The width of a white-space rune starting (or, from the back, ending) at i; 0 when none.
+        auto isSpace = [](utf8proc_int32_t cp) {
+            if (cp == ' ' || (cp >= 0x09 && cp <= 0x0d) || cp == 0x85 || cp == 0xa0) return true;
+            auto cat = utf8proc_category(cp);
+            return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+        };
+        std::size_t start = i;
+        if (back) {
+            std::size_t k = 0;  // step back over continuation bytes
+            while (start > 0 && k < 3 && (static_cast<unsigned char>(s[start]) & 0xc0) == 0x80) --start, ++k;
+        }
+        utf8proc_int32_t cp = 0;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + start),
+                                  static_cast<utf8proc_ssize_t>(s.size() - start), &cp);
+        if (n <= 0 || !isSpace(cp)) return 0;
+        if (back && start + static_cast<std::size_t>(n) != i + 1) return 0;
+        return static_cast<std::size_t>(n);
+    };
+    while (!s.empty()) {
+        std::size_t n = spaceAt(0, false);
+        if (n == 0) break;
+        s.remove_prefix(n);
+    }
+    while (!s.empty()) {
+        std::size_t n = spaceAt(s.size() - 1, true);
+        if (n == 0) break;
+        s.remove_suffix(n);
+    }
+    return std::string(s);
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        std::size_t ai = i, bj = j;
+        char32_t x = next(a, i), y = next(b, j);
+        if (x == 0xfffd || y == 0xfffd) {
+            // Stray bytes match only the same stray bytes.
+            if (a.substr(ai, i - ai) != b.substr(bj, j - bj)) return false;
+            continue;
+        }
+        if (x != y && utf8proc_tolower(utf8proc_int32_t(x)) != utf8proc_tolower(utf8proc_int32_t(y)) &&
+            utf8proc_toupper(utf8proc_int32_t(x)) != utf8proc_toupper(utf8proc_int32_t(y)))
+            return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
+}  // namespace platform::utf8

@@ -26,6 +26,10 @@ bool valid(std::string_view s);
 namespace platform::utf8 {
 // Unicode case folding (for comparisons without regard to case).
 std::string fold(std::string_view s);
+// Without white space (Unicode's) at either end.
+std::string trimSpace(std::string_view s);
+// Equal without regard to letter case, rune by rune (simple case folding).
+bool equalFold(std::string_view a, std::string_view b);
 // Unicode NFKC normalisation; invalid UTF-8 is an error.
 Expect<std::string> nfkc(std::string_view s);
 }  // namespace platform::utf8

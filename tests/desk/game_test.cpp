@@ -149,7 +149,8 @@ TEST(SameServer, Table) {
              Case{"https://login.example.com", "https://login.example.com", true},
              Case{"https://login.example.com//", " HTTPS://LOGIN.EXAMPLE.COM", true},
              Case{"https://login.example.com/", "https://login.example.com\t\n", true},
-             Case{"https://ßtraße.example", "https://SSTRASSE.example", true},  // full case folding
+             Case{"https://Ωmega.example", "https://ωMEGA.EXAMPLE", true},
+             Case{"https://\xe2\x84\xaaey.example", "https://key.example", true},  // the Kelvin sign folds to k
              Case{"https://login.example.com", "https://login.example.org", false},
              Case{"https://login.example.com/a", "https://login.example.com/", false},
          })

@@ -1,5 +1,7 @@
 #include "core/auth/device.hpp"
 
+#include "platform/files.hpp"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -74,32 +76,6 @@ bool isInstallID(std::string_view s) {
     return true;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[256];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > 4096) break;  // no id is this long
-    }
-    ::close(fd);
-    return out;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string defaultHostName() {
     char buf[256] = {};
     if (::gethostname(buf, sizeof buf - 1) != 0) return {};
@@ -144,38 +120,6 @@ namespace auth {
 
 std::function<std::string()> hostName = defaultHostName;
 
-std::string trimSpace(std::string_view s) {
-    auto spaceAt = [&](std::size_t i, bool back) -> std::size_t {
-        // The width of a white-space rune starting (or, from the back, ending) at i; 0 when none.
-        auto isSpace = [](utf8proc_int32_t cp) {
-            if (cp == ' ' || (cp >= 0x09 && cp <= 0x0d) || cp == 0x85 || cp == 0xa0) return true;
-            auto cat = utf8proc_category(cp);
-            return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
-        };
-        std::size_t start = i;
-        if (back) {
-            std::size_t k = 0;  // step back over continuation bytes
-            while (start > 0 && k < 3 && (static_cast<unsigned char>(s[start]) & 0xc0) == 0x80) --start, ++k;
-        }
-        utf8proc_int32_t cp = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + start),
-                                  static_cast<utf8proc_ssize_t>(s.size() - start), &cp);
-        if (n <= 0 || !isSpace(cp)) return 0;
-        if (back && start + static_cast<std::size_t>(n) != i + 1) return 0;
-        return static_cast<std::size_t>(n);
-    };
-    while (!s.empty()) {
-        std::size_t n = spaceAt(0, false);
-        if (n == 0) break;
-        s.remove_prefix(n);
-    }
-    while (!s.empty()) {
-        std::size_t n = spaceAt(s.size() - 1, true);
-        if (n == 0) break;
-        s.remove_suffix(n);
-    }
-    return std::string(s);
-}
 
 std::string DeviceSession::Name() const {
     if (!Device.empty()) return Device;
@@ -219,7 +163,7 @@ platform::Status MakeStateDir(const std::string& folder) {
 
 std::string installID(const std::string& folder) {
     const std::string path = StateDir(folder) + "/device.id";
-    if (auto text = readSmallFile(path)) {
+    if (auto text = platform::readFileLimited(path, 4096)) {  // no id is this long
         std::string id = trimSpace(*text);
         if (isInstallID(id)) return id;
     }
@@ -229,7 +173,7 @@ std::string installID(const std::string& folder) {
     if (!MakeStateDir(folder)) return {};
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return {};
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, id + "\n");
+    bool ok = ::fchmod(fd, 0600) == 0 && platform::writeAll(fd, id + "\n");
     ok = ::close(fd) == 0 && ok;
     return ok ? id : std::string();
 }

@@ -12,6 +12,7 @@
 #include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/utf8.hpp"
 
 namespace auth {
 
@@ -54,7 +55,7 @@ DeviceInfo ThisDevice();
 std::string installID(const std::string& folder);
 
 // s without surrounding white space (Unicode spaces included).
-std::string trimSpace(std::string_view s);
+using platform::utf8::trimSpace;
 
 // The host name as the system reports it (replaceable for tests).
 extern std::function<std::string()> hostName;

@@ -1,5 +1,8 @@
 #include "core/auth/secrets.hpp"
 
+#include "platform/files.hpp"
+#include "platform/utf8.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,39 +96,7 @@ platform::Error sysError(const std::string& what, const std::string& path) {
     return platform::Error::make("auth: cannot " + what + " " + path + ": " + std::strerror(errno));
 }
 
-platform::Expect<std::string> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return platform::fail(sysError("read", path));
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            auto err = sysError("read", path);
-            ::close(fd);
-            return platform::fail(err);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > maxSecretFile) {
-            ::close(fd);
-            return platform::fail("auth: " + path + " is too large");
-        }
-    }
-    ::close(fd);
-    return out;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }
 
 struct sealedFile {
     std::int64_t v = 0;
@@ -136,37 +107,6 @@ struct savedAccess {
     std::string LoginURL;
     std::string Pass;
 };
-
-std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }
-
-std::string trimLogin(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-    return std::string(s);
-}
-
-// The runes of s, each lowered; stray bytes kept as negative values.
-std::u32string folded(std::string_view s) {
-    std::u32string out;
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {
-            out += static_cast<char32_t>(0x80000000u | *p);
-            ++p;
-            --left;
-            continue;
-        }
-        out += static_cast<char32_t>(utf8proc_tolower(cp));
-        p += n;
-        left -= n;
-    }
-    return out;
-}
 
 }  // namespace
 }  // namespace auth
@@ -197,7 +137,7 @@ platform::Status writeSecret(const std::string& path, std::string_view data) {
     // A new file of our own: never one that someone placed there, never through a link.
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return platform::fail(sysError("write", tmp));
-    bool ok = writeAll(fd, body) && ::fsync(fd) == 0;
+    bool ok = platform::writeAll(fd, body) && ::fsync(fd) == 0;
     auto err = ok ? platform::Error() : sysError("write", tmp);
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -215,8 +155,8 @@ platform::Status writeSecret(const std::string& path, std::string_view data) {
 }
 
 platform::Expect<SecretText> readSecret(const std::string& path) {
-    auto bytes = readFile(path);
-    if (!bytes) return platform::fail(bytes.error());
+    auto bytes = platform::readFileLimited(path, maxSecretFile);
+    if (!bytes) return platform::fail(platform::Error::wrap("auth", bytes.error()));
     if (auto f = platform::decodeText<sealedFile>(*bytes); f && f->v == 2 && !f->dpapi.empty()) {
         auto blob = unB64Std(f->dpapi);
         if (!blob) return platform::fail(blob.error());
@@ -265,6 +205,13 @@ std::string LoadAccess(const std::string& folder, const std::string& loginURL) {
 
 void ClearAccess(const std::string& folder) { ::unlink(fileIn(folder, "access.json").c_str()); }
 
-bool sameLogin(std::string_view a, std::string_view b) { return folded(trimLogin(a)) == folded(trimLogin(b)); }
+bool sameLogin(std::string_view a, std::string_view b) {
+    auto norm = [](std::string_view s) {
+        std::string t = platform::utf8::trimSpace(s);
+        while (!t.empty() && t.back() == '/') t.pop_back();
+        return t;
+    };
+    return platform::utf8::equalFold(norm(a), norm(b));
+}
 
 }  // namespace auth

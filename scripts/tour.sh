@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the scripted tour headless against the local game servers twice: it
+# registers a fresh account, then signs in with it. Fails when a run does not
+# end with status 0 or a picture of the road into the world is missing. The
+# pictures stay in build/tour-shots/ (or $QV_BUILD_DIR/tour-shots/) to be
+# looked at.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QV_BUILD_DIR:-build}
+client=$build/src/cmd/qvdesktop/qvdesktop
+shots=$build/tour-shots
+rm -rf "$shots"
+mkdir -p "$shots"
+
+log=$shots/qvfake.log
+"$build/tests/fake/qvfake" >"$log" 2>&1 &
+fake=$!
+trap 'kill "$fake" 2>/dev/null || true; wait "$fake" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -q '^demo account:' "$log" && break
+    kill -0 "$fake" 2>/dev/null || break
+    sleep 0.1
+done
+server=$(sed -n 's/^login server: //p' "$log")
+[ -n "$server" ] || { cat "$log" >&2; echo "tour.sh: the local servers did not start" >&2; exit 1; }
+
+user="tour$(date +%s)$$"
+export QV_LOGIN=$user QV_PASSWORD="lantern quay 58" QV_EMAIL="$user@quorvane.test"
+# A new account's e-mail is not verified; the tour may still enter the worlds.
+export QV_ALLOW_UNVERIFIED=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+failed=0
+# run NAME PICTURES... : one tour into $shots/NAME.
+run() {
+    local name=$1 status=0
+    shift
+    echo "tour.sh: $name"
+    timeout 300 "$client" -server "$server" -shots "$shots/$name" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "tour.sh: $name ended with status $status" >&2
+        failed=1
+    fi
+    for p in "$@"; do
+        [ -f "$shots/$name/$p" ] || { echo "tour.sh: $name is missing $p" >&2; failed=1; }
+    done
+}
+
+road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoomed_out.png 07_far.png)
+QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png "${road[@]}"
+run signin "${road[@]}"
+echo "tour.sh: pictures in $shots"
+exit "$failed"

@@ -1,0 +1,29 @@
+#include "desk/friendly.hpp"
+
+#include "core/auth/client.hpp"
+#include "core/auth/password.hpp"
+#include "desk/netmsg.hpp"
+
+namespace desk {
+
+std::string friendly(const platform::Error& err) {
+    const auto* api = err.as<auth::APIError>();
+    if (api) {
+        if (api->Code == "invalid_code") return "That authenticator code is not valid.";
+        if (api->Code == "account_banned") return "This account has been banned.";
+        if (api->Code == "invalid_credentials") return "That username/email or password is not right.";
+        if (!api->Message.empty()) return api->Message;
+    }
+    for (const auto* policy : {&auth::ErrPassword, &auth::ErrWeak, &auth::ErrBreached})
+        if (err.is(*policy)) return policy->text();
+    if (api) {
+        // The server answered, so the connection is not to blame: name what it said.
+        std::string what = api->Code.empty() ? std::string() : api->Code + ", ";
+        return "The server refused the request (" + what + "status " + std::to_string(api->Status) + ").";
+    }
+    return "Could not reach the server: " + netProblem(err) + ". Check your internet connection and try again.";
+}
+
+std::string daysWord(std::int64_t n) { return n == 1 ? std::string("1 day") : std::to_string(n) + " days"; }
+
+}  // namespace desk

@@ -1,0 +1,47 @@
+// The home screen after sign-in, and the rules on who may enter the worlds.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desk/game.hpp"
+
+namespace desk {
+
+// May the account enter the worlds: present, e-mail verified (or allowed unverified), not owing two-factor login.
+bool worldsGate(const auth::Account* a, bool allowUnverified);
+// Must the account still turn two-factor login on.
+bool owesTwoFactor(const auth::Account* a);
+// Does this run look for updates at all.
+bool updatesOn(const Game& g);
+
+class homeScene final : public scene, public std::enable_shared_from_this<homeScene> {
+public:
+    bool loading = false;  // the account is being loaded
+    bool busy = false;     // the verification e-mail is being asked for
+    std::string status;
+    bool statusBad = false;
+
+    // Loads the account again ("Check again").
+    void reload(Game& g);
+    // Asks for a new verification e-mail.
+    void resend(Game& g);
+    void update(Game& g) override;
+    void draw(Game& g, Image& dst) override;
+    void setStatus(std::string msg, bool bad);
+
+    // Play is enabled.
+    bool worldsOpen(const Game& g) const;
+    // The screen asks the player to verify the e-mail address.
+    bool unverified(const Game& g) const;
+    // The notes of this frame, wrapped, each followed by an empty line.
+    std::vector<std::string> noteLines(const Game& g) const;
+
+private:
+    void drawPanel(Game& g, Image& dst);
+};
+
+// The home screen, its account load started.
+std::shared_ptr<homeScene> newHomeScene(Game& g);
+
+}  // namespace desk

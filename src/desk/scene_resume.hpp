@@ -1,0 +1,26 @@
+// The resume screen: a remembered device signs in with its saved token.
+#pragma once
+#include <memory>
+
+#include "core/auth/secrets.hpp"
+#include "desk/game.hpp"
+
+namespace desk {
+
+class resumeScene final : public scene, public std::enable_shared_from_this<resumeScene> {
+public:
+    explicit resumeScene(auth::Saved s) : saved(std::move(s)) {}
+
+    auth::Saved saved;
+    bool done = false;  // the server's answer was handled
+
+    void update(Game&) override {}
+    void draw(Game& g, Image& dst) override;
+    // Asks the server to accept the saved token for this computer.
+    void start(Game& g);
+};
+
+// The resume screen for a saved sign-in, its check started.
+std::shared_ptr<resumeScene> newResumeScene(Game& g, auth::Saved saved);
+
+}  // namespace desk

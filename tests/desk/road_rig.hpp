@@ -1,0 +1,216 @@
+// Test rig for the screens from start to home: a Game over the fake login
+// server in-process, a temporary state folder, an in-memory sealing key, and
+// ticks driven by synthetic input the way the frame loop drives them.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/auth/access.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/credentials.hpp"
+#include "core/auth/device.hpp"
+#include "core/auth/secrets.hpp"
+#include "desk/chain.hpp"
+#include "desk/game.hpp"
+#include "fake/login_routes.hpp"
+#include "fake/server.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/http.hpp"
+#include "platform/seal.hpp"
+
+namespace roadtest {
+
+using namespace desk;
+namespace gfx = platform::gfx;
+
+// An in-memory sealing key; down behaves like a desktop without a key store.
+struct memKeys : platform::KeyStore {
+    std::string key;
+    bool down = false;
+    platform::Expect<std::string> load() override {
+        if (down) return platform::fail(platform::ErrKeyStore);
+        return key;
+    }
+    platform::Status save(const std::string& k) override {
+        if (down) return platform::fail(platform::ErrKeyStore);
+        key = k;
+        return {};
+    }
+};
+
+inline const std::string alicePassword = "correct horse battery";
+
+class Road : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        dir = std::filesystem::temp_directory_path() /
+              ("qv-road-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        savedKeys_ = platform::keyStore();
+        platform::setKeyStore(keys);
+        savedTransport_ = platform::http::transport();
+        platform::http::setTransport(platform::http::curlTransport());
+        savedMonitor_ = monitorSizeHook;
+        monitorSizeHook = [](int& w, int& h) { w = 1920, h = 1080; };
+        auth::SetAccessPass("");
+        auth::SetDeviceDir(dir.string());
+        gfx::input() = gfx::Input{};
+        pendingClick = {};
+        store->addAccount("alice", "alice@example.com", alicePassword);
+        savedLoop_ = auth::onFrameLoop;
+        // The test's own thread is the frame loop from here on: a password derived on it fails the sign-in.
+        auth::onFrameLoop = [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; };
+        fake::loginRoutes(srv, store);
+        ASSERT_TRUE(srv.start());
+        newGame();
+    }
+    void TearDown() override {
+        g.reset();
+        srv.stop();
+        platform::setKeyStore(savedKeys_);
+        platform::http::setTransport(savedTransport_);
+        auth::onFrameLoop = savedLoop_;
+        monitorSizeHook = savedMonitor_;
+        auth::SetAccessPass("");
+        std::filesystem::remove_all(dir);
+    }
+
+    // A fresh program start on the same state folder (no scene yet).
+    void newGame(std::string server = "") {
+        Config c;
+        c.Server = server.empty() ? srv.url() : server;
+        c.StateDir = dir.string();
+        g = std::make_unique<Game>(c);
+    }
+
+    // One tick and one frame, then the input moves on as the framework's loop moves it.
+    void tick() {
+        auto st = g->Update();
+        ASSERT_TRUE(st || st.error().is(errQuit)) << st.error().text();
+        g->Draw(screen);
+        auto& in = gfx::input();
+        in.endTick();
+        for (auto& h : in.held)
+            if (h > 0) ++h;
+        in.mouseHeld.fill(0);
+    }
+    // Ticks until cond holds, with short sleeps for background work; false when the bound passed.
+    bool until(const std::function<bool()>& cond, int bound = 4000) {
+        for (int i = 0; i < bound; ++i) {
+            if (cond()) return true;
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return cond();
+    }
+    // Waits, without running the frame loop, until a background result sits in the event queue.
+    bool queued(std::size_t n = 1) {
+        for (int i = 0; i < 5000 && g->events->queued() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return g->events->queued() >= n;
+    }
+    void clickAt(double x, double y) {
+        gfx::input().click(int(x) + 1, int(y) + 1);
+        tick();
+        gfx::input().mouseX = gfx::input().mouseY = 0;  // no hover afterwards
+    }
+    void clickIn(const rect& r) { clickAt(r.x + r.w / 2 - 1, r.y + r.h / 2 - 1); }
+    void type(std::u32string s) {
+        gfx::input().typed = std::move(s);
+        tick();
+    }
+    void tap(gfx::Key k, bool shift = false) {
+        auto& in = gfx::input();
+        if (shift) in.press(gfx::Key::ShiftLeft);
+        in.press(k);
+        tick();
+        in.release(k);
+        in.release(gfx::Key::ShiftLeft);
+    }
+
+    template <class S>
+    std::shared_ptr<S> at() const {
+        return std::dynamic_pointer_cast<S>(g->scene);
+    }
+    template <class S>
+    bool reach() {
+        return until([&] { return at<S>() != nullptr; });
+    }
+
+    // Button row i of the home screen (0 is Play; the last is Sign out).
+    rect homeRow(int i) {
+        auto h = at<homeScene>();
+        const double lines = double(h->noteLines(*g).size());
+        const int rows = homeRows();
+        const double height = 150 + 20 * lines + 58.0 * rows + 70;
+        const double top = std::max(16.0, (g->h - height) / 2);
+        return {(g->w - 520) / 2.0 + 30, top + 130 + 20 * lines + 6 + 58.0 * i, 460, 46};
+    }
+    int homeRows() {
+        auto h = at<homeScene>();
+        return h->unverified(*g) ? 5 : g->me && g->me->Roles.SuperAdmin ? 4 : 3;
+    }
+
+    bool savedSignIn() const { return std::filesystem::exists(dir / "signin.json"); }
+
+    // A server session for login without a password (no credential derivation): its token.
+    std::string sessionFor(const std::string& login, bool remembered = false, std::string fp = "") {
+        return store->with([&](fake::LoginState& st) {
+            for (auto& [id, a] : st.accounts) {
+                if (a.username != login) continue;
+                fake::LoginSession s;
+                s.id = "s" + std::to_string(st.sessions.size() + 1);
+                s.token = "tok-" + login + "-" + s.id;
+                s.account = id;
+                s.remembered = remembered;
+                s.fp = std::move(fp);
+                auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+                s.created = now;
+                s.expires = now + 3600 * 1000;
+                st.sessions[s.token] = s;
+                return s.token;
+            }
+            return std::string();
+        });
+    }
+    bool sessionAlive(const std::string& token) {
+        return store->with([&](fake::LoginState& st) { return st.sessions.contains(token); });
+    }
+
+    // Saves the canvas as name when QV_SHOT_DIR names a folder.
+    void shoot(const std::string& name) {
+        const char* out = std::getenv("QV_SHOT_DIR");
+        if (!out || !*out) return;
+        g->Draw(screen);  // this very state: no tick, so nothing moves on
+        std::filesystem::create_directories(out);
+        ASSERT_TRUE(gfx::savePNG(g->canvas, std::string(out) + "/" + name, true));
+    }
+
+    std::filesystem::path dir;
+    std::shared_ptr<memKeys> keys = std::make_shared<memKeys>();
+    fake::Server srv;
+    std::shared_ptr<fake::LoginStore> store = std::make_shared<fake::LoginStore>();
+    std::unique_ptr<Game> g;
+    Image screen{1280, 720};
+
+private:
+    std::shared_ptr<platform::KeyStore> savedKeys_;
+    std::shared_ptr<platform::http::Transport> savedTransport_;
+    std::function<bool()> savedLoop_;
+    std::function<void(int&, int&)> savedMonitor_;
+};
+
+}  // namespace roadtest
