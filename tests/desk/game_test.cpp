@@ -150,7 +150,7 @@ TEST(SameServer, Table) {
              Case{"https://login.example.com//", " HTTPS://LOGIN.EXAMPLE.COM", true},
              Case{"https://login.example.com/", "https://login.example.com\t\n", true},
              Case{"https://Ωmega.example", "https://ωMEGA.EXAMPLE", true},
-             Case{"https://\xe2\x84\xaaey.example", "https://key.example", true},  // the Kelvin sign folds to k
+             Case{"https://\u212Aey.example", "https://key.example", true},  // the Kelvin sign folds to k
              Case{"https://login.example.com", "https://login.example.org", false},
              Case{"https://login.example.com/a", "https://login.example.com/", false},
          })

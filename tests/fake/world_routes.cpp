@@ -1,0 +1,242 @@
+#include "fake/world_routes.hpp"
+
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+namespace fake {
+namespace {
+
+using nlohmann::json;
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> b(bytes);
+    RAND_bytes(b.data(), static_cast<int>(b.size()));
+    std::string out;
+    for (unsigned char c : b) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", c);
+        out += h;
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c += 32;
+    return s;
+}
+
+Reply refuse(int status, const std::string& code, const std::string& message = "") {
+    json j = {{"error", code}};
+    if (!message.empty()) j["message"] = message;
+    return Reply::json(status, j);
+}
+
+// The signed-in account behind a request's bearer token, as the login server knows it.
+std::optional<LoginAccount> bearer(LoginStore& logins, const Request& r) {
+    std::string auth = r.header("Authorization");
+    if (auth.rfind("Bearer ", 0) != 0) return std::nullopt;
+    return logins.with([&](LoginState& st) -> std::optional<LoginAccount> {
+        auto it = st.sessions.find(auth.substr(7));
+        if (it == st.sessions.end() || it->second.expires < nowMs()) return std::nullopt;
+        auto a = st.accounts.find(it->second.account);
+        if (a == st.accounts.end()) return std::nullopt;
+        return a->second;
+    });
+}
+
+FakeWorld* findWorld(WorldsState& st, const std::string& id) {
+    for (auto& w : st.worlds)
+        if (w.id == id) return &w;
+    return nullptr;
+}
+
+json playerRecord(const WorldPlayer& p) {
+    return {{"id", p.id}, {"handle", p.handle}, {"race", p.race}, {"zone", p.zone}};
+}
+
+json personaRecord(const LoginState& st, std::uint64_t id) {
+    auto it = st.accounts.find(id);
+    if (it == st.accounts.end()) return nullptr;
+    return {{"id", id}, {"username", it->second.username}};
+}
+
+// A handler for signed-in accounts only; the rest get 401.
+template <class F>
+Handler signedIn(std::shared_ptr<LoginStore> logins, F fn) {
+    return [logins, fn](const Request& r) {
+        auto a = bearer(*logins, r);
+        if (!a) return refuse(401, "unauthorized");
+        return fn(*a, r);
+    };
+}
+
+}  // namespace
+
+void WorldStore::addWorld(FakeWorld w) {
+    with([&](WorldsState& st) {
+        for (auto& [acc, p] : w.players) st.nextPlayer = std::max(st.nextPlayer, p.id + 1);
+        st.worlds.push_back(std::move(w));
+        return 0;
+    });
+}
+
+std::int64_t WorldStore::addPlayer(const std::string& world, std::uint64_t account, const std::string& handle,
+                                   int race) {
+    return with([&](WorldsState& st) -> std::int64_t {
+        FakeWorld* w = findWorld(st, world);
+        if (!w) return 0;
+        WorldPlayer p{st.nextPlayer++, account, handle, race, 0};
+        w->players[account] = p;
+        return p.id;
+    });
+}
+
+void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::shared_ptr<WorldStore> worlds) {
+    login.route("GET", "/api/worlds", signedIn(logins, [worlds](const LoginAccount& a, const Request&) {
+        return worlds->with([&](WorldsState& st) {
+            json list = json::array();
+            for (const auto& w : st.worlds)
+                list.push_back({{"id", w.id},
+                                {"name", w.name},
+                                {"url", w.url},
+                                {"players", w.players.size()},
+                                {"joined", w.players.contains(a.id)},
+                                {"rules_differ", w.rulesDiffer},
+                                {"speed", w.speed}});
+            return Reply::json(200, {{"worlds", list}});
+        });
+    }));
+
+    login.route("GET", "/api/persona", signedIn(logins, [logins, worlds](const LoginAccount& a, const Request&) {
+        if (!a.superAdmin) return refuse(403, "forbidden");
+        auto pid = worlds->with([&](WorldsState& st) -> std::uint64_t {
+            auto it = st.personas.find(a.id);
+            return it == st.personas.end() ? 0 : it->second;
+        });
+        return logins->with([&](LoginState& st) {
+            return Reply::json(200, {{"persona", pid ? personaRecord(st, pid) : json(nullptr)}});
+        });
+    }));
+
+    login.route("POST", "/api/persona", signedIn(logins, [logins, worlds](const LoginAccount& a, const Request& r) {
+        if (!a.superAdmin) return refuse(403, "forbidden");
+        json body = r.json();
+        std::string name = body.is_object() && body.contains("username") && body["username"].is_string()
+                               ? body["username"].get<std::string>()
+                               : std::string();
+        if (name.empty()) return refuse(400, "bad_request");
+        if (worlds->with([&](WorldsState& st) { return st.personas.contains(a.id); }))
+            return refuse(409, "persona_exists", "a persona exists already");
+        auto made = logins->with([&](LoginState& st) -> std::optional<json> {
+            for (const auto& [id, other] : st.accounts)
+                if (lower(other.username) == lower(name)) return std::nullopt;
+            LoginAccount p;
+            p.id = st.nextID++;
+            p.username = name;
+            p.email = name + "@persona.invalid";
+            st.accounts[p.id] = p;
+            return personaRecord(st, p.id);
+        });
+        if (!made) return refuse(409, "username_taken");
+        worlds->with([&](WorldsState& st) { return st.personas[a.id] = (*made)["id"].get<std::uint64_t>(); });
+        return Reply::json(200, {{"persona", *made}});
+    }));
+
+    login.route("POST", "/api/persona/session", signedIn(logins, [logins, worlds](const LoginAccount& a,
+                                                                                   const Request&) {
+        if (!a.superAdmin) return refuse(403, "forbidden");
+        auto pid = worlds->with([&](WorldsState& st) -> std::uint64_t {
+            auto it = st.personas.find(a.id);
+            return it == st.personas.end() ? 0 : it->second;
+        });
+        if (!pid) return refuse(404, "no_persona");
+        return logins->with([&](LoginState& st) {
+            LoginSession s;
+            s.id = randomHex(8);
+            s.token = randomHex(24);
+            s.account = pid;
+            s.label = "persona";
+            s.created = nowMs();
+            s.expires = s.created + 24 * 3600 * 1000;
+            st.sessions[s.token] = s;
+            return Reply::json(200, {{"token", s.token}});
+        });
+    }));
+}
+
+void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
+                 std::shared_ptr<WorldStore> worlds) {
+    world.route("GET", "/api/me", signedIn(logins, [worlds, worldID](const LoginAccount& a, const Request&) {
+        return worlds->with([&](WorldsState& st) {
+            FakeWorld* w = findWorld(st, worldID);
+            if (!w) return refuse(404, "no_world");
+            auto p = w->players.find(a.id);
+            json account = {{"id", a.id}, {"username", a.username}, {"role", a.superAdmin ? "super_admin" : "player"}};
+            return Reply::json(200, {{"account", account},
+                                     {"world", worldID},
+                                     {"joined", p != w->players.end()},
+                                     {"player", p != w->players.end() ? playerRecord(p->second) : json(nullptr)}});
+        });
+    }));
+
+    world.route("POST", "/api/join", signedIn(logins, [worlds, worldID](const LoginAccount& a, const Request& r) {
+        json body = r.json();
+        if (!body.is_object() || !body.contains("race") || !body["race"].is_number_integer())
+            return refuse(400, "bad_request");
+        int race = body["race"].get<int>();
+        if (race < 1 || race > 5) return refuse(400, "bad_race", "There is no such race.");
+        return worlds->with([&](WorldsState& st) {
+            FakeWorld* w = findWorld(st, worldID);
+            if (!w) return refuse(404, "no_world");
+            if (w->players.contains(a.id)) return refuse(409, "already_joined");
+            std::int64_t zone = 0;
+            if (body.contains("zone")) {
+                if (!body["zone"].is_number_integer()) return refuse(400, "bad_request");
+                zone = body["zone"].get<std::int64_t>();
+                bool offered = false;
+                for (const auto& z : w->zones) offered = offered || z.number == zone;
+                if (!offered) return refuse(400, "bad_zone", "That zone is not open.");
+            }
+            WorldPlayer p{st.nextPlayer++, a.id, a.username, race, zone};
+            w->players[a.id] = p;
+            return Reply::json(200, {{"ok", true}, {"player", playerRecord(p)}});
+        });
+    }));
+
+    world.route("GET", "/api/join-zones", signedIn(logins, [worlds, worldID](const LoginAccount&, const Request&) {
+        return worlds->with([&](WorldsState& st) {
+            FakeWorld* w = findWorld(st, worldID);
+            if (!w) return refuse(404, "no_world");
+            json list = json::array();
+            for (const auto& z : w->zones)
+                list.push_back({{"number", z.number},
+                                {"name", z.name},
+                                {"players", z.players},
+                                {"percent", z.percent},
+                                {"recommended", z.recommended}});
+            return Reply::json(200, {{"zones", list}});
+        });
+    }));
+
+    world.route("GET", "/api/player/*", signedIn(logins, [worlds, worldID](const LoginAccount&, const Request& r) {
+        std::string id = r.path.substr(std::string("/api/player/").size());
+        return worlds->with([&](WorldsState& st) {
+            FakeWorld* w = findWorld(st, worldID);
+            if (!w) return refuse(404, "no_world");
+            for (const auto& [acc, p] : w->players)
+                if (std::to_string(p.id) == id) return Reply::json(200, {{"id", p.id}, {"handle", p.handle}});
+            return refuse(404, "not_found");
+        });
+    }));
+}
+
+}  // namespace fake
