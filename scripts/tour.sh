@@ -35,7 +35,7 @@ run() {
     local name=$1 status=0
     shift
     echo "tour.sh: $name"
-    timeout 300 "$client" -server "$server" -shots "$shots/$name" || status=$?
+    timeout -k 10 300 "$client" -server "$server" -shots "$shots/$name" || status=$?
     if [ "$status" -ne 0 ]; then
         echo "tour.sh: $name ended with status $status" >&2
         failed=1

@@ -13,29 +13,13 @@
 #include "desk/window_icon.hpp"
 #include "desk/chain.hpp"
 #include "desk/game.hpp"
+#include "desk/tour.hpp"
 #include "platform/embed.hpp"
 #include "platform/gfx/text.hpp"
 
 namespace desk {
 
 namespace {
-// Until the scripted tour is built, tour mode takes one picture of the first
-// screen and ends.
-class firstShotTour final : public tourState {
-public:
-    void update(Game& g) override {
-        ++ticks_;
-        if (ticks_ == 30) g.shot("01_login.png");
-        if (ticks_ == 32) {
-            g.quitCode = 0;
-            g.quit = true;
-        }
-    }
-
-private:
-    int ticks_ = 0;
-};
-
 void mkdirAll(const std::string& path) {
     for (std::size_t i = 1; i <= path.size(); ++i)
         if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0755);
@@ -66,7 +50,7 @@ platform::Expect<int> Run(Config cfg) {
     g.scene = firstScene(g);
     if (!g.cfg.ShotDir.empty()) {
         mkdirAll(g.cfg.ShotDir);
-        g.tour = std::make_unique<firstShotTour>();
+        g.tour = newAutoRun(g.cfg.ShotDir, g.cfg.Auto);
     }
     platform::gfx::WindowOptions opt;
     opt.title = "Quorvane";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fake/roles.hpp"
 #include "platform/gfx/image.hpp"
 
 namespace {
@@ -16,8 +17,9 @@ struct runResult {
     std::string err;
 };
 
-runResult run(const std::string& args) {
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(QV_EXE) + " " + args + " 2>&1 >/dev/null";
+runResult run(const std::string& env, const std::string& args) {
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + env + " " + std::string(QV_EXE) + " " + args +
+                      " 2>&1 >/dev/null";
     runResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -38,7 +40,7 @@ TEST(CommandLine, ExitStatusTable) {
     };
     for (auto c : {Case{"-h", 0, true}, Case{"-help", 0, true}, Case{"--help", 0, true}, Case{"-bogus", 2, true},
                    Case{"-server", 2, true}, Case{"stray", 2, true}, Case{"-no-update=maybe", 2, true}}) {
-        auto r = run(c.args);
+        auto r = run("", c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         if (c.listsOptions) {
             EXPECT_NE(r.err.find("-server"), std::string::npos) << c.args;
@@ -48,14 +50,22 @@ TEST(CommandLine, ExitStatusTable) {
     }
 }
 
-TEST(Headless, TourModeCreatesTheFolderAndSavesThePictureOfTheFirstScreen) {
+TEST(Headless, TheTourSignsInAgainstTheLocalGameAndSavesItsPictures) {
+    fake::Server login, world;
+    auto game = fake::serveLocalGame(login, world);
+    ASSERT_TRUE(world.start());
+    ASSERT_TRUE(login.start());
+    fake::listLocalWorld(game, world.url());
+
     auto dir = std::filesystem::temp_directory_path() / ("qv-shots-" + std::to_string(::getpid())) / "deep";
     std::filesystem::remove_all(dir.parent_path());
-    auto r = run("-server=http://127.0.0.1:9 -shots " + dir.string());
+    auto r = run("QV_LOGIN=" + fake::demoUser + " QV_PASSWORD='" + fake::demoPassword + "'", "-server=" + login.url() +
+                 " -shots " + dir.string());
     ASSERT_EQ(r.status, 0) << r.err;
-    auto file = dir / "01_login.png";
-    ASSERT_TRUE(std::filesystem::exists(file));
-    std::ifstream f(file, std::ios::binary);
+    for (const char* name : {"01_login.png", "02_home.png", "07_far.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name << " was made, with the folder's missing parents";
+
+    std::ifstream f(dir / "01_login.png", std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
     auto img = platform::gfx::decodeImage(bytes, "01_login.png");
     ASSERT_TRUE(img) << img.error().text();
@@ -63,11 +73,11 @@ TEST(Headless, TourModeCreatesTheFolderAndSavesThePictureOfTheFirstScreen) {
     EXPECT_EQ(img->height(), 720);
     platform::gfx::Color bg{0x17, 0x15, 0x12, 0xff};
     EXPECT_EQ(img->at(0, 0), bg);
-    EXPECT_EQ(img->at(1279, 719), bg);
-    // The title is drawn in gold somewhere in its line.
+    EXPECT_EQ(img->at(1279, 0), bg);
+    // The game's name is drawn in gold above the sign-in boxes.
     bool gold = false;
-    for (int y = 230; y < 290 && !gold; ++y)
-        for (int x = 500; x < 780 && !gold; ++x) gold = img->at(x, y) == platform::gfx::Color{0xd4, 0xaa, 0x4f, 0xff};
+    for (int y = 140; y < 200 && !gold; ++y)
+        for (int x = 540; x < 740 && !gold; ++x) gold = img->at(x, y) == platform::gfx::Color{0xd4, 0xaa, 0x4f, 0xff};
     EXPECT_TRUE(gold);
     std::filesystem::remove_all(dir.parent_path());
 }

@@ -1,5 +1,6 @@
 // qvfake: the fake login and world servers as a stand-alone program, for
-// trying the client by hand against local servers.
+// trying the client by hand against local servers: the login server lists one
+// world, served by the world server, and knows the demo account.
 //
 //   qvfake [--login PORT] [--world PORT]     (0 or absent: an ephemeral port)
 #include <chrono>
@@ -39,15 +40,17 @@ int main(int argc, char** argv) {
         }
     }
     fake::Server login, world;
-    fake::serveLogin(login);
-    fake::serveWorld(world);
-    for (auto [srv, port, name] : {std::tuple{&login, loginPort, "login"}, std::tuple{&world, worldPort, "world"}}) {
+    auto game = fake::serveLocalGame(login, world);
+    // The world first: the login server's list gives its address.
+    for (auto [srv, port, name] : {std::tuple{&world, worldPort, "world"}, std::tuple{&login, loginPort, "login"}}) {
         if (auto st = srv->start(port); !st) {
             std::fprintf(stderr, "qvfake: %s\n", st.error().text().c_str());
             return 1;
         }
         std::printf("%s server: %s\n", name, srv->url().c_str());
+        if (srv == &world) fake::listLocalWorld(game, world.url());
     }
+    std::printf("demo account: %s, password \"%s\"\n", fake::demoUser.c_str(), fake::demoPassword.c_str());
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

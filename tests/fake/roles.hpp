@@ -3,9 +3,12 @@
 // file of its own (login_routes.cpp, world_routes.cpp, ...), declares its
 // installer here and calls it from serveLogin or serveWorld in roles.cpp.
 #pragma once
+#include <memory>
 #include <string>
 
+#include "fake/login_routes.hpp"
 #include "fake/server.hpp"
+#include "fake/world_routes.hpp"
 
 namespace fake {
 
@@ -16,5 +19,19 @@ void basicRoutes(Server& s, const std::string& role);
 void serveLogin(Server& s);
 // Every route of the fake world server.
 void serveWorld(Server& s);
+
+// The local game's demo account: e-mail verified, not yet a player of the world.
+inline const std::string demoUser = "demo", demoEmail = "demo@quorvane.test", demoPassword = "amber harbour 47";
+
+// A login server and one world server that know each other, as a player sees them.
+struct LocalGame {
+    std::shared_ptr<LoginStore> logins = std::make_shared<LoginStore>();
+    std::shared_ptr<WorldStore> worlds = std::make_shared<WorldStore>();
+};
+// Installs the login routes with the world list on login, and the world's
+// routes with play on world; the demo account is added.
+LocalGame serveLocalGame(Server& login, Server& world);
+// Lists the world once its server has an address (after it started).
+void listLocalWorld(LocalGame& game, const std::string& worldURL);
 
 }  // namespace fake

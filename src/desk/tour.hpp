@@ -1,0 +1,73 @@
+// The scripted tour: in tour mode the program drives itself through its
+// screens the way a player would, pictures each one and ends with a status
+// that says how far it got (0, or 40 to 44).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "desk/game.hpp"
+
+namespace desk {
+
+class loginScene;
+class homeScene;
+class worldsScene;
+class playScene;
+
+// The tour's progress lines ("auto: ..." with its line break); standard output unless replaced.
+extern std::function<void(const std::string&)> tourOut;
+// The tour's clock in Unix seconds (replaceable for tests).
+extern std::function<std::int64_t()> tourNow;
+
+// Ticks a stuck screen is given (40 seconds at 60 ticks a second).
+inline constexpr int tourPatience = 2400;
+
+// The race the tour joins with: the configured one when it is 1 to 5, else 1.
+int tourRace(int configured);
+// s in double quotes with quotes, backslashes and control characters escaped.
+std::string quotedText(std::string_view s);
+
+class autoRun final : public tourState {
+public:
+    autoRun(std::string dir, AutoCredentials cred);
+
+    std::string dir;
+    AutoCredentials cred;
+    std::string kind;              // the kind of screen seen at the last tick
+    int wait = 0;                  // ticks since kind last changed, this one counted
+    std::set<std::string> flags;   // step marks, never cleared
+    std::string secret;            // the authenticator setup key
+    std::int64_t lastStep = 0;     // the time step of the last one-time code
+
+    void update(Game& g) override;
+    // False when mark is set already, else sets it.
+    bool once(const std::string& mark);
+    // Ends the run with status (the first call decides it), on an even tick.
+    void finish(Game& g, int status);
+    // A one-time code for secret, or "" when this 30-second step has had one.
+    std::string nextCode();
+
+private:
+    void onLogin(Game& g, loginScene& s);
+    void onHome(Game& g, homeScene& s);
+    void onLockedAccount(Game& g);
+    void onWorlds(Game& g, worldsScene& s);
+    void onPlay(Game& g, playScene& s);
+
+    // The steps of a screen that loads (home, world list) count from the tick
+    // its data arrived, so a slow server does not make them miss their ticks.
+    int loadedStep();
+    int loadedAt_ = -1;  // wait at the tick before the data arrived; -1 while loading
+    std::weak_ptr<scene> lockedAccount_;  // the account screen opened to picture a locked account
+};
+
+// The tour state for a run (called by Run in tour mode).
+std::unique_ptr<autoRun> newAutoRun(std::string dir, AutoCredentials cred);
+// The tour's progress line: "auto: " and text.
+void tourLog(const std::string& text);
+
+}  // namespace desk

@@ -1,0 +1,263 @@
+// The scripted tour against the fake login and world servers: the road into a
+// world, and each road that gets stuck, end with the status that says how far
+// the tour got.
+#include "desk/tour.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "core/auth/password.hpp"
+#include "core/auth/totp.hpp"
+#include "desk/scene_play.hpp"
+#include "fake/roles.hpp"
+#include "fake/world_routes.hpp"
+#include "fake/world_ws.hpp"
+#include "road_rig.hpp"
+
+namespace {
+
+using namespace desk;
+using nlohmann::json;
+
+class TourRoad : public roadtest::Road {
+protected:
+    void SetUp() override {
+        Road::SetUp();
+        if (HasFatalFailure()) return;
+        fake::worldListRoutes(srv, store, worlds);
+        fake::servePlay(world, {.village = true});
+        fake::worldRoutes(world, "w1", store, worlds);
+        ASSERT_TRUE(world.start());
+        worlds->addWorld({.id = "w1", .name = "Avalon", .url = world.url()});
+        savedOut_ = tourOut;
+        tourOut = [this](const std::string& line) { lines.push_back(line); };
+    }
+    void TearDown() override {
+        // The play screen's link runs until the visit is left.
+        if (g)
+            if (auto p = at<playScene>()) p->close();
+        g.reset();
+        world.stop();
+        tourOut = savedOut_;
+        Road::TearDown();
+    }
+
+    void startTour(AutoCredentials a) {
+        Config c;
+        c.Server = srv.url();
+        c.ShotDir = (dir / "shots").string();
+        c.StateDir = dir.string();
+        c.Auto = a;
+        std::filesystem::create_directories(c.ShotDir);
+        g = std::make_unique<Game>(c);
+        g->scene = firstScene(*g);
+        g->tour = newAutoRun(c.ShotDir, a);
+    }
+    autoRun& tour() { return dynamic_cast<autoRun&>(*g->tour); }
+    // Ticks until the tour ends; its exit status, or -1 when it did not end.
+    int runTour(int bound = 6000) {
+        for (int i = 0; i < bound && !g->quit; ++i) {
+            tick();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return g->quit ? g->quitCode : -1;
+    }
+    bool shotSaved(const std::string& name) const { return std::filesystem::exists(dir / "shots" / name); }
+    int logged(const std::string& part) const {
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::string log() const {
+        std::string all;
+        for (const auto& l : lines) all += l;
+        return all;
+    }
+    int raceOf(const std::string& login) {
+        auto account = store->with([&](fake::LoginState& st) {
+            for (auto& [id, a] : st.accounts)
+                if (a.username == login) return id;
+            return std::uint64_t(0);
+        });
+        return worlds->with([&](fake::WorldsState& st) {
+            auto& players = st.worlds.front().players;
+            return players.contains(account) ? players.at(account).race : 0;
+        });
+    }
+
+    fake::Server world;
+    std::shared_ptr<fake::WorldStore> worlds = std::make_shared<fake::WorldStore>();
+    std::vector<std::string> lines;
+
+private:
+    std::function<void(const std::string&)> savedOut_;
+};
+
+AutoCredentials alice() {
+    AutoCredentials a;
+    a.Login = "alice";
+    a.Password = roadtest::alicePassword;
+    return a;
+}
+
+TEST_F(TourRoad, RegistersJoinsAndTakesEveryPictureOfTheRoad) {
+    AutoCredentials a;
+    a.Login = "newcomer";
+    a.Password = "lantern quay 58";
+    a.Email = "newcomer@quorvane.test";
+    a.Register = true;
+    a.AllowUnverified = true;
+    startTour(a);
+    ASSERT_EQ(runTour(), 0) << log();
+    for (const char* p : {"01_login.png", "01b_register.png", "02_home.png", "02_worlds.png", "03_race.png",
+                          "04_map.png", "05_selected.png", "06_zoomed_out.png", "07_far.png"})
+        EXPECT_TRUE(shotSaved(p)) << p << "\n" << log();
+    EXPECT_EQ(logged("auto: signing in as newcomer (registering: true)\n"), 1);
+    EXPECT_EQ(logged("auto: choosing Avalon\n"), 1);
+    EXPECT_EQ(logged("auto: selected the castle at 10,10: id "), 1) << log();
+    EXPECT_EQ(logged("selected the castle at 10,10: id 0\n"), 0) << "the castle was not selected";
+    // The last step holds until an even tick ends the run: 231, then 232.
+    EXPECT_EQ(logged("auto: done: "), 2);
+    EXPECT_EQ(logged("failed with code"), 0);
+    EXPECT_EQ(raceOf("newcomer"), 1);
+    EXPECT_EQ(at<playScene>()->cell, 14);
+}
+
+TEST_F(TourRoad, JoinsWithTheConfiguredRaceOrTheFirst) {
+    struct {
+        int configured, joined;
+    } cases[] = {{0, 1}, {6, 1}, {4, 4}, {-2, 1}};
+    for (auto c : cases) {
+        worlds->with([](fake::WorldsState& st) { return st.worlds.front().players.clear(), 0; });
+        AutoCredentials a = alice();
+        a.Race = c.configured;
+        startTour(a);
+        ASSERT_TRUE(until([&] { return at<playScene>() != nullptr; }, 3000)) << log();
+        EXPECT_EQ(raceOf("alice"), c.joined) << c.configured;
+        EXPECT_EQ(logged("auto: joining as race " + std::to_string(c.joined) + "\n"), 1) << c.configured;
+        at<playScene>()->close();
+        lines.clear();
+    }
+    EXPECT_EQ(tourRace(5), 5);
+}
+
+TEST_F(TourRoad, AnUnverifiedAccountIsPicturedLockedOnHome) {
+    store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = false; });
+    startTour(alice());
+    ASSERT_EQ(runTour(), 0) << log();
+    EXPECT_TRUE(shotSaved("02_home.png"));
+    EXPECT_TRUE(shotSaved("02b_home_locked.png"));
+    EXPECT_FALSE(shotSaved("02_worlds.png"));
+    // Ends on an even tick, 24 or more ticks after the account arrived.
+    EXPECT_GE(tour().wait, 24);
+    EXPECT_EQ(tour().wait % 2, 0);
+    EXPECT_EQ(logged("as they should be\n"), 1);
+}
+
+TEST_F(TourRoad, AnAccountOwingTwoFactorIsPicturedOnItsSettingsToo) {
+    store->editAccount("alice", [](fake::LoginAccount& a) { a.twoFactorRequired = true; });
+    startTour(alice());
+    ASSERT_EQ(runTour(), 0) << log();
+    EXPECT_TRUE(shotSaved("02b_home_locked.png"));
+    EXPECT_TRUE(shotSaved("02c_account_locked.png")) << log();
+    EXPECT_EQ(logged("auto: the settings of an account that owes two-factor login\n"), 1);
+}
+
+TEST_F(TourRoad, AStuckSignInEndsWith40OnAnEvenTick) {
+    AutoCredentials a = alice();
+    a.Password = "not the password";
+    startTour(a);
+    ASSERT_EQ(runTour(), 40) << log();
+    EXPECT_EQ(tour().wait, tourPatience + 2);
+    EXPECT_TRUE(shotSaved("01_login_stuck.png"));
+    // The step holds on the tick after, so its line comes twice; the failure once.
+    EXPECT_EQ(logged("auto: the sign-in did not finish: \""), 2) << log();
+    EXPECT_EQ(logged("auto: failed with code 40\n"), 1);
+}
+
+TEST_F(TourRoad, AWorldListThatDoesNotLoadEndsWith40) {
+    srv.reply("GET", "/api/worlds", fake::Reply::json(500, {{"error", "broken"}, {"message", "The list broke."}}));
+    startTour(alice());
+    ASSERT_EQ(runTour(), 40) << log();
+    EXPECT_EQ(logged("auto: the world list did not finish: \""), 2) << log();
+    EXPECT_FALSE(shotSaved("02_worlds_empty.png"));
+}
+
+TEST_F(TourRoad, AServerWithoutWorldsEndsWith0) {
+    worlds->with([](fake::WorldsState& st) { return st.worlds.clear(), 0; });
+    startTour(alice());
+    ASSERT_EQ(runTour(), 0) << log();
+    EXPECT_TRUE(shotSaved("02_worlds_empty.png"));
+    EXPECT_EQ(logged("auto: the server has no worlds: the tour ends here\n"), 2);
+}
+
+TEST_F(TourRoad, AnAccountThatDoesNotLoadEndsWith42) {
+    srv.reply("GET", "/api/me", fake::Reply::json(400, {{"error", "broken"}, {"message", "No account today."}}));
+    startTour(alice());
+    ASSERT_EQ(runTour(), 42) << log();
+    EXPECT_EQ(logged("auto: the account did not load: \""), 2) << log();
+    EXPECT_FALSE(shotSaved("02_home.png"));
+}
+
+TEST_F(TourRoad, AWorldWithoutMapDataEndsWith41) {
+    worlds->addPlayer("w1", 1, "alice");
+    world.reply("POST", "/api/ws-ticket", fake::Reply::json(403, {{"error", "forbidden"}, {"message", "Closed."}}));
+    startTour(alice());
+    ASSERT_EQ(runTour(), 41) << log();
+    EXPECT_TRUE(shotSaved("04_map_timeout.png"));
+    EXPECT_FALSE(shotSaved("04_map.png"));
+    EXPECT_EQ(logged("auto: no map data: status \""), 2) << log();
+}
+
+TEST_F(TourRoad, APlayerWithoutCastlesStillZoomsAndEndsWith0) {
+    worlds->addPlayer("w1", 1, "alice");
+    json me = fake::playerJSON();
+    me["castles"] = json::array();
+    world.reply("POST", "/api/ws-ticket", fake::Reply::json(200, {{"ticket", "t"}}));
+    world.websocket("/ws", {.onOpen = [me](fake::WsConn& c) {
+                                json e = {{"id", 6}, {"class", "nature"}, {"type", 1}, {"x", 9}, {"y", 9}, {"owner", 0}};
+                                c.send(json{{"type", "snapshot"}, {"entities", {e}}}.dump());
+                                c.send(json{{"type", "me"}, {"player", me}}.dump());
+                            },
+                            .onText = [me](fake::WsConn& c, const std::string& t) {
+                                json m = json::parse(t, nullptr, false);
+                                if (m.is_object() && m.value("op", "") == "me")
+                                    c.send(json{{"type", "me"}, {"player", me}}.dump());
+                            }});
+    startTour(alice());
+    ASSERT_EQ(runTour(), 0) << log();
+    EXPECT_EQ(logged("selected the castle"), 0);
+    for (const char* p : {"05_selected.png", "06_zoomed_out.png", "07_far.png"}) EXPECT_TRUE(shotSaved(p)) << p;
+}
+
+TEST(TourCodes, NeverTwoCodesInOneStep) {
+    auto saved = tourNow;
+    std::int64_t now = 0;
+    tourNow = [&] { return now; };
+    autoRun a("", {});
+    a.secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
+    now = 15;  // step 0: never a step above the start
+    EXPECT_EQ(a.nextCode(), "");
+    now = 59;
+    EXPECT_EQ(a.nextCode(), auth::totpCode(a.secret, 59));
+    now = 45;  // the same step again, and a clock that went back
+    EXPECT_EQ(a.nextCode(), "");
+    now = 59;
+    EXPECT_EQ(a.nextCode(), "");
+    now = 60;
+    EXPECT_EQ(a.nextCode(), auth::totpCode(a.secret, 60));
+    EXPECT_EQ(a.lastStep, 2);
+    tourNow = saved;
+}
+
+TEST(TourText, QuotesLikeAProgrammer) {
+    EXPECT_EQ(quotedText("plain"), "\"plain\"");
+    EXPECT_EQ(quotedText("say \"hi\"\\\n\t\x01"), "\"say \\\"hi\\\"\\\\\\n\\t\\x01\"");
+}
+
+TEST(LocalGame, TheDemoPasswordMeetsThePolicy) {
+    EXPECT_TRUE(auth::ValidatePassword(fake::demoPassword, fake::demoUser, fake::demoEmail));
+}
+
+}  // namespace
