@@ -43,9 +43,79 @@ json visionFrame(int x0, int y0, int x1, int y1) {
     return {{"type", "vision"}, {"rect", {x0, y0, x1, y1}}, {"visible", {{x0, y0, x1, y1}}}};
 }
 
+// The village: the player's castle with houses, a farm and a gold mine; a
+// forest, ore and a lake; a neighbour's stronghold with a damaged war band.
+json village() {
+    json out = json::array();
+    std::int64_t id = 100;
+    auto add = [&](const char* cls, int type, int x, int y, std::int64_t owner) -> json& {
+        out.push_back(entity(id++, cls, type, x, y, owner));
+        return out.back();
+    };
+    json& castle = add("building", 2, 10, 10, 7);
+    castle["level"] = 1;
+    castle["hp"] = castle["max_hp"] = 1000;
+    castle["name"] = "Stonehold";
+    add("building", 3, 8, 11, 7);
+    add("building", 3, 8, 9, 7);
+    add("building", 12, 12, 8, 7);
+    json& mine = add("building", 14, 13, 11, 7);
+    mine["ready_at"] = nowMillis() + 3600000;  // still being built
+    add("unit", 32, 11, 9, 7);
+    json& guard = add("unit", 19, 9, 12, 7);
+    guard["hp"] = 40, guard["max_hp"] = 100;
+    for (auto [x, y] : {std::pair{3, 14}, {4, 15}, {3, 16}, {5, 17}, {2, 13}, {4, 13}, {6, 16}, {2, 17}})
+        add("nature", 1, x, y, 0);
+    add("nature", 187, 14, 12, 0);
+    add("nature", 187, 15, 12, 0);
+    add("nature", 186, 6, 5, 0);
+    add("nature", 188, 13, 7, 0);
+    for (int x = 15; x <= 18; ++x)
+        for (int y = 4; y <= 6; ++y) add("nature", 194, x, y, 0);
+    json& rival = add("building", 39, 20, 15, 8);
+    rival["hp"] = rival["max_hp"] = 900;
+    for (auto [x, y] : {std::pair{18, 13}, {19, 13}, {18, 12}}) {
+        json& u = add("unit", 56, x, y, 8);
+        u["hp"] = 30, u["max_hp"] = 60;
+    }
+    add("unit", 60, 17, 14, 8);
+    return out;
+}
+
 struct Play final : PlayState {
     PlayOptions opt;
+    Server* srv = nullptr;
     mutable std::mutex mu;
+    int refusal = 0;
+    bool quiet = false;
+    std::size_t sockets = 0;
+
+    void refuse(int status) override {
+        std::lock_guard l(mu);
+        refusal = status;
+    }
+    void drop() override { srv->closeClients(); }
+    void silence(bool on) override {
+        std::lock_guard l(mu);
+        quiet = on;
+    }
+    std::size_t opened() const override {
+        std::lock_guard l(mu);
+        return sockets;
+    }
+    std::optional<Reply> refused() {
+        std::lock_guard l(mu);
+        if (refusal == 0) return std::nullopt;
+        if (refusal == 401) return Reply::json(401, {{"error", "unauthorized"}, {"message", "Sign in again."}});
+        if (refusal == 403)
+            return Reply::json(403, {{"error", "forbidden"}, {"message", "You are banned from this world."}});
+        return Reply::json(refusal, {{"error", "unavailable"}});
+    }
+    json world() const { return opt.village ? village() : entities(); }
+    bool silent() {
+        std::lock_guard l(mu);
+        return quiet;
+    }
     std::map<std::string, int> places;  // place token -> waits given
     std::set<std::string> tickets;
     std::string last;
@@ -61,6 +131,7 @@ struct Play final : PlayState {
     }
 
     Reply line(const Request& r) {
+        if (auto no = refused()) return *no;
         if (!opt.token.empty() && r.header("Authorization") != "Bearer " + opt.token)
             return Reply::json(401, {{"error", "unauthorized"}, {"message", "Sign in again."}});
         std::lock_guard l(mu);
@@ -91,13 +162,17 @@ struct Play final : PlayState {
         return Reply::json(401, {{"error", "bad_ticket"}, {"message", "That ticket is not valid."}});
     }
 
-    static void open(WsConn& c) {
-        c.send(json{{"type", "snapshot"}, {"server_time", nowMillis()}, {"entities", entities()}}.dump());
-        c.send(visionFrame(0, 0, 29, 29).dump());
+    void open(WsConn& c) {
+        {
+            std::lock_guard l(mu);
+            ++sockets;
+        }
+        c.send(json{{"type", "snapshot"}, {"server_time", nowMillis()}, {"entities", world()}}.dump());
+        c.send(opt.village ? visionFrame(-10, -10, 40, 40).dump() : visionFrame(0, 0, 29, 29).dump());
         c.send(json{{"type", "me"}, {"player", playerJSON()}}.dump());
     }
 
-    static void text(WsConn& c, const std::string& t) {
+    void text(WsConn& c, const std::string& t) {
         json m = json::parse(t, nullptr, false);
         if (!m.is_object()) return;
         std::string op = m.value("op", "");
@@ -106,12 +181,12 @@ struct Play final : PlayState {
         if (op == "view") {
             int x0 = m.value("x", 0), y0 = m.value("y", 0), x1 = m.value("x2", 0), y1 = m.value("y2", 0);
             json inside = json::array();
-            for (const auto& e : entities())
+            for (const auto& e : world())
                 if (e["x"] >= x0 && e["x"] <= x1 && e["y"] >= y0 && e["y"] <= y1) inside.push_back(e);
             c.send(json{{"type", "region"}, {"rect", {x0, y0, x1, y1}}, {"entities", inside}}.dump());
             return c.send(visionFrame(x0, y0, x1, y1).dump());
         }
-        if (!m.contains("id")) return;
+        if (!m.contains("id") || silent()) return;
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
         if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMillis()}, {"ready_settlers", 0}};
         else if (op.empty()) res = {{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", "unknown_op"}};
@@ -121,6 +196,8 @@ struct Play final : PlayState {
 };
 
 }  // namespace
+
+json villageJSON() { return village(); }
 
 json playerJSON() {
     return {{"id", 7},
@@ -204,10 +281,19 @@ json rulesJSON() {
 std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     auto play = std::make_shared<Play>();
     play->opt = std::move(opt);
+    play->srv = &s;
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     s.websocket("/ws", {.accept = [play](const Request& r) { return play->admit(r); },
-                        .onOpen = &Play::open,
-                        .onText = &Play::text});
+                        .onOpen = [play](WsConn& c) { play->open(c); },
+                        .onText = [play](WsConn& c, const std::string& t) { play->text(c, t); }});
+    if (play->opt.village)
+        s.route("GET", "/api/me", [play](const Request&) {
+            if (auto no = play->refused()) return *no;
+            return Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
+                                     {"world", "w1"},
+                                     {"joined", true},
+                                     {"player", playerJSON()}});
+        });
     s.reply("GET", "/api/catalog", Reply::json(200, catalogJSON()));
     s.route("GET", "/api/rules", [](const Request& r) {
         // The bare rule book only; other forms are not served here.

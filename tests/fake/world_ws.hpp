@@ -19,6 +19,8 @@ struct PlayOptions {
     int waits = 0;        // "wait" answers (202) before a place in the line gets its ticket
     std::string token;    // the bearer token the line takes; "" takes any
     int retryAfter = 1;   // the wait each 202 asks for, in seconds
+    bool village = false; // a lived-in map (castles, farms, forest, a lake, a neighbour's
+                          // army) with real sprite types, and GET /api/me
 };
 
 // What the fake world has handed out; thread-safe.
@@ -29,6 +31,15 @@ public:
     virtual std::size_t openTickets() const = 0;
     // The last ticket issued.
     virtual std::string lastTicket() const = 0;
+    // Makes the ticket line and /api/me answer this status (401 "unauthorized",
+    // 403 "forbidden" with a message, anything else "unavailable"); 0 serves again.
+    virtual void refuse(int status) = 0;
+    // Closes every open socket (the world stays up; a client may come back).
+    virtual void drop() = 0;
+    // While set, orders get no answer.
+    virtual void silence(bool on) = 0;
+    // Sockets opened so far.
+    virtual std::size_t opened() const = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket
@@ -39,6 +50,8 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt = {});
 // The small rule book the fake world serves.
 nlohmann::json catalogJSON();
 nlohmann::json rulesJSON();
+// The village map's entities (ids from 100 up; the own player is 7, the neighbour 8).
+nlohmann::json villageJSON();
 // The own player of the fake world.
 nlohmann::json playerJSON();
 

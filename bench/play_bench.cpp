@@ -1,0 +1,62 @@
+// One frame of the play screen with 2,000 entities in sight, by zoom.
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/assets.hpp"
+#include "desk/game.hpp"
+#include "desk/scene_play.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+void BM_PlayFrame(benchmark::State& state) {
+    if (!desk::loadFontOnce()) {
+        state.SkipWithError("no font");
+        return;
+    }
+    desk::Game g{desk::Config{}};
+    if (auto a = desk::LoadAssets()) g.assets = *a;
+    auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
+    ps->cell = double(state.range(0));
+    ps->iso = state.range(1) != 0;
+    ps->cx = 50, ps->cy = 50;
+    desk::rect mr = ps->mapRect(g);
+    desk::viewBox v = ps->viewRect(mr, ps->cell, 0);
+    // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
+    const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
+    const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
+    json ents = json::array();
+    int w = v.x2 - v.x - 1, h = v.y2 - v.y - 1;
+    for (int i = 0; i < 2000; ++i) {
+        int k = i % 8;
+        ents.push_back({{"id", i + 1},
+                        {"class", classes[k]},
+                        {"type", types[k]},
+                        {"x", v.x + 1 + (i * 7) % w},
+                        {"y", v.y + 1 + (i * 13 / 7) % h},
+                        {"owner", k >= 3 ? 7 + (i % 3) : 0},
+                        {"hp", 50},
+                        {"max_hp", 100}});
+    }
+    (void)ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    desk::Image canvas(g.w, g.h);
+    for (auto _ : state) {
+        ps->draw(g, canvas);
+        benchmark::DoNotOptimize(canvas.at(500, 300));
+    }
+    state.counters["entities"] = double(ps->m->Len());
+}
+
+BENCHMARK(BM_PlayFrame)
+    ->ArgNames({"cell", "iso"})
+    ->Args({48, 0})
+    ->Args({24, 0})
+    ->Args({14, 0})
+    ->Args({48, 1})
+    ->Args({24, 1})
+    ->Args({14, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

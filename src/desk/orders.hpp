@@ -1,0 +1,24 @@
+// The order pipeline's records: the result callback, the toast and durations.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/game/result.hpp"
+#include "platform/context.hpp"
+
+namespace desk {
+
+using resultFn = std::function<void(const game::Result&)>;
+
+// The play screen's one toast line.
+struct toastMsg {
+    std::string text;
+    bool bad = false;
+    platform::Clock::time_point until{};
+};
+
+// A duration for display: "59s", "1m 01s", "1h 00m", "1d 01h".
+std::string fmtDur(std::int64_t sec);
+
+}  // namespace desk

@@ -1,0 +1,141 @@
+// The order pipeline, result routing, view request numbering and toasts.
+#include <gtest/gtest.h>
+
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The ids of the frames the client sent with this op, in order.
+std::vector<std::int64_t> idsOf(fake::Server& srv, const std::string& op) {
+    std::vector<std::int64_t> out;
+    for (const auto& t : srv.received()) {
+        auto j = json::parse(t, nullptr, false);
+        if (j.is_object() && j.value("op", "") == op && j.contains("id")) out.push_back(j["id"].get<std::int64_t>());
+    }
+    return out;
+}
+
+TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected(); }));
+    world->silence(true);
+    std::vector<std::int64_t> calls;
+    ps->command("upgrade", {{"entity", 1}}, [&](const game::Result& r) { calls.push_back(r.ID); });
+    ps->command("upgrade", {{"entity", 2}}, nullptr);  // numbered and sent all the same
+    ps->command("upgrade", {{"entity", 3}}, [&](const game::Result& r) { calls.push_back(r.ID); });
+    ASSERT_TRUE(until([&] { return sent("upgrade") == 3; }));
+    auto ids = idsOf(srv, "upgrade");
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3}));
+    // Unknown, undecodable and repeated answers call nothing more.
+    ps->onResult(R"({"type":"result","id":99,"ok":true})");
+    ps->onResult(R"({"type":"result","id":2,"ok":true})");
+    ps->onResult("not json");
+    ps->onResult(R"({"type":"result","id":3,"ok":true})");
+    ps->onResult(R"({"type":"result","id":3,"ok":true})");
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{3}));
+}
+
+TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && sent("view") >= 1; }));
+    world->silence(true);
+    bool called = false;
+    ps->command("queue", {{"entity", 1}}, [&](const game::Result&) { called = true; });
+    ASSERT_TRUE(until([&] { return sent("queue") == 1; }));
+    // A reply carrying the view request's id is not the order's answer.
+    for (auto id : idsOf(srv, "view")) {
+        EXPECT_NE(id, idsOf(srv, "queue")[0]);
+        ps->onResult(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
+    }
+    EXPECT_FALSE(called);
+}
+
+TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !ps->sending; }));
+    rect mr = ps->mapRect(*g);
+    skew = 1s;
+    // Panning less than the margin asks for nothing.
+    ps->cx += 2;
+    ps->requestView(mr);
+    EXPECT_FALSE(ps->sending);
+    ps->cx += 50;
+    ps->requestView(mr);
+    EXPECT_TRUE(ps->sending);
+    ASSERT_TRUE(until([&] { return !ps->sending; }));
+    // A second jump within 150 ms of the last send waits.
+    ps->cx += 50;
+    auto before = ps->msgID;
+    skew = 1100ms;
+    ps->requestView(mr);
+    EXPECT_FALSE(ps->sending);
+    EXPECT_EQ(ps->msgID, before);
+    skew = 1200ms;
+    ps->requestView(mr);
+    EXPECT_TRUE(ps->sending);
+    EXPECT_EQ(ps->msgID, before + 1);
+    ASSERT_TRUE(until([&] { return std::int64_t(sent("view")) == ps->msgID && !ps->sending; }));
+    auto ids = idsOf(srv, "view");
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], viewIDBase + 1 + std::int64_t(i));
+}
+
+TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
+    // No connection yet (the link has not come up): the callback still hears.
+    ps = std::make_shared<playScene>(*g, w);
+    g->scene = ps;
+    std::vector<game::Result> got;
+    auto record = [&](const game::Result& r) { got.push_back(r); };
+    ps->command("build", {}, record);
+    tick();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].OK);
+    EXPECT_EQ(got[0].Error, "not_connected");
+    EXPECT_EQ(ps->toast.text, "Not connected to the game yet.");
+    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_EQ(ps->cmdSeq, 0);
+
+    // A send that fails: its callback hears once, and only the connection it went out on is closed.
+    auto ctx = platform::Context::background().withTimeout(10s);
+    auto first = game::Connect(ctx, srv.url(), "tok", nullptr);
+    auto second = game::Connect(ctx, srv.url(), "tok", nullptr);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(srv.waitClients(2));
+    first->Close();
+    ps->conn = *first;
+    ps->command("build", {}, record);
+    ps->conn = *second;  // a newer connection came up before the failure was noticed
+    ASSERT_TRUE(until([&] { return got.size() == 2; }));
+    EXPECT_EQ(got[1].Error, "send_failed");
+    EXPECT_EQ(got[1].ID, 1);
+    EXPECT_TRUE(ps->toast.text.starts_with("The order could not be sent: "));
+    EXPECT_TRUE(ps->pending->empty());
+    ASSERT_TRUE(second->Send(ctx, json{{"op", "me"}}));
+    EXPECT_TRUE(second->Read(ctx));
+    second->Close();
+}
+
+TEST_F(Play, ToastsReplaceEachOther) {
+    ps = std::make_shared<playScene>(*g, w);
+    ps->say("Built.");
+    auto t0 = playClock();
+    EXPECT_FALSE(ps->toast.bad);
+    EXPECT_GE(ps->toast.until - t0, 5900ms);
+    ps->sayBad("Not enough gold.");
+    EXPECT_EQ(ps->toast.text, "Not enough gold.");
+    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_GE(ps->toast.until - t0, 7900ms);
+}
+
+TEST(Durations, ReadAsThePlayerSeesThem) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {59, "59s"}, {61, "1m 01s"}, {3600, "1h 00m"}, {86399, "23h 59m"}, {90000, "1d 01h"}, {-5, "0s"}};
+    for (auto [s, want] : cases) EXPECT_EQ(fmtDur(s), want) << s;
+}
+
+}  // namespace
+}  // namespace playtest
