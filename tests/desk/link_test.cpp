@@ -195,6 +195,9 @@ TEST_F(Play, OneProbeAtATime) {
 }
 
 TEST_F(Play, OverlayOffersExitAfterThreeSeconds) {
+    // A frozen clock: only the skew moves it, however slow the machine is.
+    auto base = platform::Clock::now();
+    playClock = [this, base] { return base + skew.load(); };
     world->refuse(503);
     enter();
     ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));

@@ -56,6 +56,9 @@ TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
 }
 
 TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
+    // A frozen clock: only the skew moves it, however slow the machine is.
+    auto base = platform::Clock::now();
+    playClock = [this, base] { return base + skew.load(); };
     enter();
     ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !ps->sending; }));
     rect mr = ps->mapRect(*g);
