@@ -1,5 +1,7 @@
 #include "desk/tour.hpp"
 
+#include "platform/utf8.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,27 +32,7 @@ void tourLog(const std::string& text) { tourOut("auto: " + text + "\n"); }
 
 int tourRace(int configured) { return configured >= 1 && configured <= 5 ? configured : 1; }
 
-std::string quotedText(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
+std::string quotedText(std::string_view s) { return platform::utf8::quote(s); }
 
 namespace {
 std::string flag(bool b) { return b ? "true" : "false"; }

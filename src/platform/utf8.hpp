@@ -30,6 +30,8 @@ std::string fold(std::string_view s);
 std::string trimSpace(std::string_view s);
 // Equal without regard to letter case, rune by rune (simple case folding).
 bool equalFold(std::string_view a, std::string_view b);
+// s in double quotes: quotes, backslashes, control characters escaped.
+std::string quote(std::string_view s);
 // Unicode NFKC normalisation; invalid UTF-8 is an error.
 Expect<std::string> nfkc(std::string_view s);
 }  // namespace platform::utf8

@@ -6,6 +6,8 @@
 #include "core/auth/device.hpp"
 #include "core/auth/password.hpp"
 
+#include "platform/utf8.hpp"
+
 namespace auth {
 namespace {
 
@@ -43,29 +45,6 @@ namespace {
 
 const char* defaultCheckEmail = "Check your email for a link to confirm your address, then sign in.";
 
-// s as a quoted string: quotes, backslashes, control characters and stray bytes escaped.
-std::string quote(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
 // The credential of an existing account from its prelogin answer.
 platform::Expect<std::string> existingCredential(const PreloginInfo& info, const std::string& password) {
     auto salt = B64Decode(info.Salt);
@@ -93,7 +72,7 @@ platform::Expect<Session> login(const Client& c, const platform::Context& ctx, c
         // sign-in screen promises that passwords never leave this computer.
         return platform::fail(ErrLegacyAccount);
     }
-    if (info->Scheme != "qvc1") return platform::fail("auth: unknown scheme " + quote(info->Scheme));
+    if (info->Scheme != "qvc1") return platform::fail("auth: unknown scheme " + platform::utf8::quote(info->Scheme));
 
     auto cred = existingCredential(*info, password);
     if (!cred) return platform::fail(cred.error());
