@@ -189,7 +189,11 @@ TEST_F(TourRoad, AServerWithoutWorldsEndsWith0) {
     startTour(alice());
     ASSERT_EQ(runTour(), 0) << log();
     EXPECT_TRUE(shotSaved("02_worlds_empty.png"));
-    EXPECT_EQ(logged("auto: the server has no worlds: the tour ends here\n"), 2);
+    // Logged on every tick until an even one ends the run: once or twice,
+    // depending on the tick the list arrived.
+    auto n = logged("auto: the server has no worlds: the tour ends here\n");
+    EXPECT_GE(n, 1);
+    EXPECT_LE(n, 2);
 }
 
 TEST_F(TourRoad, AnAccountThatDoesNotLoadEndsWith42) {
