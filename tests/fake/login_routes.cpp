@@ -1,5 +1,7 @@
 #include "fake/login_routes.hpp"
 
+#include "fake/util.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -16,23 +18,6 @@ namespace fake {
 namespace {
 
 using nlohmann::json;
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string randomHex(std::size_t bytes) {
-    std::vector<unsigned char> b(bytes);
-    RAND_bytes(b.data(), static_cast<int>(b.size()));
-    std::string out;
-    for (unsigned char c : b) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", c);
-        out += h;
-    }
-    return out;
-}
 
 const char* base32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
@@ -67,18 +52,6 @@ std::vector<unsigned char> unbase32(const std::string& s) {
         }
     }
     return out;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c += 32;
-    return s;
-}
-
-Reply refuse(int status, const std::string& code, const std::string& message = "") {
-    json j = {{"error", code}};
-    if (!message.empty()) j["message"] = message;
-    return Reply::json(status, j);
 }
 
 const Reply ok = Reply::json(200, {{"ok", true}});

@@ -1,5 +1,7 @@
 #include "fake/world_routes.hpp"
 
+#include "fake/util.hpp"
+
 #include <openssl/rand.h>
 
 #include <chrono>
@@ -10,35 +12,6 @@ namespace fake {
 namespace {
 
 using nlohmann::json;
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string randomHex(std::size_t bytes) {
-    std::vector<unsigned char> b(bytes);
-    RAND_bytes(b.data(), static_cast<int>(b.size()));
-    std::string out;
-    for (unsigned char c : b) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", c);
-        out += h;
-    }
-    return out;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c += 32;
-    return s;
-}
-
-Reply refuse(int status, const std::string& code, const std::string& message = "") {
-    json j = {{"error", code}};
-    if (!message.empty()) j["message"] = message;
-    return Reply::json(status, j);
-}
 
 // The signed-in account behind a request's bearer token, as the login server knows it.
 std::optional<LoginAccount> bearer(LoginStore& logins, const Request& r) {

@@ -1,0 +1,40 @@
+#include "fake/util.hpp"
+
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace fake {
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> b(bytes);
+    RAND_bytes(b.data(), static_cast<int>(b.size()));
+    std::string out;
+    for (unsigned char c : b) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", c);
+        out += h;
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c += 32;
+    return s;
+}
+
+Reply refuse(int status, const std::string& code, const std::string& message) {
+    nlohmann::json j = {{"error", code}};
+    if (!message.empty()) j["message"] = message;
+    return Reply::json(status, j);
+}
+
+}  // namespace fake
