@@ -5,7 +5,7 @@
 #include <string>
 
 #include "desk/game.hpp"
-#include "desk/kit.hpp"
+#include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "desk/draw.hpp"
+#include "desk/ui/draw.hpp"
 #include "desk/game.hpp"
 
 static void BM_FrameOf500Labels(benchmark::State& state) {

@@ -5,7 +5,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
-#include "desk/scene_play.hpp"
+#include "desk/play/play_scene.hpp"
 
 namespace {
 

@@ -1,8 +1,13 @@
-# qv_library(name DIR dir DEPS ...): a static library of every .cpp in a folder.
-# Files are globbed so that a new source file needs no edit here.
+# qv_library(name DIR dir... DEPS ...): a static library of every .cpp in the
+# named folders (not their subfolders). Files are globbed so that a new source
+# file needs no edit here.
 function(qv_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;PCH" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "" "DIR;DEPS;PCH" ${ARGN})
+  set(srcs)
+  foreach(d IN LISTS A_DIR)
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -17,10 +22,11 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_test(name DIR dir DEPS ... [LABELS label]): one test program of every *_test.cpp in a folder.
+# qv_test(name DIR dir DEPS ... [LABELS label]): one test program of every
+# *_test.cpp in a folder and its subfolders.
 function(qv_test name)
   cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
   if(NOT srcs)
     return()
   endif()

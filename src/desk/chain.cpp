@@ -5,8 +5,8 @@
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
-#include "desk/scene_admin_stub.hpp"
-#include "desk/scene_worlds.hpp"
+#include "desk/screens/stub_scene.hpp"
+#include "desk/screens/worlds_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 

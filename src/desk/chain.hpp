@@ -4,12 +4,12 @@
 #include <memory>
 #include <string_view>
 
-#include "desk/draw.hpp"
+#include "desk/ui/draw.hpp"
 #include "desk/game.hpp"
-#include "desk/scene_access.hpp"
-#include "desk/scene_home.hpp"
-#include "desk/scene_login.hpp"
-#include "desk/scene_resume.hpp"
+#include "desk/screens/access_scene.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/screens/login_scene.hpp"
+#include "desk/screens/resume_scene.hpp"
 
 namespace desk {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "desk/draw.hpp"
+#include "desk/ui/draw.hpp"
 #include "platform/error.hpp"
 #include "platform/gfx/app.hpp"
 

@@ -10,10 +10,10 @@
 #include "core/auth/account.hpp"
 #include "core/auth/totp.hpp"
 #include "desk/chain.hpp"
-#include "desk/scene_home.hpp"
-#include "desk/scene_login.hpp"
-#include "desk/scene_play.hpp"
-#include "desk/scene_worlds.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/screens/login_scene.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/screens/worlds_scene.hpp"
 
 namespace desk {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "desk/draw.hpp"
+#include "desk/ui/draw.hpp"
 
 namespace desk {
 

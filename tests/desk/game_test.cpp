@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "desk/draw.hpp"
+#include "desk/ui/draw.hpp"
 #include "desk/game.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/input.hpp"

@@ -10,7 +10,7 @@
 
 #include "core/auth/password.hpp"
 #include "core/auth/totp.hpp"
-#include "desk/scene_play.hpp"
+#include "desk/play/play_scene.hpp"
 #include "fake/roles.hpp"
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"

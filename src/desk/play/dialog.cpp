@@ -1,0 +1,112 @@
+#include "desk/play/dialog.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include "desk/play/play_scene.hpp"
+#include "platform/utf8.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+double dialog::height() const {
+    return 70 + 20.0 * lines.size() + 56 + (input ? 84 : 0) + (quick.empty() ? 0 : 46);
+}
+
+void playScene::ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) {
+    dialog d;
+    d.title = std::move(title);
+    d.lines = std::move(lines);
+    d.buttons = std::move(buttons);
+    dlg = std::move(d);
+}
+
+void playScene::askText(std::string title, std::vector<std::string> lines, field input,
+                        std::function<std::string(const std::string&)> check, std::string problem,
+                        std::vector<dialogButton> buttons) {
+    ask(std::move(title), std::move(lines), std::move(buttons));
+    input.focused = true;
+    dlg->input = std::move(input);
+    dlg->validate = std::move(check);
+    dlg->err = std::move(problem);
+}
+
+bool playScene::updateDialog() {
+    if (!dlg) return false;
+    auto& in = gfx::input();
+    if (in.justPressed(gfx::Key::Escape)) {
+        dlg.reset();
+        return true;
+    }
+    if (dlg->input && dlg->input->focused) {
+        dlg->input->update();
+        if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) dlgEnter = true;
+    }
+    return true;
+}
+
+void playScene::drawDialog(Game& game, Image& dst) {
+    if (!dlg) return;
+    dialog& d = *dlg;
+    double w = d.width(), h = d.height();
+    double x = (game.w - w) / 2, y = (game.h - h) / 2;
+    fillRect(dst, 0, 0, game.w, game.h, Color{0, 0, 0, 153});
+    fillRect(dst, x, y, w, h, colPanel);
+    strokeRect(dst, x, y, w, h, 2, colGold);
+    drawText(dst, d.title, x + 20, y + 16, 20, colGold);
+    std::size_t shown = d.lines.size();
+    if (d.reveal) {
+        auto halfs = (playClock() - d.openedAt) / std::chrono::milliseconds(500);
+        shown = std::min<std::size_t>(shown, 1 + std::size_t(std::max<long long>(0, halfs)));
+    }
+    for (std::size_t i = 0; i < shown; ++i) {
+        bool warn = d.warnFrom > 0 && int(i) + 1 >= d.warnFrom;
+        drawText(dst, d.lines[i], x + 20, y + 54 + 20.0 * i, 15, warn ? colOrange : colText);
+    }
+    if (d.input) {
+        double by = y + 54 + 20.0 * d.lines.size() + 30;
+        d.input->draw(dst, {x + 20, by, w - 40, 36}, (game.frame / 30) % 2 == 0);
+        if (!d.hideCount) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%d / %d", int(platform::utf8::count(d.input->value)), 20);
+            drawText(dst, buf, x + w - 20 - textWidth(buf, 12), by + 42, 12, colDim);
+        }
+        std::string problem = d.validate ? d.validate(d.input->value) : "";
+        if (problem.empty()) problem = d.err;
+        if (!problem.empty()) drawText(dst, problem, x + 20, by + 42, 12, colBad);
+    }
+    if (!d.quick.empty()) {
+        double n = double(d.quick.size()), bw = (w - 40 - 8 * (n - 1)) / n;
+        for (std::size_t i = 0; i < d.quick.size(); ++i) {
+            if (button(dst, {x + 20 + i * (bw + 8), y + h - 94, bw, 32}, d.quick[i].label, true)) {
+                auto fn = d.quick[i].fn;
+                if (!d.quickStay) dlg.reset();
+                if (fn) fn();
+                return;
+            }
+        }
+    }
+    bool enter = dlgEnter;
+    dlgEnter = false;
+    double mcount = double(d.buttons.size()), bw = (w - 40 - 10 * (mcount - 1)) / mcount;
+    for (std::size_t j = 0; j < d.buttons.size(); ++j) {
+        bool pressed = button(dst, {x + 20 + j * (bw + 10), y + h - 48, bw, 34}, d.buttons[j].label, true);
+        if (j == 0 && enter && d.input) pressed = true;
+        if (!pressed) continue;
+        if (j == 0 && d.input && d.validate) {
+            std::string problem = d.validate(d.input->value);
+            if (!problem.empty()) {
+                d.err = problem;
+                return;
+            }
+        }
+        auto fn = d.buttons[j].fn;
+        dlg.reset();
+        if (fn) fn();
+        return;
+    }
+}
+
+}  // namespace desk

@@ -1,0 +1,82 @@
+#include <cmath>
+#include <cstdlib>
+
+#include "desk/screens/worlds_scene.hpp"
+#include "desk/play/play_scene.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+void playScene::update(Game& game) {
+    auto& in = gfx::input();
+    // One layer takes the tick, the uppermost first; the map only when none does.
+    if (linkBlocks()) return;
+    if (updateDialog()) return;
+    if (updateWelcome() || navUpdate() || updateFeedback() || updateTechScreen() || updateWorldMap() ||
+        updateSocial() || updateSettlerMap())
+        return;
+    if (in.justPressed(gfx::Key::Escape)) {
+        leaveTo(newWorldsScene(game));
+        return;
+    }
+    rect mr = mapRect(game);
+    auto p = player();
+    if (!centered && p) {
+        centered = true;
+        if (!p->Castles.empty()) centreOn(p->Castles[0].X, p->Castles[0].Y);
+    }
+    if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
+        centreOn(p->Castles[0].X, p->Castles[0].Y);
+    double s = 14 / cell * (in.shift() ? 3 : 1);
+    if (in.justPressed(gfx::Key::I)) setIso(!iso);
+    bool left = in.pressed(gfx::Key::A) || in.pressed(gfx::Key::Left);
+    bool right = in.pressed(gfx::Key::D) || in.pressed(gfx::Key::Right);
+    bool up = in.pressed(gfx::Key::W) || in.pressed(gfx::Key::Up);
+    bool down = in.pressed(gfx::Key::S) || in.pressed(gfx::Key::Down);
+    if (!iso) {
+        if (left) cx -= s;
+        if (right) cx += s;
+        if (up) cy += s;
+        if (down) cy -= s;
+    } else {
+        if (left) cx -= s, cy += s;
+        if (right) cx += s, cy -= s;
+        if (up) cx += s, cy += s;
+        if (down) cx -= s, cy -= s;
+    }
+    auto [mx, my] = cursorPos();
+    bool overMap = mr.has(mx, my) && !navCovers(mx, my) &&
+                   !(isSuper() && rect{mr.x + 10, 58, 250, 32}.has(mx, my));
+    if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mx, my);
+    double wheel = in.wheelY;
+    if (wheel != 0 && overMap) {
+        auto [px, py] = relCell(mr, mx, my);
+        double wx = cx + px, wy = cy + py;
+        cell *= std::pow(1.15, wheel);
+        clampZoom(mr);
+        auto [qx, qy] = relCell(mr, mx, my);
+        cx = wx - qx;
+        cy = wy - qy;
+    }
+    clampZoom(mr);
+    if (overMap && in.mouseJustPressed(gfx::MouseButton::Left) && !onMapMark(mx, my))
+        drag = {true, false, mx, my, cx, cy};
+    if (drag.on) {
+        if (std::abs(mx - drag.sx) + std::abs(my - drag.sy) > 4) drag.moved = true;
+        if (drag.moved) {
+            auto [ax, ay] = relCell(mr, drag.sx, drag.sy);
+            auto [bx, by] = relCell(mr, mx, my);
+            cx = drag.cx - (bx - ax);
+            cy = drag.cy - (by - ay);
+        }
+        if (!in.mousePressed(gfx::MouseButton::Left)) {
+            if (!drag.moved) selectAt(mr, mx, my);
+            drag = {};
+        }
+    }
+    requestView(mr);
+}
+
+}  // namespace desk

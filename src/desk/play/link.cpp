@@ -1,0 +1,242 @@
+#include "desk/play/link.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "core/game/http.hpp"
+#include "desk/netmsg.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+std::function<platform::Expect<game::Me>(const platform::Context&, const game::World&, std::string_view)> gameWhoAmI =
+    [](const platform::Context& ctx, const game::World& w, std::string_view token) {
+        return game::WhoAmI(ctx, w, token);
+    };
+std::function<platform::Expect<game::Conn>(const platform::Context&, const game::World&, std::string_view,
+                                           const game::QueueFunc&)>
+    gameConnect = [](const platform::Context& ctx, const game::World& w, std::string_view token,
+                     const game::QueueFunc& q) { return game::Connect(ctx, w, token, q); };
+std::function<platform::Duration(int)> linkBackoff = [](int attempt) -> platform::Duration {
+    return std::chrono::seconds(std::min(attempt + 1, 3));
+};
+platform::Duration keepAliveEvery = 3s;
+std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend =
+    [](const platform::Context& ctx, const game::Conn& c) { return c.RequestMe(ctx); };
+
+std::pair<bool, bool> linkRetryable(const platform::Error& err) {
+    if (auto* e = err.as<game::Error>()) {
+        int s = e->Status;
+        if (s == 401) return {false, true};
+        if (s == 408 || s == 425 || s == 429 || s >= 500) return {true, false};
+        return {false, false};
+    }
+    if (err.is(game::ErrInsecureURL)) return {false, false};
+    return {true, false};
+}
+
+void playScene::run(platform::Context ctx) {
+    int attempt = 0;
+    while (!ctx.done()) {
+        auto [retry, connected] = session(ctx);
+        if (ctx.done() || !retry) return;
+        linkDown();
+        if (connected) attempt = 0;
+        if (!ctx.sleep(linkBackoff(attempt))) return;
+        ++attempt;
+    }
+}
+
+namespace {
+
+std::string queueText(int pos, int eta) {
+    char buf[160];
+    if (pos <= 0) return "The game is full and the line is full too: trying again shortly...";
+    if (eta < 60)
+        std::snprintf(buf, sizeof buf, "The game is very busy. You are number %d in line (about %d s).", pos, eta);
+    else
+        std::snprintf(buf, sizeof buf, "The game is very busy. You are number %d in line (about %d min).", pos,
+                      (eta + 30) / 60);
+    return buf;
+}
+
+// Sends "me" on one connection every interval until a send fails or the visit ends.
+void keepAlive(platform::Context ctx, game::Conn c) {
+    while (ctx.sleep(keepAliveEvery)) {
+        if (!keepAliveSend(ctx.withTimeout(5s), c)) {
+            if (!ctx.done()) c.Close();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::pair<bool, bool> playScene::session(const platform::Context& ctx) {
+    auto fail = [&](const platform::Error& err) -> std::pair<bool, bool> {
+        if (ctx.done()) return {false, false};
+        auto [retry, signedOut] = linkRetryable(err);
+        if (!retry) refused(err, signedOut);
+        return {retry, false};
+    };
+    auto who = gameWhoAmI(ctx.withTimeout(30s), w, token);
+    if (!who) return fail(who.error());
+    if (auto p = game::ParsePlayer(who->Player)) {
+        std::lock_guard l(mu);
+        me = *p;
+    }
+    auto self = shared_from_this();
+    auto c = gameConnect(ctx.withTimeout(1200s), w, token,
+                         [self](int pos, int eta) { self->setStatus(queueText(pos, eta), false); });
+    if (!c) return fail(c.error());
+    {
+        std::lock_guard l(mu);
+        conn = *c;
+    }
+    linkUp();
+    setStatus("Connected", false);
+        post([self] { self->haveView = false; });
+    struct closer {
+        game::Conn c;
+        ~closer() { c.Close(); }
+    } closeOnReturn{*c};
+    platform::go([self, ctx] { self->loadCatalog(ctx); });
+    // The task holds the screen, so whoever waits for the visit to end waits for it too.
+    platform::go([self, ctx, c = *c] { keepAlive(ctx, c); });
+    if (fullVision.load()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
+    for (;;) {
+        auto f = c->Read(ctx);
+        if (!f) {
+            if (ctx.done()) return {false, true};
+            setStatus("Connection lost: " + netProblem(f.error()) + ".", true);
+            return {true, true};
+        }
+        dispatch(*f);
+    }
+}
+
+void playScene::dispatch(const game::Frame& f) {
+    if (f.type == "me") {
+        if (auto p = game::MeMessage(f.raw)) {
+            std::lock_guard l(mu);
+            me = *p;
+        }
+        return;
+    }
+    if (f.type == "result") {
+        post([self = shared_from_this(), raw = f.raw] { self->onResult(raw); });
+        return;
+    }
+    if (f.type == "chat" || f.type == "chat_batch") {
+        post([self = shared_from_this(), f] { self->onChat(f.type, f.raw); });
+        return;
+    }
+    (void)m->Apply(f.type, f.raw);
+}
+
+void playScene::linkDown() {
+    bool first = false;
+    {
+        std::lock_guard l(mu);
+        if (linkSince == platform::Clock::time_point{}) {
+            linkSince = playClock();
+            first = true;
+        }
+        conn = {};
+    }
+    if (first) post([self = shared_from_this()] { self->failPending(); });
+}
+
+void playScene::linkUp() {
+    std::lock_guard l(mu);
+    linkSince = {};
+}
+
+std::pair<bool, platform::Clock::time_point> playScene::linkIsDown() const {
+    std::lock_guard l(mu);
+    return {linkSince != platform::Clock::time_point{}, linkSince};
+}
+
+void playScene::failPending() {
+    auto taken = std::move(pending);
+    pending.reset();
+    if (!taken) return;
+    for (auto& [id, fn] : *taken) {
+        game::Result r;
+        r.ID = id;
+        r.Error = "connection_lost";
+        r.Message = "The connection was lost.";
+        if (fn) fn(r);
+    }
+}
+
+void playScene::linkBroken() {
+    game::Conn c;
+    {
+        std::lock_guard l(mu);
+        c = conn;
+    }
+    if (c) c.Close();
+}
+
+void playScene::probeLink() {
+    if (probing.exchange(true)) return;
+    platform::go([self = shared_from_this()] {
+        auto who = gameWhoAmI(platform::Context::background().withTimeout(6s), self->w, self->token);
+        if (!who && linkRetryable(who.error()).first) self->linkBroken();
+        self->probing = false;
+    });
+}
+
+void playScene::refused(const platform::Error& err, bool signedOut) {
+    linkUp();
+    if (!signedOut) {
+        setStatus(describe(err), true);
+        return;
+    }
+    post([self = shared_from_this()] {
+        self->close();
+        Game& g = self->g;
+        // Only the visit that is on screen signs the player out.
+        if (g.scene.get() != self.get()) return;
+        g.signOut();
+        g.note = "Your sign-in is no longer valid. Please sign in again.";
+    });
+}
+
+rect playScene::linkExitRect(const Game& g) { return {g.w * 0.5 - 80, g.h * 0.5 + 74, 160, 40}; }
+
+void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t tMillis) {
+    double head = double(tMillis % 1000) / 1000.0 * 12;
+    for (int i = 0; i < 12; ++i) {
+        double angle = i / 12.0 * 2 * std::numbers::pi - std::numbers::pi / 2;
+        int a = int(255 - std::fmod(head - i + 12, 12.0) / 12 * 215);
+        fillRect(dst, std::cos(angle) * radius + cx - 3, std::sin(angle) * radius + cy - 3, 6, 6,
+                 platform::gfx::premultiply(212, 170, 79, std::uint8_t(a)));
+    }
+}
+
+void playScene::drawLink(Game& game, Image& dst) {
+    auto [down, since] = linkIsDown();
+    if (!down) return;
+    double W = game.w, H = game.h;
+    fillRect(dst, 0, 0, W, H, Color{0, 0, 0, 192});
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, ms);
+    const char* t = "Reconnecting...";
+    drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
+    if (playClock() - since > 3s) {
+        if (buttonColored(dst, linkExitRect(game), "Exit", true, colButton, colButtonH)) {
+            leaveTo(newHomeScene(game));
+        }
+    }
+}
+
+}  // namespace desk

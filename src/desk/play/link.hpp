@@ -1,0 +1,39 @@
+// The play screen's self-healing link: its replaceable operations, the
+// classification of failures and the reconnect overlay's spinner.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "core/game/conn.hpp"
+#include "core/game/worlds.hpp"
+#include "desk/ui/draw.hpp"
+#include "platform/context.hpp"
+#include "platform/error.hpp"
+
+namespace desk {
+
+// Replaceable operations of the link (tests swap them; the defaults are real).
+extern std::function<platform::Expect<game::Me>(const platform::Context&, const game::World&, std::string_view)>
+    gameWhoAmI;
+extern std::function<platform::Expect<game::Conn>(const platform::Context&, const game::World&, std::string_view,
+                                                  const game::QueueFunc&)>
+    gameConnect;
+// The wait before the next attempt: 1 s, 2 s, then 3 s.
+extern std::function<platform::Duration(int attempt)> linkBackoff;
+// The play screen's clock (link down time, view request spacing, toasts).
+extern std::function<platform::Clock::time_point()> playClock;
+// The keep-alive's interval and the rule-book loader's wait between tries.
+extern platform::Duration keepAliveEvery;
+// The keep-alive's send on one connection.
+extern std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend;
+extern platform::Duration catalogRetryWait;
+
+// The classification of a link failure: may it be retried, did it sign the player out.
+std::pair<bool, bool> linkRetryable(const platform::Error& err);
+
+// The busy spinner of the reconnect overlay for the time t.
+void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t tMillis);
+
+}  // namespace desk

@@ -1,0 +1,211 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "desk/assets.hpp"
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+// Owner stripes of other players, by owner id mod 6.
+constexpr Color ownerColors[6] = {{224, 90, 74, 255},  {74, 138, 224, 255}, {224, 194, 58, 255},
+                                  {176, 90, 224, 255}, {58, 200, 200, 255}, {224, 138, 58, 255}};
+
+Color stripeColour(std::int64_t owner, const game::Player* me) {
+    if (me && owner == me->ID) return colMine;
+    return ownerColors[((owner % 6) + 6) % 6];
+}
+
+std::int64_t localMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct cellKey {
+    int x, y;
+    bool operator<(const cellKey& o) const { return x != o.x ? x < o.x : y < o.y; }
+};
+
+// A filled diamond of the isometric view, row by row.
+void fillDiamond(Image& dst, double sx, double sy, double tw, double th, Color c) {
+    int rows = std::max(1, int(std::ceil(th)));
+    for (int i = 0; i < rows; ++i) {
+        double t = (i + 0.5) / rows;  // 0 at the top corner, 1 at the bottom
+        double half = (t < 0.5 ? t : 1 - t) * tw;
+        fillRect(dst, sx - half, sy - th / 2 + th * i / rows, 2 * half, th / rows + 0.5, c);
+    }
+}
+
+// A sprite already scaled to its size, at whole pixels.
+void drawSprite(Image& dst, const gfx::Image& spr, double x, double y, bool building) {
+    gfx::DrawOptions op;
+    op.geo.translate(std::floor(x + 0.5), std::floor(y + 0.5));
+    if (building) op.scale = {0.45f, 0.45f, 0.45f, 0.45f};
+    dst.draw(spr, op);
+}
+
+void drawHP(Image& dst, const game::Entity& e, double x, double y, double w) {
+    fillRect(dst, x, y, w, 4, Color{0, 0, 0, 192});
+    fillRect(dst, x, y, w * std::clamp(double(e.HP) / e.MaxHP, 0.0, 1.0), 4, colGood);
+}
+
+}  // namespace
+
+const Image* playScene::scaledSprite(const Image* spr, int size) {
+    if (size <= 0) return nullptr;
+    auto key = std::pair<const void*, int>{spr, size};
+    if (auto it = scaledSprites.find(key); it != scaledSprites.end()) return &it->second;
+    if (scaledSprites.size() > 512) scaledSprites.clear();  // zooming through many sizes
+    Image out(size, size);
+    gfx::DrawOptions op;
+    op.geo.scale(size / double(spr->width()), size / double(spr->height()));
+    op.filter = gfx::Filter::Linear;
+    out.draw(*spr, op);
+    return &scaledSprites.emplace(key, std::move(out)).first->second;
+}
+
+void playScene::draw(Game& game, Image& dst) {
+    click kept = pendingClick;
+    bool down = linkBlocks();
+    if (down || dlg) pendingClick.ok = false;
+    rect mr = mapRect(game);
+    Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
+    drawMap(game, mapDst, mr);
+    drawTopBar(game, dst);
+    drawSide(game, dst);
+    // Later layers (research, settlers, social window, world map, feedback,
+    // navigation) are drawn here in that order once they exist.
+    drawStatus(game, dst, mr);
+    drawToast(dst, mr);
+    pendingClick = kept;
+    if (down) {
+        drawLink(game, dst);
+        return;
+    }
+    drawDialog(game, dst);
+}
+
+void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
+    mapMarks = std::move(mapMarksCur);
+    mapMarksCur.clear();
+    std::int64_t now = localMs();
+    rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
+    std::set<cellKey> water;
+    std::vector<game::Entity> nature, other, buildings, units, marks;
+    m->Each([&](const game::Entity& e) {
+        auto [sx, sy] = screenOf(lr, e.X, e.Y);
+        auto outside = [&](double k) {
+            return sx < lr.x - k * cell || sx > lr.x + lr.w + k * cell || sy < lr.y - k * cell ||
+                   sy > lr.y + lr.h + k * cell;
+        };
+        if (outside(3)) return;
+        if (e.Type == 194) {
+            water.insert({e.X, e.Y});
+            return;
+        }
+        if (outside(1)) return;
+        if (e.Class == "unit") units.push_back(e);
+        else if (e.Class == "nature") nature.push_back(e);
+        else if (e.Class == "building") buildings.push_back(e);
+        else if (e.Class == "reservation") marks.push_back(e);
+        else other.push_back(e);
+    });
+    auto p = player();
+    if (iso) {
+        std::vector<game::Entity> all;
+        all.reserve(nature.size() + other.size() + buildings.size() + units.size());
+        for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
+        dst.fill(colGrassA);
+        double tw = isoScale * cell, th = tw / 2;
+        for (const auto& c : water) {
+            auto [sx, sy] = screenOf(lr, c.x, c.y);
+            fillDiamond(dst, sx, sy, tw, th, colWater);
+        }
+        drawMapIso(game, dst, lr, all, p.get(), now);
+        return;
+    }
+    // Ground: a plain fill with the water cells until the ground art is drawn here.
+    dst.fill(colGrassA);
+    for (const auto& c : water) {
+        auto [sx, sy] = screenOf(lr, c.x, c.y);
+        fillRect(dst, sx - cell / 2, sy - cell / 2, cell, cell, colWater);
+    }
+    if (auto sc = selectedCell(); sc.ok) {
+        auto [sx, sy] = screenOf(lr, sc.x, sc.y);
+        strokeRect(dst, sx - cell / 2, sy - cell / 2, cell, cell, 2, colGold);
+    }
+    for (auto* v : {&nature, &other, &buildings, &units})
+        for (const auto& e : *v) drawEntity(game, dst, lr, e, p.get(), now);
+}
+
+void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                           std::int64_t nowMs) {
+    auto [sx, sy] = screenOf(mr, e.X, e.Y);
+    double x = sx - cell / 2, y = sy - cell / 2;
+    const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
+    if (spr) spr = scaledSprite(spr, int(std::lround(cell)));
+    if (spr) drawSprite(dst, *spr, x, y, nowMs < e.ReadyAt);
+    else fillRect(dst, x + 2, y + 2, cell - 4, cell - 4, colPanel2);
+    if (e.Owner != 0 && cell >= 10) fillRect(dst, x + 1, y + cell - 3, cell - 2, 3, stripeColour(e.Owner, me));
+    if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, x + 3, y + 3, cell - 6);
+}
+
+void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, std::vector<game::Entity>& ents,
+                           const game::Player* me, std::int64_t nowMs) {
+    double tw = isoScale * cell, th = tw / 2;
+    if (auto sc = selectedCell(); sc.ok) {
+        auto [sx, sy] = screenOf(mr, sc.x, sc.y);
+        dst.strokeLine(sx, sy - th / 2, sx + tw / 2, sy, 2, colGold);
+        dst.strokeLine(sx + tw / 2, sy, sx, sy + th / 2, 2, colGold);
+        dst.strokeLine(sx, sy + th / 2, sx - tw / 2, sy, 2, colGold);
+        dst.strokeLine(sx - tw / 2, sy, sx, sy - th / 2, 2, colGold);
+    }
+    // Back to front: cells further north-east lie higher on the screen.
+    std::stable_sort(ents.begin(), ents.end(),
+                     [](const game::Entity& a, const game::Entity& b) { return a.X + a.Y > b.X + b.Y; });
+    for (const auto& e : ents) {
+        auto [sx, sy] = screenOf(mr, e.X, e.Y);
+        double size = tw, x = sx - size / 2, y = sy + th / 2 - size;
+        const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
+        if (spr) spr = scaledSprite(spr, int(std::lround(size)));
+        if (spr) drawSprite(dst, *spr, x, y, nowMs < e.ReadyAt);
+        else fillDiamond(dst, sx, sy, tw * 0.8, th * 0.8, colPanel2);
+        if (e.Owner != 0 && cell >= 10)
+            fillRect(dst, sx - tw / 4, sy + th / 2 - 3, tw / 2, 3, stripeColour(e.Owner, me));
+        if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, sx - tw / 4, y + 3, tw / 2);
+    }
+}
+
+void playScene::drawTopBar(Game& game, Image& dst) {
+    fillRect(dst, 0, 0, game.w, 48, colPanel);
+    fillRect(dst, 0, 47, game.w, 1, colLine);
+    drawText(dst, w.Name, 14, 13, 18, colGold);
+}
+
+void playScene::drawSide(Game& game, Image& dst) {
+    double x = panelLeft ? 0 : game.w - 310;
+    fillRect(dst, x, 48, 310, game.h - 48, colPanel);
+    fillRect(dst, panelLeft ? 309 : x, 48, 1, game.h - 48, colLine);
+}
+
+void playScene::drawStatus(Game&, Image& dst, const rect& mr) {
+    std::string text;
+    bool bad;
+    {
+        std::lock_guard l(mu);
+        text = status;
+        bad = statusBad;
+    }
+    if (text.empty()) return;
+    // Above the navigation bar's 34 pixels at the bottom of the map area.
+    double y = mr.y + mr.h - 34 - 24;
+    fillRect(dst, mr.x, y, textWidth(text, 13) + 20, 22, Color{0, 0, 0, 140});
+    drawText(dst, text, mr.x + 10, y + 3, 13, bad ? colBad : colText);
+}
+
+}  // namespace desk

@@ -1,0 +1,110 @@
+#include "desk/play/orders.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+namespace {
+game::Result failed(std::int64_t id, std::string code, std::string message) {
+    game::Result r;
+    r.ID = id;
+    r.Error = std::move(code);
+    r.Message = std::move(message);
+    return r;
+}
+}  // namespace
+
+void playScene::command(std::string op, game::Fields fields, resultFn done) {
+        if (linkBlocks()) {
+        if (done) post([done] { done(failed(0, "connection_lost", "The connection was lost.")); });
+        return;
+    }
+    game::Conn c;
+    {
+        std::lock_guard l(mu);
+        c = conn;
+    }
+    if (!c) {
+        sayBad("Not connected to the game yet.");
+        // Whoever waits for the answer (a busy flag, a spinner) must hear that none comes.
+        if (done) post([done] { done(failed(0, "not_connected", "Not connected to the game yet.")); });
+        return;
+    }
+    if (!pending) pending.emplace();
+    std::int64_t id = ++cmdSeq;
+    if (done) (*pending)[id] = std::move(done);
+    platform::go([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
+        auto sent = c.Command(platform::Context::background().withTimeout(10s), id, op, fields);
+        if (sent) return;
+        std::string why = sent.error().text();
+        self->post([self, id, why] {
+            resultFn fn;
+            if (self->pending) {
+                auto it = self->pending->find(id);
+                if (it != self->pending->end()) {
+                    fn = std::move(it->second);
+                    self->pending->erase(it);
+                }
+            }
+            self->sayBad("The order could not be sent: " + why);
+            if (fn) fn(failed(id, "send_failed", "The order could not be sent: " + why));
+        });
+        // Only the connection this order went out on: a newer one may be up by now.
+        c.Close();
+    });
+}
+
+void playScene::onResult(std::string_view raw) {
+    auto r = game::ParseResult(raw);
+    if (!r || !pending) return;
+    auto it = pending->find(r->ID);
+    if (it == pending->end()) return;
+    auto fn = std::move(it->second);
+    pending->erase(it);
+    if (fn) fn(*r);
+}
+
+void playScene::refreshMe() {
+    game::Conn c;
+    {
+        std::lock_guard l(mu);
+        c = conn;
+    }
+    if (!c) return;
+    platform::go([c] { (void)c.RequestMe(platform::Context::background().withTimeout(10s)); });
+}
+
+void playScene::say(std::string text) { toast = {std::move(text), false, playClock() + 6s}; }
+void playScene::sayBad(std::string text) { toast = {std::move(text), true, playClock() + 8s}; }
+
+void playScene::drawToast(Image& dst, const rect& mr) {
+    if (toast.text.empty() || playClock() > toast.until) return;
+    auto lines = wrap(toast.text, 15, mr.w - 80);
+    double w = 0;
+    for (const auto& l : lines) w = std::max(w, textWidth(l, 15));
+    double bw = w + 24, bh = 16 + 20.0 * lines.size();
+    double x = mr.x + (mr.w - w - 24) / 2, y = mr.y + mr.h - bh - 18;
+    fillRect(dst, x, y, bw, bh, toast.bad ? Color{64, 28, 24, 230} : Color{28, 42, 24, 230});
+    strokeRect(dst, x, y, bw, bh, 1, colLine);
+    Color tc = toast.bad ? Color{255, 176, 160, 255} : colText;
+    for (std::size_t i = 0; i < lines.size(); ++i) drawText(dst, lines[i], x + 12, y + 8 + 20.0 * i, 15, tc);
+}
+
+std::string fmtDur(std::int64_t sec) {
+    if (sec < 0) sec = 0;
+    char buf[40];
+    if (sec < 60) std::snprintf(buf, sizeof buf, "%llds", (long long)sec);
+    else if (sec < 3600) std::snprintf(buf, sizeof buf, "%lldm %02llds", (long long)sec / 60, (long long)sec % 60);
+    else if (sec < 86400)
+        std::snprintf(buf, sizeof buf, "%lldh %02lldm", (long long)sec / 3600, (long long)(sec % 3600) / 60);
+    else std::snprintf(buf, sizeof buf, "%lldd %02lldh", (long long)sec / 86400, (long long)(sec % 86400) / 3600);
+    return buf;
+}
+
+}  // namespace desk

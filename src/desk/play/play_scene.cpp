@@ -1,0 +1,84 @@
+#include "desk/play/play_scene.hpp"
+
+#include <chrono>
+
+#include "core/auth/account.hpp"
+#include "desk/prefs.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+std::function<platform::Clock::time_point()> playClock = [] { return platform::Clock::now(); };
+platform::Duration catalogRetryWait = 5s;
+
+playScene::playScene(Game& game, game::World world) : g(game), post(game.poster()), w(std::move(world)), m(game::NewMap()) {}
+
+scenePtr newPlayScene(Game& g, const game::World& w) { return makePlayScene(g, w); }
+
+std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
+    auto s = std::make_shared<playScene>(g, w);
+    s->token = g.sess.Token;
+    prefs p = loadPrefs(g.cfg.StateDir);
+    s->iso = p.View == "isometric";
+    s->panelLeft = p.PanelLeft;
+    s->notifyOff = p.NotifyOff;
+    s->fullVision = p.FullVision && s->isSuper();
+    s->setStatus("Connecting...", false);
+    auto ctx = platform::Context::background().withCancel();
+    s->cancel = [ctx] { ctx.cancel(); };
+    platform::go([s, ctx] { s->run(ctx); });
+    return s;
+}
+
+bool playScene::isSuper() const { return g.me && g.me->Roles.SuperAdmin; }
+
+void playScene::close() {
+    if (cancel) cancel();
+}
+
+void playScene::leaveTo(scenePtr next) {
+    close();
+    g.scene = std::move(next);
+}
+
+game::PlayerPtr playScene::player() const {
+    std::lock_guard l(mu);
+    return me;
+}
+
+void playScene::setStatus(std::string msg, bool bad) {
+    std::lock_guard l(mu);
+    status = std::move(msg);
+    statusBad = bad;
+}
+
+std::int64_t playScene::myID() const {
+    auto p = player();
+    return p ? p->ID : -1;
+}
+
+bool playScene::hasHP(const game::Entity& e) { return e.MaxHP > 0 && e.Class != "nature"; }
+
+void playScene::loadCatalog(platform::Context ctx) {
+        while (!ctx.done()) {
+        auto c = game::LoadCatalog(ctx.withTimeout(20s), w);
+        if (c) {
+            post([self = shared_from_this(), book = *c] { self->cat = book; });
+            return;
+        }
+        if (!ctx.sleep(catalogRetryWait)) return;
+    }
+}
+
+void playScene::learnOwner(std::int64_t id) {
+    if (owners.contains(id) || asked[id]) return;
+    asked[id] = true;
+    platform::go([self = shared_from_this(), id] {
+        auto name = game::PlayerHandle(platform::Context::background().withTimeout(15s), self->w, self->token, id);
+        std::string n = name ? *name : "player " + std::to_string(id);
+        self->post([self, id, n] { self->owners[id] = n; });
+    });
+}
+
+}  // namespace desk

@@ -1,0 +1,175 @@
+// The play screen: one visit to a world. Its link, camera, orders, input,
+// drawing and dialog live in files of their own; this header holds the one
+// object they all work on.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/game/catalog.hpp"
+#include "core/game/conn.hpp"
+#include "core/game/entity.hpp"
+#include "core/game/model.hpp"
+#include "core/game/result.hpp"
+#include "core/game/worlds.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/ui/draw.hpp"
+#include "desk/game.hpp"
+#include "desk/play/link.hpp"
+#include "desk/play/orders.hpp"
+#include "desk/play/dialog.hpp"
+#include "platform/context.hpp"
+
+namespace desk {
+
+class playScene final : public scene, public std::enable_shared_from_this<playScene> {
+public:
+    playScene(Game& g, game::World w);
+
+    // The visit.
+    Game& g;
+    // Hands work to the frame loop; safe from tasks that outlive the Game.
+    std::function<void(std::function<void()>)> post;
+    game::World w;
+    std::string token;
+    std::shared_ptr<game::Map> m;
+    std::function<void()> cancel;
+    std::map<std::int64_t, std::string> owners{{0, "Nature"}};
+    std::map<std::int64_t, bool> asked;
+    game::CatalogPtr cat;
+
+    // The link's shared state: mu guards conn, me, status, statusBad and linkSince.
+    mutable std::mutex mu;
+    game::Conn conn;
+    game::PlayerPtr me;
+    std::string status;
+    bool statusBad = false;
+    platform::Clock::time_point linkSince{};
+    std::atomic<bool> probing{false};
+
+    // Settings.
+    bool iso = false, panelLeft = false, notifyOff = false;
+    std::atomic<bool> fullVision{false};
+
+    // Camera, selection and view requests.
+    double cx = 0, cy = 0, cell = 48;
+    bool centered = false;
+    std::int64_t sel = 0;
+    cellXY selCell;
+    bool haveView = false, sending = false;
+    viewBox lastView;
+    platform::Clock::time_point lastViewAt{};
+    std::int64_t msgID = 0;
+    dragState drag;
+    std::vector<rect> mapMarks, mapMarksCur;
+
+    // Orders and toasts.
+    std::optional<std::map<std::int64_t, resultFn>> pending;
+    std::int64_t cmdSeq = 0;
+    toastMsg toast;
+
+    // The dialog.
+    std::optional<dialog> dlg;
+    bool dlgEnter = false;
+
+    // scene
+    void update(Game& g) override;
+    void draw(Game& g, Image& dst) override;
+
+    // Lifecycle (scene_play.cpp).
+    void close();
+    game::PlayerPtr player() const;
+    void setStatus(std::string msg, bool bad);
+    void loadCatalog(platform::Context ctx);
+    void learnOwner(std::int64_t id);
+    std::int64_t myID() const;
+    static bool hasHP(const game::Entity& e);
+    bool isSuper() const;
+    void leaveTo(scenePtr next);
+
+    // The link (link.cpp).
+    void run(platform::Context ctx);
+    std::pair<bool, bool> session(const platform::Context& ctx);
+    void linkDown();
+    void linkUp();
+    std::pair<bool, platform::Clock::time_point> linkIsDown() const;
+    bool linkBlocks() const { return linkIsDown().first; }
+    void failPending();
+    void linkBroken();
+    void probeLink();
+    void refused(const platform::Error& err, bool signedOut);
+    void drawLink(Game& g, Image& dst);
+    static rect linkExitRect(const Game& g);
+    void dispatch(const game::Frame& f);
+
+    // Camera (camera.cpp).
+    rect mapRect(const Game& g) const;
+    std::pair<double, double> screenOf(const rect& mr, int x, int y) const;
+    std::pair<int, int> cellAt(const rect& mr, int px, int py) const;
+    std::pair<double, double> relCell(const rect& mr, double px, double py) const;
+    viewBox viewRect(const rect& mr, double zoom, int margin) const;
+    double minCell(const rect& mr, bool isoView) const;
+    void clampZoom(const rect& mr);
+    void selectAt(const rect& mr, int px, int py);
+    cellXY selectedCell() const;
+    bool onMapMark(int x, int y) const;
+    void requestView(const rect& mr);
+    void centreOn(int x, int y);
+    void setIso(bool on);
+
+    // Orders (orders.cpp).
+    void command(std::string op, game::Fields fields, resultFn done);
+    void onResult(std::string_view raw);
+    void refreshMe();
+    void say(std::string text);
+    void sayBad(std::string text);
+    void drawToast(Image& dst, const rect& mr);
+
+    // Dialog (play_dialog.cpp).
+    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons);
+    void askText(std::string title, std::vector<std::string> lines, field input,
+                 std::function<std::string(const std::string&)> check, std::string problem,
+                 std::vector<dialogButton> buttons);
+    bool updateDialog();
+    void drawDialog(Game& g, Image& dst);
+
+    // Input (play_input.cpp): each layer over the map takes the tick when it returns true;
+    // the windows not built yet take nothing.
+    bool updateWelcome() { return false; }
+    bool navUpdate() { return false; }
+    bool updateFeedback() { return false; }
+    bool updateTechScreen() { return false; }
+    bool updateWorldMap() { return false; }
+    bool updateSocial() { return false; }
+    bool updateSettlerMap() { return false; }
+    void orderAt(int, int) {}
+    bool navCovers(int, int) const { return false; }
+    void onChat(std::string_view, std::string_view) {}
+
+    // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
+    std::map<std::pair<const void*, int>, Image> scaledSprites;
+    const Image* scaledSprite(const Image* spr, int size);
+    void drawMap(Game& g, Image& dst, const rect& mr);
+    void drawEntity(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                    std::int64_t nowMs);
+    void drawMapIso(Game& g, Image& dst, const rect& mr, std::vector<game::Entity>& ents, const game::Player* me,
+                    std::int64_t nowMs);
+    void drawTopBar(Game& g, Image& dst);
+    void drawSide(Game& g, Image& dst);
+    void drawStatus(Game& g, Image& dst, const rect& mr);
+};
+
+// The play screen for a world the player has entered; the caller makes it current.
+scenePtr newPlayScene(Game& g, const game::World& w);
+// The same, typed: for callers that reach into the screen.
+std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w);
+
+}  // namespace desk

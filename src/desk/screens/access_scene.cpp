@@ -1,0 +1,120 @@
+#include "desk/screens/access_scene.hpp"
+
+#include <chrono>
+
+#include "core/auth/access.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/secrets.hpp"
+#include "desk/chain.hpp"
+#include "desk/friendly.hpp"
+#include "desk/version.hpp"
+#include "platform/context.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+using namespace std::chrono_literals;
+
+accessScene::accessScene(Game& g, sceneMaker n) : next(std::move(n)), loginURL(g.sess.LoginURL) {
+    pass.label = "Access password";
+    pass.masked = true;
+    pass.max = 128;
+    pass.focused = true;
+}
+
+std::shared_ptr<accessScene> newAccessScene(Game& g, sceneMaker next, bool force) {
+    auto s = std::make_shared<accessScene>(g, std::move(next));
+    s->start(g, force);
+    return s;
+}
+
+scenePtr withAccessGate(Game& g, sceneMaker next) {
+    if (g.cfg.ShotDir.empty() && !g.sess.LoginURL.empty()) return newAccessScene(g, std::move(next), false);
+    return next();
+}
+
+void accessScene::start(Game& g, bool force) {
+    checking = true;
+    std::string saved;
+    if (force) auth::ClearAccess(g.cfg.StateDir);
+    else saved = auth::LoadAccess(g.cfg.StateDir, loginURL);
+    // The check already carries the pass this computer holds.
+    auth::SetAccessPass(saved);
+    const bool havePass = !saved.empty();
+    auto post = g.poster();
+    std::weak_ptr<accessScene> self = weak_from_this();
+    Game* gp = &g;
+    platform::go([=, url = loginURL] {
+        auth::Client c{.BaseURL = url, .Version = clientVersion};
+        auto need = auth::AccessRequired(c, platform::Context::background().withTimeout(15s));
+        post([=] {
+            auto s = stillCurrent(self, *gp);
+            if (!s) return;
+            // A failed check lets the player through: a server that wants a pass says so later.
+            if (!need || !*need || havePass) gp->scene = s->next();
+            else s->checking = false;
+        });
+    });
+}
+
+void accessScene::update(Game& g) {
+    if (checking) return;
+    pass.focused = true;
+    pass.update();
+    auto& in = gfx::input();
+    if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) submit(g);
+}
+
+void accessScene::submit(Game& g) {
+    const std::string typed = trimSpace(pass.value);
+    if (typed.empty() || busy || checking) return;
+    busy = true;
+    status = "Checking...";
+    statusBad = false;
+    auto post = g.poster();
+    std::weak_ptr<accessScene> self = weak_from_this();
+    Game* gp = &g;
+    platform::go([=, url = loginURL] {
+        auth::Client c{.BaseURL = url, .Version = clientVersion};
+        auto got = auth::RequestAccess(c, platform::Context::background().withTimeout(30s), typed);
+        post([=] {
+            auto s = stillCurrent(self, *gp);
+            if (!s) return;
+            s->busy = false;
+            if (!got) {
+                s->status = friendly(got.error());
+                s->statusBad = true;
+                s->pass.value.clear();
+                return;
+            }
+            auth::SetAccessPass(*got);
+            // A pass that cannot be kept still holds for this run.
+            (void)auth::SaveAccess(gp->cfg.StateDir, s->loginURL, *got);
+            gp->scene = s->next();
+        });
+    });
+}
+
+void accessScene::draw(Game& g, Image& dst) {
+    const double x = (g.w - 480) / 2.0, y = (g.h - 330) / 2.0;
+    fillRect(dst, x, y, 480, 330, colPanel);
+    strokeRect(dst, x, y, 480, 330, 1, colLine);
+    centredText(dst, "Quorvane", x, 480, y + 28, 40, colGold);
+    if (checking) {
+        centredText(dst, "Connecting...", x, 480, y + 150, 18, colDim);
+        return;
+    }
+    centredText(dst, "This game is for invited testers", x, 480, y + 92, 18, colDim);
+    pass.draw(dst, {x + 30, y + 150, 420, 38}, (g.frame / 30) % 2 == 0);
+    if (button(dst, {x + 30, y + 210, 420, 42}, "Continue", !busy && !trimSpace(pass.value).empty())) submit(g);
+    double ly = y + 264;
+    for (const auto& line : wrap(status, 14, 420)) {
+        drawText(dst, line, x + 30, ly, 14, statusBad ? colBad : colDim);
+        ly += 18;
+    }
+    centredText(dst, "Enter the access password you were given. This device will not ask again.", 0, g.w, g.h - 26,
+                12, colDim);
+}
+
+}  // namespace desk

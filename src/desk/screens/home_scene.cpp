@@ -1,0 +1,176 @@
+#include "desk/screens/home_scene.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/auth/account.hpp"
+#include "desk/chain.hpp"
+#include "desk/friendly.hpp"
+#include "desk/screens/stub_scene.hpp"
+#include "desk/version.hpp"
+#include "platform/context.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+namespace {
+// The release keys built into this program; none yet, so no run looks for updates.
+constexpr int builtInUpdateKeys = 0;
+}  // namespace
+
+bool owesTwoFactor(const auth::Account* a) { return a && a->TwoFactorRequired && !a->TwoFactor; }
+
+bool worldsGate(const auth::Account* a, bool allowUnverified) {
+    return a && (a->Verified || allowUnverified) && !owesTwoFactor(a);
+}
+
+bool updatesOn(const Game& g) {
+    return g.cfg.ShotDir.empty() && !g.cfg.NoUpdate && !g.cfg.Server.empty() && builtInUpdateKeys > 0;
+}
+
+std::shared_ptr<homeScene> newHomeScene(Game& g) {
+    auto s = std::make_shared<homeScene>();
+    s->reload(g);
+    return s;
+}
+
+void homeScene::setStatus(std::string msg, bool bad) {
+    status = std::move(msg);
+    statusBad = bad;
+}
+
+bool homeScene::worldsOpen(const Game& g) const { return worldsGate(g.me.get(), g.cfg.Auto.AllowUnverified); }
+
+bool homeScene::unverified(const Game& g) const {
+    return g.me && !g.me->Verified && !g.cfg.Auto.AllowUnverified;
+}
+
+void homeScene::reload(Game& g) {
+    loading = true;
+    const session sess = g.sess;
+    auto post = g.poster();
+    std::weak_ptr<homeScene> self = weak_from_this();
+    Game* gp = &g;
+    platform::go([=] {
+        auth::Client c{.BaseURL = sess.LoginURL, .Version = clientVersion};
+        auto res = auth::Me(c, platform::Context::background().withTimeout(30s), sess.Token);
+        post([=, res = std::move(res)] {
+            // The result belongs to the screen that asked, current or not.
+            if (auto s = self.lock()) {
+                s->loading = false;
+                if (!res) s->setStatus("Could not load your account: " + friendly(res.error()), true);
+                else s->setStatus("", false);
+            }
+            // The account is only kept for the sign-in that asked: a late answer after a
+            // sign-out (or another sign-in) must not bring the earlier account back.
+            if (res && gp->sess.Token == sess.Token && gp->sess.LoginURL == sess.LoginURL)
+                gp->me = std::make_shared<const auth::Account>(*res);
+        });
+    });
+}
+
+void homeScene::resend(Game& g) {
+    if (busy) return;
+    busy = true;
+    setStatus("Asking for a new email...", false);
+    const session sess = g.sess;
+    auto post = g.poster();
+    std::weak_ptr<homeScene> self = weak_from_this();
+    platform::go([=] {
+        auth::Client c{.BaseURL = sess.LoginURL, .Version = clientVersion};
+        auto res = auth::ResendVerification(c, platform::Context::background().withTimeout(30s), sess.Token);
+        post([=, res = std::move(res)] {
+            auto s = self.lock();
+            if (!s) return;
+            s->busy = false;
+            if (!res) s->setStatus(friendly(res.error()), true);
+            else if (*res) s->setStatus("Your email address is already verified. Press Check again.", false);
+            else s->setStatus("A new email is on its way. Look in your inbox and in the spam folder.", false);
+        });
+    });
+}
+
+void homeScene::update(Game&) {}
+
+std::vector<std::string> homeScene::noteLines(const Game& g) const {
+    std::vector<std::string> notes;
+    const auth::Account* a = g.me.get();
+    if (loading && !a) {
+        notes.push_back("Loading your account...");
+    } else if (unverified(g)) {
+        notes.push_back(
+            "Your email address is not verified yet, so the worlds are locked. Open the link in the email sent to " +
+            a->Email + " (look in the spam folder too), then press Check again.");
+    }
+    if (!g.note.empty()) notes.push_back(g.note);
+    if (owesTwoFactor(a))
+        notes.push_back(
+            "Two-factor login is required for your account (an admin made it so, or your account has a staff role). "
+            "The worlds stay locked until you turn it on in Account settings.");
+    std::vector<std::string> lines;
+    for (const auto& n : notes) {
+        for (auto& l : wrap(n, 15, 460)) lines.push_back(std::move(l));
+        lines.emplace_back();
+    }
+    return lines;
+}
+
+void homeScene::draw(Game& g, Image& dst) {
+    drawPanel(g, dst);
+    drawText(dst, versionText(), 14, g.h - 26, 12, colDim);
+}
+
+void homeScene::drawPanel(Game& g, Image& dst) {
+    const auto lines = noteLines(g);
+    const bool unver = unverified(g);
+    const bool super = g.me && g.me->Roles.SuperAdmin;
+    const int rows = unver ? 5 : super ? 4 : 3;
+    const double h = 150 + 20.0 * lines.size() + 58.0 * rows + 70;
+    const double x = (g.w - 520) / 2.0, y = std::max(16.0, (g.h - h) / 2);
+    fillRect(dst, x, y, 520, h, colPanel);
+    strokeRect(dst, x, y, 520, h, 1, colLine);
+    centredText(dst, "Quorvane", x, 520, y + 26, 40, colGold);
+    centredText(dst, "Signed in as " + g.sess.Username, x, 520, y + 92, 16, colDim);
+    double ly = y + 130;
+    for (const auto& l : lines) {
+        drawText(dst, l, x + 30, ly, 15, colText);
+        ly += 20;
+    }
+
+    double by = ly + 6;
+    auto next = [&] {
+        rect r{x + 30, by, 460, 46};
+        by += 58;
+        return r;
+    };
+    // A click that leaves the screen ends the panel at once.
+    if (greenButton(dst, next(), "Play", worldsOpen(g) && !busy)) {
+        g.scene = openWorlds(g);
+        return;
+    }
+    if (button(dst, next(), "Account settings", g.me && !busy)) {
+        g.scene = openAccount(g);
+        return;
+    }
+    if (super && button(dst, next(), "Admin", !busy)) {
+        g.scene = newAdminScene(g);
+        return;
+    }
+    if (unver) {
+        if (button(dst, next(), "Send the verification email again", !busy && !loading)) resend(g);
+        if (button(dst, next(), "Check again", !busy && !loading)) reload(g);
+    }
+    rect out = next();
+    if (button(dst, out, "Sign out", !busy)) {
+        g.signOut();
+        return;
+    }
+    double sy = out.y + 58;
+    for (const auto& l : wrap(status, 14, 460)) {
+        drawText(dst, l, x + 30, sy, 14, statusBad ? colBad : colDim);
+        sy += 18;
+    }
+}
+
+}  // namespace desk

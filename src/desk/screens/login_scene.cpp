@@ -1,0 +1,268 @@
+#include "desk/screens/login_scene.hpp"
+
+#include <chrono>
+
+#include "core/auth/account.hpp"
+#include "core/auth/secrets.hpp"
+#include "desk/chain.hpp"
+#include "desk/ui/checkbox.hpp"
+#include "desk/friendly.hpp"
+#include "desk/screens/access_scene.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/version.hpp"
+#include "platform/context.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* userLabelSignIn = "Username or email";
+constexpr const char* userLabelRegister = "Username (3 to 20 letters, digits, _ or -)";
+
+field makeField(const char* label, int max, bool masked, std::string value = {}) {
+    field f;
+    f.label = label;
+    f.max = max;
+    f.masked = masked;
+    f.value = std::move(value);
+    return f;
+}
+
+// The server text as calls use it: no surrounding blanks, no trailing "/".
+std::string serverText(const field& f) {
+    std::string s = trimSpace(f.value);
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+loginScene::loginScene(Game& g)
+    : server(makeField("Server (login address)", 200, false, g.sess.LoginURL)),
+      user(makeField(userLabelSignIn, 254, false)),
+      email(makeField("Email address", 254, false)),
+      pass(makeField("Password", 128, true)),
+      code(makeField("Authenticator code", 12, false)) {
+    user.focused = true;
+}
+
+std::shared_ptr<loginScene> newLoginScene(Game& g) { return std::make_shared<loginScene>(g); }
+
+std::vector<field*> loginScene::fields() {
+    user.label = registering ? userLabelRegister : userLabelSignIn;
+    std::vector<field*> out;
+    if (showServer) out.push_back(&server);
+    out.push_back(&user);
+    if (registering) out.push_back(&email);
+    out.push_back(&pass);
+    if (needCode) out.push_back(&code);
+    return out;
+}
+
+loginScene::rects loginScene::layout(const Game& g) {
+    const int n = int(fields().size());
+    rects r;
+    const double h = 62.0 * n + 354;
+    r.panel = {(g.w - 480) / 2.0, (g.h - h) / 2.0, 480, h};
+    const double x = r.panel.x, y = r.panel.y;
+    for (int i = 0; i < n; ++i) r.boxes.push_back({x + 30, y + 150 + 62.0 * i, 420, 38});
+    r.b = y + 150 + 62.0 * n;
+    r.remember = {x + 30, r.b + 4, 420, 26};
+    r.main = {x + 30, r.b + 38, 420, 42};
+    r.mode = {x + 30, r.b + 90, 420, 30};
+    return r;
+}
+
+void loginScene::focusOnly(field* f) {
+    for (field* o : {&server, &user, &email, &pass, &code}) o->focused = o == f;
+}
+
+void loginScene::setStatus(std::string msg, bool bad) {
+    status = std::move(msg);
+    statusBad = bad;
+}
+
+void loginScene::update(Game& g) {
+    auto& in = gfx::input();
+    if (in.justPressed(gfx::Key::F9)) {
+        showServer = !showServer;
+        focusOnly(&user);
+    }
+    auto list = fields();
+    if (leftJustPressed()) {
+        auto [mx, my] = cursorPos();
+        auto boxes = layout(g).boxes;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].has(mx, my)) focusOnly(list[i]);
+    }
+    for (field* f : list)
+        if (f->focused) f->update();
+    if (in.justPressed(gfx::Key::Tab) && !list.empty()) {
+        const int n = int(list.size());
+        int at = -1;
+        for (int i = 0; i < n; ++i)
+            if (list[i]->focused) at = i;
+        int next;
+        if (at < 0) next = in.shift() ? n - 1 : std::min(1, n - 1);
+        else next = in.shift() ? (at + n - 1) % n : (at + 1) % n;
+        focusOnly(list[next]);
+    }
+    if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) submit(g);
+}
+
+void loginScene::draw(Game& g, Image& dst) {
+    const rects r = layout(g);
+    const double x = r.panel.x, y = r.panel.y;
+    fillRect(dst, r.panel.x, r.panel.y, r.panel.w, r.panel.h, colPanel);
+    strokeRect(dst, r.panel.x, r.panel.y, r.panel.w, r.panel.h, 1, colLine);
+    centredText(dst, "Quorvane", x, 480, y + 28, 40, colGold);
+    centredText(dst, registering ? "Create an account" : "Sign in", x, 480, y + 92, 18, colDim);
+
+    const bool blink = (g.frame / 30) % 2 == 0;
+    auto list = fields();
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->draw(dst, r.boxes[i], blink);
+
+    if (!registering)
+        checkbox(dst, r.remember, "Remember this device (stay signed in for up to 30 days)", remember, !busy);
+
+    const char* label = busy ? "Please wait..." : registering ? "Create account" : "Sign in";
+    if (button(dst, r.main, label, !busy)) submit(g);
+
+    if (!busy) {
+        const char* mode = registering ? "Have an account? Sign in" : "New here? Create an account";
+        centredText(dst, mode, r.mode.x, r.mode.w, r.mode.y + 6, 14, colGold);
+        if (clicked(r.mode)) {
+            registering = !registering;
+            needCode = false;
+            code.value.clear();  // a hidden box sends nothing
+            setStatus("", false);
+        }
+    }
+    if (!registering && !busy) {
+        centredText(dst, "Confirmation email lost or run out? Send it again", r.mode.x, r.mode.w, r.b + 121, 13, colDim);
+        if (clicked({r.mode.x, r.b + 118, r.mode.w, 22})) resendConfirmation(g);
+    }
+
+    if (!status.empty()) {
+        double ly = r.b + 148;
+        for (const auto& line : wrap(status, 14, 420)) {
+            drawText(dst, line, x + 30, ly, 14, statusBad ? colBad : colDim);
+            ly += 18;
+        }
+    }
+
+    std::string ver = versionText();
+    drawText(dst, ver, g.w - 12 - textWidth(ver, 12), g.h - 26, 12, colDim);
+    centredText(dst, "Passwords are never sent: this program turns yours into a key on your own computer.", 0, g.w,
+            g.h - 26, 12, colDim);
+}
+
+void loginScene::submit(Game& g) {
+    if (busy) return;
+    const std::string srv = serverText(server);
+    const std::string login = trimSpace(user.value);
+    const std::string password = pass.value;  // as typed: blanks count
+    const std::string mail = trimSpace(email.value);
+    if (srv.empty() || login.empty() || password.empty() || (registering && mail.empty())) {
+        setStatus("Fill in every box.", true);
+        return;
+    }
+    busy = true;
+    setStatus("Working... (the password is turned into a key on this computer first)", false);
+    const std::string typedCode = trimSpace(code.value);
+    const bool reg = registering;
+    const bool keep = remember && !registering;
+
+    auto post = g.poster();
+    std::weak_ptr<loginScene> self = shared_from_this();
+    Game* gp = &g;
+    // The credential derivation costs seconds of CPU: it runs here, never on the frame loop.
+    platform::go([=] {
+        auth::Client c{.BaseURL = srv, .Version = clientVersion};
+        auto ctx = platform::Context::background().withTimeout(3min);
+        auto res = reg ? auth::Register(c, ctx, login, mail, password)
+                       : auth::LoginWith(c, ctx, login, password, typedCode, keep);
+        post([=, res = std::move(res)] {
+            // A screen the player has left keeps its late result to itself.
+            if (auto s = stillCurrent(self, *gp)) s->finishSignIn(*gp, res, srv, login, keep);
+        });
+    });
+}
+
+void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& res, const std::string& srv,
+                              const std::string& login, bool keep) {
+    busy = false;
+    if (!res) {
+        const platform::Error& err = res.error();
+        if (auto held = err.as<auth::CheckEmailError>()) {
+            registering = false;
+            needCode = false;
+            pass.value.clear();
+            setStatus(held->Message, false);
+        } else if (auto api = err.as<auth::APIError>(); api && api->Code == "two_factor_required") {
+            needCode = true;
+            focusOnly(&code);
+            setStatus("This account uses two-factor sign-in: enter the code from your authenticator app.", false);
+        } else if (auth::IsAccessRequired(err)) {
+            // What was typed here is gone: the gate leads to a fresh screen.
+            g.scene = newAccessScene(g, [&g] { return newLoginScene(g); }, true);
+        } else {
+            setStatus(friendly(err), true);
+        }
+        return;
+    }
+    g.sess = session{srv, res->Token, login};
+    g.me.reset();
+    g.note.clear();
+    if (!keep) {
+        auth::ClearSaved(g.cfg.StateDir);
+    } else if (res->DeviceRememberedUntil <= 0) {
+        auth::ClearSaved(g.cfg.StateDir);
+        g.note =
+            "This device could not be remembered (the server does not remember two-factor accounts here, or the "
+            "sign-in needs the authenticator code). You will sign in again next time.";
+    } else if (auto saved = auth::Saved{srv, res->Token, login, res->DeviceRememberedUntil};
+               !saved.Save(g.cfg.StateDir)) {
+        // No sign-in of an earlier visit may stand in for this one.
+        auth::ClearSaved(g.cfg.StateDir);
+        g.note = "This device could not be remembered: the sign-in could not be saved on this computer.";
+    } else if (res->TwoFactorDays > 0) {
+        g.note = "This device is remembered for up to 30 days. You will not be asked for your authenticator code for " +
+                 daysWord(res->TwoFactorDays) + ".";
+    } else {
+        g.note = "This device is remembered for up to 30 days.";
+    }
+    g.scene = newHomeScene(g);
+}
+
+void loginScene::resendConfirmation(Game& g) {
+    if (busy) return;
+    const std::string mail = trimSpace(user.value);
+    if (mail.find('@') == std::string::npos) {
+        setStatus("Type the email address you registered with in the first box, then choose this again.", true);
+        return;
+    }
+    busy = true;
+    setStatus("Asking for a new email...", false);
+    const std::string srv = serverText(server);
+    auto post = g.poster();
+    std::weak_ptr<loginScene> self = shared_from_this();
+    Game* gp = &g;
+    platform::go([=] {
+        auth::Client c{.BaseURL = srv, .Version = clientVersion};
+        auto res = auth::ResendConfirmation(c, platform::Context::background().withTimeout(30s), mail);
+        post([=, res = std::move(res)] {
+            auto s = stillCurrent(self, *gp);
+            if (!s) return;
+            s->busy = false;
+            if (!res) s->setStatus(friendly(res.error()), true);
+            else s->setStatus(*res, false);
+        });
+    });
+}
+
+}  // namespace desk

@@ -1,0 +1,107 @@
+#include "desk/ui/draw.hpp"
+
+#include <cctype>
+
+#include "platform/gfx/input.hpp"
+#include "platform/gfx/text.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+click pendingClick;
+
+std::function<std::pair<int, int>()> cursorPos = [] {
+    auto& in = gfx::input();
+    return std::pair{in.mouseX, in.mouseY};
+};
+
+std::function<bool()> leftJustPressed = [] { return gfx::input().mouseJustPressed(gfx::MouseButton::Left); };
+
+void captureClick() {
+    if (!leftJustPressed()) return;
+    auto [x, y] = cursorPos();
+    pendingClick = {x, y, true};
+}
+
+void endFrame() { pendingClick.ok = false; }
+
+bool clicked(const rect& r) { return pendingClick.ok && r.has(pendingClick.x, pendingClick.y); }
+
+void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c) {
+    gfx::renderText(dst, s, x, y, size, c);
+}
+
+double textWidth(std::string_view s, double size) { return gfx::textAdvance(s, size); }
+
+std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
+    std::vector<std::string> out;
+    auto isSpace = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; };
+    std::size_t start = 0;
+    while (true) {
+        std::size_t nl = s.find('\n', start);
+        std::string_view para = s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        std::string line;
+        std::size_t i = 0;
+        while (i < para.size()) {
+            while (i < para.size() && isSpace(para[i])) ++i;
+            std::size_t j = i;
+            while (j < para.size() && !isSpace(para[j])) ++j;
+            if (j > i) {
+                std::string_view word = para.substr(i, j - i);
+                std::string cand = line.empty() ? std::string(word) : line + " " + std::string(word);
+                if (!line.empty() && textWidth(cand, size) > maxW) {
+                    out.push_back(std::move(line));
+                    line = std::string(word);
+                } else {
+                    line = std::move(cand);
+                }
+            }
+            i = j;
+        }
+        out.push_back(std::move(line));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+std::string fit(std::string_view s, double size, double w) {
+    if (textWidth(s, size) <= w) return std::string(s);
+    auto runes = platform::utf8::decode(s);
+    std::size_t n = runes.size();
+    auto cut = [&](std::size_t k) { return platform::utf8::encode(std::u32string_view(runes).substr(0, k)) + "..."; };
+    while (n > 1 && textWidth(cut(n), size) > w) --n;
+    return cut(n);
+}
+
+void fillRect(Image& dst, double x, double y, double w, double h, Color c) { dst.fillRect(x, y, w, h, c); }
+
+void strokeRect(Image& dst, double x, double y, double w, double h, double t, Color c) {
+    fillRect(dst, x, y, w, t, c);
+    fillRect(dst, x, y + h - t, w, t, c);
+    fillRect(dst, x, y, t, h, c);
+    fillRect(dst, x + w - t, y, t, h, c);
+}
+
+Image spriteImage(Image decoded) { return decoded; }
+
+bool buttonColored(Image& dst, const rect& r, std::string_view label, bool enabled, Color normal, Color hover) {
+    auto [mx, my] = cursorPos();
+    Color face = !enabled ? colPanel2 : r.has(mx, my) ? hover : normal;
+    fillRect(dst, r.x, r.y, r.w, r.h, face);
+    strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
+    drawText(dst, label, r.x + (r.w - textWidth(label, 16)) / 2, r.y + (r.h - 18) / 2, 16, enabled ? colText : colDim);
+    return enabled && clicked(r);
+}
+
+bool button(Image& dst, const rect& r, std::string_view label, bool enabled) {
+    return buttonColored(dst, r, label, enabled, colButton, colButtonH);
+}
+
+bool greenButton(Image& dst, const rect& r, std::string_view label, bool enabled) {
+    return buttonColored(dst, r, label, enabled, colGreenButton, colGreenButtonH);
+}
+
+}  // namespace desk

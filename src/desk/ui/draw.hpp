@@ -1,0 +1,53 @@
+// Drawing primitives every screen is made of: text, shapes, the click of the
+// frame and the plain buttons that are drawn and hit-tested in one call.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "desk/ui/palette.hpp"
+#include "platform/gfx/image.hpp"
+
+namespace desk {
+
+using Image = platform::gfx::Image;
+
+// A screen rectangle; the left and top edges are inside, the right and bottom are not.
+struct rect {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool has(int px, int py) const { return x <= px && px < x + w && y <= py && py < y + h; }
+};
+
+// The click offered to the widgets of the current frame.
+struct click {
+    int x = 0, y = 0;
+    bool ok = false;
+};
+extern click pendingClick;
+
+// Where the mouse cursor is (replaceable for tests).
+extern std::function<std::pair<int, int>()> cursorPos;
+// Whether the left button went down in this tick (replaceable for tests).
+extern std::function<bool()> leftJustPressed;
+
+void captureClick();
+void endFrame();
+bool clicked(const rect& r);
+
+void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c);
+double textWidth(std::string_view s, double size);
+std::vector<std::string> wrap(std::string_view s, double size, double maxW);
+std::string fit(std::string_view s, double size, double w);
+
+void fillRect(Image& dst, double x, double y, double w, double h, Color c);
+void strokeRect(Image& dst, double x, double y, double w, double h, double t, Color c);
+// A drawable image from a decoded picture.
+Image spriteImage(Image decoded);
+
+bool buttonColored(Image& dst, const rect& r, std::string_view label, bool enabled, Color normal, Color hover);
+bool button(Image& dst, const rect& r, std::string_view label, bool enabled);
+bool greenButton(Image& dst, const rect& r, std::string_view label, bool enabled);
+
+}  // namespace desk

@@ -1,0 +1,127 @@
+// The kit's state: fields by id, focus and Tab order, Enter, the wrap cache.
+#include "desk/ui/kit.hpp"
+
+#include "platform/gfx/input.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+kitState kit;
+
+namespace {
+
+std::size_t hashKey(std::string_view s, double size, int w) {
+    std::size_t h = std::hash<std::string_view>{}(s);
+    h ^= std::hash<double>{}(size) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(w) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+}  // namespace
+
+std::size_t wrapKeyHash::operator()(const wrapKey& k) const { return hashKey(k.s, k.size, k.w); }
+std::size_t wrapKeyHash::operator()(const wrapKeyView& k) const { return hashKey(k.s, k.size, k.w); }
+
+const std::vector<std::string>& wrapCached(std::string_view s, double size, double w) {
+    int wi = int(w);
+    auto it = kit.wrap.find(wrapKeyView{s, size, wi});
+    if (it != kit.wrap.end()) return it->second;
+    return kit.wrap.emplace(wrapKey{std::string(s), size, wi}, wrap(s, size, w)).first->second;
+}
+
+bool blinkOn() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(editNow().time_since_epoch()).count();
+    return (ms / 500) % 2 == 0;
+}
+
+desk::field& kitState::fieldOf(std::string_view id, int max) {
+    auto it = fields.find(id);
+    if (it != fields.end()) return it->second;
+    desk::field f;
+    f.max = max;
+    return fields.emplace(std::string(id), std::move(f)).first->second;
+}
+
+desk::field& kitState::field(std::string_view id, std::string_view label, int max) {
+    auto& f = fieldOf(id, max);
+    if (f.label != label) f.label = label;
+    return f;
+}
+
+void kitState::setValue(std::string_view id, std::string_view v) { fieldOf(id, 0).value = v; }
+
+std::string kitState::value(std::string_view id) const {
+    auto it = fields.find(id);
+    return it == fields.end() ? std::string() : trimSpace(it->second.value);
+}
+
+bool kitState::submitted(std::string_view id) const { return !enterID.empty() && enterID == id; }
+
+void kitState::focusOn(std::string_view id) {
+    auto& f = fieldOf(id, 0);
+    focus = id;
+    f.ed.sync(f.value);
+    f.ed.anchor = 0;
+    f.ed.caret = int(platform::utf8::count(f.value));
+}
+
+scrollState& kitState::scroll(std::string_view id) {
+    auto it = scrolls.find(id);
+    if (it != scrolls.end()) return it->second;
+    return scrolls.emplace(std::string(id), scrollState{}).first->second;
+}
+
+void kitState::resetScroll(std::string_view id) { scroll(id).y = 0; }
+
+void kitState::setCheck(std::string_view id, bool v) {
+    auto it = checks.find(id);
+    if (it != checks.end()) it->second = v;
+    else checks.emplace(std::string(id), v);
+}
+
+std::string kitState::choice(std::string_view id) const {
+    auto it = sel.find(id);
+    return it == sel.end() ? std::string() : it->second;
+}
+
+void kitState::setChoice(std::string_view id, std::string_view v) {
+    auto it = sel.find(id);
+    if (it != sel.end()) it->second = v;
+    else sel.emplace(std::string(id), std::string(v));
+}
+
+void kitState::update() {
+    enterID.clear();
+    if (modal) {
+        modal->update();  // may close the dialog: touch nothing of it after this
+    } else if (auto it = focus.empty() ? fields.end() : fields.find(focus); it != fields.end()) {
+        auto& f = it->second;
+        f.focused = true;
+        f.update();
+        if (!skipTab && keyOnce(Key::Tab) && lastOrder.size() >= 2) {
+            std::size_t n = lastOrder.size(), pos = n;
+            for (std::size_t i = n; i-- > 0;)
+                if (lastOrder[i] == focus) {
+                    pos = i;
+                    break;
+                }
+            if (pos < n) {
+                std::size_t next = shiftDown() ? (pos + n - 1) % n : (pos + 1) % n;
+                std::string id = lastOrder[next];
+                focusOn(id);
+            }
+        }
+        if (keyOnce(Key::Enter) || keyOnce(Key::NumpadEnter)) enterID = focus;
+    }
+    skipTab = false;
+}
+
+void kitState::endFrame() {
+    if (pendingClick.ok && !consumed && !modal) focus.clear();
+    consumed = false;
+    lastOrder.swap(order);
+    order.clear();
+    if (wrap.size() > 4000) wrap.clear();
+}
+
+}  // namespace desk

@@ -1,0 +1,163 @@
+// The immediate-mode widget kit: one state (`kit`) that keeps what outlives a
+// frame by short ids (field texts, focus, Tab order, checkboxes, dropdowns,
+// scroll positions, wrapped texts, the modal dialog), and the scrolling pane
+// whose flow cursor lays widgets out and tests the frame's click.
+//
+// A hosting screen calls kit.update() at the start of its update, draws its
+// panes (beginPane ... end) and ends its draw with kit.endFrame() and then
+// drawModal().
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "desk/ui/draw.hpp"
+#include "desk/ui/field.hpp"
+#include "desk/ui/kit_view.hpp"
+#include "desk/ui/modal.hpp"
+
+namespace desk {
+
+// Hashing for string-keyed tables looked up by string_view.
+struct strHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using idTable = std::unordered_map<std::string, V, strHash, std::equal_to<>>;
+
+// How far a pane is scrolled (y, at least 0) and how tall its content was last frame (h).
+struct scrollState {
+    double y = 0, h = 0;
+};
+
+// A wrapped text's cache key: text, size and width cut to whole pixels.
+struct wrapKey {
+    std::string s;
+    double size = 0;
+    int w = 0;
+    bool operator==(const wrapKey&) const = default;
+};
+// The same key over a borrowed text, for lookups without a copy.
+struct wrapKeyView {
+    std::string_view s;
+    double size = 0;
+    int w = 0;
+};
+struct wrapKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const wrapKey& k) const;
+    std::size_t operator()(const wrapKeyView& k) const;
+};
+struct wrapKeyEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return a.w == b.w && a.size == b.size && std::string_view(a.s) == std::string_view(b.s);
+    }
+};
+
+struct kitState {
+    idTable<desk::field> fields;  // made on first use, never removed
+    std::string focus;            // the field with the keyboard, "" for none
+    bool skipTab = false;         // the host handles Tab itself this tick
+    std::vector<std::string> order, lastOrder;  // inputs drawn visible: this frame, last frame (Tab order)
+    std::string enterID;          // the focused field when Enter went down this tick
+    idTable<bool> open;           // open dropdowns
+    idTable<std::string> sel;     // dropdown values
+    idTable<bool> checks;         // checkbox states
+    idTable<scrollState> scrolls;  // per pane id
+    std::unordered_map<wrapKey, std::vector<std::string>, wrapKeyHash, wrapKeyEq> wrap;
+    std::optional<modalState> modal;
+    bool consumed = false;  // a pane widget used this frame's click
+
+    // One tick of kit input: the dialog's, else the focused field's keys, Tab and Enter.
+    void update();
+    // End of the kit's frame: an unused click drops the focus; the Tab order turns over.
+    void endFrame();
+
+    // The field of id, made with the limit max (runes, 0 for none) when missing; takes the label.
+    desk::field& field(std::string_view id, std::string_view label, int max);
+    void setValue(std::string_view id, std::string_view v);
+    // The field's text trimmed of white space; "" when there is no such field.
+    std::string value(std::string_view id) const;
+    // Enter went down in this tick while id had the focus.
+    bool submitted(std::string_view id) const;
+    // Focuses id and selects its whole text.
+    void focusOn(std::string_view id);
+    scrollState& scroll(std::string_view id);
+    void resetScroll(std::string_view id);
+    void setCheck(std::string_view id, bool v);
+    std::string choice(std::string_view id) const;
+    void setChoice(std::string_view id, std::string_view v);
+
+private:
+    desk::field& fieldOf(std::string_view id, int max);
+};
+
+extern kitState kit;
+
+// wrap() remembered in the kit by (text, size, whole-pixel width).
+const std::vector<std::string>& wrapCached(std::string_view s, double size, double w);
+// The caret's blink phase: on for 500 ms, off for 500 ms, by the wall clock.
+bool blinkOn();
+
+// One scrolling region for one frame, laid out by a flow cursor.
+class pane {
+public:
+    std::string id;
+    rect r;
+    clipView dst;  // the target clipped to r, in window coordinates
+    scrollState* sc = nullptr;
+    double w = 0;             // content width
+    double cx = 0, cy = 12;   // flow cursor in content coordinates
+    double rowH = 0, dy = 0;  // tallest item of the row; one-time offset of the next item
+
+    // Ends the pane: records the content height, draws the scroll bar.
+    void end();
+    // Room for an item of iw by ih in the flow.
+    rect place(double iw, double ih);
+    // This frame's click is for rt (inside rt and the pane, no dialog open); marks it used.
+    bool hit(const rect& rt);
+    // The cursor rests on rt inside the pane and no dialog is open.
+    bool hover(const rect& rt) const;
+    // The window rectangle of a box in content coordinates.
+    rect abs(double x, double y, double bw, double bh) const;
+    // rt overlaps the pane's height.
+    bool vis(const rect& rt) const;
+    void nl();
+    void gap(double n);
+    void lower(double d) { dy = d; }
+
+    rect textBlockW(std::string_view s, double size, Color c, double bw);
+    rect textBlock(std::string_view s, double size, Color c) { return textBlockW(s, size, c, w); }
+    void text(std::string_view s, double size, Color c) { textBlockW(s, size, c, w); }
+    void body(std::string_view s) { text(s, 14, colText); }
+    void dim(std::string_view s) { text(s, 13, colDim); }
+    void bad(std::string_view s) { text(s, 14, colBad); }
+    void good(std::string_view s) { text(s, 14, colGood); }
+    void h2(std::string_view s);
+    void h3(std::string_view s);
+    void h3W(std::string_view s, double bw);
+    // Nothing for an empty text; else a line in colBad or colGood.
+    void status(std::string_view s, bool isBad);
+    // A key and its wrapped value on one row.
+    void kv(std::string_view k, std::string_view v);
+    void tag(std::string_view s, Color c);
+    void label(std::string_view s, Color c);
+    // kind: "", "good" or "danger".
+    bool button(std::string_view lbl, bool enabled, std::string_view kind = "");
+    bool link(std::string_view lbl);
+    desk::field& input(std::string_view fid, std::string_view lbl, double iw, int max);
+    bool checkbox(std::string_view cid, std::string_view lbl, bool def);
+};
+
+pane beginPane(Image& dst, std::string_view id, const rect& r);
+
+// The face of a kit button of a kind: colGoodBg, colDanger or colButton.
+Color kindFace(std::string_view kind);
+
+}  // namespace desk

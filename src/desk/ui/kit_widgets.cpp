@@ -1,0 +1,126 @@
+// The widgets a pane lays out: text blocks, headings, key-value rows, tags,
+// buttons, links, inputs and checkboxes.
+#include <algorithm>
+
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+Color kindFace(std::string_view kind) {
+    if (kind == "good") return colGoodBg;
+    if (kind == "danger") return colDanger;
+    return colButton;
+}
+
+rect pane::textBlockW(std::string_view s, double size, Color c, double bw) {
+    nl();
+    const auto& lines = wrapCached(s, size, bw);
+    double lh = size + 5;
+    double x = r.x + 14, y0 = r.y + cy - sc->y;
+    double bh = double(lines.size()) * lh;
+    // Only the lines that overlap the pane are drawn; the block is placed whole.
+    // Lines are plain here: links inside kit text are the rich-text unit's.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        double y = y0 + double(i) * lh;
+        if (y + lh <= r.y) continue;
+        if (y >= r.y + r.h) break;
+        dst.text(lines[i], x, y, size, c);
+    }
+    cy += bh + 2;
+    return {x, y0, w, bh};
+}
+
+void pane::h2(std::string_view s) {
+    gap(4);
+    text(s, 24, colGold);
+}
+
+void pane::h3(std::string_view s) {
+    gap(10);
+    text(s, 17, colGold);
+}
+
+void pane::h3W(std::string_view s, double bw) {
+    gap(10);
+    textBlockW(s, 17, colGold, bw);
+}
+
+void pane::status(std::string_view s, bool isBad) {
+    if (s.empty()) return;
+    text(s, 14, isBad ? colBad : colGood);
+}
+
+void pane::kv(std::string_view k, std::string_view v) {
+    nl();
+    const auto& lines = wrapCached(v, 14, w - 178);
+    double y0 = r.y + cy - sc->y;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        double y = y0 + 19 * double(i);
+        if (y + 19 <= r.y || y >= r.y + r.h) continue;
+        if (i == 0) dst.text(fit(k, 13, 164), r.x + 14, y + 1, 13, colDim);
+        dst.text(lines[i], r.x + 14 + 170, y, 14, colText);
+    }
+    cy += 19 * double(lines.size()) + 3;
+}
+
+void pane::tag(std::string_view s, Color c) {
+    rect t = place(textWidth(s, 12) + 14, 22);
+    if (!vis(t)) return;
+    dst.stroke(t.x, t.y, t.w, t.h, 1, c);
+    dst.text(s, t.x + 7, t.y + 4, 12, c);
+}
+
+void pane::label(std::string_view s, Color c) {
+    rect t = place(textWidth(s, 14) + 4, 24);
+    if (!vis(t)) return;
+    dst.text(s, t.x, t.y + 3, 14, c);
+}
+
+bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
+    double tw = textWidth(lbl, 14);
+    rect b = place(tw + 26, 30);
+    if (!vis(b)) return false;
+    Color face = !enabled ? colPanel2 : hover(b) ? colButtonH : kindFace(kind);
+    dst.fill(b.x, b.y, b.w, b.h, face);
+    dst.stroke(b.x, b.y, b.w, b.h, 1, colLine);
+    dst.text(lbl, b.x + 13, b.y + 6, 14, enabled ? colText : colDim);
+    return enabled && hit(b);
+}
+
+bool pane::link(std::string_view lbl) {
+    double tw = textWidth(lbl, 14);
+    rect l = place(tw + 4, 24);
+    if (!vis(l)) return false;
+    dst.text(lbl, l.x, l.y + 3, 14, colGold);
+    dst.fill(l.x, l.y + 22, tw, 1, colGold);
+    return hit(l);
+}
+
+desk::field& pane::input(std::string_view fid, std::string_view lbl, double iw, int max) {
+    auto& f = kit.field(fid, lbl, max);
+    rect p = place(iw, 52);
+    rect box{p.x, p.y + 20, iw, 30};
+    if (hit(box)) kit.focus = fid;
+    f.focused = kit.focus == fid;
+    if (vis(p)) {
+        kit.order.emplace_back(fid);
+        f.draw(dst, box, blinkOn());
+    }
+    return f;
+}
+
+bool pane::checkbox(std::string_view cid, std::string_view lbl, bool def) {
+    auto it = kit.checks.find(cid);
+    if (it == kit.checks.end()) it = kit.checks.emplace(std::string(cid), def).first;
+    rect p = place(textWidth(lbl, 14) + 34, 26);
+    if (vis(p)) {
+        dst.fill(p.x, p.y + 3, 20, 20, colBG);
+        dst.stroke(p.x, p.y + 3, 20, 20, 1, colLine);
+        if (it->second) dst.fill(p.x + 4, p.y + 7, 12, 12, colGold);
+        dst.text(lbl, p.x + 28, p.y + 4, 14, colText);
+    }
+    if (hit(p)) it->second = !it->second;
+    return it->second;
+}
+
+}  // namespace desk

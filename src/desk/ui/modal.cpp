@@ -1,0 +1,102 @@
+#include "desk/ui/modal.hpp"
+
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+namespace {
+
+desk::field& modalField() {
+    auto it = kit.fields.find(modalInputID);
+    if (it != kit.fields.end()) return it->second;
+    desk::field f;
+    f.max = modalInputMax;
+    return kit.fields.emplace(std::string(modalInputID), std::move(f)).first->second;
+}
+
+}  // namespace
+
+void ask(std::string_view text, std::string_view okLabel, std::string_view kind, bool withInput, std::string_view hint,
+         std::function<void(bool, const std::string&)> done) {
+    modalState m;
+    m.text = text;
+    m.ok = okLabel;
+    m.kind = kind;
+    m.input = withInput;
+    m.hint = hint;
+    m.done = std::move(done);
+    kit.modal = std::move(m);
+    if (withInput) {
+        modalField().value.clear();
+        kit.focus = modalInputID;
+    } else {
+        kit.focus.clear();
+    }
+}
+
+void confirm(std::string_view text, std::string_view okLabel, std::string_view kind, std::function<void()> yes) {
+    ask(text, okLabel, kind, false, "", [yes = std::move(yes)](bool ok, const std::string&) {
+        if (ok && yes) yes();
+    });
+}
+
+void modalState::update() {
+    if (input) {
+        auto& f = modalField();
+        f.label = hint;
+        f.focused = true;
+        kit.focus = modalInputID;
+        f.update();
+    }
+    if (keyOnce(Key::Escape)) finish(false);
+    else if (keyOnce(Key::Enter) || keyOnce(Key::NumpadEnter)) finish(true);
+}
+
+void modalState::finish(bool ok) {
+    // This object is the kit's dialog and dies below: keep what is needed first.
+    auto it = kit.fields.find(modalInputID);
+    std::string text = it == kit.fields.end() ? std::string() : trimSpace(it->second.value);
+    auto answer = std::move(done);
+    kit.modal.reset();
+    kit.focus.clear();
+    if (answer) answer(ok, text);
+}
+
+bool modalButton(Image& dst, const rect& r, std::string_view label, std::string_view kind) {
+    auto [mx, my] = cursorPos();
+    fillRect(dst, r.x, r.y, r.w, r.h, r.has(mx, my) ? colButtonH : kindFace(kind));
+    strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
+    drawText(dst, label, r.x + (r.w - textWidth(label, 15)) / 2, r.y + 9, 15, colText);
+    return clicked(r);
+}
+
+void drawModal(Image& dst, int w, int h) {
+    if (!kit.modal) return;
+    auto& m = *kit.modal;
+    fillRect(dst, 0, 0, w, h, Color{0, 0, 0, 0xaa});
+    const auto& lines = wrapCached(m.text, 15, 512);
+    double n = double(lines.size());
+    double bh = 40 + 20 * n + 70 + (m.input ? 56 : 0);
+    double bx = (w - 560) / 2.0, by = (h - bh) / 2.0;
+    fillRect(dst, bx, by, 560, bh, colPanel);
+    strokeRect(dst, bx, by, 560, bh, 1, colGold);
+    for (std::size_t i = 0; i < lines.size(); ++i) drawText(dst, lines[i], bx + 24, by + 24 + 20 * double(i), 15, colText);
+    if (m.input) {
+        auto& f = modalField();
+        f.label = m.hint;
+        f.focused = kit.focus == modalInputID;
+        f.draw(dst, {bx + 24, by + 24 + 20 * n + 24, 512, 32}, blinkOn());
+    }
+    double top = by + bh - 56;
+    bool cancel = modalButton(dst, {bx + 268, top, 110, 36}, "Cancel", "");
+    bool ok = modalButton(dst, {bx + 386, top, 150, 36}, m.ok, m.kind);
+    // The click that opened the dialog is still in this frame: it must not press a button.
+    if (!m.armed) {
+        m.armed = true;
+        return;
+    }
+    if (cancel) m.finish(false);
+    else if (ok) m.finish(true);
+}
+
+}  // namespace desk

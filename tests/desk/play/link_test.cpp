@@ -1,0 +1,299 @@
+// The play screen's self-healing link against the fake world.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+
+#include "core/auth/account.hpp"
+#include "core/game/http.hpp"
+#include "core/game/ticket.hpp"
+#include "desk/prefs.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/screens/login_scene.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+platform::Error transportDown() { return platform::Error::make("connection refused"); }
+
+TEST(LinkRules, BackoffAndClassification) {
+    EXPECT_EQ(linkBackoff(0), 1s);
+    EXPECT_EQ(linkBackoff(1), 2s);
+    EXPECT_EQ(linkBackoff(2), 3s);
+    EXPECT_EQ(linkBackoff(7), 3s);
+
+    struct Case {
+        platform::Error err;
+        bool retry, signedOut;
+    };
+    auto http = [](int status) { return platform::Error(std::make_shared<game::Error>(status, "x", "")); };
+    const Case cases[] = {
+        {transportDown(), true, false},
+        {http(408), true, false},
+        {http(425), true, false},
+        {http(429), true, false},
+        {http(500), true, false},
+        {http(503), true, false},
+        {platform::Error::wrap("ticket: ", http(503)), true, false},
+        {http(401), false, true},
+        {platform::Error::wrap("who: ", http(401)), false, true},
+        {http(403), false, false},
+        {http(404), false, false},
+        {http(426), false, false},
+        {game::ErrInsecureURL, false, false},
+        {platform::Error::wrap("connect: ", game::ErrInsecureURL), false, false},
+    };
+    for (const auto& c : cases) {
+        auto [retry, out] = linkRetryable(c.err);
+        EXPECT_EQ(retry, c.retry) << c.err.text();
+        EXPECT_EQ(out, c.signedOut) << c.err.text();
+    }
+}
+
+TEST_F(Play, BackoffCountsFailedAttemptsAndRestartsAfterAConnection) {
+    // Hooks hold their state by value: the link may call them after the test body has returned.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    gameWhoAmI = [calls](const platform::Context& ctx, const game::World& wd, std::string_view tok) {
+        if ((*calls)++ < 4) return platform::Expect<game::Me>(platform::fail(transportDown()));
+        return game::WhoAmI(ctx, wd, tok);
+    };
+    enter();
+    ASSERT_TRUE(until([&] { return connected(); }));
+    EXPECT_EQ(attemptsSoFar(), (std::vector<int>{0, 1, 2, 3}));
+    dropConnection();
+    ASSERT_TRUE(until([&] { return world->opened() == 2 && connected(); }));
+    EXPECT_EQ(attemptsSoFar(), (std::vector<int>{0, 1, 2, 3, 0}));
+}
+
+TEST_F(Play, RefusalsEndTheLinkOrSignOut) {
+    // 503 keeps trying with the overlay up.
+    world->refuse(503);
+    enter();
+    ASSERT_TRUE(until([&] { return attemptsSoFar().size() >= 3; }));
+    EXPECT_TRUE(ps->linkBlocks());
+    // 403 ends the link with the server's reason and takes the overlay away.
+    world->refuse(403);
+    ASSERT_TRUE(until([&] { return statusLine() == "You are banned from this world."; }));
+    EXPECT_FALSE(ps->linkBlocks());
+    auto tries = attemptsSoFar().size();
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(attemptsSoFar().size(), tries);
+    EXPECT_EQ(g->scene, ps);
+    {
+        std::lock_guard l(ps->mu);
+        EXPECT_TRUE(ps->statusBad);
+    }
+}
+
+TEST_F(Play, RefusedSignInSignsOut) {
+    world->refuse(401);
+    enter();
+    // The sign-out passes the access check (which fails here and lets the player through).
+    ASSERT_TRUE(until([&] { return std::dynamic_pointer_cast<loginScene>(g->scene) != nullptr; }));
+    auto login = std::dynamic_pointer_cast<loginScene>(g->scene);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, "Your sign-in is no longer valid. Please sign in again.");
+    EXPECT_TRUE(login->statusBad);
+    EXPECT_TRUE(g->sess.Token.empty());
+}
+
+TEST_F(Play, WaitingOrdersFailOncePerDownPeriod) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected(); }));
+    world->silence(true);
+    std::vector<game::Result> got;
+    ps->command("build", {{"type", 3}}, [&](const game::Result& r) { got.push_back(r); });
+    ps->command("build", {{"type", 4}}, [&](const game::Result& r) { got.push_back(r); });
+    ASSERT_TRUE(until([&] { return sent("build") == 2; }));
+    world->refuse(503);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return got.size() == 2; }));
+    for (const auto& r : got) {
+        EXPECT_EQ(r.Error, "connection_lost");
+        EXPECT_EQ(r.Message, "The connection was lost.");
+        EXPECT_FALSE(r.OK);
+    }
+    EXPECT_NE(got[0].ID, got[1].ID);
+    // Orders given while down fail at once, without a number.
+    ps->command("build", {{"type", 5}}, [&](const game::Result& r) { got.push_back(r); });
+    tick();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].Error, "connection_lost");
+    EXPECT_EQ(got[2].ID, 0);
+    // More failed attempts in the same down period fail nothing again.
+    auto tries = attemptsSoFar().size();
+    ASSERT_TRUE(until([&] { return attemptsSoFar().size() >= tries + 3; }));
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(sent("build"), 2u);
+    world->refuse(0);
+    world->silence(false);
+    ASSERT_TRUE(until([&] { return connected(); }));
+    bool ok = false;
+    ps->command("build", {{"type", 6}}, [&](const game::Result& r) { ok = r.OK; });
+    ASSERT_TRUE(until([&] { return ok; }));
+}
+
+TEST_F(Play, FailedKeepAliveClosesItsConnection) {
+    keepAliveEvery = 5ms;
+    auto sends = std::make_shared<std::atomic<int>>(0);
+    keepAliveSend = [sends](const platform::Context& ctx, const game::Conn& c) -> platform::Status {
+        if (++*sends == 3) return platform::fail(transportDown());
+        return c.RequestMe(ctx);
+    };
+    enter();
+    ASSERT_TRUE(until([&] { return world->opened() >= 2 && connected(); }));
+    EXPECT_GE(sent("me"), 2u);
+    EXPECT_TRUE(until([&] { return statusLine() == "Connected"; }));
+}
+
+TEST_F(Play, OneProbeAtATime) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected(); }));
+    struct probeState {
+        std::mutex gate;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<int> probes{0};
+        std::atomic<int> mode{0};  // 0: a probe that hangs, then fails in transport; 1: the real call; 2: a refusal
+    };
+    auto st = std::make_shared<probeState>();
+    auto& probes = st->probes;
+    auto& mode = st->mode;
+    gameWhoAmI = [st](const platform::Context& ctx, const game::World& wd, std::string_view tok) {
+        if (st->mode == 1) return game::WhoAmI(ctx, wd, tok);
+        ++st->probes;
+        if (st->mode == 2)
+            return platform::Expect<game::Me>(platform::fail(platform::Error::of<game::Error>(403, "no", "")));
+        std::unique_lock l(st->gate);
+        st->cv.wait(l, [&] { return st->open; });
+        return platform::Expect<game::Me>(platform::fail(transportDown()));
+    };
+    ps->probeLink();
+    ps->probeLink();
+    ps->probeLink();
+    ASSERT_TRUE(until([&] { return probes.load() >= 1; }));
+    EXPECT_TRUE(ps->probing.load());
+    EXPECT_EQ(probes.load(), 1);
+    mode = 1;
+    {
+        std::lock_guard l(st->gate);
+        st->open = true;
+    }
+    st->cv.notify_all();
+    // Its retryable failure broke the connection; the link came back by itself.
+    ASSERT_TRUE(until([&] { return !ps->probing.load() && world->opened() == 2 && connected(); }));
+    EXPECT_EQ(probes.load(), 1);
+    // A later failure starts another probe; a refusal breaks nothing.
+    mode = 2;
+    ps->probeLink();
+    ASSERT_TRUE(until([&] { return probes.load() == 2 && !ps->probing.load(); }));
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(world->opened(), 2u);
+    mode = 1;
+}
+
+TEST_F(Play, OverlayOffersExitAfterThreeSeconds) {
+    // A frozen clock: only the skew moves it, however slow the machine is.
+    auto base = platform::Clock::now();
+    playClock = [this, base] { return base + skew.load(); };
+    world->refuse(503);
+    enter();
+    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    rect exit = playScene::linkExitRect(*g);
+    int ex = int(exit.x + 10), ey = int(exit.y + 10);
+    skew = 2900ms;
+    clickAt(ex, ey);
+    EXPECT_EQ(g->scene, ps);
+    skew = 3100ms;
+    clickAt(ex, ey);
+    EXPECT_NE(g->scene, ps);
+    EXPECT_TRUE(std::dynamic_pointer_cast<homeScene>(g->scene));
+}
+
+TEST_F(Play, EachConnectionLoadsTheRuleBookAndAsksForTheView) {
+    srv.script("GET", "/api/catalog",
+               {fake::Reply::json(500, {{"error", "x"}}), fake::Reply::json(500, {{"error", "x"}}),
+                fake::Reply::json(200, fake::catalogJSON())});
+    enter();
+    ASSERT_TRUE(until([&] { return ps->cat != nullptr; }));
+    EXPECT_EQ(srv.requests("/api/catalog").size(), 3u);
+    ASSERT_TRUE(until([&] { return sent("view") >= 1; }));
+    auto views = sent("view");
+    auto loads = srv.requests("/api/catalog").size();
+    dropConnection();
+    ASSERT_TRUE(until([&] { return world->opened() == 2 && sent("view") > views; }));
+    ASSERT_TRUE(until([&] { return srv.requests("/api/catalog").size() > loads; }));
+}
+
+TEST_F(Play, FullVisionIsSwitchedOnOnlyForASuperAdmin) {
+    prefs p;
+    p.FullVision = true;
+    p.save(dir.string());
+    for (bool super : {false, true}) {
+        SCOPED_TRACE(super);
+        auto acc = std::make_shared<auth::Account>();
+        acc->Roles.SuperAdmin = super;
+        g->me = acc;
+        auto before = sent("full_vision");
+        enter();
+        EXPECT_EQ(ps->fullVision.load(), super);
+        ASSERT_TRUE(until([&] { return connected(); }));
+        if (super) ASSERT_TRUE(until([&] { return sent("full_vision") == before + 1; }));
+        ps->close();  // leaving the world closes its connection
+        srv.clearRequests();
+    }
+    EXPECT_EQ(sent("full_vision"), 1u);  // none from the ordinary account
+}
+
+TEST_F(Play, TheWaitingLineShowsOnTheStatusLine) {
+    world = fake::servePlay(srv, {.waits = 2, .retryAfter = 45, .village = true});
+    auto savedSleep = game::lineSleep;
+    struct seenLines {
+        std::mutex mu;
+        std::vector<std::string> lines;
+    };
+    auto seen = std::make_shared<seenLines>();
+    game::lineSleep = [seen, this](const platform::Context&, platform::Duration) {
+        std::lock_guard l(seen->mu);
+        seen->lines.push_back(statusLine());
+        return true;
+    };
+    enter();
+    bool up = until([&] { return connected(); });
+    game::lineSleep = savedSleep;
+    ASSERT_TRUE(up);
+    std::lock_guard l(seen->mu);
+    EXPECT_EQ(seen->lines, (std::vector<std::string>{"The game is very busy. You are number 2 in line (about 2 min).",
+                                              "The game is very busy. You are number 1 in line (about 45 s)."}));
+}
+
+TEST_F(Play, FramesGoWhereTheyBelong) {
+    ps = std::make_shared<playScene>(*g, w);
+    g->scene = ps;
+    auto me = nlohmann::json{{"type", "me"}, {"player", fake::playerJSON()}}.dump();
+    ps->dispatch({"me", me});
+    ASSERT_TRUE(ps->player());
+    EXPECT_EQ(ps->myID(), 7);
+    ps->dispatch({"me", R"({"type":"me","player":{"id":"seven"}})"});  // does not decode: kept
+    EXPECT_EQ(ps->myID(), 7);
+    // State frames reach the model at once; unknown and empty types change nothing.
+    ps->dispatch({"snapshot", R"({"type":"snapshot","entities":[{"id":5,"class":"unit","type":19,"x":1,"y":1}]})"});
+    EXPECT_EQ(ps->m->Len(), 1u);
+    ps->dispatch({"", "not json at all"});
+    ps->dispatch({"weather", R"({"type":"weather"})"});
+    EXPECT_EQ(ps->m->Len(), 1u);
+    // Results wait for the frame loop.
+    ps->pending.emplace();
+    bool answered = false;
+    (*ps->pending)[1] = [&](const game::Result& r) { answered = r.OK; };
+    ps->dispatch({"result", R"({"type":"result","id":1,"ok":true})"});
+    ps->dispatch({"chat", R"({"type":"chat","message":{"text":"hi"}})"});
+    EXPECT_FALSE(answered);
+    tick();
+    EXPECT_TRUE(answered);
+}
+
+}  // namespace
+}  // namespace playtest

@@ -1,0 +1,199 @@
+// The play screen as the player meets it: entering, input routing, the
+// camera under the mouse, the dialog, and a connection lost mid-play.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "desk/ui/draw.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Playing : public Play {
+protected:
+    // Enters the village and waits until the map is filled around the castle.
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat; }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+    }
+    // A screen point of a cell's centre.
+    std::pair<int, int> at(int x, int y) {
+        auto [sx, sy] = ps->screenOf(ps->mapRect(*g), x, y);
+        return {int(std::lround(sx)), int(std::lround(sy))};
+    }
+    void key(gfx::Key k) {
+        gfx::input().press(k);
+        tick();
+        gfx::input().release(k);
+    }
+};
+
+TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
+    enterVillage();
+    EXPECT_DOUBLE_EQ(ps->cx, 10);
+    EXPECT_DOUBLE_EQ(ps->cy, 10);
+    EXPECT_EQ(statusLine(), "Connected");
+    EXPECT_EQ(ps->myID(), 7);
+}
+
+TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
+    enterVillage();
+    auto views = sent("view");
+    world->refuse(503);  // holds the link down until the test has looked
+    dropConnection();
+    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    EXPECT_TRUE(statusLine().starts_with("Connection lost: "));
+    ps->m->Apply("snapshot", R"({"type":"snapshot","entities":[]})");  // forget what was shown
+    world->refuse(0);
+    ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20; }));
+    EXPECT_FALSE(ps->linkBlocks());
+    EXPECT_EQ(statusLine(), "Connected");
+    ASSERT_TRUE(until([&] { return sent("view") > views; }));
+}
+
+TEST_F(Playing, InputGoesToTheUppermostLayer) {
+    enterVillage();
+    auto [kx, ky] = at(11, 9);  // the king
+    struct Case {
+        const char* name;
+        bool dialogOpen, linkDown;
+        std::function<void()> act;
+        bool left, dialogAfter, selected;
+    };
+    const Case cases[] = {
+        {"escape closes the dialog only", true, false, [&] { key(gfx::Key::Escape); }, false, false, false},
+        {"a click under the dialog selects nothing", true, false, [&] { clickAt(kx, ky); }, false, true, false},
+        {"a click on the bare map selects", false, false, [&] { clickAt(kx, ky); }, false, false, true},
+        {"escape while down does nothing", false, true, [&] { key(gfx::Key::Escape); }, false, false, false},
+        {"a click while down selects nothing", false, true, [&] { clickAt(kx, ky); }, false, false, false},
+        {"escape on the bare map leaves", false, false, [&] { key(gfx::Key::Escape); }, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ps->sel = 0;
+        g->scene = ps;
+        if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
+        else ps->dlg.reset();
+        if (c.linkDown) {
+            std::lock_guard l(ps->mu);
+            ps->linkSince = platform::Clock::now();
+        }
+        c.act();
+        if (c.linkDown) {
+            std::lock_guard l(ps->mu);
+            ps->linkSince = {};
+        }
+        EXPECT_EQ(g->scene != ps, c.left);
+        EXPECT_EQ(ps->dlg.has_value(), c.dialogAfter);
+        EXPECT_EQ(ps->sel != 0, c.selected);
+    }
+}
+
+TEST_F(Playing, DialogButtonsEnterAndChecks) {
+    enterVillage();
+    int ran = 0;
+    field name;
+    name.value = "A#";
+    ps->askText("Name your castle", {"Pick a name."}, name,
+                [](const std::string& v) { return v.find('#') == std::string::npos ? "" : "Letters only."; }, "",
+                {{"Save", [&] { ++ran; }}, {"Cancel", nullptr}});
+    EXPECT_DOUBLE_EQ(ps->dlg->height(), 70 + 20 + 56 + 84);
+    key(gfx::Key::Enter);
+    tick();
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->err, "Letters only.");
+    EXPECT_EQ(ran, 0);
+    ps->dlg->input->value = "Avalon";
+    key(gfx::Key::Enter);
+    tick();
+    EXPECT_FALSE(ps->dlg);
+    EXPECT_EQ(ran, 1);
+    // Without an input, Enter does nothing.
+    ps->ask("Report", {"one", "two", "three"}, {{"OK", [&] { ++ran; }}});
+    EXPECT_DOUBLE_EQ(ps->dlg->height(), 186);
+    key(gfx::Key::Enter);
+    tick();
+    EXPECT_TRUE(ps->dlg);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(Playing, WheelZoomKeepsTheCellUnderTheCursor) {
+    enterVillage();
+    for (bool iso : {false, true}) {
+        ps->setIso(iso);
+        ps->cell = 48;
+        rect mr = ps->mapRect(*g);
+        int mx = 300, my = 200;
+        auto [bx, by] = ps->relCell(mr, mx, my);
+        double wx = ps->cx + bx, wy = ps->cy + by;
+        auto& in = gfx::input();
+        in.mouseX = mx, in.mouseY = my;
+        in.wheelY = 1;
+        tick();
+        EXPECT_NEAR(ps->cell, 48 * 1.15, 1e-9);
+        auto [ax, ay] = ps->relCell(mr, mx, my);
+        EXPECT_NEAR(ps->cx + ax, wx, 1e-9);
+        EXPECT_NEAR(ps->cy + ay, wy, 1e-9);
+        for (int i = 0; i < 20; ++i) {
+            in.wheelY = 1;
+            tick();
+        }
+        EXPECT_DOUBLE_EQ(ps->cell, maxZoom);
+    }
+}
+
+TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
+    enterVillage();
+    auto [kx, ky] = at(11, 9);
+    auto& in = gfx::input();
+    for (auto [dx, dy, drags] : {std::tuple{3, 1, false}, {4, 1, true}}) {
+        SCOPED_TRACE(dx + dy);
+        ps->sel = 0;
+        ps->centreOn(10, 10);
+        in.click(kx, ky);
+        tick();
+        in.mouseX = kx + dx, in.mouseY = ky + dy;
+        tick();
+        in.mouseHeld.fill(0);
+        tick();
+        EXPECT_EQ(ps->sel != 0, !drags);
+        EXPECT_EQ(ps->cx != 10, drags);
+    }
+}
+
+// Pictures of the play screen for a person to look at (only with QV_SHOT_DIR).
+TEST_F(Playing, Screenshots) {
+    const char* shots = std::getenv("QV_SHOT_DIR");
+    if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    enterVillage();
+    auto [kx, ky] = at(11, 9);
+    clickAt(kx, ky);
+    ASSERT_NE(ps->sel, 0);
+    ps->say("Leafhome: built.");
+    tick();
+    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-flat.png", true));
+    key(gfx::Key::I);
+    ASSERT_TRUE(until([&] { return ps->iso && !ps->sending; }));
+    tick();
+    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-iso.png", true));
+    ps->ask("Demolish Leafhome?", {"The house will be gone for good.", "Workers inside go home."},
+            {{"Demolish", nullptr}, {"Cancel", nullptr}});
+    tick();
+    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-dialog.png", true));
+    ps->dlg.reset();
+    {
+        std::lock_guard l(ps->mu);
+        ps->linkSince = platform::Clock::now() - 5s;
+    }
+    tick();
+    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-reconnect.png", true));
+    std::lock_guard l(ps->mu);
+    ps->linkSince = {};
+}
+
+}  // namespace
+}  // namespace playtest

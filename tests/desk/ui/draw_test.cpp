@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "desk/ui/draw.hpp"
+#include "desk/game.hpp"
+#include "platform/gfx/input.hpp"
+
+using namespace desk;
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        pendingClick = {};
+        platform::gfx::input() = platform::gfx::Input{};
+    }
+};
+
+TEST_F(DrawTest, RectEdges) {
+    rect r{10, 20, 30, 40};
+    struct Case { int x, y; bool in; };
+    for (auto c : {Case{10, 20, true}, Case{39, 59, true}, Case{40, 20, false}, Case{10, 60, false},
+                   Case{9, 30, false}, Case{20, 19, false}})
+        EXPECT_EQ(r.has(c.x, c.y), c.in) << c.x << "," << c.y;
+}
+
+TEST_F(DrawTest, WrapTable) {
+    double wide = 10000;
+    struct Case { std::string in; double w; std::vector<std::string> out; };
+    double one = textWidth("alpha", 16);
+    for (const auto& c : std::vector<Case>{
+             {"", wide, {""}},
+             {"a\n\nb", wide, {"a", "", "b"}},
+             {"  alpha   beta  ", wide, {"alpha beta"}},
+             {"alpha beta", one + 1, {"alpha", "beta"}},
+             {"supercalifragilistic x", 5, {"supercalifragilistic", "x"}},
+         })
+        EXPECT_EQ(wrap(c.in, 16, c.w), c.out) << c.in;
+}
+
+TEST_F(DrawTest, FitTable) {
+    EXPECT_EQ(fit("short", 16, 1000), "short");
+    EXPECT_EQ(fit("Ωmega words", 16, 1), "Ω...");  // at least one rune stays
+    std::string cut = fit("a rather long label indeed", 16, textWidth("a rather...", 16));
+    EXPECT_EQ(cut, "a rather...");
+}
+
+TEST_F(DrawTest, StrokeRectPaintsOnlyTheBorder) {
+    Image img(12, 12);
+    strokeRect(img, 1, 1, 10, 10, 1, colGold);
+    int border = 0, inner = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            bool painted = img.at(x, y) == colGold;
+            bool inBox = x >= 1 && x < 11 && y >= 1 && y < 11;
+            bool inInner = x >= 2 && x < 10 && y >= 2 && y < 10;
+            if (painted && inBox && !inInner) ++border;
+            if (painted && (inInner || !inBox)) ++inner;
+        }
+    EXPECT_EQ(border, 36);
+    EXPECT_EQ(inner, 0);
+}
+
+TEST_F(DrawTest, ClickIsSeenByOneFrameAndEdgesMiss) {
+    Image img(200, 100);
+    rect r{10, 10, 100, 40};
+    platform::gfx::input().click(110, 30);  // right edge: outside
+    captureClick();
+    EXPECT_FALSE(button(img, r, "Go", true));
+    platform::gfx::input().click(10, 10);  // top-left corner: inside
+    captureClick();
+    EXPECT_TRUE(button(img, r, "Go", true));
+    EXPECT_TRUE(button(img, r, "Go", true)) << "no widget takes the click from another";
+    endFrame();
+    EXPECT_FALSE(button(img, r, "Go", true)) << "the next frame no longer sees it";
+}
+
+TEST_F(DrawTest, DisabledButtonNeverHoversNorClicks) {
+    Image img(200, 100);
+    rect r{10, 10, 100, 40};
+    platform::gfx::input().click(50, 30);  // the cursor rests on the button
+    captureClick();
+    EXPECT_FALSE(button(img, r, "Go", false));
+    EXPECT_EQ(img.at(12, 12), colPanel2);
+    EXPECT_TRUE(button(img, r, "Go", true));
+    EXPECT_EQ(img.at(12, 12), colButtonH);
+}

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+#include "desk/ui/jsonx.hpp"
+
+using namespace desk;
+
+namespace {
+
+TEST(JsonxTest, TextOfEveryKind) {
+    struct Case {
+        json v;
+        const char* want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {json(), ""},
+             {json(true), "true"},
+             {json(false), "false"},
+             {json("07"), "07"},
+             {json::parse("3"), "3"},
+             {json::parse("-12"), "-12"},
+             {json(3.0), "3"},
+             {json(1500.0), "1500"},
+             {json(0.5), "0.5"},
+             {json(12.25), "12.25"},
+             {json(0.1), "0.1"},
+             {json(-0.0), "0"},
+             {json(1e21), "1000000000000000000000"},
+             {json(1e-7), "0.0000001"},
+             {json(-2.5e-3), "-0.0025"},
+             {json::parse("1.5e3"), "1500"},
+             {json::parse("123456789012345678"), "123456789012345678"},
+             {json::parse("[1,\"a\"]"), "[1,\"a\"]"},
+             {json::parse("{\"k\":null}"), "{\"k\":null}"},
+         })
+        EXPECT_EQ(js(c.v), c.want) << c.v.dump();
+}
+
+TEST(JsonxTest, NumbersFlagsAndWholeNumbers) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        json v;
+        double n;
+        std::int64_t i;
+    };
+    for (const auto& c : std::vector<Case>{
+             {json(), 0, 0},
+             {json(7), 7, 7},
+             {json(-2.7), -2.7, -2},
+             {json(2.9), 2.9, 2},
+             {json("12.5"), 12.5, 12},
+             {json("-0.75"), -0.75, 0},
+             {json("+3"), 3, 3},
+             {json("1e3"), 1000, 1000},
+             {json("abc"), 0, 0},
+             {json("3abc"), 0, 0},
+             {json(" 3"), 0, 0},
+             {json(""), 0, 0},
+             {json("+-3"), 0, 0},
+             {json("1e400"), inf, std::numeric_limits<std::int64_t>::max()},
+             {json("-1e400"), -inf, std::numeric_limits<std::int64_t>::min()},
+             {json(true), 0, 0},
+             {json::array({1}), 0, 0},
+             {json(1e30), 1e30, std::numeric_limits<std::int64_t>::max()},
+             {json::parse("9007199254740993"), 9007199254740992.0, 9007199254740993},  // the id keeps its digits
+         }) {
+        EXPECT_EQ(jn(c.v), c.n) << c.v.dump();
+        EXPECT_EQ(ji(c.v), c.i) << c.v.dump();
+    }
+    EXPECT_TRUE(std::isnan(jn(json("nan"))));
+    EXPECT_EQ(ji(json("nan")), 0);
+
+    EXPECT_TRUE(jb(json(true)));
+    for (const auto& v : {json(false), json("true"), json(1), json(), json::object()}) EXPECT_FALSE(jb(v)) << v.dump();
+}
+
+TEST(JsonxTest, ContainersAndLookups) {
+    json doc = json::parse(R"({"name":"Ada","age":36,"tags":["x","y"],"owner":{"id":5},"ok":true})");
+    for (const auto& v : {json(), json::array({1, 2}), json(3), json("s")}) {
+        EXPECT_TRUE(jm(v).is_object());
+        EXPECT_TRUE(jm(v).empty());
+        EXPECT_EQ(js(jm(v), "any"), "");
+        EXPECT_EQ(jn(jm(v), "any"), 0);
+    }
+    EXPECT_EQ(&jm(doc), &doc);
+    EXPECT_EQ(&ja(doc["tags"]), &doc["tags"]);
+    EXPECT_TRUE(ja(doc).is_array() && ja(doc).empty());
+    EXPECT_EQ(js(doc, "name"), "Ada");
+    EXPECT_EQ(ji(doc, "age"), 36);
+    EXPECT_EQ(ja(doc, "tags").size(), 2u);
+    EXPECT_EQ(ji(jm(doc, "owner"), "id"), 5);
+    EXPECT_TRUE(jb(doc, "ok"));
+    EXPECT_EQ(js(jm(doc, "missing"), "id"), "");
+    EXPECT_EQ(js(doc["tags"], "k"), "") << "a key of a list reads as nothing";
+
+    json keys = json::parse(R"({"b":1,"a":2,"B":3,"é":4,"":5})");
+    EXPECT_EQ(jkeys(keys), (std::vector<std::string>{"", "B", "a", "b", "é"}));
+    EXPECT_TRUE(jkeys(json(3)).empty());
+    std::vector<std::string> s{"b", "ä", "a", "A", "ab"};
+    sortStrings(s);
+    EXPECT_EQ(s, (std::vector<std::string>{"A", "a", "ab", "b", "ä"}));
+}
+
+TEST(JsonxTest, NumberFormatters) {
+    struct Case {
+        std::string got, want;
+    };
+    const double KiB = 1024, TiB = KiB * KiB * KiB * KiB;
+    for (const auto& c : std::vector<Case>{
+             {commas(1234), "1,234"},
+             {commas(-1234), "-1,234"},
+             {commas(999), "999"},
+             {commas(-999), "-999"},
+             {commas(-1000), "-1,000"},
+             {commas(12.9), "12"},
+             {commas(1234567), "1,234,567"},
+             {commas(0), "0"},
+             {plural(1, "world", "worlds"), "1 world"},
+             {plural(0, "world", "worlds"), "0 worlds"},
+             {plural(-1, "world", "worlds"), "-1 worlds"},
+             {plural(12, "world", "worlds"), "12 worlds"},
+             {bytesFmt(0), "0"},
+             {bytesFmt(-5), "0"},
+             {bytesFmt(1), "1 B"},
+             {bytesFmt(1023), "1023 B"},
+             {bytesFmt(1024), "1.0 KiB"},
+             {bytesFmt(1536), "1.5 KiB"},
+             {bytesFmt(99.5 * KiB), "99.5 KiB"},
+             {bytesFmt(200 * KiB), "200 KiB"},
+             {bytesFmt(5 * KiB * KiB * KiB), "5.0 GiB"},
+             {bytesFmt(2000 * TiB), "2000 TiB"},
+             {num1(150), "150"},
+             {num1(12.34), "12.3"},
+             {num1(3.14159), "3.14"},
+             {num1(-5), "-5.00"},
+             {msFmt(1234), "1.23 s"},
+             {msFmt(150), "150 ms"},
+             {msFmt(2.5), "2.5 ms"},
+             {msFmt(0.004), "0.00 ms"},
+             {msFmt(0), "-"},
+             {msFmt(-1), "-"},
+             {rateFmt(150), "150"},
+             {rateFmt(12.34), "12.3"},
+             {rateFmt(0.5), "0.50"},
+             {rateFmt(0.004), "<0.01"},
+             {rateFmt(0), "0"},
+             {rateFmt(-3), "0"},
+         })
+        EXPECT_EQ(c.got, c.want);
+}
+
+TEST(JsonxTest, Durations) {
+    struct Case {
+        double sec;
+        const char* want;
+    };
+    for (auto c : {Case{0, "0s"}, Case{5, "5s"}, Case{0.4, "0s"}, Case{0.5, "1s"}, Case{59.5, "1m 0s"},
+                   Case{61.49, "1m 1s"}, Case{3725, "1h 2m"}, Case{86399.6, "1d 0h"}, Case{90061, "1d 1h"},
+                   Case{-5, "0s"}, Case{-0.6, "0s"}, Case{1e300, "106751991167300d 15h"}})
+        EXPECT_EQ(durFmt(c.sec), c.want) << c.sec;
+}
+
+TEST(JsonxTest, InstantsInLocalTime) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(fmtMs(1700000000000.0), "2023-11-14 22:13");
+    EXPECT_EQ(fmtMs(1700000000999.9), "2023-11-14 22:13");
+    EXPECT_EQ(dayMs(1700000000000.0), "2023-11-14");
+    for (double bad : {0.0, -1.0}) {
+        EXPECT_EQ(fmtMs(bad), "-");
+        EXPECT_EQ(dayMs(bad), "-");
+    }
+    setenv("TZ", "JST-9", 1);  // a POSIX rule: no zone files needed
+    tzset();
+    EXPECT_EQ(fmtMs(1700000000000.0), "2023-11-15 07:13");
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST(JsonxTest, Escapers) {
+    EXPECT_EQ(esc("a b/c"), "a%20b%2Fc");
+    EXPECT_EQ(esc("x$&+:=@~-._Z9"), "x$&+:=@~-._Z9");
+    EXPECT_EQ(esc("?#;,%"), "%3F%23%3B%2C%25");
+    EXPECT_EQ(esc("é"), "%C3%A9");
+    EXPECT_EQ(qesc("a b&c"), "a+b%26c");
+    EXPECT_EQ(qesc("x=y+z/~-._"), "x%3Dy%2Bz%2F~-._");
+    EXPECT_EQ(qesc(""), "");
+}
+
+}  // namespace

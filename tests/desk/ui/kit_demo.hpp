@@ -1,0 +1,133 @@
+// Test rig for the widget kit (frames driven by synthetic input on an
+// offscreen image) and a small demo screen built with the kit.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "desk/ui/draw.hpp"
+#include "desk/ui/editor.hpp"
+#include "desk/game.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/modal.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace kittest {
+
+using namespace desk;
+namespace gfx = platform::gfx;
+
+// A clock the tests move by hand; an even half second, so the caret shows.
+inline std::chrono::system_clock::time_point fakeNow{std::chrono::seconds(1'700'000'000)};
+inline std::string fakeClip;
+
+// Puts the kit, the input, the click, the clock and the clipboard in a known state.
+inline void resetAll() {
+    kit = kitState{};
+    gfx::input() = gfx::Input{};
+    pendingClick = {};
+    fakeNow = std::chrono::system_clock::time_point{std::chrono::seconds(1'700'000'000)};
+    fakeClip.clear();
+    editNow = [] { return fakeNow; };
+    clipGet = [] { return fakeClip; };
+    clipSet = [](std::string_view s) { fakeClip = std::string(s); };
+}
+
+// One screen's tick and frame as the frame loop runs them: click capture, kit
+// update, host update; host draw, kit frame end, dialog; then the input moves
+// on (held keys count up, one-tick events clear, a tapped button is released).
+struct rig {
+    Image img{800, 600};
+    std::function<void()> update;        // host keys, after the kit's
+    std::function<void(Image&)> draw;    // panes and widgets
+    bool holdMouse = false;              // keep the left button down after a click
+
+    void frame() {
+        captureClick();
+        kit.update();
+        if (update) update();
+        img.fill(colBG);
+        if (draw) draw(img);
+        kit.endFrame();
+        drawModal(img, img.width(), img.height());
+        desk::endFrame();
+        auto& in = gfx::input();
+        in.endTick();
+        for (auto& h : in.held)
+            if (h > 0) ++h;
+        auto& left = in.mouseHeld[int(gfx::MouseButton::Left)];
+        left = holdMouse && left > 0 ? left + 1 : 0;
+    }
+    // A left click at (x, y) seen by the next frame.
+    void click(int x, int y) { gfx::input().click(x, y); }
+    void type(std::u32string s) { gfx::input().typed = std::move(s); }
+    void press(gfx::Key k) { gfx::input().press(k); }
+    void release(gfx::Key k) { gfx::input().release(k); }
+    // Presses k (with modifiers held) for one frame.
+    void tap(gfx::Key k, std::initializer_list<gfx::Key> mods = {}) {
+        for (auto m : mods) press(m);
+        press(k);
+        frame();
+        release(k);
+        for (auto m : mods) release(m);
+    }
+};
+
+// A screen that shows what the kit draws: a form pane with a focused field, a
+// masked field, a checkbox and buttons, a scrolling list pane, and a dialog
+// that the Delete button opens.
+class kitDemo : public scene {
+public:
+    std::string status;
+    bool deleted = false;
+
+    void update(Game&) override {
+        kit.update();
+        if (kit.modal) return;  // the dialog has the keys
+        if (gfx::input().justPressed(gfx::Key::Escape) && !kit.focus.empty()) kit.focus.clear();
+        if (kit.submitted("demo.name")) status = "Saved " + kit.value("demo.name") + ".";
+    }
+
+    void draw(Game& g, Image& dst) override {
+        fillRect(dst, 0, 0, g.w, 56, colPanel);
+        drawText(dst, "Kit demo", 20, 14, 24, colGold);
+        // A plain button of the screen: disabled while a dialog is open.
+        if (button(dst, {g.w - 140.0, 10, 120, 36}, "Back", !kit.modal)) status = "Back pressed.";
+
+        auto p = beginPane(dst, "demo.form", {20, 72, 600, g.h - 92.0});
+        fillRect(dst, p.r.x, p.r.y, p.r.w, p.r.h, colPanel);
+        p.h2("Account");
+        p.body("Change the name shown to other players. Press Enter in the name box to save it.");
+        p.input("demo.name", "Display name", 260, 32);
+        auto& pass = p.input("demo.pass", "Password", 260, 64);
+        pass.masked = true;
+        p.checkbox("demo.mail", "Send me the weekly digest", true);
+        p.gap(4);
+        p.lower(0);
+        if (p.button("Save", true, "good")) status = "Saved " + kit.value("demo.name") + ".";
+        if (p.button("Delete account", true, "danger"))
+            ask("Delete the account \"" + kit.value("demo.name") + "\"? This cannot be undone.", "Delete", "danger",
+                true, "Reason", [this](bool ok, const std::string&) { deleted = ok; });
+        p.button("Disabled", false);
+        p.link("Privacy policy");
+        p.status(status, false);
+        p.h3("Details");
+        p.kv("Joined", "2024-03-01 18:22");
+        p.kv("Worlds", "Elmreach, Saltmarsh, Umberfall and a long list of others that wraps onto a second line");
+        p.tag("admin", colGold);
+        p.tag("verified", colGood);
+        p.label("3 warnings", colBad);
+        p.end();
+
+        auto q = beginPane(dst, "demo.list", {640, 72, g.w - 660.0, g.h - 92.0});
+        fillRect(dst, q.r.x, q.r.y, q.r.w, q.r.h, colPanel);
+        q.h3("Recent activity");
+        for (int i = 1; i <= 40; ++i) q.body("Entry " + std::to_string(i) + ": a castle changed hands.");
+        q.end();
+
+        kit.endFrame();
+        drawModal(dst, g.w, g.h);
+    }
+};
+
+}  // namespace kittest

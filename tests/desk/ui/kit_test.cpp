@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "desk/ui/kit.hpp"
+#include "kit_demo.hpp"
+
+using namespace desk;
+using namespace std::chrono_literals;
+namespace gfx = platform::gfx;
+using K = gfx::Key;
+
+namespace {
+
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        kittest::resetAll();
+    }
+    kittest::rig rig;
+};
+
+// Three inputs side by side in one pane.
+void threeInputs(Image& img) {
+    auto p = beginPane(img, "p", {0, 0, 800, 600});
+    for (auto id : {"a", "b", "c"}) p.input(id, id, 200, 0);
+    p.end();
+}
+
+TEST_F(KitTest, TabAndShiftTabCycleAndSelectTheWholeText) {
+    kit.setValue("a", "one");
+    kit.setValue("b", "two");
+    kit.setValue("c", "three");
+    rig.draw = threeInputs;
+    rig.frame();
+    ASSERT_EQ(kit.lastOrder, (std::vector<std::string>{"a", "b", "c"}));
+
+    kit.focus = "c";
+    rig.tap(K::Tab);
+    EXPECT_EQ(kit.focus, "a") << "Tab from the last wraps to the first";
+    EXPECT_EQ(kit.fields["a"].ed.sel(), std::pair(0, 3));
+    rig.tap(K::Tab, {K::ShiftRight});
+    EXPECT_EQ(kit.focus, "c") << "Shift+Tab from the first wraps to the last";
+    EXPECT_EQ(kit.fields["c"].ed.sel(), std::pair(0, 5));
+
+    // A host that handles Tab itself: the kit leaves it, once.
+    kit.skipTab = true;
+    rig.tap(K::Tab);
+    EXPECT_EQ(kit.focus, "c");
+    EXPECT_FALSE(kit.skipTab);
+}
+
+TEST_F(KitTest, TabNeedsTwoDrawnInputsAndADrawnFocus) {
+    rig.draw = [](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 800, 600});
+        p.input("only", "Only", 200, 0);
+        p.end();
+    };
+    rig.frame();
+    kit.focus = "only";
+    rig.tap(K::Tab);
+    EXPECT_EQ(kit.focus, "only");
+
+    // Tab with no focused field does not bring the focus back.
+    rig.draw = threeInputs;
+    rig.frame();
+    kit.focus.clear();
+    rig.tap(K::Tab);
+    EXPECT_EQ(kit.focus, "");
+}
+
+TEST_F(KitTest, ScrolledOutInputLeavesTheTabOrder) {
+    rig.draw = [](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 400, 150});
+        for (int i = 0; i < 5; ++i) p.input("f" + std::to_string(i), "Field", 300, 0);  // one a row
+        p.end();
+    };
+    rig.frame();
+    EXPECT_EQ(kit.lastOrder, (std::vector<std::string>{"f0", "f1", "f2"}));
+    kit.scroll("p").y = 100;  // f0's rows end 36 pixels above the pane
+    rig.frame();
+    EXPECT_EQ(kit.lastOrder, (std::vector<std::string>{"f1", "f2", "f3", "f4"}));
+
+    kit.focus = "f0";
+    rig.tap(K::Tab);
+    EXPECT_EQ(kit.focus, "f0") << "a field that was not drawn visible takes no Tab";
+    kit.focus = "f4";
+    rig.tap(K::Tab);
+    EXPECT_EQ(kit.focus, "f1");
+}
+
+TEST_F(KitTest, ClicksMoveOrClearTheFocus) {
+    bool paneButton = false;
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 600, 300});
+        p.input("a", "A", 200, 0);  // box (14, 32, 200, 30)
+        p.nl();
+        paneButton |= p.button("Go", true);  // at (14, 70)
+        p.end();
+        button(img, {650, 10, 100, 30}, "Plain", true);
+    };
+    struct Case {
+        int x, y;
+        std::string focusBefore, focusAfter;
+        const char* what;
+    };
+    for (auto c : {Case{20, 40, "", "a", "a click on the input focuses it"},
+                   Case{300, 200, "a", "", "a click on the pane's empty area clears it"},
+                   Case{20, 75, "a", "a", "a pane button uses the click"},
+                   Case{700, 20, "a", "", "a plain button does not use the click"}}) {
+        kit.focus = c.focusBefore;
+        rig.click(c.x, c.y);
+        rig.frame();
+        EXPECT_EQ(kit.focus, c.focusAfter) << c.what;
+    }
+    EXPECT_TRUE(paneButton);
+
+    // Under a dialog nothing changes the focus and pane widgets are dead.
+    kit.focus = "a";
+    kit.modal = modalState{};
+    kit.modal->armed = true;
+    paneButton = false;
+    for (auto [x, y] : {std::pair{300, 200}, std::pair{20, 75}}) {
+        rig.click(x, y);
+        captureClick();
+        kit.update();
+        rig.draw(rig.img);
+        kit.endFrame();
+        desk::endFrame();
+        gfx::input().endTick();
+    }
+    EXPECT_EQ(kit.focus, "a");
+    EXPECT_FALSE(paneButton);
+}
+
+TEST_F(KitTest, EnterIsSubmittedForOneTick) {
+    kit.setValue("a", "x");
+    std::vector<bool> seenInDraw;
+    rig.draw = [&](Image& img) {
+        threeInputs(img);
+        seenInDraw.push_back(kit.submitted("a"));
+    };
+    rig.frame();
+    kit.focus = "a";
+    rig.tap(K::Enter);
+    EXPECT_TRUE(kit.submitted("a")) << "until the next kit update";
+    EXPECT_FALSE(kit.submitted("b"));
+    rig.frame();
+    EXPECT_FALSE(kit.submitted("a"));
+    EXPECT_EQ(seenInDraw, (std::vector<bool>{false, true, false}));
+
+    rig.tap(K::NumpadEnter);
+    EXPECT_TRUE(kit.submitted("a"));
+    kit.focus.clear();
+    rig.tap(K::Enter);
+    EXPECT_FALSE(kit.submitted("a"));
+    EXPECT_FALSE(kit.submitted("")) << "no focused field, no id";
+}
+
+TEST_F(KitTest, ScrollBarWheelAndClamp) {
+    double content = 570;  // one item: 12 + 570 + 6 + 12 = 600 tall
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 200, 300});
+        p.place(10, content);
+        p.end();
+    };
+    rig.frame();
+    EXPECT_EQ(kit.scroll("p").h, 600);
+    int thumb = 0, track = 0;
+    for (int y = 0; y < 300; ++y) {
+        thumb += rig.img.at(197, y) == colLine;
+        track += rig.img.at(197, y) == colPanel2;
+    }
+    EXPECT_EQ(thumb, 150);
+    EXPECT_EQ(track, 150);
+
+    gfx::input().mouseX = 100;
+    gfx::input().mouseY = 100;
+    gfx::input().wheelY = -1;  // towards the user: down
+    rig.frame();
+    EXPECT_EQ(kit.scroll("p").y, 54);
+    gfx::input().wheelY = -10;
+    rig.frame();
+    EXPECT_EQ(kit.scroll("p").y, 300) << "clamped to content less the pane";
+    EXPECT_EQ(rig.img.at(197, 299), colLine) << "the thumb sits at the bottom";
+
+    kit.modal = modalState{};
+    gfx::input().wheelY = 2;
+    rig.frame();
+    EXPECT_EQ(kit.scroll("p").y, 300) << "no scrolling under a dialog";
+    kit.modal.reset();
+
+    // Content that fits: no bar, and the scroll is held at 0.
+    content = 100;
+    rig.frame();
+    rig.frame();
+    EXPECT_EQ(kit.scroll("p").y, 0);
+    EXPECT_EQ(rig.img.at(197, 10), colBG);
+}
+
+TEST_F(KitTest, FlowLayout) {
+    std::vector<rect> got;
+    double cyAfterStatus = 0, cyAfterBody = 0;
+    rig.draw = [&](Image& img) {
+        got.clear();
+        auto p = beginPane(img, "p", {10, 20, 236, 400});  // content width 200
+        got.push_back(p.place(100, 30));
+        got.push_back(p.place(92, 40));   // 100 + 8 + 92 = 200: still fits
+        got.push_back(p.place(10, 10));   // would pass: a new row 6 below the tallest
+        p.lower(20);
+        got.push_back(p.place(300, 10));  // too wide, new row, stays there; 20 lower
+        got.push_back(p.place(10, 10));
+        p.nl();
+        double before = p.cy;
+        p.status("", true);
+        cyAfterStatus = p.cy - before;
+        p.body("");
+        cyAfterBody = p.cy - before;
+        p.end();
+    };
+    rig.frame();
+    ASSERT_EQ(got.size(), 5u);
+    auto xy = [](rect r) { return std::pair(r.x, r.y); };
+    EXPECT_EQ(xy(got[0]), std::pair(24.0, 32.0));
+    EXPECT_EQ(xy(got[1]), std::pair(132.0, 32.0));
+    EXPECT_EQ(xy(got[2]), std::pair(24.0, 78.0));
+    EXPECT_EQ(xy(got[3]), std::pair(24.0, 114.0));
+    EXPECT_EQ(xy(got[4]), std::pair(24.0, 110.0));
+    EXPECT_EQ(cyAfterStatus, 0);
+    EXPECT_EQ(cyAfterBody, 21);
+}
+
+TEST_F(KitTest, SetValueBeforeDrawingKeepsNoLimit) {
+    kit.setValue("x", "hello");
+    rig.draw = [](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 400, 200});
+        p.input("x", "X", 200, 3);
+        p.end();
+    };
+    rig.frame();
+    EXPECT_EQ(kit.fields["x"].max, 0);
+    EXPECT_EQ(kit.fields["x"].label, "X");
+    kit.focus = "x";
+    rig.type(U"abc");
+    rig.frame();
+    EXPECT_EQ(kit.fields["x"].value, "helloabc");
+    kit.setValue("x", "  padded \t");
+    EXPECT_EQ(kit.value("x"), "padded");
+    EXPECT_EQ(kit.value("never"), "");
+    // An input made by its first draw takes the limit.
+    auto& f = kit.field("y", "Y", 3);
+    EXPECT_EQ(f.max, 3);
+}
+
+TEST_F(KitTest, PaneButtonHoverAndHitStayInsideThePane) {
+    bool clicked = false;
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 300, 100});
+        p.gap(60);
+        clicked |= p.button("Half out", true, "good");  // y 72..102, the pane ends at 100
+        p.end();
+    };
+    gfx::input().mouseX = 20;
+    gfx::input().mouseY = 90;
+    rig.frame();
+    EXPECT_EQ(rig.img.at(20, 90), colButtonH);
+    gfx::input().mouseY = 60;
+    rig.frame();
+    EXPECT_EQ(rig.img.at(20, 90), colGoodBg) << "the kind's face without the cursor";
+
+    rig.click(20, 100);  // on the button's part below the pane
+    rig.frame();
+    EXPECT_FALSE(clicked);
+    rig.click(20, 90);
+    rig.frame();
+    EXPECT_TRUE(clicked);
+
+    clicked = false;
+    kit.modal = modalState{};
+    kit.modal->armed = true;
+    gfx::input().mouseY = 90;
+    rig.click(20, 90);
+    captureClick();
+    rig.draw(rig.img);
+    desk::endFrame();
+    EXPECT_FALSE(clicked) << "no pane widget is live under a dialog";
+    EXPECT_EQ(rig.img.at(20, 90), colGoodBg) << "nor shows its hover colour";
+}
+
+TEST_F(KitTest, CheckboxAndLink) {
+    bool state = false, linked = false;
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 400, 200});
+        state = p.checkbox("c", "Notify me", true);  // at (14, 12)
+        p.nl();
+        linked |= p.link("Open");  // at (14, 44)
+        p.end();
+    };
+    rig.frame();
+    EXPECT_TRUE(state) << "the default is stored";
+    EXPECT_EQ(rig.img.at(20, 21), colGold) << "the mark of a ticked box";
+    rig.click(60, 20);  // the label is part of the box's place
+    rig.frame();
+    rig.frame();
+    EXPECT_FALSE(state);
+    EXPECT_EQ(rig.img.at(20, 21), colBG);
+    kit.setCheck("c", true);
+    rig.frame();
+    EXPECT_TRUE(state);
+    rig.click(16, 50);
+    rig.frame();
+    EXPECT_TRUE(linked);
+}
+
+TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndDroppedWhenLarge) {
+    const auto& a = wrapCached("alpha beta gamma", 14, 80.2);
+    const auto& b = wrapCached("alpha beta gamma", 14, 80.9);
+    EXPECT_EQ(&a, &b);
+    EXPECT_NE(&a, &wrapCached("alpha beta gamma", 15, 80));
+    for (int i = 0; i < 4001; ++i) wrapCached(std::to_string(i), 14, 100);
+    kit.endFrame();
+    EXPECT_TRUE(kit.wrap.empty());
+}
+
+TEST_F(KitTest, BlinkFollowsTheWallClock) {
+    bool first = blinkOn();
+    kittest::fakeNow += 499ms;
+    EXPECT_EQ(blinkOn(), first);
+    kittest::fakeNow += 1ms;
+    EXPECT_NE(blinkOn(), first);
+    kittest::fakeNow += 500ms;
+    EXPECT_EQ(blinkOn(), first);
+}
+
+// The demo screen run through the real frame loop; its picture is saved when
+// QV_SHOT_DIR names a folder.
+TEST_F(KitTest, DemoScreen) {
+    auto dir = std::filesystem::temp_directory_path() / ("qv-kitdemo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Config cfg;
+    cfg.StateDir = dir.string();
+    cfg.ShotDir = dir.string();  // tour mode: no small-screen notice, no update poll
+    Game g(cfg);
+    auto demo = std::make_shared<kittest::kitDemo>();
+    g.scene = demo;
+    Image screen(g.w, g.h);
+    auto& in = gfx::input();
+    auto step = [&] {
+        ASSERT_TRUE(g.Update());
+        g.Draw(screen);
+        in.endTick();
+        for (auto& h : in.held)
+            if (h > 0) ++h;
+        in.mouseHeld.fill(0);
+    };
+    auto save = [&](const char* name) {
+        const char* out = std::getenv("QV_SHOT_DIR");
+        if (!out || !*out) return;
+        ASSERT_TRUE(platform::gfx::savePNG(g.canvas, std::string(out) + "/" + name, true));
+    };
+    step();
+    auto& names = kit.fields["demo.name"];
+    ASSERT_FALSE(kit.lastOrder.empty());
+    kit.focusOn("demo.name");
+    in.typed = U"Ada Lovelace";
+    step();
+    EXPECT_EQ(names.value, "Ada Lovelace");
+    in.press(K::Tab);
+    step();
+    in.release(K::Tab);
+    EXPECT_EQ(kit.focus, "demo.pass");
+    in.typed = U"hunter2";
+    step();
+    in.press(K::ShiftLeft);
+    in.press(K::Tab);
+    step();
+    in.release(K::Tab);
+    in.release(K::ShiftLeft);
+    ASSERT_EQ(kit.focus, "demo.name");
+    in.press(K::ControlLeft);
+    in.press(K::Left);
+    step();
+    in.release(K::Left);
+    in.press(K::ShiftLeft);
+    in.press(K::Right);
+    step();
+    in.release(K::Right);
+    in.release(K::ShiftLeft);
+    in.release(K::ControlLeft);
+    step();
+    EXPECT_EQ(names.ed.sel(), std::pair(4, 12));
+    EXPECT_EQ(kit.fields["demo.pass"].value, "hunter2");
+    save("kit-demo-form.png");
+
+    in.press(K::Enter);
+    step();
+    in.release(K::Enter);
+    EXPECT_EQ(demo->status, "Saved Ada Lovelace.");
+
+    // Find the Delete button by its face and click it: the dialog opens.
+    int dx = -1, dy = -1;
+    for (int y = 72; y < g.h && dx < 0; ++y)
+        for (int x = 20; x < 620; ++x)
+            if (g.canvas.at(x, y) == colDanger) {
+                dx = x + 5, dy = y + 5;
+                break;
+            }
+    ASSERT_GE(dx, 0);
+    in.mouseX = dx;
+    in.mouseY = dy;
+    in.click(dx, dy);
+    step();
+    ASSERT_TRUE(kit.modal.has_value());
+    EXPECT_EQ(kit.focus, "modal.input");
+    in.typed = U"Testing the kit";
+    step();
+    in.mouseX = 700;
+    in.mouseY = 500;
+    step();
+    save("kit-demo.png");
+    EXPECT_LT(g.canvas.at(5, 100).r, colBG.r) << "the window is darkened under the dialog";
+
+    in.press(K::Escape);
+    step();
+    in.release(K::Escape);
+    EXPECT_FALSE(kit.modal.has_value());
+    EXPECT_FALSE(demo->deleted);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
