@@ -5,16 +5,16 @@
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
+#include "desk/screens/access_scene.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/screens/login_scene.hpp"
+#include "desk/screens/resume_scene.hpp"
 #include "desk/screens/stub_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
-
-void centredText(Image& dst, std::string_view s, double x, double w, double y, double size, Color c) {
-    drawText(dst, s, x + (w - textWidth(s, size)) / 2, y, size, c);
-}
 
 // Until the update screen is built there is nothing to install: the next screen follows at once.
 scenePtr withUpdate(Game&, sceneMaker next) { return next(); }

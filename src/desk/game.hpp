@@ -149,6 +149,15 @@ public:
     void layout(int ow, int oh, int& lw, int& lh) override { Layout(ow, oh, lw, lh); }
 };
 
+// The screen behind self when it is still the current one, else none: a late
+// result for a screen the player has left must not write into the new state.
+template <class S>
+std::shared_ptr<S> stillCurrent(const std::weak_ptr<S>& self, const Game& g) {
+    auto s = self.lock();
+    if (!s || g.scene.get() != static_cast<const scene*>(s.get())) return nullptr;
+    return s;
+}
+
 // The size of the monitor that shows the window (replaceable for tests).
 extern std::function<void(int&, int&)> monitorSizeHook;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "desk/chain.hpp"
+#include "desk/screens/home_scene.hpp"
 #include "desk/game.hpp"
 #include "desk/prefs.hpp"
 #include "platform/gfx/app.hpp"

@@ -4,6 +4,8 @@
 
 #include "core/auth/device.hpp"
 #include "desk/chain.hpp"
+#include "desk/screens/home_scene.hpp"
+#include "desk/screens/login_scene.hpp"
 #include "desk/friendly.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"

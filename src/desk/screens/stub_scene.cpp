@@ -1,6 +1,7 @@
 #include "desk/screens/stub_scene.hpp"
 
 #include "desk/chain.hpp"
+#include "desk/screens/home_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/gfx/input.hpp"
 

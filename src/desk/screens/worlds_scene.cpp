@@ -5,6 +5,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/chain.hpp"
+#include "desk/screens/home_scene.hpp"
 #include "desk/netmsg.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/gfx/input.hpp"

@@ -104,4 +104,8 @@ bool greenButton(Image& dst, const rect& r, std::string_view label, bool enabled
     return buttonColored(dst, r, label, enabled, colGreenButton, colGreenButtonH);
 }
 
+void centredText(Image& dst, std::string_view s, double x, double w, double y, double size, Color c) {
+    drawText(dst, s, x + (w - textWidth(s, size)) / 2, y, size, c);
+}
+
 }  // namespace desk

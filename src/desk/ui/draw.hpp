@@ -49,5 +49,7 @@ Image spriteImage(Image decoded);
 bool buttonColored(Image& dst, const rect& r, std::string_view label, bool enabled, Color normal, Color hover);
 bool button(Image& dst, const rect& r, std::string_view label, bool enabled);
 bool greenButton(Image& dst, const rect& r, std::string_view label, bool enabled);
+// s centred across [x, x + w) with its top at y.
+void centredText(Image& dst, std::string_view s, double x, double w, double y, double size, Color c);
 
 }  // namespace desk
