@@ -9,15 +9,14 @@
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
 #include "desk/screens/resume_scene.hpp"
+#include "desk/play/play_scene.hpp"
 #include "desk/screens/stub_scene.hpp"
+#include "desk/screens/update_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
-
-// Until the update screen is built there is nothing to install: the next screen follows at once.
-scenePtr withUpdate(Game&, sceneMaker next) { return next(); }
 
 scenePtr firstScene(Game& g) {
     return withUpdate(g, [&g] {
@@ -32,8 +31,12 @@ scenePtr firstScene(Game& g) {
 }
 
 void startUpdate(Game& g) {
-    // With update checks off the next screen follows at once.
-    g.scene = newLoginScene(g);
+    // The world link must not run on behind the update screen.
+    if (auto play = std::dynamic_pointer_cast<playScene>(g.scene); play && play->cancel) play->cancel();
+    g.scene = withUpdateConfirmed(g, [&g]() -> scenePtr {
+        if (!g.sess.Token.empty()) return newHomeScene(g);
+        return newLoginScene(g);
+    });
 }
 
 scenePtr openWorlds(Game& g) { return newWorldsScene(g); }

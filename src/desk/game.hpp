@@ -2,6 +2,7 @@
 // queue through which background tasks reach the frame loop, the canvas and
 // the session of the signed-in user.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -87,10 +88,12 @@ struct resNotice {
 struct outdatedNotice {
     bool show = false;
 };
+// Seconds between two update polls.
+inline constexpr std::chrono::seconds updatePollEvery{300};
 struct updatePollState {
-    double lastAt = 0;
+    std::chrono::steady_clock::time_point at{};  // the start of the last poll
     bool busy = false;
-    bool started = false;
+    bool started = false;  // at is set
 };
 
 // Ends the frame loop normally.

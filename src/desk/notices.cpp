@@ -4,6 +4,9 @@
 
 #include "desk/chain.hpp"
 #include "desk/screens/home_scene.hpp"
+#include "desk/screens/update_scene.hpp"
+#include "desk/version.hpp"
+#include "platform/context.hpp"
 #include "desk/game.hpp"
 #include "desk/prefs.hpp"
 #include "platform/gfx/app.hpp"
@@ -12,6 +15,7 @@
 namespace desk {
 
 namespace gfx = platform::gfx;
+using namespace std::chrono_literals;
 
 std::function<void(int&, int&)> monitorSizeHook = [](int& w, int& h) { gfx::monitorSize(w, h); };
 
@@ -87,9 +91,30 @@ void Game::drawOutdated(Image& dst) {
 }
 
 void Game::pollUpdate() {
-    // Polls only run when update checks are on, which needs a release key;
-    // this build carries none yet.
     if (old.show || poll.busy || !updatesOn(*this)) return;
+    if (std::dynamic_pointer_cast<updateScene>(scene)) return;
+    const auto now = updateClock();
+    // The first poll comes 20 seconds after the first frame that may poll.
+    if (!poll.started) {
+        poll.started = true;
+        poll.at = now - updatePollEvery + 20s;
+    }
+    if (now - poll.at < updatePollEvery) return;
+    poll.busy = true;
+    poll.at = now;
+    auto keys = updateKeys();
+    const std::int64_t build = BuildNumber();
+    const std::string base = cfg.Server;
+    auto post = poster();
+    auto latest = updateLatest;
+    Game* gp = this;
+    platform::go([=] {
+        auto res = latest(platform::Context::background().withTimeout(8s), base, keys);
+        post([=, res = std::move(res)] {
+            gp->poll.busy = false;
+            if (res && res->Newer(build) && res->Mandatory(build)) gp->showOutdated();
+        });
+    });
 }
 
 }  // namespace desk

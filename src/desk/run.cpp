@@ -8,6 +8,7 @@
 #include "core/auth/credentials.hpp"
 #include "core/auth/device.hpp"
 #include "core/auth/secrets.hpp"
+#include "core/update/install.hpp"
 #include "desk/agent.hpp"
 #include "desk/assets.hpp"
 #include "desk/window_icon.hpp"
@@ -47,6 +48,8 @@ platform::Expect<int> Run(Config cfg) {
     useClientAgent();
     auto post = g.poster();
     setUpgradeHook([post, &g] { post([&g] { g.showOutdated(); }); });
+    // What an earlier update left beside the executable goes, also in tour mode.
+    update::CleanupOld();
     g.scene = firstScene(g);
     if (!g.cfg.ShotDir.empty()) {
         mkdirAll(g.cfg.ShotDir);

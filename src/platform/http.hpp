@@ -3,6 +3,7 @@
 // and tests replace it.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ struct Request {
     // follows: a longer body is cut at maxBody instead of failing, and a failure
     // while reading the body ends it there and is kept in Response::bodyError.
     bool keepPartial = false;
+    // When set, the body of the final answer is handed here piece by piece as
+    // it arrives (with the answer's status) instead of being kept in
+    // Response::body; maxBody does not apply. An error ends the transfer and is
+    // returned by roundTrip as it is.
+    std::function<Status(int status, std::string_view piece)> sink;
 };
 
 struct Response {

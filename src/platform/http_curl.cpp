@@ -34,11 +34,19 @@ struct Transfer {
     bool headersDone = false;  // the final status and its headers have arrived
     bool tooLarge = false;
     bool cut = false;
+    Error sinkErr;  // the sink's refusal, which ended the transfer
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* p) {
     auto* t = static_cast<Transfer*>(p);
     size_t len = size * n;
+    if (t->req->sink) {
+        if (auto st = t->req->sink(t->resp.status, std::string_view(data, len)); !st) {
+            t->sinkErr = st.error();
+            return 0;  // ends the transfer
+        }
+        return len;
+    }
     std::size_t limit = t->req->maxBody;
     if (limit > 0 && t->resp.body.size() + len > limit) {
         if (t->req->keepPartial) {
@@ -232,6 +240,8 @@ Expect<Response> CurlTransport::roundTrip(const Request& req) {
     Error err;
     if (multiFailed) {
         err = Error::make(prefix + ": the transfer failed");
+    } else if (t.sinkErr) {
+        return fail(t.sinkErr);
     } else if (!finished || result == CURLE_ABORTED_BY_CALLBACK) {
         auto c = req.ctx.err();
         err = Error::wrap(prefix, c ? c : ErrCanceled);

@@ -292,11 +292,13 @@ private:
 
     void respond(const Reply& rep, unsigned version, bool keepAlive) {
         if (rep.drop) return close();
-        if (rep.hold) return hold();
+        if (rep.hold && !rep.raw) return hold();
         if (rep.raw) {
             auto bytes = std::make_shared<std::string>(*rep.raw);
             auto self = shared_from_this();
-            asio::async_write(stream_, asio::buffer(*bytes), [self, bytes](beast::error_code, std::size_t) {
+            const bool stall = rep.hold;
+            asio::async_write(stream_, asio::buffer(*bytes), [self, bytes, stall](beast::error_code ec, std::size_t) {
+                if (stall && !ec) return self->hold();
                 self->close();
             });
             return;
@@ -427,6 +429,12 @@ Reply Reply::held() {
 Reply Reply::dropped() {
     Reply r;
     r.drop = true;
+    return r;
+}
+
+Reply Reply::stalled(std::string bytes) {
+    Reply r = rawBytes(std::move(bytes));
+    r.hold = true;
     return r;
 }
 

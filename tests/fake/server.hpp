@@ -80,13 +80,15 @@ struct Reply {
     std::string body;
     bool hold = false;  // answer nothing; keep the connection until the client leaves or the server stops
     bool drop = false;  // close the connection without answering
-    std::optional<std::string> raw;  // these bytes as they are (status line and all), then close
+    std::optional<std::string> raw;  // these bytes as they are (status line and all), then close (or hold)
 
     static Reply json(int status, const nlohmann::json& body);
     static Reply text(int status, std::string body, std::string contentType = "text/plain");
     static Reply held();
     static Reply dropped();
     static Reply rawBytes(std::string bytes);
+    // These bytes as they are, then nothing more while the client stays.
+    static Reply stalled(std::string bytes);
     // Adds a header and returns the reply (for chaining).
     Reply&& with(std::string name, std::string value) &&;
 };

@@ -78,6 +78,8 @@ parse parseArgs(int argc, char** argv, desk::Config& cfg) {
 
 }  // namespace
 
+#include "core/update/install.hpp"
+
 int main(int argc, char** argv) {
     desk::Config cfg;
     cfg.Server = QV_LOGIN_SERVER;
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
         cfg.Auto.AllowUnverified = envSet("QV_ALLOW_UNVERIFIED");
         cfg.Auto.AccountTour = envSet("QV_ACCOUNT_TOUR");
     }
+    // A restart after an update starts the new program with the same arguments.
+    update::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
     auto r = desk::Run(cfg);
     if (!r) {
         std::fprintf(stderr, "qvdesktop: %s\n", r.error().text().c_str());

@@ -7,6 +7,7 @@
 #include "desk/chain.hpp"
 #include "desk/friendly.hpp"
 #include "desk/screens/stub_scene.hpp"
+#include "desk/screens/update_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 
@@ -14,10 +15,7 @@ namespace desk {
 
 using namespace std::chrono_literals;
 
-namespace {
-// The release keys built into this program; none yet, so no run looks for updates.
-constexpr int builtInUpdateKeys = 0;
-}  // namespace
+std::function<std::chrono::steady_clock::time_point()> updateClock = [] { return std::chrono::steady_clock::now(); };
 
 bool owesTwoFactor(const auth::Account* a) { return a && a->TwoFactorRequired && !a->TwoFactor; }
 
@@ -26,12 +24,13 @@ bool worldsGate(const auth::Account* a, bool allowUnverified) {
 }
 
 bool updatesOn(const Game& g) {
-    return g.cfg.ShotDir.empty() && !g.cfg.NoUpdate && !g.cfg.Server.empty() && builtInUpdateKeys > 0;
+    return g.cfg.ShotDir.empty() && !g.cfg.NoUpdate && !g.cfg.Server.empty() && !updateKeys().empty();
 }
 
 std::shared_ptr<homeScene> newHomeScene(Game& g) {
     auto s = std::make_shared<homeScene>();
     s->reload(g);
+    if (updatesOn(g)) s->checkForUpdate(g);
     return s;
 }
 
@@ -91,7 +90,46 @@ void homeScene::resend(Game& g) {
     });
 }
 
-void homeScene::update(Game&) {}
+void homeScene::checkForUpdate(Game& g) {
+    checking = true;
+    checkedAt = updateClock();
+    auto keys = updateKeys();
+    const std::int64_t build = BuildNumber();
+    const std::string base = g.cfg.Server;
+    auto post = g.poster();
+    std::weak_ptr<homeScene> self = weak_from_this();
+    Game* gp = &g;
+    auto latest = updateLatest;
+    platform::go([=] {
+        auto res = latest(platform::Context::background().withTimeout(8s), base, keys);
+        post([=, res = std::move(res)] {
+            // The answer belongs to the screen that asked, current or not; the
+            // out-of-date notice may still go up after that screen was left.
+            auto s = self.lock();
+            if (s) s->checking = false;
+            if (!res || !res->Newer(build)) return;
+            if (s) s->newer = *res;
+            if (res->Mandatory(build)) gp->showOutdated();
+        });
+    });
+}
+
+void homeScene::update(Game& g) {
+    if (updatesOn(g) && !checking && !newer && updateClock() - checkedAt > 600s) checkForUpdate(g);
+}
+
+rect updateLinkRect(const Game& g) { return {14, g.h - 48.0, textWidth("Update available", 13) + 4, 18}; }
+
+void homeScene::drawUpdateLink(Game& g, Image& dst) {
+    if (!newer) return;
+    const rect r = updateLinkRect(g);
+    auto [mx, my] = cursorPos();
+    const bool hover = mx >= r.x && mx < r.x + r.w && my >= r.y && my < r.y + r.h;
+    const Color c = hover ? Color{0xff, 0xd8, 0x84, 0xff} : colGold;
+    drawText(dst, "Update available", r.x, r.y, 13, c);
+    fillRect(dst, r.x, r.y + 17, r.w - 4, 1, c);
+    if (clicked(r)) g.scene = withUpdateConfirmed(g, [&g] { return newHomeScene(g); });
+}
 
 std::vector<std::string> homeScene::noteLines(const Game& g) const {
     std::vector<std::string> notes;
@@ -118,7 +156,9 @@ std::vector<std::string> homeScene::noteLines(const Game& g) const {
 
 void homeScene::draw(Game& g, Image& dst) {
     drawPanel(g, dst);
-    drawText(dst, versionText(), 14, g.h - 26, 12, colDim);
+    // Also on the frame in which a button left the screen.
+    drawUpdateLink(g, dst);
+    drawVersionCorner(g, dst);
 }
 
 void homeScene::drawPanel(Game& g, Image& dst) {

@@ -1,9 +1,13 @@
 // The home screen after sign-in, and the rules on who may enter the worlds.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/update/channel.hpp"
 #include "desk/game.hpp"
 
 namespace desk {
@@ -21,11 +25,18 @@ public:
     bool busy = false;     // the verification e-mail is being asked for
     std::string status;
     bool statusBad = false;
+    std::optional<update::Manifest> newer;  // the newer release this screen found
+    std::chrono::steady_clock::time_point checkedAt{};
+    bool checking = false;
 
     // Loads the account again ("Check again").
     void reload(Game& g);
     // Asks for a new verification e-mail.
     void resend(Game& g);
+    // Starts one update check.
+    void checkForUpdate(Game& g);
+    // The "Update available" link, when a newer release was found.
+    void drawUpdateLink(Game& g, Image& dst);
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
     void setStatus(std::string msg, bool bad);
@@ -40,6 +51,11 @@ public:
 private:
     void drawPanel(Game& g, Image& dst);
 };
+
+// Where the "Update available" link stands.
+rect updateLinkRect(const Game& g);
+// The clock of the update checks (replaceable for tests).
+extern std::function<std::chrono::steady_clock::time_point()> updateClock;
 
 // The home screen, its account load started.
 std::shared_ptr<homeScene> newHomeScene(Game& g);
