@@ -92,6 +92,7 @@ void worldsScene::choose(Game& g, const game::World& w) {
                 gp->scene = newPlayScene(*gp, w);
             } else {
                 s->pick = w;
+                ++s->pickSeq;
                 s->setStatus("", false);
             }
         });

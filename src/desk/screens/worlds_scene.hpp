@@ -2,6 +2,7 @@
 // road into one of them (who-am-I, then race and zone for a new player, then
 // joining) that ends on the play screen.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ public:
     bool statusBad = false;
     bool busy = false;                        // a who-am-I, zone or join request is running
     std::optional<game::World> pick;          // the world whose race picker is open
+    std::uint64_t pickSeq = 0;                // counts the race pickers opened: which one an answer belongs to
     std::optional<game::Persona> persona;     // a super admin's player persona, once loaded
     std::optional<zonePick> zones;            // the open zone picker
     std::optional<game::World> asPick;        // the world whose "How do you want to enter?" picker is open

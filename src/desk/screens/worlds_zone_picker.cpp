@@ -20,12 +20,19 @@ void worldsScene::chooseZone(Game& g, const game::World& world, int race) {
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
+    const std::uint64_t asked = pickSeq;
     platform::go([=] {
         auto res = game::JoinZones(platform::Context::background().withTimeout(std::chrono::seconds(30)), world, token);
         post([=, res = std::move(res)] {
             auto s = stillCurrent(self, *gp);
             if (!s) return;
             s->busy = false;
+            // The player backed out of this race choice meanwhile (Escape): the
+            // race is no longer chosen, so neither a join nor a zone picker follows.
+            if (!s->pick || s->pickSeq != asked) {
+                s->setStatus("", false);
+                return;
+            }
             // Without a choice to make the server picks the zone; a failed
             // list is no reason to keep the player out.
             if (!res || res->size() < 2) {

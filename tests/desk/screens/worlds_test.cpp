@@ -1,5 +1,7 @@
 #include "desk/screens/worlds_scene.hpp"
 
+#include <atomic>
+
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/zone_list.hpp"
@@ -420,6 +422,54 @@ TEST_F(WorldsTest, EscapeClosesTheInnermostLayerAndWaitsForARunningRequest) {
     EXPECT_EQ(s->status.rfind("Could not reach the world: ", 0), 0u) << s->status;
     tap(K::Escape);
     EXPECT_TRUE(at<homeScene>());
+}
+
+TEST_F(WorldsTest, AZoneAnswerAfterTheRaceWasBackedOutOfIsDropped) {
+    // The zone list is answered only once the player has pressed Escape; a
+    // list of three zones and a failed list (which would join at once) alike.
+    struct Case {
+        const char* name;
+        bool fail;
+    };
+    for (const auto c : {Case{"three zones", false}, Case{"failed list", true}}) {
+        SCOPED_TRACE(c.name);
+        worlds->with([](fake::WorldsState& st) { return st.worlds.clear(), 0; });
+        world.clearRequests();
+        addWorld(threeZones);
+        std::atomic<bool> answer{false};
+        world.route("GET", "/api/join-zones", [&](const fake::Request&) {
+            for (int i = 0; i < 5000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (c.fail) return fake::Reply::json(500, {{"error", "internal"}});
+            json list = json::array();
+            for (const auto& z : threeZones)
+                list.push_back({{"number", z.number}, {"name", z.name}, {"players", z.players},
+                                {"percent", z.percent}, {"recommended", z.recommended}});
+            return fake::Reply::json(200, {{"zones", list}});
+        });
+        auto s = openList();
+        clickIn(card(0));
+        ASSERT_TRUE(settled(s));
+        ASSERT_TRUE(s->pick);
+        clickIn(raceRow(2));
+        ASSERT_TRUE(s->busy);
+        tap(K::Escape);
+        EXPECT_FALSE(s->pick) << "Escape closes the race picker at once";
+        answer = true;
+        ASSERT_TRUE(settled(s));
+        for (int i = 0; i < 20; ++i) tick();
+        EXPECT_EQ(g->scene, s);
+        EXPECT_FALSE(s->zones) << "no zone picker without the race picker under it";
+        EXPECT_FALSE(s->pick);
+        EXPECT_EQ(s->status, "");
+        EXPECT_TRUE(world.requests("/api/join").empty()) << "the race backed out of is not joined";
+
+        // The list is usable again: the same world opens a fresh race picker.
+        fake::worldRoutes(world, "w1", store, worlds);
+        clickIn(card(0));
+        ASSERT_TRUE(settled(s));
+        EXPECT_TRUE(s->pick);
+        tap(K::Escape);
+    }
 }
 
 TEST_F(WorldsTest, CardsAreCentredAndNarrowWindowsMakeThemNarrower) {
