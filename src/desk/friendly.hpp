@@ -9,6 +9,9 @@ namespace desk {
 
 // The one sentence shown for a failed login-server call.
 std::string friendly(const platform::Error& err);
+// The sentence shown for a failed account operation: a few answers of the
+// login server worded for the account pages, anything else as friendly().
+std::string accountError(const platform::Error& err);
 // "1 day", else the number followed by " days".
 std::string daysWord(std::int64_t n);
 

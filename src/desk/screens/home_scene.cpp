@@ -83,7 +83,7 @@ void homeScene::resend(Game& g) {
             auto s = self.lock();
             if (!s) return;
             s->busy = false;
-            if (!res) s->setStatus(friendly(res.error()), true);
+            if (!res) s->setStatus(accountError(res.error()), true);
             else if (*res) s->setStatus("Your email address is already verified. Press Check again.", false);
             else s->setStatus("A new email is on its way. Look in your inbox and in the spam folder.", false);
         });

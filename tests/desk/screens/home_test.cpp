@@ -1,5 +1,7 @@
 #include <atomic>
 
+#include "core/auth/password.hpp"
+#include "desk/friendly.hpp"
 #include "desk/screens/stub_scene.hpp"
 #include "../road_rig.hpp"
 
@@ -161,6 +163,41 @@ TEST_F(HomeTest, ResendPressedTwiceQuicklySendsOneRequest) {
     ASSERT_TRUE(until([&] { return !home->loading; }));
     tick();
     EXPECT_EQ(faces(3), "GBB.");
+}
+
+TEST_F(HomeTest, AFailedResendIsWordedAsAnAccountError) {
+    store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = false; });
+    auto home = homeForAlice();
+    srv.reply("POST", "/api/resend-verification",
+              fake::Reply::json(400, {{"error", "rate_limited"}, {"message", "slow down"}}));
+    clickIn(homeRow(2));
+    ASSERT_TRUE(until([&] { return !home->busy; }));
+    EXPECT_EQ(home->status, "Too many tries. Wait a few minutes and try again.");
+    EXPECT_TRUE(home->statusBad);
+    EXPECT_EQ(faces(5), "-BBBB.") << "the buttons work again";
+}
+
+TEST(AccountError, WordsTheAccountAnswersAndLeavesTheRestToFriendly) {
+    using platform::Error;
+    auto api = [](int status, std::string code, std::string msg) {
+        return Error::of<auth::APIError>(status, std::move(code), std::move(msg), "");
+    };
+    struct Case {
+        Error err;
+        std::string want;
+    };
+    for (const auto& c : {
+             Case{api(401, "invalid_code", "bad code"),
+                  "That authenticator code is not valid. Check the code and your phone's clock, and try again."},
+             Case{Error::wrap("auth: resend", api(429, "rate_limited", "slow down")),
+                  "Too many tries. Wait a few minutes and try again."},
+             Case{api(401, "invalid_credentials", "no"), "That password is not right."},
+             Case{api(401, "two_factor_required", ""), "Enter the code from your authenticator app."},
+             Case{api(409, "email_taken", "That address is in use."), "That address is in use."},
+             Case{api(403, "account_banned", ""), "This account has been banned."},
+             Case{auth::ErrWeak, auth::ErrWeak.text()},
+         })
+        EXPECT_EQ(accountError(c.err), c.want) << c.err.text();
 }
 
 TEST_F(HomeTest, SignOutEndsTheServerSessionRemovesTheSavedSignInAndPassesTheGate) {
