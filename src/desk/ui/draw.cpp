@@ -1,7 +1,6 @@
 #include "desk/ui/draw.hpp"
 
-#include <cctype>
-
+#include "desk/ui/editor.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/gfx/text.hpp"
 #include "platform/utf8.hpp"
@@ -11,6 +10,7 @@ namespace desk {
 namespace gfx = platform::gfx;
 
 click pendingClick;
+double pendingWheel = 0;
 
 std::function<std::pair<int, int>()> cursorPos = [] {
     auto& in = gfx::input();
@@ -20,12 +20,16 @@ std::function<std::pair<int, int>()> cursorPos = [] {
 std::function<bool()> leftJustPressed = [] { return gfx::input().mouseJustPressed(gfx::MouseButton::Left); };
 
 void captureClick() {
+    pendingWheel += gfx::input().wheelY;
     if (!leftJustPressed()) return;
     auto [x, y] = cursorPos();
     pendingClick = {x, y, true};
 }
 
-void endFrame() { pendingClick.ok = false; }
+void endFrame() {
+    pendingClick.ok = false;
+    pendingWheel = 0;
+}
 
 bool clicked(const rect& r) { return pendingClick.ok && r.has(pendingClick.x, pendingClick.y); }
 
@@ -37,17 +41,21 @@ double textWidth(std::string_view s, double size) { return gfx::textAdvance(s, s
 
 std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
     std::vector<std::string> out;
-    auto isSpace = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; };
+    // Words end at any Unicode white space (the no-break and ideographic spaces too).
+    auto spaceAt = [](std::string_view p, std::size_t i, std::size_t& next) {
+        next = i;
+        return isSpaceRune(platform::utf8::next(p, next));
+    };
     std::size_t start = 0;
     while (true) {
         std::size_t nl = s.find('\n', start);
         std::string_view para = s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         std::string line;
-        std::size_t i = 0;
+        std::size_t i = 0, after = 0;
         while (i < para.size()) {
-            while (i < para.size() && isSpace(para[i])) ++i;
+            while (i < para.size() && spaceAt(para, i, after)) i = after;
             std::size_t j = i;
-            while (j < para.size() && !isSpace(para[j])) ++j;
+            while (j < para.size() && !spaceAt(para, j, after)) j = after;
             if (j > i) {
                 std::string_view word = para.substr(i, j - i);
                 std::string cand = line.empty() ? std::string(word) : line + " " + std::string(word);

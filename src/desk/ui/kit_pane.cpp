@@ -26,7 +26,7 @@ pane beginPane(Image& dst, std::string_view id, const rect& r) {
     p.w = r.w - barRoom;
     p.cy = padTop;
     auto [mx, my] = cursorPos();
-    double m = platform::gfx::input().wheelY;
+    double m = pendingWheel;
     if (m != 0 && r.has(mx, my) && !kit.modal) p.sc->y -= wheelStep * m;
     p.sc->y = std::clamp(p.sc->y, 0.0, std::max(0.0, p.sc->h - r.h));
     return p;

@@ -31,7 +31,7 @@ struct Input {
     std::array<bool, int(MouseButton::Count)> mouseUp{};
     std::u32string typed;  // text typed during this tick
     int mouseX = 0, mouseY = 0;
-    double wheelX = 0, wheelY = 0;
+    double wheelX = 0, wheelY = 0;  // moved during this tick (notches)
     bool focused = true;
     std::vector<std::string> dropped;  // files dropped on the window this tick
     bool closeRequested = false;
@@ -40,7 +40,8 @@ struct Input {
     bool justPressed(Key k) const { return held[int(k)] == 1; }
     int duration(Key k) const { return held[int(k)]; }
     bool shift() const { return pressed(Key::ShiftLeft) || pressed(Key::ShiftRight); }
-    bool ctrl() const { return pressed(Key::ControlLeft) || pressed(Key::ControlRight) || pressed(Key::MetaLeft) || pressed(Key::MetaRight); }
+    // Either Control key; the Windows (GUI) keys are not Control.
+    bool ctrl() const { return pressed(Key::ControlLeft) || pressed(Key::ControlRight); }
     bool alt() const { return pressed(Key::AltLeft) || pressed(Key::AltRight); }
     bool mousePressed(MouseButton b) const { return mouseHeld[int(b)] > 0; }
     bool mouseJustPressed(MouseButton b) const { return mouseDown[int(b)]; }

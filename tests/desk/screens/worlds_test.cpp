@@ -70,11 +70,13 @@ protected:
         ASSERT_TRUE(loadFontOnce());
         gfx::input() = gfx::Input{};
         pendingClick = {};
+        pendingWheel = 0;
         for (int i = 0; i < 20; ++i) rows.push_back({i + 1, "Zone " + std::to_string(i + 1), i, 5.0 * i, false});
     }
     void TearDown() override {
         gfx::input() = gfx::Input{};
         pendingClick = {};
+        pendingWheel = 0;
     }
     Image dst{800, 600};
     rect r{100, 100, 540, 256};
@@ -101,7 +103,7 @@ TEST_F(ZoneList, WheelScrollsInsideOnlyByWholeStepsAndStaysInRange) {
          }) {
         in.mouseX = c.mx;
         in.mouseY = c.my;
-        in.wheelY = c.wheel;
+        pendingWheel = c.wheel;
         scroll = c.from;
         drawZoneList(dst, r, rows, sel, scroll);
         EXPECT_EQ(scroll, c.want) << "wheel " << c.wheel << " from " << c.from << " at " << c.mx;
@@ -274,6 +276,12 @@ TEST_F(WorldsTest, ALongZoneListScrollsAndJoinsTheRowChosenThere) {
     const rect first = zoneRowBox(20, 0);
     in.mouseX = int(first.x) + 10;
     in.mouseY = int(first.y) + 10;
+    // The notch comes in a tick the loop runs without drawing (catching up).
+    in.wheelY = -3;
+    ASSERT_TRUE(g->Update());
+    in.endTick();
+    tick();
+    EXPECT_EQ(s->zones->scrol, 3);
     in.wheelY = -20;
     tick();
     EXPECT_EQ(s->zones->scrol, 12);

@@ -11,6 +11,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
         pendingClick = {};
+        pendingWheel = 0;
         platform::gfx::input() = platform::gfx::Input{};
     }
 };
@@ -33,8 +34,30 @@ TEST_F(DrawTest, WrapTable) {
              {"  alpha   beta  ", wide, {"alpha beta"}},
              {"alpha beta", one + 1, {"alpha", "beta"}},
              {"supercalifragilistic x", 5, {"supercalifragilistic", "x"}},
+             // Every Unicode white space ends a word: no-break, ideographic, em space, tab.
+             {"alpha\u00a0beta", one + 1, {"alpha", "beta"}},
+             {"alpha\u3000beta", one + 1, {"alpha", "beta"}},
+             {"\u3000alpha\u2003\tbeta\u00a0", wide, {"alpha beta"}},
+             {"alpha\u3000beta", wide, {"alpha beta"}},
+             // Other runes do not: a zero-width space is no white space, a bad byte is a letter.
+             {"alpha\u200bbeta", 5, {"alpha\u200bbeta"}},
+             {"al\xffpha beta", wide, {"al\xffpha beta"}},
          })
         EXPECT_EQ(wrap(c.in, 16, c.w), c.out) << c.in;
+}
+
+TEST(InputKeys, TheWindowsKeysAreNotControl) {
+    namespace gfx = platform::gfx;
+    struct Case {
+        gfx::Key k;
+        bool ctrl;
+    };
+    for (auto c : {Case{gfx::Key::ControlLeft, true}, Case{gfx::Key::ControlRight, true},
+                   Case{gfx::Key::MetaLeft, false}, Case{gfx::Key::MetaRight, false}}) {
+        gfx::Input in;
+        in.press(c.k);
+        EXPECT_EQ(in.ctrl(), c.ctrl) << int(c.k);
+    }
 }
 
 TEST_F(DrawTest, FitTable) {

@@ -26,6 +26,7 @@ inline void resetAll() {
     kit = kitState{};
     gfx::input() = gfx::Input{};
     pendingClick = {};
+    pendingWheel = 0;
     fakeNow = std::chrono::system_clock::time_point{std::chrono::seconds(1'700'000'000)};
     fakeClip.clear();
     editNow = [] { return fakeNow; };

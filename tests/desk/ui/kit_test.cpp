@@ -159,6 +159,31 @@ TEST_F(KitTest, EnterIsSubmittedForOneTick) {
     EXPECT_FALSE(kit.submitted("")) << "no focused field, no id";
 }
 
+TEST_F(KitTest, AWheelNotchOfATickWithoutAFrameStillScrolls) {
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "p", {0, 0, 200, 300});
+        p.place(10, 570);
+        p.end();
+    };
+    rig.frame();
+    auto& in = gfx::input();
+    in.mouseX = in.mouseY = 100;
+    // The loop catches up: a tick with the notch, a tick without one, then one frame.
+    for (double notch : {-1.0, 0.0}) {
+        in.wheelY = notch;
+        captureClick();
+        kit.update();
+        in.endTick();
+    }
+    rig.img.fill(colBG);
+    rig.draw(rig.img);
+    kit.endFrame();
+    desk::endFrame();
+    EXPECT_EQ(kit.scroll("p").y, 54);
+    rig.frame();
+    EXPECT_EQ(kit.scroll("p").y, 54) << "a drawn frame spends the notch";
+}
+
 TEST_F(KitTest, ScrollBarWheelAndClamp) {
     double content = 570;  // one item: 12 + 570 + 6 + 12 = 600 tall
     rig.draw = [&](Image& img) {
