@@ -1,5 +1,6 @@
 #include "desk/screens/login_scene.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/auth/account.hpp"
@@ -64,21 +65,62 @@ std::vector<field*> loginScene::fields() {
 }
 
 loginScene::rects loginScene::layout(const Game& g) {
+    // Spacing: the usual one, and a tighter one for short windows.
+    struct spacing {
+        double top, sub, first, pitch;              // from the panel's top: name, subtitle, first box; box pitch
+        double remember, main, mainH, mode, modeH;  // from b
+        double resend, resendH, status, end;        // from b; end: the panel's bottom without a long status
+    };
+    static constexpr spacing usual{28, 92, 150, 62, 4, 38, 42, 90, 28, 118, 22, 148, 204};
+    static constexpr spacing tight{14, 66, 112, 60, 2, 32, 40, 78, 26, 104, 20, 130, 186};
+    constexpr double lineH = 18, below = 10;
+
     const int n = int(fields().size());
+    const auto lines = status.empty() ? std::vector<std::string>{} : wrap(status, 14, 420);
+    const double room = g.h - footerRoom - 8;  // 8: the least margin at the top
+    auto height = [&](const spacing& sp, std::size_t k) {
+        return sp.first + sp.pitch * n + std::max(sp.end, sp.status + lineH * double(k) + below);
+    };
+    const spacing& sp = height(usual, lines.size()) <= room ? usual : tight;
+
     rects r;
-    const double h = 62.0 * n + 354;
-    r.panel = {(g.w - 480) / 2.0, (g.h - h) / 2.0, 480, h};
-    const double x = r.panel.x, y = r.panel.y;
-    for (int i = 0; i < n; ++i) r.boxes.push_back({x + 30, y + 150 + 62.0 * i, 420, 38});
-    r.b = y + 150 + 62.0 * n;
-    r.remember = {x + 30, r.b + 4, 420, 26};
-    r.main = {x + 30, r.b + 38, 420, 42};
-    r.mode = {x + 30, r.b + 90, 420, 30};
+    // The status lines that fit; the last one shown ends in "..." when some are left out.
+    std::size_t k = lines.size();
+    while (k > 1 && height(sp, k) > room) --k;
+    r.status.assign(lines.begin(), lines.begin() + std::ptrdiff_t(k));
+    if (k < lines.size()) {
+        std::string rest = r.status.back();
+        for (std::size_t i = k; i < lines.size(); ++i) rest += " " + lines[i];
+        r.status.back() = fit(rest + " ...", 14, 420);
+    }
+
+    const double h = height(sp, k);
+    // Centred, but clear of the footer.
+    const double y = std::max(8.0, std::min((g.h - h) / 2.0, g.h - footerRoom - h));
+    r.panel = {(g.w - 480) / 2.0, y, 480, h};
+    const double x = r.panel.x;
+    r.top = y + sp.top;
+    r.sub = y + sp.sub;
+    for (int i = 0; i < n; ++i) r.boxes.push_back({x + 30, y + sp.first + sp.pitch * i, 420, 38});
+    r.b = y + sp.first + sp.pitch * n;
+    r.remember = {x + 30, r.b + sp.remember, 420, 26};
+    r.main = {x + 30, r.b + sp.main, 420, sp.mainH};
+    r.mode = {x + 30, r.b + sp.mode, 420, sp.modeH};
+    r.resend = {x + 30, r.b + sp.resend, 420, sp.resendH};
+    r.statusY = r.b + sp.status;
     return r;
 }
 
 void loginScene::focusOnly(field* f) {
     for (field* o : {&server, &user, &email, &pass, &code}) o->focused = o == f;
+}
+
+void loginScene::switchMode() {
+    registering = !registering;
+    needCode = false;
+    code.value.clear();  // a hidden box sends nothing
+    setStatus("", false);
+    focusOnly(fields().front());
 }
 
 void loginScene::setStatus(std::string msg, bool bad) {
@@ -93,6 +135,10 @@ void loginScene::update(Game& g) {
         focusOnly(&user);
     }
     auto list = fields();
+    // A box that was hidden (the code box after a mode switch) cannot keep the keys.
+    if (std::none_of(list.begin(), list.end(), [](const field* f) { return f->focused; }) &&
+        (server.focused || email.focused || code.focused))
+        focusOnly(list.front());
     if (leftJustPressed()) {
         auto [mx, my] = cursorPos();
         auto boxes = layout(g).boxes;
@@ -116,11 +162,11 @@ void loginScene::update(Game& g) {
 
 void loginScene::draw(Game& g, Image& dst) {
     const rects r = layout(g);
-    const double x = r.panel.x, y = r.panel.y;
+    const double x = r.panel.x;
     fillRect(dst, r.panel.x, r.panel.y, r.panel.w, r.panel.h, colPanel);
     strokeRect(dst, r.panel.x, r.panel.y, r.panel.w, r.panel.h, 1, colLine);
-    centredText(dst, "Quorvane", x, 480, y + 28, 40, colGold);
-    centredText(dst, registering ? "Create an account" : "Sign in", x, 480, y + 92, 18, colDim);
+    centredText(dst, "Quorvane", x, 480, r.top, 40, colGold);
+    centredText(dst, registering ? "Create an account" : "Sign in", x, 480, r.sub, 18, colDim);
 
     const bool blink = (g.frame / 30) % 2 == 0;
     auto list = fields();
@@ -132,27 +178,26 @@ void loginScene::draw(Game& g, Image& dst) {
     const char* label = busy ? "Please wait..." : registering ? "Create account" : "Sign in";
     if (button(dst, r.main, label, !busy)) submit(g);
 
+    // One click, one action: the link that took it ends the links for this frame.
+    bool acted = false;
     if (!busy) {
         const char* mode = registering ? "Have an account? Sign in" : "New here? Create an account";
         centredText(dst, mode, r.mode.x, r.mode.w, r.mode.y + 6, 14, colGold);
         if (clicked(r.mode)) {
-            registering = !registering;
-            needCode = false;
-            code.value.clear();  // a hidden box sends nothing
-            setStatus("", false);
+            switchMode();
+            acted = true;
         }
     }
-    if (!registering && !busy) {
-        centredText(dst, "Confirmation email lost or run out? Send it again", r.mode.x, r.mode.w, r.b + 121, 13, colDim);
-        if (clicked({r.mode.x, r.b + 118, r.mode.w, 22})) resendConfirmation(g);
+    if (!registering && !busy && !acted) {
+        centredText(dst, "Confirmation email lost or run out? Send it again", r.resend.x, r.resend.w, r.resend.y + 3,
+                    13, colDim);
+        if (clicked(r.resend)) resendConfirmation(g);
     }
 
-    if (!status.empty()) {
-        double ly = r.b + 148;
-        for (const auto& line : wrap(status, 14, 420)) {
-            drawText(dst, line, x + 30, ly, 14, statusBad ? colBad : colDim);
-            ly += 18;
-        }
+    double ly = r.statusY;
+    for (const auto& line : r.status) {
+        drawText(dst, line, x + 30, ly, 14, statusBad ? colBad : colDim);
+        ly += 18;
     }
 
     std::string ver = versionText();

@@ -24,12 +24,19 @@ public:
     bool statusBad = false;
 
     // This frame's rectangles: the panel, one box per entry of fields(), the controls below.
+    // A window too short for the usual spacing gets a tighter one, and a status
+    // too long for what is left is cut, so the panel stays clear of the footer.
     struct rects {
         rect panel;
         std::vector<rect> boxes;
-        rect remember, main, mode;
-        double b = 0;  // the top of the controls under the boxes
+        rect remember, main, mode, resend;
+        double b = 0;        // the top of the controls under the boxes
+        double top = 0;      // the product name's top
+        double sub = 0;      // the "Sign in" line's top
+        double statusY = 0;  // the first status line's top
+        std::vector<std::string> status;  // the status lines shown
     };
+    static constexpr double footerRoom = 34;  // kept free above the window's bottom edge
 
     // The boxes shown, in screen (and Tab) order; also sets the user box's label for the mode.
     std::vector<field*> fields();
@@ -44,6 +51,8 @@ public:
 
 private:
     void focusOnly(field* f);
+    // Sign-in to registration and back: the two-factor state, the status and the focus start over.
+    void switchMode();
     void finishSignIn(Game& g, const platform::Expect<auth::Session>& res, const std::string& srv,
                       const std::string& login, bool keep);
 };

@@ -300,6 +300,64 @@ TEST_F(LoginTest, ModeSwitchServerBoxFocusAndTab) {
     EXPECT_EQ(ls->user.label, "Username or email");
 }
 
+TEST_F(LoginTest, AModeSwitchGivesTheFirstShownBoxTheFocus) {
+    struct Case {
+        const char* name;
+        bool showServer, registering, needCode;
+        field loginScene::*focused;  // before the switch
+        field loginScene::*want;     // after it
+    };
+    for (const auto& c : {
+             Case{"two-factor to registration", false, false, true, &loginScene::code, &loginScene::user},
+             Case{"registration to sign-in", false, true, false, &loginScene::email, &loginScene::user},
+             Case{"with the server box", true, false, true, &loginScene::code, &loginScene::server},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto ls = showLogin();
+        ls->showServer = c.showServer;
+        ls->registering = c.registering;
+        ls->needCode = c.needCode;
+        for (field* f : {&ls->server, &ls->user, &ls->email, &ls->pass, &ls->code}) f->focused = false;
+        ((*ls).*c.focused).focused = true;
+        const std::string before = ((*ls).*c.want).value;
+        clickIn(ls->layout(*g).mode);
+        EXPECT_NE(ls->registering, c.registering);
+        type(U"xy");
+        EXPECT_TRUE(((*ls).*c.want).focused);
+        EXPECT_EQ(((*ls).*c.want).value, before + "xy") << "typing reaches a box that is shown";
+        for (field* f : {&ls->server, &ls->user, &ls->email, &ls->pass, &ls->code})
+            if (f != &((*ls).*c.want)) EXPECT_FALSE(f->focused) << f->label;
+    }
+}
+
+TEST_F(LoginTest, EveryClickOnTheLinksDoesOneThing) {
+    // Row by row across the mode link and the resend link, in both modes:
+    // a click switches the mode or asks for the e-mail, never both.
+    for (bool registering : {false, true}) {
+        auto ls = showLogin();
+        ls->registering = registering;
+        const auto r0 = ls->layout(*g);
+        EXPECT_LE(r0.mode.y + r0.mode.h, r0.resend.y) << "the links do not overlap";
+        for (double y = r0.mode.y - 2; y < r0.resend.y + r0.resend.h + 2; ++y) {
+            ls = showLogin();
+            ls->registering = registering;
+            ls->user.value = "alice";  // no "@": the resend link only shows its hint
+            tick();
+            const auto r = ls->layout(*g);
+            gfx::input().click(int(r.mode.x + 200), int(y));
+            tick();
+            const bool switched = ls->registering != registering;
+            const bool resent = ls->status.rfind("Type the email address", 0) == 0;
+            const bool inMode = r.mode.has(int(r.mode.x + 200), int(y));
+            const bool inResend = !registering && r.resend.has(int(r.mode.x + 200), int(y));
+            EXPECT_EQ(switched, inMode) << "row " << y - r.b << " registering " << registering;
+            EXPECT_EQ(resent, inResend) << "row " << y - r.b << " registering " << registering;
+            EXPECT_FALSE(switched && resent);
+        }
+    }
+    EXPECT_TRUE(srv.requests("/api/resend-confirm").empty());
+}
+
 TEST_F(LoginTest, ResendConfirmationNeedsAnEmailAddress) {
     auto ls = showLogin();
     auto r = ls->layout(*g);
