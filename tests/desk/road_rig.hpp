@@ -152,19 +152,18 @@ protected:
         return until([&] { return at<S>() != nullptr; });
     }
 
-    // Button row i of the home screen (0 is Play; the last is Sign out).
+    // Button row i of the home screen (0 is Play; the last is Sign out); past the
+    // last, where a further row would stand.
     rect homeRow(int i) {
-        auto h = at<homeScene>();
-        const double lines = double(h->noteLines(*g).size());
-        const int rows = homeRows();
-        const double height = 150 + 20 * lines + 58.0 * rows + 70;
-        const double top = std::max(16.0, (g->h - height) / 2);
-        return {(g->w - 520) / 2.0 + 30, top + 130 + 20 * lines + 6 + 58.0 * i, 460, 46};
+        const auto r = at<homeScene>()->layout(*g);
+        const int n = int(r.rows.size());
+        if (i < n) return r.rows[std::size_t(i)];
+        const double pitch = r.rows[1].y - r.rows[0].y;
+        rect out = r.rows.back();
+        out.y += pitch * (i - n + 1);
+        return out;
     }
-    int homeRows() {
-        auto h = at<homeScene>();
-        return h->unverified(*g) ? 5 : g->me && g->me->Roles.SuperAdmin ? 4 : 3;
-    }
+    int homeRows() { return int(at<homeScene>()->layout(*g).rows.size()); }
 
     bool savedSignIn() const { return std::filesystem::exists(dir / "signin.json"); }
 

@@ -161,29 +161,76 @@ void homeScene::draw(Game& g, Image& dst) {
     drawVersionCorner(g, dst);
 }
 
+homeScene::rects homeScene::layout(const Game& g) const {
+    struct spacing {
+        double title, signedIn, notes, pitch, button, statusGap, statusRoom;
+    };
+    static constexpr spacing usual{26, 92, 130, 58, 46, 58, 84};
+    static constexpr spacing tight{12, 62, 92, 50, 42, 50, 28};
+    // 16 pixels above the panel at least, and 32 below it: the version line stands at the window's foot.
+    constexpr double noteH = 20, lineH = 18, below = 10, margin = 16, foot = 32;
+
+    auto notes = noteLines(g);
+    const auto lines = status.empty() ? std::vector<std::string>{} : wrap(status, 14, 460);
+    const bool super = g.me && g.me->Roles.SuperAdmin;
+    const int rows = 3 + (super ? 1 : 0) + (unverified(g) ? 2 : 0);
+    const double room = g.h - margin - foot;
+    auto height = [&](const spacing& sp, std::size_t nl, std::size_t k) {
+        return sp.notes + noteH * double(nl) + 6 + sp.pitch * (rows - 1) + sp.statusGap +
+               std::max(sp.statusRoom, lineH * double(k) + below);
+    };
+    const spacing& sp = height(usual, notes.size(), lines.size()) <= room ? usual : tight;
+
+    rects r;
+    // What does not fit is cut: the status down to one line, then the notes.
+    std::size_t k = lines.size(), nl = notes.size();
+    while (k > 1 && height(sp, nl, k) > room) --k;
+    while (nl > 1 && height(sp, nl, k) > room) --nl;
+    auto cut = [](std::vector<std::string> all, std::size_t keep, double size, double w) {
+        if (std::all_of(all.begin() + std::ptrdiff_t(std::min(keep, all.size())), all.end(),
+                        [](const std::string& l) { return l.empty(); })) {
+            all.resize(std::min(keep, all.size()));  // only blank lines left out
+            return all;
+        }
+        std::string rest;
+        for (std::size_t i = keep - 1; i < all.size(); ++i)
+            if (!all[i].empty()) rest += (rest.empty() ? "" : " ") + all[i];
+        all.resize(keep);
+        all.back() = fit(rest + " ...", size, w);
+        return all;
+    };
+    r.notes = cut(std::move(notes), nl, 15, 460);
+    r.status = cut(lines, k, 14, 460);
+
+    const double h = height(sp, nl, k);
+    const double x = (g.w - 520) / 2.0, y = std::max(margin, std::min((g.h - h) / 2, g.h - foot - h));
+    r.panel = {x, y, 520, h};
+    r.title = y + sp.title;
+    r.signedIn = y + sp.signedIn;
+    r.notesY = y + sp.notes;
+    double by = r.notesY + noteH * double(nl) + 6;
+    for (int i = 0; i < rows; ++i, by += sp.pitch) r.rows.push_back({x + 30, by, 460, sp.button});
+    r.statusY = r.rows.back().y + sp.statusGap;
+    return r;
+}
+
 void homeScene::drawPanel(Game& g, Image& dst) {
-    const auto lines = noteLines(g);
+    const rects r = layout(g);
     const bool unver = unverified(g);
     const bool super = g.me && g.me->Roles.SuperAdmin;
-    const int rows = unver ? 5 : super ? 4 : 3;
-    const double h = 150 + 20.0 * lines.size() + 58.0 * rows + 70;
-    const double x = (g.w - 520) / 2.0, y = std::max(16.0, (g.h - h) / 2);
-    fillRect(dst, x, y, 520, h, colPanel);
-    strokeRect(dst, x, y, 520, h, 1, colLine);
-    centredText(dst, "Quorvane", x, 520, y + 26, 40, colGold);
-    centredText(dst, "Signed in as " + g.sess.Username, x, 520, y + 92, 16, colDim);
-    double ly = y + 130;
-    for (const auto& l : lines) {
+    const double x = r.panel.x;
+    fillRect(dst, x, r.panel.y, r.panel.w, r.panel.h, colPanel);
+    strokeRect(dst, x, r.panel.y, r.panel.w, r.panel.h, 1, colLine);
+    centredText(dst, "Quorvane", x, 520, r.title, 40, colGold);
+    centredText(dst, fit("Signed in as " + g.sess.Username, 16, 460), x, 520, r.signedIn, 16, colDim);
+    double ly = r.notesY;
+    for (const auto& l : r.notes) {
         drawText(dst, l, x + 30, ly, 15, colText);
         ly += 20;
     }
 
-    double by = ly + 6;
-    auto next = [&] {
-        rect r{x + 30, by, 460, 46};
-        by += 58;
-        return r;
-    };
+    std::size_t row = 0;
+    auto next = [&] { return r.rows[row++]; };
     // A click that leaves the screen ends the panel at once.
     if (greenButton(dst, next(), "Play", worldsOpen(g) && !busy)) {
         g.scene = openWorlds(g);
@@ -201,13 +248,12 @@ void homeScene::drawPanel(Game& g, Image& dst) {
         if (button(dst, next(), "Send the verification email again", !busy && !loading)) resend(g);
         if (button(dst, next(), "Check again", !busy && !loading)) reload(g);
     }
-    rect out = next();
-    if (button(dst, out, "Sign out", !busy)) {
+    if (button(dst, next(), "Sign out", !busy)) {
         g.signOut();
         return;
     }
-    double sy = out.y + 58;
-    for (const auto& l : wrap(status, 14, 460)) {
+    double sy = r.statusY;
+    for (const auto& l : r.status) {
         drawText(dst, l, x + 30, sy, 14, statusBad ? colBad : colDim);
         sy += 18;
     }

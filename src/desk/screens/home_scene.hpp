@@ -48,6 +48,20 @@ public:
     // The notes of this frame, wrapped, each followed by an empty line.
     std::vector<std::string> noteLines(const Game& g) const;
 
+    // Where this frame's parts stand. A window too short for the usual spacing
+    // gets a tighter one; what still does not fit (a long status, then notes)
+    // is cut with "...", so the panel and Sign out stay inside the window.
+    struct rects {
+        rect panel;
+        double title = 0, signedIn = 0;  // tops of the product name and the "Signed in as" line
+        double notesY = 0;
+        std::vector<std::string> notes;  // the note lines shown
+        std::vector<rect> rows;          // the buttons: Play, Account settings, [Admin], [the two e-mail buttons], Sign out
+        double statusY = 0;
+        std::vector<std::string> status;  // the status lines shown
+    };
+    rects layout(const Game& g) const;
+
 private:
     void drawPanel(Game& g, Image& dst);
 };

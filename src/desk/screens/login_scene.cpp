@@ -72,7 +72,7 @@ loginScene::rects loginScene::layout(const Game& g) {
         double resend, resendH, status, end;        // from b; end: the panel's bottom without a long status
     };
     static constexpr spacing usual{28, 92, 150, 62, 4, 38, 42, 90, 28, 118, 22, 148, 204};
-    static constexpr spacing tight{14, 66, 112, 60, 2, 32, 40, 78, 26, 104, 20, 130, 186};
+    static constexpr spacing tight{12, 62, 106, 60, 2, 32, 40, 78, 26, 104, 20, 130, 186};
     constexpr double lineH = 18, below = 10;
 
     const int n = int(fields().size());

@@ -59,13 +59,38 @@ void resumeScene::start(Game& g) {
     });
 }
 
+resumeScene::rects resumeScene::layout(const Game& g) const {
+    constexpr double width = 480, inner = 420, lineH = 24;
+    rects r;
+    auto lines = wrap("Signing you in as " + saved.Username + "...", 17, inner);
+    if (lines.size() > 2) {
+        std::string rest;
+        for (std::size_t i = 1; i < lines.size(); ++i) rest += (i > 1 ? " " : "") + lines[i];
+        lines.resize(2);
+        lines[1] = rest;
+    }
+    for (auto& l : lines) l = fit(l, 17, inner);  // one word wider than the panel is cut too
+    const double grow = lineH * double(lines.size() - 1);
+    const double h = 220 + grow;
+    r.panel = {(g.w - width) / 2.0, (g.h - h) / 2.0, width, h};
+    r.lines = std::move(lines);
+    r.linesY = r.panel.y + 110;
+    r.noteY = r.panel.y + 146 + grow;
+    return r;
+}
+
 void resumeScene::draw(Game& g, Image& dst) {
-    const double x = (g.w - 480) / 2.0, y = (g.h - 220) / 2.0;
-    fillRect(dst, x, y, 480, 220, colPanel);
-    strokeRect(dst, x, y, 480, 220, 1, colLine);
-    centredText(dst, "Quorvane", x, 480, y + 28, 40, colGold);
-    centredText(dst, "Signing you in as " + saved.Username + "...", x, 480, y + 110, 17, colText);
-    centredText(dst, "Checking this saved sign-in with the server", x, 480, y + 146, 13, colDim);
+    const rects r = layout(g);
+    const double x = r.panel.x, y = r.panel.y;
+    fillRect(dst, x, y, r.panel.w, r.panel.h, colPanel);
+    strokeRect(dst, x, y, r.panel.w, r.panel.h, 1, colLine);
+    centredText(dst, "Quorvane", x, r.panel.w, y + 28, 40, colGold);
+    double ly = r.linesY;
+    for (const auto& l : r.lines) {
+        centredText(dst, l, x, r.panel.w, ly, 17, colText);
+        ly += 24;
+    }
+    centredText(dst, "Checking this saved sign-in with the server", x, r.panel.w, r.noteY, 13, colDim);
 }
 
 }  // namespace desk

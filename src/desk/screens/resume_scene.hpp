@@ -1,6 +1,8 @@
 // The resume screen: a remembered device signs in with its saved token.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/auth/secrets.hpp"
 #include "desk/game.hpp"
@@ -13,6 +15,15 @@ public:
 
     auth::Saved saved;
     bool done = false;  // the server's answer was handled
+
+    // Where this frame's parts stand: "Signing you in as ..." wraps (a login
+    // may be a long e-mail address) and is cut after two lines, and the panel grows with it.
+    struct rects {
+        rect panel;
+        std::vector<std::string> lines;  // the "Signing you in as" lines
+        double linesY = 0, noteY = 0;    // tops of the first of them and of the dim line under them
+    };
+    rects layout(const Game& g) const;
 
     void update(Game&) override {}
     void draw(Game& g, Image& dst) override;

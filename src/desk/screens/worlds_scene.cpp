@@ -1,5 +1,6 @@
 #include "desk/screens/worlds_scene.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -47,6 +48,18 @@ std::string fitServerText(std::string_view s, double size, double w) {
     if (s.size() > longest) return fit(platform::utf8::slice(s, 0, longest), size, w);
     return fit(s, size, w);
 }
+
+worldsScene::cardArea worldsScene::cards(const Game& g) {
+    cardArea a;
+    a.width = g.w < 680 ? g.w - 40 : 640;
+    a.left = (g.w - a.width) / 2;
+    // The status line keeps its strip whether it shows or not, so cards do not come and go with it.
+    a.bottom = statusRect(g).y - 8;
+    a.fits = std::max(1, static_cast<int>((a.bottom - a.top + 12) / 92));
+    return a;
+}
+
+rect worldsScene::statusRect(const Game& g) { return {20, g.h - 60.0, g.w - 40.0, 20}; }
 
 void worldsScene::setStatus(std::string text, bool bad) {
     status = std::move(text);
@@ -156,7 +169,7 @@ void worldsScene::draw(Game& g, Image& dst) {
 }
 
 bool worldsScene::drawList(Game& g, Image& dst) {
-    const double w = g.w, h = g.h;
+    const double w = g.w;
     drawText(dst, "Quorvane", 40, 28, 30, colGold);
     drawText(dst, fitServerText("Signed in as " + g.sess.Username, 15, w - 80), 40, 70, 15, colDim);
 
@@ -171,16 +184,26 @@ bool worldsScene::drawList(Game& g, Image& dst) {
     if (button(dst, {w - 290, 28, 120, 34}, "Refresh", !loading && !busy)) reload(g);
 
     centredText(dst, "Choose a world", 0, w, 108, 22, colText);
-    if (loading) centredText(dst, "Loading the worlds...", 0, w, 170, 16, colDim);
+    const cardArea area = cards(g);
+    const int n = static_cast<int>(worlds.size());
+    if (loading && worlds.empty()) centredText(dst, "Loading the worlds...", 0, w, 170, 16, colDim);
+    else if (loading) drawText(dst, "Loading the worlds...", area.left, 130, 12, colDim);  // over the cards' column
     else if (worlds.empty() && status.empty()) centredText(dst, "This server has no worlds yet.", 0, w, 170, 16, colDim);
 
-    const double cw = w < 680 ? w - 40 : 640, left = (w - cw) / 2;
+    // Cards that do not fit above the status line are reached with the wheel.
     auto [mx, my] = cursorPos();
-    for (std::size_t i = 0; i < worlds.size(); ++i) {
-        const rect card{left, 150 + 92.0 * static_cast<double>(i), cw, 80};
-        // The list does not scroll: cards below the window are out of reach.
-        if (card.y >= h) break;
-        const game::World& wd = worlds[i];
+    const rect column{area.left, area.top, area.width, area.bottom - area.top};
+    if (pendingWheel != 0 && column.has(mx, my) && !pick && !asPick) firstCard -= static_cast<int>(pendingWheel);
+    firstCard = std::max(std::min(firstCard, n - area.fits), 0);
+    if (n > area.fits) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%d-%d of %d (wheel scrolls)", firstCard + 1,
+                      std::min(firstCard + area.fits, n), n);
+        drawText(dst, range, area.left + area.width - textWidth(range, 12), 130, 12, colDim);
+    }
+    for (int k = 0; k < area.fits && firstCard + k < n; ++k) {
+        const rect card = area.card(k);
+        const game::World& wd = worlds[static_cast<std::size_t>(firstCard + k)];
         const bool hot = card.has(mx, my) && !pick && !busy;
         fillRect(dst, card.x, card.y, card.w, card.h, hot ? colPanel2 : colPanel);
         strokeRect(dst, card.x, card.y, card.w, card.h, 1, colLine);
@@ -206,8 +229,10 @@ bool worldsScene::drawList(Game& g, Image& dst) {
         }
     }
 
-    if (!status.empty())
-        centredText(dst, fitServerText(status, 15, w - 40), 0, w, h - 60, 15, statusBad ? colBad : colDim);
+    if (!status.empty()) {
+        const rect sr = statusRect(g);
+        centredText(dst, fitServerText(status, 15, sr.w), sr.x, sr.w, sr.y, 15, statusBad ? colBad : colDim);
+    }
     return true;
 }
 

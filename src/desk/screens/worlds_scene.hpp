@@ -38,6 +38,18 @@ public:
     std::optional<game::Persona> persona;     // a super admin's player persona, once loaded
     std::optional<zonePick> zones;            // the open zone picker
     std::optional<game::World> asPick;        // the world whose "How do you want to enter?" picker is open
+    int firstCard = 0;                        // the first card shown when not all of them fit
+
+    // The cards' column between the title and the status line: where card i
+    // of those shown stands, and how many fit.
+    struct cardArea {
+        double left = 0, width = 0, top = 150, bottom = 0;
+        int fits = 1;
+        rect card(int i) const { return {left, top + 92.0 * i, width, 80}; }
+    };
+    static cardArea cards(const Game& g);
+    // The status line's rectangle (its text is centred in it).
+    static rect statusRect(const Game& g);
 
     // Loads the list in the background.
     void reload(Game& g);
