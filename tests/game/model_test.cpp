@@ -100,7 +100,9 @@ TEST(MapApply, FramesThatDoNotDecodeLeaveTheModel) {
         {"vision", R"({"rect":[0,0,1,1],"visible":[[0,0,"x",1]]})"},
         {"change", R"({"kind":"add","entity":[1]})"},
         {"change_batch", R"({"changes":7})"},
-        {"snapshot", R"({"entities":[{"id":1,"x":99999999999}]})"},
+        // 2^63 written as a float is past every id, not the smallest one.
+        {"snapshot", R"({"entities":[{"id":9.223372036854775807e18}]})"},
+        {"snapshot", R"({"entities":[{"id":18446744073709551615}]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
