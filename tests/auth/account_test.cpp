@@ -244,7 +244,8 @@ TEST_F(LoginServer, AnAccountWithBadBytesInItsNameStillLoads) {
     // A Latin-1 byte in the name and a lone surrogate in the e-mail: each
     // becomes U+FFFD and the rest of the record stands.
     srv.reply("GET", "/api/me",
-              fake::Reply::text(200, "{\"id\":1,\"username\":\"Ren\xe9\",\"email\":\"a\\uDC00@example.com\",\"email_verified\":true}",
+              fake::Reply::text(200, "{\"account\":{\"id\":1,\"username\":\"Ren\xe9\",\"email\":\"a\\uDC00@example.com\","
+                                "\"email_verified\":true}}",
                                 "application/json"));
     auto me = auth::Me(c, ctx, token);
     ASSERT_TRUE(me) << me.error().text();
