@@ -47,6 +47,8 @@ TEST(MapMemory, ListsOfEmptyEntitiesStayNearTheFrameSize) {
         {"region", R"({"rect":[0,0,5,5],"entities":[)", "{},"},
         {"change_batch", R"({"changes":[)", "{},"},
         {"change_batch", R"({"changes":[)", R"({"entity":{}},)"},
+        {"vision", R"({"rect":[0,0,5,5],"visible":[)", "[],"},
+        {"vision", R"({"rect":[0,0,5,5],"visible":[)", "[0,0,1,1],"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typ + (" " + c.element));
@@ -61,6 +63,6 @@ TEST(MapMemory, ListsOfEmptyEntitiesStayNearTheFrameSize) {
         ASSERT_TRUE(r) << r.error().text();
         std::size_t grew = peakBytes.load() - before;
         EXPECT_LE(grew, 16 * raw.size()) << "peak " << (grew >> 20) << " MiB for " << (raw.size() >> 20) << " MiB";
-        EXPECT_EQ(m.Len(), 1u);
+        EXPECT_EQ(m.Len(), c.typ == std::string("vision") ? 0u : 1u);
     }
 }

@@ -139,8 +139,21 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
         return true;
     }
     if (typ == "vision") {
-        auto f = decodeFrame<VisionFrame>(raw);
+        // The rectangles are decoded as they are read, never held as a tree;
+        // entries that are no rectangle would add nothing and are not kept.
+        std::vector<std::vector<std::int64_t>> visible;
+        auto rest = platform::parseJSONEach(raw, "visible", [&](platform::json& j) -> platform::Status {
+            if (j.is_null()) return {};
+            std::vector<std::int64_t> v;
+            if (auto r = platform::readJSON(j, v); !r)
+                return platform::fail(platform::Error::wrap("field \"visible\"", r.error()));
+            if (v.size() == 4) visible.push_back(std::move(v));
+            return {};
+        });
+        if (!rest) return platform::fail(rest.error());
+        auto f = platform::decode<VisionFrame>(*rest);
         if (!f) return platform::fail(f.error());
+        if (f->Visible.empty()) f->Visible = std::move(visible);
         applyVision(rectOf(f->Rect), f->Visible);
         return true;
     }
