@@ -65,14 +65,17 @@ TEST_F(Camera, BoxesAndCellsAtTheEdgeOf32Bits) {
         viewBox r = ps->viewRect(mr, 48, 4);
         EXPECT_LE(r.x, r.x2);
         EXPECT_LE(r.y, r.y2);
-        if (c.cx > 0) EXPECT_EQ(r.x2, INT_MAX);
-        if (c.cx < 0) EXPECT_EQ(r.x, INT_MIN);
-        if (c.cy < 0) EXPECT_EQ(r.y, INT_MIN);
+        // The box reaches the edge on the centre's side and is not turned over.
+        EXPECT_EQ(c.cx > 0 ? r.x2 : r.x, c.cx > 0 ? INT_MAX : INT_MIN);
+        if (c.cy < 0) {
+            EXPECT_EQ(r.y, INT_MIN);
+        }
         for (auto [px, py] : {std::pair{0, 48}, {969, 719}, {485, 384}}) {
             auto [x, y] = ps->cellAt(mr, px, py);
-            if (c.cx > 0) EXPECT_GT(x, 0) << px << "," << py;
-            if (c.cx < 0) EXPECT_LT(x, 0) << px << "," << py;
-            if (c.cy < 0) EXPECT_LT(y, 0) << px << "," << py;
+            EXPECT_EQ(x > 0, c.cx > 0) << px << "," << py;
+            if (c.cy < 0) {
+                EXPECT_LT(y, 0) << px << "," << py;
+            }
         }
     }
 }
