@@ -8,6 +8,8 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,16 +29,43 @@ using json = nlohmann::json;
 // regard to ASCII letter case; null when absent or when j is no object.
 const json* findKey(const json& j, std::string_view key);
 
-// Parses text; a syntax error becomes an Error value.
+// The deepest nesting of arrays and objects read from outside; a protocol
+// document needs a handful of levels, and copying or freeing a value recurses
+// once per level.
+inline constexpr int MaxJSONDepth = 256;
+// A document nested deeper than MaxJSONDepth.
+extern const Error ErrJSONTooDeep;
+
+// Outside text made fit for the strict parser: every byte that is not part of
+// valid UTF-8 and every lone surrogate escape ("\uD800") becomes U+FFFD, and a
+// document nested deeper than MaxJSONDepth is refused. The answer is text
+// itself when nothing needed mending, else a view of buf. One linear pass.
+Expect<std::string_view> mendJSON(std::string_view text, std::string& buf);
+
+// Parses outside text leniently (mendJSON first); a syntax error becomes an
+// Error value.
 Expect<json> parseJSON(std::string_view text);
 
-template <class T, class M>
+// The same for a large object whose one array holds most of it: the
+// elements of the array under key (at the top level, letters in any case)
+// are handed to each as they are read and not kept, so the memory used is
+// that of one element at a time. The rest of the object is the answer, the
+// array left empty. An error from each stops the parse and is the answer.
+Expect<json> parseJSONEach(std::string_view text, std::string_view key, const std::function<Status(json&)>& each);
+
+template <class T, class M, bool Sat = false>
 struct Field {
     const char* key;
     M T::*ptr;
+    static constexpr bool saturate = Sat;
 };
 template <class T, class M>
 constexpr Field<T, M> field(const char* key, M T::*ptr) { return {key, ptr}; }
+// A field whose whole numbers (also inside a list or an optional) are cut to
+// the range of its type instead of failing the record: for amounts and
+// places where one wild value must not cost the whole frame, never for ids.
+template <class T, class M>
+constexpr Field<T, M, true> saturated(const char* key, M T::*ptr) { return {key, ptr}; }
 
 template <class T>
 struct JsonFields;  // specialised by QV_JSON_FIELDS
@@ -61,7 +90,7 @@ struct isStringMap<std::map<std::string, V, C, A>> : std::true_type {};
 
 Error jsonTypeError(std::string_view want, const json& got);
 
-template <class T>
+template <class T, bool Sat = false>
 Status readJSON(const json& j, T& out);
 
 template <class T>
@@ -74,7 +103,8 @@ Status readRecord(const json& j, T& out) {
                 if (!st) return;
                 const json* v = findKey(j, fl.key);
                 if (!v || v->is_null()) return;
-                auto r = readJSON(*v, out.*(fl.ptr));
+                using M = std::remove_cvref_t<decltype(out.*(fl.ptr))>;
+                auto r = readJSON<M, decltype(fl)::saturate>(*v, out.*(fl.ptr));
                 if (!r) st = fail(Error::wrap(std::string("field \"") + fl.key + "\"", r.error()));
             };
             (one(f), ...);
@@ -83,7 +113,40 @@ Status readRecord(const json& j, T& out) {
     return st;
 }
 
-template <class T>
+// A whole number of a JSON value in T's range; too wide a number fails,
+// or is cut to the range when Sat.
+template <class T, bool Sat>
+Status readWhole(const json& j, T& out) {
+    using lim = std::numeric_limits<T>;
+    auto tooWide = [&](bool high) -> Status {
+        if constexpr (!Sat) return fail(jsonTypeError("smaller number", j));
+        out = high ? lim::max() : lim::min();
+        return {};
+    };
+    if (j.is_number_unsigned()) {
+        auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(lim::max())) return tooWide(true);
+        out = static_cast<T>(u);
+    } else if (j.is_number_integer()) {
+        auto v = j.get<std::int64_t>();
+        if (v < 0 && (!lim::is_signed || v < static_cast<std::int64_t>(lim::min()))) return tooWide(false);
+        if (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(lim::max())) return tooWide(true);
+        out = static_cast<T>(v);
+    } else if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (!std::isfinite(d) || d != std::floor(d)) return fail(jsonTypeError("whole number", j));
+        // 2^digits is the first value past the top (exact as a double, unlike
+        // the top itself for 64 bits); the bottom is exact.
+        if (d >= std::ldexp(1.0, lim::digits)) return tooWide(true);
+        if (d < static_cast<double>(lim::min())) return tooWide(false);
+        out = static_cast<T>(d);
+    } else {
+        return fail(jsonTypeError("number", j));
+    }
+    return {};
+}
+
+template <class T, bool Sat>
 Status readJSON(const json& j, T& out) {
     if constexpr (std::is_same_v<T, json>) {
         out = j;
@@ -91,28 +154,7 @@ Status readJSON(const json& j, T& out) {
         if (!j.is_boolean()) return fail(jsonTypeError("bool", j));
         out = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
-        if (j.is_number_integer() || j.is_number_unsigned()) {
-            if (j.is_number_unsigned()) {
-                auto u = j.get<std::uint64_t>();
-                if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-                    return fail(jsonTypeError("smaller number", j));
-                out = static_cast<T>(u);
-            } else {
-                auto v = j.get<std::int64_t>();
-                if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-                    (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
-                    return fail(jsonTypeError("smaller number", j));
-                out = static_cast<T>(v);
-            }
-        } else if (j.is_number_float()) {
-            double d = j.get<double>();
-            if (d != std::floor(d) || !std::isfinite(d) || d < static_cast<double>(std::numeric_limits<T>::min()) ||
-                d > static_cast<double>(std::numeric_limits<T>::max()))
-                return fail(jsonTypeError("whole number", j));
-            out = static_cast<T>(d);
-        } else {
-            return fail(jsonTypeError("number", j));
-        }
+        return readWhole<T, Sat>(j, out);
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return fail(jsonTypeError("number", j));
         out = j.get<T>();
@@ -121,16 +163,18 @@ Status readJSON(const json& j, T& out) {
         out = j.get_ref<const std::string&>();
     } else if constexpr (isOptional<T>::value) {
         typename T::value_type v{};
-        if (auto r = readJSON(j, v); !r) return r;
+        if (auto r = readJSON<typename T::value_type, Sat>(j, v); !r) return r;
         out = std::move(v);
     } else if constexpr (isVector<T>::value) {
         if (!j.is_array()) return fail(jsonTypeError("array", j));
         T v;
-        v.reserve(j.size());
+        // Reserved only for small elements: a long list of empty objects is
+        // cheap to send and dear to hold.
+        if constexpr (sizeof(typename T::value_type) <= 32) v.reserve(j.size());
         for (const auto& e : j) {
             typename T::value_type x{};
             if (!e.is_null())
-                if (auto r = readJSON(e, x); !r) return r;
+                if (auto r = readJSON<typename T::value_type, Sat>(e, x); !r) return r;
             v.push_back(std::move(x));
         }
         out = std::move(v);
@@ -140,7 +184,7 @@ Status readJSON(const json& j, T& out) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             typename T::mapped_type x{};
             if (!it.value().is_null())
-                if (auto r = readJSON(it.value(), x); !r) return r;
+                if (auto r = readJSON<typename T::mapped_type, Sat>(it.value(), x); !r) return r;
             m.emplace(it.key(), std::move(x));
         }
         out = std::move(m);
@@ -173,5 +217,5 @@ Expect<T> decodeText(std::string_view text) {
 #define QV_JSON_FIELDS(Type, ...)                                                   \
     template <>                                                                     \
     struct platform::JsonFields<Type> {                                             \
-        static constexpr auto list() { using platform::field; return std::make_tuple(__VA_ARGS__); } \
+        static constexpr auto list() { using platform::field; using platform::saturated; return std::make_tuple(__VA_ARGS__); } \
     };

@@ -239,6 +239,21 @@ TEST_F(LoginServer, AccountRecordAndItsRoles) {
     EXPECT_EQ(refusal(auth::Me(c, ctx, token).error())->Status, 401);
 }
 
+TEST_F(LoginServer, AnAccountWithBadBytesInItsNameStillLoads) {
+    std::string token = signIn();
+    // A Latin-1 byte in the name and a lone surrogate in the e-mail: each
+    // becomes U+FFFD and the rest of the record stands.
+    srv.reply("GET", "/api/me",
+              fake::Reply::text(200, "{\"account\":{\"id\":1,\"username\":\"Ren\xe9\",\"email\":\"a\\uDC00@example.com\","
+                                "\"email_verified\":true}}",
+                                "application/json"));
+    auto me = auth::Me(c, ctx, token);
+    ASSERT_TRUE(me) << me.error().text();
+    EXPECT_EQ(me->Username, "Ren\uFFFD");
+    EXPECT_EQ(me->Email, "a\uFFFD@example.com");
+    EXPECT_TRUE(me->Verified);
+}
+
 TEST_F(LoginServer, EmailAndPasswordChanges) {
     std::string token = signIn();
     ASSERT_TRUE(auth::ChangeEmail(c, ctx, token, "alice", alicePassword, "  new@example.com \t", " 7 "));

@@ -46,6 +46,10 @@ TEST_F(ClientTest, RetryTable) {
         {"503 overloaded", {503, R"({"error":"overloaded"})"}, 0, Then::Wait, 1200ms},
         {"503 state_unavailable, capped and doubled", {503, R"({"error":"state_unavailable","retry_after":99})"}, 1, Then::Wait, 60200ms},
         {"403 pow_required", {403, R"({"error":"pow_required","challenge":"c","difficulty":0})"}, 0, Then::RetryNow},
+        // One bad byte or escape in a message does not cost the answer.
+        {"503 busy with a Latin-1 byte", {503, "{\"error\":\"busy\",\"message\":\"occup\xe9\",\"retry_after\":5}"}, 0, Then::Wait, 5200ms},
+        {"403 pow_required with a lone surrogate", {403, R"({"error":"pow_required","message":"\uD800","challenge":"c","difficulty":0})"}, 0, Then::RetryNow},
+        {"202 with a ticket and an overlong byte pair", {202, "{\"ticket\":\"t1\",\"message\":\"\xc0\xaf\"}"}, 0, Then::Wait, 1s},
         {"503 another code", {503, R"({"error":"maintenance","message":"back soon"})"}, 0, Then::Refuse, {}, "maintenance"},
         {"503 without a body", {503, ""}, 0, Then::Refuse, {}, ""},
         {"403 another code", {403, R"({"error":"forbidden"})"}, 0, Then::Refuse, {}, "forbidden"},

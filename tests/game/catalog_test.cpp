@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core/game/catalog.hpp"
 #include "core/game/http.hpp"
 #include "core/game/model.hpp"
@@ -223,6 +225,29 @@ TEST(CatalogIncome, SiteIncome) {
         EXPECT_DOUBLE_EQ(d.SiteIncome(k.role, k.workers, k.nodes, k.water).Total(), k.total) << k.name;
     }
     EXPECT_DOUBLE_EQ(c.CollectionMinutes(), 10);
+}
+
+// Rule-book numbers and worker counts near the top of 32 bits never give a
+// negative income; a larger count never gives less.
+TEST(CatalogIncome, SiteIncomeAtTheEdges) {
+    Catalog d = sample();
+    for (auto& [res, mult] : d.Book.Economy.Collection.BonusMultiplier) mult = INT_MAX;
+    d.Book.Economy.Collection.BasePerWorker = INT_MAX;
+    struct Case {
+        int workers, nodes;
+    };
+    const Case cases[] = {{INT_MAX, 1}, {INT_MAX, 3}, {INT_MAX, INT_MAX}, {1, INT_MAX}};
+    double last = 0;
+    for (const auto& k : cases) {
+        Income in = d.SiteIncome("gold_mine", k.workers, k.nodes, true);
+        EXPECT_GT(in.Workers, 0) << k.workers << " x " << k.nodes;
+        EXPECT_GT(in.Nodes, 0) << k.workers << " x " << k.nodes;
+        EXPECT_GT(in.Water, 0) << k.workers << " x " << k.nodes;
+        if (k.workers == INT_MAX) {
+            EXPECT_GE(in.Total(), last) << k.nodes;
+            last = in.Total();
+        }
+    }
 }
 
 TEST(CatalogIncome, NodesAround) {

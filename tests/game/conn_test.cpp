@@ -87,6 +87,9 @@ TEST(FrameType, OnlyAnObjectsTextTypeCounts) {
         {R"([{"type":"me"}])", ""},
         {R"("type")", ""},
         {"not json", ""},
+        // A bad byte or escape before the type does not hide it.
+        {"{\"name\":\"Ren\xe9\",\"type\":\"change\"}", "change"},
+        {R"({"name":"\uD800","type":"me"})", "me"},
         {"", ""},
     };
     for (const auto& [raw, want] : cases) EXPECT_EQ(FrameType(raw), want) << raw;

@@ -59,6 +59,27 @@ TEST(PlayerRecord, DecodesEveryKey) {
     EXPECT_EQ((*q)->Working, (std::vector<int>{0, 0, 0, 0}));
 }
 
+// Wide numbers are kept where the field is 64 bits, cut to the range of the
+// others; a bad byte in the handle is mended. The record is never refused for them.
+TEST(PlayerRecord, WideNumbersAndBadBytes) {
+    auto me = MeMessage("{\"type\":\"me\",\"player\":{\"id\":5,\"handle\":\"B\xf6\",\"score\":2147483648,"
+                        "\"pop\":5e9,\"max_pop\":-3000000000,\"tier\":1e12,\"unread_messages\":4294967296,"
+                        "\"gold\":1e300,\"idle_workers\":[9999999999,1]}}");
+    ASSERT_TRUE(me) << me.error().text();
+    const Player& p = **me;
+    EXPECT_EQ(p.ID, 5);
+    EXPECT_EQ(p.Handle, "B\uFFFD");
+    EXPECT_EQ(p.Score, 2147483648LL);
+    EXPECT_EQ(p.Pop, 5'000'000'000LL);
+    EXPECT_EQ(p.MaxPop, -3'000'000'000LL);
+    EXPECT_EQ(p.Tier, INT_MAX);
+    EXPECT_EQ(p.Unread, INT_MAX);
+    EXPECT_EQ(p.Gold, INT64_MAX);
+    EXPECT_EQ(p.Idle, (std::vector<int>{INT_MAX, 1, 0, 0}));
+    // An id past 64 bits is still a broken record.
+    EXPECT_FALSE(ParsePlayer(R"({"id":9.3e18})"));
+}
+
 TEST(PlayerRecord, NoPlayerAndBadInput) {
     for (const char* raw : {"", "null"}) {
         auto p = ParsePlayer(raw);
@@ -74,6 +95,9 @@ TEST(PlayerRecord, NoPlayerAndBadInput) {
     EXPECT_FALSE(ParsePlayer(R"({"id":"seven"})"));
     EXPECT_FALSE(ParsePlayer("{"));
     EXPECT_FALSE(MeMessage("[1,2"));
+    auto deep = MeMessage(R"({"type":"me","player":{"id":5,"x":)" + std::string(150000, '{') + "}");
+    ASSERT_FALSE(deep);
+    EXPECT_TRUE(deep.error().is(platform::ErrJSONTooDeep));
     auto me = MeMessage(R"({"type":"me","player":{"id":5,"handle":"Bo"}})");
     ASSERT_TRUE(me);
     EXPECT_EQ((*me)->Handle, "Bo");
@@ -93,6 +117,24 @@ TEST(PlayerRecord, AffordAndMissing) {
     EXPECT_EQ(Missing(&p, {1, 51, 1, 41}), (std::vector<std::string>{"1 wood", "1 iron"}));
     EXPECT_TRUE(Missing(&p, {100, 50, 500, 40}).empty());
     EXPECT_EQ(Missing(nullptr, {}), std::vector<std::string>{"everything"});
+
+    // Amounts at the edges: the shortfall stops at the largest number.
+    struct Edge {
+        std::int64_t have, need;
+        std::vector<std::string> want;
+    };
+    const Edge edges[] = {
+        {-1, INT64_MAX, {"9,223,372,036,854,775,807 gold"}},
+        {INT64_MIN, INT64_MAX, {"9,223,372,036,854,775,807 gold"}},
+        {INT64_MIN, 0, {"9,223,372,036,854,775,807 gold"}},
+        {INT64_MIN, INT64_MIN + 1, {"1 gold"}},
+        {INT64_MAX, INT64_MIN, {}},
+    };
+    for (const auto& e : edges) {
+        Player q;
+        q.Gold = e.have;
+        EXPECT_EQ(Missing(&q, {0, 0, e.need, 0}), e.want) << e.have << " of " << e.need;
+    }
     EXPECT_TRUE(Resources{}.IsZero());
     EXPECT_FALSE((Resources{0, 0, 0, 1}).IsZero());
 }

@@ -208,6 +208,7 @@ TEST_F(GameHTTP, ErrorAnswers) {
     srv.reply("GET", "/html", fake::Reply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"));
     srv.reply("GET", "/typed", fake::Reply::json(400, {{"error", 5}, {"message", "still read"}}));
     srv.reply("GET", "/empty", fake::Reply::text(503, ""));
+    srv.reply("GET", "/latin1", fake::Reply::text(503, "{\"error\":\"busy\",\"message\":\"occup\xe9\"}", "application/json"));
     struct Case {
         const char* path;
         int status;
@@ -220,6 +221,7 @@ TEST_F(GameHTTP, ErrorAnswers) {
         {"/html", 502, "", "", "HTTP 502"},
         {"/typed", 400, "", "still read", "HTTP 400"},
         {"/empty", 503, "", "", "HTTP 503"},
+        {"/latin1", 503, "busy", "occup\uFFFD", "HTTP 503 busy: occup\uFFFD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

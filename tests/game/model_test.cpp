@@ -73,6 +73,13 @@ TEST(MapApply, FrameTable) {
             {{"kind", "remove"}, {"entity", {{"id", 6}}}},
             {{"kind", "remove"}, {"entity", {{"id", 1}}}}}}},
          true, {2, 3}},
+        {"batch: the last change of an id wins", "change_batch",
+         {{"changes",
+           {{{"kind", "remove"}, {"entity", {{"id", 1}}}},
+            {{"kind", "add"}, {"entity", ent(1, 0, 0)}},
+            {{"kind", "add"}, {"entity", ent(2, 0, 0)}},
+            {{"kind", "remove"}, {"entity", {{"id", 2}}}}}}},
+         true, {1, 3}},
         {"empty batch", "change_batch", {{"changes", json::array()}}, false, {1, 2, 3}},
         {"unknown type", "chat", {{"whatever", 1}}, false, {1, 2, 3}},
         {"empty type", "", json::object(), false, {1, 2, 3}},
@@ -100,7 +107,15 @@ TEST(MapApply, FramesThatDoNotDecodeLeaveTheModel) {
         {"vision", R"({"rect":[0,0,1,1],"visible":[[0,0,"x",1]]})"},
         {"change", R"({"kind":"add","entity":[1]})"},
         {"change_batch", R"({"changes":7})"},
-        {"snapshot", R"({"entities":[{"id":1,"x":99999999999}]})"},
+        // 2^63 written as a float is past every id, not the smallest one.
+        {"snapshot", R"({"entities":[{"id":9.223372036854775807e18}]})"},
+        {"snapshot", R"({"entities":[{"id":18446744073709551615}]})"},
+        {"snapshot", R"({"entities":[{"id":5},{"id":6,"x":"far"}]})"},
+        {"snapshot", R"({"entities":[{"id":5}],"server_time":"now"})"},
+        {"snapshot", R"({"entities":[{"id":5},)"},
+        {"snapshot", R"({"entities":[{"id":5,"move":)" + std::string(150000, '[') + "}]}"},
+        {"region", R"({"rect":[0,0,9,9],"entities":[{"id":5},{"id":"six"}]})"},
+        {"change_batch", R"({"changes":[{"kind":"add","entity":{"id":5}},{"kind":3}]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -178,6 +193,40 @@ TEST(MapApply, AtOrdersByClass) {
     for (auto& e : at) got.push_back(e.ID);
     EXPECT_EQ(got, (std::vector<std::int64_t>{4, 1, 3, 2}));
     EXPECT_TRUE(m.At(0, 0).empty());
+}
+
+// One wild number is cut to its field's range, or kept whole where the field
+// is 64 bits wide; the frame and the other entities stand.
+TEST(MapApply, WideNumbersDoNotCostTheFrame) {
+    Map m;
+    auto r = m.Apply("snapshot", "{\"entities\":[{\"id\":1,\"x\":3000000000,\"y\":-3e9,\"hp\":3000000000,"
+                                 "\"max_hp\":4e9,\"level\":1e300,\"techs\":[1,9999999999],\"name\":\"Keep \xe9\"},"
+                                 "{\"id\":2,\"x\":4,\"y\":5}]}");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(ids(m), (std::set<std::int64_t>{1, 2}));
+    auto e = m.Get(1);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->X, INT_MAX);
+    EXPECT_EQ(e->Y, INT_MIN);
+    EXPECT_EQ(e->HP, 3'000'000'000LL);
+    EXPECT_EQ(e->MaxHP, 4'000'000'000LL);
+    EXPECT_EQ(e->Level, INT_MAX);
+    EXPECT_EQ(e->Techs, (std::vector<int>{1, INT_MAX}));
+    // The bad byte became U+FFFD, which no name may hold.
+    EXPECT_EQ(e->Name, "Keep \uFFFD");
+    EXPECT_EQ(e->DisplayName(), "");
+    EXPECT_EQ(m.Get(2)->X, 4);
+}
+
+TEST_F(FixedClock, ServerTimeAtTheTopDoesNotWrap) {
+    Map m;
+    apply(m, "snapshot", {{"server_time", INT64_MAX}, {"entities", json::array()}});
+    EXPECT_EQ(m.ServerNow(), INT64_MAX - 0);
+    localMillis = [] { return std::int64_t(2'000'000); };
+    EXPECT_EQ(m.ServerNow(), INT64_MAX);
+    m.SetSkew(INT64_MIN);
+    localMillis = [] { return std::int64_t(-5); };
+    EXPECT_EQ(m.ServerNow(), INT64_MIN);
 }
 
 TEST_F(FixedClock, SnapshotSetsTheServerClockOnlyWhenGiven) {

@@ -63,6 +63,26 @@ TEST(ParseResult, KeepsRawPartsAndRefusesBadFrames) {
     EXPECT_FALSE(ParseResult("[]"));
 }
 
+// Copying or freeing a value recurses once per level, so depth is bounded
+// where the text is read; a bad byte in the message costs only itself.
+TEST(ParseResult, DeepDataIsRefusedAndBadBytesAreMended) {
+    auto deep = [](int levels) {
+        return R"({"type":"result","id":3,"ok":true,"data":)" + std::string(levels, '[') + std::string(levels, ']') +
+               "}";
+    };
+    auto refused = ParseResult(deep(150000));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().is(platform::ErrJSONTooDeep));
+    auto fits = ParseResult(deep(platform::MaxJSONDepth - 1));
+    ASSERT_TRUE(fits) << fits.error().text();
+    EXPECT_TRUE(fits->OK);
+
+    auto r = ParseResult("{\"id\":4,\"ok\":false,\"error\":\"x\",\"message\":\"gr\xfc\xdf \\uD800\"}");
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->ID, 4);
+    EXPECT_EQ(r->Message, "gr\uFFFD\uFFFD \uFFFD");
+}
+
 TEST(AnswerDecoders, FailuresNameTheRecord) {
     auto q = ParseQueue(json::array());
     ASSERT_FALSE(q);

@@ -93,6 +93,22 @@ TEST_F(Line, WaitsCarryThePlaceAndEndWithTheTicket) {
     }
 }
 
+// One bad byte or escape in the line's answer costs only itself.
+TEST_F(Line, BadBytesInAnswersAreMended) {
+    srv.script("POST", "/api/ws-ticket",
+               {fake::Reply::text(202, "{\"ticket\":\"place-1\",\"position\":4,\"eta_seconds\":60,\"message\":\"\xe9\"}",
+                                  "application/json"),
+                fake::Reply::text(503, R"({"error":"busy","message":"\uD800 later"})", "application/json"),
+                fake::Reply::text(200, "{\"ticket\":\"tk\",\"note\":\"\xc0\xaf\"}", "application/json")});
+    auto t = run();
+    ASSERT_TRUE(t) << t.error().text();
+    EXPECT_EQ(*t, "tk");
+    EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{4, 60}, {0, 0}}));
+    auto reqs = srv.requests("/api/ws-ticket");
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[1].header("X-QV-Ticket"), "place-1");
+}
+
 TEST_F(Line, RefusalsEndAtOnce) {
     struct Case {
         fake::Reply reply;

@@ -132,6 +132,22 @@ TEST_F(WorldCalls, WhoAmIKeepsThePlayerUndecoded) {
     EXPECT_EQ(json::parse(second->Player), json({{"id", 5}}));
 }
 
+// A player nested past any record is refused where it is read, before it is
+// copied or written out again; bad bytes in it are mended.
+TEST_F(WorldCalls, WhoAmIRefusesADeepPlayerAndMendsBadBytes) {
+    srv.script("GET", "/api/me",
+               {fake::Reply::text(200, R"({"joined":true,"player":{"x":)" + std::string(150000, '[') + "}}",
+                                  "application/json"),
+                fake::Reply::text(200, "{\"joined\":true,\"player\":{\"id\":5,\"handle\":\"B\xf6\"}}",
+                                  "application/json")});
+    auto deep = game::WhoAmI(ctx, w, "tok");
+    ASSERT_FALSE(deep);
+    EXPECT_TRUE(deep.error().is(platform::ErrJSONTooDeep)) << deep.error().text();
+    auto mended = game::WhoAmI(ctx, w, "tok");
+    ASSERT_TRUE(mended) << mended.error().text();
+    EXPECT_EQ(json::parse(mended->Player), json({{"id", 5}, {"handle", "B\uFFFD"}}));
+}
+
 TEST_F(WorldCalls, PersonaCalls) {
     srv.script("GET", "/api/persona",
                {fake::Reply::json(200, {{"persona", nullptr}}), fake::Reply::json(200, json::object()),

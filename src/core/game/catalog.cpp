@@ -5,6 +5,7 @@
 #include "core/game/http.hpp"
 #include "core/game/model.hpp"
 #include "core/game/worlds.hpp"
+#include "platform/sat.hpp"
 
 namespace game {
 namespace {
@@ -223,8 +224,9 @@ Income Catalog::SiteIncome(std::string_view role, int workers, int nodes, bool w
     auto mult = c.BonusMultiplier.find(site->second.Resource);
     std::int64_t bonus = mult == c.BonusMultiplier.end() ? 0 : mult->second;
     Income in;
-    in.Workers = double(std::int64_t(workers) * c.BasePerWorker) / c.Divisor * f;
-    in.Nodes = double(std::int64_t(workers) * nodes * bonus) / c.Divisor * f;
+    using platform::satMul;
+    in.Workers = double(satMul<std::int64_t>(workers, c.BasePerWorker)) / c.Divisor * f;
+    in.Nodes = double(satMul(satMul<std::int64_t>(workers, nodes), bonus)) / c.Divisor * f;
     if (water && HasWaterBonus(role)) in.Water = (in.Workers + in.Nodes) * c.WaterBonusPct / 100.0;
     return in;
 }

@@ -1,6 +1,7 @@
 #include "core/game/conn.hpp"
 
 #include <cctype>
+#include <optional>
 
 #include "core/game/http.hpp"
 #include "core/game/worlds.hpp"
@@ -90,13 +91,22 @@ std::string_view trimSlashes(std::string_view s) {
 }  // namespace
 
 std::string FrameType(std::string_view raw) {
-    TypeFinder f;
-    try {
-        platform::json::sax_parse(raw.begin(), raw.end(), &f);
-    } catch (...) {
-        return {};
-    }
-    return f.type;
+    auto find = [](std::string_view text) -> std::optional<std::string> {
+        TypeFinder f;
+        try {
+            bool whole = platform::json::sax_parse(text.begin(), text.end(), &f);
+            if (!whole && f.type.empty()) return std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
+        return f.type;
+    };
+    if (auto t = find(raw)) return *t;
+    // A bad byte before the type: read it again as outside text is read.
+    std::string buf;
+    auto mended = platform::mendJSON(raw, buf);
+    if (!mended) return {};
+    return find(*mended).value_or("");
 }
 
 platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_view ticket) {

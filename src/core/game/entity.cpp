@@ -1,6 +1,7 @@
 #include "core/game/entity.hpp"
 
 #include "core/game/names.hpp"
+#include "platform/sat.hpp"
 
 namespace game {
 
@@ -41,7 +42,7 @@ std::vector<std::string> Missing(const Player* p, const Resources& cost) {
     if (!p) return {"everything"};
     std::vector<std::string> out;
     auto one = [&](std::int64_t have, std::int64_t need, const char* word) {
-        if (have < need) out.push_back(Num(need - have) + " " + word);
+        if (have < need) out.push_back(Num(platform::satSub(need, have)) + " " + word);
     };
     one(p->Gold, cost.Gold, "gold");
     one(p->Wood, cost.Wood, "wood");

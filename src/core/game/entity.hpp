@@ -38,8 +38,8 @@ struct Entity {
     std::int64_t Owner = 0;
     int X = 0;
     int Y = 0;
-    int HP = 0;
-    int MaxHP = 0;
+    std::int64_t HP = 0;
+    std::int64_t MaxHP = 0;
     int Level = 0;
     std::int64_t ReadyAt = 0;
     double Upkeep = 0;
@@ -90,9 +90,9 @@ struct Player {
     std::int64_t Gold = 0;
     std::int64_t Wood = 0;
     std::int64_t MaxStorage = 0;
-    int Pop = 0;
-    int MaxPop = 0;
-    int Score = 0;
+    std::int64_t Pop = 0;
+    std::int64_t MaxPop = 0;
+    std::int64_t Score = 0;
     int Tier = 0;
     std::string Empire;
     std::vector<int> Idle;     // food, iron, gold, wood
@@ -130,37 +130,37 @@ std::string Num(std::int64_t n);
 
 }  // namespace game
 
-QV_JSON_FIELDS(game::Resources, field("food", &game::Resources::Food), field("iron", &game::Resources::Iron),
-               field("gold", &game::Resources::Gold), field("wood", &game::Resources::Wood))
-QV_JSON_FIELDS(game::Move, field("to_x", &game::Move::ToX), field("to_y", &game::Move::ToY),
-               field("arrives_at", &game::Move::ArrivesAt))
-QV_JSON_FIELDS(game::Entity, field("id", &game::Entity::ID), field("type", &game::Entity::Type),
+QV_JSON_FIELDS(game::Resources, saturated("food", &game::Resources::Food), saturated("iron", &game::Resources::Iron),
+               saturated("gold", &game::Resources::Gold), saturated("wood", &game::Resources::Wood))
+QV_JSON_FIELDS(game::Move, saturated("to_x", &game::Move::ToX), saturated("to_y", &game::Move::ToY),
+               saturated("arrives_at", &game::Move::ArrivesAt))
+QV_JSON_FIELDS(game::Entity, field("id", &game::Entity::ID), saturated("type", &game::Entity::Type),
                field("class", &game::Entity::Class), field("owner", &game::Entity::Owner),
-               field("x", &game::Entity::X), field("y", &game::Entity::Y), field("hp", &game::Entity::HP),
-               field("max_hp", &game::Entity::MaxHP), field("level", &game::Entity::Level),
-               field("ready_at", &game::Entity::ReadyAt), field("upkeep", &game::Entity::Upkeep),
-               field("workers", &game::Entity::Workers), field("queue", &game::Entity::Queue),
-               field("energy", &game::Entity::Energy), field("max_energy", &game::Entity::MaxEnergy),
-               field("energy_at", &game::Entity::EnergyAt), field("energy_rate", &game::Entity::EnergyRate),
-               field("bonus", &game::Entity::Bonus), field("water", &game::Entity::Water),
-               field("techs", &game::Entity::Techs), field("researching", &game::Entity::Researching),
-               field("research", &game::Entity::Research), field("research_at", &game::Entity::ResearchAt),
-               field("move", &game::Entity::Move), field("zone", &game::Entity::Zone),
+               saturated("x", &game::Entity::X), saturated("y", &game::Entity::Y), saturated("hp", &game::Entity::HP),
+               saturated("max_hp", &game::Entity::MaxHP), saturated("level", &game::Entity::Level),
+               saturated("ready_at", &game::Entity::ReadyAt), field("upkeep", &game::Entity::Upkeep),
+               saturated("workers", &game::Entity::Workers), saturated("queue", &game::Entity::Queue),
+               saturated("energy", &game::Entity::Energy), saturated("max_energy", &game::Entity::MaxEnergy),
+               saturated("energy_at", &game::Entity::EnergyAt), field("energy_rate", &game::Entity::EnergyRate),
+               saturated("bonus", &game::Entity::Bonus), field("water", &game::Entity::Water),
+               saturated("techs", &game::Entity::Techs), saturated("researching", &game::Entity::Researching),
+               saturated("research", &game::Entity::Research), saturated("research_at", &game::Entity::ResearchAt),
+               field("move", &game::Entity::Move), saturated("zone", &game::Entity::Zone),
                field("name", &game::Entity::Name))
-QV_JSON_FIELDS(game::XY, field("x", &game::XY::X), field("y", &game::XY::Y), field("zone", &game::XY::Zone))
-QV_JSON_FIELDS(game::CastleTechs, field("x", &game::CastleTechs::X), field("y", &game::CastleTechs::Y),
-               field("techs", &game::CastleTechs::Techs), field("researching", &game::CastleTechs::Researching))
+QV_JSON_FIELDS(game::XY, saturated("x", &game::XY::X), saturated("y", &game::XY::Y), saturated("zone", &game::XY::Zone))
+QV_JSON_FIELDS(game::CastleTechs, saturated("x", &game::CastleTechs::X), saturated("y", &game::CastleTechs::Y),
+               saturated("techs", &game::CastleTechs::Techs), saturated("researching", &game::CastleTechs::Researching))
 QV_JSON_FIELDS(game::Player, field("id", &game::Player::ID), field("handle", &game::Player::Handle),
-               field("race", &game::Player::Race), field("castles", &game::Player::Castles),
-               field("castle_techs", &game::Player::CastleTechs), field("food", &game::Player::Food),
-               field("iron", &game::Player::Iron), field("gold", &game::Player::Gold),
-               field("wood", &game::Player::Wood), field("max_storage", &game::Player::MaxStorage),
-               field("pop", &game::Player::Pop), field("max_pop", &game::Player::MaxPop),
-               field("score", &game::Player::Score), field("tier", &game::Player::Tier),
-               field("empire", &game::Player::Empire), field("idle_workers", &game::Player::Idle),
-               field("working_workers", &game::Player::Working), field("power", &game::Player::Power),
-               field("attack_tier", &game::Player::AttackTier), field("settlers_training", &game::Player::Settlers),
-               field("settlers_ready", &game::Player::SettlersReady), field("free_builds", &game::Player::FreeBuilds),
-               field("scout_towers_built", &game::Player::ScoutTowersBuilt),
+               saturated("race", &game::Player::Race), field("castles", &game::Player::Castles),
+               field("castle_techs", &game::Player::CastleTechs), saturated("food", &game::Player::Food),
+               saturated("iron", &game::Player::Iron), saturated("gold", &game::Player::Gold),
+               saturated("wood", &game::Player::Wood), saturated("max_storage", &game::Player::MaxStorage),
+               saturated("pop", &game::Player::Pop), saturated("max_pop", &game::Player::MaxPop),
+               saturated("score", &game::Player::Score), saturated("tier", &game::Player::Tier),
+               field("empire", &game::Player::Empire), saturated("idle_workers", &game::Player::Idle),
+               saturated("working_workers", &game::Player::Working), field("power", &game::Player::Power),
+               saturated("attack_tier", &game::Player::AttackTier), saturated("settlers_training", &game::Player::Settlers),
+               saturated("settlers_ready", &game::Player::SettlersReady), field("free_builds", &game::Player::FreeBuilds),
+               saturated("scout_towers_built", &game::Player::ScoutTowersBuilt),
                field("next_scout_tower_cost", &game::Player::NextScoutTower),
-               field("unread_messages", &game::Player::Unread))
+               saturated("unread_messages", &game::Player::Unread))

@@ -36,10 +36,10 @@ platform::http::Request newRequest(const platform::Context& ctx, std::string_vie
 // allows, and the Error stands whatever the body held.
 platform::Error serverError(int status, std::string_view body) {
     std::string code, message;
-    auto j = platform::json::parse(body, nullptr, false);
-    if (j.is_object()) {
-        if (auto v = platform::findKey(j, "error"); v && v->is_string()) code = v->get<std::string>();
-        if (auto v = platform::findKey(j, "message"); v && v->is_string()) message = v->get<std::string>();
+    auto j = platform::parseJSON(body);
+    if (j && j->is_object()) {
+        if (auto v = platform::findKey(*j, "error"); v && v->is_string()) code = v->get<std::string>();
+        if (auto v = platform::findKey(*j, "message"); v && v->is_string()) message = v->get<std::string>();
     }
     return platform::Error::of<Error>(status, std::move(code), std::move(message));
 }

@@ -5,6 +5,8 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/sat.hpp"
+
 namespace game {
 
 namespace {
@@ -78,30 +80,49 @@ static platform::Expect<T> decodeFrame(std::string_view raw) {
     return platform::decodeText<T>(raw);
 }
 
+// The frame without its list of entities, which went to take one by one.
+template <class Take>
+static platform::Expect<platform::json> readEntities(std::string_view raw, std::string_view key, Take take) {
+    return platform::parseJSONEach(raw, key, [&](platform::json& j) -> platform::Status {
+        Entity e;
+        if (!j.is_null())
+            if (auto r = platform::readJSON(j, e); !r)
+                return platform::fail(platform::Error::wrap("field \"" + std::string(key) + "\"", r.error()));
+        take(std::move(e));
+        return {};
+    });
+}
+
 platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
     if (typ == "snapshot") {
-        auto f = decodeFrame<SnapshotFrame>(raw);
-        if (!f) return platform::fail(f.error());
+        // Entities are decoded as they are read, so the frame's text is never
+        // held as a whole tree beside the entities it makes.
         decltype(ents) fresh;
-        fresh.reserve(f->Entities.size());
-        for (auto& e : f->Entities) {
+        auto rest = readEntities(raw, "entities", [&](Entity&& e) {
             auto id = e.ID;
             fresh.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
-        }
+        });
+        if (!rest) return platform::fail(rest.error());
+        auto f = platform::decode<SnapshotFrame>(*rest);
+        if (!f) return platform::fail(f.error());
         {
             std::unique_lock l(mu);
             ents.swap(fresh);
-            if (f->ServerTime > 0) skew = f->ServerTime - localMillis();
+            if (f->ServerTime > 0) skew = platform::satSub(f->ServerTime, localMillis());
         }
         return true;  // the old entities are freed here, outside the lock
     }
     if (typ == "region") {
-        auto f = decodeFrame<RegionFrame>(raw);
+        // The last of one id wins, as it would when applied in order.
+        std::unordered_map<std::int64_t, std::shared_ptr<const Entity>> add;
+        auto rest = readEntities(raw, "entities", [&](Entity&& e) {
+            auto id = e.ID;
+            add.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
+        });
+        if (!rest) return platform::fail(rest.error());
+        auto f = platform::decode<RegionFrame>(*rest);
         if (!f) return platform::fail(f.error());
         Rect r = rectOf(f->Rect);
-        std::vector<std::shared_ptr<const Entity>> add;
-        add.reserve(f->Entities.size());
-        for (auto& e : f->Entities) add.push_back(std::make_shared<const Entity>(std::move(e)));
         std::vector<std::shared_ptr<const Entity>> gone;
         std::unique_lock l(mu);
         if (!r.empty())
@@ -113,13 +134,26 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
                     ++it;
                 }
             }
-        for (auto& e : add) ents.insert_or_assign(e->ID, std::move(e));
+        for (auto& [id, e] : add) ents.insert_or_assign(id, std::move(e));
         l.unlock();
         return true;
     }
     if (typ == "vision") {
-        auto f = decodeFrame<VisionFrame>(raw);
+        // The rectangles are decoded as they are read, never held as a tree;
+        // entries that are no rectangle would add nothing and are not kept.
+        std::vector<std::vector<std::int64_t>> visible;
+        auto rest = platform::parseJSONEach(raw, "visible", [&](platform::json& j) -> platform::Status {
+            if (j.is_null()) return {};
+            std::vector<std::int64_t> v;
+            if (auto r = platform::readJSON(j, v); !r)
+                return platform::fail(platform::Error::wrap("field \"visible\"", r.error()));
+            if (v.size() == 4) visible.push_back(std::move(v));
+            return {};
+        });
+        if (!rest) return platform::fail(rest.error());
+        auto f = platform::decode<VisionFrame>(*rest);
         if (!f) return platform::fail(f.error());
+        if (f->Visible.empty()) f->Visible = std::move(visible);
         applyVision(rectOf(f->Rect), f->Visible);
         return true;
     }
@@ -134,20 +168,28 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
         return true;
     }
     if (typ == "change_batch") {
-        auto f = decodeFrame<BatchFrame>(raw);
-        if (!f) return platform::fail(f.error());
-        std::vector<std::pair<std::int64_t, std::shared_ptr<const Entity>>> steps;
-        steps.reserve(f->Changes.size());
-        for (auto& c : f->Changes) {
-            if (c.Kind == "remove") steps.emplace_back(c.Entity.ID, nullptr);
-            else steps.emplace_back(c.Entity.ID, std::make_shared<const Entity>(std::move(c.Entity)));
-        }
+        // Only the last change of each entity counts, so one entry per id is kept.
+        std::unordered_map<std::int64_t, std::shared_ptr<const Entity>> steps;
+        bool any = false;
+        auto rest = platform::parseJSONEach(raw, "changes", [&](platform::json& j) -> platform::Status {
+            Change c;
+            if (!j.is_null())
+                if (auto r = platform::readJSON(j, c); !r)
+                    return platform::fail(platform::Error::wrap("field \"changes\"", r.error()));
+            any = true;
+            auto id = c.Entity.ID;
+            if (c.Kind == "remove") steps.insert_or_assign(id, nullptr);
+            else steps.insert_or_assign(id, std::make_shared<const Entity>(std::move(c.Entity)));
+            return {};
+        });
+        if (!rest) return platform::fail(rest.error());
+        if (auto f = platform::decode<BatchFrame>(*rest); !f) return platform::fail(f.error());
         std::unique_lock l(mu);
         for (auto& [id, e] : steps) {
             if (e) ents.insert_or_assign(id, std::move(e));
             else ents.erase(id);
         }
-        return !steps.empty();
+        return any;
     }
     return false;
 }
@@ -191,7 +233,7 @@ void Map::SetSkew(std::int64_t ms) {
 std::int64_t Map::ServerNow() const {
     auto now = localMillis();
     std::shared_lock l(mu);
-    return now + skew;
+    return platform::satAdd(now, skew);
 }
 
 bool Map::Fog() const {

@@ -28,10 +28,10 @@ struct LineAnswer {
 
 LineAnswer readAnswer(std::string_view body) {
     LineAnswer a;
-    auto j = platform::json::parse(body, nullptr, false);
-    if (!j.is_object()) return a;
+    auto j = platform::parseJSON(body);
+    if (!j || !j->is_object()) return a;
     auto take = [&](const char* key, auto& out) {
-        if (const platform::json* v = platform::findKey(j, key); v && !v->is_null()) (void)platform::readJSON(*v, out);
+        if (const platform::json* v = platform::findKey(*j, key); v && !v->is_null()) (void)platform::readJSON(*v, out);
     };
     take("ticket", a.ticket);
     take("error", a.error);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "desk/prefs.hpp"
+#include "platform/sat.hpp"
 #include "desk/play/play_scene.hpp"
 
 namespace desk {
@@ -39,7 +40,7 @@ std::pair<double, double> playScene::relCell(const rect& mr, double px, double p
 
 std::pair<int, int> playScene::cellAt(const rect& mr, int px, int py) const {
     auto [rx, ry] = relCell(mr, px, py);
-    return {int(std::floor(rx + cx + 0.5)), int(std::floor(ry + cy + 0.5))};
+    return {platform::floorTo<int>(rx + cx + 0.5), platform::floorTo<int>(ry + cy + 0.5)};
 }
 
 namespace {
@@ -59,8 +60,9 @@ std::pair<int, int> halfSpan(const rect& mr, double zoom, int margin, bool iso) 
 
 viewBox playScene::viewRect(const rect& mr, double zoom, int margin) const {
     auto [hx, hy] = halfSpan(mr, zoom, margin, iso);
-    int fx = int(std::floor(cx)), fy = int(std::floor(cy));
-    return {fx - hx, fy - hy, fx + hx, fy + hy};
+    int fx = platform::floorTo<int>(cx), fy = platform::floorTo<int>(cy);
+    using platform::satAdd, platform::satSub;
+    return {satSub(fx, hx), satSub(fy, hy), satAdd(fx, hx), satAdd(fy, hy)};
 }
 
 double playScene::minCell(const rect& mr, bool isoView) const {

@@ -11,6 +11,9 @@ inline constexpr double maxZoom = 93.75;
 // View requests and orders share the "id" key of the wire; views are numbered from here up.
 inline constexpr std::int64_t viewIDBase = std::int64_t(1) << 40;
 
+// The order of drawing in the isometric view: larger is further back.
+inline std::int64_t isoDepth(int x, int y) { return std::int64_t(x) + y; }
+
 struct cellXY {
     int x = 0, y = 0;
     bool ok = false;

@@ -52,18 +52,18 @@ void playScene::run(platform::Context ctx) {
     }
 }
 
-namespace {
-
 std::string queueText(int pos, int eta) {
     char buf[160];
     if (pos <= 0) return "The game is full and the line is full too: trying again shortly...";
     if (eta < 60)
         std::snprintf(buf, sizeof buf, "The game is very busy. You are number %d in line (about %d s).", pos, eta);
-    else
+    else  // to the nearest minute, without eta + 30 overflowing
         std::snprintf(buf, sizeof buf, "The game is very busy. You are number %d in line (about %d min).", pos,
-                      (eta + 30) / 60);
+                      eta / 60 + (eta % 60 >= 30 ? 1 : 0));
     return buf;
 }
+
+namespace {
 
 // Sends "me" on one connection every interval until a send fails or the visit ends.
 void keepAlive(platform::Context ctx, game::Conn c) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,6 +33,9 @@ extern platform::Duration catalogRetryWait;
 
 // The classification of a link failure: may it be retried, did it sign the player out.
 std::pair<bool, bool> linkRetryable(const platform::Error& err);
+
+// The waiting line's status line for a place and a wait in seconds.
+std::string queueText(int pos, int eta);
 
 // The busy spinner of the reconnect overlay for the time t.
 void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t tMillis);

@@ -167,7 +167,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, std::vector<g
     }
     // Back to front: cells further north-east lie higher on the screen.
     std::stable_sort(ents.begin(), ents.end(),
-                     [](const game::Entity& a, const game::Entity& b) { return a.X + a.Y > b.X + b.Y; });
+                     [](const game::Entity& a, const game::Entity& b) { return isoDepth(a.X, a.Y) > isoDepth(b.X, b.Y); });
     for (const auto& e : ents) {
         auto [sx, sy] = screenOf(mr, e.X, e.Y);
         double size = tw, x = sx - size / 2, y = sy + th / 2 - size;

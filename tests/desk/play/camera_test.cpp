@@ -1,6 +1,8 @@
 // Camera, projections, selection and view requests of the play screen.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "play_rig.hpp"
 
 namespace playtest {
@@ -44,6 +46,55 @@ TEST_F(Camera, CellsInSightAndRequested) {
         EXPECT_EQ(r.x2, c.want.x2) << c.iso << c.margin;
         EXPECT_EQ(r.y2, c.want.y2) << c.iso << c.margin;
     }
+}
+
+// A centre near the edge of 32 bits (or past it, from a wild coordinate)
+// gives boxes and cells cut at the edge, never wrapped to the other side.
+TEST_F(Camera, BoxesAndCellsAtTheEdgeOf32Bits) {
+    struct Case {
+        double cx, cy;
+        bool iso;
+    };
+    const Case cases[] = {
+        {2147483647.0, 2147483647.0, false}, {2147483647.0, -2147483648.0, true}, {-2147483648.0, 0, false},
+        {3e9, -3e9, true},                   {1e300, -1e300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cx) + " " + std::to_string(c.cy) + (c.iso ? " iso" : ""));
+        ps->cx = c.cx, ps->cy = c.cy, ps->iso = c.iso, ps->cell = 48;
+        viewBox r = ps->viewRect(mr, 48, 4);
+        EXPECT_LE(r.x, r.x2);
+        EXPECT_LE(r.y, r.y2);
+        // The box reaches the edge on the centre's side and is not turned over.
+        EXPECT_EQ(c.cx > 0 ? r.x2 : r.x, c.cx > 0 ? INT_MAX : INT_MIN);
+        if (c.cy < 0) {
+            EXPECT_EQ(r.y, INT_MIN);
+        }
+        for (auto [px, py] : {std::pair{0, 48}, {969, 719}, {485, 384}}) {
+            auto [x, y] = ps->cellAt(mr, px, py);
+            EXPECT_EQ(x > 0, c.cx > 0) << px << "," << py;
+            if (c.cy < 0) {
+                EXPECT_LT(y, 0) << px << "," << py;
+            }
+        }
+    }
+}
+
+// Back to front in the isometric view, also for cells whose sum passes 32 bits.
+TEST(IsoDepth, Table) {
+    struct Case {
+        int ax, ay, bx, by;
+        bool aBehind;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, true},
+        {INT_MAX, 1, INT_MAX, 0, true},
+        {INT_MAX, INT_MAX, 0, 0, true},
+        {INT_MIN, INT_MIN, 0, 0, false},
+        {INT_MIN, -1, INT_MIN, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isoDepth(c.ax, c.ay) > isoDepth(c.bx, c.by), c.aBehind) << c.ax << "," << c.ay;
 }
 
 TEST_F(Camera, SmallestZoomByWindow) {

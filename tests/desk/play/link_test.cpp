@@ -1,6 +1,8 @@
 // The play screen's self-healing link against the fake world.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <condition_variable>
 
 #include "core/auth/account.hpp"
@@ -17,6 +19,24 @@ namespace {
 using namespace std::chrono_literals;
 
 platform::Error transportDown() { return platform::Error::make("connection refused"); }
+
+TEST(LinkRules, WaitingLineText) {
+    struct Case {
+        int pos, eta;
+        std::string want;
+    };
+    const std::string busy = "The game is very busy. You are number ";
+    const Case cases[] = {
+        {0, 500, "The game is full and the line is full too: trying again shortly..."},
+        {3, 59, busy + "3 in line (about 59 s)."},
+        {3, 60, busy + "3 in line (about 1 min)."},
+        {3, 89, busy + "3 in line (about 1 min)."},
+        {3, 90, busy + "3 in line (about 2 min)."},
+        {INT_MAX, INT_MAX, busy + "2147483647 in line (about 35791394 min)."},
+        {1, INT_MAX - 29, busy + "1 in line (about 35791394 min)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(queueText(c.pos, c.eta), c.want) << c.pos << " " << c.eta;
+}
 
 TEST(LinkRules, BackoffAndClassification) {
     EXPECT_EQ(linkBackoff(0), 1s);
