@@ -24,6 +24,17 @@ std::string friendly(const platform::Error& err) {
     return "Could not reach the server: " + netProblem(err) + ". Check your internet connection and try again.";
 }
 
+std::string accountError(const platform::Error& err) {
+    if (const auto* api = err.as<auth::APIError>()) {
+        if (api->Code == "invalid_code")
+            return "That authenticator code is not valid. Check the code and your phone's clock, and try again.";
+        if (api->Code == "rate_limited") return "Too many tries. Wait a few minutes and try again.";
+        if (api->Code == "invalid_credentials") return "That password is not right.";
+        if (api->Code == "two_factor_required") return "Enter the code from your authenticator app.";
+    }
+    return friendly(err);
+}
+
 std::string daysWord(std::int64_t n) { return n == 1 ? std::string("1 day") : std::to_string(n) + " days"; }
 
 }  // namespace desk
