@@ -11,6 +11,7 @@
 #include "core/auth/password.hpp"
 #include "core/auth/totp.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "fake/roles.hpp"
 #include "fake/util.hpp"
@@ -278,8 +279,12 @@ TEST_F(TourRoad, TheAccountTourTurnsOnTwoFactorChangesThePasswordAndAsksForANewA
     int status = -1;
     for (int i = 0; i < 20000 && !g->quit; ++i) {
         tick();
-        shift += 500;
-        fake::clockShiftMs = shift;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        // Only while a form waits for its next code: a code in flight must meet the clock it was made on.
+        if (auto f = at<formScene>(); f && !f->busy) {
+            shift += 500;
+            fake::clockShiftMs = shift;
+        }
     }
     status = g->quit ? g->quitCode : -1;
     tourNow = savedNow;
