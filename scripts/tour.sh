@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the scripted tour headless against the local game servers twice: it
-# registers a fresh account, then signs in with it. Fails when a run does not
+# Runs the scripted tour headless against the local game servers three times:
+# it registers a fresh account, signs in with it, then tours its account pages
+# (two-factor login on, a new password, an e-mail change) on the way in. Fails when a run does not
 # end with status 0 or a picture of the road into the world is missing. The
 # pictures stay in build/tour-shots/ (or $QV_BUILD_DIR/tour-shots/) to be
 # looked at.
@@ -48,5 +49,9 @@ run() {
 road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoomed_out.png 07_far.png)
 QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png "${road[@]}"
 run signin "${road[@]}"
+# Each one-time code needs its own 30-second step, so this run takes a minute.
+QV_ACCOUNT_TOUR=1 run account 03_account.png 04_2fa_start.png 05_2fa_qr.png 06_recovery_codes.png \
+    07_account_2fa_on.png 08_change_password.png 09_password_changed.png 10_account_after_password.png \
+    11_change_email.png 12_email_requested.png "${road[@]}"
 echo "tour.sh: pictures in $shots"
 exit "$failed"

@@ -6,11 +6,11 @@
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
 #include "desk/screens/access_scene.hpp"
+#include "desk/screens/account_scene.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
 #include "desk/screens/resume_scene.hpp"
 #include "desk/play/play_scene.hpp"
-#include "desk/screens/stub_scene.hpp"
 #include "desk/screens/update_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "desk/version.hpp"
@@ -41,19 +41,23 @@ void startUpdate(Game& g) {
 
 scenePtr openWorlds(Game& g) { return newWorldsScene(g); }
 
-// Until the account screen is built, "Account settings" leads to a stand-in.
-scenePtr openAccount(Game& g) {
-    return newStubScene(g, "Account settings", "Account settings are not part of this version yet.");
+scenePtr openAccount(Game& g) { return newAccountScene(g); }
+
+auth::Client Game::client() const { return auth::Client{.BaseURL = sess.LoginURL, .Version = clientVersion}; }
+
+bool Game::isSuperAccount() const { return me && me->Roles.SuperAdmin; }
+
+void Game::restoreSuper() {
+    if (!superSess) return;
+    sess = *superSess;
+    me = superMe;
+    superSess.reset();
+    superMe.reset();
 }
 
 void Game::signOut() {
-    if (superSess) {
-        // A super admin playing a persona: the admin's own session is the one that ends.
-        sess = *superSess;
-        me = superMe;
-        superSess.reset();
-        superMe.reset();
-    }
+    // A super admin playing a persona: the admin's own session is the one that ends.
+    restoreSuper();
     const std::string url = sess.LoginURL, token = sess.Token;
     auth::ClearSaved(cfg.StateDir);
     if (!token.empty()) {

@@ -17,6 +17,7 @@
 
 namespace auth {
 struct Account;
+struct Client;
 }
 
 namespace desk {
@@ -137,6 +138,12 @@ public:
     void shot(std::string name) { shotName = std::move(name); }
     void saveShot(const std::string& name);
     void signOut();
+    // A login-server client for the session's address and this program's version.
+    auth::Client client() const;
+    // A signed-in account with the super-admin flag.
+    bool isSuperAccount() const;
+    // Puts the admin's own session back while a persona is played.
+    void restoreSuper();
     void showOutdated();
 
     // The small-screen notice.

@@ -10,6 +10,8 @@
 #include "core/auth/account.hpp"
 #include "core/auth/totp.hpp"
 #include "desk/chain.hpp"
+#include "desk/screens/account_scene.hpp"
+#include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
 #include "desk/play/play_scene.hpp"
@@ -41,12 +43,7 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 autoRun::autoRun(std::string d, AutoCredentials c) : dir(std::move(d)), cred(std::move(c)) {}
 
 std::unique_ptr<autoRun> newAutoRun(std::string dir, AutoCredentials cred) {
-    if (cred.AccountTour)
-        tourLog("the account tour is not available in this version yet: going on with the ordinary tour");
-    auto a = std::make_unique<autoRun>(std::move(dir), std::move(cred));
-    // The account pages come later; until then the flag changes nothing.
-    a->cred.AccountTour = false;
-    return a;
+    return std::make_unique<autoRun>(std::move(dir), std::move(cred));
 }
 
 bool autoRun::once(const std::string& mark) { return flags.insert(mark).second; }
@@ -73,6 +70,7 @@ void autoRun::update(Game& g) {
     if (!g.scene) return;
     const scene& cur = *g.scene;
     std::string k = typeid(cur).name();
+    if (auto f = std::dynamic_pointer_cast<formScene>(g.scene)) k += ":" + f->title;
     if (k != kind) {
         kind = std::move(k);
         wait = 0;
@@ -83,7 +81,8 @@ void autoRun::update(Game& g) {
     if (auto s = std::dynamic_pointer_cast<homeScene>(g.scene)) return onHome(g, *s);
     if (auto s = std::dynamic_pointer_cast<worldsScene>(g.scene)) return onWorlds(g, *s);
     if (auto s = std::dynamic_pointer_cast<playScene>(g.scene)) return onPlay(g, *s);
-    if (auto locked = lockedAccount_.lock(); locked && locked == g.scene) return onLockedAccount(g);
+    if (auto s = std::dynamic_pointer_cast<accountScene>(g.scene)) return onAccount(g, *s);
+    if (auto s = std::dynamic_pointer_cast<formScene>(g.scene)) return formTour(g, *s);
 }
 
 int autoRun::loadedStep() {
@@ -123,6 +122,13 @@ void autoRun::onHome(Game& g, homeScene& s) {
     }
     const int step = loadedStep();
     if (step == 10) g.shot("02_home.png");
+    if (cred.AccountTour && !flags.contains("tour_done")) {
+        if (step == 14) {
+            tourLog("account tour: opening the account settings");
+            g.scene = newAccountScene(g);
+        }
+        return;
+    }
     const bool open = worldsGate(g.me.get(), cred.AllowUnverified);
     if (step == 16) {
         if (open) {
@@ -137,23 +143,153 @@ void autoRun::onHome(Game& g, homeScene& s) {
     if (step >= 24 && !open) {
         if (owesTwoFactor(g.me.get()) && !cred.AccountTour) {
             // Its locked state is pictured on the account screen too.
-            if (step == 24) {
-                auto acc = openAccount(g);
-                lockedAccount_ = acc;
-                g.scene = acc;
-            }
+            if (step == 24) g.scene = newAccountScene(g);
             return;
         }
         finish(g, 0);
     }
 }
 
-void autoRun::onLockedAccount(Game& g) {
-    if (wait == 10) {
-        tourLog("the settings of an account that owes two-factor login");
-        g.shot("02c_account_locked.png");
+void autoRun::onAccount(Game& g, accountScene& s) {
+    if (s.loading || !g.me) return;
+    // Counted from the tick the account arrived, as on the home screen.
+    const int step = loadedStep();
+    if (owesTwoFactor(g.me.get()) && !cred.AccountTour) {
+        if (step == 10) {
+            tourLog("the settings of an account that owes two-factor login");
+            g.shot("02c_account_locked.png");
+        }
+        if (step >= 16) finish(g, 0);
+        return;
     }
-    if (wait >= 16) finish(g, 0);
+    if (!cred.AccountTour) return;
+    const auth::Account a = *g.me;
+    if (!flags.contains("twofa_started")) {
+        if (step == 10) g.shot("03_account.png");
+        if (step == 14) {
+            flags.insert("twofa_started");
+            g.scene = startTwoFactorForm(g, a);
+        }
+        return;
+    }
+    if (!flags.contains("pw_started")) {
+        if (!a.TwoFactor) {
+            tourLog("two-factor login did not turn on");
+            finish(g, 43);
+            return;
+        }
+        if (step == 10) g.shot("07_account_2fa_on.png");
+        if (step == 14) {
+            flags.insert("pw_started");
+            g.scene = changePasswordForm(g, a);
+        }
+        return;
+    }
+    if (!flags.contains("email_started")) {
+        if (step == 10) g.shot("10_account_after_password.png");
+        if (step == 14) {
+            flags.insert("email_started");
+            g.scene = changeEmailForm(g, a);
+        }
+        return;
+    }
+    if (step == 10) {
+        tourLog("account tour done: back to the home screen");
+        flags.insert("tour_done");
+        g.scene = newHomeScene(g);
+    }
+}
+
+void autoRun::formTour(Game& g, formScene& f) {
+    if (!cred.AccountTour) return;
+    auto failing = [&](const char* what) {
+        if (!f.bad) return false;
+        tourLog(std::string(what) + ": " + quotedText(f.status));
+        g.shot("99_form_failed.png");
+        finish(g, 44);
+        return true;
+    };
+    auto submit = [&] {
+        if (f.onSubmit) f.onSubmit(g, f);
+    };
+    auto leave = [&] {
+        if (f.onCancel) f.onCancel(g);
+    };
+    // A change form that finished: no submit left and a status shown.
+    auto finished = [&] { return f.submit.empty() && !f.status.empty(); };
+
+    if (f.title == "Turn on two-factor login") {
+        if (failing("turning on two-factor login failed")) return;
+        if (wait == 10) g.shot("04_2fa_start.png");
+        if (wait == 14 && !f.fields.empty()) {
+            f.fields[0].value = cred.Password;
+            submit();
+        }
+    } else if (f.title == "Scan this in your authenticator app") {
+        if (failing("the first code was refused")) return;
+        if (wait == 12) {
+            secret = f.secret;
+            tourLog("the setup key is " + std::to_string(platform::utf8::count(secret)) +
+                    " characters and the QR picture is shown: " + flag(f.qr.has_value()));
+            g.shot("05_2fa_qr.png");
+        }
+        if (wait > 20 && !flags.contains("enable_sent") && !f.fields.empty()) {
+            if (auto code = nextCode(); !code.empty()) {
+                flags.insert("enable_sent");
+                f.fields[0].value = code;
+                submit();
+            }
+        }
+    } else if (f.title == "Two-factor login is on") {
+        if (wait == 10) {
+            tourLog("recovery codes shown: " + std::to_string(f.lines.size()));
+            g.shot("06_recovery_codes.png");
+        }
+        if (wait == 16) leave();
+    } else if (f.title == "Change password") {
+        if (failing("changing the password failed")) return;
+        if (finished()) {
+            if (once("pw_done_shot")) {
+                tourLog("password changed");
+                g.shot("09_password_changed.png");
+            }
+            if (wait > 6 && flags.contains("pw_done_shot") && once("pw_back")) leave();
+            return;
+        }
+        if (wait == 10) g.shot("08_change_password.png");
+        if (wait > 14 && !flags.contains("pw_sent") && f.fields.size() == 4) {
+            if (auto code = nextCode(); !code.empty()) {
+                flags.insert("pw_sent");
+                const std::string next = cred.Password + "Kp7";
+                f.fields[0].value = code;
+                f.fields[1].value = cred.Password;
+                f.fields[2].value = next;
+                f.fields[3].value = next;
+                cred.Password = next;
+                submit();
+            }
+        }
+    } else if (f.title == "Change email address") {
+        if (failing("changing the email failed")) return;
+        if (finished()) {
+            if (once("email_done_shot")) {
+                tourLog("email change requested");
+                g.shot("12_email_requested.png");
+            }
+            if (wait > 6 && flags.contains("email_done_shot") && once("email_back")) leave();
+            return;
+        }
+        if (wait == 10) g.shot("11_change_email.png");
+        if (wait > 14 && !flags.contains("email_sent") && f.fields.size() == 3) {
+            if (auto code = nextCode(); !code.empty()) {
+                flags.insert("email_sent");
+                f.fields[0].value = code;
+                f.fields[1].value = cred.Password;
+                f.fields[2].value = tourNewEmail;
+                submit();
+            }
+        }
+    }
 }
 
 void autoRun::onWorlds(Game& g, worldsScene& s) {
@@ -191,8 +327,11 @@ void autoRun::onPlay(Game& g, playScene& s) {
     const std::size_t n = s.m ? s.m->Len() : 0;
     const std::string objects = std::to_string(n);
     if (n > 0 && once("known")) tourLog("map data arrived: " + objects + " objects");
-    if (n > 0 && wait > 90 && once("map")) g.shot("04_map.png");
-    if (flags.contains("map") && wait > 100 && once("select")) {
+    // The steps count from the tick the map data arrived, so a slow server or a
+    // reconnect before the first map does not make them fire all at once.
+    const int step = n > 0 ? loadedStep() : 0;
+    if (n > 0 && step > 90 && once("map")) g.shot("04_map.png");
+    if (flags.contains("map") && step > 100 && once("select")) {
         auto me = s.player();
         if (me && !me->Castles.empty()) {
             const auto c = me->Castles.front();
@@ -203,21 +342,23 @@ void autoRun::onPlay(Game& g, playScene& s) {
                     std::to_string(s.sel));
         }
     }
-    if (flags.contains("select") && wait > 130 && once("sel_shot")) g.shot("05_selected.png");
-    if (flags.contains("sel_shot") && wait > 140 && once("zoom")) s.cell = 24;
-    if (flags.contains("zoom") && wait > 175 && once("zoom_shot")) g.shot("06_zoomed_out.png");
-    if (flags.contains("zoom_shot") && wait > 185 && once("far")) s.cell = 14;
-    if (flags.contains("far") && wait > 215 && once("far_shot")) g.shot("07_far.png");
-    if (flags.contains("far_shot") && wait > 230) {
-        std::string status;
-        {
-            std::lock_guard l(s.mu);
-            status = s.status;
+    if (flags.contains("select") && step > 130 && once("sel_shot")) g.shot("05_selected.png");
+    if (flags.contains("sel_shot") && step > 140 && once("zoom")) s.cell = 24;
+    if (flags.contains("zoom") && step > 175 && once("zoom_shot")) g.shot("06_zoomed_out.png");
+    if (flags.contains("zoom_shot") && step > 185 && once("far")) s.cell = 14;
+    if (flags.contains("far") && step > 215 && once("far_shot")) g.shot("07_far.png");
+    if (flags.contains("far_shot") && step > 230) {
+        if (once("done")) {
+            std::string status;
+            {
+                std::lock_guard l(s.mu);
+                status = s.status;
+            }
+            tourLog("done: " + objects + " objects known, status " + quotedText(status));
         }
-        tourLog("done: " + objects + " objects known, status " + quotedText(status));
         finish(g, 0);
     }
-    if (wait > tourPatience) {
+    if (wait > tourPatience && !flags.contains("known")) {
         std::string status;
         {
             std::lock_guard l(s.mu);

@@ -17,6 +17,8 @@ class loginScene;
 class homeScene;
 class worldsScene;
 class playScene;
+class accountScene;
+class formScene;
 
 // The tour's progress lines ("auto: ..." with its line break); standard output unless replaced.
 extern std::function<void(const std::string&)> tourOut;
@@ -25,6 +27,9 @@ extern std::function<std::int64_t()> tourNow;
 
 // Ticks a stuck screen is given (40 seconds at 60 ticks a second).
 inline constexpr int tourPatience = 2400;
+
+// The address the account tour asks the e-mail change for.
+inline constexpr const char* tourNewEmail = "tour-new-address@quorvane.test";
 
 // The race the tour joins with: the configured one when it is 1 to 5, else 1.
 int tourRace(int configured);
@@ -54,7 +59,8 @@ public:
 private:
     void onLogin(Game& g, loginScene& s);
     void onHome(Game& g, homeScene& s);
-    void onLockedAccount(Game& g);
+    void onAccount(Game& g, accountScene& s);
+    void formTour(Game& g, formScene& f);
     void onWorlds(Game& g, worldsScene& s);
     void onPlay(Game& g, playScene& s);
 
@@ -62,7 +68,6 @@ private:
     // its data arrived, so a slow server does not make them miss their ticks.
     int loadedStep();
     int loadedAt_ = -1;  // wait at the tick before the data arrived; -1 while loading
-    std::weak_ptr<scene> lockedAccount_;  // the account screen opened to picture a locked account
 };
 
 // The tour state for a run (called by Run in tour mode).

@@ -263,8 +263,9 @@ TEST_F(LoginServer, EmailAndPasswordChanges) {
     EXPECT_EQ(body["credential"].get<std::string>().size(), 43u);
     auto me = auth::Me(c, ctx, token);
     ASSERT_TRUE(me);
-    EXPECT_EQ(me->Email, "new@example.com");
-    EXPECT_FALSE(me->Verified);
+    EXPECT_EQ(me->Email, "alice@example.com") << "the address changes once the link is opened";
+    EXPECT_TRUE(me->Verified);
+    store->editAccount("alice", [](fake::LoginAccount& a) { EXPECT_EQ(a.pendingEmail, "new@example.com"); });
 
     auto wrong = auth::ChangeEmail(c, ctx, token, "alice", "not the password", "x@example.com", "");
     ASSERT_FALSE(wrong);

@@ -11,7 +11,10 @@
 #include "core/auth/password.hpp"
 #include "core/auth/totp.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/screens/form_scene.hpp"
+#include "desk/screens/home_scene.hpp"
 #include "fake/roles.hpp"
+#include "fake/util.hpp"
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"
 #include "road_rig.hpp"
@@ -122,8 +125,8 @@ TEST_F(TourRoad, RegistersJoinsAndTakesEveryPictureOfTheRoad) {
     EXPECT_EQ(logged("auto: choosing Avalon\n"), 1);
     EXPECT_EQ(logged("auto: selected the castle at 10,10: id "), 1) << log();
     EXPECT_EQ(logged("selected the castle at 10,10: id 0\n"), 0) << "the castle was not selected";
-    // The last step holds until an even tick ends the run: 231, then 232.
-    EXPECT_EQ(logged("auto: done: "), 2);
+    // The last step holds until an even tick ends the run; its line is written once.
+    EXPECT_EQ(logged("auto: done: "), 1);
     EXPECT_EQ(logged("failed with code"), 0);
     EXPECT_EQ(raceOf("newcomer"), 1);
     EXPECT_EQ(at<playScene>()->cell, 14);
@@ -243,6 +246,77 @@ TEST_F(TourRoad, APlayerWithoutCastlesStillZoomsAndEndsWith0) {
     ASSERT_EQ(runTour(), 0) << log();
     EXPECT_EQ(logged("selected the castle"), 0);
     for (const char* p : {"05_selected.png", "06_zoomed_out.png", "07_far.png"}) EXPECT_TRUE(shotSaved(p)) << p;
+}
+
+TEST_F(TourRoad, MapDataThatArrivesLateStillGetsEveryPicture) {
+    worlds->addPlayer("w1", 1, "alice");
+    world.reply("POST", "/api/ws-ticket", fake::Reply::json(200, {{"ticket", "t"}}));
+    world.websocket("/ws", {});  // connected, but no map until the test sends one
+    startTour(alice());
+    for (int i = 0; i < 6000 && !(at<playScene>() && tour().wait > 300); ++i) {
+        tick();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(at<playScene>()) << log();
+    json e = {{"id", 6}, {"class", "nature"}, {"type", 1}, {"x", 9}, {"y", 9}, {"owner", 0}};
+    world.push(json{{"type", "snapshot"}, {"entities", {e}}}.dump());
+    world.push(json{{"type", "me"}, {"player", fake::playerJSON()}}.dump());
+    ASSERT_EQ(runTour(), 0) << log();
+    for (const char* p : {"04_map.png", "05_selected.png", "06_zoomed_out.png", "07_far.png"})
+        EXPECT_TRUE(shotSaved(p)) << p << "\n" << log();
+    EXPECT_EQ(logged("auto: done: "), 1);
+}
+
+TEST_F(TourRoad, TheAccountTourTurnsOnTwoFactorChangesThePasswordAndAsksForANewAddress) {
+    // Each one-time code needs its own 30-second step: the servers' clock and
+    // the tour's move half a second a tick instead of waiting.
+    auto savedNow = tourNow;
+    std::int64_t shift = 0;
+    tourNow = [&] { return fake::nowMs() / 1000; };
+    AutoCredentials a = alice();
+    a.AccountTour = true;
+    startTour(a);
+    int status = -1;
+    for (int i = 0; i < 20000 && !g->quit; ++i) {
+        tick();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        // Only while a form waits for its next code: a code in flight must meet the clock it was made on.
+        if (auto f = at<formScene>(); f && !f->busy) {
+            shift += 500;
+            fake::clockShiftMs = shift;
+        }
+    }
+    status = g->quit ? g->quitCode : -1;
+    tourNow = savedNow;
+    fake::clockShiftMs = 0;
+    ASSERT_EQ(status, 0) << log();
+    for (const char* p : {"03_account.png", "04_2fa_start.png", "05_2fa_qr.png", "06_recovery_codes.png",
+                          "07_account_2fa_on.png", "08_change_password.png", "09_password_changed.png",
+                          "10_account_after_password.png", "11_change_email.png", "12_email_requested.png",
+                          "02_home.png", "02_worlds.png", "07_far.png"})
+        EXPECT_TRUE(shotSaved(p)) << p << "\n" << log();
+    EXPECT_EQ(logged("auto: recovery codes shown: 8\n"), 1) << log();
+    EXPECT_EQ(logged("auto: password changed\n"), 1);
+    EXPECT_EQ(logged("auto: email change requested\n"), 1);
+    EXPECT_EQ(logged("the QR picture is shown: true"), 1);
+    // The server now knows the new password and wants a code.
+    bool twoFactor = false;
+    store->editAccount("alice", [&](fake::LoginAccount& acc) { twoFactor = acc.twoFactor; });
+    EXPECT_TRUE(twoFactor);
+    EXPECT_EQ(tour().cred.Password, roadtest::alicePassword + "Kp7");
+}
+
+TEST_F(TourRoad, AFormThatShowsAnErrorEndsTheAccountTourWith44) {
+    AutoCredentials a = alice();
+    a.AccountTour = true;
+    a.Password = "not alice's password";
+    startTour(a);
+    // Signed in with a session of our own: the tour's password is wrong only for the form.
+    g->sess = {srv.url(), sessionFor("alice"), "alice"};
+    g->scene = newHomeScene(*g);
+    ASSERT_EQ(runTour(), 44) << log();
+    EXPECT_TRUE(shotSaved("99_form_failed.png"));
+    EXPECT_GE(logged("auto: turning on two-factor login failed: \"That password is not right.\""), 1) << log();
 }
 
 TEST(TourCodes, NeverTwoCodesInOneStep) {

@@ -340,13 +340,13 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (email.find('@') == std::string::npos || email.find(' ') != std::string::npos)
             return refuse(400, "invalid_email", "That e-mail address does not look right.");
         if (emailTaken(st, email, a.id)) return refuse(409, "email_taken");
-        a.email = email;
-        a.verified = false;
+        // A link goes to the new address; the account keeps its address until it is opened.
+        a.pendingEmail = email;
         return ok;
     }));
 
-    s.route("POST", "/api/password", rt.signedIn([](LoginState&, LoginAccount& a, LoginSession&, const Request&,
-                                                    const json& body) {
+    s.route("POST", "/api/password", rt.signedIn([](LoginState& st, LoginAccount& a, LoginSession& cur,
+                                                    const Request&, const json& body) {
         if (str(body, "current_credential") != a.credential) return refuse(401, "invalid_credentials");
         if (auto no = secondFactor(a, str(body, "code"))) return *no;
         if (str(body, "new_credential").empty() || str(body, "new_salt").empty() || !body.contains("new_params"))
@@ -354,6 +354,9 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         a.credential = str(body, "new_credential");
         a.salt = str(body, "new_salt");
         a.params = body["new_params"];
+        // Every other session of the account ends with the old password.
+        const std::string keep = cur.token;
+        std::erase_if(st.sessions, [&](const auto& kv) { return kv.second.account == a.id && kv.first != keep; });
         return ok;
     }));
 

@@ -24,6 +24,7 @@ struct LoginAccount {
     std::uint64_t id = 0;
     std::string username;
     std::string email;
+    std::string pendingEmail;  // asked for; it replaces email once its link is opened
     bool verified = true;      // the e-mail address is confirmed
     bool confirmed = true;     // false while a registration waits for its confirmation
     std::string scheme = "qvc1";

@@ -8,9 +8,12 @@
 
 namespace fake {
 
+std::atomic<std::int64_t> clockShiftMs{0};
+
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+               .count() +
+           clockShiftMs.load();
 }
 
 std::string randomHex(std::size_t bytes) {

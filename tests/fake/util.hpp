@@ -1,5 +1,6 @@
 // Helpers the fake servers' route files share.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,8 +9,11 @@
 
 namespace fake {
 
-// Now, in Unix milliseconds.
+// Now, in Unix milliseconds, moved by clockShiftMs.
 std::int64_t nowMs();
+// Moves the fake servers' clock (tests that need authenticator codes of later
+// 30-second steps move it instead of waiting).
+extern std::atomic<std::int64_t> clockShiftMs;
 // bytes random bytes as lower-case hex (tokens, ids, codes).
 std::string randomHex(std::size_t bytes);
 // ASCII lower case.

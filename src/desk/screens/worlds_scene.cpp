@@ -166,6 +166,7 @@ void worldsScene::draw(Game& g, Image& dst) {
     }
     if (zones) drawZonePicker(g, dst);
     else if (pick) drawRacePicker(g, dst);
+    else if (asPick) drawAsPicker(g, dst);
 }
 
 bool worldsScene::drawList(Game& g, Image& dst) {
@@ -271,15 +272,11 @@ void worldsScene::drawRacePicker(Game& g, Image& dst) {
 }
 
 std::shared_ptr<worldsScene> newWorldsScene(Game& g) {
-    if (g.superSess) {
-        // Leaving a world played as the persona: the admin's own session comes back.
-        g.sess = *g.superSess;
-        g.me = g.superMe;
-        g.superSess.reset();
-        g.superMe.reset();
-    }
+    // Leaving a world played as the persona: the admin's own session comes back.
+    g.restoreSuper();
     auto s = std::make_shared<worldsScene>();
     s->reload(g);
+    s->loadPersona(g);
     return s;
 }
 

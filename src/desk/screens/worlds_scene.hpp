@@ -65,11 +65,20 @@ public:
     void draw(Game& g, Image& dst) override;
     void drawRacePicker(Game& g, Image& dst);
     void drawZonePicker(Game& g, Image& dst);
+    // A super admin's persona, loaded in the background (worlds_persona.cpp).
+    void loadPersona(Game& g);
+    // The "How do you want to enter?" picker over the list.
+    void drawAsPicker(Game& g, Image& dst);
+    // Signs in as the persona, then enters the world.
+    void enterAsPersona(Game& g, const game::World& w);
 
 private:
     // The top bar, the cards and the status line; false when a button left the screen.
     bool drawList(Game& g, Image& dst);
 };
+
+// "Log in as who" when the account has joined the world, else "Join as who".
+std::string asLabel(const game::World& w, std::string_view who);
 
 // The world list with its load started; a persona's session gives way to the admin's own first.
 std::shared_ptr<worldsScene> newWorldsScene(Game& g);

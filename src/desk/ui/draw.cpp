@@ -116,4 +116,10 @@ void centredText(Image& dst, std::string_view s, double x, double w, double y, d
     drawText(dst, s, x + (w - textWidth(s, size)) / 2, y, size, c);
 }
 
+std::string truncate(std::string_view s, std::size_t n) {
+    if (platform::utf8::count(s) <= n) return std::string(s);
+    const std::size_t keep = n > 0 ? n - 1 : 0;
+    return std::string(s.substr(0, platform::utf8::offset(s, keep))) + "...";
+}
+
 }  // namespace desk

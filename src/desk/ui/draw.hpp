@@ -47,6 +47,8 @@ void drawText(Image& dst, std::string_view s, double x, double y, double size, C
 double textWidth(std::string_view s, double size);
 std::vector<std::string> wrap(std::string_view s, double size, double maxW);
 std::string fit(std::string_view s, double size, double w);
+// s itself when it has at most n runes, else its first n - 1 followed by "...".
+std::string truncate(std::string_view s, std::size_t n);
 
 void fillRect(Image& dst, double x, double y, double w, double h, Color c);
 void strokeRect(Image& dst, double x, double y, double w, double h, double t, Color c);
