@@ -1,6 +1,8 @@
 #include "fake/world_ws.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 #include <map>
 #include <mutex>
 #include <set>
@@ -82,8 +84,18 @@ json village() {
     return out;
 }
 
+// A refusal as the real world words it.
+json refusedOrder(const json& id, const char* code, const std::string& message) {
+    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
+}
+
 struct Play final : PlayState {
     PlayOptions opt;
+    // The world as it stands: made from the starting map on first use, then
+    // changed by the orders that succeed.
+    json ents, me;
+    bool seeded = false;
+    std::int64_t nextEntity = 1000;
     Server* srv = nullptr;
     mutable std::mutex mu;
     int refusal = 0;
@@ -112,6 +124,66 @@ struct Play final : PlayState {
         return Reply::json(refusal, {{"error", "unavailable"}});
     }
     json world() const { return opt.village ? village() : entities(); }
+    json catalog() const { return opt.village ? villageCatalogJSON() : catalogJSON(); }
+    // Call with mu held.
+    void seed() {
+        if (seeded) return;
+        ents = world();
+        me = playerJSON();
+        seeded = true;
+    }
+    json worldNow() {
+        std::lock_guard l(mu);
+        seed();
+        return ents;
+    }
+    json meNow() {
+        std::lock_guard l(mu);
+        seed();
+        return me;
+    }
+
+    // "build": checks the rule book, the territory, the cell and the stocks as
+    // the real world does; the frames to send on success.
+    std::vector<json> build(const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        const json& id = m["id"];
+        const int type = m.value("type", 0), x = m.value("x", 0), y = m.value("y", 0);
+        const json cat = catalog(), rules = rulesJSON();
+        const json* obj = nullptr;
+        for (const auto& o : cat["objects"])
+            if (o["id"] == type) obj = &o;
+        if (!obj || (*obj)["kind"] != "building" || !(*obj)["buildable"].get<bool>() ||
+            (*obj)["race"] != me["race"])
+            return {refusedOrder(id, "forbidden", "You cannot build that.")};
+        const int radius = rules["castle"]["radius"];
+        bool inside = false;
+        for (const auto& c : me["castles"])
+            if (std::abs(c["x"].get<int>() - x) <= radius && std::abs(c["y"].get<int>() - y) <= radius) inside = true;
+        if (!inside) return {refusedOrder(id, "outside_territory", "You can only build inside your territory.")};
+        for (const auto& e : ents)
+            if (e["x"] == x && e["y"] == y && e["class"] != "reservation")
+                return {refusedOrder(id, "occupied", "Something is in the way there.")};
+        const std::string role = (*obj)["role"];
+        const json& freeFirst = rules["buildings"]["free_first_build"];
+        const bool free = freeFirst.contains(role) &&
+                          me["free_builds"].get<std::string>().find(freeFirst[role].get<std::string>()) ==
+                              std::string::npos;
+        json cost = free || !obj->contains("cost") ? json::object() : (*obj)["cost"];
+        for (const auto& [res, amount] : cost.items())
+            if (me[res].get<std::int64_t>() < amount.get<std::int64_t>())
+                return {refusedOrder(id, "not_enough_resources", "You do not have enough " + res + ".")};
+        for (const auto& [res, amount] : cost.items()) me[res] = me[res].get<std::int64_t>() - amount.get<std::int64_t>();
+        if (free) me["free_builds"] = me["free_builds"].get<std::string>() + freeFirst[role].get<std::string>() + ",";
+        json e = entity(nextEntity++, "building", type, x, y, me["id"]);
+        e["level"] = 1;
+        e["hp"] = e["max_hp"] = 200;
+        if (!free) e["ready_at"] = nowMillis() + rules["economy"]["build_seconds"].get<std::int64_t>() * 1000;
+        ents.push_back(e);
+        return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
+                json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};
+    }
     bool silent() {
         std::lock_guard l(mu);
         return quiet;
@@ -167,26 +239,30 @@ struct Play final : PlayState {
             std::lock_guard l(mu);
             ++sockets;
         }
-        c.send(json{{"type", "snapshot"}, {"server_time", nowMillis()}, {"entities", world()}}.dump());
+        c.send(json{{"type", "snapshot"}, {"server_time", nowMillis()}, {"entities", worldNow()}}.dump());
         c.send(opt.village ? visionFrame(-10, -10, 40, 40).dump() : visionFrame(0, 0, 29, 29).dump());
-        c.send(json{{"type", "me"}, {"player", playerJSON()}}.dump());
+        c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
     }
 
     void text(WsConn& c, const std::string& t) {
         json m = json::parse(t, nullptr, false);
         if (!m.is_object()) return;
         std::string op = m.value("op", "");
-        if (op == "me") return c.send(json{{"type", "me"}, {"player", playerJSON()}}.dump());
+        if (op == "me") return c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
         if (op == "full_vision") return;
         if (op == "view") {
             int x0 = m.value("x", 0), y0 = m.value("y", 0), x1 = m.value("x2", 0), y1 = m.value("y2", 0);
             json inside = json::array();
-            for (const auto& e : world())
+            for (const auto& e : worldNow())
                 if (e["x"] >= x0 && e["x"] <= x1 && e["y"] >= y0 && e["y"] <= y1) inside.push_back(e);
             c.send(json{{"type", "region"}, {"rect", {x0, y0, x1, y1}}, {"entities", inside}}.dump());
             return c.send(visionFrame(x0, y0, x1, y1).dump());
         }
         if (!m.contains("id") || silent()) return;
+        if (op == "build") {
+            for (const auto& f : build(m)) c.send(f.dump());
+            return;
+        }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
         if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMillis()}, {"ready_settlers", 0}};
         else if (op.empty()) res = {{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", "unknown_op"}};
@@ -216,6 +292,37 @@ json playerJSON() {
             {"working_workers", {0, 0, 2, 0}},
             {"free_builds", ""},
             {"next_scout_tower_cost", {{"gold", 300}, {"wood", 300}}}};
+}
+
+json villageCatalogJSON() {
+    auto obj = [](int id, const char* name, const char* kind, const char* role, int race, bool buildable,
+                  json cost = nullptr) {
+        json o = {{"id", id}, {"name", name}, {"kind", kind}, {"role", role}, {"race", race},
+                  {"slug", role}, {"buildable", buildable}, {"description", ""}};
+        if (!cost.is_null()) o["cost"] = cost;
+        return o;
+    };
+    // The ids, names and roles of the embedded object list, so sprites and rules agree.
+    return {{"objects",
+             {obj(2, "Sylvan Citadel", "building", "castle", 1, false),
+              obj(3, "Leafhome", "building", "house", 1, true, {{"wood", 50}}),
+              obj(5, "Warden Hall", "building", "barracks", 1, true, {{"wood", 150}, {"gold", 50}}),
+              obj(9, "Elven Armory", "building", "armory", 1, true, {{"wood", 200}, {"iron", 50}}),
+              obj(11, "Grove Barn", "building", "barn", 1, true, {{"wood", 120}}),
+              obj(12, "Elven Windmill", "building", "windmill", 1, true, {{"wood", 80}}),
+              obj(13, "Elven Sawmill", "building", "sawmill", 1, true, {{"wood", 60}, {"gold", 20}}),
+              obj(14, "Elven Gold Mine", "building", "gold_mine", 1, true, {{"wood", 80}}),
+              obj(15, "Elven Iron Mine", "building", "iron_mine", 1, true, {{"wood", 80}, {"gold", 40}}),
+              obj(16, "Glade Market", "building", "market", 1, true, {{"wood", 300}, {"gold", 200}}),
+              obj(19, "Glade Warden", "unit", "soldier", 1, true, {{"food", 20}, {"iron", 10}}),
+              obj(32, "Sylvan King", "unit", "king", 1, false),
+              obj(39, "Goblin Stronghold", "building", "castle", 2, false),
+              obj(56, "Goblin Grunt", "unit", "soldier", 2, true, {{"food", 20}}),
+              obj(1, "Tree", "nature", "tree", 0, false), obj(186, "Iron", "nature", "iron_node", 0, false),
+              obj(187, "Gold", "nature", "gold_node", 0, false), obj(188, "Berries", "nature", "berry_node", 0, false),
+              obj(194, "Water", "nature", "water", 0, false)}},
+            {"techs", catalogJSON()["techs"]},
+            {"upgrades", json::object()}};
 }
 
 json catalogJSON() {
@@ -294,7 +401,7 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
                                      {"joined", true},
                                      {"player", playerJSON()}});
         });
-    s.reply("GET", "/api/catalog", Reply::json(200, catalogJSON()));
+    s.reply("GET", "/api/catalog", Reply::json(200, play->catalog()));
     s.route("GET", "/api/rules", [](const Request& r) {
         // The bare rule book only; other forms are not served here.
         if (r.param("bare") != "1") return Reply::json(400, {{"error", "bare_only"}});

@@ -44,11 +44,14 @@ public:
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket
 // only; it sends a snapshot, a vision frame and a "me" frame on opening and
-// answers "me", "view" and orders), GET /api/catalog and GET /api/rules.
+// answers "me", "view" and orders; "build" changes the map and the player's
+// stocks as the real world does), GET /api/catalog and GET /api/rules.
 std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt = {});
 
-// The small rule book the fake world serves.
+// The small rule book the fake world serves, and the one of the village (whose
+// object ids are those of the embedded object list).
 nlohmann::json catalogJSON();
+nlohmann::json villageCatalogJSON();
 nlohmann::json rulesJSON();
 // The village map's entities (ids from 100 up; the own player is 7, the neighbour 8).
 nlohmann::json villageJSON();

@@ -88,6 +88,15 @@ void playScene::setIso(bool on) {
     haveView = false;
 }
 
+void playScene::setPanelLeft(bool on) {
+    panelLeft = on;
+    prefs p = loadPrefs(g.cfg.StateDir);
+    p.PanelLeft = on;
+    p.save(g.cfg.StateDir);
+    haveView = false;
+    actScroll = 0;
+}
+
 void playScene::selectAt(const rect& mr, int px, int py) {
     auto [x, y] = cellAt(mr, px, py);
     sel = 0;

@@ -49,8 +49,9 @@ void playScene::update(Game& game) {
     auto [mx, my] = cursorPos();
     bool overMap = mr.has(mx, my) && !navCovers(mx, my) &&
                    !(isSuper() && rect{mr.x + 10, 58, 250, 32}.has(mx, my));
-    if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mx, my);
+    if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);
     double wheel = in.wheelY;
+    if (wheel != 0 && actRect.has(mx, my)) actScroll = std::max(0.0, actScroll - 40 * wheel);
     if (wheel != 0 && overMap) {
         auto [px, py] = relCell(mr, mx, my);
         double wx = cx + px, wy = cy + py;

@@ -181,31 +181,4 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, std::vector<g
     }
 }
 
-void playScene::drawTopBar(Game& game, Image& dst) {
-    fillRect(dst, 0, 0, game.w, 48, colPanel);
-    fillRect(dst, 0, 47, game.w, 1, colLine);
-    drawText(dst, w.Name, 14, 13, 18, colGold);
-}
-
-void playScene::drawSide(Game& game, Image& dst) {
-    double x = panelLeft ? 0 : game.w - 310;
-    fillRect(dst, x, 48, 310, game.h - 48, colPanel);
-    fillRect(dst, panelLeft ? 309 : x, 48, 1, game.h - 48, colLine);
-}
-
-void playScene::drawStatus(Game&, Image& dst, const rect& mr) {
-    std::string text;
-    bool bad;
-    {
-        std::lock_guard l(mu);
-        text = status;
-        bad = statusBad;
-    }
-    if (text.empty()) return;
-    // Above the navigation bar's 34 pixels at the bottom of the map area.
-    double y = mr.y + mr.h - 34 - 24;
-    fillRect(dst, mr.x, y, textWidth(text, 13) + 20, 22, Color{0, 0, 0, 140});
-    drawText(dst, text, mr.x + 10, y + 3, 13, bad ? colBad : colText);
-}
-
 }  // namespace desk

@@ -30,6 +30,8 @@
 
 namespace desk {
 
+struct panel;
+
 class playScene final : public scene, public std::enable_shared_from_this<playScene> {
 public:
     playScene(Game& g, game::World w);
@@ -70,6 +72,13 @@ public:
     std::int64_t msgID = 0;
     dragState drag;
     std::vector<rect> mapMarks, mapMarksCur;
+
+    // The side panel and its action list.
+    std::string actKey;   // the selection the action list was made for
+    double actScroll = 0, actContent = 0;
+    rect actRect;
+    std::string tipRes;   // the resource under the cursor in the top bar, "" when none
+    rect tipRect;
 
     // Orders and toasts.
     std::optional<std::map<std::int64_t, resultFn>> pending;
@@ -150,7 +159,6 @@ public:
     bool updateWorldMap() { return false; }
     bool updateSocial() { return false; }
     bool updateSettlerMap() { return false; }
-    void orderAt(int, int) {}
     bool navCovers(int, int) const { return false; }
     void onChat(std::string_view, std::string_view) {}
 
@@ -162,10 +170,37 @@ public:
                     std::int64_t nowMs);
     void drawMapIso(Game& g, Image& dst, const rect& mr, std::vector<game::Entity>& ents, const game::Player* me,
                     std::int64_t nowMs);
+
+    // The top bar (top_bar.cpp): slots 0 to 7 of its buttons, counted from the right.
+    rect topButton(int slot) const;
     void drawTopBar(Game& g, Image& dst);
+
+    // The side panel and the status line (side_panel.cpp).
+    double panelX(const Game& g) const;
+    rect panelSwapRect(const Game& g) const;
+    void setPanelLeft(bool on);
     void drawSide(Game& g, Image& dst);
+    void drawSideBody(Game& g, Image& dst, double x);
     void drawStatus(Game& g, Image& dst, const rect& mr);
+    // An entity's energy now: grown at its rate since it was counted, within 0 and the maximum.
+    static int energyNow(const game::Entity& e, std::int64_t serverNow);
+
+    // Action lists (actions.cpp).
+    void drawActions(Game& g, Image& dst, double x, double y);
+    void cellActions(panel& p, int x, int y);
+    void entityActions(panel& p, const game::Entity& e);
+    // The player's castle on the map whose territory covers the cell (lowest id first).
+    std::optional<game::Entity> castleFor(const game::Player* p, int x, int y) const;
+    std::string techName(int id) const;
+    bool inMyTerritory(const game::Player* p, int x, int y) const;
+    // The right-click order on the map.
+    void orderAt(const rect& mr, int mx, int my);
+    void confirmAttack(const game::Entity& unit, const game::Entity& target);
+    void moveTo(const game::Entity& unit, int x, int y);
 };
+
+// A whole number with a comma between groups of three digits: 1,234 and -1,234.
+std::string fmtNum(std::int64_t n);
 
 // The play screen for a world the player has entered; the caller makes it current.
 scenePtr newPlayScene(Game& g, const game::World& w);

@@ -35,6 +35,14 @@ struct clipView {
         strokeRect(img, x - ox, y - oy, w, h, t, c);
     }
     void text(std::string_view s, double x, double y, double size, Color c) { drawText(img, s, x - ox, y - oy, size, c); }
+    // pic scaled by k with its top-left at (x, y); shade scales every channel (1 = as it is).
+    void picture(const Image& pic, double x, double y, double k = 1, float shade = 1) {
+        platform::gfx::DrawOptions op;
+        op.geo.scale(k, k).translate(x - ox, y - oy);
+        if (k != 1) op.filter = platform::gfx::Filter::Linear;
+        op.scale = {shade, shade, shade, shade};
+        img.draw(pic, op);
+    }
     void line(double x0, double y0, double x1, double y1, double width, Color c) {
         img.strokeLine(x0 - ox, y0 - oy, x1 - ox, y1 - oy, width, c);
     }

@@ -151,7 +151,8 @@ TEST_F(Play, WaitingOrdersFailOncePerDownPeriod) {
     world->silence(false);
     ASSERT_TRUE(until([&] { return connected(); }));
     bool ok = false;
-    ps->command("build", {{"type", 6}}, [&](const game::Result& r) { ok = r.OK; });
+    // A house on a free cell of the village's territory: the world builds it.
+    ps->command("build", {{"type", 3}, {"x", 11}, {"y", 11}}, [&](const game::Result& r) { ok = r.OK; });
     ASSERT_TRUE(until([&] { return ok; }));
 }
 

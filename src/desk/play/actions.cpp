@@ -1,0 +1,158 @@
+// The side panel's action lists: the build choices for a ground cell in the
+// player's territory, the sections of a selected entity, the lookups they
+// share, and the right-click order on the map.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/auth/account.hpp"
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+namespace {
+
+// The build answer's data.
+struct buildAnswer {
+    std::int64_t Entity = 0;
+};
+
+int castleRadius(const game::Catalog* cat) { return cat ? cat->Book.Castle.Radius : 0; }
+
+bool within(int x, int y, int cx, int cy, int r) {
+    return std::abs(static_cast<long long>(x) - cx) <= r && std::abs(static_cast<long long>(y) - cy) <= r;
+}
+
+}  // namespace
+
+std::string playScene::techName(int id) const {
+    if (cat)
+        if (const auto* t = cat->TechByID(id)) return t->Name;
+    return "tech " + std::to_string(id);
+}
+
+bool playScene::inMyTerritory(const game::Player* p, int x, int y) const {
+    if (!p || !cat) return false;
+    const int r = castleRadius(cat.get());
+    return std::any_of(p->Castles.begin(), p->Castles.end(), [&](const game::XY& c) { return within(x, y, c.X, c.Y, r); });
+}
+
+std::optional<game::Entity> playScene::castleFor(const game::Player* p, int x, int y) const {
+    if (!p || !cat) return std::nullopt;
+    const int r = castleRadius(cat.get());
+    std::optional<game::Entity> best;
+    // The walk only copies; no map call happens inside it.
+    m->Each([&](const game::Entity& e) {
+        if (e.Owner != p->ID || e.Class != "building" || cat->Role(e.Type) != "castle") return;
+        if (!within(x, y, e.X, e.Y, r)) return;
+        if (!best || e.ID < best->ID) best = e;
+    });
+    return best;
+}
+
+void playScene::drawActions(Game& game, Image& dst, double x, double y) {
+    const double a = game.h - y - 44;
+    if (a < 40) return;
+    actRect = {x, y, 310, a};
+    auto me = player();
+    if (!cat || !me) {
+        drawText(dst, "Loading the game rules...", x + 18, y + 6, 13, colDim);
+        return;
+    }
+    panel p{.s = *this, .dst = clipView(dst).clip(actRect), .clip = actRect, .x = x + 14, .w = 282,
+            .y = y - actScroll, .me = me.get()};
+    const double start = p.y;
+    if (auto e = m->Get(sel)) entityActions(p, *e);
+    else if (selCell.ok) cellActions(p, selCell.x, selCell.y);
+    actContent = p.y - start;
+    const double most = std::max(0.0, actContent - a + 12);
+    if (actScroll > most) actScroll = most;
+}
+
+void playScene::cellActions(panel& p, int x, int y) {
+    if (!inMyTerritory(p.me, x, y)) {
+        p.heading("Open ground");
+        p.note("You can build only inside the green outline around one of your castles.", colDim);
+        return;
+    }
+    // Terrain work on the cell comes first once it exists.
+    p.heading("Build here");
+    const std::string buildTime = fmtDur(cat->Book.Economy.BuildSeconds);
+    for (const auto& o : cat->Buildable(p.me->Race)) {
+        game::Resources cost = o.Role == "scout_tower" ? p.me->NextScoutTower : o.Price();
+        const bool free = cat->FreeBuild(o.Role, p.me);
+        if (free) cost = {};
+        const std::string why = need(p.me, cost);
+        // Production sites show nearby nodes and water once income is built.
+        if (!p.item(o.Name, cost, free ? "free the first time, ready at once" : buildTime, why.empty(), why, {}))
+            continue;
+        const int type = o.ID;
+        const std::string name = o.Name;
+        auto self = weak_from_this();
+        command("build", {{"type", type}, {"x", x}, {"y", y}}, [self, name](const game::Result& r) {
+            auto s = self.lock();
+            if (!s) return;
+            if (!r.OK) return s->sayBad(r.Sentence());
+            std::int64_t id = 0;
+            if (r.Data.is_object())
+                if (auto it = r.Data.find("entity"); it != r.Data.end() && it->is_number_integer())
+                    id = it->get<std::int64_t>();
+            s->say("Building a " + name + ".");
+            if (id != 0) {
+                s->sel = id;
+                s->selCell.ok = false;
+            }
+            s->refreshMe();
+        });
+    }
+}
+
+void playScene::entityActions(panel& p, const game::Entity& e) {
+    if (e.Class == "nature" && inMyTerritory(p.me, e.X, e.Y)) {
+        // Clearing and digging come with the terrain orders.
+        return;
+    }
+    const game::CatObject* o = cat->Object(e.Type);
+    if (!o || e.Class == "nature" || e.Class == "reservation") return;
+    // The activity page, the super admin's energy row and a unit's trip come with their own sections.
+    if (e.Owner == p.me->ID) {
+        if (e.Class == "unit") {
+            p.heading("Orders");
+            p.note("Right-click a free cell to send this unit there.", colDim);
+            p.note("Right-click an enemy unit or building to attack it.", colDim);
+        }
+        // A building's own sections (upgrades, workers, training, research, demolition) come next.
+    } else {
+        p.heading("Not yours");
+        p.note("With one of your units selected, right-click this to attack it.", colDim);
+    }
+}
+
+void playScene::orderAt(const rect& mr, int mx, int my) {
+    auto me = player();
+    if (!me || !cat) return;
+    auto unit = m->Get(sel);
+    if (!unit || unit->Class != "unit" || unit->Owner != me->ID) return;
+    auto [x, y] = cellAt(mr, mx, my);
+    if (!m->Visible(x, y)) return sayBad("You cannot see that place.");
+    std::optional<game::Entity> target;
+    bool taken = false;
+    for (const auto& e : m->At(x, y)) {
+        if (e.Class == "reservation") continue;
+        taken = true;
+        if (!target && (e.Class == "unit" || e.Class == "building") && e.Owner != me->ID) target = e;
+    }
+    if (target) return confirmAttack(*unit, *target);
+    if (taken) return sayBad("That place is taken.");
+    moveTo(*unit, x, y);
+}
+
+// Moving and attacking come with their own orders; until then the toast says so.
+void playScene::confirmAttack(const game::Entity&, const game::Entity&) {
+    sayBad("Attacking is not part of this version yet.");
+}
+
+void playScene::moveTo(const game::Entity&, int, int) { sayBad("Moving units is not part of this version yet."); }
+
+}  // namespace desk

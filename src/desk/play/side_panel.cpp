@@ -1,0 +1,166 @@
+// The side panel: its frame, the selection's header (picture, name, kind,
+// facts, hit points, description) or the help text, the button that moves it
+// to the other side; and the status line at the bottom of the map.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "desk/assets.hpp"
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+namespace {
+
+std::string capitalised(std::string s) {
+    bool start = true;
+    for (char& c : s) {
+        if (start && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        start = c == ' ';
+    }
+    return s;
+}
+
+// The shortest decimal form without exponent: 0.5, 2, 12.25.
+std::string shortDecimal(double v) {
+    char buf[64];
+    for (int digits = 0; digits <= 6; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+        if (std::strtod(buf, nullptr) == v) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    return buf;
+}
+
+}  // namespace
+
+double playScene::panelX(const Game& game) const { return panelLeft ? 0 : game.w - 310; }
+
+rect playScene::panelSwapRect(const Game& game) const { return {panelX(game) + 14, game.h - 36.0, 282, 30}; }
+
+int playScene::energyNow(const game::Entity& e, std::int64_t serverNow) {
+    double v = e.Energy;
+    if (e.EnergyAt > 0) v += static_cast<double>(serverNow - e.EnergyAt) * e.EnergyRate / 1000.0;
+    v = std::clamp(v, 0.0, static_cast<double>(std::max(e.MaxEnergy, 0)));
+    return static_cast<int>(v);
+}
+
+void playScene::drawSide(Game& game, Image& dst) {
+    const double x = panelX(game);
+    fillRect(dst, x, 48, 310, game.h - 48, colPanel);
+    fillRect(dst, panelLeft ? x + 309 : x, 48, 1, game.h - 48, colLine);
+    drawSideBody(game, dst, x);
+    fillRect(dst, x, game.h - 44, 310, 44, colPanel);
+    fillRect(dst, x, game.h - 44, 310, 1, colLine);
+    if (button(dst, panelSwapRect(game), panelLeft ? "Move panel to the right" : "Move panel to the left", true))
+        setPanelLeft(!panelLeft);
+}
+
+void playScene::drawSideBody(Game& game, Image& dst, double x) {
+    const std::string key = std::to_string(sel) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
+                                                                          std::to_string(selCell.y)
+                                                                    : std::string("-"));
+    if (key != actKey) {
+        actKey = key;
+        actScroll = 0;
+    }
+    auto me = player();
+    if (auto got = m->Get(sel)) {
+        const game::Entity e = *got;
+        // Troop markers get their own panel with the markers.
+        if (e.Class == "reservation") return;
+        auto [obj, known] = game.assets ? game.assets->Object(e.Type) : std::pair<Object, bool>{};
+        if (const Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr) {
+            fillRect(dst, x + 18, 64, 79, 79, colBG);
+            platform::gfx::DrawOptions op;
+            op.geo.translate(x + 20, 66);
+            dst.draw(*spr, op);
+        }
+        std::string name = !obj.Name.empty() ? obj.Name : "Object " + std::to_string(e.Type);
+        std::string description = obj.Description;
+        if (e.Class == "building" && !e.DisplayName().empty()) name = e.DisplayName();
+        drawText(dst, fit(name, 20, 190), x + 110, 64, 20, colGold);
+        std::string kindLine = capitalised(obj.Kind);
+        if (!obj.Role.empty()) {
+            std::string role = obj.Role;
+            std::replace(role.begin(), role.end(), '_', ' ');
+            kindLine += "  -  " + role;
+        }
+        drawText(dst, kindLine, x + 110, 92, 13, colDim);
+        if (!obj.RaceName.empty()) drawText(dst, obj.RaceName, x + 110, 112, 13, colDim);
+
+        const std::int64_t now = m->ServerNow();
+        double y = 160;
+        auto row = [&](std::string_view label, const std::string& value) {
+            drawText(dst, label, x + 18, y, 14, colDim);
+            drawText(dst, fit(value, 14, 172), x + 120, y, 14, colText);
+            y += 22;
+        };
+        auto owner = owners.find(e.Owner);
+        if (owner == owners.end()) learnOwner(e.Owner);
+        row("Owner", owner != owners.end() ? owner->second : "...");
+        row("Position", std::to_string(e.X) + ", " + std::to_string(e.Y));
+        if (e.Level > 0) row("Level", std::to_string(e.Level));
+        if (e.Zone > 0) row("Zone", "Zone " + std::to_string(e.Zone));
+        if (hasHP(e)) row("Hit points", fmtNum(e.HP) + " / " + fmtNum(e.MaxHP));
+        if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
+        if (e.ReadyAt > 0) {
+            const double left = std::ceil(static_cast<double>(e.ReadyAt - now) / 1000.0);
+            if (left > 0) row("Ready in", fmtDur(static_cast<std::int64_t>(left)));
+        }
+        if (e.MaxEnergy > 0) row("Energy", std::to_string(energyNow(e, now)) + " / " + std::to_string(e.MaxEnergy));
+        if (e.Workers > 0) row("Workers", std::to_string(e.Workers));
+        if (hasHP(e)) {
+            fillRect(dst, x + 18, y + 4, 274, 8, colBG);
+            const double frac = e.MaxHP > 0 ? std::clamp(double(e.HP) / double(e.MaxHP), 0.0, 1.0) : 0;
+            fillRect(dst, x + 18, y + 4, 274 * frac, 8, colGood);
+            y += 26;
+        }
+        auto lines = wrap(description, 13, 274);
+        if (me && e.Owner == me->ID && lines.size() > 4) {
+            lines.resize(4);
+            lines[3] += " ...";
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double ly = y + 18.0 * double(i);
+            if (ly > game.h - 20) break;
+            drawText(dst, lines[i], x + 18, ly, 13, colDim);
+        }
+        drawActions(game, dst, x, y + 18.0 * double(lines.size()) + 6);
+        return;
+    }
+    if (selCell.ok) {
+        drawText(dst, "Ground", x + 18, 64, 20, colGold);
+        drawText(dst, "Position  " + std::to_string(selCell.x) + ", " + std::to_string(selCell.y), x + 18, 94, 14,
+                 colDim);
+        drawActions(game, dst, x, 122);
+        return;
+    }
+    const char* help[] = {"Click a building or a unit.", "Drag the map to move it.", "The mouse wheel zooms.",
+                          "W A S D or the arrow keys move.", "C jumps to your castle.", "Esc goes back to the worlds."};
+    drawText(dst, "Nothing selected", x + 18, 64, 15, colText);
+    double y = 64 + 44;
+    for (const char* line : help) {
+        drawText(dst, line, x + 18, y, 15, colDim);
+        y += 22;
+    }
+}
+
+void playScene::drawStatus(Game&, Image& dst, const rect& mr) {
+    std::string text;
+    bool bad;
+    {
+        std::lock_guard l(mu);
+        text = status;
+        bad = statusBad;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "%s  |  %s  |  %zu objects known  |  zoom %d%%  |  layout %s (I)  |  world %s",
+                  text.c_str(), w.Name.c_str(), m->Len(), static_cast<int>(cell * 100 / 75),
+                  iso ? "isometric" : "flat", w.ID.c_str());
+    const std::string s = line;
+    fillRect(dst, mr.x + 8, mr.y + mr.h - 30, textWidth(s, 12) + 16, 22, Color{0, 0, 0, 176});
+    drawText(dst, s, mr.x + 16, mr.y + mr.h - 27, 12, bad ? colBad : colDim);
+}
+
+}  // namespace desk

@@ -1,0 +1,81 @@
+// The play screen's top bar: the player's name, race and empire, the four
+// resources, population and score, and the slots of the buttons on its right.
+#include <algorithm>
+#include <cstdio>
+
+#include "desk/assets.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/screens/worlds_scene.hpp"
+
+namespace desk {
+
+std::string fmtNum(std::int64_t n) { return game::Num(n); }
+
+rect playScene::topButton(int slot) const {
+    if (slot < 0 || slot > 7) return {};
+    static constexpr double wide[8] = {84, 108, 112, 68, 84, 96, 96, 70};
+    static constexpr double narrow[8] = {70, 92, 84, 56, 34, 60, 70, 48};
+    const bool small = g.w < 1250;
+    const double gapW = small ? 6 : 8;
+    double right = g.w - 12;
+    for (int i = 0;; ++i) {
+        const double width = small ? narrow[i] : wide[i];
+        if (i == slot) return {right - width, 8, width, 32};
+        right -= width + gapW;
+    }
+}
+
+void playScene::drawTopBar(Game& game, Image& dst) {
+    fillRect(dst, 0, 0, game.w, 48, colPanel);
+    fillRect(dst, 0, 47, game.w, 1, colLine);
+    auto me = player();
+    const std::string name = me ? me->Handle : game.sess.Username;
+    std::string second;
+    if (me) {
+        second = game.assets ? game.assets->RaceName(me->Race) : std::string("?");
+        if (!me->Empire.empty()) second += "  [" + me->Empire + "]";
+    }
+    drawText(dst, name, 16, 6, 18, colGold);
+    drawText(dst, second, 16, 28, 12, colDim);
+    if (button(dst, topButton(1), iso ? "Isometric" : "Standard", true)) setIso(!iso);
+    if (!me) return;
+
+    tipRes.clear();
+    auto [mx, my] = cursorPos();
+    double a = 16 + 28 + std::max(textWidth(name, 18), textWidth(second, 12));
+    struct res {
+        const char* key;
+        const char* pic;
+        std::int64_t amount;
+    };
+    const res list[] = {{"gold", "gold.gif", me->Gold}, {"iron", "iron.gif", me->Iron},
+                        {"food", "food.gif", me->Food}, {"wood", "wood.gif", me->Wood}};
+    double end = a;
+    for (const auto& r : list) {
+        const Image* icon = game.assets ? game.assets->UI(r.pic) : nullptr;
+        double nx = a;
+        if (icon) {
+            platform::gfx::DrawOptions op;
+            op.geo.translate(a, std::floor((48 - icon->height()) / 2.0));
+            dst.draw(*icon, op);
+            nx = a + icon->width() + 6;
+        }
+        const std::string text = fmtNum(r.amount);
+        drawText(dst, text, nx, 14, 16, colText);
+        end = nx + textWidth(text, 16) + 16;
+        if (rect{a - 6, 0, end - a, 48}.has(mx, my)) {
+            tipRes = r.key;
+            tipRect = {a - 6, 0, end - a, 48};
+        }
+        // The super admin's grant dialog comes with the admin tools.
+        a = end;
+    }
+    char pop[96];
+    std::snprintf(pop, sizeof pop, game.w >= 1250 ? "Population %lld / %lld" : "Pop %lld / %lld",
+                  static_cast<long long>(me->Pop), static_cast<long long>(me->MaxPop));
+    drawText(dst, pop, end + 10, 7, 14, colText);
+    drawText(dst, "Score " + fmtNum(me->Score), end + 10, 26, 14, colText);
+    if (button(dst, topButton(0), "Worlds", true)) leaveTo(newWorldsScene(game));
+}
+
+}  // namespace desk
