@@ -1,0 +1,267 @@
+// The side panel: its cursor rows, the helpers that write amounts and costs,
+// the top bar's numbers, the action lists, the right-click order, and a
+// house built end to end against the local world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desk/play/panel.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using nlohmann::json;
+
+TEST(PanelWords, NumbersAndAmounts) {
+    struct {
+        std::int64_t n;
+        const char* want;
+    } nums[] = {{0, "0"}, {-5, "-5"}, {999, "999"}, {1000, "1,000"}, {1234, "1,234"}, {-1234, "-1,234"},
+                {-100000, "-100,000"}, {1234567, "1,234,567"}};
+    for (const auto& c : nums) EXPECT_EQ(fmtNum(c.n), c.want) << c.n;
+
+    struct {
+        double v;
+        const char* amt;
+        const char* sign;
+    } amounts[] = {{0, "0", "+0"},         {2.5, "2.5", "+2.5"},     {3.0, "3", "+3"},        {0.04, "0", "+0"},
+                   {9.96, "10", "+10"},    {99.96, "100", "+100"},   {1234.5, "1,235", "+1,235"},
+                   {-1234.5, "-1,235", "-1,235"}, {-2.5, "-2.5", "-2.5"}, {12.5, "12", "+12"}};
+    for (const auto& c : amounts) {
+        EXPECT_EQ(amt(c.v), c.amt) << c.v;
+        EXPECT_EQ(signedAmt(c.v), c.sign) << c.v;
+    }
+}
+
+TEST(PanelWords, NeedNamesWhatIsMissingInOrder) {
+    game::Player p;
+    p.Gold = 300;
+    p.Food = 250;
+    EXPECT_EQ(need(&p, {.Food = 200, .Gold = 500}), "Needs 200 gold more");
+    EXPECT_EQ(need(&p, {.Food = 300, .Iron = 5, .Gold = 500, .Wood = 1}),
+              "Needs 200 gold, 1 wood, 5 iron, 50 food more");
+    EXPECT_EQ(need(&p, {.Food = 250, .Gold = 300}), "");
+    EXPECT_EQ(need(&p, {}), "");
+}
+
+TEST(PanelWords, FittingStaysWithinItsBounds) {
+    ASSERT_TRUE(loadFontOnce());
+    EXPECT_EQ(sizeToFit("Short", 500, 15, 10), 15);
+    EXPECT_EQ(sizeToFit(std::string(300, 'W'), 100, 15, 10), 10);
+    const double s = sizeToFit("A label of some length", 150, 15, 10);
+    EXPECT_LE(textWidth("A label of some length", s), 150);
+    EXPECT_GT(s, 10);
+    game::Resources cost{.Food = 1200, .Iron = 300, .Gold = 45000, .Wood = 7};
+    EXPECT_EQ(costRowSize(nullptr, cost, "", 1000), 12);
+    EXPECT_EQ(costRowSize(nullptr, cost, std::string(200, 'x'), 100), 8);
+    const double c = costRowSize(nullptr, cost, "2 min", 190);
+    EXPECT_GE(c, 8.5);
+    EXPECT_LE(costWidth(nullptr, cost, c) + 8 * c / 12 + textWidth("2 min", c), 190);
+    // A cost of all zeros takes no room.
+    EXPECT_EQ(costWidth(nullptr, {}, 12), 0);
+}
+
+TEST(PanelWords, EnergyGrowsAtItsRateWithinItsBounds) {
+    game::Entity e;
+    e.Energy = 10;
+    e.MaxEnergy = 50;
+    e.EnergyRate = 2;
+    e.EnergyAt = 1'000'000;
+    EXPECT_EQ(playScene::energyNow(e, 1'003'000), 16);
+    EXPECT_EQ(playScene::energyNow(e, 1'000'000 + 3'600'000), 50);
+    e.EnergyRate = -2;
+    EXPECT_EQ(playScene::energyNow(e, 1'000'000 + 3'600'000), 0);
+    e.EnergyAt = 0;
+    EXPECT_EQ(playScene::energyNow(e, 5'000'000), 10);
+}
+
+class SidePanel : public Play {
+protected:
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+    }
+    // A panel over a clip of the canvas.
+    panel cursor(const rect& clip) {
+        return panel{.s = *ps, .dst = clipView(screen).clip(clip), .clip = clip, .x = clip.x + 14, .w = 282,
+                     .y = clip.y, .me = ps->player().get()};
+    }
+    std::pair<int, int> at(int x, int y) {
+        auto [sx, sy] = ps->screenOf(ps->mapRect(*g), x, y);
+        return {int(std::lround(sx)), int(std::lround(sy))};
+    }
+    void rightClickCell(int x, int y) {
+        auto [px, py] = at(x, y);
+        auto& in = gfx::input();
+        in.mouseX = px;
+        in.mouseY = py;
+        in.mouseDown[int(gfx::MouseButton::Right)] = true;
+        tick();
+    }
+    std::string toast() const { return ps->toast.text; }
+    // Saves the canvas as name when QV_SHOT_DIR names a folder (to look at).
+    void shoot(const std::string& name) {
+        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
+            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
+    }
+};
+
+TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {
+    enterVillage();
+    struct Case {
+        const char* name;
+        std::function<void(panel&)> row;
+        double advance;
+    };
+    const std::vector<Case> rows = {
+        {"heading", [](panel& p) { p.heading("Build here"); }, 36},
+        {"note of two lines",
+         [](panel& p) { p.note("A note long enough to take two lines at this width in the panel, surely.", colDim); },
+         34},
+        {"bar", [](panel& p) { p.bar(0.5, "half"); }, 24},
+        {"item", [](panel& p) { p.item("House", {}, "", true, "", {}); }, 46},
+        {"buttons", [](panel& p) { p.buttons({"A", "B"}, {true, true}); }, 38},
+        {"cost row", [](panel& p) { p.costRow("Cost", {.Gold = 5}); }, 42},
+        {"key and value", [](panel& p) { p.kv(nullptr, std::nullopt, "a", "b", colText); }, 20},
+        {"rule", [](panel& p) { p.rule(); }, 5},
+    };
+    for (const auto& r : rows) {
+        for (double top : {300.0, -2000.0}) {  // in view, then far above the clip
+            panel p = cursor({900, 300, 310, 300});
+            p.y = top;
+            r.row(p);
+            EXPECT_EQ(p.y - top, r.advance) << r.name << " at " << top;
+        }
+    }
+}
+
+TEST_F(SidePanel, ADisabledCardOrButtonNeverTakesTheClick) {
+    enterVillage();
+    const rect clip{900, 300, 310, 300};
+    pendingClick = {.x = 950, .y = 320, .ok = true};
+    EXPECT_FALSE(cursor(clip).item("House", {.Wood = 50}, "", false, "Needs 50 wood more", {}));
+    EXPECT_FALSE(cursor(clip).item("House", {.Wood = 50}, "", false, "", {}));
+    EXPECT_TRUE(cursor(clip).item("House", {.Wood = 50}, "", true, "", {}));
+    EXPECT_EQ(cursor(clip).buttons({"A", "B"}, {false, false}), -1);
+    // A click above the clip is no click for a card that pokes out above it.
+    pendingClick = {.x = 950, .y = 295, .ok = true};
+    panel p = cursor(clip);
+    p.y = 280;
+    EXPECT_FALSE(p.item("House", {}, "", true, "", {}));
+    pendingClick = {};
+}
+
+TEST_F(SidePanel, TerritoryAndCastleLookups) {
+    enterVillage();
+    auto me = ps->player();
+    const int r = ps->cat->Book.Castle.Radius;
+    ASSERT_GT(r, 0);
+    EXPECT_TRUE(ps->inMyTerritory(me.get(), 10 + r, 10 - r));
+    EXPECT_FALSE(ps->inMyTerritory(me.get(), 10 + r + 1, 10));
+    EXPECT_FALSE(ps->inMyTerritory(me.get(), 10, 10 - r - 1));
+    // A second own castle with a higher id covering the same cell: the lower id wins.
+    json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
+    json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
+    auto c = ps->castleFor(me.get(), 13, 13);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->ID, 50);
+    EXPECT_FALSE(ps->castleFor(me.get(), 40, 40));
+    EXPECT_EQ(ps->techName(500), "Military science");
+    EXPECT_EQ(ps->techName(7), "tech 7");
+}
+
+TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
+    enterVillage();
+    // The king (unit 32 at 11,9) is selected.
+    std::int64_t king = 0;
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Type == 32) king = e.ID;
+    });
+    ASSERT_NE(king, 0);
+    ps->sel = king;
+    struct Case {
+        const char* name;
+        int x, y;
+        std::string toast;
+    } cases[] = {
+        {"a tree", 3, 14, "That place is taken."},
+        {"fog", 60, 60, "You cannot see that place."},
+        {"a free cell", 11, 11, "Moving units is not part of this version yet."},
+        {"an enemy unit", 18, 13, "Attacking is not part of this version yet."},
+    };
+    for (const auto& c : cases) {
+        ps->centreOn(c.x, c.y);
+        tick();
+        rightClickCell(c.x, c.y);
+        EXPECT_EQ(toast(), c.toast) << c.name;
+    }
+    // An enemy building that shares a cell with one of our units is the target.
+    json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
+    ps->centreOn(20, 15);
+    tick();
+    ps->toast = {};
+    rightClickCell(20, 15);
+    EXPECT_EQ(toast(), "Attacking is not part of this version yet.");
+    // A marker alone leaves the cell free.
+    json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
+    ps->centreOn(12, 13);
+    tick();
+    rightClickCell(12, 13);
+    EXPECT_EQ(toast(), "Moving units is not part of this version yet.");
+}
+
+TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
+    enterVillage();
+    const auto before = ps->player();
+    // An empty cell in the territory, selected with a click.
+    auto [px, py] = at(11, 11);
+    clickAt(px, py);
+    ASSERT_TRUE(ps->selCell.ok);
+    EXPECT_EQ(ps->selCell.x, 11);
+    EXPECT_EQ(ps->selCell.y, 11);
+    tick();
+    shoot("panel_build.png");
+    // The cards follow the rule book's build order; the barracks costs wood and gold.
+    const rect area = ps->actRect;
+    ASSERT_GT(area.h, 40);
+    const double firstCard = area.y + 8 + 28;
+    const auto order = ps->cat->Buildable(before->Race);
+    const auto hall = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Warden Hall"; });
+    ASSERT_NE(hall, order.end());
+    clickAt(int(area.x + 100), int(firstCard + 46 * double(hall - order.begin()) + 20));
+    ASSERT_TRUE(until([&] { return ps->sel != 0; })) << toast();
+    EXPECT_FALSE(ps->selCell.ok);
+    EXPECT_EQ(toast(), "Building a Warden Hall.");
+    ASSERT_TRUE(until([&] { return ps->m->Get(ps->sel).has_value(); }));
+    EXPECT_EQ(ps->m->Get(ps->sel)->Type, 5);
+    ASSERT_TRUE(until([&] { return ps->player() && ps->player()->Wood == before->Wood - 150; }));
+    EXPECT_EQ(ps->player()->Gold, before->Gold - 50);
+    tick();
+    shoot("panel_built.png");
+
+    // The same cell again: the world says it is taken, and the toast says so.
+    ps->sel = 0;
+    ps->selCell = {11, 11, true};
+    tick();
+    clickAt(int(area.x + 100), int(firstCard + 20));
+    ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
+    EXPECT_TRUE(ps->toast.bad);
+}
+
+TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
+    enterVillage();
+    ps->selCell = {30, 30, true};
+    tick();
+    panel p = cursor(ps->actRect);
+    ps->cellActions(p, 30, 30);
+    EXPECT_EQ(p.y - ps->actRect.y, 36 + 17 * 2.0) << "a heading and a two-line note";
+}
+
+}  // namespace
+}  // namespace playtest
