@@ -23,9 +23,11 @@ void playScene::update(Game& game) {
     }
     rect mr = mapRect(game);
     auto p = player();
-    if (!centered && p) {
+    // The first record may come from who-am-I, which can list no castles while
+    // the world's own record does: the camera waits for a record that has one.
+    if (!centered && p && !p->Castles.empty()) {
         centered = true;
-        if (!p->Castles.empty()) centreOn(p->Castles[0].X, p->Castles[0].Y);
+        centreOn(p->Castles[0].X, p->Castles[0].Y);
     }
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);

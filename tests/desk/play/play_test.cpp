@@ -32,6 +32,24 @@ protected:
     }
 };
 
+TEST_F(Playing, CentresOnceTheFirstRecordWithACastleArrives) {
+    // Who-am-I knows the player but lists no castle; the world's own record does.
+    nlohmann::json bare = fake::playerJSON();
+    bare["castles"] = nlohmann::json::array();
+    srv.reply("GET", "/api/me",
+              fake::Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
+                                      {"world", "w1"},
+                                      {"joined", true},
+                                      {"player", bare}}));
+    enterVillage();
+    EXPECT_DOUBLE_EQ(ps->cx, 10);
+    EXPECT_DOUBLE_EQ(ps->cy, 10);
+    // Once only: moving away stays moved.
+    ps->centreOn(30, 30);
+    tick();
+    EXPECT_DOUBLE_EQ(ps->cx, 30);
+}
+
 TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
     enterVillage();
     EXPECT_DOUBLE_EQ(ps->cx, 10);
