@@ -2,7 +2,6 @@
 
 #include <utf8proc.h>
 
-#include <cstdio>
 
 #include "core/game/http.hpp"
 #include "core/game/worlds.hpp"
@@ -12,32 +11,6 @@
 
 namespace desk {
 
-namespace {
-
-// The name in double quotes, quotes, backslashes and control characters escaped.
-std::string quotedName(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out.push_back(char(c));
-            }
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 std::string personaError(const platform::Error& err) {
     if (const auto* e = err.as<game::Error>()) {
@@ -80,7 +53,7 @@ void personaForm(Game& g) {
             },
             [n](Game&, formScene& form, const platform::Error& err) {
                 if (err) return form.setStatus(personaError(err), true);
-                form.done("Your player account " + quotedName(n) + " is ready. Choose a world and pick \"Join as " + n +
+                form.done("Your player account " + platform::utf8::quote(n) + " is ready. Choose a world and pick \"Join as " + n +
                           "\".");
             });
     };
