@@ -2,7 +2,6 @@
 
 #include <utf8proc.h>
 
-
 #include "core/game/http.hpp"
 #include "core/game/worlds.hpp"
 #include "desk/screens/account_scene.hpp"

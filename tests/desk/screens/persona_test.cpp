@@ -108,6 +108,9 @@ TEST_F(Personas, EnteringAsThePersonaSwapsTheSessionUntilTheWorldListIsMadeAgain
     EXPECT_FALSE(g->superSess.has_value());
     EXPECT_EQ(g->sess.Token, admin.Token);
     EXPECT_EQ(g->me->Username, "alice");
+    // The new list's own loads finish before the test ends.
+    auto again = at<worldsScene>();
+    ASSERT_TRUE(until([&] { return again->persona.has_value() && !again->loading; }));
 }
 
 }  // namespace
