@@ -1,14 +1,18 @@
 #include "desk/prefs.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "core/auth/device.hpp"
+#include "platform/files.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 QV_JSON_FIELDS(desk::prefs, field("view", &desk::prefs::View), field("full_vision", &desk::prefs::FullVision),
                field("panel_left", &desk::prefs::PanelLeft), field("welcome_seen", &desk::prefs::WelcomeSeen),
@@ -16,55 +20,102 @@ QV_JSON_FIELDS(desk::prefs, field("view", &desk::prefs::View), field("full_visio
 
 namespace desk {
 
-std::string prefsPath(const std::string& folder) { return auth::StateDir(folder) + "/settings.json"; }
+namespace {
 
-prefs loadPrefs(const std::string& folder) {
-    prefs p;
-    std::ifstream f(prefsPath(folder), std::ios::binary);
-    if (f) {
-        std::stringstream ss;
-        ss << f.rdbuf();
-        if (auto j = platform::parseJSON(ss.str()))
-            // A field of the wrong type stops the reading there; what was read stays.
-            (void)platform::readRecord(*j, p);
+// Far more than any settings file holds.
+constexpr std::size_t maxPrefsFile = 1 << 20;
+
+// Moves a settings file that cannot be read as settings out of the way, under a
+// name of its own ("settings.json.bad-YYYYMMDD-HHMMSS", "-2" and on when taken).
+void setAside(const std::string& path, const std::string& why) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = path + ".bad-" + stamp, aside = base;
+    struct stat st {};
+    for (int n = 2; ::lstat(aside.c_str(), &st) == 0 && n < 100; ++n) aside = base + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        platform::logLine("settings: " + path + " " + why + " and could not be set aside (" + std::strerror(errno) +
+                          "); using the defaults");
+        return;
     }
-    if (p.View != "isometric") p.View = "standard";
-    return p;
+    platform::logLine("settings: " + path + " " + why + "; kept as " + aside + ", using the defaults");
 }
 
-// Writes JSON text as the usual writer does: <, > and & as Unicode escapes.
-static std::string quote(const std::string& s) {
-    std::string out = platform::json(s).dump(-1, ' ', false, platform::json::error_handler_t::replace);
-    std::string r;
-    for (char c : out) {
-        if (c == '<') r += "\\u003c";
-        else if (c == '>') r += "\\u003e";
-        else if (c == '&') r += "\\u0026";
-        else r += c;
+// A JSON string as the usual writer makes it: short escapes for quote, backslash,
+// newline, return and tab; other control characters, <, >, &, U+2028 and U+2029 as
+// \u escapes; stray bytes as \ufffd; everything else as is.
+std::string quote(std::string_view s) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t at = i;
+        char32_t r = platform::utf8::next(s, i);
+        bool stray = r == 0xfffd && s.substr(at, i - at) != "\xef\xbf\xbd";
+        switch (r) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            default: break;
+        }
+        if (r < 0x20 || r == '<' || r == '>' || r == '&' || r == 0x2028 || r == 0x2029 || stray) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(stray ? 0xfffd : r));
+            out += buf;
+        } else {
+            out.append(s.substr(at, i - at));
+        }
     }
-    return r;
+    return out + "\"";
 }
 
-void prefs::save(const std::string& folder) const {
-    if (!auth::MakeStateDir(folder)) return;
+std::string encode(const prefs& p) {
     auto b = [](bool v) { return v ? "true" : "false"; };
-    std::string out = "{\"view\":" + quote(View) + ",\"full_vision\":" + b(FullVision) + ",\"panel_left\":" + b(PanelLeft);
-    if (!WelcomeSeen.empty()) {
+    std::string out = "{\"view\":" + quote(p.View) + ",\"full_vision\":" + b(p.FullVision) +
+                      ",\"panel_left\":" + b(p.PanelLeft);
+    if (!p.WelcomeSeen.empty()) {
         out += ",\"welcome_seen\":{";
         bool first = true;
-        for (const auto& [k, v] : WelcomeSeen) {
+        for (const auto& [k, v] : p.WelcomeSeen) {  // a std::map: keys in byte order
             if (!first) out += ",";
             first = false;
             out += quote(k) + ":" + quote(v);
         }
         out += "}";
     }
-    out += ",\"res_notice_off\":" + std::string(b(ResNoticeOff)) + ",\"notify_off\":" + b(NotifyOff) + "}";
-    int fd = ::open(prefsPath(folder).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    ssize_t n = ::write(fd, out.data(), out.size());
-    (void)n;
-    ::close(fd);
+    return out + ",\"res_notice_off\":" + b(p.ResNoticeOff) + ",\"notify_off\":" + b(p.NotifyOff) + "}";
+}
+
+}  // namespace
+
+std::string prefsPath(const std::string& folder) { return auth::StateDir(folder) + "/settings.json"; }
+
+prefs loadPrefs(const std::string& folder) {
+    prefs p;
+    const std::string path = prefsPath(folder);
+    auto text = platform::readFileLimited(path, maxPrefsFile);
+    if (text) {
+        // An empty file holds nothing to keep.
+        bool blank = platform::utf8::trimSpace(*text).empty();
+        auto j = platform::parseJSON(*text);
+        if (!blank && (!j || !j->is_object())) setAside(path, j ? "is not a JSON object" : "is not valid JSON");
+        else if (j)
+            // A field of the wrong type stops the reading there; what was read stays.
+            (void)platform::readRecord(*j, p);
+    } else if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                  std::size_t(st.st_size) > maxPrefsFile) {
+        setAside(path, "is too large");
+    }
+    if (p.View != "isometric") p.View = "standard";
+    return p;
+}
+
+void prefs::save(const std::string& folder) const {
+    if (!auth::MakeStateDir(folder)) return;
+    (void)platform::writeFileAtomic(prefsPath(folder), encode(*this));
 }
 
 }  // namespace desk

@@ -14,11 +14,14 @@ struct prefs {
     bool ResNoticeOff = false;
     bool NotifyOff = false;
 
-    // Writes the settings; failures are not reported.
+    // Writes the settings (the whole file, replaced at once); failures are not reported.
     void save(const std::string& folder) const;
 };
 
 std::string prefsPath(const std::string& folder);
+// The settings, with defaults for whatever the file does not give. A file that is
+// not a JSON object is set aside under a new name (logged), so that the next save
+// does not overwrite what the player may still want back.
 prefs loadPrefs(const std::string& folder);
 
 }  // namespace desk

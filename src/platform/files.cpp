@@ -1,6 +1,7 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,33 @@ bool writeAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view data) {
+    auto sysFail = [](const std::string& what, const std::string& p) {
+        return fail("cannot " + what + " " + p + ": " + std::strerror(errno));
+    };
+    const std::string tmp = path + ".tmp";
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return sysFail("replace", tmp);
+    // A new file of our own: never one that someone placed there, never through a link.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return sysFail("write", tmp);
+    Status st;
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0) st = sysFail("write", tmp);
+    if (::close(fd) != 0 && st) st = sysFail("write", tmp);
+    if (st && ::rename(tmp.c_str(), path.c_str()) != 0) st = sysFail("replace", path);
+    if (!st) {
+        ::unlink(tmp.c_str());
+        return st;
+    }
+    // The rename itself reaches the disk with the folder.
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+        (void)::fsync(d);
+        ::close(d);
+    }
+    return {};
 }
 
 }  // namespace platform

@@ -12,5 +12,9 @@ namespace platform {
 Expect<std::string> readFileLimited(const std::string& path, std::size_t maxBytes);
 // Writes all of data to fd, going on after interrupted writes.
 bool writeAll(int fd, std::string_view data);
+// Replaces the file at path with data (owner-only, 0600) through a temporary file in
+// the same folder that is flushed and renamed over it: a crash or a full disk leaves
+// the old file or the new one, never a part of either.
+Status writeFileAtomic(const std::string& path, std::string_view data);
 
 }  // namespace platform

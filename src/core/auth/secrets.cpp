@@ -92,10 +92,6 @@ platform::Expect<std::string> unB64Std(std::string_view in) {
     return out;
 }
 
-platform::Error sysError(const std::string& what, const std::string& path) {
-    return platform::Error::make("auth: cannot " + what + " " + path + ": " + std::strerror(errno));
-}
-
 std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }
 
 struct sealedFile {
@@ -132,25 +128,7 @@ platform::Status writeSecret(const std::string& path, std::string_view data) {
     if (!sealed) return platform::fail(sealed.error());
     const std::string body = R"({"v":2,"dpapi":")" + b64Std(*sealed) + "\"}";
 
-    const std::string tmp = path + ".tmp";
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return platform::fail(sysError("replace", tmp));
-    // A new file of our own: never one that someone placed there, never through a link.
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return platform::fail(sysError("write", tmp));
-    bool ok = platform::writeAll(fd, body) && ::fsync(fd) == 0;
-    auto err = ok ? platform::Error() : sysError("write", tmp);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = sysError("write", tmp);
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = sysError("replace", path);
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return platform::fail(err);
-    }
+    if (auto st = platform::writeFileAtomic(path, body); !st) return platform::fail(platform::Error::wrap("auth", st.error()));
     return {};
 }
 
