@@ -167,11 +167,30 @@ bool equalFold(std::string_view a, std::string_view b) {
             if (a.substr(ai, i - ai) != b.substr(bj, j - bj)) return false;
             continue;
         }
-        if (x != y && utf8proc_tolower(utf8proc_int32_t(x)) != utf8proc_tolower(utf8proc_int32_t(y)) &&
-            utf8proc_toupper(utf8proc_int32_t(x)) != utf8proc_toupper(utf8proc_int32_t(y)))
-            return false;
+        if (!equalFoldRune(x, y)) return false;
     }
     return i == a.size() && j == b.size();
+}
+
+bool equalFoldRune(char32_t a, char32_t b) {
+    auto x = utf8proc_int32_t(a), y = utf8proc_int32_t(b);
+    return x == y || utf8proc_tolower(x) == utf8proc_tolower(y) || utf8proc_toupper(x) == utf8proc_toupper(y);
+}
+
+bool letterOrNumber(char32_t r) {
+    switch (utf8proc_category(utf8proc_int32_t(r))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM:
+        case UTF8PROC_CATEGORY_LO:
+        case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_NL:
+        case UTF8PROC_CATEGORY_NO:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace platform::utf8

@@ -30,6 +30,10 @@ std::string fold(std::string_view s);
 std::string trimSpace(std::string_view s);
 // Equal without regard to letter case, rune by rune (simple case folding).
 bool equalFold(std::string_view a, std::string_view b);
+// The same for two runes.
+bool equalFoldRune(char32_t a, char32_t b);
+// A letter or a number of any script (Unicode categories L and N).
+bool letterOrNumber(char32_t r);
 // s in double quotes: quotes, backslashes, control characters escaped.
 std::string quote(std::string_view s);
 // Unicode NFKC normalisation; invalid UTF-8 is an error.

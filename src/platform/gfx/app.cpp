@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,8 @@ namespace platform::gfx {
 
 namespace {
 SDL_Window* gWindow = nullptr;
+// Video calls belong to the loop's thread, so other tasks only ask for a flash.
+std::atomic<bool> flashWanted{false};
 
 Key mapKey(SDL_Keycode k, SDL_Scancode sc) {
     if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
@@ -147,6 +150,8 @@ void monitorSize(int& w, int& h) {
 
 bool windowFocused() { return input().focused; }
 
+void flashWindow() { flashWanted = true; }
+
 Status runGame(GameLoop& game, const WindowOptions& opt) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -174,6 +179,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         return fail(std::string("cannot draw in the window: ") + SDL_GetError());
     }
     SDL_StartTextInput();
+    flashWanted = false;  // asked for before there was a window to flash
 
     Input& in = input();
     rawKeys raw;
@@ -193,6 +199,8 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         while (now >= next && ticks < 4) {
             in.endTick();
             pump(in, raw);
+            // The result is not looked at: a desktop without attention hints shows nothing.
+            if (flashWanted.exchange(false)) (void)SDL_FlashWindow(win, SDL_FLASH_UNTIL_FOCUSED);
             if (in.closeRequested) {
                 running = false;
                 break;

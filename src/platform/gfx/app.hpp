@@ -36,5 +36,9 @@ Status runGame(GameLoop& game, const WindowOptions& opt);
 void monitorSize(int& w, int& h);
 // Whether the window has the input focus.
 bool windowFocused();
+// Flashes the window (its taskbar button, or what the desktop has for attention)
+// until it has the focus. Callable from any task: the loop does it at its next turn;
+// without a window nothing happens.
+void flashWindow();
 
 }  // namespace platform::gfx
