@@ -82,10 +82,10 @@ void playScene::centreOn(int x, int y) {
 
 void playScene::setIso(bool on) {
     iso = on;
+    haveView = false;
     prefs p = loadPrefs(g.cfg.StateDir);
     p.View = on ? "isometric" : "standard";
     p.save(g.cfg.StateDir);
-    haveView = false;
 }
 
 void playScene::setPanelLeft(bool on) {

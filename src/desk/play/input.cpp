@@ -11,6 +11,7 @@ namespace gfx = platform::gfx;
 
 void playScene::update(Game& game) {
     auto& in = gfx::input();
+    notifyUnread();
     // One layer takes the tick, the uppermost first; the map only when none does.
     if (linkBlocks()) return;
     if (updateDialog()) return;
@@ -49,8 +50,10 @@ void playScene::update(Game& game) {
         if (down) cx -= s, cy -= s;
     }
     auto [mx, my] = cursorPos();
-    bool overMap = mr.has(mx, my) && !navCovers(mx, my) &&
-                   !(isSuper() && rect{mr.x + 10, 58, 250, 32}.has(mx, my));
+    bool overMap = mr.has(mx, my) && !navCovers(mx, my);
+    // The full-vision box takes the left click over it; the wheel and the right button
+    // go on to the map beneath.
+    bool onVisionBox = isSuper() && visionToggleRect(game).has(mx, my);
     if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);
     double wheel = in.wheelY;
     if (wheel != 0 && actRect.has(mx, my)) actScroll = std::max(0.0, actScroll - 40 * wheel);
@@ -64,7 +67,7 @@ void playScene::update(Game& game) {
         cy = wy - qy;
     }
     clampZoom(mr);
-    if (overMap && in.mouseJustPressed(gfx::MouseButton::Left) && !onMapMark(mx, my))
+    if (overMap && !onVisionBox && in.mouseJustPressed(gfx::MouseButton::Left) && !onMapMark(mx, my))
         drag = {true, false, mx, my, cx, cy};
     if (drag.on) {
         if (std::abs(mx - drag.sx) + std::abs(my - drag.sy) > 4) drag.moved = true;

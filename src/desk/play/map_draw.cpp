@@ -76,6 +76,7 @@ void playScene::draw(Game& game, Image& dst) {
     rect mr = mapRect(game);
     Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
     drawMap(game, mapDst, mr);
+    drawVisionToggle(dst);
     drawTopBar(game, dst);
     drawSide(game, dst);
     // Later layers (research, settlers, social window, world map, feedback,

@@ -61,6 +61,11 @@ public:
     bool iso = false, panelLeft = false, notifyOff = false;
     std::atomic<bool> fullVision{false};
 
+    // The unread-message notice: the count last seen and when the last notice went out.
+    bool unreadSeen = false;
+    int lastUnread = 0;
+    platform::Clock::time_point lastNotify{};
+
     // Camera, selection and view requests.
     double cx = 0, cy = 0, cell = 48;
     bool centered = false;
@@ -133,6 +138,19 @@ public:
     void requestView(const rect& mr);
     void centreOn(int x, int y);
     void setIso(bool on);
+
+    // Settings switches and the full-vision box (settings.cpp): each changes the
+    // screen and the settings file.
+    void setNotifyOff(bool off);
+    void setFullVision(bool on);
+    rect visionToggleRect(const Game& g) const;
+    void drawVisionToggle(Image& dst);
+
+    // Player notifications (notify.cpp): a toast, the chime and, when the window
+    // is not in front, its flash; none while notifications are off.
+    void notifyPlayer(std::string text);
+    // Announces a rise of the unread-message count, at most once every 2 seconds.
+    void notifyUnread();
 
     // Orders (orders.cpp).
     void command(std::string op, game::Fields fields, resultFn done);

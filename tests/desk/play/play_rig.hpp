@@ -17,6 +17,7 @@
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/services.hpp"
 #include "fake/server.hpp"
 #include "fake/world_ws.hpp"
 #include "platform/gfx/input.hpp"
@@ -45,6 +46,13 @@ protected:
         savedKeep_ = keepAliveSend;
         savedEvery_ = keepAliveEvery;
         savedRetry_ = catalogRetryWait;
+        savedSound_ = notifySound;
+        savedFlash_ = notifyFlash;
+        savedFocused_ = windowFocused;
+        // Chimes and flashes are counted, never made; they run on tasks of their own.
+        notifySound = [n = notes] { ++n->sounds; };
+        notifyFlash = [n = notes] { ++n->flashes; };
+        windowFocused = [n = notes] { return n->focused.load(); };
         linkBackoff = [this](int attempt) -> platform::Duration {
             std::lock_guard l(mu);
             attempts.push_back(attempt);
@@ -86,6 +94,9 @@ protected:
         keepAliveSend = savedKeep_;
         keepAliveEvery = savedEvery_;
         catalogRetryWait = savedRetry_;
+        notifySound = savedSound_;
+        notifyFlash = savedFlash_;
+        windowFocused = savedFocused_;
         platform::http::setTransport(savedTransport_);
         std::filesystem::remove_all(dir);
     }
@@ -163,6 +174,11 @@ protected:
     std::mutex mu;
     std::vector<int> attempts;
     std::atomic<platform::Duration> skew{platform::Duration{0}};
+    struct noteCount {
+        std::atomic<int> sounds{0}, flashes{0};
+        std::atomic<bool> focused{true};
+    };
+    std::shared_ptr<noteCount> notes = std::make_shared<noteCount>();
 
 private:
     std::shared_ptr<platform::http::Transport> savedTransport_;
@@ -173,6 +189,8 @@ private:
     decltype(keepAliveSend) savedKeep_;
     platform::Duration savedEvery_{};
     platform::Duration savedRetry_{};
+    std::function<void()> savedSound_, savedFlash_;
+    std::function<bool()> savedFocused_;
 };
 
 }  // namespace playtest

@@ -1,0 +1,41 @@
+// Player notifications: the toast, the chime and the window flash.
+#include <chrono>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/services.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+void playScene::notifyPlayer(std::string text) {
+    if (notifyOff) return;
+    say(std::move(text));
+    // Each on a task of its own: the first chime opens the sound output, which may be slow.
+    platform::go([fn = notifySound] {
+        if (fn) fn();
+    });
+    if (windowFocused && windowFocused()) return;
+    platform::go([fn = notifyFlash] {
+        if (fn) fn();
+    });
+}
+
+void playScene::notifyUnread() {
+    auto p = player();
+    if (!p) return;
+    if (!unreadSeen) {
+        // Messages that waited before the player came in are not news.
+        unreadSeen = true;
+        lastUnread = p->Unread;
+        return;
+    }
+    auto now = playClock();
+    if (p->Unread > lastUnread && (lastNotify == platform::Clock::time_point{} || now - lastNotify > 2s)) {
+        lastNotify = now;
+        notifyPlayer("You have a new message.");
+    }
+    lastUnread = p->Unread;
+}
+
+}  // namespace desk

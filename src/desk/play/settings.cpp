@@ -1,0 +1,48 @@
+// The play screen's settings switches and the super admin's full-vision box.
+#include <chrono>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/prefs.hpp"
+#include "desk/ui/checkbox.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+void playScene::setNotifyOff(bool off) {
+    notifyOff = off;
+    prefs p = loadPrefs(g.cfg.StateDir);
+    p.NotifyOff = off;
+    p.save(g.cfg.StateDir);
+}
+
+void playScene::setFullVision(bool on) {
+    // Full vision is a super admin's: nobody else switches it, here or at the server.
+    if (!isSuper()) return;
+    fullVision = on;
+    haveView = false;
+    prefs p = loadPrefs(g.cfg.StateDir);
+    p.FullVision = on;
+    p.save(g.cfg.StateDir);
+    game::Conn c;
+    {
+        std::lock_guard l(mu);
+        c = conn;
+    }
+    // Without a connection the link sends the switch when the next one comes up.
+    if (!c) return;
+    platform::go([c, on] { (void)c.SetFullVision(platform::Context::background().withTimeout(10s), on); });
+}
+
+rect playScene::visionToggleRect(const Game& game) const { return {mapRect(game).x + 10, 58, 250, 32}; }
+
+void playScene::drawVisionToggle(Image& dst) {
+    if (!isSuper()) return;
+    rect r = visionToggleRect(g);
+    fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
+    strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
+    bool on = fullVision.load();
+    if (checkbox(dst, {r.x + 8, 61, 234, 26}, "Enable full visibility", on, true)) setFullVision(on);
+}
+
+}  // namespace desk

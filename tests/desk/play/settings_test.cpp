@@ -1,0 +1,225 @@
+// The play screen's settings switches, the super admin's full-vision box and
+// the player notifications.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/auth/account.hpp"
+#include "desk/prefs.hpp"
+#include "desk/ui/palette.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Settings : public Play {
+protected:
+    void signIn(bool super) {
+        auto acc = std::make_shared<auth::Account>();
+        acc->Roles.SuperAdmin = super;
+        g->me = acc;
+    }
+    // The play screen without its link: nothing connects, nothing is sent.
+    void standAlone() {
+        ps = std::make_shared<playScene>(*g, w);
+        g->scene = ps;
+    }
+    void setMe(int unread) {
+        auto p = std::make_shared<game::Player>();
+        p->ID = 7;
+        p->Unread = unread;
+        std::lock_guard l(ps->mu);
+        ps->me = p;
+    }
+    // The "on" of each full_vision frame the client sent.
+    std::vector<bool> visionFrames() {
+        std::vector<bool> out;
+        for (const auto& t : srv.received()) {
+            auto j = nlohmann::json::parse(t, nullptr, false);
+            if (j.is_object() && j.value("op", "") == "full_vision") out.push_back(j.value("on", false));
+        }
+        return out;
+    }
+    bool waitFor(const std::atomic<int>& n, int want) {
+        for (int i = 0; i < 2000 && n.load() < want; ++i) std::this_thread::sleep_for(1ms);
+        return n.load() == want;
+    }
+    Color pixel(int x, int y) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(screen.row(y) + x);  // R, G, B, A
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+TEST_F(Settings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
+    for (bool super : {false, true}) {
+        SCOPED_TRACE(super ? "super admin" : "player");
+        signIn(super);
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered; }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        rect box = ps->visionToggleRect(*g);
+        EXPECT_EQ(box.x, ps->mapRect(*g).x + 10);
+        int edgeX = int(box.x + box.w - 4), edgeY = int(box.y + box.h - 4);  // the box, off its tick box
+        int tickX = int(box.x + 18), tickY = 74;                              // the tick box
+        auto& in = gfx::input();
+
+        tick();
+        auto c = pixel(edgeX, edgeY);
+        EXPECT_EQ(c.r == colPanel.r && c.g == colPanel.g && c.b == colPanel.b, super);
+
+        // The wheel over the box zooms the map for everybody.
+        in.mouseX = edgeX, in.mouseY = edgeY;
+        ps->cell = 48;
+        in.wheelY = 1;
+        tick();
+        EXPECT_GT(ps->cell, 48);
+
+        // A left click on the box's own ground is the box's: no drag starts on the map.
+        in.click(edgeX, edgeY);
+        tick();
+        EXPECT_EQ(ps->drag.on, !super);
+        in.mouseHeld.fill(0);
+        tick();
+        EXPECT_FALSE(ps->fullVision.load());
+
+        // The tick box switches full vision, saves it and tells the world server.
+        auto before = visionFrames().size();
+        clickAt(tickX, tickY);
+        EXPECT_EQ(ps->fullVision.load(), super);
+        EXPECT_EQ(desk::loadPrefs(dir.string()).FullVision, super);
+        if (super) {
+            ASSERT_TRUE(until([&] { return visionFrames().size() == before + 1; }));
+            EXPECT_TRUE(visionFrames().back());
+            clickAt(tickX, tickY);
+            ASSERT_TRUE(until([&] { return visionFrames().size() == before + 2; }));
+            EXPECT_FALSE(visionFrames().back());
+            EXPECT_FALSE(desk::loadPrefs(dir.string()).FullVision);
+        }
+        // Called directly, the switch does nothing for an ordinary account either.
+        if (!super) {
+            ps->setFullVision(true);
+            EXPECT_FALSE(ps->fullVision.load());
+            EXPECT_FALSE(desk::loadPrefs(dir.string()).FullVision);
+        }
+        ps->close();
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(visionFrames().size(), 2u);  // both the super admin's, none of the player's
+}
+
+TEST_F(Settings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
+    signIn(true);
+    standAlone();
+    prefs start;
+    start.PanelLeft = true;
+    start.WelcomeSeen = {{"w1|bob", "h"}};
+    start.save(dir.string());
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> screenChanged;
+        bool viewAgain;
+    };
+    const Case cases[] = {
+        {"notifications off", [&] { ps->setNotifyOff(true); }, [&] { return ps->notifyOff; }, false},
+        {"isometric", [&] { ps->setIso(true); }, [&] { return ps->iso; }, true},
+        {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !ps->panelLeft && ps->actScroll == 0; },
+         true},
+        {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return ps->fullVision.load(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ps->haveView = true;
+        ps->actScroll = 5;
+        c.act();
+        EXPECT_TRUE(c.screenChanged());
+        EXPECT_EQ(ps->haveView, !c.viewAgain);
+    }
+    auto p = desk::loadPrefs(dir.string());
+    EXPECT_TRUE(p.NotifyOff);
+    EXPECT_EQ(p.View, "isometric");
+    EXPECT_FALSE(p.PanelLeft);
+    EXPECT_TRUE(p.FullVision);
+    EXPECT_EQ(p.WelcomeSeen.size(), 1u);  // untouched by every switch
+    EXPECT_TRUE(srv.received().empty());
+}
+
+TEST_F(Settings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
+    standAlone();
+    const auto start = platform::Clock::now();
+    playClock = [this, start] { return start + skew.load(); };  // still between steps
+    struct Step {
+        double at;  // seconds on the play screen's clock
+        int unread;
+        bool announced;
+    };
+    const Step steps[] = {
+        {0.0, 3, false},   // waiting before the player came in
+        {0.1, 4, true},
+        {1.0, 5, false},   // within 2 s of the last notice
+        {2.1, 5, false},   // no rise
+        {3.0, 4, false},   // a fall moves the baseline down
+        {3.5, 5, true},
+        {5.5, 6, false},   // exactly 2 s is not more than 2 s
+        {5.6, 7, true},
+    };
+    int announced = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.at);
+        skew = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s.at));
+        setMe(s.unread);
+        ps->toast = {};
+        tick();
+        EXPECT_EQ(ps->toast.text == "You have a new message.", s.announced);
+        announced += s.announced;
+    }
+    EXPECT_TRUE(waitFor(notes->sounds, announced));
+    EXPECT_EQ(notes->flashes.load(), 0);  // the window has the focus
+}
+
+TEST_F(Settings, NotificationsOffSilenceToastChimeAndFlash) {
+    standAlone();
+    struct Case {
+        bool off, focused;
+        bool toast, chime, flash;
+    };
+    const Case cases[] = {
+        {true, false, false, false, false},
+        {true, true, false, false, false},
+        {false, true, true, true, false},
+        {false, false, true, true, true},
+    };
+    int sounds = 0, flashes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "off " << c.off << ", focused " << c.focused);
+        ps->notifyOff = c.off;
+        notes->focused = c.focused;
+        ps->toast = {};
+        ps->notifyPlayer("Ann mentioned you in the chat.");
+        EXPECT_EQ(ps->toast.text == "Ann mentioned you in the chat.", c.toast);
+        sounds += c.chime;
+        flashes += c.flash;
+        EXPECT_TRUE(waitFor(notes->sounds, sounds));
+        EXPECT_TRUE(waitFor(notes->flashes, flashes));
+    }
+}
+
+// Pictures for a person to look at (only with QV_SHOT_DIR).
+TEST_F(Settings, Screenshot) {
+    const char* shots = std::getenv("QV_SHOT_DIR");
+    if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    signIn(true);
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered; }));
+    tick();
+    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-vision-off.png", true));
+    clickAt(int(ps->visionToggleRect(*g).x + 18), 74);
+    tick();
+    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-vision-on.png", true));
+}
+
+}  // namespace
+}  // namespace playtest
