@@ -105,7 +105,6 @@ TEST_F(Settings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         }
         ps->close();
     }
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(visionFrames().size(), 2u);  // both the super admin's, none of the player's
 }
 
