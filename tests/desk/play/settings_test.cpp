@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Settings : public Play {
+class PlaySettings : public Play {
 protected:
     void signIn(bool super) {
         auto acc = std::make_shared<auth::Account>();
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(Settings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
+TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
     for (bool super : {false, true}) {
         SCOPED_TRACE(super ? "super admin" : "player");
         signIn(super);
@@ -108,7 +108,7 @@ TEST_F(Settings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
     EXPECT_EQ(visionFrames().size(), 2u);  // both the super admin's, none of the player's
 }
 
-TEST_F(Settings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
+TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     signIn(true);
     standAlone();
     prefs start;
@@ -146,7 +146,7 @@ TEST_F(Settings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     EXPECT_TRUE(srv.received().empty());
 }
 
-TEST_F(Settings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
+TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
     standAlone();
     const auto start = platform::Clock::now();
     playClock = [this, start] { return start + skew.load(); };  // still between steps
@@ -179,7 +179,7 @@ TEST_F(Settings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
     EXPECT_EQ(notes->flashes.load(), 0);  // the window has the focus
 }
 
-TEST_F(Settings, NotificationsOffSilenceToastChimeAndFlash) {
+TEST_F(PlaySettings, NotificationsOffSilenceToastChimeAndFlash) {
     standAlone();
     struct Case {
         bool off, focused;
@@ -207,7 +207,7 @@ TEST_F(Settings, NotificationsOffSilenceToastChimeAndFlash) {
 }
 
 // Pictures for a person to look at (only with QV_SHOT_DIR).
-TEST_F(Settings, Screenshot) {
+TEST_F(PlaySettings, Screenshot) {
     const char* shots = std::getenv("QV_SHOT_DIR");
     if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
     signIn(true);
