@@ -124,6 +124,7 @@ TEST_F(Prefs, LoadingMatchesKeysWithoutCaseAndValuesExactly) {
         {R"({"view":"isometric","panel_left":"yes","notify_off":true})", "isometric", false},
         {"", "standard", false},
         {"  \n", "standard", false},
+        {"{\"view\":\"\xff\",\"panel_left\":true}", "standard", true},  // stray bytes are read as U+FFFD
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -177,7 +178,6 @@ TEST_F(Prefs, ABrokenFileIsSetAsideAndDefaultsAreUsed) {
         std::string(4, '\0'),
         R"(["view","isometric"])",
         R"("isometric")",
-        "{\"view\":\"\xff\"}",  // not UTF-8
     };
     for (const auto& text : broken) {
         SCOPED_TRACE(text);
