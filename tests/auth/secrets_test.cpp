@@ -234,6 +234,24 @@ TEST_F(Secrets, FailedWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(auth::unprotect("").error().text(), "auth: empty blob");
 }
 
+TEST_F(Secrets, TextThatIsNotUTF8IsRefusedNotThrown) {
+    const std::string bad = "https://login.example.com/\xff\xfe";
+    auth::Saved s = saved;
+    s.LoginURL = bad;
+    platform::Status st;
+    EXPECT_NO_THROW(st = s.Save(folder));
+    EXPECT_FALSE(st);
+    s = saved;
+    s.Username = "Al\xc3";
+    EXPECT_NO_THROW(st = s.Save(folder));
+    EXPECT_FALSE(st);
+    EXPECT_NO_THROW(st = auth::SaveAccess(folder, bad, "pass"));
+    EXPECT_FALSE(st);
+    EXPECT_FALSE(fs::exists(file("signin.json")));
+    EXPECT_FALSE(fs::exists(file("access.json")));
+    EXPECT_FALSE(tmpLeft());
+}
+
 TEST_F(Secrets, AccessPassBelongsToOneLogin) {
     ASSERT_TRUE(auth::SaveAccess(folder, "https://Login.Example.com/", "pass-1"));
     EXPECT_TRUE(sealedOnDisk("access.json"));

@@ -98,6 +98,15 @@ platform::Error sysError(const std::string& what, const std::string& path) {
 
 std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }
 
+// JSON text of j; text that is not UTF-8 is refused rather than thrown.
+platform::Expect<std::string> jsonText(const platform::json& j) {
+    try {
+        return j.dump();
+    } catch (const std::exception& e) {
+        return platform::fail(platform::Error::wrap("auth: cannot save", platform::Error::make(e.what())));
+    }
+}
+
 struct sealedFile {
     std::int64_t v = 0;
     std::string dpapi;
@@ -169,8 +178,9 @@ platform::Expect<SecretText> readSecret(const std::string& path) {
 
 platform::Status Saved::Save(const std::string& folder) const {
     if (auto st = MakeStateDir(folder); !st) return st;
-    platform::json j = {{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}};
-    return writeSecret(fileIn(folder, "signin.json"), j.dump());
+    auto text = jsonText({{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}});
+    if (!text) return platform::fail(text.error());
+    return writeSecret(fileIn(folder, "signin.json"), *text);
 }
 
 std::optional<Saved> LoadSaved(const std::string& folder) {
@@ -190,8 +200,9 @@ void ClearSaved(const std::string& folder) { ::unlink(fileIn(folder, "signin.jso
 
 platform::Status SaveAccess(const std::string& folder, const std::string& loginURL, const std::string& pass) {
     if (auto st = MakeStateDir(folder); !st) return st;
-    platform::json j = {{"login_url", loginURL}, {"pass", pass}};
-    return writeSecret(fileIn(folder, "access.json"), j.dump());
+    auto text = jsonText({{"login_url", loginURL}, {"pass", pass}});
+    if (!text) return platform::fail(text.error());
+    return writeSecret(fileIn(folder, "access.json"), *text);
 }
 
 std::string LoadAccess(const std::string& folder, const std::string& loginURL) {
