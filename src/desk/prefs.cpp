@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/auth/device.hpp"
+#include "platform/files.hpp"
 #include "platform/jsonrec.hpp"
 
 QV_JSON_FIELDS(desk::prefs, field("view", &desk::prefs::View), field("full_vision", &desk::prefs::FullVision),
@@ -16,15 +14,16 @@ QV_JSON_FIELDS(desk::prefs, field("view", &desk::prefs::View), field("full_visio
 
 namespace desk {
 
+// The settings are a few hundred bytes; anything far larger is not ours.
+constexpr std::size_t maxPrefsFile = 1 << 20;
+
 std::string prefsPath(const std::string& folder) { return auth::StateDir(folder) + "/settings.json"; }
 
 prefs loadPrefs(const std::string& folder) {
     prefs p;
-    std::ifstream f(prefsPath(folder), std::ios::binary);
-    if (f) {
-        std::stringstream ss;
-        ss << f.rdbuf();
-        if (auto j = platform::parseJSON(ss.str()))
+    // Settings that someone else placed (or can read) are not taken.
+    if (auto text = auth::readStateFile(folder, "settings.json", maxPrefsFile)) {
+        if (auto j = platform::parseJSON(*text))
             // A field of the wrong type stops the reading there; what was read stays.
             (void)platform::readRecord(*j, p);
     }
@@ -60,10 +59,11 @@ void prefs::save(const std::string& folder) const {
         out += "}";
     }
     out += ",\"res_notice_off\":" + std::string(b(ResNoticeOff)) + ",\"notify_off\":" + b(NotifyOff) + "}";
-    int fd = ::open(prefsPath(folder).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string path = prefsPath(folder);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return;
-    ssize_t n = ::write(fd, out.data(), out.size());
-    (void)n;
+    // Emptied only once it is known to be ours.
+    if (platform::keepOwn(fd, path) && ::ftruncate(fd, 0) == 0) (void)platform::writeAll(fd, out);
     ::close(fd);
 }
 

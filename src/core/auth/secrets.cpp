@@ -164,7 +164,7 @@ platform::Status writeSecret(const std::string& path, std::string_view data) {
 }
 
 platform::Expect<SecretText> readSecret(const std::string& path) {
-    auto bytes = platform::readFileLimited(path, maxSecretFile);
+    auto bytes = platform::readOwnFile(path, maxSecretFile);
     if (!bytes) return platform::fail(platform::Error::wrap("auth", bytes.error()));
     if (auto f = platform::decodeText<sealedFile>(*bytes); f && f->v == 2 && !f->dpapi.empty()) {
         auto blob = unB64Std(f->dpapi);
@@ -184,6 +184,7 @@ platform::Status Saved::Save(const std::string& folder) const {
 }
 
 std::optional<Saved> LoadSaved(const std::string& folder) {
+    if (!platform::ownFolder(StateDir(folder))) return std::nullopt;
     auto text = readSecret(fileIn(folder, "signin.json"));
     if (!text) return std::nullopt;
     auto s = platform::decodeText<Saved>(text->data);
@@ -206,6 +207,7 @@ platform::Status SaveAccess(const std::string& folder, const std::string& loginU
 }
 
 std::string LoadAccess(const std::string& folder, const std::string& loginURL) {
+    if (!platform::ownFolder(StateDir(folder))) return {};
     auto text = readSecret(fileIn(folder, "access.json"));
     if (!text) return {};
     auto a = platform::decodeText<savedAccess>(text->data);

@@ -28,7 +28,8 @@ struct SecretText {
     std::string data;
     bool plain = false;  // the file was not sealed (written by an older version)
 };
-// Reads and opens a sealed file; any other content is returned as plain.
+// Reads and opens a sealed file; any other content is returned as plain. A file
+// of another user is refused; one open to others is kept to its owner first.
 platform::Expect<SecretText> readSecret(const std::string& path);
 
 // The saved sign-in of a remembered device.
