@@ -18,11 +18,11 @@ namespace {
 struct memStore : platform::KeyStore {
     std::string key;
     bool down = false;
-    platform::Expect<std::string> load() override {
+    platform::Expect<std::string> load(const platform::Context&) override {
         if (down) return platform::fail(platform::ErrKeyStore);
         return key;
     }
-    platform::Status save(const std::string& k) override {
+    platform::Status save(const platform::Context&, const std::string& k) override {
         if (down) return platform::fail(platform::ErrKeyStore);
         key = k;
         return {};

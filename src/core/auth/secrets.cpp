@@ -197,6 +197,8 @@ std::optional<Saved> LoadSaved(const std::string& folder) {
     return *s;
 }
 
+bool HasSaved(const std::string& folder) { return ::access(fileIn(folder, "signin.json").c_str(), F_OK) == 0; }
+
 void ClearSaved(const std::string& folder) { ::unlink(fileIn(folder, "signin.json").c_str()); }
 
 platform::Status SaveAccess(const std::string& folder, const std::string& loginURL, const std::string& pass) {

@@ -45,6 +45,8 @@ struct Saved {
 
 // The saved sign-in when one is there, readable and not expired; an expired file is removed.
 std::optional<Saved> LoadSaved(const std::string& folder);
+// Whether a saved sign-in file is there at all (nothing is opened).
+bool HasSaved(const std::string& folder);
 void ClearSaved(const std::string& folder);
 
 // Keeps the access pass of loginURL sealed in "access.json".
