@@ -21,10 +21,8 @@ namespace desk {
 scenePtr firstScene(Game& g) {
     return withUpdate(g, [&g] {
         return withAccessGate(g, [&g]() -> scenePtr {
-            // Loaded only now, once the gate has let the player through.
-            if (g.cfg.ShotDir.empty())
-                if (auto saved = auth::LoadSaved(g.cfg.StateDir); saved && sameServer(saved->LoginURL, g.cfg.Server))
-                    return newResumeScene(g, *saved);
+            // Looked at only now, once the gate has let the player through; opened off the frame loop.
+            if (g.cfg.ShotDir.empty() && auth::HasSaved(g.cfg.StateDir)) return newResumeScene(g);
             return newLoginScene(g);
         });
     });

@@ -96,7 +96,8 @@ std::string prefsPath(const std::string& folder) { return auth::StateDir(folder)
 prefs loadPrefs(const std::string& folder) {
     prefs p;
     const std::string path = prefsPath(folder);
-    auto text = platform::readFileLimited(path, maxPrefsFile);
+    // Settings that someone else placed (or can read) are not taken.
+    auto text = auth::readStateFile(folder, "settings.json", maxPrefsFile);
     if (text) {
         // An empty file holds nothing to keep.
         bool blank = platform::utf8::trimSpace(*text).empty();
@@ -105,8 +106,8 @@ prefs loadPrefs(const std::string& folder) {
         else if (j)
             // A field of the wrong type stops the reading there; what was read stays.
             (void)platform::readRecord(*j, p);
-    } else if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                                  std::size_t(st.st_size) > maxPrefsFile) {
+    } else if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                  st.st_uid == ::geteuid() && std::size_t(st.st_size) > maxPrefsFile) {
         setAside(path, "is too large");
     }
     if (p.View != "isometric") p.View = "standard";
@@ -115,7 +116,13 @@ prefs loadPrefs(const std::string& folder) {
 
 void prefs::save(const std::string& folder) const {
     if (!auth::MakeStateDir(folder)) return;
-    (void)platform::writeFileAtomic(prefsPath(folder), encode(*this));
+    const std::string path = prefsPath(folder);
+    // Settings that someone else put there are left alone, not replaced.
+    if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && (st.st_uid != ::geteuid() || !S_ISREG(st.st_mode))) {
+        platform::logLine("settings: " + path + " belongs to someone else; the settings were not saved");
+        return;
+    }
+    (void)platform::writeFileAtomic(path, encode(*this));
 }
 
 }  // namespace desk

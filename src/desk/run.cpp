@@ -41,7 +41,10 @@ platform::Expect<int> Run(Config cfg) {
     g.assets = *assets;
     // Argon2id with a server-chosen cost must never run on the frame loop.
     auth::onFrameLoop = [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; };
-    auth::SetAccessPass(auth::LoadAccess(g.cfg.StateDir, g.cfg.Server));
+    // The access gate opens the saved pass in the background; without the gate (the tour) it is opened
+    // here, before the window, within the key store's short wait.
+    if (!g.cfg.ShotDir.empty() || g.sess.LoginURL.empty())
+        auth::SetAccessPass(auth::LoadAccess(g.cfg.StateDir, g.cfg.Server));
     // The tour never gives the device identity a folder.
     if (g.cfg.ShotDir.empty()) auth::SetDeviceDir(g.cfg.StateDir);
     deviceFingerprint = [] { return auth::ThisDevice().FP; };

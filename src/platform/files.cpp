@@ -9,9 +9,9 @@
 
 namespace platform {
 
-Expect<std::string> readFileLimited(const std::string& path, std::size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
+namespace {
+
+Expect<std::string> readAll(int fd, const std::string& path, std::size_t maxBytes) {
     std::string out;
     char buf[4096];
     for (;;) {
@@ -31,6 +31,46 @@ Expect<std::string> readFileLimited(const std::string& path, std::size_t maxByte
     }
     ::close(fd);
     return out;
+}
+
+}  // namespace
+
+Expect<std::string> readFileLimited(const std::string& path, std::size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
+    return readAll(fd, path, maxBytes);
+}
+
+Status ownFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail("cannot use " + path + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return fail(path + " is not a folder");
+    // In a shared folder (the temporary one) another user could have made it first.
+    if (st.st_uid != ::geteuid()) return fail(path + " belongs to another user");
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), st.st_mode & 07700) != 0)
+        return fail("cannot keep " + path + " to its owner: " + std::strerror(errno));
+    return {};
+}
+
+Status keepOwn(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail("cannot use " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(path + " is not a plain file");
+    if (st.st_uid != ::geteuid()) return fail(path + " belongs to another user");
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)
+        return fail("cannot keep " + path + " to its owner: " + std::strerror(errno));
+    return {};
+}
+
+Expect<std::string> readOwnFile(const std::string& path, std::size_t maxBytes) {
+    // O_NONBLOCK: a planted pipe must not hold the reader; it is refused as not a plain file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
+    if (auto st = keepOwn(fd, path); !st) {
+        ::close(fd);
+        return fail(st.error());
+    }
+    return readAll(fd, path, maxBytes);
 }
 
 bool writeAll(int fd, std::string_view data) {

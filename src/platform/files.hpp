@@ -17,4 +17,15 @@ bool writeAll(int fd, std::string_view data);
 // the old file or the new one, never a part of either.
 Status writeFileAtomic(const std::string& path, std::string_view data);
 
+// A folder for this user's own files: it must be a folder that belongs to this
+// user; permissions for anyone else are taken away (0700) when found.
+Status ownFolder(const std::string& path);
+// readFileLimited for a file of this user's own: a file that belongs to another
+// user, or that is not a plain file, is refused (links are not followed);
+// permissions for anyone else are taken away (0600) before it is read.
+Expect<std::string> readOwnFile(const std::string& path, std::size_t maxBytes);
+// Whether fd's file belongs to this user; when it does, permissions for anyone
+// else are taken away (0600).
+Status keepOwn(int fd, const std::string& path);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/http.hpp"
+#include "platform/url.hpp"
 
 namespace platform::http {
 namespace {
@@ -151,6 +152,14 @@ Expect<Response> CurlTransport::roundTrip(const Request& req) {
         if (k.empty() || !cleanHeaderText(k) || !cleanHeaderText(v) || k.find(':') != std::string::npos)
             return fail(prefix + ": invalid header field");
     globalInit();
+    // libcurl reads exactly the address that was parsed (and checked) here: it never guesses a scheme.
+    auto url = parseURL(req.url);
+    if (!url) return fail(Error::wrap(prefix, url.error()));
+    if (url->scheme != "http" && url->scheme != "https")
+        return fail(prefix + ": only http and https addresses are fetched");
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> where(curl_url(), curl_url_cleanup);
+    if (!where || curl_url_set(where.get(), CURLUPART_URL, url->text.c_str(), 0) != CURLUE_OK)
+        return fail(prefix + ": invalid address");
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
@@ -161,10 +170,11 @@ Expect<Response> CurlTransport::roundTrip(const Request& req) {
     t.req = &req;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
-    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_CURLU, where.get());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);

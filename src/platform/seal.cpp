@@ -5,7 +5,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
@@ -64,17 +67,80 @@ int hexVal(char c) {
     return -1;
 }
 
+// A GCancellable that is cancelled when a context ends.
+struct cancelOnDone {
+    GCancellable* c = g_cancellable_new();
+    std::shared_ptr<void> watch;
+    explicit cancelOnDone(const Context& ctx) {
+        std::shared_ptr<GCancellable> held(static_cast<GCancellable*>(g_object_ref(c)),
+                                           [](GCancellable* p) { g_object_unref(p); });
+        watch = ctx.onDone([held] { g_cancellable_cancel(held.get()); });
+    }
+    ~cancelOnDone() {
+        watch.reset();
+        g_object_unref(c);
+    }
+};
+
+template <class T>
+struct gobj {
+    T* p = nullptr;
+    ~gobj() {
+        if (p) g_object_unref(p);
+    }
+};
+
+// The service with a session for secrets; opening it never shows anything.
+Expect<SecretService*> openService(GCancellable* c) {
+    GError* err = nullptr;
+    SecretService* svc = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, c, &err);
+    if (!svc) return fail(storeError(err));
+    if (err) g_error_free(err);
+    return svc;
+}
+
 class secretServiceStore final : public KeyStore {
 public:
     explicit secretServiceStore(std::string item) : item_(std::move(item)) {}
 
-    Expect<std::string> load() override {
+    Expect<std::string> load(const Context& ctx) override {
+        cancelOnDone cancel(ctx);
+        auto svc = openService(cancel.c);
+        if (!svc) return fail(svc.error());
+        gobj<SecretService> service{*svc};
+        GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attrs, const_cast<char*>("item"), const_cast<char*>(item_.c_str()));
         GError* err = nullptr;
-        gchar* pw = secret_password_lookup_sync(schema(), nullptr, &err, "item", item_.c_str(), nullptr);
-        if (err) return fail(storeError(err));
-        if (!pw) return std::string();
-        std::string hex(pw);
-        secret_password_free(pw);
+        // No SECRET_SEARCH_UNLOCK: unlocking would ask the user.
+        GList* items = secret_service_search_sync(service.p, schema(), attrs,
+                                                  static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL |
+                                                                                 SECRET_SEARCH_LOAD_SECRETS),
+                                                  cancel.c, &err);
+        g_hash_table_unref(attrs);
+        if (err) {
+            g_list_free_full(items, g_object_unref);
+            return fail(storeError(err));
+        }
+        std::string hex;
+        bool locked = false;
+        for (GList* l = items; l && hex.empty(); l = l->next) {
+            auto* item = static_cast<SecretItem*>(l->data);
+            if (secret_item_get_locked(item)) {
+                locked = true;
+                continue;
+            }
+            if (SecretValue* v = secret_item_get_secret(item)) {
+                gsize n = 0;
+                const gchar* text = secret_value_get(v, &n);
+                if (text) hex.assign(text, n);
+                secret_value_unref(v);
+            }
+        }
+        g_list_free_full(items, g_object_unref);
+        if (hex.empty()) {
+            if (locked) return fail(storeError("the keyring that holds the sealing key is locked"));
+            return std::string();
+        }
         std::string key;
         if (hex.size() == keyLen * 2) {
             for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -88,14 +154,30 @@ public:
         return key;
     }
 
-    Status save(const std::string& key) override {
-        std::string hex = toHex(key);
+    Status save(const Context& ctx, const std::string& key) override {
+        cancelOnDone cancel(ctx);
+        auto svc = openService(cancel.c);
+        if (!svc) return fail(svc.error());
+        gobj<SecretService> service{*svc};
         GError* err = nullptr;
-        gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Quorvane sealing key",
-                                                 hex.c_str(), nullptr, &err, "item", item_.c_str(), nullptr);
-        OPENSSL_cleanse(hex.data(), hex.size());
+        // Only a default keyring that exists and is open: making or unlocking one would ask the user.
+        gobj<SecretCollection> coll{secret_collection_for_alias_sync(service.p, SECRET_COLLECTION_DEFAULT,
+                                                                     SECRET_COLLECTION_NONE, cancel.c, &err)};
         if (err) return fail(storeError(err));
-        if (!ok) return fail(storeError("the key was refused"));
+        if (!coll.p) return fail(storeError("there is no default keyring"));
+        if (secret_collection_get_locked(coll.p)) return fail(storeError("the default keyring is locked"));
+
+        std::string hex = toHex(key);
+        SecretValue* value = secret_value_new(hex.c_str(), static_cast<gssize>(hex.size()), "text/plain");
+        OPENSSL_cleanse(hex.data(), hex.size());
+        GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attrs, const_cast<char*>("item"), const_cast<char*>(item_.c_str()));
+        gobj<SecretItem> item{secret_item_create_sync(coll.p, schema(), attrs, "Quorvane sealing key", value,
+                                                      SECRET_ITEM_CREATE_REPLACE, cancel.c, &err)};
+        g_hash_table_unref(attrs);
+        secret_value_unref(value);
+        if (err) return fail(storeError(err));
+        if (!item.p) return fail(storeError("the key was refused"));
         return {};
     }
 
@@ -107,6 +189,8 @@ std::mutex storeMu;
 std::shared_ptr<KeyStore> currentStore;
 // One creator of the key at a time inside this process.
 std::mutex createMu;
+
+std::atomic<std::int64_t> waitNanos{std::chrono::nanoseconds(std::chrono::seconds(5)).count()};
 
 std::shared_ptr<KeyStore> activeStore() {
     std::lock_guard lk(storeMu);
@@ -120,8 +204,8 @@ struct keyBuf {
     ~keyBuf() { OPENSSL_cleanse(k.data(), k.size()); }
 };
 
-Expect<std::string> loadKey(KeyStore& ks) {
-    auto k = ks.load();
+Expect<std::string> loadKey(KeyStore& ks, const Context& ctx) {
+    auto k = ks.load(ctx);
     if (!k) return k;
     if (!k->empty() && k->size() != keyLen) {
         OPENSSL_cleanse(k->data(), k->size());
@@ -130,18 +214,53 @@ Expect<std::string> loadKey(KeyStore& ks) {
     return k;
 }
 
-Expect<std::string> keyForSealing(KeyStore& ks) {
+Expect<std::string> keyForSealing(KeyStore& ks, const Context& ctx) {
     std::lock_guard lk(createMu);
-    auto k = loadKey(ks);
+    auto k = loadKey(ks, ctx);
     if (!k || !k->empty()) return k;
     keyBuf fresh{std::string(keyLen, '\0')};
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.k.data()), keyLen) != 1)
         return fail("platform: no random bytes for the sealing key");
-    if (auto st = ks.save(fresh.k); !st) return fail(st.error());
+    if (auto st = ks.save(ctx, fresh.k); !st) return fail(st.error());
     // Read it back: another process may have stored its key at the same moment.
-    k = loadKey(ks);
+    k = loadKey(ks, ctx);
     if (k && k->empty()) return fail(storeError("the new sealing key was not kept"));
     return k;
+}
+
+// The key from a conversation with the store on a task of its own, or ErrKeyStore
+// once keyStoreWait has passed: a store that does not answer holds no caller.
+// The conversation is told to stop then, and goes on alone until it does.
+Expect<std::string> askStore(std::function<Expect<std::string>(KeyStore&, const Context&)> talk) {
+    struct box {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::optional<Expect<std::string>> got;
+        bool late = false;
+    };
+    auto b = std::make_shared<box>();
+    const auto until = Clock::now() + keyStoreWait();
+    auto ctx = Context::background().withCancel();
+    go([b, ctx, store = activeStore(), talk = std::move(talk)] {
+        auto k = talk(*store, ctx);
+        std::lock_guard l(b->mu);
+        if (b->late) {
+            if (k) OPENSSL_cleanse(k->data(), k->size());
+            return;
+        }
+        b->got = std::move(k);
+        b->cv.notify_all();
+    });
+    std::optional<Expect<std::string>> got;
+    {
+        std::unique_lock l(b->mu);
+        b->cv.wait_until(l, until, [&] { return b->got.has_value(); });
+        b->late = true;
+        got = std::move(b->got);
+    }
+    ctx.cancel();  // the conversation, if still going, is told to stop
+    if (!got) return fail(storeError("the desktop's key store did not answer in time"));
+    return std::move(*got);
 }
 
 struct cipherCtx {
@@ -171,8 +290,11 @@ void setKeyStore(std::shared_ptr<KeyStore> s) {
     currentStore = std::move(s);
 }
 
+Duration keyStoreWait() { return Duration(waitNanos.load()); }
+void setKeyStoreWait(Duration d) { waitNanos = d.count(); }
+
 Expect<std::string> protect(std::string_view data, std::string_view entropy) {
-    auto k = keyForSealing(*activeStore());
+    auto k = askStore(keyForSealing);
     if (!k) return fail(k.error());
     keyBuf key{std::move(*k)};
 
@@ -195,7 +317,7 @@ Expect<std::string> protect(std::string_view data, std::string_view entropy) {
 Expect<std::string> unprotect(std::string_view blob, std::string_view entropy) {
     if (blob.size() < 1 + nonceLen + tagLen || static_cast<unsigned char>(blob[0]) != formatByte)
         return fail(ErrSealBroken);
-    auto k = loadKey(*activeStore());
+    auto k = askStore(loadKey);
     if (!k) return fail(k.error());
     if (k->empty()) return fail(Error::wrap("no sealing key is stored", ErrSealBroken));
     keyBuf key{std::move(*k)};

@@ -6,21 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/context.hpp"
 #include "platform/error.hpp"
 
 namespace platform {
 
-// Holds the one sealing key of this user (32 raw bytes).
+// Holds the one sealing key of this user (32 raw bytes). Calls run on a task of
+// their own; ctx ends when the caller stops waiting for the answer.
 class KeyStore {
 public:
     virtual ~KeyStore() = default;
     // The stored key; empty when none is stored yet; an error when the store cannot be reached.
-    virtual Expect<std::string> load() = 0;
+    virtual Expect<std::string> load(const Context& ctx) = 0;
     // Stores key, replacing any earlier one.
-    virtual Status save(const std::string& key) = 0;
+    virtual Status save(const Context& ctx, const std::string& key) = 0;
 };
 
 // The Secret Service (libsecret) key store; item names the key, so tests can keep theirs apart.
+// It never asks the user anything: a missing or locked keyring is a failure.
 std::shared_ptr<KeyStore> secretServiceKeyStore(std::string item = "seal-key");
 // Removes that item from the Secret Service (a missing item is no error).
 Status forgetSecretServiceKey(const std::string& item);
@@ -28,6 +31,11 @@ Status forgetSecretServiceKey(const std::string& item);
 // The process-wide key store (the Secret Service unless replaced).
 std::shared_ptr<KeyStore> keyStore();
 void setKeyStore(std::shared_ptr<KeyStore> s);
+
+// How long sealing and opening wait for the key store before they fail with
+// ErrKeyStore (a few seconds; replaceable for tests).
+Duration keyStoreWait();
+void setKeyStoreWait(Duration d);
 
 // The key store could not be reached or refused the key; nothing is sealed then.
 extern const Error ErrKeyStore;

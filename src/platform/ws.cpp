@@ -1,4 +1,5 @@
 #include "platform/ws.hpp"
+#include "platform/url.hpp"
 
 #include <openssl/ssl.h>
 
@@ -42,40 +43,17 @@ struct Address {
     std::string target;      // path and query
 };
 
+// Read by the same parser as every other address, so the socket goes where the address was checked to go.
 Expect<Address> parseAddress(std::string_view url) {
-    auto bad = [&](const char* why) { return fail(std::string("websocket: ") + why + " in \"" + std::string(url) + "\""); };
-    auto sep = url.find("://");
-    if (sep == std::string_view::npos) return bad("no scheme");
-    std::string scheme(url.substr(0, sep));
-    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto u = parseURL(url);
+    if (!u) return fail(Error::wrap("websocket", u.error()));
     Address a;
-    if (scheme == "wss") a.tls = true;
-    else if (scheme != "ws") return bad("unsupported scheme");
-    std::string_view rest = url.substr(sep + 3);
-    auto end = rest.find_first_of("/?#");
-    std::string_view auth = rest.substr(0, end);
-    std::string_view tail = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-    if (auto hash = tail.find('#'); hash != std::string_view::npos) tail = tail.substr(0, hash);
-    a.target = tail.empty() || tail.front() != '/' ? "/" + std::string(tail) : std::string(tail);
-    if (auto at = auth.rfind('@'); at != std::string_view::npos) auth.remove_prefix(at + 1);
-    a.hostHeader = std::string(auth);
-    std::string_view host = auth, port;
-    if (auth.starts_with('[')) {
-        auto close = auth.find(']');
-        if (close == std::string_view::npos) return bad("unclosed '['");
-        host = auth.substr(1, close - 1);
-        port = auth.substr(close + 1);
-        if (!port.empty() && !port.starts_with(':')) return bad("junk after ']'");
-    } else if (auto colon = auth.rfind(':'); colon != std::string_view::npos) {
-        host = auth.substr(0, colon);
-        port = auth.substr(colon);
-    }
-    if (!port.empty()) port.remove_prefix(1);
-    if (host.empty()) return bad("no host");
-    for (char c : port)
-        if (c < '0' || c > '9') return bad("bad port");
-    a.host = std::string(host);
-    a.port = port.empty() ? (a.tls ? "443" : "80") : std::string(port);
+    if (u->scheme == "wss") a.tls = true;
+    else if (u->scheme != "ws") return fail("websocket: unsupported scheme \"" + u->scheme + "\"");
+    a.host = u->host;
+    a.port = u->port.empty() ? (a.tls ? "443" : "80") : u->port;
+    a.hostHeader = u->authority();
+    a.target = u->target;
     return a;
 }
 

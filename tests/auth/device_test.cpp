@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,29 @@ TEST_F(Device, InstallIDIsReadOrReplaced) {
         EXPECT_EQ(auth::installID(folder.string()), got);  // and kept from now on
     }
     EXPECT_EQ(auth::installID(unwritable()), "");
+}
+
+TEST_F(Device, AnInstallIDIsTakenOnlyFromThisUsersOwnFolderAndFile) {
+    const std::string planted = "0123456789abcdef0123456789abcdef";
+    fs::path folder = dir / "state";
+    fs::create_directories(folder);
+    std::ofstream(folder / "device.id") << planted << "\n";
+    fs::permissions(folder, fs::perms(0755));
+    fs::permissions(folder / "device.id", fs::perms(0644));
+
+    // Ours but open to others: read, and kept to the owner from now on.
+    EXPECT_EQ(auth::installID(folder.string()), planted);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(folder / "device.id"), 0600u);
+
+    if (::chown((folder / "device.id").c_str(), 54321, 54321) != 0)
+        GTEST_SKIP() << "files cannot be given to another user here";
+    EXPECT_NE(auth::installID(folder.string()), planted);
+    EXPECT_EQ(slurp(folder / "device.id"), planted + "\n");  // and not written through either
+
+    ASSERT_EQ(::chown((folder / "device.id").c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 54321, 54321), 0);
+    EXPECT_NE(auth::installID(folder.string()), planted);
 }
 
 TEST_F(Device, FingerprintFollowsTheInstallID) {

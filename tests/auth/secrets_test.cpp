@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,11 +18,11 @@ namespace {
 struct memStore : platform::KeyStore {
     std::string key;
     bool down = false;
-    platform::Expect<std::string> load() override {
+    platform::Expect<std::string> load(const platform::Context&) override {
         if (down) return platform::fail(platform::ErrKeyStore);
         return key;
     }
-    platform::Status save(const std::string& k) override {
+    platform::Status save(const platform::Context&, const std::string& k) override {
         if (down) return platform::fail(platform::ErrKeyStore);
         key = k;
         return {};
@@ -85,7 +86,44 @@ private:
     std::function<std::int64_t()> savedNow_;
 };
 
+// Gives p to another user; only root can, so false elsewhere.
+bool giveAway(const fs::path& p) { return ::chown(p.c_str(), 54321, 54321) == 0; }
+void takeBack(const fs::path& p) { ASSERT_EQ(::chown(p.c_str(), ::geteuid(), ::getegid()), 0); }
+
 }  // namespace
+
+TEST_F(Secrets, AFolderOrFileOfAnotherUserIsNotTrusted) {
+    ASSERT_TRUE(saved.Save(folder));
+    ASSERT_TRUE(auth::SaveAccess(folder, "https://login.example.com", "pass"));
+    if (!giveAway(folder)) GTEST_SKIP() << "files cannot be given to another user here";
+    EXPECT_FALSE(auth::LoadSaved(folder));
+    EXPECT_EQ(auth::LoadAccess(folder, "https://login.example.com"), "");
+    EXPECT_FALSE(saved.Save(folder));
+
+    // Our folder again, but one file in it planted by someone else (an unsealed one too).
+    takeBack(folder);
+    ASSERT_TRUE(giveAway(file("signin.json")));
+    EXPECT_FALSE(auth::LoadSaved(folder));
+    EXPECT_EQ(auth::LoadAccess(folder, "https://login.example.com"), "pass");
+    fs::remove(file("access.json"));
+    writePlain("access.json", {{"login_url", "https://login.example.com"}, {"pass", "planted"}});
+    ASSERT_TRUE(giveAway(file("access.json")));
+    EXPECT_EQ(auth::LoadAccess(folder, "https://login.example.com"), "");
+}
+
+TEST_F(Secrets, ALooserFolderOrFileIsKeptToItsOwner) {
+    ASSERT_TRUE(saved.Save(folder));
+    fs::permissions(folder, fs::perms(0755));
+    fs::permissions(file("signin.json"), fs::perms(0644));
+    ASSERT_TRUE(auth::LoadSaved(folder));
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(file("signin.json")), 0600u);
+
+    fs::permissions(folder, fs::perms(0777));
+    ASSERT_TRUE(auth::SaveAccess(folder, "https://login.example.com", "p"));
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(file("access.json")), 0600u);
+}
 
 TEST_F(Secrets, SavedSignInIsSealedOwnerOnlyAndReadBack) {
     ASSERT_TRUE(saved.Save(folder));
@@ -232,6 +270,24 @@ TEST_F(Secrets, FailedWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(empty.error().text(), "auth: nothing to protect");
     EXPECT_FALSE(fs::exists(file("empty.json")));
     EXPECT_EQ(auth::unprotect("").error().text(), "auth: empty blob");
+}
+
+TEST_F(Secrets, TextThatIsNotUTF8IsRefusedNotThrown) {
+    const std::string bad = "https://login.example.com/\xff\xfe";
+    auth::Saved s = saved;
+    s.LoginURL = bad;
+    platform::Status st;
+    EXPECT_NO_THROW(st = s.Save(folder));
+    EXPECT_FALSE(st);
+    s = saved;
+    s.Username = "Al\xc3";
+    EXPECT_NO_THROW(st = s.Save(folder));
+    EXPECT_FALSE(st);
+    EXPECT_NO_THROW(st = auth::SaveAccess(folder, bad, "pass"));
+    EXPECT_FALSE(st);
+    EXPECT_FALSE(fs::exists(file("signin.json")));
+    EXPECT_FALSE(fs::exists(file("access.json")));
+    EXPECT_FALSE(tmpLeft());
 }
 
 TEST_F(Secrets, AccessPassBelongsToOneLogin) {

@@ -50,6 +50,16 @@ TEST(CommandLine, ExitStatusTable) {
     }
 }
 
+TEST(CommandLine, AServerAddressThatIsNotTextIsRefused) {
+    // The shell's printf makes the raw bytes: \377 is never UTF-8, \303 alone is a cut sequence.
+    for (const char* args : {R"a(-server "$(printf 'http://127.0.0.1:1/\377')")a",
+                             R"a(-server="$(printf 'https://h\303.example')")a"}) {
+        auto r = run("", std::string("-no-update ") + args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("-server address is not valid UTF-8"), std::string::npos) << args << ": " << r.err;
+    }
+}
+
 TEST(Headless, TheTourSignsInAgainstTheLocalGameAndSavesItsPictures) {
     fake::Server login, world;
     auto game = fake::serveLocalGame(login, world);

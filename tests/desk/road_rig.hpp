@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,15 +36,19 @@ namespace roadtest {
 using namespace desk;
 namespace gfx = platform::gfx;
 
-// An in-memory sealing key; down behaves like a desktop without a key store.
+// An in-memory sealing key; down behaves like a desktop without a key store,
+// silent like one whose key store never answers (until silent is cleared).
 struct memKeys : platform::KeyStore {
     std::string key;
     bool down = false;
-    platform::Expect<std::string> load() override {
+    std::atomic<bool> silent{false};
+    platform::Expect<std::string> load(const platform::Context&) override {
+        while (silent) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (down) return platform::fail(platform::ErrKeyStore);
         return key;
     }
-    platform::Status save(const std::string& k) override {
+    platform::Status save(const platform::Context&, const std::string& k) override {
+        while (silent) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (down) return platform::fail(platform::ErrKeyStore);
         key = k;
         return {};
@@ -80,6 +85,8 @@ protected:
         newGame();
     }
     void TearDown() override {
+        keys->silent = false;
+        platform::setKeyStoreWait(savedKeyWait_);
         g.reset();
         srv.stop();
         platform::setKeyStore(savedKeys_);
@@ -151,6 +158,19 @@ protected:
     bool reach() {
         return until([&] { return at<S>() != nullptr; });
     }
+    // Ticks until screen S is reached; the longest single tick on the way (a day when S is never reached).
+    template <class S>
+    std::chrono::milliseconds slowestTickUntil() {
+        std::chrono::steady_clock::duration slowest{};
+        for (int i = 0; i < 4000 && !at<S>(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            tick();
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!at<S>()) return std::chrono::hours(24);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(slowest);
+    }
 
     // Button row i of the home screen (0 is Play; the last is Sign out); past the
     // last, where a further row would stand.
@@ -211,6 +231,7 @@ protected:
 
 private:
     std::shared_ptr<platform::KeyStore> savedKeys_;
+    platform::Duration savedKeyWait_ = platform::keyStoreWait();
     std::shared_ptr<platform::http::Transport> savedTransport_;
     std::function<bool()> savedLoop_;
     std::function<void(int&, int&)> savedMonitor_;

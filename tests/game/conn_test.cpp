@@ -71,8 +71,20 @@ TEST(WsAddress, Table) {
         ASSERT_TRUE(a) << c.world;
         EXPECT_EQ(*a, c.want);
     }
-    EXPECT_FALSE(WsAddress("h.example/ws", "t"));
-    EXPECT_FALSE(WsAddress("https:///x", "t"));
+    // The socket's scheme and host come from the same reading as the secure-address check.
+    const std::vector<std::pair<const char*, const char*>> tricky = {
+        {"wss://h.example", "wss://h.example/ws?ticket=t"},
+        {" https://h.example", "wss://h.example/ws?ticket=t"},
+        {"ws://localhost:81/x", "ws://localhost:81/ws?ticket=t"},
+        {"http://0x7f.1:9000", "ws://127.0.0.1:9000/ws?ticket=t"},
+    };
+    for (const auto& [world, want] : tricky) {
+        auto a = WsAddress(world, "t");
+        ASSERT_TRUE(a) << world << ": " << a.error().text();
+        EXPECT_EQ(*a, want) << world;
+    }
+    for (const char* world : {"h.example/ws", "https:///x", "https:/x://y", "https:18081", "ftp://h.example"})
+        EXPECT_FALSE(WsAddress(world, "t")) << world;
 }
 
 TEST(FrameType, OnlyAnObjectsTextTypeCounts) {

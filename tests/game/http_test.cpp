@@ -91,6 +91,48 @@ TEST(CheckSecureURL, InsecureTextAndIdentityThroughWrapping) {
     EXPECT_TRUE(platform::Error::wrap("join", st.error()).is(game::ErrInsecureURL));
 }
 
+// The check reads an address exactly as libcurl will: the host checked is the host connected to.
+TEST(SecureURL, TrickyAddressesAreReadOnceAndNormalised) {
+    struct Case {
+        std::string url;
+        const char* text;  // the address that is sent; null when refused
+        bool insecure;     // refused as insecure rather than as malformed
+    } cases[] = {
+        {"https:18081/api/me", nullptr, true},
+        {"HTTPS:18081/api/me", nullptr, true},
+        {"https:/x://y", nullptr, false},
+        {"https:///x", nullptr, false},
+        {"https:\\\\h.example/x", nullptr, true},
+        {" https://h.example ", "https://h.example/", false},
+        {"\thttps://h.example/a/../b?t=1#frag", "https://h.example/b?t=1", false},
+        {"wss://h.example", "wss://h.example/", false},
+        {"HTTPS://Example.COM:443/api", "https://Example.COM:443/api", false},
+        {"http://0x7f.1:8080/x", "http://127.0.0.1:8080/x", false},
+        {"http://2130706433/", "http://127.0.0.1/", false},
+        {"http://010.0.0.1/", nullptr, true},  // octal: libcurl goes to 8.0.0.1
+        {"http://127.0.0.1.nip.io/", nullptr, true},
+        {"http://localhost@example.com/", nullptr, true},
+        {"http://example.com#@localhost/", nullptr, true},
+        {"http://example.com\\@localhost/", "http://example.com\\@localhost/", false},  // a user name
+        {"http://%6cocalhost/", nullptr, false},
+        {"http://[::1]:8080/x", "http://[::1]:8080/x", false},
+        {"http://localhost:99999/", nullptr, false},
+        {"ftp://localhost/f", nullptr, true},
+        {"file:///etc/passwd", nullptr, false},
+        {"https://", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        auto u = game::SecureURL(c.url);
+        if (c.text) {
+            ASSERT_TRUE(u) << c.url << ": " << u.error().text();
+            EXPECT_EQ(u->text, c.text) << c.url;
+            continue;
+        }
+        ASSERT_FALSE(u) << c.url << " was accepted as " << u->text;
+        EXPECT_EQ(u.error().is(game::ErrInsecureURL), c.insecure) << c.url << ": " << u.error().text();
+    }
+}
+
 TEST(PrivateHost, NamesAreNeverLookedUp) {
     EXPECT_TRUE(game::privateHost("Dev.Localhost."));
     EXPECT_FALSE(game::privateHost("localhost.."));
@@ -161,8 +203,10 @@ TEST_F(GameHTTP, RefusedAddressSendsNothing) {
     srv.reply("*", "/*", fake::Reply::json(200, json::object()));
     // 0.0.0.0 would reach this very server, were it allowed.
     const std::string port = std::to_string(srv.port());
+    // "https:PORT" passes for https by its first letters, yet libcurl alone would guess plain http for it.
     for (const std::string& url : {"http://0.0.0.0:" + port + "/api/me", "ftp://127.0.0.1:" + port + "/api/me",
-                                  "http://[::1:" + port + "/api/me"}) {
+                                  "http://[::1:" + port + "/api/me", "https:" + port + "/api/me",
+                                  "https:/127.0.0.1:" + port + "/api/me", "https:127.0.0.1:" + port + "/api/me"}) {
         json body = {{"a", 1}};
         EXPECT_FALSE(game::Do(ctx, "POST", url, "secret-token", &body));
         EXPECT_FALSE(game::GetBytes(ctx, url, "secret-token", 100));

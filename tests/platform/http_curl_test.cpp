@@ -48,6 +48,25 @@ TEST(Transport, SetTransportReplacesTheProcessTransport) {
     EXPECT_EQ(http::transport(), before);
 }
 
+TEST_F(CurlTransport, NoSchemeIsGuessedAndOnlyHttpIsSpoken) {
+    srv.reply("*", "/*", fake::Reply::text(200, "here"));
+    const std::string port = std::to_string(srv.port());
+    // Each of these, given to libcurl as text, would reach this server over plain http.
+    for (const std::string& url : {"127.0.0.1:" + port + "/x", "localhost:" + port + "/x", "https:" + port + "/x",
+                                  "//127.0.0.1:" + port + "/x", "dict://127.0.0.1:" + port + "/x",
+                                  "gopher://127.0.0.1:" + port + "/x"}) {
+        http::Request r;
+        r.url = url;
+        r.ctx = platform::Context::background().withTimeout(std::chrono::seconds(5));
+        auto resp = send(r);
+        EXPECT_FALSE(resp) << url << " answered " << resp->status;
+    }
+    EXPECT_EQ(srv.requestCount(), 0u);
+    auto ok = send(get("/x"));
+    ASSERT_TRUE(ok) << ok.error().text();
+    EXPECT_EQ(ok->body, "here");
+}
+
 TEST_F(CurlTransport, SendsExactlyWhatTheRequestHolds) {
     srv.reply("POST", "/echo", fake::Reply::text(201, "made", "text/x-made").with("X-Answer", "yes"));
     http::Request r = get("/echo?a=1");

@@ -2,6 +2,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/seal.hpp"
 
 using namespace platform;
@@ -13,11 +19,11 @@ struct memStore : KeyStore {
     std::string key;
     bool down = false;
     int saves = 0;
-    Expect<std::string> load() override {
+    Expect<std::string> load(const Context&) override {
         if (down) return fail(ErrKeyStore);
         return key;
     }
-    Status save(const std::string& k) override {
+    Status save(const Context&, const std::string& k) override {
         if (down) return fail(ErrKeyStore);
         ++saves;
         key = k;
@@ -100,6 +106,65 @@ TEST_F(Seal, ADamagedStoredKeyIsRefusedNotReplaced) {
     EXPECT_EQ(store->key, "short");
 }
 
+// A key store that never answers until the test lets it go; it ignores its context.
+struct silentStore : KeyStore {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<int> calls{0};
+    std::atomic<bool> toldToStop{false};
+    void hang(const Context& ctx) {
+        ++calls;
+        std::unique_lock l(mu);
+        cv.wait(l, [&] { return released; });
+        toldToStop = ctx.done();
+    }
+    void release() {
+        {
+            std::lock_guard l(mu);
+            released = true;
+        }
+        cv.notify_all();
+    }
+    Expect<std::string> load(const Context& ctx) override {
+        hang(ctx);
+        return std::string(32, 'k');
+    }
+    Status save(const Context& ctx, const std::string&) override {
+        hang(ctx);
+        return {};
+    }
+};
+
+TEST_F(Seal, AKeyStoreThatNeverAnswersFailsWithinTheWait) {
+    auto silent = std::make_shared<silentStore>();
+    setKeyStore(silent);
+    const auto wasWait = keyStoreWait();
+    setKeyStoreWait(std::chrono::milliseconds(150));
+    for (int sealing = 0; sealing < 2; ++sealing) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = sealing ? protect("x", entropy) : unprotect(std::string(40, '\1'), entropy);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().is(ErrKeyStore)) << r.error().text();
+        EXPECT_NE(r.error().text().find("did not answer in time"), std::string::npos);
+        EXPECT_GE(took, std::chrono::milliseconds(150));
+        EXPECT_LT(took, std::chrono::seconds(3));
+    }
+    EXPECT_EQ(silent->calls, 2);
+    // The stuck calls were told to stop; what they bring back later is dropped.
+    silent->release();
+    for (int i = 0; i < 200 && !silent->toldToStop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(silent->toldToStop);
+    setKeyStoreWait(wasWait);
+
+    // A store that answers in time is used as before.
+    setKeyStore(store);
+    auto blob = protect("x", entropy);
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(*unprotect(*blob, entropy), "x");
+}
+
 // The real Secret Service. It runs for real under a session bus with an unlocked
 // keyring, for example:
 //   XDG_DATA_HOME=$(mktemp -d) dbus-run-session -- sh -c
@@ -107,8 +172,9 @@ TEST_F(Seal, ADamagedStoredKeyIsRefusedNotReplaced) {
 //      build/tests/platform_tests --gtest_filter=SecretService.*'
 TEST(SecretService, KeyIsCreatedKeptAndUsedForSealing) {
     const std::string item = "test-" + std::to_string(getpid());
+    const auto ctx = Context::background().withTimeout(std::chrono::seconds(20));
     auto real = secretServiceKeyStore(item);
-    auto probe = real->load();
+    auto probe = real->load(ctx);
     if (!probe) GTEST_SKIP() << "no Secret Service answers here: " << probe.error().text();
     ASSERT_TRUE(probe->empty());
 
@@ -121,8 +187,8 @@ TEST(SecretService, KeyIsCreatedKeptAndUsedForSealing) {
         GTEST_SKIP() << "the Secret Service cannot keep a key here: " << blob.error().text();
     }
     auto back = blob ? unprotect(*blob, entropy) : Expect<std::string>(fail(blob.error()));
-    auto key = real->load();
-    auto fresh = secretServiceKeyStore(item)->load();
+    auto key = real->load(ctx);
+    auto fresh = secretServiceKeyStore(item)->load(ctx);
     setKeyStore(saved);
     ASSERT_TRUE(forgetSecretServiceKey(item));
 
@@ -132,5 +198,5 @@ TEST(SecretService, KeyIsCreatedKeptAndUsedForSealing) {
     ASSERT_TRUE(key && fresh);
     EXPECT_EQ(key->size(), 32u);
     EXPECT_EQ(*key, *fresh);
-    EXPECT_TRUE(secretServiceKeyStore(item)->load()->empty());
+    EXPECT_TRUE(secretServiceKeyStore(item)->load(ctx)->empty());
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "desk/game.hpp"
+#include "platform/utf8.hpp"
 
 namespace {
 
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
         case parse::help: std::fputs(usage, stderr); return 0;
         case parse::bad: std::fputs(usage, stderr); return 2;
         case parse::ok: break;
+    }
+    // The address is kept in the saved sign-in and shown on screen: it must be text.
+    if (!platform::utf8::valid(cfg.Server)) {
+        std::fputs("qvdesktop: the -server address is not valid UTF-8 text\n", stderr);
+        return 2;
     }
     if (!cfg.ShotDir.empty()) {
         cfg.Auto.Race = envWhole("QV_RACE");

@@ -81,8 +81,12 @@ platform::Status Client::Do(const platform::Context& ctx, std::string_view metho
 platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std::string_view method,
                                                std::string_view path, const std::optional<platform::json>& body,
                                                std::string_view token) const {
-    // Nothing is sent to an address that would expose the sign-in.
-    if (auto st = game::CheckSecureURL(BaseURL + std::string(path)); !st) return platform::fail(st.error());
+    // Nothing is sent to an address that would expose the sign-in; what was checked is what is sent.
+    std::string base = BaseURL;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    auto checked = game::SecureURL(base + std::string(path));
+    if (!checked) return platform::fail(checked.error());
+    const std::string url = checked->text;
 
     std::string payload;
     if (body) {
@@ -94,9 +98,6 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
         }
     }
 
-    std::string base = BaseURL;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string url = base + std::string(path);
 
     const auto deadline = clientNow() + (Patience > platform::Duration::zero() ? Patience : DefaultPatience);
     std::string ticket, proof;

@@ -153,17 +153,22 @@ platform::Status MakeStateDir(const std::string& folder) {
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return platform::fail("auth: cannot create " + part + ": " + std::strerror(errno));
     }
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return platform::fail("auth: " + dir + " is not a folder");
-    // In the shared temporary folder someone else could have made it first.
-    if (st.st_uid != ::geteuid()) return platform::fail("auth: " + dir + " belongs to another user");
+    if (auto st = platform::ownFolder(dir); !st) return platform::fail(platform::Error::wrap("auth", st.error()));
     return {};
+}
+
+platform::Expect<std::string> readStateFile(const std::string& folder, const char* name, std::size_t maxBytes) {
+    const std::string dir = StateDir(folder);
+    // A folder or file that someone else placed is never trusted, not even for reading.
+    if (auto st = platform::ownFolder(dir); !st) return platform::fail(platform::Error::wrap("auth", st.error()));
+    auto text = platform::readOwnFile(dir + "/" + name, maxBytes);
+    if (!text) return platform::fail(platform::Error::wrap("auth", text.error()));
+    return text;
 }
 
 std::string installID(const std::string& folder) {
     const std::string path = StateDir(folder) + "/device.id";
-    if (auto text = platform::readFileLimited(path, 4096)) {  // no id is this long
+    if (auto text = readStateFile(folder, "device.id", 4096)) {  // no id is this long
         std::string id = trimSpace(*text);
         if (isInstallID(id)) return id;
     }
@@ -171,9 +176,10 @@ std::string installID(const std::string& folder) {
     if (RAND_bytes(raw, sizeof raw) != 1) return {};
     std::string id = hexOf(raw, sizeof raw);
     if (!MakeStateDir(folder)) return {};
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return {};
-    bool ok = ::fchmod(fd, 0600) == 0 && platform::writeAll(fd, id + "\n");
+    // Emptied only once it is known to be ours.
+    bool ok = platform::keepOwn(fd, path) && ::ftruncate(fd, 0) == 0 && platform::writeAll(fd, id + "\n");
     ok = ::close(fd) == 0 && ok;
     return ok ? id : std::string();
 }

@@ -43,8 +43,12 @@ extern const platform::Error ErrDeviceNotVerified;
 // folder when not empty; else the user's configuration folder joined with
 // "Quorvane", else the temporary folder joined with it. Creates nothing.
 std::string StateDir(const std::string& folder);
-// Creates the state folder of folder (each missing part owner-only, 0700).
+// Creates the state folder of folder (each missing part owner-only, 0700); the
+// folder must belong to this user and is kept to it (0700).
 platform::Status MakeStateDir(const std::string& folder);
+// A file of the state folder (name inside it), read only when the folder and
+// the file belong to this user; both are kept to it (0700, 0600).
+platform::Expect<std::string> readStateFile(const std::string& folder, const char* name, std::size_t maxBytes);
 
 // Sets the folder that holds "device.id" and forgets the cached identity.
 void SetDeviceDir(const std::string& folder);

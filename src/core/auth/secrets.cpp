@@ -94,6 +94,15 @@ platform::Expect<std::string> unB64Std(std::string_view in) {
 
 std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }
 
+// JSON text of j; text that is not UTF-8 is refused rather than thrown.
+platform::Expect<std::string> jsonText(const platform::json& j) {
+    try {
+        return j.dump();
+    } catch (const std::exception& e) {
+        return platform::fail(platform::Error::wrap("auth: cannot save", platform::Error::make(e.what())));
+    }
+}
+
 struct sealedFile {
     std::int64_t v = 0;
     std::string dpapi;
@@ -133,7 +142,7 @@ platform::Status writeSecret(const std::string& path, std::string_view data) {
 }
 
 platform::Expect<SecretText> readSecret(const std::string& path) {
-    auto bytes = platform::readFileLimited(path, maxSecretFile);
+    auto bytes = platform::readOwnFile(path, maxSecretFile);
     if (!bytes) return platform::fail(platform::Error::wrap("auth", bytes.error()));
     if (auto f = platform::decodeText<sealedFile>(*bytes); f && f->v == 2 && !f->dpapi.empty()) {
         auto blob = unB64Std(f->dpapi);
@@ -147,11 +156,13 @@ platform::Expect<SecretText> readSecret(const std::string& path) {
 
 platform::Status Saved::Save(const std::string& folder) const {
     if (auto st = MakeStateDir(folder); !st) return st;
-    platform::json j = {{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}};
-    return writeSecret(fileIn(folder, "signin.json"), j.dump());
+    auto text = jsonText({{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}});
+    if (!text) return platform::fail(text.error());
+    return writeSecret(fileIn(folder, "signin.json"), *text);
 }
 
 std::optional<Saved> LoadSaved(const std::string& folder) {
+    if (!platform::ownFolder(StateDir(folder))) return std::nullopt;
     auto text = readSecret(fileIn(folder, "signin.json"));
     if (!text) return std::nullopt;
     auto s = platform::decodeText<Saved>(text->data);
@@ -164,15 +175,19 @@ std::optional<Saved> LoadSaved(const std::string& folder) {
     return *s;
 }
 
+bool HasSaved(const std::string& folder) { return ::access(fileIn(folder, "signin.json").c_str(), F_OK) == 0; }
+
 void ClearSaved(const std::string& folder) { ::unlink(fileIn(folder, "signin.json").c_str()); }
 
 platform::Status SaveAccess(const std::string& folder, const std::string& loginURL, const std::string& pass) {
     if (auto st = MakeStateDir(folder); !st) return st;
-    platform::json j = {{"login_url", loginURL}, {"pass", pass}};
-    return writeSecret(fileIn(folder, "access.json"), j.dump());
+    auto text = jsonText({{"login_url", loginURL}, {"pass", pass}});
+    if (!text) return platform::fail(text.error());
+    return writeSecret(fileIn(folder, "access.json"), *text);
 }
 
 std::string LoadAccess(const std::string& folder, const std::string& loginURL) {
+    if (!platform::ownFolder(StateDir(folder))) return {};
     auto text = readSecret(fileIn(folder, "access.json"));
     if (!text) return {};
     auto a = platform::decodeText<savedAccess>(text->data);

@@ -28,7 +28,8 @@ struct SecretText {
     std::string data;
     bool plain = false;  // the file was not sealed (written by an older version)
 };
-// Reads and opens a sealed file; any other content is returned as plain.
+// Reads and opens a sealed file; any other content is returned as plain. A file
+// of another user is refused; one open to others is kept to its owner first.
 platform::Expect<SecretText> readSecret(const std::string& path);
 
 // The saved sign-in of a remembered device.
@@ -44,6 +45,8 @@ struct Saved {
 
 // The saved sign-in when one is there, readable and not expired; an expired file is removed.
 std::optional<Saved> LoadSaved(const std::string& folder);
+// Whether a saved sign-in file is there at all (nothing is opened).
+bool HasSaved(const std::string& folder);
 void ClearSaved(const std::string& folder);
 
 // Keeps the access pass of loginURL sealed in "access.json".

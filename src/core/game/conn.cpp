@@ -109,26 +109,29 @@ std::string FrameType(std::string_view raw) {
     return find(*mended).value_or("");
 }
 
+platform::Expect<std::string> WsAddress(const platform::URL& world, std::string_view ticket) {
+    std::string scheme;
+    if (world.scheme == "https" || world.scheme == "wss") scheme = "wss";
+    else if (world.scheme == "http" || world.scheme == "ws") scheme = "ws";
+    else return platform::fail("a world address must use http or https, not \"" + world.scheme + "\"");
+    std::string user = world.userinfo.empty() ? std::string() : world.userinfo + "@";
+    return scheme + "://" + user + world.authority() + "/ws?ticket=" + queryEscape(ticket);
+}
+
 platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_view ticket) {
-    auto sep = worldURL.find("://");
-    if (sep == std::string_view::npos)
-        return platform::fail("parse \"" + std::string(worldURL) + "\": missing protocol scheme");
-    std::string scheme(worldURL.substr(0, sep));
-    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string_view rest = worldURL.substr(sep + 3);
-    std::string_view auth = rest.substr(0, rest.find_first_of("/?#"));
-    if (auth.empty()) return platform::fail("parse \"" + std::string(worldURL) + "\": missing host");
-    return std::string(scheme == "https" ? "wss" : "ws") + "://" + std::string(auth) + "/ws?ticket=" +
-           queryEscape(ticket);
+    auto u = platform::parseURL(worldURL);
+    if (!u) return platform::fail(u.error());
+    return WsAddress(*u, ticket);
 }
 
 platform::Expect<Conn> Connect(const platform::Context& ctx, std::string_view worldURL, std::string_view token,
                                const QueueFunc& onQueue) {
-    std::string_view base = trimSlashes(worldURL);
-    if (auto st = CheckSecureURL(base); !st) return platform::fail(st.error());
-    auto ticket = WaitTicket(ctx, base, token, onQueue);
+    // One reading of the address for the check, the ticket and the socket.
+    auto base = SecureURL(trimSlashes(worldURL));
+    if (!base) return platform::fail(base.error());
+    auto ticket = WaitTicket(ctx, base->text, token, onQueue);
     if (!ticket) return platform::fail(ticket.error());
-    auto addr = WsAddress(base, *ticket);
+    auto addr = WsAddress(*base, *ticket);
     if (!addr) return platform::fail(addr.error());
     auto s = platform::ws::Socket::dial(ctx, *addr);
     if (!s) return platform::fail(s.error());

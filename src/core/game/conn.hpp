@@ -12,6 +12,7 @@
 #include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/url.hpp"
 
 namespace platform::ws {
 class Socket;
@@ -61,8 +62,11 @@ private:
 // The "type" of a message; "" when it has none or is not a JSON object.
 std::string FrameType(std::string_view raw);
 
-// The WebSocket address of a world (no trailing "/"): wss for https, ws
-// otherwise; the path becomes "/ws" and the query "ticket=" and the ticket.
+// The WebSocket address of a parsed world address: wss for https (and wss),
+// ws for http (and ws), other schemes refused; the path becomes "/ws" and the
+// query "ticket=" and the ticket.
+platform::Expect<std::string> WsAddress(const platform::URL& world, std::string_view ticket);
+// The same for an address not parsed yet (see platform::parseURL).
 platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_view ticket);
 
 // Passes the waiting line and opens the connection; ctx bounds both.

@@ -9,6 +9,7 @@
 #include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/url.hpp"
 
 namespace game {
 
@@ -28,8 +29,11 @@ public:
 // An address that would carry a sign-in over an insecure connection.
 extern const platform::Error ErrInsecureURL;
 
-// None when the address may be used: https and wss anywhere, http and ws only
-// to a local or private host. A malformed address gives its parse error.
+// The address parsed once (see platform::parseURL) when it may be used: https
+// and wss anywhere, http and ws only to a local or private host. A malformed
+// address gives its parse error; one without "scheme://" is insecure.
+platform::Expect<platform::URL> SecureURL(std::string_view raw);
+// SecureURL without the parsed address.
 platform::Status CheckSecureURL(std::string_view raw);
 // Whether a host name (no port, no brackets) is local or private; names are
 // never looked up.

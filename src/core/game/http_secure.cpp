@@ -1,6 +1,7 @@
 // The secure-address rule: tokens travel only over https/wss, except to hosts
 // that never leave this machine or the local network.
 #include <boost/asio/ip/address_v6.hpp>
+#include <algorithm>
 #include <cctype>
 
 #include "core/game/http.hpp"
@@ -12,107 +13,14 @@ const platform::Error ErrInsecureURL = platform::Error::make(
 
 namespace {
 
-struct Parsed {
-    std::string scheme;
-    std::string host;  // without port and brackets
-};
-
 std::string lower(std::string_view s) {
     std::string out(s);
     for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool hostChar(unsigned char c) {
-    if (c >= 0x80 || std::isalnum(c)) return true;
-    return std::string_view("-._~!$&'()*+,;=:[]%").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// Percent-decodes a host; only bytes outside ASCII (and "%25") may be escaped there.
-platform::Expect<std::string> unescapeHost(std::string_view h) {
-    std::string out;
-    for (std::size_t i = 0; i < h.size(); ++i) {
-        if (h[i] != '%') {
-            out += h[i];
-            continue;
-        }
-        if (i + 2 >= h.size() || hexValue(h[i + 1]) < 0 || hexValue(h[i + 2]) < 0)
-            return platform::fail("invalid URL escape \"" + std::string(h.substr(i, 3)) + "\"");
-        int v = hexValue(h[i + 1]) * 16 + hexValue(h[i + 2]);
-        if (v < 0x80 && v != '%') return platform::fail("invalid URL escape \"" + std::string(h.substr(i, 3)) + "\"");
-        out += static_cast<char>(v);
-        i += 2;
-    }
-    return out;
-}
-
-platform::Expect<std::string> parseHost(std::string_view auth) {
-    if (auto at = auth.rfind('@'); at != std::string_view::npos) auth.remove_prefix(at + 1);
-    std::string_view host = auth, port;
-    if (auth.starts_with('[')) {
-        auto close = auth.rfind(']');
-        if (close == std::string_view::npos) return platform::fail("missing ']' in host");
-        host = auth.substr(1, close - 1);
-        port = auth.substr(close + 1);
-        if (!port.empty() && !port.starts_with(':'))
-            return platform::fail("invalid port \"" + std::string(port) + "\" after host");
-    } else if (auto colon = auth.rfind(':'); colon != std::string_view::npos) {
-        host = auth.substr(0, colon);
-        port = auth.substr(colon);
-        if (host.find(':') != std::string_view::npos) return platform::fail("invalid host \"" + std::string(auth) + "\"");
-    }
-    if (!port.empty() && !allDigits(port.substr(1)))
-        return platform::fail("invalid port \"" + std::string(port) + "\" after host");
-    for (char c : host)
-        if (!hostChar(static_cast<unsigned char>(c)))
-            return platform::fail("invalid character \"" + std::string(1, c) + "\" in host name");
-    return unescapeHost(host);
-}
-
-platform::Expect<Parsed> parseURL(std::string_view raw) {
-    auto wrapped = [&](const platform::Error& e) {
-        return platform::fail("parse \"" + std::string(raw) + "\": " + e.text());
-    };
-    for (char c : raw)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return wrapped(platform::Error::make("invalid control character in URL"));
-
-    Parsed p;
-    std::string_view rest = raw;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        if (std::isalpha(static_cast<unsigned char>(c))) continue;
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') {
-            if (i == 0) break;
-            continue;
-        }
-        if (c == ':') {
-            if (i == 0) return wrapped(platform::Error::make("missing protocol scheme"));
-            p.scheme = std::string(raw.substr(0, i));
-            rest = raw.substr(i + 1);
-        }
-        break;
-    }
-    if (auto cut = rest.find_first_of("?#"); cut != std::string_view::npos) rest = rest.substr(0, cut);
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        auto auth = rest.substr(0, rest.find('/'));
-        auto h = parseHost(auth);
-        if (!h) return wrapped(h.error());
-        p.host = std::move(*h);
-    }
-    return p;
 }
 
 // 4 decimal parts without leading zeros.
@@ -155,15 +63,21 @@ bool privateHost(std::string_view h) {
     return v6.is_loopback() || (b[0] & 0xfe) == 0xfc;
 }
 
-platform::Status CheckSecureURL(std::string_view raw) {
-    while (!raw.empty() && std::isspace(static_cast<unsigned char>(raw.front()))) raw.remove_prefix(1);
-    while (!raw.empty() && std::isspace(static_cast<unsigned char>(raw.back()))) raw.remove_suffix(1);
-    auto u = parseURL(raw);
-    if (!u) return platform::fail(u.error());
-    const std::string scheme = lower(u->scheme);
-    if (scheme == "https" || scheme == "wss") return {};
-    if ((scheme == "http" || scheme == "ws") && privateHost(u->host)) return {};
+platform::Expect<platform::URL> SecureURL(std::string_view raw) {
+    auto u = platform::parseURL(raw);
+    if (!u) {
+        // Without "scheme://" no reading of the text is secure (libcurl would even guess "http").
+        if (raw.find("://") == std::string_view::npos) return platform::fail(ErrInsecureURL);
+        return platform::fail(u.error());
+    }
+    if (u->scheme == "https" || u->scheme == "wss") return u;
+    if ((u->scheme == "http" || u->scheme == "ws") && privateHost(u->host)) return u;
     return platform::fail(ErrInsecureURL);
+}
+
+platform::Status CheckSecureURL(std::string_view raw) {
+    if (auto u = SecureURL(raw); !u) return platform::fail(u.error());
+    return {};
 }
 
 }  // namespace game

@@ -64,7 +64,7 @@ platform::Expect<Me> WhoAmI(const platform::Context& ctx, const World& w, std::s
     m.Account = std::move(a.account);
     m.World = std::move(a.world);
     m.Joined = a.joined;
-    m.Player = a.player.dump();
+    m.Player = a.player.dump(-1, ' ', false, platform::json::error_handler_t::replace);
     return m;
 }
 

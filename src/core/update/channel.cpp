@@ -121,9 +121,10 @@ std::string withoutTrailingSlash(std::string_view base) {
 
 // GET of url, its body cut at limit (the rest is never read).
 platform::Expect<std::string> fetch(const platform::Context& ctx, const std::string& url, std::size_t limit) {
-    if (auto st = game::CheckSecureURL(url); !st) return platform::fail(st.error());
+    auto checked = game::SecureURL(url);
+    if (!checked) return platform::fail(checked.error());
     platform::http::Request req;
-    req.url = url;
+    req.url = checked->text;  // what was checked is what is fetched
     req.ctx = ctx.withTimeout(requestLimit);
     req.maxBody = limit;
     req.keepPartial = true;
@@ -209,9 +210,11 @@ platform::Status Download(const platform::Context& ctx, std::string_view base, c
                           const std::string& dst, const Progress& progress) {
     if (auto st = game::CheckSecureURL(base); !st) return st;
     if (!fileNameFits(m) || !sizeFits(m.Size)) return platform::fail(ErrBadManif);
+    auto checked = game::SecureURL(withoutTrailingSlash(base) + "/dl/" + m.File);
+    if (!checked) return platform::fail(checked.error());
 
     platform::http::Request req;
-    req.url = withoutTrailingSlash(base) + "/dl/" + m.File;
+    req.url = checked->text;
     req.ctx = ctx.withTimeout(requestLimit);
 
     // The file is made once the answer is known to be the release; every

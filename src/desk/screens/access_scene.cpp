@@ -36,16 +36,22 @@ scenePtr withAccessGate(Game& g, sceneMaker next) {
 
 void accessScene::start(Game& g, bool force) {
     checking = true;
-    std::string saved;
-    if (force) auth::ClearAccess(g.cfg.StateDir);
-    else saved = auth::LoadAccess(g.cfg.StateDir, loginURL);
-    // The check already carries the pass this computer holds.
-    auth::SetAccessPass(saved);
-    const bool havePass = !saved.empty();
+    if (force) {
+        auth::ClearAccess(g.cfg.StateDir);
+        auth::SetAccessPass("");
+    }
     auto post = g.poster();
     std::weak_ptr<accessScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=, url = loginURL] {
+    platform::go([=, url = loginURL, dir = g.cfg.StateDir] {
+        // Opening the saved pass asks the desktop's key store: never on the frame loop.
+        std::string saved;
+        if (!force) {
+            saved = auth::LoadAccess(dir, url);
+            // The check already carries the pass this computer holds.
+            auth::SetAccessPass(saved);
+        }
+        const bool havePass = !saved.empty();
         auth::Client c{.BaseURL = url, .Version = clientVersion};
         auto need = auth::AccessRequired(c, platform::Context::background().withTimeout(15s));
         post([=] {
@@ -75,9 +81,14 @@ void accessScene::submit(Game& g) {
     auto post = g.poster();
     std::weak_ptr<accessScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=, url = loginURL] {
+    platform::go([=, url = loginURL, dir = g.cfg.StateDir] {
         auth::Client c{.BaseURL = url, .Version = clientVersion};
         auto got = auth::RequestAccess(c, platform::Context::background().withTimeout(30s), typed);
+        if (got) {
+            auth::SetAccessPass(*got);
+            // A pass that cannot be kept still holds for this run.
+            (void)auth::SaveAccess(dir, url, *got);
+        }
         post([=] {
             auto s = stillCurrent(self, *gp);
             if (!s) return;
@@ -88,9 +99,6 @@ void accessScene::submit(Game& g) {
                 s->pass.value.clear();
                 return;
             }
-            auth::SetAccessPass(*got);
-            // A pass that cannot be kept still holds for this run.
-            (void)auth::SaveAccess(gp->cfg.StateDir, s->loginURL, *got);
             gp->scene = s->next();
         });
     });

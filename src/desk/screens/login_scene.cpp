@@ -260,28 +260,45 @@ void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& re
         }
         return;
     }
-    g.sess = session{srv, res->Token, login};
-    g.me.reset();
-    g.note.clear();
+    auto enter = [srv, login, token = res->Token](Game& g, std::string note) {
+        g.sess = session{srv, token, login};
+        g.me.reset();
+        g.note = std::move(note);
+        g.scene = newHomeScene(g);
+    };
     if (!keep) {
         auth::ClearSaved(g.cfg.StateDir);
-    } else if (res->DeviceRememberedUntil <= 0) {
-        auth::ClearSaved(g.cfg.StateDir);
-        g.note =
-            "This device could not be remembered (the server does not remember two-factor accounts here, or the "
-            "sign-in needs the authenticator code). You will sign in again next time.";
-    } else if (auto saved = auth::Saved{srv, res->Token, login, res->DeviceRememberedUntil};
-               !saved.Save(g.cfg.StateDir)) {
-        // No sign-in of an earlier visit may stand in for this one.
-        auth::ClearSaved(g.cfg.StateDir);
-        g.note = "This device could not be remembered: the sign-in could not be saved on this computer.";
-    } else if (res->TwoFactorDays > 0) {
-        g.note = "This device is remembered for up to 30 days. You will not be asked for your authenticator code for " +
-                 daysWord(res->TwoFactorDays) + ".";
-    } else {
-        g.note = "This device is remembered for up to 30 days.";
+        enter(g, "");
+        return;
     }
-    g.scene = newHomeScene(g);
+    if (res->DeviceRememberedUntil <= 0) {
+        auth::ClearSaved(g.cfg.StateDir);
+        enter(g,
+              "This device could not be remembered (the server does not remember two-factor accounts here, or the "
+              "sign-in needs the authenticator code). You will sign in again next time.");
+        return;
+    }
+    // Sealing asks the desktop's key store, which may be slow or gone: never on the frame loop.
+    busy = true;
+    setStatus("Remembering this device...", false);
+    const std::string kept = res->TwoFactorDays > 0
+                                 ? "This device is remembered for up to 30 days. You will not be asked for your "
+                                   "authenticator code for " +
+                                       daysWord(res->TwoFactorDays) + "."
+                                 : "This device is remembered for up to 30 days.";
+    auto post = g.poster();
+    std::weak_ptr<loginScene> self = shared_from_this();
+    Game* gp = &g;
+    platform::go([=, dir = g.cfg.StateDir, saved = auth::Saved{srv, res->Token, login, res->DeviceRememberedUntil}] {
+        const bool ok = static_cast<bool>(saved.Save(dir));
+        // No sign-in of an earlier visit may stand in for this one.
+        if (!ok) auth::ClearSaved(dir);
+        post([=] {
+            if (!stillCurrent(self, *gp)) return;
+            enter(*gp, ok ? kept
+                          : "This device could not be remembered: the sign-in could not be saved on this computer.");
+        });
+    });
 }
 
 void loginScene::resendConfirmation(Game& g) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/auth/device.hpp"
+#include "core/auth/secrets.hpp"
 #include "desk/chain.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
@@ -20,11 +21,34 @@ std::shared_ptr<resumeScene> newResumeScene(Game& g, auth::Saved saved) {
     return s;
 }
 
+std::shared_ptr<resumeScene> newResumeScene(Game& g) {
+    auto s = std::make_shared<resumeScene>();
+    s->start(g);
+    return s;
+}
+
 void resumeScene::start(Game& g) {
     auto post = g.poster();
     std::weak_ptr<resumeScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=, sv = saved] {
+    platform::go([=, sv = saved, opened = opened, dir = g.cfg.StateDir, server = g.cfg.Server]() mutable {
+        if (!opened) {
+            // A sign-in that cannot be opened in time (or is for another server) is not used.
+            auto got = auth::LoadSaved(dir);
+            if (!got || !sameServer(got->LoginURL, server)) {
+                post([=] {
+                    if (stillCurrent(self, *gp)) gp->scene = newLoginScene(*gp);
+                });
+                return;
+            }
+            sv = *got;
+            post([=] {
+                if (auto s = stillCurrent(self, *gp)) {
+                    s->saved = sv;
+                    s->opened = true;
+                }
+            });
+        }
         auto ctx = platform::Context::background().withTimeout(45s);
         // Waiting lines and back-offs give up after half a minute.
         auth::Client c{.BaseURL = sv.LoginURL, .Version = clientVersion, .Patience = 30s};
@@ -62,7 +86,8 @@ void resumeScene::start(Game& g) {
 resumeScene::rects resumeScene::layout(const Game& g) const {
     constexpr double width = 480, inner = 420, lineH = 24;
     rects r;
-    auto lines = wrap("Signing you in as " + saved.Username + "...", 17, inner);
+    auto lines = wrap(opened ? "Signing you in as " + saved.Username + "..." : std::string("Signing you in..."), 17,
+                      inner);
     if (lines.size() > 2) {
         std::string rest;
         for (std::size_t i = 1; i < lines.size(); ++i) rest += (i > 1 ? " " : "") + lines[i];

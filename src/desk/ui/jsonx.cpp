@@ -121,7 +121,7 @@ std::string js(const json& v) {
         case json::value_t::number_float: return shortest(v.get<double>());
         case json::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
         case json::value_t::number_unsigned: return std::to_string(v.get<std::uint64_t>());
-        default: return v.dump();
+        default: return v.dump(-1, ' ', false, json::error_handler_t::replace);
     }
 }
 

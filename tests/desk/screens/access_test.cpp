@@ -92,9 +92,9 @@ TEST_F(AccessTest, TheGateAsksOnceAndKeepsThePassForTheNextStart) {
     newGame(srv.url() + "/");
     srv.clearRequests();
     g->scene = firstScene(*g);
-    EXPECT_EQ(auth::AccessPass(), pass) << "in the holder before the check is sent";
     gate = at<accessScene>();
     ASSERT_TRUE(reach<loginScene>());
+    EXPECT_EQ(auth::AccessPass(), pass) << "opened in the background, in the holder before the check is sent";
     EXPECT_TRUE(gate->checking) << "the form never showed";
     ASSERT_FALSE(srv.requests("/api/access/config").empty());
     EXPECT_EQ(srv.requests("/api/access/config")[0].header("X-QV-Access"), pass);
@@ -157,6 +157,20 @@ TEST_F(AccessTest, ResumeOfASavedSignIn) {
         }
         EXPECT_EQ(savedSignIn(), c.keptFile);
     }
+}
+
+TEST_F(AccessTest, AKeyStoreThatNeverAnswersFallsBackToSigningIn) {
+    ASSERT_TRUE(auth::SaveAccess(dir.string(), srv.url(), "a pass"));
+    ASSERT_TRUE((auth::Saved{srv.url(), sessionFor("alice", true, auth::ThisDevice().FP), "Alice", 0}.Save(
+        dir.string())));
+    platform::setKeyStoreWait(std::chrono::milliseconds(400));
+    keys->silent = true;
+    // The gate, then the saved sign-in: neither can be opened, and no frame waits for them.
+    g->scene = firstScene(*g);
+    EXPECT_LT(slowestTickUntil<loginScene>(), std::chrono::milliseconds(200));
+    EXPECT_TRUE(srv.requests("/api/session/resume").empty());
+    EXPECT_EQ(g->sess.Token, "");
+    EXPECT_TRUE(savedSignIn()) << "kept for a start when the key store answers";
 }
 
 TEST_F(AccessTest, ASavedSignInForAnotherServerIsIgnored) {

@@ -201,6 +201,20 @@ TEST_F(LoginTest, RememberOutcomesDecideTheSavedSignInAndTheNote) {
     }
 }
 
+TEST_F(LoginTest, AKeyStoreThatNeverAnswersLeavesTheFrameLoopFree) {
+    platform::setKeyStoreWait(std::chrono::milliseconds(400));
+    keys->silent = true;
+    auto ls = showLogin();
+    fill(*ls, "alice", alicePassword);
+    ls->remember = true;
+    tap(K::Enter);
+    // Each frame is drawn while the key store says nothing; then the player goes on, not remembered.
+    EXPECT_LT(slowestTickUntil<homeScene>(), std::chrono::milliseconds(200));
+    EXPECT_EQ(g->note, "This device could not be remembered: the sign-in could not be saved on this computer.");
+    EXPECT_FALSE(g->sess.Token.empty());
+    EXPECT_FALSE(savedSignIn());
+}
+
 TEST_F(LoginTest, FriendlyWordsEveryKindOfFailure) {
     using platform::Error;
     auto api = [](int status, std::string code, std::string msg) {
