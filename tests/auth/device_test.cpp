@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "common/hooks.hpp"
+#include "common/temp_dir.hpp"
 #include "core/auth/access.hpp"
 #include "core/auth/device.hpp"
 #include "fake/login_routes.hpp"
@@ -54,23 +56,16 @@ bool isLowerHex(const std::string& s) {
 // A temporary folder, and the device state put back to "not set" afterwards.
 class Device : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qv-device-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        savedHost_ = auth::hostName;
-    }
+    void SetUp() override { hooks.keep(auth::hostName); }
     void TearDown() override {
-        auth::hostName = savedHost_;
+        hooks.restore();
         auth::SetDeviceDir(unwritable());
-        fs::remove_all(dir);
     }
     // A folder that can never be made: its parent is a file.
     static std::string unwritable() { return "/dev/null/state"; }
 
-    fs::path dir;
-
-private:
-    std::function<std::string()> savedHost_;
+    qvtest::TempDir dir{"qv-device"};
+    qvtest::ScopedHooks hooks;
 };
 
 }  // namespace
@@ -211,8 +206,7 @@ namespace {
 class Remembered : public testing::Test {
 protected:
     void SetUp() override {
-        savedTransport_ = platform::http::transport();
-        platform::http::setTransport(platform::http::curlTransport());
+        hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
         auth::SetAccessPass("");
         store->addAccount("alice", "alice@example.com", "correct horse battery");
         fake::loginRoutes(srv, store);
@@ -221,7 +215,7 @@ protected:
     }
     void TearDown() override {
         srv.stop();
-        platform::http::setTransport(savedTransport_);
+        hooks.restore();
     }
 
     fake::Server srv;
@@ -229,9 +223,7 @@ protected:
     auth::Client c;
     Context ctx = Context::background();
     auth::DeviceInfo me{"0123456789abcdef01234567", "desk (linux)"};
-
-private:
-    std::shared_ptr<platform::http::Transport> savedTransport_;
+    qvtest::ScopedHooks hooks;
 };
 
 // A sign-in remembered for the device me.

@@ -8,10 +8,9 @@
 #include "core/auth/access.hpp"
 #include "core/auth/pow.hpp"
 #include "core/game/http.hpp"
+#include "platform/clock.hpp"
 
 namespace auth {
-
-std::function<platform::Clock::time_point()> clientNow = [] { return platform::Clock::now(); };
 
 std::function<bool(const platform::Context&, platform::Duration)> clientSleep =
     [](const platform::Context& ctx, platform::Duration d) { return ctx.sleep(d); };
@@ -98,12 +97,12 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
     while (!base.empty() && base.back() == '/') base.pop_back();
     const std::string url = base + std::string(path);
 
-    const auto deadline = clientNow() + (Patience > platform::Duration::zero() ? Patience : DefaultPatience);
+    const auto deadline = platform::steadyNow() + (Patience > platform::Duration::zero() ? Patience : DefaultPatience);
     std::string ticket, proof;
     int proofs = 0;
 
     auto wait = [&](platform::Duration d) -> platform::Status {
-        if (clientNow() + d > deadline) return platform::fail(ErrGaveUp);
+        if (platform::steadyNow() + d > deadline) return platform::fail(ErrGaveUp);
         if (!clientSleep(ctx, d)) {
             auto e = ctx.err();
             return platform::fail(e ? e : platform::ErrCanceled);

@@ -72,9 +72,7 @@ struct Client {
                                            std::string_view token) const;
 };
 
-// Hooks for tests. The clock that measures patience:
-extern std::function<platform::Clock::time_point()> clientNow;
-// A pause between attempts; false when ctx ended first:
+// Hooks for tests. A pause between attempts; false when ctx ended first:
 extern std::function<bool(const platform::Context& ctx, platform::Duration d)> clientSleep;
 // A uniform draw in [0, n) from the shared, randomly seeded generator:
 extern std::function<std::int64_t(std::int64_t n)> clientRand;

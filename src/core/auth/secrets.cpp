@@ -14,6 +14,7 @@
 
 #include "core/auth/device.hpp"
 #include "platform/seal.hpp"
+#include "platform/clock.hpp"
 
 #ifndef QV_SEAL_ENTROPY
 #error "QV_SEAL_ENTROPY is set by the build (src/core/auth/CMakeLists.txt)"
@@ -23,12 +24,6 @@ namespace auth {
 
 static_assert(sizeof(QV_SEAL_ENTROPY) - 1 == 30, "the sealing entropy is 30 ASCII characters");
 const std::string_view entropyBlob = QV_SEAL_ENTROPY;
-
-std::function<std::int64_t()> nowMillis = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-};
 
 namespace {
 
@@ -156,7 +151,7 @@ std::optional<Saved> LoadSaved(const std::string& folder) {
     if (!text) return std::nullopt;
     auto s = platform::decodeText<Saved>(text->data);
     if (!s || s->Token.empty() || s->LoginURL.empty()) return std::nullopt;
-    if (s->Expires > 0 && nowMillis() > s->Expires) {
+    if (s->Expires > 0 && platform::unixMillis() > s->Expires) {
         ClearSaved(folder);
         return std::nullopt;
     }

@@ -1,4 +1,5 @@
 #include "core/game/model.hpp"
+#include "platform/clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -42,11 +43,6 @@ QV_JSON_FIELDS(game::Change, field("kind", &game::Change::Kind), field("entity",
 QV_JSON_FIELDS(game::BatchFrame, field("changes", &game::BatchFrame::Changes))
 
 namespace game {
-
-std::function<std::int64_t()> localMillis = [] {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-};
 
 std::shared_ptr<Map> NewMap() { return std::make_shared<Map>(); }
 
@@ -108,7 +104,7 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
         {
             std::unique_lock l(mu);
             ents.swap(fresh);
-            if (f->ServerTime > 0) skew = platform::satSub(f->ServerTime, localMillis());
+            if (f->ServerTime > 0) skew = platform::satSub(f->ServerTime, platform::unixMillis());
         }
         return true;  // the old entities are freed here, outside the lock
     }
@@ -231,7 +227,7 @@ void Map::SetSkew(std::int64_t ms) {
 }
 
 std::int64_t Map::ServerNow() const {
-    auto now = localMillis();
+    auto now = platform::unixMillis();
     std::shared_lock l(mu);
     return platform::satAdd(now, skew);
 }

@@ -6,10 +6,10 @@
 #include "core/game/http.hpp"
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/clock.hpp"
 
 namespace game {
 
-std::function<platform::Clock::time_point()> lineNow = [] { return platform::Clock::now(); };
 std::function<bool(const platform::Context&, platform::Duration)> lineSleep =
     [](const platform::Context& ctx, platform::Duration d) { return ctx.sleep(d); };
 
@@ -73,7 +73,7 @@ std::chrono::seconds LineWait(long long retryAfter, std::string_view retryAfterH
 platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::string_view worldURL,
                                          std::string_view token, const QueueFunc& onQueue) {
     while (worldURL.ends_with('/')) worldURL.remove_suffix(1);
-    const auto deadline = lineNow() + LinePatience;
+    const auto deadline = platform::steadyNow() + LinePatience;
     std::string place;
     for (;;) {
         platform::http::Request req;
@@ -100,7 +100,7 @@ platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::stri
             return platform::fail(platform::Error::of<Error>(resp->status, a.error, a.message));
         }
         // Give up as soon as the next wait would end past the patience.
-        if (lineNow() + wait > deadline)
+        if (platform::steadyNow() + wait > deadline)
             return platform::fail(platform::Error::of<Error>(
                 503, "queue_timeout", "The game stayed too busy to take you in. Please try again later."));
         if (!lineSleep(ctx, wait)) {

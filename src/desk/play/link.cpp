@@ -9,6 +9,7 @@
 #include "desk/netmsg.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/play/play_scene.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -144,7 +145,7 @@ void playScene::linkDown() {
     {
         std::lock_guard l(mu);
         if (linkSince == platform::Clock::time_point{}) {
-            linkSince = playClock();
+            linkSince = platform::steadyNow();
             first = true;
         }
         conn = {};
@@ -226,13 +227,10 @@ void playScene::drawLink(Game& game, Image& dst) {
     if (!down) return;
     double W = game.w, H = game.h;
     fillRect(dst, 0, 0, W, H, Color{0, 0, 0, 192});
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, ms);
+    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, platform::unixMillis());
     const char* t = "Reconnecting...";
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
-    if (playClock() - since > 3s) {
+    if (platform::steadyNow() - since > 3s) {
         if (buttonColored(dst, linkExitRect(game), "Exit", true, colButton, colButtonH)) {
             leaveTo(newHomeScene(game));
         }

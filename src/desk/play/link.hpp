@@ -23,8 +23,6 @@ extern std::function<platform::Expect<game::Conn>(const platform::Context&, cons
     gameConnect;
 // The wait before the next attempt: 1 s, 2 s, then 3 s.
 extern std::function<platform::Duration(int attempt)> linkBackoff;
-// The play screen's clock (link down time, view request spacing, toasts).
-extern std::function<platform::Clock::time_point()> playClock;
 // The keep-alive's interval and the rule-book loader's wait between tries.
 extern platform::Duration keepAliveEvery;
 // The keep-alive's send on one connection.
