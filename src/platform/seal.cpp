@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <mutex>
+#include "platform/encode.hpp"
 
 namespace platform {
 
@@ -47,17 +48,6 @@ Error storeError(GError* err) {
     return storeError(why);
 }
 
-std::string toHex(std::string_view b) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(b.size() * 2);
-    for (unsigned char c : b) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 int hexVal(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -89,7 +79,7 @@ public:
     }
 
     Status save(const std::string& key) override {
-        std::string hex = toHex(key);
+        std::string hex = hexEncode(key);
         GError* err = nullptr;
         gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Quorvane sealing key",
                                                  hex.c_str(), nullptr, &err, "item", item_.c_str(), nullptr);

@@ -16,6 +16,7 @@
 #include "fake/login_routes.hpp"
 #include "fake/server.hpp"
 #include "platform/http.hpp"
+#include "platform/encode.hpp"
 
 namespace fs = std::filesystem;
 using platform::Context;
@@ -27,13 +28,7 @@ std::string sha256Hex24(const std::string& s) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
-    std::string out;
-    for (int i = 0; i < 12; ++i) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", d[i]);
-        out += h;
-    }
-    return out;
+    return platform::hexEncode(d, 12);
 }
 
 std::string slurp(const fs::path& p) {

@@ -9,6 +9,7 @@
 #include "core/auth/pow.hpp"
 #include "core/game/http.hpp"
 #include "platform/clock.hpp"
+#include "platform/envelope.hpp"
 
 namespace auth {
 
@@ -30,34 +31,6 @@ std::string APIError::message() const {
 namespace {
 
 constexpr int maxProofs = 4;
-
-// The keys of any answer that steer the retries and fill a refusal.
-struct envelope {
-    std::string error, field, message, ticket, challenge;
-    std::int64_t difficulty = 0;
-    std::int64_t retryAfter = 0;
-};
-
-// Reads what it can: a key of the wrong type is skipped, the others still count.
-envelope readEnvelope(std::string_view body) {
-    envelope env;
-    auto j = platform::parseJSON(body);
-    if (!j || !j->is_object()) return env;
-    auto one = [&](const char* key, auto& out) {
-        if (const platform::json* v = platform::findKey(*j, key); v && !v->is_null()) {
-            auto copy = out;
-            if (platform::readJSON(*v, copy)) out = std::move(copy);
-        }
-    };
-    one("error", env.error);
-    one("field", env.field);
-    one("message", env.message);
-    one("ticket", env.ticket);
-    one("challenge", env.challenge);
-    one("difficulty", env.difficulty);
-    one("retry_after", env.retryAfter);
-    return env;
-}
 
 // A Retry-After header as whole seconds; a date or anything else counts as 0.
 std::int64_t headerSeconds(std::string_view v) {
@@ -139,7 +112,7 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
         if (!resp) return platform::fail(resp.error());
         if (resp->body.size() > MaxAnswerBytes) resp->body.resize(MaxAnswerBytes);  // a client of the caller's may not cut
 
-        const envelope env = readEnvelope(resp->body);
+        const platform::Envelope env = platform::readEnvelope(resp->body);
         std::int64_t secs = env.retryAfter;
         if (secs == 0) secs = headerSeconds(resp->headers.get("Retry-After"));
         const auto pause = std::chrono::seconds(std::clamp<std::int64_t>(secs, 1, 30));

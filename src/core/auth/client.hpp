@@ -46,7 +46,6 @@ struct Client {
     std::shared_ptr<platform::http::Transport> HTTP;  // none: the process transport, 30 s per attempt
     std::int64_t Version = 0;                         // sent as X-QV-Client-Version when above 0
     std::shared_ptr<BreachChecker> Breach;            // consulted for new passwords when set
-    bool AllowLegacy = false;                         // may sign-in send a legacy account's password
     platform::Duration Patience{0};                   // waits must end within this of the call's start; <= 0: 2 minutes
 
     // Sends one request (body encoded as JSON when given, token as bearer when

@@ -6,6 +6,7 @@
 #include "core/game/http.hpp"
 #include "core/game/worlds.hpp"
 #include "platform/ws.hpp"
+#include "platform/encode.hpp"
 
 namespace game {
 
@@ -66,23 +67,6 @@ private:
     bool atType_ = false;
 };
 
-std::string queryEscape(std::string_view s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string_view trimSlashes(std::string_view s) {
     while (s.ends_with('/')) s.remove_suffix(1);
     return s;
@@ -119,7 +103,7 @@ platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_v
     std::string_view auth = rest.substr(0, rest.find_first_of("/?#"));
     if (auth.empty()) return platform::fail("parse \"" + std::string(worldURL) + "\": missing host");
     return std::string(scheme == "https" ? "wss" : "ws") + "://" + std::string(auth) + "/ws?ticket=" +
-           queryEscape(ticket);
+           platform::percentEncode(ticket, platform::UrlPart::QueryValue);
 }
 
 platform::Expect<Conn> Connect(const platform::Context& ctx, std::string_view worldURL, std::string_view token,

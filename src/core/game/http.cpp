@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/http.hpp"
+#include "platform/envelope.hpp"
 
 namespace game {
 
@@ -35,13 +36,8 @@ platform::http::Request newRequest(const platform::Context& ctx, std::string_vie
 // The answer of a status outside 2xx: its fields are read where the body
 // allows, and the Error stands whatever the body held.
 platform::Error serverError(int status, std::string_view body) {
-    std::string code, message;
-    auto j = platform::parseJSON(body);
-    if (j && j->is_object()) {
-        if (auto v = platform::findKey(*j, "error"); v && v->is_string()) code = v->get<std::string>();
-        if (auto v = platform::findKey(*j, "message"); v && v->is_string()) message = v->get<std::string>();
-    }
-    return platform::Error::of<Error>(status, std::move(code), std::move(message));
+    auto env = platform::readEnvelope(body);
+    return platform::Error::of<Error>(status, std::move(env.error), std::move(env.message));
 }
 
 bool ok(int status) { return status >= 200 && status <= 299; }

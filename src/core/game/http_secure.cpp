@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/game/http.hpp"
+#include "platform/encode.hpp"
 
 namespace game {
 
@@ -23,13 +24,6 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -47,9 +41,9 @@ platform::Expect<std::string> unescapeHost(std::string_view h) {
             out += h[i];
             continue;
         }
-        if (i + 2 >= h.size() || hexValue(h[i + 1]) < 0 || hexValue(h[i + 2]) < 0)
+        if (i + 2 >= h.size() || platform::hexValue(h[i + 1]) < 0 || platform::hexValue(h[i + 2]) < 0)
             return platform::fail("invalid URL escape \"" + std::string(h.substr(i, 3)) + "\"");
-        int v = hexValue(h[i + 1]) * 16 + hexValue(h[i + 2]);
+        int v = platform::hexValue(h[i + 1]) * 16 + platform::hexValue(h[i + 2]);
         if (v < 0x80 && v != '%') return platform::fail("invalid URL escape \"" + std::string(h.substr(i, 3)) + "\"");
         out += static_cast<char>(v);
         i += 2;

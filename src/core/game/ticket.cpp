@@ -7,6 +7,7 @@
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/clock.hpp"
+#include "platform/envelope.hpp"
 
 namespace game {
 
@@ -18,29 +19,6 @@ namespace {
 constexpr std::size_t answerLimit = 64u << 10;
 constexpr auto requestLimit = std::chrono::seconds(30);
 constexpr auto longestWait = std::chrono::seconds(30);
-
-// The line's answer. Each key is read on its own, so one of a wrong type
-// leaves only itself empty.
-struct LineAnswer {
-    std::string ticket, error, message;
-    long long position = 0, eta = 0, retryAfter = 0;
-};
-
-LineAnswer readAnswer(std::string_view body) {
-    LineAnswer a;
-    auto j = platform::parseJSON(body);
-    if (!j || !j->is_object()) return a;
-    auto take = [&](const char* key, auto& out) {
-        if (const platform::json* v = platform::findKey(*j, key); v && !v->is_null()) (void)platform::readJSON(*v, out);
-    };
-    take("ticket", a.ticket);
-    take("error", a.error);
-    take("message", a.message);
-    take("position", a.position);
-    take("eta_seconds", a.eta);
-    take("retry_after", a.retryAfter);
-    return a;
-}
 
 // A decimal whole number with an optional sign, nothing else.
 bool wholeNumber(std::string_view s, long long& out) {
@@ -87,7 +65,7 @@ platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::stri
         auto resp = platform::http::transport()->roundTrip(req);
         if (!resp) return platform::fail(resp.error());
 
-        LineAnswer a = readAnswer(resp->body);
+        const platform::Envelope a = platform::readEnvelope(resp->body);
         auto wait = LineWait(a.retryAfter, resp->headers.get("Retry-After"));
         if (resp->status == 200 && !a.ticket.empty()) return a.ticket;
         if (resp->status == 202) {

@@ -30,15 +30,15 @@ platform::Duration keepAliveEvery = 3s;
 std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend =
     [](const platform::Context& ctx, const game::Conn& c) { return c.RequestMe(ctx); };
 
-std::pair<bool, bool> linkRetryable(const platform::Error& err) {
+linkFailure linkRetryable(const platform::Error& err) {
     if (auto* e = err.as<game::Error>()) {
         int s = e->Status;
-        if (s == 401) return {false, true};
-        if (s == 408 || s == 425 || s == 429 || s >= 500) return {true, false};
-        return {false, false};
+        if (s == 401) return {.retry = false, .signedOut = true};
+        if (s == 408 || s == 425 || s == 429 || s >= 500) return {.retry = true};
+        return {};
     }
-    if (err.is(game::ErrInsecureURL)) return {false, false};
-    return {true, false};
+    if (err.is(game::ErrInsecureURL)) return {};
+    return {.retry = true};
 }
 
 void playScene::run(platform::Context ctx) {
@@ -78,12 +78,12 @@ void keepAlive(platform::Context ctx, game::Conn c) {
 
 }  // namespace
 
-std::pair<bool, bool> playScene::session(const platform::Context& ctx) {
-    auto fail = [&](const platform::Error& err) -> std::pair<bool, bool> {
-        if (ctx.done()) return {false, false};
+sessionEnd playScene::session(const platform::Context& ctx) {
+    auto fail = [&](const platform::Error& err) -> sessionEnd {
+        if (ctx.done()) return {};
         auto [retry, signedOut] = linkRetryable(err);
         if (!retry) refused(err, signedOut);
-        return {retry, false};
+        return {.retry = retry};
     };
     auto who = gameWhoAmI(ctx.withTimeout(30s), w, token);
     if (!who) return fail(who.error());
@@ -113,9 +113,9 @@ std::pair<bool, bool> playScene::session(const platform::Context& ctx) {
     for (;;) {
         auto f = c->Read(ctx);
         if (!f) {
-            if (ctx.done()) return {false, true};
+            if (ctx.done()) return {.retry = false, .connected = true};
             setStatus("Connection lost: " + netProblem(f.error()) + ".", true);
-            return {true, true};
+            return {.retry = true, .connected = true};
         }
         dispatch(*f);
     }
@@ -158,9 +158,9 @@ void playScene::linkUp() {
     linkSince = {};
 }
 
-std::pair<bool, platform::Clock::time_point> playScene::linkIsDown() const {
+linkState playScene::linkIsDown() const {
     std::lock_guard l(mu);
-    return {linkSince != platform::Clock::time_point{}, linkSince};
+    return {.down = linkSince != platform::Clock::time_point{}, .since = linkSince};
 }
 
 void playScene::failPending() {
@@ -189,7 +189,7 @@ void playScene::probeLink() {
     if (probing.exchange(true)) return;
     platform::go([self = shared_from_this()] {
         auto who = gameWhoAmI(platform::Context::background().withTimeout(6s), self->w, self->token);
-        if (!who && linkRetryable(who.error()).first) self->linkBroken();
+        if (!who && linkRetryable(who.error()).retry) self->linkBroken();
         self->probing = false;
     });
 }

@@ -29,8 +29,25 @@ extern platform::Duration keepAliveEvery;
 extern std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend;
 extern platform::Duration catalogRetryWait;
 
-// The classification of a link failure: may it be retried, did it sign the player out.
-std::pair<bool, bool> linkRetryable(const platform::Error& err);
+// What a link failure means: may it be retried, did it sign the player out.
+struct linkFailure {
+    bool retry = false;
+    bool signedOut = false;
+};
+linkFailure linkRetryable(const platform::Error& err);
+
+// How one session of the link ended: try again, and had it been connected
+// (which starts the back-off over).
+struct sessionEnd {
+    bool retry = false;
+    bool connected = false;
+};
+
+// Whether the link is down, and since when.
+struct linkState {
+    bool down = false;
+    platform::Clock::time_point since{};
+};
 
 // The waiting line's status line for a place and a wait in seconds.
 std::string queueText(int pos, int eta);

@@ -44,7 +44,6 @@ struct editor {
     std::string seen;
     bool seenOK = false;
     double scrollX = 0;
-    int scrollLine = 0;
     double wantX = -1;
     bool dragging = false;
     std::chrono::system_clock::time_point lastClick{};
