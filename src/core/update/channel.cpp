@@ -15,6 +15,7 @@
 #include <re2/re2.h>
 
 #include "core/game/http.hpp"
+#include "platform/encode.hpp"
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
 
@@ -145,13 +146,7 @@ public:
         unsigned char d[32];
         unsigned int n = 0;
         EVP_DigestFinal_ex(ctx_.get(), d, &n);
-        static const char digits[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned i = 0; i < n; ++i) {
-            out.push_back(digits[d[i] >> 4]);
-            out.push_back(digits[d[i] & 15]);
-        }
-        return out;
+        return platform::hexEncode(d, n);
     }
 
 private:
