@@ -127,7 +127,7 @@ Expect<std::string> keyForSealing(KeyStore& ks) {
     keyBuf fresh{std::string(keyLen, '\0')};
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.k.data()), keyLen) != 1)
         return fail("platform: no random bytes for the sealing key");
-    if (auto st = ks.save(fresh.k); !st) return fail(st.error());
+    QV_TRY_STATUS(ks.save(fresh.k));
     // Read it back: another process may have stored its key at the same moment.
     k = loadKey(ks);
     if (k && k->empty()) return fail(storeError("the new sealing key was not kept"));
@@ -162,9 +162,8 @@ void setKeyStore(std::shared_ptr<KeyStore> s) {
 }
 
 Expect<std::string> protect(std::string_view data, std::string_view entropy) {
-    auto k = keyForSealing(*activeStore());
-    if (!k) return fail(k.error());
-    keyBuf key{std::move(*k)};
+    QV_TRY(auto k, keyForSealing(*activeStore()));
+    keyBuf key{std::move(k)};
 
     std::string out(1 + nonceLen + data.size() + tagLen, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
@@ -185,10 +184,9 @@ Expect<std::string> protect(std::string_view data, std::string_view entropy) {
 Expect<std::string> unprotect(std::string_view blob, std::string_view entropy) {
     if (blob.size() < 1 + nonceLen + tagLen || static_cast<unsigned char>(blob[0]) != formatByte)
         return fail(ErrSealBroken);
-    auto k = loadKey(*activeStore());
-    if (!k) return fail(k.error());
-    if (k->empty()) return fail(Error::wrap("no sealing key is stored", ErrSealBroken));
-    keyBuf key{std::move(*k)};
+    QV_TRY(auto k, loadKey(*activeStore()));
+    if (k.empty()) return fail(Error::wrap("no sealing key is stored", ErrSealBroken));
+    keyBuf key{std::move(k)};
 
     const auto* b = bytes(blob);
     std::size_t len = blob.size() - 1 - nonceLen - tagLen;

@@ -45,8 +45,7 @@ std::int64_t headerSeconds(std::string_view v) {
 
 platform::Status Client::Do(const platform::Context& ctx, std::string_view method, std::string_view path,
                             const std::optional<platform::json>& body, std::string_view token) const {
-    auto text = exchange(ctx, method, path, body, token);
-    if (!text) return platform::fail(text.error());
+    QV_TRY(auto text, exchange(ctx, method, path, body, token));
     return {};
 }
 
@@ -54,7 +53,7 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
                                                std::string_view path, const std::optional<platform::json>& body,
                                                std::string_view token) const {
     // Nothing is sent to an address that would expose the sign-in.
-    if (auto st = game::CheckSecureURL(BaseURL + std::string(path)); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(game::CheckSecureURL(BaseURL + std::string(path)));
 
     std::string payload;
     if (body) {
@@ -108,41 +107,37 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
         }
         if (!transport) return platform::fail("auth: no HTTP transport");
 
-        auto resp = transport->roundTrip(req);
-        if (!resp) return platform::fail(resp.error());
-        if (resp->body.size() > MaxAnswerBytes) resp->body.resize(MaxAnswerBytes);  // a client of the caller's may not cut
+        QV_TRY(auto resp, transport->roundTrip(req));
+        if (resp.body.size() > MaxAnswerBytes) resp.body.resize(MaxAnswerBytes);  // a client of the caller's may not cut
 
-        const platform::Envelope env = platform::readEnvelope(resp->body);
+        const platform::Envelope env = platform::readEnvelope(resp.body);
         std::int64_t secs = env.retryAfter;
-        if (secs == 0) secs = headerSeconds(resp->headers.get("Retry-After"));
+        if (secs == 0) secs = headerSeconds(resp.headers.get("Retry-After"));
         const auto pause = std::chrono::seconds(std::clamp<std::int64_t>(secs, 1, 30));
 
-        const int status = resp->status;
-        std::string newTicket = env.ticket.empty() ? resp->headers.get("X-QV-Ticket") : env.ticket;
+        const int status = resp.status;
+        std::string newTicket = env.ticket.empty() ? resp.headers.get("X-QV-Ticket") : env.ticket;
         const bool queued = status == 202 && !newTicket.empty();
 
-        if (status >= 200 && status <= 299 && !queued) return std::move(resp->body);
+        if (status >= 200 && status <= 299 && !queued) return std::move(resp.body);
 
         if (queued) {
             ticket = std::move(newTicket);
-            if (auto st = wait(pause); !st) return platform::fail(st.error());
+            QV_TRY_STATUS(wait(pause));
             continue;
         }
         if (status == 403 && env.error == "pow_required" && proofs < maxProofs) {
-            auto p = solvePoW(ctx, env.challenge, env.difficulty);
-            if (!p) return platform::fail(p.error());
-            proof = std::move(*p);
+            QV_TRY(auto p, solvePoW(ctx, env.challenge, env.difficulty));
+            proof = std::move(p);
             ++proofs;
             continue;
         }
         if (status == 429) {
-            if (auto st = wait(pause + std::chrono::milliseconds(clientRand(1000))); !st)
-                return platform::fail(st.error());
+            QV_TRY_STATUS(wait(pause + std::chrono::milliseconds(clientRand(1000))));
             continue;
         }
         if (status == 503 && (env.error == "busy" || env.error == "overloaded" || env.error == "state_unavailable")) {
-            if (auto st = wait(pause * (1 + clientRand(2)) + std::chrono::milliseconds(200)); !st)
-                return platform::fail(st.error());
+            QV_TRY_STATUS(wait(pause * (1 + clientRand(2)) + std::chrono::milliseconds(200)));
             continue;
         }
         return platform::fail(platform::Error::of<APIError>(status, env.error, env.message, env.field));

@@ -58,11 +58,9 @@ struct Client {
     template <class T>
     platform::Status Do(const platform::Context& ctx, std::string_view method, std::string_view path,
                         const std::optional<platform::json>& body, std::string_view token, T& out) const {
-        auto text = exchange(ctx, method, path, body, token);
-        if (!text) return platform::fail(text.error());
-        auto j = platform::parseJSON(*text);
-        if (!j) return platform::fail(j.error());
-        return platform::readJSON(*j, out);
+        QV_TRY(auto text, exchange(ctx, method, path, body, token));
+        QV_TRY(auto j, platform::parseJSON(text));
+        return platform::readJSON(j, out);
     }
 
     // The retry loop behind Do: the body of the first success (at most 1 MiB).

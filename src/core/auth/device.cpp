@@ -209,7 +209,7 @@ platform::Expect<Account> Resume(const Client& c, const platform::Context& ctx, 
 platform::Expect<std::vector<DeviceSession>> Devices(const Client& c, const platform::Context& ctx,
                                                      const std::string& token) {
     sessionsAnswer out;
-    if (auto st = c.Do(ctx, "GET", "/api/sessions", std::nullopt, token, out); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(c.Do(ctx, "GET", "/api/sessions", std::nullopt, token, out));
     return out.sessions;
 }
 

@@ -119,9 +119,8 @@ platform::Expect<std::string> unprotect(std::string_view blob) {
 }
 
 platform::Status writeSecret(const std::string& path, std::string_view data) {
-    auto sealed = protect(data);
-    if (!sealed) return platform::fail(sealed.error());
-    const std::string body = R"({"v":2,"dpapi":")" + b64Std(*sealed) + "\"}";
+    QV_TRY(auto sealed, protect(data));
+    const std::string body = R"({"v":2,"dpapi":")" + b64Std(sealed) + "\"}";
 
     if (auto st = platform::writeFileAtomic(path, body); !st) return platform::fail(platform::Error::wrap("auth", st.error()));
     return {};
@@ -131,11 +130,9 @@ platform::Expect<SecretText> readSecret(const std::string& path) {
     auto bytes = platform::readFileLimited(path, maxSecretFile);
     if (!bytes) return platform::fail(platform::Error::wrap("auth", bytes.error()));
     if (auto f = platform::decodeText<sealedFile>(*bytes); f && f->v == 2 && !f->dpapi.empty()) {
-        auto blob = unB64Std(f->dpapi);
-        if (!blob) return platform::fail(blob.error());
-        auto data = unprotect(*blob);
-        if (!data) return platform::fail(data.error());
-        return SecretText{std::move(*data), false};
+        QV_TRY(auto blob, unB64Std(f->dpapi));
+        QV_TRY(auto data, unprotect(blob));
+        return SecretText{std::move(data), false};
     }
     return SecretText{std::move(*bytes), true};
 }

@@ -109,15 +109,12 @@ platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_v
 platform::Expect<Conn> Connect(const platform::Context& ctx, std::string_view worldURL, std::string_view token,
                                const QueueFunc& onQueue) {
     std::string_view base = trimSlashes(worldURL);
-    if (auto st = CheckSecureURL(base); !st) return platform::fail(st.error());
-    auto ticket = WaitTicket(ctx, base, token, onQueue);
-    if (!ticket) return platform::fail(ticket.error());
-    auto addr = WsAddress(base, *ticket);
-    if (!addr) return platform::fail(addr.error());
-    auto s = platform::ws::Socket::dial(ctx, *addr);
-    if (!s) return platform::fail(s.error());
-    (*s)->setReadLimit(ReadLimit);
-    return Conn(std::move(*s));
+    QV_TRY_STATUS(CheckSecureURL(base));
+    QV_TRY(auto ticket, WaitTicket(ctx, base, token, onQueue));
+    QV_TRY(auto addr, WsAddress(base, ticket));
+    QV_TRY(auto s, platform::ws::Socket::dial(ctx, addr));
+    s->setReadLimit(ReadLimit);
+    return Conn(std::move(s));
 }
 
 platform::Expect<Conn> Connect(const platform::Context& ctx, const World& w, std::string_view token,
@@ -138,11 +135,10 @@ platform::Status Conn::Send(const platform::Context& ctx, const platform::json& 
 
 platform::Expect<Frame> Conn::Read(const platform::Context& ctx) const {
     if (!s_) return platform::fail(platform::ws::ErrClosed);
-    auto m = s_->read(ctx);
-    if (!m) return platform::fail(m.error());
+    QV_TRY(auto m, s_->read(ctx));
     Frame f;
-    f.type = FrameType(*m);
-    f.raw = std::move(*m);
+    f.type = FrameType(m);
+    f.raw = std::move(m);
     return f;
 }
 

@@ -45,11 +45,10 @@ bool ok(int status) { return status >= 200 && status <= 299; }
 // Sends a JSON or upload call and reads its answer as Do does.
 platform::Status call(platform::http::Request req, const Out& out) {
     req.maxBody = answerLimit;
-    auto resp = platform::http::transport()->roundTrip(req);
-    if (!resp) return platform::fail(resp.error());
+    QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
     // A failure while reading the answer is not reported: what was read is used.
-    if (!ok(resp->status)) return platform::fail(serverError(resp->status, resp->body));
-    if (out) return out(resp->body);
+    if (!ok(resp.status)) return platform::fail(serverError(resp.status, resp.body));
+    if (out) return out(resp.body);
     return {};
 }
 
@@ -80,18 +79,17 @@ platform::Status Do(const platform::Context& ctx, std::string_view method, std::
 
 platform::Expect<Bytes> GetBytes(const platform::Context& ctx, std::string_view rawURL, std::string_view token,
                                  std::int64_t max) {
-    if (auto st = CheckSecureURL(rawURL); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(CheckSecureURL(rawURL));
     auto req = newRequest(ctx, "GET", rawURL, token, callLimit);
     // One byte past the limit tells a body that is too large from one that fits.
     const std::int64_t cap = std::max<std::int64_t>(max, 0);
     req.maxBody = cap < std::numeric_limits<std::int64_t>::max() ? static_cast<std::size_t>(cap) + 1 : 0;
-    auto resp = platform::http::transport()->roundTrip(req);
-    if (!resp) return platform::fail(resp.error());
-    if (resp->bodyError) return platform::fail(resp->bodyError);
-    if (!ok(resp->status)) return platform::fail(serverError(resp->status, resp->body));
-    if (static_cast<std::int64_t>(resp->body.size()) > max)
+    QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
+    if (resp.bodyError) return platform::fail(resp.bodyError);
+    if (!ok(resp.status)) return platform::fail(serverError(resp.status, resp.body));
+    if (static_cast<std::int64_t>(resp.body.size()) > max)
         return platform::fail("the file is larger than " + std::to_string(max) + " bytes");
-    return Bytes{std::move(resp->body), resp->headers.get("Content-Type")};
+    return Bytes{std::move(resp.body), resp.headers.get("Content-Type")};
 }
 
 platform::Status PostBytes(const platform::Context& ctx, std::string_view rawURL, std::string_view token,

@@ -152,11 +152,10 @@ bool privateHost(std::string_view h) {
 platform::Status CheckSecureURL(std::string_view raw) {
     while (!raw.empty() && std::isspace(static_cast<unsigned char>(raw.front()))) raw.remove_prefix(1);
     while (!raw.empty() && std::isspace(static_cast<unsigned char>(raw.back()))) raw.remove_suffix(1);
-    auto u = parseURL(raw);
-    if (!u) return platform::fail(u.error());
-    const std::string scheme = lower(u->scheme);
+    QV_TRY(auto u, parseURL(raw));
+    const std::string scheme = lower(u.scheme);
     if (scheme == "https" || scheme == "wss") return {};
-    if ((scheme == "http" || scheme == "ws") && privateHost(u->host)) return {};
+    if ((scheme == "http" || scheme == "ws") && privateHost(u.host)) return {};
     return platform::fail(ErrInsecureURL);
 }
 

@@ -62,20 +62,19 @@ platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::stri
         req.keepPartial = true;  // what was read of a long or broken answer is used
         req.headers.set("Authorization", "Bearer " + std::string(token));
         if (!place.empty()) req.headers.set("X-QV-Ticket", place);
-        auto resp = platform::http::transport()->roundTrip(req);
-        if (!resp) return platform::fail(resp.error());
+        QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
 
-        const platform::Envelope a = platform::readEnvelope(resp->body);
-        auto wait = LineWait(a.retryAfter, resp->headers.get("Retry-After"));
-        if (resp->status == 200 && !a.ticket.empty()) return a.ticket;
-        if (resp->status == 202) {
+        const platform::Envelope a = platform::readEnvelope(resp.body);
+        auto wait = LineWait(a.retryAfter, resp.headers.get("Retry-After"));
+        if (resp.status == 200 && !a.ticket.empty()) return a.ticket;
+        if (resp.status == 202) {
             if (!a.ticket.empty()) place = a.ticket;
-            else if (auto h = resp->headers.get("X-QV-Ticket"); !h.empty()) place = h;
+            else if (auto h = resp.headers.get("X-QV-Ticket"); !h.empty()) place = h;
             if (onQueue) onQueue(toInt(a.position), toInt(a.eta));
-        } else if (resp->status == 503 && a.error == "busy") {
+        } else if (resp.status == 503 && a.error == "busy") {
             if (onQueue) onQueue(0, 0);
         } else {
-            return platform::fail(platform::Error::of<Error>(resp->status, a.error, a.message));
+            return platform::fail(platform::Error::of<Error>(resp.status, a.error, a.message));
         }
         // Give up as soon as the next wait would end past the patience.
         if (platform::steadyNow() + wait > deadline)

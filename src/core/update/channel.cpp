@@ -122,20 +122,19 @@ std::string withoutTrailingSlash(std::string_view base) {
 
 // GET of url, its body cut at limit (the rest is never read).
 platform::Expect<std::string> fetch(const platform::Context& ctx, const std::string& url, std::size_t limit) {
-    if (auto st = game::CheckSecureURL(url); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(game::CheckSecureURL(url));
     platform::http::Request req;
     req.url = url;
     req.ctx = ctx.withTimeout(requestLimit);
     req.maxBody = limit;
     req.keepPartial = true;
-    auto resp = platform::http::transport()->roundTrip(req);
-    if (!resp) return platform::fail(resp.error());
-    if (resp->status != 200) {
+    QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
+    if (resp.status != 200) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, " answered %d", resp->status);
+        std::snprintf(buf, sizeof buf, " answered %d", resp.status);
         return platform::fail("update: " + url + buf);
     }
-    return std::move(resp->body);
+    return std::move(resp.body);
 }
 
 class sha256 {
@@ -193,11 +192,9 @@ platform::Expect<Manifest> Verify(std::string_view manifest, std::string_view si
 
 platform::Expect<Manifest> Latest(const platform::Context& ctx, std::string_view base, const std::vector<Key>& keys) {
     const std::string root = withoutTrailingSlash(base);
-    auto manifest = fetch(ctx, root + "/dl/manifest.json", manifestLimit);
-    if (!manifest) return platform::fail(manifest.error());
-    auto sig = fetch(ctx, root + "/dl/manifest.json.sig", signatureLimit);
-    if (!sig) return platform::fail(sig.error());
-    return Verify(*manifest, *sig, keys);
+    QV_TRY(auto manifest, fetch(ctx, root + "/dl/manifest.json", manifestLimit));
+    QV_TRY(auto sig, fetch(ctx, root + "/dl/manifest.json.sig", signatureLimit));
+    return Verify(manifest, sig, keys);
 }
 
 platform::Status Download(const platform::Context& ctx, std::string_view base, const Manifest& m,
