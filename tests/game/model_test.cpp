@@ -222,10 +222,10 @@ TEST_F(FixedClock, ServerTimeAtTheTopDoesNotWrap) {
     Map m;
     apply(m, "snapshot", {{"server_time", INT64_MAX}, {"entities", json::array()}});
     EXPECT_EQ(m.ServerNow(), INT64_MAX - 0);
-    localMillis = [] { return std::int64_t(2'000'000); };
+    clock.setWallMillis(2'000'000);
     EXPECT_EQ(m.ServerNow(), INT64_MAX);
     m.SetSkew(INT64_MIN);
-    localMillis = [] { return std::int64_t(-5); };
+    clock.setWallMillis(-5);
     EXPECT_EQ(m.ServerNow(), INT64_MIN);
 }
 
