@@ -91,6 +91,8 @@ protected:
         });
     }
 
+    // Real time unless a test moves it; it outlives the tasks of the visit.
+    qvtest::FakeClock clock{qvtest::FakeClock::Mode::Running};
     fake::Server world;
     std::shared_ptr<fake::WorldStore> worlds = std::make_shared<fake::WorldStore>();
     std::vector<std::string> lines;
@@ -264,24 +266,23 @@ TEST_F(TourRoad, MapDataThatArrivesLateStillGetsEveryPicture) {
 TEST_F(TourRoad, TheAccountTourTurnsOnTwoFactorChangesThePasswordAndAsksForANewAddress) {
     // Each one-time code needs its own 30-second step: the servers' clock and
     // the tour's move half a second a tick instead of waiting.
-    auto savedNow = tourNow;
     std::int64_t shift = 0;
-    tourNow = [&] { return fake::nowMs() / 1000; };
     AutoCredentials a = alice();
     a.AccountTour = true;
     startTour(a);
-    int status = -1;
-    for (int i = 0; i < 20000 && !g->quit; ++i) {
-        tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        // Only while a form waits for its next code: a code in flight must meet the clock it was made on.
-        if (auto f = at<formScene>(); f && !f->busy) {
-            shift += 500;
-            fake::clockShiftMs = shift;
-        }
-    }
-    status = g->quit ? g->quitCode : -1;
-    tourNow = savedNow;
+    qvtest::until([&] { return g->quit; }, std::chrono::seconds(120),
+                  [&] {
+                      tick();
+                      // Only while a form waits for its next code: a code in flight must meet the clock it was
+                      // made on.
+                      if (auto f = at<formScene>(); f && !f->busy) {
+                          shift += 500;
+                          fake::clockShiftMs = shift;
+                          clock.setWall(platform::WallClock::now() + std::chrono::milliseconds(shift));
+                      }
+                  },
+                  std::chrono::microseconds(500));
+    int status = g->quit ? g->quitCode : -1;
     fake::clockShiftMs = 0;
     ASSERT_EQ(status, 0) << log();
     for (const char* p : {"03_account.png", "04_2fa_start.png", "05_2fa_qr.png", "06_recovery_codes.png",
