@@ -249,10 +249,8 @@ TEST_F(TourRoad, MapDataThatArrivesLateStillGetsEveryPicture) {
     world.reply("POST", "/api/ws-ticket", fake::Reply::json(200, {{"ticket", "t"}}));
     world.websocket("/ws", {});  // connected, but no map until the test sends one
     startTour(alice());
-    for (int i = 0; i < 6000 && !(at<playScene>() && tour().wait > 300); ++i) {
-        tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    qvtest::until([&] { return at<playScene>() && tour().wait > 300; }, std::chrono::seconds(60), [this] { tick(); },
+                  std::chrono::microseconds(500));
     ASSERT_TRUE(at<playScene>()) << log();
     json e = {{"id", 6}, {"class", "nature"}, {"type", 1}, {"x", 9}, {"y", 9}, {"owner", 0}};
     world.push(json{{"type", "snapshot"}, {"entities", {e}}}.dump());
