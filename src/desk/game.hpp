@@ -107,8 +107,6 @@ public:
     Config cfg;
     std::shared_ptr<Assets> assets;
     session sess;
-    std::shared_ptr<void> terr;  // the map view's ground art, once loaded
-    bool terrLoaded = false;
     std::shared_ptr<const auth::Account> me;
     scenePtr scene;
     std::shared_ptr<eventQueue> events = std::make_shared<eventQueue>();

@@ -11,6 +11,7 @@
 #include "desk/prefs.hpp"
 #include "platform/gfx/app.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -93,7 +94,7 @@ void Game::drawOutdated(Image& dst) {
 void Game::pollUpdate() {
     if (old.show || poll.busy || !updatesOn(*this)) return;
     if (std::dynamic_pointer_cast<updateScene>(scene)) return;
-    const auto now = updateClock();
+    const auto now = platform::steadyNow();
     // The first poll comes 20 seconds after the first frame that may poll.
     if (!poll.started) {
         poll.started = true;

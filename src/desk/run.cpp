@@ -34,11 +34,10 @@ platform::Status loadFontOnce() {
 }
 
 platform::Expect<int> Run(Config cfg) {
-    auto assets = LoadAssets();
-    if (!assets) return platform::fail(assets.error());
-    if (auto st = loadFontOnce(); !st) return platform::fail(st.error());
+    QV_TRY(auto assets, LoadAssets());
+    QV_TRY_STATUS(loadFontOnce());
     Game g(std::move(cfg));
-    g.assets = *assets;
+    g.assets = assets;
     // Argon2id with a server-chosen cost must never run on the frame loop.
     auth::onFrameLoop = [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; };
     // The access gate opens the saved pass in the background; without the gate (the tour) it is opened

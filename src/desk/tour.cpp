@@ -16,6 +16,7 @@
 #include "desk/screens/login_scene.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -23,11 +24,6 @@ std::function<void(const std::string&)> tourOut = [](const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     // A run that is killed still shows how far it got.
     std::fflush(stdout);
-};
-
-std::function<std::int64_t()> tourNow = [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 };
 
 void tourLog(const std::string& text) { tourOut("auto: " + text + "\n"); }
@@ -58,7 +54,7 @@ void autoRun::finish(Game& g, int status) {
 }
 
 std::string autoRun::nextCode() {
-    const std::int64_t now = tourNow();
+    const std::int64_t now = platform::unixSeconds();
     const std::int64_t step = auth::totpStep(now);
     // One code per 30-second step: the server takes each code once.
     if (step <= lastStep) return "";

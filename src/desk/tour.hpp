@@ -22,8 +22,6 @@ class formScene;
 
 // The tour's progress lines ("auto: ..." with its line break); standard output unless replaced.
 extern std::function<void(const std::string&)> tourOut;
-// The tour's clock in Unix seconds (replaceable for tests).
-extern std::function<std::int64_t()> tourNow;
 
 // Ticks a stuck screen is given (40 seconds at 60 ticks a second).
 inline constexpr int tourPatience = 2400;

@@ -59,3 +59,24 @@ inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std:
 inline std::unexpected<Error> fail(std::string text) { return std::unexpected<Error>(Error::make(std::move(text))); }
 
 }  // namespace platform
+
+// Passing a failure up to the caller, whatever Expect<T> or Status the
+// calling function returns:
+//
+//   QV_TRY(auto salt, fetchSalt(ctx));   // salt is the value, or the error returns
+//   QV_TRY_STATUS(c.Do(ctx, ...));       // the error returns, a value is dropped
+//
+// QV_TRY declares its variable in the enclosing scope, so it is a statement
+// of its own: never the unbraced body of an if or a loop.
+#define QV_TRY_STATUS(expr)                                                                          \
+    do {                                                                                             \
+        if (auto&& qv_try_result_ = (expr); !qv_try_result_)                                         \
+            return ::platform::fail(std::forward<decltype(qv_try_result_)>(qv_try_result_).error()); \
+    } while (0)
+#define QV_TRY(decl, expr) QV_TRY_IMPL_(decl, expr, QV_TRY_NAME_(qv_try_value_, __LINE__))
+#define QV_TRY_NAME_(a, b) QV_TRY_NAME2_(a, b)
+#define QV_TRY_NAME2_(a, b) a##b
+#define QV_TRY_IMPL_(decl, expr, tmp)                                            \
+    auto&& tmp = (expr);                                                         \
+    if (!tmp) return ::platform::fail(std::forward<decltype(tmp)>(tmp).error()); \
+    decl = *std::forward<decltype(tmp)>(tmp)

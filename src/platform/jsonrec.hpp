@@ -200,16 +200,15 @@ Status readJSON(const json& j, T& out) {
 template <class T>
 Expect<T> decode(const json& j) {
     T out{};
-    if (auto r = readJSON(j, out); !r) return fail(r.error());
+    QV_TRY_STATUS(readJSON(j, out));
     return out;
 }
 
 // Decodes from text.
 template <class T>
 Expect<T> decodeText(std::string_view text) {
-    auto j = parseJSON(text);
-    if (!j) return fail(j.error());
-    return decode<T>(*j);
+    QV_TRY(auto j, parseJSON(text));
+    return decode<T>(j);
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/encode.hpp"
+
 namespace platform {
 
 const Error ErrKeyStore = Error::make("platform: the desktop's secret store is not available");
@@ -48,17 +50,6 @@ Error storeError(GError* err) {
     std::string why = err && err->message ? err->message : "no answer";
     if (err) g_error_free(err);
     return storeError(why);
-}
-
-std::string toHex(std::string_view b) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(b.size() * 2);
-    for (unsigned char c : b) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 int hexVal(char c) {
@@ -167,7 +158,7 @@ public:
         if (!coll.p) return fail(storeError("there is no default keyring"));
         if (secret_collection_get_locked(coll.p)) return fail(storeError("the default keyring is locked"));
 
-        std::string hex = toHex(key);
+        std::string hex = hexEncode(key);
         SecretValue* value = secret_value_new(hex.c_str(), static_cast<gssize>(hex.size()), "text/plain");
         OPENSSL_cleanse(hex.data(), hex.size());
         GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);

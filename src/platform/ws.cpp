@@ -313,13 +313,12 @@ Socket::Socket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Socket::~Socket() = default;
 
 Expect<std::shared_ptr<Socket>> Socket::dial(const Context& ctx, std::string_view url) {
-    auto addr = parseAddress(url);
-    if (!addr) return fail(addr.error());
+    QV_TRY(auto addr, parseAddress(url));
     http::Headers hdrs;
     if (handshakeHeaders) handshakeHeaders(hdrs);
     try {
         auto im = std::make_unique<Impl>();
-        if (addr->tls) {
+        if (addr.tls) {
             beast::error_code ec;
             im->tls.set_default_verify_paths(ec);
             if (ec) return fail(netError("tls: system certificates", ec));
@@ -333,7 +332,7 @@ Expect<std::shared_ptr<Socket>> Socket::dial(const Context& ctx, std::string_vie
         auto w = std::make_shared<Waiter>();
         Impl* p = im.get();
         Error e = im->await(
-            ctx, w, [p, a = *addr, hdrs, w] { p->dial(a, hdrs, w); }, [p] { p->kill(ErrClosed); });
+            ctx, w, [p, a = addr, hdrs, w] { p->dial(a, hdrs, w); }, [p] { p->kill(ErrClosed); });
         if (e) return fail(e);
         return std::shared_ptr<Socket>(new Socket(std::move(im)));
     } catch (const std::exception& ex) {

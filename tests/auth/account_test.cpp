@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/hooks.hpp"
 #include "core/auth/access.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/credentials.hpp"
@@ -25,8 +26,7 @@ const std::string alicePassword = "correct horse battery";
 class LoginServer : public testing::Test {
 protected:
     void SetUp() override {
-        savedTransport_ = platform::http::transport();
-        platform::http::setTransport(platform::http::curlTransport());
+        hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
         auth::SetAccessPass("");
         store->addAccount("alice", "alice@example.com", alicePassword);
         fake::loginRoutes(srv, store);
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override {
         srv.stop();
-        platform::http::setTransport(savedTransport_);
+        hooks.restore();
         auth::SetAccessPass("");
     }
 
@@ -56,9 +56,7 @@ protected:
     std::shared_ptr<fake::LoginStore> store = std::make_shared<fake::LoginStore>();
     auth::Client c;
     Context ctx = Context::background();
-
-private:
-    std::shared_ptr<platform::http::Transport> savedTransport_;
+    qvtest::ScopedHooks hooks;
 };
 
 }  // namespace

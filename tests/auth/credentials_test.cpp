@@ -4,6 +4,7 @@
 
 #include "auth/fixture.hpp"
 #include "core/auth/credentials.hpp"
+#include "platform/encode.hpp"
 
 using platform::Context;
 using platform::json;
@@ -12,15 +13,7 @@ namespace {
 
 auth::Bytes bytes(std::string_view s) { return auth::Bytes(s.begin(), s.end()); }
 
-std::string hex(const auth::Bytes& b) {
-    static constexpr char d[] = "0123456789abcdef";
-    std::string s;
-    for (auto c : b) {
-        s += d[c >> 4];
-        s += d[c & 15];
-    }
-    return s;
-}
+std::string hex(const auth::Bytes& b) { return platform::hexEncode(b.data(), b.size()); }
 
 TEST(Params, BoundsAreInclusive) {
     struct {

@@ -10,11 +10,14 @@
 #include <optional>
 #include <sstream>
 
+#include "common/hooks.hpp"
+#include "common/temp_dir.hpp"
 #include "core/auth/access.hpp"
 #include "core/auth/device.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/server.hpp"
 #include "platform/http.hpp"
+#include "platform/encode.hpp"
 
 namespace fs = std::filesystem;
 using platform::Context;
@@ -26,13 +29,7 @@ std::string sha256Hex24(const std::string& s) {
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
-    std::string out;
-    for (int i = 0; i < 12; ++i) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", d[i]);
-        out += h;
-    }
-    return out;
+    return platform::hexEncode(d, 12);
 }
 
 std::string slurp(const fs::path& p) {
@@ -55,23 +52,16 @@ bool isLowerHex(const std::string& s) {
 // A temporary folder, and the device state put back to "not set" afterwards.
 class Device : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qv-device-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        savedHost_ = auth::hostName;
-    }
+    void SetUp() override { hooks.keep(auth::hostName); }
     void TearDown() override {
-        auth::hostName = savedHost_;
+        hooks.restore();
         auth::SetDeviceDir(unwritable());
-        fs::remove_all(dir);
     }
     // A folder that can never be made: its parent is a file.
     static std::string unwritable() { return "/dev/null/state"; }
 
-    fs::path dir;
-
-private:
-    std::function<std::string()> savedHost_;
+    qvtest::TempDir dir{"qv-device"};
+    qvtest::ScopedHooks hooks;
 };
 
 }  // namespace
@@ -235,8 +225,7 @@ namespace {
 class Remembered : public testing::Test {
 protected:
     void SetUp() override {
-        savedTransport_ = platform::http::transport();
-        platform::http::setTransport(platform::http::curlTransport());
+        hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
         auth::SetAccessPass("");
         store->addAccount("alice", "alice@example.com", "correct horse battery");
         fake::loginRoutes(srv, store);
@@ -245,7 +234,7 @@ protected:
     }
     void TearDown() override {
         srv.stop();
-        platform::http::setTransport(savedTransport_);
+        hooks.restore();
     }
 
     fake::Server srv;
@@ -253,9 +242,7 @@ protected:
     auth::Client c;
     Context ctx = Context::background();
     auth::DeviceInfo me{"0123456789abcdef01234567", "desk (linux)"};
-
-private:
-    std::shared_ptr<platform::http::Transport> savedTransport_;
+    qvtest::ScopedHooks hooks;
 };
 
 // A sign-in remembered for the device me.

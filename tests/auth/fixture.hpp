@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "auth/scripted_transport.hpp"
+#include "common/fake_clock.hpp"
+#include "common/hooks.hpp"
 #include "core/auth/access.hpp"
 #include "core/auth/client.hpp"
 
@@ -16,26 +18,16 @@ namespace authtest {
 class LoginFixture : public testing::Test {
 protected:
     void SetUp() override {
-        savedNow_ = auth::clientNow;
-        savedSleep_ = auth::clientSleep;
-        savedRand_ = auth::clientRand;
-        savedTransport_ = platform::http::transport();
-        auth::clientNow = [this] { return now; };
-        auth::clientSleep = [this](const platform::Context&, platform::Duration d) {
+        hooks.replace(auth::clientSleep, [this](const platform::Context&, platform::Duration d) {
             sleeps.push_back(d);
-            now += d;
+            clock.advance(d);
             return true;
-        };
-        auth::clientRand = [this](std::int64_t n) { return std::min(roll, n - 1); };
+        });
+        hooks.replace(auth::clientRand, [this](std::int64_t n) { return std::min(roll, n - 1); });
+        hooks.keep(platform::http::transport, platform::http::setTransport);
         auth::SetAccessPass("");
     }
-    void TearDown() override {
-        auth::clientNow = savedNow_;
-        auth::clientSleep = savedSleep_;
-        auth::clientRand = savedRand_;
-        platform::http::setTransport(savedTransport_);
-        auth::SetAccessPass("");
-    }
+    void TearDown() override { auth::SetAccessPass(""); }
 
     // Installs a scripted process transport and returns it.
     std::shared_ptr<ScriptedTransport> serve(std::vector<Answer> script) {
@@ -46,15 +38,10 @@ protected:
 
     auth::Client client() const { return auth::Client{.BaseURL = "https://login.example.com"}; }
 
-    platform::Clock::time_point now = platform::Clock::time_point{} + std::chrono::hours(1);
+    qvtest::FakeClock clock;
+    qvtest::ScopedHooks hooks;
     std::vector<platform::Duration> sleeps;
     std::int64_t roll = 0;  // every random draw returns this, capped below its bound
-
-private:
-    std::function<platform::Clock::time_point()> savedNow_;
-    std::function<bool(const platform::Context&, platform::Duration)> savedSleep_;
-    std::function<std::int64_t(std::int64_t)> savedRand_;
-    std::shared_ptr<platform::http::Transport> savedTransport_;
 };
 
 }  // namespace authtest

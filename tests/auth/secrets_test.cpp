@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/fake_clock.hpp"
+#include "common/hooks.hpp"
+#include "common/key_store.hpp"
+#include "common/temp_dir.hpp"
 #include "core/auth/secrets.hpp"
 #include "platform/seal.hpp"
 
@@ -14,20 +18,6 @@ namespace fs = std::filesystem;
 using platform::json;
 
 namespace {
-
-struct memStore : platform::KeyStore {
-    std::string key;
-    bool down = false;
-    platform::Expect<std::string> load(const platform::Context&) override {
-        if (down) return platform::fail(platform::ErrKeyStore);
-        return key;
-    }
-    platform::Status save(const platform::Context&, const std::string& k) override {
-        if (down) return platform::fail(platform::ErrKeyStore);
-        key = k;
-        return {};
-    }
-};
 
 std::string slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -46,18 +36,8 @@ unsigned mode(const fs::path& p) {
 class Secrets : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qv-secrets-XXXXXX";
-        root = ::mkdtemp(tmpl);
-        folder = (root / "state" / "Quorvane").string();
-        savedStore_ = platform::keyStore();
-        platform::setKeyStore(store);
-        savedNow_ = auth::nowMillis;
-        auth::nowMillis = [this] { return now; };
-    }
-    void TearDown() override {
-        platform::setKeyStore(savedStore_);
-        auth::nowMillis = savedNow_;
-        fs::remove_all(root);
+        hooks.replace(platform::keyStore, platform::setKeyStore, store);
+        clock.setWallMillis(now);
     }
 
     fs::path file(const char* name) const { return fs::path(folder) / name; }
@@ -75,15 +55,15 @@ protected:
         return false;
     }
 
-    fs::path root;
-    std::string folder;
-    std::shared_ptr<memStore> store = std::make_shared<memStore>();
+    qvtest::TempDir root{"qv-secrets"};
+    std::string folder = (root / "state" / "Quorvane").string();
+    std::shared_ptr<qvtest::MemKeyStore> store = std::make_shared<qvtest::MemKeyStore>();
     std::int64_t now = 1'760'000'000'000;
     auth::Saved saved{"https://login.example.com", "tok-123", "Alice", 0};
 
 private:
-    std::shared_ptr<platform::KeyStore> savedStore_;
-    std::function<std::int64_t()> savedNow_;
+    qvtest::FakeClock clock;
+    qvtest::ScopedHooks hooks;
 };
 
 // Gives p to another user; only root can, so false elsewhere.
@@ -179,7 +159,7 @@ TEST_F(Secrets, PlainFileIsUsedAndSealedOnUse) {
 
 TEST_F(Secrets, UnusableFilesCountAsAbsentAndStay) {
     store->key = std::string(32, 'y');
-    auto otherKey = std::make_shared<memStore>();
+    auto otherKey = std::make_shared<qvtest::MemKeyStore>();
     otherKey->key = std::string(32, 'x');
     struct {
         const char* name;

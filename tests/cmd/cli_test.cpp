@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/temp_dir.hpp"
 #include "fake/roles.hpp"
 #include "platform/gfx/image.hpp"
 
@@ -67,8 +68,8 @@ TEST(Headless, TheTourSignsInAgainstTheLocalGameAndSavesItsPictures) {
     ASSERT_TRUE(login.start());
     fake::listLocalWorld(game, world.url());
 
-    auto dir = std::filesystem::temp_directory_path() / ("qv-shots-" + std::to_string(::getpid())) / "deep";
-    std::filesystem::remove_all(dir.parent_path());
+    qvtest::TempDir root{"qv-shots"};
+    auto dir = root / "deep";
     auto r = run("QV_LOGIN=" + fake::demoUser + " QV_PASSWORD='" + fake::demoPassword + "'", "-server=" + login.url() +
                  " -shots " + dir.string());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -89,5 +90,4 @@ TEST(Headless, TheTourSignsInAgainstTheLocalGameAndSavesItsPictures) {
     for (int y = 140; y < 200 && !gold; ++y)
         for (int x = 540; x < 740 && !gold; ++x) gold = img->at(x, y) == platform::gfx::Color{0xd4, 0xaa, 0x4f, 0xff};
     EXPECT_TRUE(gold);
-    std::filesystem::remove_all(dir.parent_path());
 }

@@ -1,3 +1,4 @@
+#include "common/hooks.hpp"
 #include "desk/agent.hpp"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,15 @@ namespace http = platform::http;
 class Agent : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = http::transport();
-        savedDevice = desk::deviceFingerprint;
-        http::setTransport(http::curlTransport());
-        desk::deviceFingerprint = [] { return std::string("0123456789abcdef01234567"); };
+        hooks.replace(http::transport, http::setTransport, http::curlTransport());
+        hooks.replace(desk::deviceFingerprint, [] { return std::string("0123456789abcdef01234567"); });
         desk::setUpgradeHook([this] { ++upgrades; });
         desk::useClientAgent();
         ASSERT_TRUE(srv.start());
     }
     void TearDown() override {
         desk::setUpgradeHook(nullptr);
-        desk::deviceFingerprint = savedDevice;
-        http::setTransport(saved);
+        hooks.restore();
     }
 
     platform::Expect<http::Response> get(const std::string& path, http::Headers h = {}) {
@@ -38,8 +36,7 @@ protected:
 
     fake::Server srv;
     std::atomic<int> upgrades{0};
-    std::shared_ptr<http::Transport> saved;
-    std::function<std::string()> savedDevice;
+    qvtest::ScopedHooks hooks;
 };
 
 TEST_F(Agent, StampsRequestsWithoutAUserAgentOfTheirOwn) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hooks.hpp"
 #include "desk/assets.hpp"
 #include "platform/embed.hpp"
 
@@ -15,8 +16,7 @@ namespace {
 // Swaps the embedded-file hook for the test and puts the real one back.
 class AssetsTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = openAsset; }
-    void TearDown() override { openAsset = saved_; }
+    void SetUp() override { hooks.keep(openAsset); }
 
     std::shared_ptr<Assets> load() {
         auto a = LoadAssets();
@@ -41,9 +41,7 @@ protected:
 
     std::map<std::string, std::vector<std::uint8_t>> files_;
     std::map<std::string, int> opens_;
-
-private:
-    std::function<std::span<const std::uint8_t>(std::string_view)> saved_;
+    qvtest::ScopedHooks hooks;
 };
 
 const std::set<std::string> buildingRoles = {"archery", "armory", "barn",  "barracks",  "bunker",    "castle", "gate",   "gold_mine", "hotel",

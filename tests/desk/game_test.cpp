@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/temp_dir.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/game.hpp"
 #include "platform/gfx/image.hpp"
@@ -31,8 +32,6 @@ class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        dir = std::filesystem::temp_directory_path() / ("qv-game-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
         Config c;
         c.StateDir = dir.string();
         c.ShotDir = dir.string();  // tour mode keeps the small-screen notice away
@@ -41,8 +40,7 @@ protected:
         gfx::input() = gfx::Input{};
         pendingClick = {};
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    qvtest::TempDir dir{"qv-game"};
     std::unique_ptr<Game> g;
     std::vector<std::string> log;
 };

@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "common/hooks.hpp"
+#include "common/key_store.hpp"
+#include "common/temp_dir.hpp"
+#include "common/until.hpp"
 #include "core/auth/access.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/credentials.hpp"
@@ -27,6 +31,7 @@
 #include "desk/game.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/server.hpp"
+#include "fake/util.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/http.hpp"
 #include "platform/seal.hpp"
@@ -36,65 +41,33 @@ namespace roadtest {
 using namespace desk;
 namespace gfx = platform::gfx;
 
-// An in-memory sealing key; down behaves like a desktop without a key store,
-// silent like one whose key store never answers (until silent is cleared).
-struct memKeys : platform::KeyStore {
-    std::string key;
-    bool down = false;
-    std::atomic<bool> silent{false};
-    platform::Expect<std::string> load(const platform::Context&) override {
-        while (silent) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (down) return platform::fail(platform::ErrKeyStore);
-        return key;
-    }
-    platform::Status save(const platform::Context&, const std::string& k) override {
-        while (silent) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (down) return platform::fail(platform::ErrKeyStore);
-        key = k;
-        return {};
-    }
-};
-
 inline const std::string alicePassword = "correct horse battery";
 
 class Road : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        dir = std::filesystem::temp_directory_path() /
-              ("qv-road-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        savedKeys_ = platform::keyStore();
-        platform::setKeyStore(keys);
-        savedTransport_ = platform::http::transport();
-        platform::http::setTransport(platform::http::curlTransport());
-        savedMonitor_ = monitorSizeHook;
-        monitorSizeHook = [](int& w, int& h) { w = 1920, h = 1080; };
+        hooks.replace(platform::keyStore, platform::setKeyStore, keys);
+        hooks.keep(platform::keyStoreWait, platform::setKeyStoreWait);
+        hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
+        hooks.replace(monitorSizeHook, [](int& w, int& h) { w = 1920, h = 1080; });
         auth::SetAccessPass("");
         auth::SetDeviceDir(dir.string());
         gfx::input() = gfx::Input{};
         pendingClick = {};
         store->addAccount("alice", "alice@example.com", alicePassword);
-        savedLoop_ = auth::onFrameLoop;
         // The test's own thread is the frame loop from here on: a password derived on it fails the sign-in.
-        auth::onFrameLoop = [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; };
+        hooks.replace(auth::onFrameLoop, [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; });
         fake::loginRoutes(srv, store);
         ASSERT_TRUE(srv.start());
         newGame();
     }
     void TearDown() override {
         keys->silent = false;
-        platform::setKeyStoreWait(savedKeyWait_);
         g.reset();
         srv.stop();
-        platform::setKeyStore(savedKeys_);
-        platform::http::setTransport(savedTransport_);
-        auth::onFrameLoop = savedLoop_;
-        monitorSizeHook = savedMonitor_;
+        hooks.restore();
         auth::SetAccessPass("");
-        std::filesystem::remove_all(dir);
     }
 
     // A fresh program start on the same state folder (no scene yet).
@@ -116,20 +89,13 @@ protected:
             if (h > 0) ++h;
         in.mouseHeld.fill(0);
     }
-    // Ticks until cond holds, with short sleeps for background work; false when the bound passed.
-    bool until(const std::function<bool()>& cond, int bound = 4000) {
-        for (int i = 0; i < bound; ++i) {
-            if (cond()) return true;
-            tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return cond();
+    // Ticks until cond holds, with short sleeps for background work; false when the deadline passed.
+    bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(30)) {
+        return qvtest::until(cond, deadline, [this] { tick(); });
     }
     // Waits, without running the frame loop, until a background result sits in the event queue.
     bool queued(std::size_t n = 1) {
-        for (int i = 0; i < 5000 && g->events->queued() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return g->events->queued() >= n;
+        return qvtest::until([&] { return g->events->queued() >= n; });
     }
     void clickAt(double x, double y) {
         gfx::input().click(int(x) + 1, int(y) + 1);
@@ -198,9 +164,7 @@ protected:
                 s.account = id;
                 s.remembered = remembered;
                 s.fp = std::move(fp);
-                auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+                auto now = fake::nowMs();
                 s.created = now;
                 s.expires = now + 3600 * 1000;
                 st.sessions[s.token] = s;
@@ -222,19 +186,13 @@ protected:
         ASSERT_TRUE(gfx::savePNG(g->canvas, std::string(out) + "/" + name, true));
     }
 
-    std::filesystem::path dir;
-    std::shared_ptr<memKeys> keys = std::make_shared<memKeys>();
+    qvtest::TempDir dir{"qv-road"};
+    std::shared_ptr<qvtest::MemKeyStore> keys = std::make_shared<qvtest::MemKeyStore>();
     fake::Server srv;
     std::shared_ptr<fake::LoginStore> store = std::make_shared<fake::LoginStore>();
     std::unique_ptr<Game> g;
     Image screen{1280, 720};
-
-private:
-    std::shared_ptr<platform::KeyStore> savedKeys_;
-    platform::Duration savedKeyWait_ = platform::keyStoreWait();
-    std::shared_ptr<platform::http::Transport> savedTransport_;
-    std::function<bool()> savedLoop_;
-    std::function<void(int&, int&)> savedMonitor_;
+    qvtest::ScopedHooks hooks;
 };
 
 }  // namespace roadtest

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "common/fake_clock.hpp"
 #include "core/auth/password.hpp"
 #include "core/auth/totp.hpp"
 #include "desk/play/play_scene.hpp"
@@ -34,8 +35,7 @@ protected:
         fake::worldRoutes(world, "w1", store, worlds);
         ASSERT_TRUE(world.start());
         worlds->addWorld({.id = "w1", .name = "Avalon", .url = world.url()});
-        savedOut_ = tourOut;
-        tourOut = [this](const std::string& line) { lines.push_back(line); };
+        hooks.replace(tourOut, [this](const std::string& line) { lines.push_back(line); });
     }
     void TearDown() override {
         // The play screen's link runs until the visit is left.
@@ -44,7 +44,6 @@ protected:
         g.reset();
         world.stop();
         retired.clear();
-        tourOut = savedOut_;
         Road::TearDown();
     }
 
@@ -65,11 +64,9 @@ protected:
     autoRun& tour() { return dynamic_cast<autoRun&>(*g->tour); }
     std::vector<std::unique_ptr<Game>> retired;
     // Ticks until the tour ends; its exit status, or -1 when it did not end.
-    int runTour(int bound = 6000) {
-        for (int i = 0; i < bound && !g->quit; ++i) {
-            tick();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+    int runTour() {
+        qvtest::until([&] { return g->quit; }, std::chrono::seconds(60), [this] { tick(); },
+                      std::chrono::microseconds(500));
         return g->quit ? g->quitCode : -1;
     }
     bool shotSaved(const std::string& name) const { return std::filesystem::exists(dir / "shots" / name); }
@@ -94,12 +91,11 @@ protected:
         });
     }
 
+    // Real time unless a test moves it; it outlives the tasks of the visit.
+    qvtest::FakeClock clock{qvtest::FakeClock::Mode::Running};
     fake::Server world;
     std::shared_ptr<fake::WorldStore> worlds = std::make_shared<fake::WorldStore>();
     std::vector<std::string> lines;
-
-private:
-    std::function<void(const std::string&)> savedOut_;
 };
 
 AutoCredentials alice() {
@@ -141,7 +137,7 @@ TEST_F(TourRoad, JoinsWithTheConfiguredRaceOrTheFirst) {
         AutoCredentials a = alice();
         a.Race = c.configured;
         startTour(a);
-        ASSERT_TRUE(until([&] { return at<playScene>() != nullptr; }, 3000)) << log();
+        ASSERT_TRUE(until([&] { return at<playScene>() != nullptr; }, std::chrono::seconds(20))) << log();
         EXPECT_EQ(raceOf("alice"), c.joined) << c.configured;
         EXPECT_EQ(logged("auto: joining as race " + std::to_string(c.joined) + "\n"), 1) << c.configured;
         at<playScene>()->close();
@@ -253,10 +249,8 @@ TEST_F(TourRoad, MapDataThatArrivesLateStillGetsEveryPicture) {
     world.reply("POST", "/api/ws-ticket", fake::Reply::json(200, {{"ticket", "t"}}));
     world.websocket("/ws", {});  // connected, but no map until the test sends one
     startTour(alice());
-    for (int i = 0; i < 6000 && !(at<playScene>() && tour().wait > 300); ++i) {
-        tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    qvtest::until([&] { return at<playScene>() && tour().wait > 300; }, std::chrono::seconds(60), [this] { tick(); },
+                  std::chrono::microseconds(500));
     ASSERT_TRUE(at<playScene>()) << log();
     json e = {{"id", 6}, {"class", "nature"}, {"type", 1}, {"x", 9}, {"y", 9}, {"owner", 0}};
     world.push(json{{"type", "snapshot"}, {"entities", {e}}}.dump());
@@ -270,24 +264,23 @@ TEST_F(TourRoad, MapDataThatArrivesLateStillGetsEveryPicture) {
 TEST_F(TourRoad, TheAccountTourTurnsOnTwoFactorChangesThePasswordAndAsksForANewAddress) {
     // Each one-time code needs its own 30-second step: the servers' clock and
     // the tour's move half a second a tick instead of waiting.
-    auto savedNow = tourNow;
     std::int64_t shift = 0;
-    tourNow = [&] { return fake::nowMs() / 1000; };
     AutoCredentials a = alice();
     a.AccountTour = true;
     startTour(a);
-    int status = -1;
-    for (int i = 0; i < 20000 && !g->quit; ++i) {
-        tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        // Only while a form waits for its next code: a code in flight must meet the clock it was made on.
-        if (auto f = at<formScene>(); f && !f->busy) {
-            shift += 500;
-            fake::clockShiftMs = shift;
-        }
-    }
-    status = g->quit ? g->quitCode : -1;
-    tourNow = savedNow;
+    qvtest::until([&] { return g->quit; }, std::chrono::seconds(120),
+                  [&] {
+                      tick();
+                      // Only while a form waits for its next code: a code in flight must meet the clock it was
+                      // made on.
+                      if (auto f = at<formScene>(); f && !f->busy) {
+                          shift += 500;
+                          fake::clockShiftMs = shift;
+                          clock.setWall(platform::WallClock::now() + std::chrono::milliseconds(shift));
+                      }
+                  },
+                  std::chrono::microseconds(500));
+    int status = g->quit ? g->quitCode : -1;
     fake::clockShiftMs = 0;
     ASSERT_EQ(status, 0) << log();
     for (const char* p : {"03_account.png", "04_2fa_start.png", "05_2fa_qr.png", "06_recovery_codes.png",
@@ -320,23 +313,21 @@ TEST_F(TourRoad, AFormThatShowsAnErrorEndsTheAccountTourWith44) {
 }
 
 TEST(TourCodes, NeverTwoCodesInOneStep) {
-    auto saved = tourNow;
-    std::int64_t now = 0;
-    tourNow = [&] { return now; };
+    qvtest::FakeClock clock;
+    auto at = [&](std::int64_t s) { clock.setWallSeconds(s); };
     autoRun a("", {});
     a.secret = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
-    now = 15;  // step 0: never a step above the start
+    at(15);  // step 0: never a step above the start
     EXPECT_EQ(a.nextCode(), "");
-    now = 59;
+    at(59);
     EXPECT_EQ(a.nextCode(), auth::totpCode(a.secret, 59));
-    now = 45;  // the same step again, and a clock that went back
+    at(45);  // the same step again, and a clock that went back
     EXPECT_EQ(a.nextCode(), "");
-    now = 59;
+    at(59);
     EXPECT_EQ(a.nextCode(), "");
-    now = 60;
+    at(60);
     EXPECT_EQ(a.nextCode(), auth::totpCode(a.secret, 60));
     EXPECT_EQ(a.lastStep, 2);
-    tourNow = saved;
 }
 
 TEST(TourText, QuotesLikeAProgrammer) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/auth/credentials.hpp"
+#include "platform/encode.hpp"
 
 namespace fake {
 namespace {
@@ -147,20 +148,6 @@ std::string qrPicture(const std::string& uri) {
         if (d[(i / 8) % 32] >> (i % 8) & 1)
             svg += "M" + std::to_string(4 + i % 21) + " " + std::to_string(4 + i / 21) + "h1v1h-1z";
     return svg + R"("/></svg>)";
-}
-
-std::string percentDecode(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 class routes {
@@ -428,7 +415,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("DELETE", "/api/sessions/*", rt.signedIn([](LoginState& st, LoginAccount& a, LoginSession&,
                                                         const Request& r, const json&) {
-        std::string id = percentDecode(r.path.substr(std::string("/api/sessions/").size()));
+        std::string id = platform::percentDecode(r.path.substr(std::string("/api/sessions/").size()), platform::UrlPart::PathSegment);
         for (auto it = st.sessions.begin(); it != st.sessions.end(); ++it)
             if (it->second.account == a.id && it->second.id == id) {
                 st.sessions.erase(it);

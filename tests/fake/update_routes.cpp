@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/encode.hpp"
+
 namespace fake {
 
 namespace {
@@ -50,13 +52,7 @@ std::string sha256Hex(const std::string& bytes) {
     unsigned char d[32];
     unsigned int n = 0;
     EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; ++i) {
-        out.push_back(digits[d[i] >> 4]);
-        out.push_back(digits[d[i] & 15]);
-    }
-    return out;
+    return platform::hexEncode(d, n);
 }
 
 std::string UpdateChannel::manifestText(const Release& r) const {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+#include "platform/encode.hpp"
 
 namespace fake {
 
@@ -19,13 +20,7 @@ std::int64_t nowMs() {
 std::string randomHex(std::size_t bytes) {
     std::vector<unsigned char> b(bytes);
     RAND_bytes(b.data(), static_cast<int>(b.size()));
-    std::string out;
-    for (unsigned char c : b) {
-        char h[3];
-        std::snprintf(h, sizeof h, "%02x", c);
-        out += h;
-    }
-    return out;
+    return platform::hexEncode(b.data(), b.size());
 }
 
 std::string lower(std::string s) {

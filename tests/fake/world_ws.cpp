@@ -1,5 +1,7 @@
 #include "fake/world_ws.hpp"
 
+#include "fake/util.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -12,11 +14,6 @@ namespace fake {
 using nlohmann::json;
 
 namespace {
-
-std::int64_t nowMillis() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 json entity(std::int64_t id, const char* cls, int type, int x, int y, std::int64_t owner) {
     return {{"id", id}, {"class", cls}, {"type", type}, {"x", x}, {"y", y}, {"owner", owner}, {"zone", 1}};
@@ -62,7 +59,7 @@ json village() {
     add("building", 3, 8, 9, 7);
     add("building", 12, 12, 8, 7);
     json& mine = add("building", 14, 13, 11, 7);
-    mine["ready_at"] = nowMillis() + 3600000;  // still being built
+    mine["ready_at"] = nowMs() + 3600000;  // still being built
     add("unit", 32, 11, 9, 7);
     json& guard = add("unit", 19, 9, 12, 7);
     guard["hp"] = 40, guard["max_hp"] = 100;
@@ -179,7 +176,7 @@ struct Play final : PlayState {
         json e = entity(nextEntity++, "building", type, x, y, me["id"]);
         e["level"] = 1;
         e["hp"] = e["max_hp"] = 200;
-        if (!free) e["ready_at"] = nowMillis() + rules["economy"]["build_seconds"].get<std::int64_t>() * 1000;
+        if (!free) e["ready_at"] = nowMs() + rules["economy"]["build_seconds"].get<std::int64_t>() * 1000;
         ents.push_back(e);
         return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
                 json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};
@@ -239,7 +236,7 @@ struct Play final : PlayState {
             std::lock_guard l(mu);
             ++sockets;
         }
-        c.send(json{{"type", "snapshot"}, {"server_time", nowMillis()}, {"entities", worldNow()}}.dump());
+        c.send(json{{"type", "snapshot"}, {"server_time", nowMs()}, {"entities", worldNow()}}.dump());
         c.send(opt.village ? visionFrame(-10, -10, 40, 40).dump() : visionFrame(0, 0, 29, 29).dump());
         c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
     }
@@ -264,7 +261,7 @@ struct Play final : PlayState {
             return;
         }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
-        if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMillis()}, {"ready_settlers", 0}};
+        if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMs()}, {"ready_settlers", 0}};
         else if (op.empty()) res = {{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", "unknown_op"}};
         else res["data"] = json::object();
         c.send(res.dump());

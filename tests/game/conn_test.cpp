@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "common/hooks.hpp"
 #include "core/game/answers.hpp"
 #include "core/game/conn.hpp"
 #include "core/game/http.hpp"
@@ -108,11 +109,10 @@ TEST(FrameType, OnlyAnObjectsTextTypeCounts) {
 }
 
 TEST(Connect, InsecureAddressSendsNothing) {
-    auto saved = platform::http::transport();
     auto none = std::make_shared<NoTransport>();
-    platform::http::setTransport(none);
+    qvtest::ScopedHooks hooks;
+    hooks.replace(platform::http::transport, platform::http::setTransport, none);
     auto c = Connect(Context::background(), "http://world.example.com/", "secret", nullptr);
-    platform::http::setTransport(saved);
     ASSERT_FALSE(c);
     EXPECT_TRUE(c.error().is(ErrInsecureURL));
     EXPECT_EQ(none->calls, 0);
@@ -121,12 +121,8 @@ TEST(Connect, InsecureAddressSendsNothing) {
 TEST_F(Play, ConnectPassesTheLineAndTheSocketCarriesFrames) {
     play = fake::servePlay(srv, {.waits = 1, .token = "tok"});
     // The line's wait passes at once here; its table has tests of its own.
-    auto savedSleep = lineSleep;
-    lineSleep = [](const Context& ctx, platform::Duration) { return !ctx.done(); };
-    struct Restore {
-        std::function<bool(const Context&, platform::Duration)>& hook, saved;
-        ~Restore() { hook = saved; }
-    } restore{lineSleep, savedSleep};
+    qvtest::ScopedHooks hooks;
+    hooks.replace(lineSleep, [](const Context& ctx, platform::Duration) { return !ctx.done(); });
     std::vector<std::pair<int, int>> heard;
     auto c = Connect(Context::background().withTimeout(std::chrono::seconds(20)), World{.URL = srv.url() + "/"}, "tok",
                      [&](int p, int e) { heard.emplace_back(p, e); });

@@ -1,3 +1,4 @@
+#include "common/hooks.hpp"
 #include "core/game/http.hpp"
 
 #include <gtest/gtest.h>
@@ -173,19 +174,17 @@ private:
 class GameHTTP : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = platform::http::transport();
         counting = std::make_shared<Counting>(platform::http::curlTransport());
-        platform::http::setTransport(counting);
+        hooks.replace(platform::http::transport, platform::http::setTransport, counting);
         ASSERT_TRUE(srv.start());
     }
-    void TearDown() override { platform::http::setTransport(saved); }
 
     std::string at(const std::string& path) { return srv.url() + path; }
 
     platform::Context ctx = platform::Context::background();
     fake::Server srv;
     std::shared_ptr<Counting> counting;
-    std::shared_ptr<platform::http::Transport> saved;
+    qvtest::ScopedHooks hooks;
 };
 
 struct Player {

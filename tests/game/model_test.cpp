@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "common/fake_clock.hpp"
 #include "core/game/model.hpp"
 
 using namespace game;
@@ -38,9 +39,8 @@ void apply(Map& m, const char* typ, const json& frame) {
 }
 
 struct FixedClock : ::testing::Test {
-    std::function<std::int64_t()> saved = localMillis;
-    void SetUp() override { localMillis = [] { return std::int64_t(1'000'000); }; }
-    void TearDown() override { localMillis = saved; }
+    qvtest::FakeClock clock;
+    void SetUp() override { clock.setWallMillis(1'000'000); }
 };
 
 }  // namespace
@@ -222,10 +222,10 @@ TEST_F(FixedClock, ServerTimeAtTheTopDoesNotWrap) {
     Map m;
     apply(m, "snapshot", {{"server_time", INT64_MAX}, {"entities", json::array()}});
     EXPECT_EQ(m.ServerNow(), INT64_MAX - 0);
-    localMillis = [] { return std::int64_t(2'000'000); };
+    clock.setWallMillis(2'000'000);
     EXPECT_EQ(m.ServerNow(), INT64_MAX);
     m.SetSkew(INT64_MIN);
-    localMillis = [] { return std::int64_t(-5); };
+    clock.setWallMillis(-5);
     EXPECT_EQ(m.ServerNow(), INT64_MIN);
 }
 
@@ -236,7 +236,7 @@ TEST_F(FixedClock, SnapshotSetsTheServerClockOnlyWhenGiven) {
     EXPECT_EQ(m.ServerNow(), 1'000'000);
     apply(m, "snapshot", {{"server_time", 1'700'000'000'000LL}, {"entities", json::array()}});
     EXPECT_EQ(m.ServerNow(), 1'700'000'000'000LL);
-    localMillis = [] { return std::int64_t(1'000'500); };
+    clock.advance(std::chrono::milliseconds(500));
     EXPECT_EQ(m.ServerNow(), 1'700'000'000'500LL);
     m.SetSkew(-1'000'000);
     EXPECT_EQ(m.ServerNow(), 500);

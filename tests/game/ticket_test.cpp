@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/fake_clock.hpp"
+#include "common/hooks.hpp"
 #include "core/game/http.hpp"
 #include "core/game/ticket.hpp"
 #include "fake/server.hpp"
@@ -17,10 +19,9 @@ namespace {
 // A line against the fake server with a clock that moves only when the line waits.
 struct Line : ::testing::Test {
     fake::Server srv;
-    std::function<platform::Clock::time_point()> savedNow = lineNow;
-    std::function<bool(const platform::Context&, platform::Duration)> savedSleep = lineSleep;
+    qvtest::FakeClock clock;
+    qvtest::ScopedHooks hooks;
     std::mutex mu;
-    platform::Clock::time_point now{};
     std::vector<std::chrono::seconds> waits;
     std::vector<std::pair<int, int>> heard;
     // Extra time that passes during the first wait.
@@ -28,20 +29,12 @@ struct Line : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(srv.start());
-        lineNow = [this] {
-            std::lock_guard l(mu);
-            return now;
-        };
-        lineSleep = [this](const platform::Context& ctx, platform::Duration d) {
+        hooks.replace(lineSleep, [this](const platform::Context& ctx, platform::Duration d) {
             std::lock_guard l(mu);
             waits.push_back(std::chrono::duration_cast<std::chrono::seconds>(d));
-            now += d + (waits.size() == 1 ? firstExtra : platform::Duration{});
+            clock.advance(d + (waits.size() == 1 ? firstExtra : platform::Duration{}));
             return !ctx.done();
-        };
-    }
-    void TearDown() override {
-        lineNow = savedNow;
-        lineSleep = savedSleep;
+        });
     }
     platform::Expect<std::string> run(const platform::Context& ctx = platform::Context::background()) {
         return WaitTicket(ctx, srv.url(), "tok", [this](int p, int e) { heard.emplace_back(p, e); });
@@ -158,7 +151,6 @@ TEST_F(Line, GivesUpWhenTheNextWaitWouldPassFifteenMinutes) {
     // With 20 s left and a wait of 30 s the line ends now.
     srv.clearRequests();
     waits.clear();
-    now = {};
     firstExtra = 850s;
     t = run();
     ASSERT_FALSE(t);
@@ -169,7 +161,7 @@ TEST_F(Line, GivesUpWhenTheNextWaitWouldPassFifteenMinutes) {
 }
 
 TEST_F(Line, CancelDuringAWaitReturnsTheContextError) {
-    lineSleep = savedSleep;  // the real wait, which a cancel ends
+    hooks.restore();  // the real wait, which a cancel ends
     srv.reply("POST", "/api/ws-ticket", fake::Reply::json(202, {{"retry_after", 30}}));
     auto ctx = platform::Context::background().withCancel();
     std::thread cancel([&] {

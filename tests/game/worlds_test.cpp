@@ -1,3 +1,4 @@
+#include "common/hooks.hpp"
 #include "core/game/worlds.hpp"
 
 #include <gtest/gtest.h>
@@ -226,14 +227,13 @@ private:
 };
 
 TEST(WorldsInsecure, PlainHttpToAPublicHostSendsNothing) {
-    auto saved = platform::http::transport();
-    auto counting = std::make_shared<Counting>(saved);
-    platform::http::setTransport(counting);
+    auto counting = std::make_shared<Counting>(platform::http::transport());
+    qvtest::ScopedHooks hooks;
+    hooks.replace(platform::http::transport, platform::http::setTransport, counting);
     auto ctx = platform::Context::background();
     auto list = game::Worlds(ctx, "http://login.example.com/", "tok");
     game::World w{.ID = "w", .URL = "http://world.example.com"};
     auto join = game::Join(ctx, w, "tok", 1, 2);
-    platform::http::setTransport(saved);
     ASSERT_FALSE(list);
     EXPECT_TRUE(list.error().is(game::ErrInsecureURL));
     ASSERT_FALSE(join);

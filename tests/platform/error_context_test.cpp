@@ -35,6 +35,63 @@ TEST(Error, TypedErrorsAreFoundInTheChain) {
     EXPECT_EQ(Error::make("x").as<statusError>(), nullptr);
 }
 
+namespace {
+
+const Error errFirst = Error::make("first step failed");
+
+Expect<int> step(bool ok, int v) {
+    if (!ok) return fail(errFirst);
+    return v;
+}
+Status check(bool ok) {
+    if (!ok) return fail(Error::wrap("check", errFirst));
+    return {};
+}
+// Two steps and a check, each passing its failure up unchanged.
+Expect<std::string> chain(bool first, bool second, bool checked, int* ran) {
+    QV_TRY(auto a, step(first, 2));
+    ++*ran;
+    QV_TRY(const int b, step(second, a * 10));
+    ++*ran;
+    QV_TRY_STATUS(check(checked));
+    ++*ran;
+    return std::to_string(a + b);
+}
+
+}  // namespace
+
+TEST(Error, TryPassesTheFirstFailureUpAndStopsThere) {
+    struct {
+        bool first, second, checked;
+        int ran;
+        const char* value;  // or null for a failure
+    } cases[] = {
+        {true, true, true, 3, "22"},
+        {false, true, true, 0, nullptr},
+        {true, false, true, 1, nullptr},
+        {true, true, false, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        int ran = 0;
+        auto r = chain(c.first, c.second, c.checked, &ran);
+        EXPECT_EQ(ran, c.ran);
+        if (c.value) {
+            ASSERT_TRUE(r) << r.error().text();
+            EXPECT_EQ(*r, c.value);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_TRUE(r.error().is(errFirst)) << r.error().text();
+        }
+    }
+    // A Status passes up from a function returning Status too.
+    auto again = [](bool ok) -> Status {
+        QV_TRY_STATUS(check(ok));
+        return {};
+    };
+    EXPECT_TRUE(again(true));
+    EXPECT_EQ(again(false).error().text(), check(false).error().text());
+}
+
 TEST(Context, DeadlineAndCancelReachChildren) {
     auto root = Context::background().withCancel();
     auto kid = root.withTimeout(10s);

@@ -8,41 +8,20 @@
 #include <mutex>
 #include <thread>
 
+#include "common/hooks.hpp"
+#include "common/key_store.hpp"
 #include "platform/seal.hpp"
 
 using namespace platform;
 
 namespace {
 
-// An in-memory key store; down makes it behave like a desktop without a Secret Service.
-struct memStore : KeyStore {
-    std::string key;
-    bool down = false;
-    int saves = 0;
-    Expect<std::string> load(const Context&) override {
-        if (down) return fail(ErrKeyStore);
-        return key;
-    }
-    Status save(const Context&, const std::string& k) override {
-        if (down) return fail(ErrKeyStore);
-        ++saves;
-        key = k;
-        return {};
-    }
-};
-
 class Seal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = keyStore();
-        setKeyStore(store);
-    }
-    void TearDown() override { setKeyStore(saved_); }
+    void SetUp() override { hooks.replace(keyStore, setKeyStore, store); }
 
-    std::shared_ptr<memStore> store = std::make_shared<memStore>();
-
-private:
-    std::shared_ptr<KeyStore> saved_;
+    std::shared_ptr<qvtest::MemKeyStore> store = std::make_shared<qvtest::MemKeyStore>();
+    qvtest::ScopedHooks hooks;
 };
 
 const std::string entropy = "entropy-for-the-tests-30-bytes";
@@ -81,7 +60,7 @@ TEST_F(Seal, BlobDoesNotOpenWithAnotherKeyEntropyOrAnyChange) {
     EXPECT_TRUE(unprotect("", entropy).error().is(ErrSealBroken));
 
     // The same file on another account or machine meets another key.
-    auto other = std::make_shared<memStore>();
+    auto other = std::make_shared<qvtest::MemKeyStore>();
     other->key = std::string(32, 'k');
     setKeyStore(other);
     EXPECT_TRUE(unprotect(*blob, entropy).error().is(ErrSealBroken));
@@ -178,18 +157,17 @@ TEST(SecretService, KeyIsCreatedKeptAndUsedForSealing) {
     if (!probe) GTEST_SKIP() << "no Secret Service answers here: " << probe.error().text();
     ASSERT_TRUE(probe->empty());
 
-    auto saved = keyStore();
-    setKeyStore(real);
+    qvtest::ScopedHooks hooks;
+    hooks.replace(keyStore, setKeyStore, real);
     auto blob = protect("sealed for real", entropy);
     if (!blob && blob.error().is(ErrKeyStore)) {
-        setKeyStore(saved);
         // A service answers but has no unlocked keyring to keep the key in.
         GTEST_SKIP() << "the Secret Service cannot keep a key here: " << blob.error().text();
     }
     auto back = blob ? unprotect(*blob, entropy) : Expect<std::string>(fail(blob.error()));
     auto key = real->load(ctx);
     auto fresh = secretServiceKeyStore(item)->load(ctx);
-    setKeyStore(saved);
+    hooks.restore();
     ASSERT_TRUE(forgetSecretServiceKey(item));
 
     ASSERT_TRUE(blob) << blob.error().text();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.hpp"
 #include "core/game/http.hpp"
 #include "core/update/channel.hpp"
 #include "fake/server.hpp"
@@ -124,19 +125,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(srv.start());
         keys = update::DecodeKeys({ch.publicKey()});
-        dir = fs::temp_directory_path() / ("qv-update-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     platform::Context ctx() const { return platform::Context::background().withTimeout(std::chrono::seconds(10)); }
 
     fake::Server srv;
     fake::UpdateChannel ch;
     std::vector<update::Key> keys;
-    fs::path dir;
+    qvtest::TempDir dir{"qv-update"};
 };
 
 TEST_F(Channel, LatestFetchesAndVerifiesTheManifest) {

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/hooks.hpp"
+#include "common/temp_dir.hpp"
+#include "common/until.hpp"
 #include "core/update/install.hpp"
 
 namespace {
@@ -24,38 +27,31 @@ void writeFile(const fs::path& p, const std::string& s) { std::ofstream(p, std::
 class Install : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("qv-install-" + std::to_string(::getpid()) + "-" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         exe = dir / "qvdesktop";
         writeFile(exe, "old program");
         writeFile(dir / "qvdesktop.new", "new program");
-        savedPath = update::executablePath;
-        savedStart = update::startProgram;
-        update::executablePath = [this]() -> platform::Expect<std::string> { return exe.string(); };
-        update::startProgram = [this](const std::string& path, const std::vector<std::string>& args) -> platform::Status {
-            started.push_back(path);
-            startedArgs = args;
-            startedContent = readFile(path);
-            if (refuseStart) return platform::fail("cannot start");
-            return {};
-        };
+        hooks.replace(update::executablePath, [this]() -> platform::Expect<std::string> { return exe.string(); });
+        hooks.replace(update::startProgram,
+                      [this](const std::string& path, const std::vector<std::string>& args) -> platform::Status {
+                          started.push_back(path);
+                          startedArgs = args;
+                          startedContent = readFile(path);
+                          if (refuseStart) return platform::fail("cannot start");
+                          return {};
+                      });
         update::SetArguments({"-server", "https://login.example.com"});
     }
     void TearDown() override {
-        update::executablePath = savedPath;
-        update::startProgram = savedStart;
+        hooks.restore();
         update::SetArguments({});
-        fs::remove_all(dir);
     }
 
-    fs::path dir, exe;
+    qvtest::TempDir dir{"qv-install"};
+    fs::path exe;
     std::vector<std::string> started, startedArgs;
     std::string startedContent;
     bool refuseStart = false;
-    std::function<platform::Expect<std::string>()> savedPath;
-    std::function<platform::Status(const std::string&, const std::vector<std::string>&)> savedStart;
+    qvtest::ScopedHooks hooks;
 };
 
 TEST_F(Install, ApplySwapsTheReleaseInAndStartsItWithTheSameArguments) {
@@ -101,8 +97,8 @@ TEST_F(Install, CleanupRemovesWhatTheLastSwapLeft) {
     writeFile(dir / "qvdesktop.old", "older program");
     update::CleanupOld();
     EXPECT_FALSE(fs::exists(dir / "qvdesktop.new"));
-    for (int i = 0; i < 500 && fs::exists(dir / "qvdesktop.old"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qvtest::until([&] { return !fs::exists(dir / "qvdesktop.old"); }, std::chrono::seconds(5), {},
+                  std::chrono::milliseconds(10));
     EXPECT_FALSE(fs::exists(dir / "qvdesktop.old"));
     EXPECT_EQ(readFile(exe), "old program");
 }

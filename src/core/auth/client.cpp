@@ -8,10 +8,10 @@
 #include "core/auth/access.hpp"
 #include "core/auth/pow.hpp"
 #include "core/game/http.hpp"
+#include "platform/clock.hpp"
+#include "platform/envelope.hpp"
 
 namespace auth {
-
-std::function<platform::Clock::time_point()> clientNow = [] { return platform::Clock::now(); };
 
 std::function<bool(const platform::Context&, platform::Duration)> clientSleep =
     [](const platform::Context& ctx, platform::Duration d) { return ctx.sleep(d); };
@@ -32,34 +32,6 @@ namespace {
 
 constexpr int maxProofs = 4;
 
-// The keys of any answer that steer the retries and fill a refusal.
-struct envelope {
-    std::string error, field, message, ticket, challenge;
-    std::int64_t difficulty = 0;
-    std::int64_t retryAfter = 0;
-};
-
-// Reads what it can: a key of the wrong type is skipped, the others still count.
-envelope readEnvelope(std::string_view body) {
-    envelope env;
-    auto j = platform::parseJSON(body);
-    if (!j || !j->is_object()) return env;
-    auto one = [&](const char* key, auto& out) {
-        if (const platform::json* v = platform::findKey(*j, key); v && !v->is_null()) {
-            auto copy = out;
-            if (platform::readJSON(*v, copy)) out = std::move(copy);
-        }
-    };
-    one("error", env.error);
-    one("field", env.field);
-    one("message", env.message);
-    one("ticket", env.ticket);
-    one("challenge", env.challenge);
-    one("difficulty", env.difficulty);
-    one("retry_after", env.retryAfter);
-    return env;
-}
-
 // A Retry-After header as whole seconds; a date or anything else counts as 0.
 std::int64_t headerSeconds(std::string_view v) {
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
@@ -73,8 +45,7 @@ std::int64_t headerSeconds(std::string_view v) {
 
 platform::Status Client::Do(const platform::Context& ctx, std::string_view method, std::string_view path,
                             const std::optional<platform::json>& body, std::string_view token) const {
-    auto text = exchange(ctx, method, path, body, token);
-    if (!text) return platform::fail(text.error());
+    QV_TRY(auto text, exchange(ctx, method, path, body, token));
     return {};
 }
 
@@ -84,9 +55,8 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
     // Nothing is sent to an address that would expose the sign-in; what was checked is what is sent.
     std::string base = BaseURL;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    auto checked = game::SecureURL(base + std::string(path));
-    if (!checked) return platform::fail(checked.error());
-    const std::string url = checked->text;
+    QV_TRY(auto checked, game::SecureURL(base + std::string(path)));
+    const std::string url = checked.text;
 
     std::string payload;
     if (body) {
@@ -99,12 +69,12 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
     }
 
 
-    const auto deadline = clientNow() + (Patience > platform::Duration::zero() ? Patience : DefaultPatience);
+    const auto deadline = platform::steadyNow() + (Patience > platform::Duration::zero() ? Patience : DefaultPatience);
     std::string ticket, proof;
     int proofs = 0;
 
     auto wait = [&](platform::Duration d) -> platform::Status {
-        if (clientNow() + d > deadline) return platform::fail(ErrGaveUp);
+        if (platform::steadyNow() + d > deadline) return platform::fail(ErrGaveUp);
         if (!clientSleep(ctx, d)) {
             auto e = ctx.err();
             return platform::fail(e ? e : platform::ErrCanceled);
@@ -137,41 +107,37 @@ platform::Expect<std::string> Client::exchange(const platform::Context& ctx, std
         }
         if (!transport) return platform::fail("auth: no HTTP transport");
 
-        auto resp = transport->roundTrip(req);
-        if (!resp) return platform::fail(resp.error());
-        if (resp->body.size() > MaxAnswerBytes) resp->body.resize(MaxAnswerBytes);  // a client of the caller's may not cut
+        QV_TRY(auto resp, transport->roundTrip(req));
+        if (resp.body.size() > MaxAnswerBytes) resp.body.resize(MaxAnswerBytes);  // a client of the caller's may not cut
 
-        const envelope env = readEnvelope(resp->body);
+        const platform::Envelope env = platform::readEnvelope(resp.body);
         std::int64_t secs = env.retryAfter;
-        if (secs == 0) secs = headerSeconds(resp->headers.get("Retry-After"));
+        if (secs == 0) secs = headerSeconds(resp.headers.get("Retry-After"));
         const auto pause = std::chrono::seconds(std::clamp<std::int64_t>(secs, 1, 30));
 
-        const int status = resp->status;
-        std::string newTicket = env.ticket.empty() ? resp->headers.get("X-QV-Ticket") : env.ticket;
+        const int status = resp.status;
+        std::string newTicket = env.ticket.empty() ? resp.headers.get("X-QV-Ticket") : env.ticket;
         const bool queued = status == 202 && !newTicket.empty();
 
-        if (status >= 200 && status <= 299 && !queued) return std::move(resp->body);
+        if (status >= 200 && status <= 299 && !queued) return std::move(resp.body);
 
         if (queued) {
             ticket = std::move(newTicket);
-            if (auto st = wait(pause); !st) return platform::fail(st.error());
+            QV_TRY_STATUS(wait(pause));
             continue;
         }
         if (status == 403 && env.error == "pow_required" && proofs < maxProofs) {
-            auto p = solvePoW(ctx, env.challenge, env.difficulty);
-            if (!p) return platform::fail(p.error());
-            proof = std::move(*p);
+            QV_TRY(auto p, solvePoW(ctx, env.challenge, env.difficulty));
+            proof = std::move(p);
             ++proofs;
             continue;
         }
         if (status == 429) {
-            if (auto st = wait(pause + std::chrono::milliseconds(clientRand(1000))); !st)
-                return platform::fail(st.error());
+            QV_TRY_STATUS(wait(pause + std::chrono::milliseconds(clientRand(1000))));
             continue;
         }
         if (status == 503 && (env.error == "busy" || env.error == "overloaded" || env.error == "state_unavailable")) {
-            if (auto st = wait(pause * (1 + clientRand(2)) + std::chrono::milliseconds(200)); !st)
-                return platform::fail(st.error());
+            QV_TRY_STATUS(wait(pause * (1 + clientRand(2)) + std::chrono::milliseconds(200)));
             continue;
         }
         return platform::fail(platform::Error::of<APIError>(status, env.error, env.message, env.field));

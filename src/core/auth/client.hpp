@@ -46,7 +46,6 @@ struct Client {
     std::shared_ptr<platform::http::Transport> HTTP;  // none: the process transport, 30 s per attempt
     std::int64_t Version = 0;                         // sent as X-QV-Client-Version when above 0
     std::shared_ptr<BreachChecker> Breach;            // consulted for new passwords when set
-    bool AllowLegacy = false;                         // may sign-in send a legacy account's password
     platform::Duration Patience{0};                   // waits must end within this of the call's start; <= 0: 2 minutes
 
     // Sends one request (body encoded as JSON when given, token as bearer when
@@ -59,11 +58,9 @@ struct Client {
     template <class T>
     platform::Status Do(const platform::Context& ctx, std::string_view method, std::string_view path,
                         const std::optional<platform::json>& body, std::string_view token, T& out) const {
-        auto text = exchange(ctx, method, path, body, token);
-        if (!text) return platform::fail(text.error());
-        auto j = platform::parseJSON(*text);
-        if (!j) return platform::fail(j.error());
-        return platform::readJSON(*j, out);
+        QV_TRY(auto text, exchange(ctx, method, path, body, token));
+        QV_TRY(auto j, platform::parseJSON(text));
+        return platform::readJSON(j, out);
     }
 
     // The retry loop behind Do: the body of the first success (at most 1 MiB).
@@ -72,9 +69,7 @@ struct Client {
                                            std::string_view token) const;
 };
 
-// Hooks for tests. The clock that measures patience:
-extern std::function<platform::Clock::time_point()> clientNow;
-// A pause between attempts; false when ctx ended first:
+// Hooks for tests. A pause between attempts; false when ctx ended first:
 extern std::function<bool(const platform::Context& ctx, platform::Duration d)> clientSleep;
 // A uniform draw in [0, n) from the shared, randomly seeded generator:
 extern std::function<std::int64_t(std::int64_t n)> clientRand;

@@ -125,7 +125,7 @@ std::string Normalize(std::string_view password) {
 
 platform::Expect<Bytes> Derive(std::string_view password, const Bytes& salt, const Params& p) {
     if (onFrameLoop && onFrameLoop()) return platform::fail(ErrOnFrameLoop);
-    if (auto st = p.Valid(); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(p.Valid());
     if (salt.size() < SaltMinLen || salt.size() > SaltMaxLen) return platform::fail(ErrSalt);
 
     std::string norm = Normalize(password);
@@ -155,32 +155,26 @@ platform::Expect<Bytes> NewSalt() {
 
 platform::Expect<PreloginInfo> Prelogin(const Client& c, const platform::Context& ctx, std::string_view login) {
     PreloginInfo info;
-    if (auto st = c.Do(ctx, "POST", "/api/prelogin", platform::json{{"login", std::string(login)}}, "", info); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(c.Do(ctx, "POST", "/api/prelogin", platform::json{{"login", std::string(login)}}, "", info));
     for (const Params* p : {&info.Params, &info.Current})
         if (auto st = p->Valid(); !st) return platform::fail(withDetail(ErrServerParams, st.error().text()));
     return info;
 }
 
 platform::Expect<NewCredential> newCredential(const Client&, std::string_view password, const Params& p) {
-    if (auto st = p.Valid(); !st) return platform::fail(st.error());
-    auto salt = NewSalt();
-    if (!salt) return platform::fail(salt.error());
-    auto cred = Derive(password, *salt, p);
-    if (!cred) return platform::fail(cred.error());
-    return NewCredential{B64(*cred), B64(*salt)};
+    QV_TRY_STATUS(p.Valid());
+    QV_TRY(auto salt, NewSalt());
+    QV_TRY(auto cred, Derive(password, salt, p));
+    return NewCredential{B64(cred), B64(salt)};
 }
 
 platform::Expect<std::string> credentialFor(const Client& c, const platform::Context& ctx, std::string_view login,
                                             std::string_view password) {
-    auto info = Prelogin(c, ctx, login);
-    if (!info) return platform::fail(info.error());
-    if (info->Scheme != "qvc1") return platform::fail(ErrLegacyAccount);
-    auto salt = B64Decode(info->Salt);
-    if (!salt) return platform::fail(salt.error());
-    auto cred = Derive(password, *salt, info->Params);
-    if (!cred) return platform::fail(cred.error());
-    return B64(*cred);
+    QV_TRY(auto info, Prelogin(c, ctx, login));
+    if (info.Scheme != "qvc1") return platform::fail(ErrLegacyAccount);
+    QV_TRY(auto salt, B64Decode(info.Salt));
+    QV_TRY(auto cred, Derive(password, salt, info.Params));
+    return B64(cred);
 }
 
 }  // namespace auth

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include "platform/encode.hpp"
 
 namespace auth {
 
@@ -34,18 +35,6 @@ constexpr const char* archWord = "arm64";
 #else
 constexpr const char* archWord = "amd64";
 #endif
-
-const char* hexDigits = "0123456789abcdef";
-
-std::string hexOf(const unsigned char* b, std::size_t n) {
-    std::string out;
-    out.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        out += hexDigits[b[i] >> 4];
-        out += hexDigits[b[i] & 15];
-    }
-    return out;
-}
 
 std::string lowerCase(std::string_view s) {
     std::string out;
@@ -174,7 +163,7 @@ std::string installID(const std::string& folder) {
     }
     unsigned char raw[16];
     if (RAND_bytes(raw, sizeof raw) != 1) return {};
-    std::string id = hexOf(raw, sizeof raw);
+    std::string id = platform::hexEncode(raw, sizeof raw);
     if (!MakeStateDir(folder)) return {};
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return {};
@@ -205,7 +194,7 @@ DeviceInfo ThisDevice() {
     EVP_Digest(seed.data(), seed.size(), digest, &len, EVP_sha256(), nullptr);
 
     DeviceInfo info;
-    info.FP = hexOf(digest, 12);
+    info.FP = platform::hexEncode(digest, 12);
     info.Name = (host.empty() ? std::string("this computer") : host) + " (" + systemWord + ")";
     deviceInfo = info;
     return info;
@@ -226,7 +215,7 @@ platform::Expect<Account> Resume(const Client& c, const platform::Context& ctx, 
 platform::Expect<std::vector<DeviceSession>> Devices(const Client& c, const platform::Context& ctx,
                                                      const std::string& token) {
     sessionsAnswer out;
-    if (auto st = c.Do(ctx, "GET", "/api/sessions", std::nullopt, token, out); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(c.Do(ctx, "GET", "/api/sessions", std::nullopt, token, out));
     return out.sessions;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/auth/device.hpp"
 #include "platform/seal.hpp"
+#include "platform/clock.hpp"
 
 #ifndef QV_SEAL_ENTROPY
 #error "QV_SEAL_ENTROPY is set by the build (src/core/auth/CMakeLists.txt)"
@@ -23,12 +24,6 @@ namespace auth {
 
 static_assert(sizeof(QV_SEAL_ENTROPY) - 1 == 30, "the sealing entropy is 30 ASCII characters");
 const std::string_view entropyBlob = QV_SEAL_ENTROPY;
-
-std::function<std::int64_t()> nowMillis = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-};
 
 namespace {
 
@@ -133,9 +128,8 @@ platform::Expect<std::string> unprotect(std::string_view blob) {
 }
 
 platform::Status writeSecret(const std::string& path, std::string_view data) {
-    auto sealed = protect(data);
-    if (!sealed) return platform::fail(sealed.error());
-    const std::string body = R"({"v":2,"dpapi":")" + b64Std(*sealed) + "\"}";
+    QV_TRY(auto sealed, protect(data));
+    const std::string body = R"({"v":2,"dpapi":")" + b64Std(sealed) + "\"}";
 
     if (auto st = platform::writeFileAtomic(path, body); !st) return platform::fail(platform::Error::wrap("auth", st.error()));
     return {};
@@ -145,11 +139,9 @@ platform::Expect<SecretText> readSecret(const std::string& path) {
     auto bytes = platform::readOwnFile(path, maxSecretFile);
     if (!bytes) return platform::fail(platform::Error::wrap("auth", bytes.error()));
     if (auto f = platform::decodeText<sealedFile>(*bytes); f && f->v == 2 && !f->dpapi.empty()) {
-        auto blob = unB64Std(f->dpapi);
-        if (!blob) return platform::fail(blob.error());
-        auto data = unprotect(*blob);
-        if (!data) return platform::fail(data.error());
-        return SecretText{std::move(*data), false};
+        QV_TRY(auto blob, unB64Std(f->dpapi));
+        QV_TRY(auto data, unprotect(blob));
+        return SecretText{std::move(data), false};
     }
     return SecretText{std::move(*bytes), true};
 }
@@ -167,7 +159,7 @@ std::optional<Saved> LoadSaved(const std::string& folder) {
     if (!text) return std::nullopt;
     auto s = platform::decodeText<Saved>(text->data);
     if (!s || s->Token.empty() || s->LoginURL.empty()) return std::nullopt;
-    if (s->Expires > 0 && nowMillis() > s->Expires) {
+    if (s->Expires > 0 && platform::unixMillis() > s->Expires) {
         ClearSaved(folder);
         return std::nullopt;
     }

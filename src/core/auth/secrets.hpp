@@ -58,9 +58,6 @@ void ClearAccess(const std::string& folder);
 // Equal after trimming blanks and every trailing "/", without regard to case.
 bool sameLogin(std::string_view a, std::string_view b);
 
-// The current time in Unix milliseconds (replaceable for tests).
-extern std::function<std::int64_t()> nowMillis;
-
 }  // namespace auth
 
 QV_JSON_FIELDS(auth::Saved, field("login_url", &auth::Saved::LoginURL), field("token", &auth::Saved::Token),

@@ -30,7 +30,7 @@ platform::Expect<CatalogPtr> LoadCatalog(const platform::Context& ctx, std::stri
     while (worldURL.ends_with('/')) worldURL.remove_suffix(1);
     const std::string base(worldURL);
     CatalogAnswer a;
-    if (auto st = Do(ctx, "GET", base + "/api/catalog", "", nullptr, into(a)); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", base + "/api/catalog", "", nullptr, into(a)));
     auto c = std::make_shared<Catalog>();
     for (auto& o : a.Objects) c->Objects.insert_or_assign(o.ID, std::move(o));
     c->Techs = std::move(a.Techs);
@@ -39,8 +39,7 @@ platform::Expect<CatalogPtr> LoadCatalog(const platform::Context& ctx, std::stri
         for (size_t i = 0; i < two.size() && i < steps.size(); ++i) two[i] = steps[i];
         c->Upgrades[role] = two;
     }
-    if (auto st = Do(ctx, "GET", base + "/api/rules?bare=1", "", nullptr, into(c->Book)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", base + "/api/rules?bare=1", "", nullptr, into(c->Book)));
     return CatalogPtr(std::move(c));
 }
 

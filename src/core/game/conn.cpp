@@ -6,6 +6,7 @@
 #include "core/game/http.hpp"
 #include "core/game/worlds.hpp"
 #include "platform/ws.hpp"
+#include "platform/encode.hpp"
 
 namespace game {
 
@@ -66,23 +67,6 @@ private:
     bool atType_ = false;
 };
 
-std::string queryEscape(std::string_view s) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string_view trimSlashes(std::string_view s) {
     while (s.ends_with('/')) s.remove_suffix(1);
     return s;
@@ -127,16 +111,12 @@ platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_v
 platform::Expect<Conn> Connect(const platform::Context& ctx, std::string_view worldURL, std::string_view token,
                                const QueueFunc& onQueue) {
     // One reading of the address for the check, the ticket and the socket.
-    auto base = SecureURL(trimSlashes(worldURL));
-    if (!base) return platform::fail(base.error());
-    auto ticket = WaitTicket(ctx, base->text, token, onQueue);
-    if (!ticket) return platform::fail(ticket.error());
-    auto addr = WsAddress(*base, *ticket);
-    if (!addr) return platform::fail(addr.error());
-    auto s = platform::ws::Socket::dial(ctx, *addr);
-    if (!s) return platform::fail(s.error());
-    (*s)->setReadLimit(ReadLimit);
-    return Conn(std::move(*s));
+    QV_TRY(auto base, SecureURL(trimSlashes(worldURL)));
+    QV_TRY(auto ticket, WaitTicket(ctx, base.text, token, onQueue));
+    QV_TRY(auto addr, WsAddress(base, ticket));
+    QV_TRY(auto s, platform::ws::Socket::dial(ctx, addr));
+    s->setReadLimit(ReadLimit);
+    return Conn(std::move(s));
 }
 
 platform::Expect<Conn> Connect(const platform::Context& ctx, const World& w, std::string_view token,
@@ -157,11 +137,10 @@ platform::Status Conn::Send(const platform::Context& ctx, const platform::json& 
 
 platform::Expect<Frame> Conn::Read(const platform::Context& ctx) const {
     if (!s_) return platform::fail(platform::ws::ErrClosed);
-    auto m = s_->read(ctx);
-    if (!m) return platform::fail(m.error());
+    QV_TRY(auto m, s_->read(ctx));
     Frame f;
-    f.type = FrameType(*m);
-    f.raw = std::move(*m);
+    f.type = FrameType(m);
+    f.raw = std::move(m);
     return f;
 }
 

@@ -9,25 +9,22 @@ const platform::Error ErrNoPlayer = platform::Error::make("no player");
 
 static platform::Expect<PlayerPtr> playerFrom(const platform::json& j) {
     if (j.is_null()) return platform::fail(ErrNoPlayer);
-    auto p = platform::decode<Player>(j);
-    if (!p) return platform::fail(p.error());
+    QV_TRY(auto p, platform::decode<Player>(j));
     // The worker lists are four slots on the wire; screens index them directly.
-    p->Idle.resize(4);
-    p->Working.resize(4);
-    return std::make_shared<const Player>(std::move(*p));
+    p.Idle.resize(4);
+    p.Working.resize(4);
+    return std::make_shared<const Player>(std::move(p));
 }
 
 platform::Expect<PlayerPtr> ParsePlayer(std::string_view raw) {
     if (raw.empty()) return platform::fail(ErrNoPlayer);
-    auto j = platform::parseJSON(raw);
-    if (!j) return platform::fail(j.error());
-    return playerFrom(*j);
+    QV_TRY(auto j, platform::parseJSON(raw));
+    return playerFrom(j);
 }
 
 platform::Expect<PlayerPtr> MeMessage(std::string_view raw) {
-    auto j = platform::parseJSON(raw);
-    if (!j) return platform::fail(j.error());
-    const platform::json* p = platform::findKey(*j, "player");
+    QV_TRY(auto j, platform::parseJSON(raw));
+    const platform::json* p = platform::findKey(j, "player");
     if (!p) return platform::fail(ErrNoPlayer);
     return playerFrom(*p);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/http.hpp"
+#include "platform/envelope.hpp"
 
 namespace game {
 
@@ -35,13 +36,8 @@ platform::http::Request newRequest(const platform::Context& ctx, std::string_vie
 // The answer of a status outside 2xx: its fields are read where the body
 // allows, and the Error stands whatever the body held.
 platform::Error serverError(int status, std::string_view body) {
-    std::string code, message;
-    auto j = platform::parseJSON(body);
-    if (j && j->is_object()) {
-        if (auto v = platform::findKey(*j, "error"); v && v->is_string()) code = v->get<std::string>();
-        if (auto v = platform::findKey(*j, "message"); v && v->is_string()) message = v->get<std::string>();
-    }
-    return platform::Error::of<Error>(status, std::move(code), std::move(message));
+    auto env = platform::readEnvelope(body);
+    return platform::Error::of<Error>(status, std::move(env.error), std::move(env.message));
 }
 
 bool ok(int status) { return status >= 200 && status <= 299; }
@@ -49,11 +45,10 @@ bool ok(int status) { return status >= 200 && status <= 299; }
 // Sends a JSON or upload call and reads its answer as Do does.
 platform::Status call(platform::http::Request req, const Out& out) {
     req.maxBody = answerLimit;
-    auto resp = platform::http::transport()->roundTrip(req);
-    if (!resp) return platform::fail(resp.error());
+    QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
     // A failure while reading the answer is not reported: what was read is used.
-    if (!ok(resp->status)) return platform::fail(serverError(resp->status, resp->body));
-    if (out) return out(resp->body);
+    if (!ok(resp.status)) return platform::fail(serverError(resp.status, resp.body));
+    if (out) return out(resp.body);
     return {};
 }
 
@@ -91,13 +86,12 @@ platform::Expect<Bytes> GetBytes(const platform::Context& ctx, std::string_view 
     // One byte past the limit tells a body that is too large from one that fits.
     const std::int64_t cap = std::max<std::int64_t>(max, 0);
     req.maxBody = cap < std::numeric_limits<std::int64_t>::max() ? static_cast<std::size_t>(cap) + 1 : 0;
-    auto resp = platform::http::transport()->roundTrip(req);
-    if (!resp) return platform::fail(resp.error());
-    if (resp->bodyError) return platform::fail(resp->bodyError);
-    if (!ok(resp->status)) return platform::fail(serverError(resp->status, resp->body));
-    if (static_cast<std::int64_t>(resp->body.size()) > max)
+    QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
+    if (resp.bodyError) return platform::fail(resp.bodyError);
+    if (!ok(resp.status)) return platform::fail(serverError(resp.status, resp.body));
+    if (static_cast<std::int64_t>(resp.body.size()) > max)
         return platform::fail("the file is larger than " + std::to_string(max) + " bytes");
-    return Bytes{std::move(resp->body), resp->headers.get("Content-Type")};
+    return Bytes{std::move(resp.body), resp.headers.get("Content-Type")};
 }
 
 platform::Status PostBytes(const platform::Context& ctx, std::string_view rawURL, std::string_view token,

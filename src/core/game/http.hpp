@@ -45,9 +45,8 @@ using Out = std::function<platform::Status(std::string_view body)>;
 template <class T>
 Out into(T& v) {
     return [&v](std::string_view body) -> platform::Status {
-        auto r = platform::decodeText<T>(body);
-        if (!r) return platform::fail(r.error());
-        v = std::move(*r);
+        QV_TRY(auto r, platform::decodeText<T>(body));
+        v = std::move(r);
         return {};
     };
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/game/http.hpp"
+#include "platform/encode.hpp"
 
 namespace game {
 

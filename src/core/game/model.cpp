@@ -1,4 +1,5 @@
 #include "core/game/model.hpp"
+#include "platform/clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -42,11 +43,6 @@ QV_JSON_FIELDS(game::Change, field("kind", &game::Change::Kind), field("entity",
 QV_JSON_FIELDS(game::BatchFrame, field("changes", &game::BatchFrame::Changes))
 
 namespace game {
-
-std::function<std::int64_t()> localMillis = [] {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-};
 
 std::shared_ptr<Map> NewMap() { return std::make_shared<Map>(); }
 
@@ -103,12 +99,11 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
             fresh.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
         });
         if (!rest) return platform::fail(rest.error());
-        auto f = platform::decode<SnapshotFrame>(*rest);
-        if (!f) return platform::fail(f.error());
+        QV_TRY(auto f, platform::decode<SnapshotFrame>(*rest));
         {
             std::unique_lock l(mu);
             ents.swap(fresh);
-            if (f->ServerTime > 0) skew = platform::satSub(f->ServerTime, localMillis());
+            if (f.ServerTime > 0) skew = platform::satSub(f.ServerTime, platform::unixMillis());
         }
         return true;  // the old entities are freed here, outside the lock
     }
@@ -120,9 +115,8 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
             add.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
         });
         if (!rest) return platform::fail(rest.error());
-        auto f = platform::decode<RegionFrame>(*rest);
-        if (!f) return platform::fail(f.error());
-        Rect r = rectOf(f->Rect);
+        QV_TRY(auto f, platform::decode<RegionFrame>(*rest));
+        Rect r = rectOf(f.Rect);
         std::vector<std::shared_ptr<const Entity>> gone;
         std::unique_lock l(mu);
         if (!r.empty())
@@ -151,20 +145,18 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
             return {};
         });
         if (!rest) return platform::fail(rest.error());
-        auto f = platform::decode<VisionFrame>(*rest);
-        if (!f) return platform::fail(f.error());
-        if (f->Visible.empty()) f->Visible = std::move(visible);
-        applyVision(rectOf(f->Rect), f->Visible);
+        QV_TRY(auto f, platform::decode<VisionFrame>(*rest));
+        if (f.Visible.empty()) f.Visible = std::move(visible);
+        applyVision(rectOf(f.Rect), f.Visible);
         return true;
     }
     if (typ == "change") {
-        auto f = decodeFrame<Change>(raw);
-        if (!f) return platform::fail(f.error());
+        QV_TRY(auto f, decodeFrame<Change>(raw));
         std::shared_ptr<const Entity> e;
-        if (f->Kind != "remove") e = std::make_shared<const Entity>(std::move(f->Entity));
+        if (f.Kind != "remove") e = std::make_shared<const Entity>(std::move(f.Entity));
         std::unique_lock l(mu);
         if (e) ents.insert_or_assign(e->ID, std::move(e));
-        else ents.erase(f->Entity.ID);
+        else ents.erase(f.Entity.ID);
         return true;
     }
     if (typ == "change_batch") {
@@ -183,7 +175,7 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
             return {};
         });
         if (!rest) return platform::fail(rest.error());
-        if (auto f = platform::decode<BatchFrame>(*rest); !f) return platform::fail(f.error());
+        QV_TRY_STATUS(platform::decode<BatchFrame>(*rest));
         std::unique_lock l(mu);
         for (auto& [id, e] : steps) {
             if (e) ents.insert_or_assign(id, std::move(e));
@@ -231,7 +223,7 @@ void Map::SetSkew(std::int64_t ms) {
 }
 
 std::int64_t Map::ServerNow() const {
-    auto now = localMillis();
+    auto now = platform::unixMillis();
     std::shared_lock l(mu);
     return platform::satAdd(now, skew);
 }

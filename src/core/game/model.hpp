@@ -19,9 +19,6 @@
 
 namespace game {
 
-// The local wall clock in milliseconds since 1970; tests replace it.
-extern std::function<std::int64_t()> localMillis;
-
 // A vision frame that finds more cells than this in the seen set starts it afresh.
 inline constexpr std::size_t MaxSeenCells = 500000;
 // The most cells one vision frame visits while clearing or while adding; the

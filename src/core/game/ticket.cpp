@@ -6,10 +6,11 @@
 #include "core/game/http.hpp"
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/clock.hpp"
+#include "platform/envelope.hpp"
 
 namespace game {
 
-std::function<platform::Clock::time_point()> lineNow = [] { return platform::Clock::now(); };
 std::function<bool(const platform::Context&, platform::Duration)> lineSleep =
     [](const platform::Context& ctx, platform::Duration d) { return ctx.sleep(d); };
 
@@ -18,29 +19,6 @@ namespace {
 constexpr std::size_t answerLimit = 64u << 10;
 constexpr auto requestLimit = std::chrono::seconds(30);
 constexpr auto longestWait = std::chrono::seconds(30);
-
-// The line's answer. Each key is read on its own, so one of a wrong type
-// leaves only itself empty.
-struct LineAnswer {
-    std::string ticket, error, message;
-    long long position = 0, eta = 0, retryAfter = 0;
-};
-
-LineAnswer readAnswer(std::string_view body) {
-    LineAnswer a;
-    auto j = platform::parseJSON(body);
-    if (!j || !j->is_object()) return a;
-    auto take = [&](const char* key, auto& out) {
-        if (const platform::json* v = platform::findKey(*j, key); v && !v->is_null()) (void)platform::readJSON(*v, out);
-    };
-    take("ticket", a.ticket);
-    take("error", a.error);
-    take("message", a.message);
-    take("position", a.position);
-    take("eta_seconds", a.eta);
-    take("retry_after", a.retryAfter);
-    return a;
-}
 
 // A decimal whole number with an optional sign, nothing else.
 bool wholeNumber(std::string_view s, long long& out) {
@@ -73,7 +51,7 @@ std::chrono::seconds LineWait(long long retryAfter, std::string_view retryAfterH
 platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::string_view worldURL,
                                          std::string_view token, const QueueFunc& onQueue) {
     while (worldURL.ends_with('/')) worldURL.remove_suffix(1);
-    const auto deadline = lineNow() + LinePatience;
+    const auto deadline = platform::steadyNow() + LinePatience;
     std::string place;
     for (;;) {
         platform::http::Request req;
@@ -84,23 +62,22 @@ platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::stri
         req.keepPartial = true;  // what was read of a long or broken answer is used
         req.headers.set("Authorization", "Bearer " + std::string(token));
         if (!place.empty()) req.headers.set("X-QV-Ticket", place);
-        auto resp = platform::http::transport()->roundTrip(req);
-        if (!resp) return platform::fail(resp.error());
+        QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
 
-        LineAnswer a = readAnswer(resp->body);
-        auto wait = LineWait(a.retryAfter, resp->headers.get("Retry-After"));
-        if (resp->status == 200 && !a.ticket.empty()) return a.ticket;
-        if (resp->status == 202) {
+        const platform::Envelope a = platform::readEnvelope(resp.body);
+        auto wait = LineWait(a.retryAfter, resp.headers.get("Retry-After"));
+        if (resp.status == 200 && !a.ticket.empty()) return a.ticket;
+        if (resp.status == 202) {
             if (!a.ticket.empty()) place = a.ticket;
-            else if (auto h = resp->headers.get("X-QV-Ticket"); !h.empty()) place = h;
+            else if (auto h = resp.headers.get("X-QV-Ticket"); !h.empty()) place = h;
             if (onQueue) onQueue(toInt(a.position), toInt(a.eta));
-        } else if (resp->status == 503 && a.error == "busy") {
+        } else if (resp.status == 503 && a.error == "busy") {
             if (onQueue) onQueue(0, 0);
         } else {
-            return platform::fail(platform::Error::of<Error>(resp->status, a.error, a.message));
+            return platform::fail(platform::Error::of<Error>(resp.status, a.error, a.message));
         }
         // Give up as soon as the next wait would end past the patience.
-        if (lineNow() + wait > deadline)
+        if (platform::steadyNow() + wait > deadline)
             return platform::fail(platform::Error::of<Error>(
                 503, "queue_timeout", "The game stayed too busy to take you in. Please try again later."));
         if (!lineSleep(ctx, wait)) {

@@ -18,9 +18,8 @@ using QueueFunc = std::function<void(int position, int etaSeconds)>;
 // How long the line is waited on in all.
 inline constexpr std::chrono::minutes LinePatience{15};
 
-// The line's clock and its wait between attempts (false when ctx ended
-// first); tests replace them.
-extern std::function<platform::Clock::time_point()> lineNow;
+// The line's wait between attempts (false when ctx ended first); tests
+// replace it.
 extern std::function<bool(const platform::Context&, platform::Duration)> lineSleep;
 
 // The wait before asking again: the answer's retry_after when not 0, else the

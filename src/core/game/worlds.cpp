@@ -52,14 +52,13 @@ std::string at(std::string_view base, std::string_view path) {
 platform::Expect<std::vector<World>> Worlds(const platform::Context& ctx, std::string_view loginURL,
                                             std::string_view token) {
     wa::worldList a;
-    if (auto st = Do(ctx, "GET", at(loginURL, "/api/worlds"), token, nullptr, into(a)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", at(loginURL, "/api/worlds"), token, nullptr, into(a)));
     return std::move(a.worlds);
 }
 
 platform::Expect<Me> WhoAmI(const platform::Context& ctx, const World& w, std::string_view token) {
     wa::me a;
-    if (auto st = Do(ctx, "GET", at(w.URL, "/api/me"), token, nullptr, into(a)); !st) return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", at(w.URL, "/api/me"), token, nullptr, into(a)));
     Me m;
     m.Account = std::move(a.account);
     m.World = std::move(a.world);
@@ -84,8 +83,7 @@ platform::Expect<bool> Join(const platform::Context& ctx, const World& w, std::s
 platform::Expect<std::vector<ZoneChoice>> JoinZones(const platform::Context& ctx, const World& w,
                                                     std::string_view token) {
     wa::zoneList a;
-    if (auto st = Do(ctx, "GET", at(w.URL, "/api/join-zones"), token, nullptr, into(a)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", at(w.URL, "/api/join-zones"), token, nullptr, into(a)));
     return std::move(a.zones);
 }
 
@@ -93,8 +91,7 @@ platform::Expect<std::string> PlayerHandle(const platform::Context& ctx, const W
                                            std::int64_t id) {
     if (id == 0) return std::string("Nature");
     wa::handle a;
-    if (auto st = Do(ctx, "GET", at(w.URL, "/api/player/" + std::to_string(id)), token, nullptr, into(a)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", at(w.URL, "/api/player/" + std::to_string(id)), token, nullptr, into(a)));
     if (a.handle.empty()) return "player " + std::to_string(id);
     return std::move(a.handle);
 }
@@ -102,8 +99,7 @@ platform::Expect<std::string> PlayerHandle(const platform::Context& ctx, const W
 platform::Expect<std::optional<Persona>> GetPersona(const platform::Context& ctx, std::string_view loginURL,
                                                     std::string_view token) {
     wa::persona a;
-    if (auto st = Do(ctx, "GET", at(loginURL, "/api/persona"), token, nullptr, into(a)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "GET", at(loginURL, "/api/persona"), token, nullptr, into(a)));
     return std::move(a.persona);
 }
 
@@ -111,16 +107,14 @@ platform::Expect<std::optional<Persona>> CreatePersona(const platform::Context& 
                                                        std::string_view token, std::string_view username) {
     platform::json body = {{"username", std::string(username)}};
     wa::persona a;
-    if (auto st = Do(ctx, "POST", at(loginURL, "/api/persona"), token, &body, into(a)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "POST", at(loginURL, "/api/persona"), token, &body, into(a)));
     return std::move(a.persona);
 }
 
 platform::Expect<std::string> PersonaSession(const platform::Context& ctx, std::string_view loginURL,
                                              std::string_view token) {
     wa::session a;
-    if (auto st = Do(ctx, "POST", at(loginURL, "/api/persona/session"), token, nullptr, into(a)); !st)
-        return platform::fail(st.error());
+    QV_TRY_STATUS(Do(ctx, "POST", at(loginURL, "/api/persona/session"), token, nullptr, into(a)));
     return std::move(a.token);
 }
 

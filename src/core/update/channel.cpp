@@ -15,6 +15,7 @@
 #include <re2/re2.h>
 
 #include "core/game/http.hpp"
+#include "platform/encode.hpp"
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
 
@@ -128,14 +129,13 @@ platform::Expect<std::string> fetch(const platform::Context& ctx, const std::str
     req.ctx = ctx.withTimeout(requestLimit);
     req.maxBody = limit;
     req.keepPartial = true;
-    auto resp = platform::http::transport()->roundTrip(req);
-    if (!resp) return platform::fail(resp.error());
-    if (resp->status != 200) {
+    QV_TRY(auto resp, platform::http::transport()->roundTrip(req));
+    if (resp.status != 200) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, " answered %d", resp->status);
+        std::snprintf(buf, sizeof buf, " answered %d", resp.status);
         return platform::fail("update: " + url + buf);
     }
-    return std::move(resp->body);
+    return std::move(resp.body);
 }
 
 class sha256 {
@@ -146,13 +146,7 @@ public:
         unsigned char d[32];
         unsigned int n = 0;
         EVP_DigestFinal_ex(ctx_.get(), d, &n);
-        static const char digits[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned i = 0; i < n; ++i) {
-            out.push_back(digits[d[i] >> 4]);
-            out.push_back(digits[d[i] & 15]);
-        }
-        return out;
+        return platform::hexEncode(d, n);
     }
 
 private:
@@ -199,11 +193,9 @@ platform::Expect<Manifest> Verify(std::string_view manifest, std::string_view si
 
 platform::Expect<Manifest> Latest(const platform::Context& ctx, std::string_view base, const std::vector<Key>& keys) {
     const std::string root = withoutTrailingSlash(base);
-    auto manifest = fetch(ctx, root + "/dl/manifest.json", manifestLimit);
-    if (!manifest) return platform::fail(manifest.error());
-    auto sig = fetch(ctx, root + "/dl/manifest.json.sig", signatureLimit);
-    if (!sig) return platform::fail(sig.error());
-    return Verify(*manifest, *sig, keys);
+    QV_TRY(auto manifest, fetch(ctx, root + "/dl/manifest.json", manifestLimit));
+    QV_TRY(auto sig, fetch(ctx, root + "/dl/manifest.json.sig", signatureLimit));
+    return Verify(manifest, sig, keys);
 }
 
 platform::Status Download(const platform::Context& ctx, std::string_view base, const Manifest& m,

@@ -54,9 +54,8 @@ void SetArguments(std::vector<std::string> args) {
 }
 
 platform::Expect<std::string> NewFilePath() {
-    auto exe = executablePath();
-    if (!exe) return platform::fail(exe.error());
-    return *exe + ".new";
+    QV_TRY(auto exe, executablePath());
+    return exe + ".new";
 }
 
 platform::Status Swap(const std::string& exe, const std::string& newPath) {
@@ -75,11 +74,10 @@ platform::Status Swap(const std::string& exe, const std::string& newPath) {
 }
 
 platform::Status Apply(const std::string& newPath) {
-    auto exe = executablePath();
-    if (!exe) return platform::fail(exe.error());
+    QV_TRY(auto exe, executablePath());
     std::error_code ec;
-    auto real = fs::canonical(*exe, ec);
-    if (ec) return platform::fail(*exe + ": " + ec.message());
+    auto real = fs::canonical(exe, ec);
+    if (ec) return platform::fail(exe + ": " + ec.message());
     const std::string path = real.string();
     if (auto st = Swap(path, newPath); !st) return st;
     std::vector<std::string> args;

@@ -7,6 +7,7 @@
 #include "desk/prefs.hpp"
 #include "platform/sat.hpp"
 #include "desk/play/play_scene.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -138,7 +139,7 @@ void playScene::requestView(const rect& mr) {
     if (haveView && lastView.x <= need.x && lastView.y <= need.y && need.x2 <= lastView.x2 &&
         need.y2 <= lastView.y2)
         return;
-    auto now = playClock();
+    auto now = platform::steadyNow();
     if (now - lastViewAt < 150ms) return;
     viewBox r = viewRect(mr, cell, viewMargin);
     sending = haveView = true;

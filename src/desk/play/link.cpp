@@ -9,6 +9,7 @@
 #include "desk/netmsg.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/play/play_scene.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -29,15 +30,15 @@ platform::Duration keepAliveEvery = 3s;
 std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend =
     [](const platform::Context& ctx, const game::Conn& c) { return c.RequestMe(ctx); };
 
-std::pair<bool, bool> linkRetryable(const platform::Error& err) {
+linkFailure linkRetryable(const platform::Error& err) {
     if (auto* e = err.as<game::Error>()) {
         int s = e->Status;
-        if (s == 401) return {false, true};
-        if (s == 408 || s == 425 || s == 429 || s >= 500) return {true, false};
-        return {false, false};
+        if (s == 401) return {.retry = false, .signedOut = true};
+        if (s == 408 || s == 425 || s == 429 || s >= 500) return {.retry = true};
+        return {};
     }
-    if (err.is(game::ErrInsecureURL)) return {false, false};
-    return {true, false};
+    if (err.is(game::ErrInsecureURL)) return {};
+    return {.retry = true};
 }
 
 void playScene::run(platform::Context ctx) {
@@ -77,12 +78,12 @@ void keepAlive(platform::Context ctx, game::Conn c) {
 
 }  // namespace
 
-std::pair<bool, bool> playScene::session(const platform::Context& ctx) {
-    auto fail = [&](const platform::Error& err) -> std::pair<bool, bool> {
-        if (ctx.done()) return {false, false};
+sessionEnd playScene::session(const platform::Context& ctx) {
+    auto fail = [&](const platform::Error& err) -> sessionEnd {
+        if (ctx.done()) return {};
         auto [retry, signedOut] = linkRetryable(err);
         if (!retry) refused(err, signedOut);
-        return {retry, false};
+        return {.retry = retry};
     };
     auto who = gameWhoAmI(ctx.withTimeout(30s), w, token);
     if (!who) return fail(who.error());
@@ -112,9 +113,9 @@ std::pair<bool, bool> playScene::session(const platform::Context& ctx) {
     for (;;) {
         auto f = c->Read(ctx);
         if (!f) {
-            if (ctx.done()) return {false, true};
+            if (ctx.done()) return {.retry = false, .connected = true};
             setStatus("Connection lost: " + netProblem(f.error()) + ".", true);
-            return {true, true};
+            return {.retry = true, .connected = true};
         }
         dispatch(*f);
     }
@@ -144,7 +145,7 @@ void playScene::linkDown() {
     {
         std::lock_guard l(mu);
         if (linkSince == platform::Clock::time_point{}) {
-            linkSince = playClock();
+            linkSince = platform::steadyNow();
             first = true;
         }
         conn = {};
@@ -157,9 +158,9 @@ void playScene::linkUp() {
     linkSince = {};
 }
 
-std::pair<bool, platform::Clock::time_point> playScene::linkIsDown() const {
+linkState playScene::linkIsDown() const {
     std::lock_guard l(mu);
-    return {linkSince != platform::Clock::time_point{}, linkSince};
+    return {.down = linkSince != platform::Clock::time_point{}, .since = linkSince};
 }
 
 void playScene::failPending() {
@@ -188,7 +189,7 @@ void playScene::probeLink() {
     if (probing.exchange(true)) return;
     platform::go([self = shared_from_this()] {
         auto who = gameWhoAmI(platform::Context::background().withTimeout(6s), self->w, self->token);
-        if (!who && linkRetryable(who.error()).first) self->linkBroken();
+        if (!who && linkRetryable(who.error()).retry) self->linkBroken();
         self->probing = false;
     });
 }
@@ -226,13 +227,10 @@ void playScene::drawLink(Game& game, Image& dst) {
     if (!down) return;
     double W = game.w, H = game.h;
     fillRect(dst, 0, 0, W, H, Color{0, 0, 0, 192});
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, ms);
+    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, platform::unixMillis());
     const char* t = "Reconnecting...";
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
-    if (playClock() - since > 3s) {
+    if (platform::steadyNow() - since > 3s) {
         if (buttonColored(dst, linkExitRect(game), "Exit", true, colButton, colButtonH)) {
             leaveTo(newHomeScene(game));
         }

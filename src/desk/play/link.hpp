@@ -23,16 +23,31 @@ extern std::function<platform::Expect<game::Conn>(const platform::Context&, cons
     gameConnect;
 // The wait before the next attempt: 1 s, 2 s, then 3 s.
 extern std::function<platform::Duration(int attempt)> linkBackoff;
-// The play screen's clock (link down time, view request spacing, toasts).
-extern std::function<platform::Clock::time_point()> playClock;
 // The keep-alive's interval and the rule-book loader's wait between tries.
 extern platform::Duration keepAliveEvery;
 // The keep-alive's send on one connection.
 extern std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend;
 extern platform::Duration catalogRetryWait;
 
-// The classification of a link failure: may it be retried, did it sign the player out.
-std::pair<bool, bool> linkRetryable(const platform::Error& err);
+// What a link failure means: may it be retried, did it sign the player out.
+struct linkFailure {
+    bool retry = false;
+    bool signedOut = false;
+};
+linkFailure linkRetryable(const platform::Error& err);
+
+// How one session of the link ended: try again, and had it been connected
+// (which starts the back-off over).
+struct sessionEnd {
+    bool retry = false;
+    bool connected = false;
+};
+
+// Whether the link is down, and since when.
+struct linkState {
+    bool down = false;
+    platform::Clock::time_point since{};
+};
 
 // The waiting line's status line for a place and a wait in seconds.
 std::string queueText(int pos, int eta);

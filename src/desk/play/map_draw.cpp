@@ -5,6 +5,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -19,11 +20,6 @@ constexpr Color ownerColors[6] = {{224, 90, 74, 255},  {74, 138, 224, 255}, {224
 Color stripeColour(std::int64_t owner, const game::Player* me) {
     if (me && owner == me->ID) return colMine;
     return ownerColors[((owner % 6) + 6) % 6];
-}
-
-std::int64_t localMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 struct cellKey {
@@ -94,7 +90,7 @@ void playScene::draw(Game& game, Image& dst) {
 void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     mapMarks = std::move(mapMarksCur);
     mapMarksCur.clear();
-    std::int64_t now = localMs();
+    std::int64_t now = platform::unixMillis();
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
     std::set<cellKey> water;
     std::vector<game::Entity> nature, other, buildings, units, marks;

@@ -3,6 +3,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "desk/services.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -30,7 +31,7 @@ void playScene::notifyUnread() {
         lastUnread = p->Unread;
         return;
     }
-    auto now = playClock();
+    auto now = platform::steadyNow();
     if (p->Unread > lastUnread && (lastNotify == platform::Clock::time_point{} || now - lastNotify > 2s)) {
         lastNotify = now;
         notifyPlayer("You have a new message.");

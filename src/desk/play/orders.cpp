@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "desk/play/play_scene.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -80,11 +81,11 @@ void playScene::refreshMe() {
     platform::go([c] { (void)c.RequestMe(platform::Context::background().withTimeout(10s)); });
 }
 
-void playScene::say(std::string text) { toast = {std::move(text), false, playClock() + 6s}; }
-void playScene::sayBad(std::string text) { toast = {std::move(text), true, playClock() + 8s}; }
+void playScene::say(std::string text) { toast = {std::move(text), false, platform::steadyNow() + 6s}; }
+void playScene::sayBad(std::string text) { toast = {std::move(text), true, platform::steadyNow() + 8s}; }
 
 void playScene::drawToast(Image& dst, const rect& mr) {
-    if (toast.text.empty() || playClock() > toast.until) return;
+    if (toast.text.empty() || platform::steadyNow() > toast.until) return;
     auto lines = wrap(toast.text, 15, mr.w - 80);
     double w = 0;
     for (const auto& l : lines) w = std::max(w, textWidth(l, 15));

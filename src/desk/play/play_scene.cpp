@@ -9,7 +9,6 @@ namespace desk {
 
 using namespace std::chrono_literals;
 
-std::function<platform::Clock::time_point()> playClock = [] { return platform::Clock::now(); };
 platform::Duration catalogRetryWait = 5s;
 
 playScene::playScene(Game& game, game::World world) : g(game), post(game.poster()), w(std::move(world)), m(game::NewMap()) {}

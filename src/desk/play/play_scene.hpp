@@ -111,11 +111,11 @@ public:
 
     // The link (link.cpp).
     void run(platform::Context ctx);
-    std::pair<bool, bool> session(const platform::Context& ctx);
+    sessionEnd session(const platform::Context& ctx);
     void linkDown();
     void linkUp();
-    std::pair<bool, platform::Clock::time_point> linkIsDown() const;
-    bool linkBlocks() const { return linkIsDown().first; }
+    linkState linkIsDown() const;
+    bool linkBlocks() const { return linkIsDown().down; }
     void failPending();
     void linkBroken();
     void probeLink();

@@ -59,9 +59,8 @@ std::shared_ptr<formScene> startTwoFactorForm(Game& g, const auth::Account& a) {
         form.run(
             g, "Working... (the password is turned into a key on this computer first)",
             [c, token, user, pw, setup](const platform::Context& ctx) -> platform::Status {
-                auto s = auth::StartTwoFactor(c, ctx, token, user, pw);
-                if (!s) return platform::fail(s.error());
-                *setup = *s;
+                QV_TRY(auto s, auth::StartTwoFactor(c, ctx, token, user, pw));
+                *setup = std::move(s);
                 return {};
             },
             [setup, acct](Game& g, formScene& form, const platform::Error& err) {
@@ -93,9 +92,8 @@ std::shared_ptr<formScene> confirmTwoFactorForm(Game& g, const auth::Account& a,
         form.run(
             g, "Checking the code...",
             [c, token, code, codes](const platform::Context& ctx) -> platform::Status {
-                auto r = auth::FinishTwoFactor(c, ctx, token, code);
-                if (!r) return platform::fail(r.error());
-                *codes = *r;
+                QV_TRY(auto r, auth::FinishTwoFactor(c, ctx, token, code));
+                *codes = std::move(r);
                 return {};
             },
             [codes](Game& g, formScene& form, const platform::Error& err) {

@@ -10,12 +10,12 @@
 #include "desk/screens/update_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
 using namespace std::chrono_literals;
 
-std::function<std::chrono::steady_clock::time_point()> updateClock = [] { return std::chrono::steady_clock::now(); };
 
 bool owesTwoFactor(const auth::Account* a) { return a && a->TwoFactorRequired && !a->TwoFactor; }
 
@@ -92,7 +92,7 @@ void homeScene::resend(Game& g) {
 
 void homeScene::checkForUpdate(Game& g) {
     checking = true;
-    checkedAt = updateClock();
+    checkedAt = platform::steadyNow();
     auto keys = updateKeys();
     const std::int64_t build = BuildNumber();
     const std::string base = g.cfg.Server;
@@ -115,7 +115,7 @@ void homeScene::checkForUpdate(Game& g) {
 }
 
 void homeScene::update(Game& g) {
-    if (updatesOn(g) && !checking && !newer && updateClock() - checkedAt > 600s) checkForUpdate(g);
+    if (updatesOn(g) && !checking && !newer && platform::steadyNow() - checkedAt > 600s) checkForUpdate(g);
 }
 
 rect updateLinkRect(const Game& g) { return {14, g.h - 48.0, textWidth("Update available", 13) + 4, 18}; }

@@ -68,8 +68,6 @@ private:
 
 // Where the "Update available" link stands.
 rect updateLinkRect(const Game& g);
-// The clock of the update checks (replaceable for tests).
-extern std::function<std::chrono::steady_clock::time_point()> updateClock;
 
 // The home screen, its account load started.
 std::shared_ptr<homeScene> newHomeScene(Game& g);

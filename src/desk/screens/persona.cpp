@@ -46,8 +46,7 @@ void personaForm(Game& g) {
         form.run(
             g, "Creating...",
             [url, token, n](const platform::Context& ctx) -> platform::Status {
-                auto r = game::CreatePersona(ctx, url, token, n);
-                if (!r) return platform::fail(r.error());
+                QV_TRY_STATUS(game::CreatePersona(ctx, url, token, n));
                 return {};
             },
             [n](Game&, formScene& form, const platform::Error& err) {

@@ -7,13 +7,13 @@
 
 #include "platform/gfx/clipboard.hpp"
 #include "platform/utf8.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
 namespace gfx = platform::gfx;
 namespace utf8 = platform::utf8;
 
-std::function<std::chrono::system_clock::time_point()> editNow = [] { return std::chrono::system_clock::now(); };
 std::function<std::string()> clipGet = [] { return gfx::clipboardText(); };
 std::function<void(std::string_view)> clipSet = [](std::string_view s) { gfx::setClipboardText(s); };
 
@@ -270,7 +270,7 @@ void editor::keys(std::string& text, const editOpts& o) {
 void editor::mouse(const std::u32string& shown, const std::function<int(int, int)>& indexAt, const rect& r) {
     int n = int(shown.size());
     if (pendingClick.ok && r.has(pendingClick.x, pendingClick.y)) {
-        auto now = editNow();
+        auto now = platform::wallNow();
         int x = pendingClick.x, y = pendingClick.y;
         bool series = clickN > 0 && now - lastClick < std::chrono::milliseconds(450) && std::abs(x - clickX) < 5 &&
                       std::abs(y - clickY) < 5;

@@ -15,8 +15,6 @@ namespace desk {
 
 using Key = platform::gfx::Key;
 
-// The clock of click series and of the caret's blink (the wall clock; replaceable).
-extern std::function<std::chrono::system_clock::time_point()> editNow;
 // The clipboard's text, read and written (the system clipboard; replaceable).
 extern std::function<std::string()> clipGet;
 extern std::function<void(std::string_view)> clipSet;
@@ -46,7 +44,6 @@ struct editor {
     std::string seen;
     bool seenOK = false;
     double scrollX = 0;
-    int scrollLine = 0;
     double wantX = -1;
     bool dragging = false;
     std::chrono::system_clock::time_point lastClick{};

@@ -80,27 +80,6 @@ bool localTime(double ms, std::tm& out) {
     return localtime_r(&t, &out) != nullptr;
 }
 
-std::string percent(std::string_view s, bool query) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size() * 3);
-    for (unsigned char c : s) {
-        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!keep) keep = c == '-' || c == '.' || c == '_' || c == '~';
-        if (!keep && !query) keep = c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@';
-        if (keep) {
-            out += char(c);
-        } else if (query && c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 const json& jm(const json& v) { return v.is_object() ? v : emptyObject(); }
@@ -245,8 +224,5 @@ std::string durFmt(double sec) {
     else std::snprintf(buf, sizeof buf, "%llds", (long long)s);
     return buf;
 }
-
-std::string esc(std::string_view s) { return percent(s, false); }
-std::string qesc(std::string_view s) { return percent(s, true); }
 
 }  // namespace desk

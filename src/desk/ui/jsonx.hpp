@@ -59,9 +59,4 @@ std::string rateFmt(double v);
 // Seconds as "2d 3h", "3h 4m", "4m 5s" or "5s".
 std::string durFmt(double sec);
 
-// One URL path segment, percent-escaped.
-std::string esc(std::string_view s);
-// One URL query value, percent-escaped with "+" for blanks.
-std::string qesc(std::string_view s);
-
 }  // namespace desk

@@ -3,6 +3,7 @@
 
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -30,7 +31,7 @@ const std::vector<std::string>& wrapCached(std::string_view s, double size, doub
 }
 
 bool blinkOn() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(editNow().time_since_epoch()).count();
+    auto ms = platform::unixMillis();
     return (ms / 500) % 2 == 0;
 }
 

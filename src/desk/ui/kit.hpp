@@ -133,10 +133,8 @@ public:
     void lower(double d) { dy = d; }
 
     rect textBlockW(std::string_view s, double size, Color c, double bw);
-    rect textBlock(std::string_view s, double size, Color c) { return textBlockW(s, size, c, w); }
     void text(std::string_view s, double size, Color c) { textBlockW(s, size, c, w); }
     void body(std::string_view s) { text(s, 14, colText); }
-    void dim(std::string_view s) { text(s, 13, colDim); }
     void bad(std::string_view s) { text(s, 14, colBad); }
     void good(std::string_view s) { text(s, 14, colGood); }
     void h2(std::string_view s);

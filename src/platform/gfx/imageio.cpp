@@ -224,11 +224,10 @@ Expect<std::vector<std::uint8_t>> encodePNG(const Image& img, bool opaque) {
 }
 
 Status savePNG(const Image& img, const std::string& path, bool opaque) {
-    auto png = encodePNG(img, opaque);
-    if (!png) return fail(png.error());
+    QV_TRY(auto png, encodePNG(img, opaque));
     std::FILE* f = std::fopen(path.c_str(), "wb");  // 0666 before the umask
     if (!f) return fail("image: cannot create " + path);
-    bool ok = std::fwrite(png->data(), 1, png->size(), f) == png->size();
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) return fail("image: cannot write " + path);
     return {};

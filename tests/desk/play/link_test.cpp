@@ -216,18 +216,17 @@ TEST_F(Play, OneProbeAtATime) {
 }
 
 TEST_F(Play, OverlayOffersExitAfterThreeSeconds) {
-    // A frozen clock: only the skew moves it, however slow the machine is.
-    auto base = platform::Clock::now();
-    playClock = [this, base] { return base + skew.load(); };
+    // A frozen clock: only the test moves it, however slow the machine is.
+    clock.freeze();
     world->refuse(503);
     enter();
     ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
     rect exit = playScene::linkExitRect(*g);
     int ex = int(exit.x + 10), ey = int(exit.y + 10);
-    skew = 2900ms;
+    clock.advance(2900ms);
     clickAt(ex, ey);
     EXPECT_EQ(g->scene, ps);
-    skew = 3100ms;
+    clock.advance(200ms);
     clickAt(ex, ey);
     EXPECT_NE(g->scene, ps);
     EXPECT_TRUE(std::dynamic_pointer_cast<homeScene>(g->scene));
@@ -270,12 +269,12 @@ TEST_F(Play, FullVisionIsSwitchedOnOnlyForASuperAdmin) {
 
 TEST_F(Play, TheWaitingLineShowsOnTheStatusLine) {
     world = fake::servePlay(srv, {.waits = 2, .retryAfter = 45, .village = true});
-    auto savedSleep = game::lineSleep;
     struct seenLines {
         std::mutex mu;
         std::vector<std::string> lines;
     };
     auto seen = std::make_shared<seenLines>();
+    // The rig puts the real wait back after the visit has ended.
     game::lineSleep = [seen, this](const platform::Context&, platform::Duration) {
         std::lock_guard l(seen->mu);
         seen->lines.push_back(statusLine());
@@ -283,7 +282,6 @@ TEST_F(Play, TheWaitingLineShowsOnTheStatusLine) {
     };
     enter();
     bool up = until([&] { return connected(); });
-    game::lineSleep = savedSleep;
     ASSERT_TRUE(up);
     std::lock_guard l(seen->mu);
     EXPECT_EQ(seen->lines, (std::vector<std::string>{"The game is very busy. You are number 2 in line (about 2 min).",

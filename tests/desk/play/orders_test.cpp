@@ -56,13 +56,12 @@ TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
 }
 
 TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
-    // A frozen clock: only the skew moves it, however slow the machine is.
-    auto base = platform::Clock::now();
-    playClock = [this, base] { return base + skew.load(); };
+    // A frozen clock: only the test moves it, however slow the machine is.
+    clock.freeze();
     enter();
     ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !ps->sending; }));
     rect mr = ps->mapRect(*g);
-    skew = 1s;
+    clock.advance(1s);
     // Panning less than the margin asks for nothing.
     ps->cx += 2;
     ps->requestView(mr);
@@ -74,11 +73,11 @@ TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
     // A second jump within 150 ms of the last send waits.
     ps->cx += 50;
     auto before = ps->msgID;
-    skew = 1100ms;
+    clock.advance(100ms);
     ps->requestView(mr);
     EXPECT_FALSE(ps->sending);
     EXPECT_EQ(ps->msgID, before);
-    skew = 1200ms;
+    clock.advance(100ms);
     ps->requestView(mr);
     EXPECT_TRUE(ps->sending);
     EXPECT_EQ(ps->msgID, before + 1);
@@ -125,7 +124,7 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
 TEST_F(Play, ToastsReplaceEachOther) {
     ps = std::make_shared<playScene>(*g, w);
     ps->say("Built.");
-    auto t0 = playClock();
+    auto t0 = platform::steadyNow();
     EXPECT_FALSE(ps->toast.bad);
     EXPECT_GE(ps->toast.until - t0, 5900ms);
     ps->sayBad("Not enough gold.");

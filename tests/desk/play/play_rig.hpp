@@ -14,6 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/fake_clock.hpp"
+#include "common/hooks.hpp"
+#include "common/temp_dir.hpp"
+#include "common/until.hpp"
+#include "core/game/ticket.hpp"
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
@@ -32,34 +37,22 @@ class Play : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        dir = std::filesystem::temp_directory_path() /
-              ("qv-play-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        savedTransport_ = platform::http::transport();
-        platform::http::setTransport(platform::http::curlTransport());
-        savedWho_ = gameWhoAmI;
-        savedConnect_ = gameConnect;
-        savedBackoff_ = linkBackoff;
-        savedClock_ = playClock;
-        savedKeep_ = keepAliveSend;
-        savedEvery_ = keepAliveEvery;
-        savedRetry_ = catalogRetryWait;
-        savedSound_ = notifySound;
-        savedFlash_ = notifyFlash;
-        savedFocused_ = windowFocused;
+        hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
+        hooks.keep(gameWhoAmI);
+        hooks.keep(gameConnect);
+        hooks.keep(keepAliveSend);
+        hooks.keep(keepAliveEvery);
+        hooks.keep(game::lineSleep);
         // Chimes and flashes are counted, never made; they run on tasks of their own.
-        notifySound = [n = notes] { ++n->sounds; };
-        notifyFlash = [n = notes] { ++n->flashes; };
-        windowFocused = [n = notes] { return n->focused.load(); };
-        linkBackoff = [this](int attempt) -> platform::Duration {
+        hooks.replace(notifySound, [n = notes] { ++n->sounds; });
+        hooks.replace(notifyFlash, [n = notes] { ++n->flashes; });
+        hooks.replace(windowFocused, [n = notes] { return n->focused.load(); });
+        hooks.replace(linkBackoff, [this](int attempt) -> platform::Duration {
             std::lock_guard l(mu);
             attempts.push_back(attempt);
             return std::chrono::milliseconds(2);
-        };
-        playClock = [this] { return platform::Clock::now() + skew.load(); };
-        catalogRetryWait = std::chrono::milliseconds(5);
+        });
+        hooks.replace(catalogRetryWait, std::chrono::milliseconds(5));
         gfx::input() = gfx::Input{};
         pendingClick = {};
         world = fake::servePlay(srv, {.village = true});
@@ -79,26 +72,16 @@ protected:
         if (g) g->scene.reset();
         // Background tasks of the visit end with its context; wait for them (dropping
         // what they hand to the frame loop) before the hooks change back.
-        for (int i = 0; i < 5000 && !gone.expired(); ++i) {
-            if (g)
-                while (g->events->take()) {
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(10),
+                      [&] {
+                          if (g)
+                              while (g->events->take()) {
+                              }
+                      },
+                      std::chrono::milliseconds(1));
         g.reset();
         srv.stop();
-        gameWhoAmI = savedWho_;
-        gameConnect = savedConnect_;
-        linkBackoff = savedBackoff_;
-        playClock = savedClock_;
-        keepAliveSend = savedKeep_;
-        keepAliveEvery = savedEvery_;
-        catalogRetryWait = savedRetry_;
-        notifySound = savedSound_;
-        notifyFlash = savedFlash_;
-        windowFocused = savedFocused_;
-        platform::http::setTransport(savedTransport_);
-        std::filesystem::remove_all(dir);
+        hooks.restore();
     }
 
     // Enters the world: the play screen becomes the current scene.
@@ -115,13 +98,9 @@ protected:
         for (auto& h : in.held)
             if (h > 0) ++h;
     }
-    bool until(const std::function<bool()>& cond, int bound = 3000) {
-        for (int i = 0; i < bound; ++i) {
-            if (cond()) return true;
-            tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return cond();
+    // Ticks until cond holds, with short sleeps for background work; false when the deadline passed.
+    bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(20)) {
+        return qvtest::until(cond, deadline, [this] { tick(); });
     }
     bool connected() {
         auto [down, since] = ps->linkIsDown();
@@ -164,7 +143,7 @@ protected:
         tick();
     }
 
-    std::filesystem::path dir;
+    qvtest::TempDir dir{"qv-play"};
     fake::Server srv;
     std::shared_ptr<fake::PlayState> world;
     std::unique_ptr<Game> g;
@@ -173,24 +152,14 @@ protected:
     Image screen{1280, 720};
     std::mutex mu;
     std::vector<int> attempts;
-    std::atomic<platform::Duration> skew{platform::Duration{0}};
     struct noteCount {
         std::atomic<int> sounds{0}, flashes{0};
         std::atomic<bool> focused{true};
     };
     std::shared_ptr<noteCount> notes = std::make_shared<noteCount>();
-
-private:
-    std::shared_ptr<platform::http::Transport> savedTransport_;
-    decltype(gameWhoAmI) savedWho_;
-    decltype(gameConnect) savedConnect_;
-    decltype(linkBackoff) savedBackoff_;
-    decltype(playClock) savedClock_;
-    decltype(keepAliveSend) savedKeep_;
-    platform::Duration savedEvery_{};
-    platform::Duration savedRetry_{};
-    std::function<void()> savedSound_, savedFlash_;
-    std::function<bool()> savedFocused_;
+    // Real time plus what a test adds; a test may freeze it with its own FakeClock.
+    qvtest::FakeClock clock{qvtest::FakeClock::Mode::Running};
+    qvtest::ScopedHooks hooks;
 };
 
 }  // namespace playtest

@@ -6,6 +6,7 @@
 
 #include "desk/ui/draw.hpp"
 #include "play_rig.hpp"
+#include "platform/clock.hpp"
 
 namespace playtest {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
         else ps->dlg.reset();
         if (c.linkDown) {
             std::lock_guard l(ps->mu);
-            ps->linkSince = platform::Clock::now();
+            ps->linkSince = platform::steadyNow();
         }
         c.act();
         if (c.linkDown) {
@@ -205,7 +206,7 @@ TEST_F(Playing, Screenshots) {
     ps->dlg.reset();
     {
         std::lock_guard l(ps->mu);
-        ps->linkSince = platform::Clock::now() - 5s;
+        ps->linkSince = platform::steadyNow() - 5s;
     }
     tick();
     ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-reconnect.png", true));

@@ -148,8 +148,12 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
 
 TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
     standAlone();
-    const auto start = platform::Clock::now();
-    playClock = [this, start] { return start + skew.load(); };  // still between steps
+    clock.freeze();  // still between steps
+    const auto start = clock.steady();
+    auto at = [&](double secs) {
+        clock.advance(start + std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(secs)) -
+                      clock.steady());
+    };
     struct Step {
         double at;  // seconds on the play screen's clock
         int unread;
@@ -168,7 +172,7 @@ TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
     int announced = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.at);
-        skew = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s.at));
+        at(s.at);
         setMe(s.unread);
         ps->toast = {};
         tick();

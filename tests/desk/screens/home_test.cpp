@@ -137,7 +137,7 @@ TEST_F(HomeTest, ResendPressedTwiceQuicklySendsOneRequest) {
     // The server holds its answer until both presses are made.
     std::atomic<bool> answer{false};
     srv.route("POST", "/api/resend-verification", [&](const fake::Request&) {
-        for (int i = 0; i < 5000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        qvtest::until([&] { return answer.load(); }, std::chrono::seconds(10));
         return fake::Reply::json(200, {{"already_verified", false}});
     });
     const rect resend = homeRow(2);

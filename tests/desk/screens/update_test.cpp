@@ -10,6 +10,7 @@
 #include "desk/screens/update_scene.hpp"
 #include "desk/version.hpp"
 #include "fake/update_routes.hpp"
+#include "common/fake_clock.hpp"
 
 namespace {
 
@@ -20,23 +21,14 @@ class Updates : public Road {
 protected:
     void SetUp() override {
         Road::SetUp();
-        saved = {updateKeys, updateNewPath, updateApply};
-        savedClock = updateClock;
-        updateKeys = [this] { return update::DecodeKeys({ch.publicKey()}); };
-        updateNewPath = [this]() -> platform::Expect<std::string> { return (dir / "qvdesktop.new").string(); };
-        updateApply = [this](const std::string& p) -> platform::Status {
+        hooks.replace(updateKeys, [this] { return update::DecodeKeys({ch.publicKey()}); });
+        hooks.replace(updateNewPath,
+                      [this]() -> platform::Expect<std::string> { return (dir / "qvdesktop.new").string(); });
+        hooks.replace(updateApply, [this](const std::string& p) -> platform::Status {
             applied.push_back(p);
             if (refuseApply) return platform::fail("the swap was refused");
             return {};
-        };
-        updateClock = [this] { return now; };
-    }
-    void TearDown() override {
-        updateKeys = saved.keys;
-        updateNewPath = saved.newPath;
-        updateApply = saved.apply;
-        updateClock = savedClock;
-        Road::TearDown();
+        });
     }
 
     // A release newer than this build; mandatory sets its minimum above this build.
@@ -71,13 +63,8 @@ protected:
     std::vector<std::string> applied;
     bool refuseApply = false;
     int nextMade = 0;
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 1h;
-    struct {
-        std::function<std::vector<update::Key>()> keys;
-        std::function<platform::Expect<std::string>()> newPath;
-        std::function<platform::Status(const std::string&)> apply;
-    } saved;
-    std::function<std::chrono::steady_clock::time_point()> savedClock;
+    // Frozen: the update polls and checks move only with the test.
+    qvtest::FakeClock clock;
 };
 
 TEST_F(Updates, AnOptionalReleaseInstallsWithoutAskingAndTheProgramEnds) {
@@ -183,25 +170,25 @@ TEST_F(Updates, ThePollRaisesTheNoticeOnlyForABuildBelowTheMinimum) {
     publish(false);
     g->scene = std::make_shared<markerScene>();
     tick();  // the first frame that may poll: the first poll is due in 20 s
-    now += 19s;
+    clock.advance(19s);
     tick();
     EXPECT_TRUE(srv.requests("/dl/manifest.json").empty());
-    now += 1s;
+    clock.advance(1s);
     tick();
     ASSERT_TRUE(until([&] { return !g->poll.busy; }));
     EXPECT_EQ(srv.requests("/dl/manifest.json").size(), 1u);
     EXPECT_FALSE(g->old.show) << "an optional release is left to the home screen's link";
 
     publish(true);
-    now += 299s;
+    clock.advance(299s);
     tick();
     EXPECT_EQ(srv.requests("/dl/manifest.json").size(), 1u);
-    now += 1s;
+    clock.advance(1s);
     tick();
     ASSERT_TRUE(until([&] { return g->old.show; }));
     EXPECT_EQ(srv.requests("/dl/manifest.json").size(), 2u);
     // Once up, the notice stops the poll.
-    now += 600s;
+    clock.advance(600s);
     tick();
     EXPECT_FALSE(g->poll.busy);
 }
@@ -210,7 +197,7 @@ TEST_F(Updates, NoPollRunsWhileTheUpdateScreenIsCurrent) {
     publish(false, fake::ReleaseFlaw::stalledBody);
     auto s = startUpdate(false);
     ASSERT_TRUE(until([&] { return s->phase == updateScene::downloading; }));
-    now += 1h;
+    clock.advance(1h);
     tick();
     EXPECT_FALSE(g->poll.busy);
     EXPECT_FALSE(g->poll.started);
@@ -222,7 +209,7 @@ TEST_F(Updates, InTourModeNeitherThePollNorA426ShowsTheNotice) {
     g->cfg.ShotDir = (dir / "shots").string();
     g->showOutdated();
     EXPECT_FALSE(g->old.show);
-    now += 1h;
+    clock.advance(1h);
     tick();
     EXPECT_FALSE(g->poll.busy);
 }
@@ -262,7 +249,7 @@ TEST_F(Updates, TheHomeScreenShowsTheLinkAndRaisesTheNoticeForAMandatoryRelease)
     shoot("home_update_link.png");
     // Once a newer release is known the screen checks no more.
     const auto checkedAt = home->checkedAt;
-    now += 700s;
+    clock.advance(700s);
     tick();
     EXPECT_EQ(home->checkedAt, checkedAt);
 
@@ -286,12 +273,12 @@ TEST_F(Updates, TheHomeScreenChecksAgainAfterTenMinutes) {
     ASSERT_TRUE(until([&] { return !home->checking; }));
     EXPECT_EQ(home->status.find("update"), std::string::npos);
     const auto first = home->checkedAt;
-    now += 600s;
+    clock.advance(600s);
     tick();
     EXPECT_EQ(home->checkedAt, first);
-    now += 1s;
+    clock.advance(1s);
     tick();
-    EXPECT_EQ(home->checkedAt, now);
+    EXPECT_EQ(home->checkedAt, clock.steady());
     ASSERT_TRUE(until([&] { return !home->checking; }));
 }
 

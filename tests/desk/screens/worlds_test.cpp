@@ -446,7 +446,7 @@ TEST_F(WorldsTest, AZoneAnswerAfterTheRaceWasBackedOutOfIsDropped) {
         addWorld(threeZones);
         std::atomic<bool> answer{false};
         world.route("GET", "/api/join-zones", [&](const fake::Request&) {
-            for (int i = 0; i < 5000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            qvtest::until([&] { return answer.load(); }, std::chrono::seconds(10));
             if (c.fail) return fake::Reply::json(500, {{"error", "internal"}});
             json list = json::array();
             for (const auto& z : threeZones)

@@ -19,8 +19,8 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        kittest::resetAll();
     }
+    kittest::kitWorld env;
     // An editor that already knows text, with the given caret and anchor.
     static editor at(const std::string& text, int caret, int anchor) {
         editor e;
@@ -215,7 +215,7 @@ TEST_F(EditorTest, ClickSeriesSelectWordThenAll) {
     rect r{0, 0, 400, 30};
     editor e;
     auto clickAt = [&](int x, int y, std::chrono::milliseconds later) {
-        kittest::fakeNow += later;
+        env.clock.advance(later);
         pendingClick = {x, y, true};
         e.mouse(shown, map, r);
         pendingClick = {};
@@ -261,7 +261,7 @@ TEST_F(EditorTest, ShiftClickExtendsAndDragFollowsTheCursor) {
     EXPECT_FALSE(e.dragging);
     EXPECT_EQ(e.caret, 6) << "a released button ends the drag where it was";
 
-    kittest::fakeNow += 1s;
+    env.clock.advance(1s);
     gfx::input().held[int(K::ShiftLeft)] = 1;
     pendingClick = {81, 5, true};
     e.mouse(shown, map, r);

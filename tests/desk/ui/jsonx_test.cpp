@@ -184,14 +184,4 @@ TEST(JsonxTest, InstantsInLocalTime) {
     tzset();
 }
 
-TEST(JsonxTest, Escapers) {
-    EXPECT_EQ(esc("a b/c"), "a%20b%2Fc");
-    EXPECT_EQ(esc("x$&+:=@~-._Z9"), "x$&+:=@~-._Z9");
-    EXPECT_EQ(esc("?#;,%"), "%3F%23%3B%2C%25");
-    EXPECT_EQ(esc("é"), "%C3%A9");
-    EXPECT_EQ(qesc("a b&c"), "a+b%26c");
-    EXPECT_EQ(qesc("x=y+z/~-._"), "x%3Dy%2Bz%2F~-._");
-    EXPECT_EQ(qesc(""), "");
-}
-
 }  // namespace

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "common/fake_clock.hpp"
+#include "common/hooks.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/editor.hpp"
 #include "desk/game.hpp"
@@ -17,22 +19,24 @@ namespace kittest {
 using namespace desk;
 namespace gfx = platform::gfx;
 
-// A clock the tests move by hand; an even half second, so the caret shows.
-inline std::chrono::system_clock::time_point fakeNow{std::chrono::seconds(1'700'000'000)};
 inline std::string fakeClip;
 
-// Puts the kit, the input, the click, the clock and the clipboard in a known state.
-inline void resetAll() {
-    kit = kitState{};
-    gfx::input() = gfx::Input{};
-    pendingClick = {};
-    pendingWheel = 0;
-    fakeNow = std::chrono::system_clock::time_point{std::chrono::seconds(1'700'000'000)};
-    fakeClip.clear();
-    editNow = [] { return fakeNow; };
-    clipGet = [] { return fakeClip; };
-    clipSet = [](std::string_view s) { fakeClip = std::string(s); };
-}
+// Puts the kit, the input, the click, the clock and the clipboard in a known
+// state while it lives; the clock and the clipboard hooks go back afterwards.
+struct kitWorld {
+    qvtest::FakeClock clock;  // an even half second, so the caret shows
+    qvtest::ScopedHooks hooks;
+
+    kitWorld() {
+        kit = kitState{};
+        gfx::input() = gfx::Input{};
+        pendingClick = {};
+        pendingWheel = 0;
+        fakeClip.clear();
+        hooks.replace(clipGet, [] { return fakeClip; });
+        hooks.replace(clipSet, [](std::string_view s) { fakeClip = std::string(s); });
+    }
+};
 
 // One screen's tick and frame as the frame loop runs them: click capture, kit
 // update, host update; host draw, kit frame end, dialog; then the input moves

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/temp_dir.hpp"
 #include "desk/ui/kit.hpp"
 #include "kit_demo.hpp"
 
@@ -17,8 +18,8 @@ class KitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        kittest::resetAll();
     }
+    kittest::kitWorld env;
     kittest::rig rig;
 };
 
@@ -351,19 +352,18 @@ TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndDroppedWhenLarge) {
 
 TEST_F(KitTest, BlinkFollowsTheWallClock) {
     bool first = blinkOn();
-    kittest::fakeNow += 499ms;
+    env.clock.advance(499ms);
     EXPECT_EQ(blinkOn(), first);
-    kittest::fakeNow += 1ms;
+    env.clock.advance(1ms);
     EXPECT_NE(blinkOn(), first);
-    kittest::fakeNow += 500ms;
+    env.clock.advance(500ms);
     EXPECT_EQ(blinkOn(), first);
 }
 
 // The demo screen run through the real frame loop; its picture is saved when
 // QV_SHOT_DIR names a folder.
 TEST_F(KitTest, DemoScreen) {
-    auto dir = std::filesystem::temp_directory_path() / ("qv-kitdemo-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    qvtest::TempDir dir{"qv-kitdemo"};
     Config cfg;
     cfg.StateDir = dir.string();
     cfg.ShotDir = dir.string();  // tour mode: no small-screen notice, no update poll
@@ -452,7 +452,6 @@ TEST_F(KitTest, DemoScreen) {
     in.release(K::Escape);
     EXPECT_FALSE(kit.modal.has_value());
     EXPECT_FALSE(demo->deleted);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ class ModalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        kittest::resetAll();
     }
+    kittest::kitWorld env;
     kittest::rig rig;  // 800 by 600
 
     struct answer {
