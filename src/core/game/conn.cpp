@@ -99,7 +99,7 @@ platform::Expect<std::string> WsAddress(const platform::URL& world, std::string_
     else if (world.scheme == "http" || world.scheme == "ws") scheme = "ws";
     else return platform::fail("a world address must use http or https, not \"" + world.scheme + "\"");
     std::string user = world.userinfo.empty() ? std::string() : world.userinfo + "@";
-    return scheme + "://" + user + world.authority() + "/ws?ticket=" + queryEscape(ticket);
+    return scheme + "://" + user + world.authority() + "/ws?ticket=" + platform::percentEncode(ticket, platform::UrlPart::QueryValue);
 }
 
 platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_view ticket) {
