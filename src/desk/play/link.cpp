@@ -100,14 +100,20 @@ std::pair<bool, bool> playScene::session(const platform::Context& ctx) {
     }
     linkUp();
     setStatus("Connected", false);
-        post([self] { self->haveView = false; });
+    post([self] { self->haveView = false; });
+    // What this connection starts ends with it.
+    auto live = ctx.withCancel();
     struct closer {
         game::Conn c;
-        ~closer() { c.Close(); }
-    } closeOnReturn{*c};
-    platform::go([self, ctx] { self->loadCatalog(ctx); });
-    // The task holds the screen, so whoever waits for the visit to end waits for it too.
-    platform::go([self, ctx, c = *c] { keepAlive(ctx, c); });
+        platform::Context live;
+        ~closer() {
+            live.cancel();
+            c.Close();
+        }
+    } closeOnReturn{*c, live};
+    // A loader still trying for an earlier connection loads for this one too.
+    if (catalogAsks.fetch_add(1) == 0) spawn([self, ctx] { self->loadCatalog(ctx); });
+    spawn([live, c = *c] { keepAlive(live, c); });
     if (fullVision.load()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
     for (;;) {
         auto f = c->Read(ctx);
@@ -186,8 +192,8 @@ void playScene::linkBroken() {
 
 void playScene::probeLink() {
     if (probing.exchange(true)) return;
-    platform::go([self = shared_from_this()] {
-        auto who = gameWhoAmI(platform::Context::background().withTimeout(6s), self->w, self->token);
+    spawn([self = shared_from_this()] {
+        auto who = gameWhoAmI(self->visit.withTimeout(6s), self->w, self->token);
         if (!who && linkRetryable(who.error()).first) self->linkBroken();
         self->probing = false;
     });

@@ -39,8 +39,8 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
     if (!pending) pending.emplace();
     std::int64_t id = ++cmdSeq;
     if (done) (*pending)[id] = std::move(done);
-    platform::go([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
-        auto sent = c.Command(platform::Context::background().withTimeout(10s), id, op, fields);
+    spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
+        auto sent = c.Command(self->visit.withTimeout(10s), id, op, fields);
         if (sent) return;
         std::string why = sent.error().text();
         self->post([self, id, why] {
@@ -77,7 +77,7 @@ void playScene::refreshMe() {
         c = conn;
     }
     if (!c) return;
-    platform::go([c] { (void)c.RequestMe(platform::Context::background().withTimeout(10s)); });
+    spawn([c, ctx = visit] { (void)c.RequestMe(ctx.withTimeout(10s)); });
 }
 
 void playScene::say(std::string text) { toast = {std::move(text), false, playClock() + 6s}; }
