@@ -42,6 +42,8 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
     spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
         auto sent = c.Command(self->visit.withTimeout(10s), id, op, fields);
         if (sent) return;
+        // An order that cannot be written is its own failure; the connection is fine.
+        bool ownFault = sent.error().is(game::ErrBadText);
         std::string why = sent.error().text();
         self->post([self, id, why] {
             resultFn fn;
@@ -56,7 +58,7 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
             if (fn) fn(failed(id, "send_failed", "The order could not be sent: " + why));
         });
         // Only the connection this order went out on: a newer one may be up by now.
-        c.Close();
+        if (!ownFault) c.Close();
     });
 }
 

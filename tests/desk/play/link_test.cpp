@@ -318,3 +318,28 @@ TEST_F(Play, FramesGoWhereTheyBelong) {
 
 }  // namespace
 }  // namespace playtest
+
+namespace playtest {
+namespace {
+
+TEST_F(Play, OneRuleBookLoaderGoesFromConnectionToConnection) {
+    // The rule book is down the whole time; the connection keeps dropping.
+    srv.reply("GET", "/api/catalog", fake::Reply::json(503, {{"error", "unavailable"}}));
+    catalogRetryWait = std::chrono::milliseconds(50);
+    enter();
+    for (std::size_t i = 1; i <= 12; ++i) {
+        ASSERT_TRUE(until([&] { return world->opened() == i && connected(); }));
+        dropConnection();
+    }
+    ASSERT_TRUE(until([&] { return world->opened() == 13 && connected(); }));
+    // The link, one loader and this connection's keep-alive; a dropped
+    // connection's keep-alive ends with it.
+    EXPECT_TRUE(until([&] { return g->tasks.running() <= 3; }, 500)) << g->tasks.running() << " tasks";
+    // The one loader still tries, and loads once the rule book is back.
+    srv.reply("GET", "/api/catalog", fake::Reply::json(200, fake::catalogJSON()));
+    EXPECT_TRUE(until([&] { return ps->cat != nullptr; }));
+    EXPECT_TRUE(until([&] { return g->tasks.running() <= 2; }, 500)) << g->tasks.running() << " tasks";
+}
+
+}  // namespace
+}  // namespace playtest
