@@ -222,8 +222,9 @@ void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t t
     for (int i = 0; i < 12; ++i) {
         double angle = i / 12.0 * 2 * std::numbers::pi - std::numbers::pi / 2;
         int a = int(255 - std::fmod(head - i + 12, 12.0) / 12 * 215);
+        // The gold is given as it stands: over a dark backdrop the fading dots stay gold.
         fillRect(dst, std::cos(angle) * radius + cx - 3, std::sin(angle) * radius + cy - 3, 6, 6,
-                 platform::gfx::premultiply(212, 170, 79, std::uint8_t(a)));
+                 Color{212, 170, 79, std::uint8_t(a)});
     }
 }
 
