@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -21,6 +22,9 @@ namespace game {
 
 // The local wall clock in milliseconds since 1970; tests replace it.
 extern std::function<std::int64_t()> localMillis;
+// Called while a vision frame's new set of cells seen is being built, before
+// it is swapped in (tests look at the model from here); none by default.
+extern std::function<void()> visionBuilding;
 
 // A vision frame that finds more cells than this in the seen set starts it afresh.
 inline constexpr std::size_t MaxSeenCells = 500000;
@@ -67,6 +71,8 @@ private:
     static std::uint64_t cellKey(std::int64_t x, std::int64_t y);
     void applyVision(const Rect& r, const std::vector<std::vector<std::int64_t>>& visible);
 
+    // Vision frames apply one at a time; the set is built outside mu.
+    std::mutex visionMu;
     mutable std::shared_mutex mu;
     std::unordered_map<std::int64_t, std::shared_ptr<const Entity>> ents;
     bool fog = false;
