@@ -81,6 +81,9 @@ protected:
     }
     void TearDown() override {
         g.reset();
+        // The screens' calls end before the hooks they use change back (and
+        // before the program's exit tears down what they use).
+        EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
         srv.stop();
         platform::setKeyStore(savedKeys_);
         platform::http::setTransport(savedTransport_);

@@ -86,6 +86,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         g.reset();
+        EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
         srv.stop();
         gameWhoAmI = savedWho_;
         gameConnect = savedConnect_;
