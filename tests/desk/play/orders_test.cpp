@@ -124,7 +124,7 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
 
 TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     enter();
-    ASSERT_TRUE(until([&] { return connected(); }));
+    ASSERT_TRUE(until([&] { return connected() && world->opened() == 1; }));
     auto opened = world->opened();
     std::vector<game::Result> got;
     ps->command("rename", {{"name", std::string("Castle \xff\xfe")}},
