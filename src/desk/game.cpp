@@ -34,6 +34,11 @@ std::size_t eventQueue::queued() {
 
 Game::Game(Config c) : cfg(std::move(c)) { sess.LoginURL = cfg.Server; }
 
+Game::~Game() {
+    tasks.cancel();
+    tasks.wait();
+}
+
 std::function<void(std::function<void()>)> Game::poster() const {
     return [q = events](std::function<void()> fn) { q->post(std::move(fn)); };
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "desk/ui/draw.hpp"
+#include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/gfx/app.hpp"
 
@@ -103,6 +104,8 @@ extern const platform::Error errQuit;
 class Game : public platform::gfx::GameLoop {
 public:
     explicit Game(Config c);
+    // Cancels the tasks of its screens and waits for them.
+    ~Game() override;
 
     Config cfg;
     std::shared_ptr<Assets> assets;
@@ -123,6 +126,10 @@ public:
     outdatedNotice old;
     updatePollState poll;
     std::string note;
+
+    // Tasks that refer to this Game (the play screen's link and its helpers):
+    // they end before it does.
+    platform::TaskGroup tasks;
 
     // Queues fn for the frame loop; callable from any task; never waits.
     void post(std::function<void()> fn) { events->post(std::move(fn)); }

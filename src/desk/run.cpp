@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "desk/chain.hpp"
 #include "desk/game.hpp"
 #include "desk/tour.hpp"
+#include "platform/context.hpp"
 #include "platform/embed.hpp"
 #include "platform/gfx/text.hpp"
 
@@ -37,6 +39,11 @@ platform::Expect<int> Run(Config cfg) {
     QV_TRY(auto assets, LoadAssets());
     QV_TRY_STATUS(loadFontOnce());
     Game g(std::move(cfg));
+    // Every way out of here ends every task first, while the Game they may
+    // refer to is still whole.
+    struct drainOnReturn {
+        ~drainOnReturn() { (void)platform::drainTasks(std::chrono::seconds(5)); }
+    } drain;
     g.assets = assets;
     // Argon2id with a server-chosen cost must never run on the frame loop.
     auth::onFrameLoop = [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; };

@@ -1,9 +1,12 @@
 #include "platform/context.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -14,15 +17,16 @@ const Error ErrDeadlineExceeded = Error::make("context deadline exceeded");
 struct Context::State {
     std::mutex mu;
     std::condition_variable cv;
-    bool canceled = false;
+    std::atomic<bool> canceled{false};  // written under mu
     std::optional<Clock::time_point> deadline;
     std::shared_ptr<State> parent;
     std::vector<std::weak_ptr<State>> children;
-    std::vector<std::weak_ptr<std::function<void()>>> watchers;
+    std::uint64_t nextWatcher = 0;
+    std::unordered_map<std::uint64_t, std::weak_ptr<std::function<void()>>> watchers;
 
     void cancelTree() {
         std::vector<std::weak_ptr<State>> kids;
-        std::vector<std::weak_ptr<std::function<void()>>> ws;
+        std::unordered_map<std::uint64_t, std::weak_ptr<std::function<void()>>> ws;
         {
             std::lock_guard l(mu);
             if (canceled) return;
@@ -31,23 +35,38 @@ struct Context::State {
             ws.swap(watchers);
         }
         cv.notify_all();
-        for (auto& w : ws)
+        for (auto& [id, w] : ws)
             if (auto f = w.lock()) (*f)();
         for (auto& k : kids)
             if (auto s = k.lock()) s->cancelTree();
     }
-    bool isCanceled() {
-        for (State* s = this; s; s = s->parent.get()) {
-            std::lock_guard l(s->mu);
+    bool isCanceled() const {
+        for (const State* s = this; s; s = s->parent.get())
             if (s->canceled) return true;
-        }
         return false;
     }
 };
 
-Context Context::background() { return Context(std::make_shared<State>()); }
+namespace {
 
-static std::shared_ptr<Context::State> child(const std::shared_ptr<Context::State>& p) {
+// The threads of every task, and the root that background contexts come
+// from. Never destroyed: a thread may still be on its way out while the
+// process's exit handlers run.
+struct Tasks {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::uint64_t next = 0;
+    std::unordered_map<std::uint64_t, std::thread> running;
+    std::vector<std::thread> ended;
+    std::shared_ptr<Context::State> root = std::make_shared<Context::State>();
+};
+
+Tasks& tasks() {
+    static Tasks* t = new Tasks;
+    return *t;
+}
+
+std::shared_ptr<Context::State> child(const std::shared_ptr<Context::State>& p) {
     auto s = std::make_shared<Context::State>();
     s->parent = p;
     s->deadline = p->deadline;
@@ -62,6 +81,18 @@ static std::shared_ptr<Context::State> child(const std::shared_ptr<Context::Stat
     }
     if (parentDone) s->canceled = true;
     return s;
+}
+
+}  // namespace
+
+Context Context::background() {
+    std::shared_ptr<State> root;
+    {
+        auto& t = tasks();
+        std::lock_guard l(t.mu);
+        root = t.root;
+    }
+    return Context(child(root));
 }
 
 Context Context::withTimeout(Duration d) const {
@@ -94,10 +125,7 @@ bool Context::sleep(Duration d) const {
     auto until = Clock::now() + d;
     std::unique_lock l(s_->mu);
     while (true) {
-        if (s_->canceled) return false;
-        l.unlock();
         if (s_->isCanceled()) return false;
-        l.lock();
         auto now = Clock::now();
         if (s_->deadline && now >= *s_->deadline) return false;
         if (now >= until) return true;
@@ -108,20 +136,140 @@ bool Context::sleep(Duration d) const {
     }
 }
 
+namespace {
+// One registration of onDone: dropping it takes the watcher off its context.
+struct Watch {
+    std::weak_ptr<Context::State> st;
+    std::uint64_t id = 0;
+    std::shared_ptr<std::function<void()>> fn;
+    ~Watch() {
+        if (auto s = st.lock()) {
+            std::lock_guard l(s->mu);
+            s->watchers.erase(id);
+        }
+    }
+};
+}  // namespace
+
 std::shared_ptr<void> Context::onDone(std::function<void()> fn) const {
-    auto f = std::make_shared<std::function<void()>>(std::move(fn));
+    auto w = std::make_shared<Watch>();
+    w->fn = std::make_shared<std::function<void()>>(std::move(fn));
     bool now = false;
     {
         std::lock_guard l(s_->mu);
-        if (s_->canceled) now = true;
-        else s_->watchers.push_back(f);
+        if (s_->canceled) {
+            now = true;
+        } else {
+            w->st = s_;
+            w->id = s_->nextWatcher++;
+            s_->watchers.emplace(w->id, w->fn);
+        }
     }
     if (!now && s_->isCanceled()) now = true;
-    if (now) (*f)();
+    if (now) (*w->fn)();
     // A deadline is not an event: watchers that care about it poll err().
-    return f;
+    return w;
 }
 
-void go(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+std::size_t Context::watchers() const {
+    std::lock_guard l(s_->mu);
+    return s_->watchers.size();
+}
+
+void go(std::function<void()> fn) {
+    auto& t = tasks();
+    std::vector<std::thread> reap;
+    {
+        std::lock_guard l(t.mu);
+        reap.swap(t.ended);
+        auto id = t.next++;
+        // Made under the lock, so the task cannot end before it is filed.
+        t.running.emplace(id, std::thread([id, fn = std::move(fn)]() mutable {
+            {
+                auto f = std::move(fn);
+                f();
+            }  // what the task held is freed before it counts as ended
+            auto& all = tasks();
+            std::lock_guard l(all.mu);
+            auto it = all.running.find(id);
+            all.ended.push_back(std::move(it->second));
+            all.running.erase(it);
+            all.cv.notify_all();
+        }));
+    }
+    for (auto& th : reap) th.join();
+}
+
+bool drainTasks(Duration bound) {
+    auto& t = tasks();
+    std::shared_ptr<Context::State> root;
+    {
+        std::lock_guard l(t.mu);
+        root = t.root;
+    }
+    root->cancelTree();
+    std::vector<std::thread> reap;
+    bool all;
+    {
+        std::unique_lock l(t.mu);
+        all = t.cv.wait_for(l, bound, [&] { return t.running.empty(); });
+        reap.swap(t.ended);
+        if (all) t.root = std::make_shared<Context::State>();
+    }
+    for (auto& th : reap) th.join();
+    return all;
+}
+
+std::size_t runningTasks() {
+    auto& t = tasks();
+    std::lock_guard l(t.mu);
+    return t.running.size();
+}
+
+struct TaskGroup::State {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::size_t live = 0;
+    Context ctx = Context::background().withCancel();
+};
+
+TaskGroup::TaskGroup() : s_(std::make_shared<State>()) {}
+
+TaskGroup::~TaskGroup() {
+    cancel();
+    wait();
+}
+
+Context TaskGroup::context() const { return s_->ctx; }
+
+void TaskGroup::go(std::function<void()> fn) {
+    {
+        std::lock_guard l(s_->mu);
+        ++s_->live;
+    }
+    platform::go([st = s_, fn = std::move(fn)]() mutable {
+        {
+            auto f = std::move(fn);
+            f();
+        }
+        {
+            std::lock_guard l(st->mu);
+            --st->live;
+        }
+        st->cv.notify_all();
+    });
+}
+
+void TaskGroup::cancel() { s_->ctx.cancel(); }
+
+void TaskGroup::wait() {
+    std::unique_lock l(s_->mu);
+    s_->cv.wait(l, [&] { return s_->live == 0; });
+}
+
+std::size_t TaskGroup::running() const {
+    std::lock_guard l(s_->mu);
+    return s_->live;
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // children see their parents' cancellation and never outlive their deadline.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@ extern const Error ErrDeadlineExceeded;  // "context deadline exceeded"
 
 class Context {
 public:
-    // A context that never ends by itself.
+    // A context that ends only when the process drains its tasks (drainTasks).
     static Context background();
 
     // A child that ends at the earlier of the parent's deadline and now + d.
@@ -38,8 +39,11 @@ public:
     bool sleep(Duration d) const;
 
     // Runs fn once when the context ends (at once when it has ended). The
-    // registration lives as long as the returned handle.
+    // registration lives as long as the returned handle: dropping it takes
+    // fn off the context, so a long-lived context gathers nothing.
     std::shared_ptr<void> onDone(std::function<void()> fn) const;
+    // Registrations waiting on this context itself (not its parents).
+    std::size_t watchers() const;
 
     struct State;
 
@@ -48,8 +52,40 @@ private:
     std::shared_ptr<State> s_;
 };
 
-// Starts fn as a background task. Tasks are detached: they must hold what
-// they use by value or shared ownership.
+// Starts fn as a background task of the process. Tasks must hold what they
+// use by value or shared ownership; the process waits for them before it
+// ends (drainTasks).
 void go(std::function<void()> fn);
+
+// Cancels every context made from background() and waits, at most bound,
+// until every task has ended and its thread is gone. False when some task
+// is still running. Later tasks and contexts start afresh.
+bool drainTasks(Duration bound);
+// Tasks started and not yet ended.
+std::size_t runningTasks();
+
+// Tasks with one owner: its context ends with cancel() and the owner's end
+// waits for them. The tasks belong to the process as well.
+class TaskGroup {
+public:
+    TaskGroup();
+    // Cancels and waits for every task.
+    ~TaskGroup();
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    // Ends with cancel() and with the process's drain.
+    Context context() const;
+    void go(std::function<void()> fn);
+    void cancel();
+    // Waits until no task of the group runs.
+    void wait();
+    std::size_t running() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> s_;
+};
 
 }  // namespace platform

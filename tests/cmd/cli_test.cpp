@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,4 +91,22 @@ TEST(Headless, TheTourSignsInAgainstTheLocalGameAndSavesItsPictures) {
     for (int y = 140; y < 200 && !gold; ++y)
         for (int x = 540; x < 740 && !gold; ++x) gold = img->at(x, y) == platform::gfx::Color{0xd4, 0xaa, 0x4f, 0xff};
     EXPECT_TRUE(gold);
+}
+
+TEST(Headless, AWindowThatCannotOpenEndsWithItsOneLineEveryTime) {
+    // A login server that never answers: the start's background calls are still
+    // in flight when the program gives up on the window and leaves.
+    fake::Server login;
+    login.route("*", "/*", [](const fake::Request&) { return fake::Reply::held(); });
+    ASSERT_TRUE(login.start());
+    auto home = std::filesystem::temp_directory_path() / ("qv-nowindow-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    std::string env = "SDL_VIDEODRIVER=nosuch HOME=" + home.string() + " XDG_CONFIG_HOME=" + home.string();
+    for (int i = 0; i < 10; ++i) {
+        auto r = run(env, "-server " + login.url() + " -no-update");
+        EXPECT_EQ(r.status, 1) << "run " << i << ": " << r.err;
+        EXPECT_TRUE(r.err.starts_with("qvdesktop: ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    std::filesystem::remove_all(home);
 }

@@ -65,6 +65,9 @@ protected:
     void TearDown() override {
         keys->silent = false;
         g.reset();
+        // The screens' calls end before the hooks they use change back (and
+        // before the program's exit tears down what they use).
+        EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
         srv.stop();
         hooks.restore();
         auth::SetAccessPass("");

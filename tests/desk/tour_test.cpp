@@ -43,7 +43,6 @@ protected:
             if (auto p = at<playScene>()) p->close();
         g.reset();
         world.stop();
-        retired.clear();
         Road::TearDown();
     }
 
@@ -54,15 +53,11 @@ protected:
         c.StateDir = dir.string();
         c.Auto = a;
         std::filesystem::create_directories(c.ShotDir);
-        // A closed play screen's link task may still be winding down and
-        // refers to its Game: earlier Games stay alive until the test ends.
-        if (g) retired.push_back(std::move(g));
         g = std::make_unique<Game>(c);
         g->scene = firstScene(*g);
         g->tour = newAutoRun(c.ShotDir, a);
     }
     autoRun& tour() { return dynamic_cast<autoRun&>(*g->tour); }
-    std::vector<std::unique_ptr<Game>> retired;
     // Ticks until the tour ends; its exit status, or -1 when it did not end.
     int runTour() {
         qvtest::until([&] { return g->quit; }, std::chrono::seconds(60), [this] { tick(); },
@@ -140,12 +135,8 @@ TEST_F(TourRoad, JoinsWithTheConfiguredRaceOrTheFirst) {
         ASSERT_TRUE(until([&] { return at<playScene>() != nullptr; }, std::chrono::seconds(20))) << log();
         EXPECT_EQ(raceOf("alice"), c.joined) << c.configured;
         EXPECT_EQ(logged("auto: joining as race " + std::to_string(c.joined) + "\n"), 1) << c.configured;
+        // The next Game comes at once: the old one waits for its visit's tasks as it goes.
         at<playScene>()->close();
-        // Let the closed link wind down on this Game before the next one starts.
-        for (int i = 0; i < 100; ++i) {
-            tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
         lines.clear();
     }
     EXPECT_EQ(tourRace(5), 5);

@@ -218,6 +218,27 @@ TEST_F(Play, ReadLimit) {
     EXPECT_FALSE(c.Send(ctx, json{{"op", "me"}}));
 }
 
+// A visit reads for hours on one context: each read's watch on it leaves with the read.
+TEST_F(Play, ReadsOnALongLivedContextLeaveNoWatchersBehind) {
+    Conn c = connect();
+    ASSERT_TRUE(c);
+    auto visit = Context::background().withCancel();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.Read(visit));  // the opening frames
+    constexpr int frames = 100000;
+    std::thread pusher([&] {
+        for (int i = 0; i < frames; ++i) srv.push(R"({"type":"change","kind":"update","entity":{"id":1}})");
+    });
+    std::size_t most = 0;
+    int got = 0;
+    for (; got < frames; ++got) {
+        if (!c.Read(visit)) break;
+        most = std::max(most, visit.watchers());
+    }
+    pusher.join();
+    EXPECT_EQ(got, frames);
+    EXPECT_EQ(most, 0u);
+}
+
 TEST_F(Play, SendsFromManyTasksArriveWhole) {
     Conn c = connect();
     ASSERT_TRUE(c);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -379,4 +381,36 @@ TEST(MapConcurrency, ApplyAgainstReaders) {
     for (auto& t : readers) t.join();
     EXPECT_TRUE(m.Fog());
     EXPECT_TRUE(m.Get(200));
+}
+
+// A huge vision frame is built aside: while it is being built, readers (the
+// drawing among them) take the lock at once and see the set before the frame.
+TEST(MapVision, ReadersDoNotWaitWhileAHugeFrameIsBuilt) {
+    Map m;
+    apply(m, "vision", {{"rect", {0, 0, 9, 9}}, {"visible", {{1, 1, 1, 1}}}});
+    apply(m, "snapshot", {{"entities", {ent(1, 1, 1)}}});
+    int calls = 0;
+    bool readersRan = false;
+    auto saved = visionBuilding;
+    visionBuilding = [&] {
+        ++calls;
+        // From another thread, as the frame loop would: a writer holding the
+        // lock here would keep these from returning until the frame is in.
+        auto reader = std::async(std::launch::async, [&] {
+            std::size_t n = 0;
+            m.Each([&](const Entity&) { ++n; });
+            return n + m.Visible(1, 1) + !m.Visible(500, 500) + m.Fog();
+        });
+        readersRan = reader.wait_for(std::chrono::seconds(20)) == std::future_status::ready && reader.get() == 4;
+    };
+    // 90 bytes that ask for a million cells.
+    auto frame = json{{"type", "vision"}, {"rect", {0, 0, 999, 999}}, {"visible", {{0, 0, 999, 999}}}}.dump();
+    EXPECT_LT(frame.size(), 100u);
+    auto r = m.Apply("vision", frame);
+    visionBuilding = saved;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(readersRan);
+    EXPECT_TRUE(m.Visible(500, 500));
+    EXPECT_TRUE(m.Visible(999, 999));
 }

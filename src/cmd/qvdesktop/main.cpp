@@ -1,10 +1,12 @@
 // qvdesktop: the Quorvane desktop client.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "desk/game.hpp"
+#include "platform/context.hpp"
 #include "platform/utf8.hpp"
 
 namespace {
@@ -106,9 +108,13 @@ int main(int argc, char** argv) {
     // A restart after an update starts the new program with the same arguments.
     update::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
     auto r = desk::Run(cfg);
-    if (!r) {
-        std::fprintf(stderr, "qvdesktop: %s\n", r.error().text().c_str());
-        return 1;
+    int code = r ? *r : 1;
+    if (!r) std::fprintf(stderr, "qvdesktop: %s\n", r.error().text().c_str());
+    // A task that ignores its cancellation must not run on while the exit
+    // handlers tear down the libraries it uses: leave without them.
+    if (!platform::drainTasks(std::chrono::seconds(1))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
-    return *r;
+    return code;
 }

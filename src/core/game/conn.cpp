@@ -10,6 +10,8 @@
 
 namespace game {
 
+const platform::Error ErrBadText = platform::Error::make("its text is not valid UTF-8");
+
 namespace {
 
 // Stops at the first "type" of the outer object, so a large frame whose type
@@ -128,8 +130,8 @@ platform::Status Conn::Send(const platform::Context& ctx, const platform::json& 
     std::string text;
     try {
         text = msg.dump();
-    } catch (const std::exception& e) {
-        return platform::fail(std::string("json: ") + e.what());
+    } catch (const std::exception&) {
+        return platform::fail(ErrBadText);
     }
     if (!s_) return platform::fail(platform::ws::ErrClosed);
     return s_->writeText(ctx, text);

@@ -22,6 +22,10 @@ namespace game {
 
 struct World;
 
+// A message whose text cannot be written (not valid UTF-8): a failure of that
+// message alone, the connection is fine.
+extern const platform::Error ErrBadText;
+
 // The longest message the connection reads.
 inline constexpr std::size_t ReadLimit = 8u << 20;
 
@@ -39,7 +43,7 @@ public:
     explicit operator bool() const { return s_ != nullptr; }
     bool operator==(const Conn& o) const { return s_ == o.s_; }
 
-    // Writes any value as one JSON text message.
+    // Writes any value as one JSON text message; ErrBadText when it cannot be written.
     platform::Status Send(const platform::Context& ctx, const platform::json& msg) const;
     // The next message; a failure (closed, cancelled, over the limit) ends the connection.
     platform::Expect<Frame> Read(const platform::Context& ctx) const;

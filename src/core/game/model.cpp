@@ -44,6 +44,8 @@ QV_JSON_FIELDS(game::BatchFrame, field("changes", &game::BatchFrame::Changes))
 
 namespace game {
 
+std::function<void()> visionBuilding;
+
 std::shared_ptr<Map> NewMap() { return std::make_shared<Map>(); }
 
 // Cells are keyed by 32-bit coordinates, so rectangles are cut to that range
@@ -188,33 +190,44 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
 
 // The work is bounded by the cells stored, never by a rectangle's area: the
 // clearing walks whichever is smaller, the rectangle or the set, and the
-// adding stops after MaxVisionWork cells.
+// adding stops after MaxVisionWork cells. The new set is built aside and
+// swapped in, so readers wait for the swap only, never for the frame's size.
 void Map::applyVision(const Rect& r, const std::vector<std::vector<std::int64_t>>& visible) {
-    std::unique_lock l(mu);
-    if (!fog || vis.size() > MaxSeenCells) vis = {};
-    fog = true;
-    if (r.empty()) return;
-    if (cellCount(r.x0, r.y0, r.x1, r.y1) <= vis.size()) {
-        for (std::int64_t x = r.x0; x <= r.x1; ++x)
-            for (std::int64_t y = r.y0; y <= r.y1; ++y) vis.erase(cellKey(x, y));
-    } else {
-        std::erase_if(vis, [&](std::uint64_t k) {
-            auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 32));
-            auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(k));
-            return r.has(x, y);
-        });
+    std::lock_guard one(visionMu);
+    // Only vision frames write vis and fog, and they hold visionMu: reading
+    // them here needs no lock.
+    std::unordered_set<std::uint64_t> next;
+    if (fog && vis.size() <= MaxSeenCells) next = vis;
+    if (!r.empty()) {
+        if (cellCount(r.x0, r.y0, r.x1, r.y1) <= next.size()) {
+            for (std::int64_t x = r.x0; x <= r.x1; ++x)
+                for (std::int64_t y = r.y0; y <= r.y1; ++y) next.erase(cellKey(x, y));
+        } else {
+            std::erase_if(next, [&](std::uint64_t k) {
+                auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(k >> 32));
+                auto y = static_cast<std::int32_t>(static_cast<std::uint32_t>(k));
+                return r.has(x, y);
+            });
+        }
+        std::size_t budget = MaxVisionWork;
+        for (const auto& v : visible) {
+            if (budget == 0) break;
+            Rect c = rectOf(v);
+            c.x0 = std::max(c.x0, r.x0);
+            c.y0 = std::max(c.y0, r.y0);
+            c.x1 = std::min(c.x1, r.x1);
+            c.y1 = std::min(c.y1, r.y1);
+            for (std::int64_t x = c.x0; x <= c.x1 && budget > 0; ++x)
+                for (std::int64_t y = c.y0; y <= c.y1 && budget > 0; ++y, --budget) next.insert(cellKey(x, y));
+        }
     }
-    std::size_t budget = MaxVisionWork;
-    for (const auto& v : visible) {
-        if (budget == 0) break;
-        Rect c = rectOf(v);
-        c.x0 = std::max(c.x0, r.x0);
-        c.y0 = std::max(c.y0, r.y0);
-        c.x1 = std::min(c.x1, r.x1);
-        c.y1 = std::min(c.y1, r.y1);
-        for (std::int64_t x = c.x0; x <= c.x1 && budget > 0; ++x)
-            for (std::int64_t y = c.y0; y <= c.y1 && budget > 0; ++y, --budget) vis.insert(cellKey(x, y));
+    if (visionBuilding) visionBuilding();
+    {
+        std::unique_lock l(mu);
+        vis.swap(next);
+        fog = true;
     }
+    // The old set is freed here, outside the lock.
 }
 
 void Map::SetSkew(std::int64_t ms) {

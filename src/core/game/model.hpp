@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -18,6 +19,10 @@
 #include "platform/error.hpp"
 
 namespace game {
+
+// Called while a vision frame's new set of cells seen is being built, before
+// it is swapped in (tests look at the model from here); none by default.
+extern std::function<void()> visionBuilding;
 
 // A vision frame that finds more cells than this in the seen set starts it afresh.
 inline constexpr std::size_t MaxSeenCells = 500000;
@@ -64,6 +69,8 @@ private:
     static std::uint64_t cellKey(std::int64_t x, std::int64_t y);
     void applyVision(const Rect& r, const std::vector<std::vector<std::int64_t>>& visible);
 
+    // Vision frames apply one at a time; the set is built outside mu.
+    std::mutex visionMu;
     mutable std::shared_mutex mu;
     std::unordered_map<std::int64_t, std::shared_ptr<const Entity>> ents;
     bool fog = false;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "platform/context.hpp"
 
@@ -94,10 +93,11 @@ platform::Status Apply(const std::string& newPath) {
 }
 
 bool removeWhenFree(const std::string& path, const std::function<bool(const std::string&)>& remove, int tries,
-                    std::chrono::milliseconds wait) {
+                    std::chrono::milliseconds wait, const platform::Context& ctx) {
     for (int i = 0; i < tries; ++i) {
         if (remove(path)) return true;
-        if (i + 1 < tries) std::this_thread::sleep_for(wait);
+        // A program that is ending does not wait for the file.
+        if (i + 1 < tries && !ctx.sleep(wait)) return false;
     }
     return false;
 }

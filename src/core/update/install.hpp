@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/context.hpp"
 #include "platform/error.hpp"
 
 namespace update {
@@ -27,9 +28,10 @@ platform::Status Swap(const std::string& exe, const std::string& newPath);
 // Swaps newPath in for the running executable and starts it; when it cannot be
 // started the previous executable is put back. The caller then ends this process.
 platform::Status Apply(const std::string& newPath);
-// Removes path, trying up to tries times wait apart; true when it is gone.
+// Removes path, trying up to tries times wait apart (the waits end early when
+// ctx ends); true when it is gone.
 bool removeWhenFree(const std::string& path, const std::function<bool(const std::string&)>& remove, int tries,
-                    std::chrono::milliseconds wait);
+                    std::chrono::milliseconds wait, const platform::Context& ctx = platform::Context::background());
 // At start: removes the executable's ".new" now and its ".old" in the background.
 void CleanupOld();
 

@@ -146,8 +146,8 @@ void playScene::requestView(const rect& mr) {
     lastView = r;
     lastViewAt = now;
     std::int64_t id = viewIDBase + ++msgID;
-    platform::go([self = shared_from_this(), c, r, id] {
-        bool ok = bool(c.RequestView(platform::Context::background().withTimeout(10s), id, r.x, r.y, r.x2, r.y2));
+    spawn([self = shared_from_this(), c, r, id] {
+        bool ok = bool(c.RequestView(self->visit.withTimeout(10s), id, r.x, r.y, r.x2, r.y2));
         self->post([self, ok] {
             self->sending = false;
             if (!ok) self->haveView = false;

@@ -101,14 +101,20 @@ sessionEnd playScene::session(const platform::Context& ctx) {
     }
     linkUp();
     setStatus("Connected", false);
-        post([self] { self->haveView = false; });
+    post([self] { self->haveView = false; });
+    // What this connection starts ends with it.
+    auto live = ctx.withCancel();
     struct closer {
         game::Conn c;
-        ~closer() { c.Close(); }
-    } closeOnReturn{*c};
-    platform::go([self, ctx] { self->loadCatalog(ctx); });
-    // The task holds the screen, so whoever waits for the visit to end waits for it too.
-    platform::go([self, ctx, c = *c] { keepAlive(ctx, c); });
+        platform::Context live;
+        ~closer() {
+            live.cancel();
+            c.Close();
+        }
+    } closeOnReturn{*c, live};
+    // A loader still trying for an earlier connection loads for this one too.
+    if (catalogAsks.fetch_add(1) == 0) spawn([self, ctx] { self->loadCatalog(ctx); });
+    spawn([live, c = *c] { keepAlive(live, c); });
     if (fullVision.load()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
     for (;;) {
         auto f = c->Read(ctx);
@@ -187,8 +193,8 @@ void playScene::linkBroken() {
 
 void playScene::probeLink() {
     if (probing.exchange(true)) return;
-    platform::go([self = shared_from_this()] {
-        auto who = gameWhoAmI(platform::Context::background().withTimeout(6s), self->w, self->token);
+    spawn([self = shared_from_this()] {
+        auto who = gameWhoAmI(self->visit.withTimeout(6s), self->w, self->token);
         if (!who && linkRetryable(who.error()).retry) self->linkBroken();
         self->probing = false;
     });
@@ -217,8 +223,9 @@ void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t t
     for (int i = 0; i < 12; ++i) {
         double angle = i / 12.0 * 2 * std::numbers::pi - std::numbers::pi / 2;
         int a = int(255 - std::fmod(head - i + 12, 12.0) / 12 * 215);
+        // The gold is given as it stands: over a dark backdrop the fading dots stay gold.
         fillRect(dst, std::cos(angle) * radius + cx - 3, std::sin(angle) * radius + cy - 3, 6, 6,
-                 platform::gfx::premultiply(212, 170, 79, std::uint8_t(a)));
+                 Color{212, 170, 79, std::uint8_t(a)});
     }
 }
 

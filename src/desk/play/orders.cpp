@@ -40,9 +40,11 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
     if (!pending) pending.emplace();
     std::int64_t id = ++cmdSeq;
     if (done) (*pending)[id] = std::move(done);
-    platform::go([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
-        auto sent = c.Command(platform::Context::background().withTimeout(10s), id, op, fields);
+    spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
+        auto sent = c.Command(self->visit.withTimeout(10s), id, op, fields);
         if (sent) return;
+        // An order that cannot be written is its own failure; the connection is fine.
+        bool ownFault = sent.error().is(game::ErrBadText);
         std::string why = sent.error().text();
         self->post([self, id, why] {
             resultFn fn;
@@ -57,7 +59,7 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
             if (fn) fn(failed(id, "send_failed", "The order could not be sent: " + why));
         });
         // Only the connection this order went out on: a newer one may be up by now.
-        c.Close();
+        if (!ownFault) c.Close();
     });
 }
 
@@ -78,7 +80,7 @@ void playScene::refreshMe() {
         c = conn;
     }
     if (!c) return;
-    platform::go([c] { (void)c.RequestMe(platform::Context::background().withTimeout(10s)); });
+    spawn([c, ctx = visit] { (void)c.RequestMe(ctx.withTimeout(10s)); });
 }
 
 void playScene::say(std::string text) { toast = {std::move(text), false, platform::steadyNow() + 6s}; }

@@ -11,7 +11,10 @@ using namespace std::chrono_literals;
 
 platform::Duration catalogRetryWait = 5s;
 
-playScene::playScene(Game& game, game::World world) : g(game), post(game.poster()), w(std::move(world)), m(game::NewMap()) {}
+playScene::playScene(Game& game, game::World world)
+    : g(game), post(game.poster()), w(std::move(world)), m(game::NewMap()), visit(game.tasks.context().withCancel()) {
+    cancel = [ctx = visit] { ctx.cancel(); };
+}
 
 scenePtr newPlayScene(Game& g, const game::World& w) { return makePlayScene(g, w); }
 
@@ -24,9 +27,7 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     s->notifyOff = p.NotifyOff;
     s->fullVision = p.FullVision && s->isSuper();
     s->setStatus("Connecting...", false);
-    auto ctx = platform::Context::background().withCancel();
-    s->cancel = [ctx] { ctx.cancel(); };
-    platform::go([s, ctx] { s->run(ctx); });
+    s->spawn([s] { s->run(s->visit); });
     return s;
 }
 
@@ -60,11 +61,14 @@ std::int64_t playScene::myID() const {
 bool playScene::hasHP(const game::Entity& e) { return e.MaxHP > 0 && e.Class != "nature"; }
 
 void playScene::loadCatalog(platform::Context ctx) {
-        while (!ctx.done()) {
+    while (!ctx.done()) {
+        int asks = catalogAsks.load();
         auto c = game::LoadCatalog(ctx.withTimeout(20s), w);
         if (c) {
             post([self = shared_from_this(), book = *c] { self->cat = book; });
-            return;
+            // A connection that came up during the load gets a fresh one.
+            if (catalogAsks.fetch_sub(asks) == asks) return;
+            continue;
         }
         if (!ctx.sleep(catalogRetryWait)) return;
     }
@@ -73,8 +77,8 @@ void playScene::loadCatalog(platform::Context ctx) {
 void playScene::learnOwner(std::int64_t id) {
     if (owners.contains(id) || asked[id]) return;
     asked[id] = true;
-    platform::go([self = shared_from_this(), id] {
-        auto name = game::PlayerHandle(platform::Context::background().withTimeout(15s), self->w, self->token, id);
+    spawn([self = shared_from_this(), id] {
+        auto name = game::PlayerHandle(self->visit.withTimeout(15s), self->w, self->token, id);
         std::string n = name ? *name : "player " + std::to_string(id);
         self->post([self, id, n] { self->owners[id] = n; });
     });

@@ -43,6 +43,9 @@ public:
     game::World w;
     std::string token;
     std::shared_ptr<game::Map> m;
+    // The visit's context: every task of the screen runs under it, in the
+    // Game's task group, so none outlives the Game; close() cancels it.
+    platform::Context visit;
     std::function<void()> cancel;
     std::map<std::int64_t, std::string> owners{{0, "Nature"}};
     std::map<std::int64_t, bool> asked;
@@ -56,6 +59,9 @@ public:
     bool statusBad = false;
     platform::Clock::time_point linkSince{};
     std::atomic<bool> probing{false};
+    // Connections that asked for the rule book since the loader's last load;
+    // one loader runs while it is above 0, handed from connection to connection.
+    std::atomic<int> catalogAsks{0};
 
     // Settings.
     bool iso = false, panelLeft = false, notifyOff = false;
@@ -108,6 +114,8 @@ public:
     static bool hasHP(const game::Entity& e);
     bool isSuper() const;
     void leaveTo(scenePtr next);
+    // Starts fn as a task of the visit (see visit).
+    void spawn(std::function<void()> fn) { g.tasks.go(std::move(fn)); }
 
     // The link (link.cpp).
     void run(platform::Context ctx);

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-
+#include <cmath>
 #include <condition_variable>
+#include <numbers>
 
 #include "core/auth/account.hpp"
 #include "core/game/http.hpp"
@@ -70,6 +71,28 @@ TEST(LinkRules, BackoffAndClassification) {
         EXPECT_EQ(retry, c.retry) << c.err.text();
         EXPECT_EQ(out, c.signedOut) << c.err.text();
     }
+}
+
+TEST(LinkRules, TheSpinnersDotsStayGoldAsTheyFade) {
+    // Over the overlay's black every dot is the same gold; only its alpha fades.
+    for (std::int64_t t : {0, 250, 999}) {
+        Image img(200, 200);
+        img.fill(Color{0, 0, 0, 255});
+        drawSpinner(img, 100, 100, 30, 1'000'000'000'000 + t);
+        for (int i = 0; i < 12; ++i) {
+            double angle = i / 12.0 * 2 * std::numbers::pi - std::numbers::pi / 2;
+            int x = int(std::floor(std::cos(angle) * 30 + 100)), y = int(std::floor(std::sin(angle) * 30 + 100));
+            EXPECT_EQ(img.at(x, y), (Color{212, 170, 79, 255})) << "t " << t << ", dot " << i;
+        }
+    }
+    // Over a lighter backdrop the dimmest dot lets it through: the alpha still fades.
+    Image grey(200, 200);
+    grey.fill(Color{100, 100, 100, 255});
+    drawSpinner(grey, 100, 100, 30, 0);
+    EXPECT_EQ(grey.at(100, 70), (Color{212, 170, 79, 255}));  // the head: opaque
+    int x1 = int(std::floor(std::cos(2 * std::numbers::pi / 12 - std::numbers::pi / 2) * 30 + 100));
+    int y1 = int(std::floor(std::sin(2 * std::numbers::pi / 12 - std::numbers::pi / 2) * 30 + 100));
+    EXPECT_GT(grey.at(x1, y1).b, 79);  // the dimmest dot: alpha 57, the grey shows through
 }
 
 TEST_F(Play, BackoffCountsFailedAttemptsAndRestartsAfterAConnection) {
@@ -312,6 +335,31 @@ TEST_F(Play, FramesGoWhereTheyBelong) {
     EXPECT_FALSE(answered);
     tick();
     EXPECT_TRUE(answered);
+}
+
+}  // namespace
+}  // namespace playtest
+
+namespace playtest {
+namespace {
+
+TEST_F(Play, OneRuleBookLoaderGoesFromConnectionToConnection) {
+    // The rule book is down the whole time; the connection keeps dropping.
+    srv.reply("GET", "/api/catalog", fake::Reply::json(503, {{"error", "unavailable"}}));
+    catalogRetryWait = std::chrono::milliseconds(50);
+    enter();
+    for (std::size_t i = 1; i <= 12; ++i) {
+        ASSERT_TRUE(until([&] { return world->opened() == i && connected(); }));
+        dropConnection();
+    }
+    ASSERT_TRUE(until([&] { return world->opened() == 13 && connected(); }));
+    // The link, one loader and this connection's keep-alive; a dropped
+    // connection's keep-alive ends with it.
+    EXPECT_TRUE(until([&] { return g->tasks.running() <= 3; }, std::chrono::seconds(2))) << g->tasks.running() << " tasks";
+    // The one loader still tries, and loads once the rule book is back.
+    srv.reply("GET", "/api/catalog", fake::Reply::json(200, fake::catalogJSON()));
+    EXPECT_TRUE(until([&] { return ps->cat != nullptr; }));
+    EXPECT_TRUE(until([&] { return g->tasks.running() <= 2; }, std::chrono::seconds(2))) << g->tasks.running() << " tasks";
 }
 
 }  // namespace

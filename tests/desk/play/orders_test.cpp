@@ -121,6 +121,30 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     second->Close();
 }
 
+TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && world->opened() == 1; }));
+    auto opened = world->opened();
+    std::vector<game::Result> got;
+    ps->command("rename", {{"name", std::string("Castle \xff\xfe")}},
+                [&](const game::Result& r) { got.push_back(r); });
+    bool waitingOK = false;
+    ps->command("rename", {{"name", "Castle"}}, [&](const game::Result& r) { waitingOK = r.OK; });
+    ASSERT_TRUE(until([&] { return got.size() == 1 && waitingOK; }));
+    EXPECT_EQ(got[0].Error, "send_failed");
+    EXPECT_EQ(got[0].ID, 1);
+    EXPECT_EQ(ps->toast.text, "The order could not be sent: its text is not valid UTF-8");
+    EXPECT_EQ(sent("rename"), 1u);  // the good one only
+    // No overlay, no new connection: the same socket answers the next order.
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_FALSE(ps->linkBlocks());
+    EXPECT_EQ(world->opened(), opened);
+    bool ok = false;
+    ps->command("rename", {{"name", "Keep"}}, [&](const game::Result& r) { ok = r.OK; });
+    ASSERT_TRUE(until([&] { return ok; }));
+    EXPECT_EQ(world->opened(), opened);
+}
+
 TEST_F(Play, ToastsReplaceEachOther) {
     ps = std::make_shared<playScene>(*g, w);
     ps->say("Built.");

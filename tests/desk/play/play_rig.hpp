@@ -80,6 +80,7 @@ protected:
                       },
                       std::chrono::milliseconds(1));
         g.reset();
+        EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
         srv.stop();
         hooks.restore();
     }

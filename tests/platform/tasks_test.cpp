@@ -1,0 +1,106 @@
+// Background tasks have owners: a group cancels and waits for its own, the
+// process drains every one before it ends; a context gathers no watchers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/context.hpp"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(Context, DroppedWatchersLeaveNothingBehind) {
+    auto ctx = Context::background().withCancel();
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < 100000; ++i) {
+        auto reg = ctx.onDone([ran] { ++*ran; });
+        ASSERT_EQ(ctx.watchers(), 1u);
+    }
+    EXPECT_EQ(ctx.watchers(), 0u);
+    EXPECT_EQ(ran.use_count(), 1) << "the dropped watchers' captures are freed";
+    // A registration still held runs on cancel; the dropped ones do not.
+    auto kept = ctx.onDone([ran] { ++*ran; });
+    ctx.cancel();
+    EXPECT_EQ(ran->load(), 1);
+    EXPECT_EQ(ctx.watchers(), 0u);
+    // On an ended context the watcher runs at once and is not filed.
+    auto late = ctx.onDone([ran] { ++*ran; });
+    EXPECT_EQ(ran->load(), 2);
+    EXPECT_EQ(ctx.watchers(), 0u);
+}
+
+namespace {
+// A gate a task waits at until the test opens it.
+struct gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock l(mu);
+        cv.wait(l, [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard l(mu);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+}  // namespace
+
+TEST(Tasks, AGroupCancelsAndWaitsForItsOwnOnly) {
+    auto stray = std::make_shared<gate>();
+    go([stray] { stray->wait(); });  // not the group's
+    auto held = std::make_shared<int>(0);
+    std::atomic<int> ended{0};
+    {
+        TaskGroup group;
+        auto ctx = group.context();
+        for (int i = 0; i < 4; ++i)
+            group.go([ctx, held, &ended] {
+                ctx.sleep(1h);
+                ++ended;
+            });
+        // A task may start another; the group waits for that one too.
+        group.go([&group, held, &ended] {
+            group.go([ctx = group.context(), &ended] {
+                ctx.sleep(1h);
+                ++ended;
+            });
+        });
+        for (int i = 0; i < 2000 && group.running() != 5; ++i) std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(group.running(), 5u);
+    }  // the group's end cancels and waits
+    EXPECT_EQ(ended.load(), 5);
+    EXPECT_EQ(held.use_count(), 1) << "what the tasks held is freed when the group has ended";
+    EXPECT_GE(runningTasks(), 1u);
+    stray->release();
+    ASSERT_TRUE(drainTasks(30s));
+    EXPECT_EQ(runningTasks(), 0u);
+}
+
+TEST(Tasks, DrainCancelsBackgroundWorkAndReportsATaskThatWillNotEnd) {
+    std::atomic<bool> sawCancel{false};
+    go([&sawCancel] { sawCancel = !Context::background().withTimeout(1h).sleep(1h); });
+    TaskGroup group;
+    group.go([ctx = group.context()] { ctx.sleep(1h); });
+    ASSERT_TRUE(drainTasks(30s));
+    EXPECT_TRUE(sawCancel.load());
+    EXPECT_EQ(runningTasks(), 0u);
+    EXPECT_TRUE(group.context().done()) << "a group made before the drain was cancelled by it";
+    // After a drain, new work starts afresh.
+    EXPECT_FALSE(Context::background().done());
+
+    // A task that ignores cancellation keeps the drain from finishing within its bound.
+    auto stuck = std::make_shared<gate>();
+    go([stuck] { stuck->wait(); });
+    EXPECT_FALSE(drainTasks(20ms));
+    EXPECT_EQ(runningTasks(), 1u);
+    stuck->release();
+    ASSERT_TRUE(drainTasks(30s));
+    EXPECT_EQ(runningTasks(), 0u);
+}
