@@ -22,6 +22,22 @@ function(qv_library name)
   endif()
 endfunction()
 
+# qv_test_pch(): the one precompiled header every test program reuses, made
+# once by a small target of its own.
+function(qv_test_pch)
+  if(TARGET qv_test_pch)
+    return()
+  endif()
+  set(src ${CMAKE_BINARY_DIR}/qv_test_pch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The owner of the tests' precompiled header.\n")
+  endif()
+  add_library(qv_test_pch OBJECT ${src})
+  # The test programs' flags (-pthread from qv_platform), or the header is refused.
+  target_link_libraries(qv_test_pch PRIVATE qv_platform GTest::gtest)
+  target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+endfunction()
+
 # qv_test(name DIR dir DEPS ... [LABELS label]): one test program of every
 # *_test.cpp in a folder and its subfolders.
 function(qv_test name)
@@ -36,7 +52,8 @@ function(qv_test name)
     target_link_libraries(${name} PRIVATE qv_test_common)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+  qv_test_pch()
+  target_precompile_headers(${name} REUSE_FROM qv_test_pch)
   # One label and one variable: list values (and empty ones) do not survive
   # test discovery.
   set(props ENVIRONMENT "SDL_VIDEODRIVER=dummy")

@@ -1,20 +1,18 @@
 #include "platform/ws.hpp"
 #include "platform/url.hpp"
 
-#include <openssl/ssl.h>
-
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "platform/ws_stream.hpp"
 
 namespace platform::ws {
 
@@ -24,16 +22,18 @@ namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
+using detail::netError;
+
 std::function<void(http::Headers&)> handshakeHeaders;
 std::function<void(int)> handshakeRefused;
 const Error ErrClosed = Error::make("websocket: the connection is closed");
 
-namespace {
-
-Error netError(const std::string& step, const beast::error_code& ec) {
+Error detail::netError(const std::string& step, const detail::ErrorCode& ec) {
     bool timeout = ec == beast::error::timeout || ec == asio::error::timed_out;
     return Error::of<http::NetError>(step + ": " + ec.message(), timeout);
 }
+
+namespace {
 
 struct Address {
     bool tls = false;
@@ -79,9 +79,6 @@ struct Waiter {
 };
 using WaiterPtr = std::shared_ptr<Waiter>;
 
-using PlainWS = websocket::stream<beast::tcp_stream>;
-using SecureWS = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
-
 }  // namespace
 
 // Everything below the public calls runs on the connection's own I/O thread,
@@ -91,8 +88,7 @@ struct Socket::Impl {
     ssl::context tls{ssl::context::tls_client};
     tcp::resolver resolver{ioc};
     asio::steady_timer closeTimer{ioc};
-    std::unique_ptr<PlainWS> plain;
-    std::unique_ptr<SecureWS> secure;
+    std::unique_ptr<detail::Stream> stream;
     std::thread thread;
 
     // I/O thread only.
@@ -134,13 +130,7 @@ struct Socket::Impl {
         });
     }
 
-    template <class F>
-    void withWS(F&& f) {
-        if (secure) f(*secure);
-        else f(*plain);
-    }
-
-    beast::tcp_stream& lowest() { return secure ? beast::get_lowest_layer(*secure) : beast::get_lowest_layer(*plain); }
+    beast::tcp_stream& lowest() { return stream->lowest(); }
 
     // Ends the connection at once; every queued write fails.
     void kill(const Error& why) {
@@ -191,16 +181,9 @@ struct Socket::Impl {
             if (ec) return w->finish(netError("websocket: lookup " + a.host, ec));
             lowest().async_connect(rs, [this, a, hdrs, w](beast::error_code ec, const tcp::endpoint&) {
                 if (ec) return w->finish(netError("websocket: dial tcp " + a.hostHeader, ec));
-                if (!secure) return handshake(a, hdrs, w);
-                auto& s = secure->next_layer();
-                beast::error_code ipErr;
-                asio::ip::make_address(a.host, ipErr);
-                if (ipErr && !SSL_set_tlsext_host_name(s.native_handle(), a.host.c_str()))
-                    return w->finish(Error::make("tls: cannot set the server name"));
-                s.set_verify_mode(ssl::verify_peer);
-                s.set_verify_callback(ssl::host_name_verification(a.host));
-                s.async_handshake(ssl::stream_base::client, [this, a, hdrs, w](beast::error_code ec) {
-                    if (ec) return w->finish(netError("tls: handshake with " + a.host, ec));
+                if (!stream->secure()) return handshake(a, hdrs, w);
+                stream->tlsHandshake(a.host, [this, a, hdrs, w](Error e) {
+                    if (e) return w->finish(std::move(e));
                     handshake(a, hdrs, w);
                 });
             });
@@ -208,21 +191,14 @@ struct Socket::Impl {
     }
 
     void handshake(const Address& a, const http::Headers& hdrs, const WaiterPtr& w) {
-        auto res = std::make_shared<websocket::response_type>();
-        withWS([&](auto& ws) {
-            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-            ws.set_option(websocket::stream_base::decorator([hdrs](websocket::request_type& req) {
-                for (const auto& [k, v] : hdrs.all()) req.set(k, v);
-            }));
-            ws.async_handshake(*res, a.hostHeader, a.target, [w, res](beast::error_code ec) {
-                if (!ec) return w->finish({});
-                std::string step = "websocket: handshake";
-                if (res->result_int() != 0) {
-                    step += " (HTTP " + std::to_string(res->result_int()) + ")";
-                    if (handshakeRefused) handshakeRefused(int(res->result_int()));
-                }
-                w->finish(netError(step, ec));
-            });
+        stream->handshake(hdrs, a.hostHeader, a.target, [w](beast::error_code ec, unsigned status) {
+            if (!ec) return w->finish({});
+            std::string step = "websocket: handshake";
+            if (status != 0) {
+                step += " (HTTP " + std::to_string(status) + ")";
+                if (handshakeRefused) handshakeRefused(int(status));
+            }
+            w->finish(netError(step, ec));
         });
     }
 
@@ -230,19 +206,17 @@ struct Socket::Impl {
         if (dead || closing) return w->finish(ErrClosed);
         if (reading) return w->finish(Error::make("websocket: another read is waiting"));
         reading = true;
-        withWS([&](auto& ws) {
-            ws.async_read(rbuf, [this, w](beast::error_code ec, std::size_t) {
-                reading = false;
-                if (ec) {
-                    rbuf.clear();
-                    // Every read failure ends the stream; make sure the socket goes too.
-                    kill(ErrClosed);
-                    return w->finish(netError("websocket: read", ec));
-                }
-                std::string data = beast::buffers_to_string(rbuf.data());
+        stream->read(rbuf, [this, w](beast::error_code ec, std::size_t) {
+            reading = false;
+            if (ec) {
                 rbuf.clear();
-                w->finish({}, std::move(data));
-            });
+                // Every read failure ends the stream; make sure the socket goes too.
+                kill(ErrClosed);
+                return w->finish(netError("websocket: read", ec));
+            }
+            std::string data = beast::buffers_to_string(rbuf.data());
+            rbuf.clear();
+            w->finish({}, std::move(data));
         });
     }
 
@@ -253,15 +227,12 @@ struct Socket::Impl {
             return;
         }
         writing = true;
-        withWS([&](auto& ws) {
-            ws.text(true);
-            ws.async_write(asio::buffer(outq.front().text), [this](beast::error_code ec, std::size_t) {
-                writing = false;
-                Out o = std::move(outq.front());
-                outq.pop_front();
-                o.w->finish(ec ? netError("websocket: write", ec) : Error());
-                pump();
-            });
+        stream->writeText(asio::buffer(outq.front().text), [this](beast::error_code ec, std::size_t) {
+            writing = false;
+            Out o = std::move(outq.front());
+            outq.pop_front();
+            o.w->finish(ec ? netError("websocket: write", ec) : Error());
+            pump();
         });
     }
 
@@ -298,13 +269,11 @@ struct Socket::Impl {
     void startClose() {
         if (closeStarted) return;
         closeStarted = true;
-        withWS([&](auto& ws) {
-            ws.async_close(closeWhy, [this](beast::error_code ec) {
-                if (ec) kill(ErrClosed);
-                dead = true;
-                closeTimer.cancel();
-                if (closeWaiter) closeWaiter->finish({});
-            });
+        stream->close(closeWhy, [this](beast::error_code ec) {
+            if (ec) kill(ErrClosed);
+            dead = true;
+            closeTimer.cancel();
+            if (closeWaiter) closeWaiter->finish({});
         });
     }
 };
@@ -324,9 +293,9 @@ Expect<std::shared_ptr<Socket>> Socket::dial(const Context& ctx, std::string_vie
             if (ec) return fail(netError("tls: system certificates", ec));
             im->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                                 ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-            im->secure = std::make_unique<SecureWS>(im->ioc, im->tls);
+            im->stream = detail::tlsStream(im->ioc, im->tls);
         } else {
-            im->plain = std::make_unique<PlainWS>(im->ioc);
+            im->stream = detail::plainStream(im->ioc);
         }
         im->start();
         auto w = std::make_shared<Waiter>();
@@ -342,7 +311,7 @@ Expect<std::shared_ptr<Socket>> Socket::dial(const Context& ctx, std::string_vie
 
 void Socket::setReadLimit(std::size_t bytes) {
     Impl* p = impl_.get();
-    asio::post(p->ioc, [p, bytes] { p->withWS([&](auto& ws) { ws.read_message_max(bytes); }); });
+    asio::post(p->ioc, [p, bytes] { p->stream->setReadLimit(bytes); });
 }
 
 Expect<std::string> Socket::read(const Context& ctx) {

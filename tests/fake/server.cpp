@@ -1,22 +1,23 @@
+// The server and its HTTP sessions; WebSocket sessions are in server_ws.cpp.
 #include "fake/server.hpp"
 
 #include <algorithm>
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
-#include <boost/beast/websocket.hpp>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "fake/server_impl.hpp"
 #include "platform/encode.hpp"
 
 namespace fake {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
 namespace websocket = boost::beast::websocket;
-using tcp = asio::ip::tcp;
 
 namespace {
 
@@ -27,61 +28,6 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 std::string unescape(std::string_view s) { return platform::percentDecode(s, platform::UrlPart::QueryValue); }
-
-// One route: a prefix route's path is stored without its "*".
-struct Route {
-    std::string method;
-    std::string path;
-    bool prefix = false;
-    Handler handler;
-};
-
-class WsSession;
-class HttpSession;
-
-}  // namespace
-
-struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
-    asio::io_context ioc;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    tcp::acceptor acceptor{asio::make_strand(ioc)};
-    std::vector<std::thread> threads;
-    std::uint16_t port = 0;
-    bool started = false;
-
-    mutable std::mutex mu;
-    mutable std::condition_variable cv;
-    bool stopping = false;
-    std::vector<Route> routes;
-    std::vector<std::pair<std::string, WsHandlers>> wsRoutes;
-    std::vector<Request> records;
-    std::vector<std::string> frames;
-    std::vector<std::weak_ptr<HttpSession>> https;
-    std::vector<std::weak_ptr<WsSession>> wss;
-
-    void accept();
-    Reply answer(const Request& r);
-    std::optional<WsHandlers> wsRoute(const std::string& path) {
-        std::lock_guard l(mu);
-        for (auto& [p, h] : wsRoutes)
-            if (p == path) return h;
-        return std::nullopt;
-    }
-    void record(const Request& r) {
-        {
-            std::lock_guard l(mu);
-            records.push_back(r);
-        }
-        cv.notify_all();
-    }
-    template <class Pred>
-    bool waitFor(Pred pred, Wait bound) const {
-        std::unique_lock l(mu);
-        return cv.wait_for(l, bound, pred);
-    }
-};
-
-namespace {
 
 Request toRequest(const bhttp::request<bhttp::string_body>& m) {
     Request r;
@@ -106,120 +52,7 @@ bhttp::response<bhttp::string_body> toResponse(const Reply& rep, unsigned versio
     return res;
 }
 
-class WsSession : public WsConn, public std::enable_shared_from_this<WsSession> {
-public:
-    WsSession(std::shared_ptr<Server::Impl> srv, tcp::socket&& s, Request up, WsHandlers h)
-        : srv_(std::move(srv)), ws_(std::move(s)), up_(std::move(up)), h_(std::move(h)) {}
-
-    void run(bhttp::request<bhttp::string_body> req) {
-        auto self = shared_from_this();
-        ws_.async_accept(req, [self](beast::error_code ec) {
-            if (ec) return;
-            self->open_ = true;
-            {
-                std::lock_guard l(self->srv_->mu);
-                std::erase_if(self->srv_->wss, [](auto& w) { return w.expired(); });
-                self->srv_->wss.push_back(self);
-            }
-            self->srv_->cv.notify_all();
-            if (self->h_.onOpen) self->h_.onOpen(*self);
-            self->read();
-        });
-    }
-
-    void send(std::string text) override {
-        auto self = shared_from_this();
-        asio::post(ws_.get_executor(), [self, t = std::move(text)]() mutable {
-            if (!self->open_) return;
-            self->out_.push_back(std::move(t));
-            if (self->out_.size() == 1) self->write();
-        });
-    }
-
-    void close() override {
-        auto self = shared_from_this();
-        asio::post(ws_.get_executor(), [self] {
-            if (!self->open_ || self->closing_) return;
-            self->closing_ = true;
-            self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->finish(); });
-        });
-    }
-
-    // Ends the connection at once (the server stops).
-    void abort() {
-        auto self = shared_from_this();
-        asio::post(ws_.get_executor(), [self] {
-            beast::error_code ec;
-            beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
-            beast::get_lowest_layer(self->ws_).close();
-            self->finish();
-        });
-    }
-
-    const Request& upgrade() const override { return up_; }
-
-    std::vector<std::string> received() const override {
-        std::lock_guard l(mu_);
-        return got_;
-    }
-
-    bool open() const override { return open_; }
-
-private:
-    void read() {
-        auto self = shared_from_this();
-        ws_.async_read(buf_, [self](beast::error_code ec, std::size_t) {
-            if (ec) return self->finish();
-            std::string text = beast::buffers_to_string(self->buf_.data());
-            self->buf_.consume(self->buf_.size());
-            {
-                std::lock_guard l(self->mu_);
-                self->got_.push_back(text);
-            }
-            {
-                std::lock_guard l(self->srv_->mu);
-                self->srv_->frames.push_back(text);
-            }
-            self->srv_->cv.notify_all();
-            if (self->h_.onText) self->h_.onText(*self, text);
-            self->read();
-        });
-    }
-
-    void write() {
-        auto self = shared_from_this();
-        ws_.text(true);
-        ws_.async_write(asio::buffer(out_.front()), [self](beast::error_code ec, std::size_t) {
-            if (ec) return self->finish();
-            self->out_.pop_front();
-            if (!self->out_.empty()) self->write();
-        });
-    }
-
-    void finish() {
-        if (!open_.exchange(false)) return;
-        out_.clear();
-        {
-            std::lock_guard l(srv_->mu);
-            std::erase_if(srv_->wss, [this](auto& w) {
-                auto s = w.lock();
-                return !s || s.get() == this;
-            });
-        }
-        srv_->cv.notify_all();
-    }
-
-    std::shared_ptr<Server::Impl> srv_;
-    websocket::stream<beast::tcp_stream> ws_;
-    beast::flat_buffer buf_;
-    Request up_;
-    WsHandlers h_;
-    std::deque<std::string> out_;
-    std::atomic<bool> open_{false};
-    bool closing_ = false;
-    mutable std::mutex mu_;
-    std::vector<std::string> got_;
-};
+}  // namespace
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
@@ -259,8 +92,7 @@ private:
                 std::optional<Reply> refuse;
                 if (h->accept) refuse = h->accept(r);
                 if (!refuse) {
-                    auto ws = std::make_shared<WsSession>(srv_, stream_.release_socket(), std::move(r), std::move(*h));
-                    ws->run(std::move(req));
+                    startWsSession(srv_, stream_.release_socket(), std::move(r), std::move(*h), std::move(req));
                     return;
                 }
                 return respond(*refuse, req.version(), false);
@@ -313,8 +145,6 @@ private:
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     char sink_[512];
 };
-
-}  // namespace
 
 void Server::Impl::accept() {
     auto self = shared_from_this();

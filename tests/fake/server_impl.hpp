@@ -1,0 +1,90 @@
+// Internal to the fake server (server.cpp, server_ws.cpp): its shared state
+// and the WebSocket sessions, which compile in a unit of their own.
+#pragma once
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fake/server.hpp"
+
+namespace fake {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+// One route: a prefix route's path is stored without its "*".
+struct Route {
+    std::string method;
+    std::string path;
+    bool prefix = false;
+    Handler handler;
+};
+
+class HttpSession;
+
+// A client's WebSocket connection, as the server keeps it.
+class WsSession : public WsConn {
+public:
+    // Ends the connection at once (the server stops).
+    virtual void abort() = 0;
+};
+
+struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
+    asio::io_context ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    tcp::acceptor acceptor{asio::make_strand(ioc)};
+    std::vector<std::thread> threads;
+    std::uint16_t port = 0;
+    bool started = false;
+
+    mutable std::mutex mu;
+    mutable std::condition_variable cv;
+    bool stopping = false;
+    std::vector<Route> routes;
+    std::vector<std::pair<std::string, WsHandlers>> wsRoutes;
+    std::vector<Request> records;
+    std::vector<std::string> frames;
+    std::vector<std::weak_ptr<HttpSession>> https;
+    std::vector<std::weak_ptr<WsSession>> wss;
+
+    void accept();
+    Reply answer(const Request& r);
+    std::optional<WsHandlers> wsRoute(const std::string& path) {
+        std::lock_guard l(mu);
+        for (auto& [p, h] : wsRoutes)
+            if (p == path) return h;
+        return std::nullopt;
+    }
+    void record(const Request& r) {
+        {
+            std::lock_guard l(mu);
+            records.push_back(r);
+        }
+        cv.notify_all();
+    }
+    template <class Pred>
+    bool waitFor(Pred pred, Wait bound) const {
+        std::unique_lock l(mu);
+        return cv.wait_for(l, bound, pred);
+    }
+};
+
+// Takes over an accepted upgrade: answers the handshake, then serves frames.
+void startWsSession(std::shared_ptr<Server::Impl> srv, tcp::socket&& s, Request up, WsHandlers h,
+                    bhttp::request<bhttp::string_body> req);
+
+}  // namespace fake
