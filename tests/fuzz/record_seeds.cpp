@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -24,8 +25,10 @@
 #include "core/game/conn.hpp"
 #include "core/game/ticket.hpp"
 #include "core/game/worlds.hpp"
+#include "core/update/channel.hpp"
 #include "desk/prefs.hpp"
 #include "fake/roles.hpp"
+#include "fake/update_routes.hpp"
 #include "platform/http.hpp"
 #include "platform/seal.hpp"
 
@@ -66,6 +69,10 @@ public:
             log.push_back({req.url, r->status, r->body});
         }
         return r;
+    }
+    std::vector<seen> takeSeen() {
+        std::lock_guard l(mu);
+        return std::exchange(log, {});
     }
     // The answers since the last call, each as an answer part.
     std::string take() {
@@ -239,6 +246,19 @@ int main(int argc, char** argv) {
     p.save(state.string());
     write("prefs", "settings", readAll(desk::prefsPath(state.string())));
     fs::remove_all(state);
+
+    // The update channel's signed manifest (fetched from the login server).
+    {
+        fake::UpdateChannel ch;
+        ch.publish(login, {.version = 15, .minVersion = 12, .name = "Spring", .notes = "Faster maps.", .file = "program"});
+        auto m = update::Latest(ctx, login.url(), update::DecodeKeys({ch.publicKey()}));
+        if (!m) return fail(m.error().text());
+        std::vector<recorder::seen> got = rec->takeSeen();
+        if (got.size() != 2) return fail("no manifest and signature");
+        write("update", "manifest", std::string(1, '\0') + got[0].body);
+        write("update", "manifest-and-signature", "\x01" + got[0].body + '\x1e' + got[1].body);
+        write("update", "keys", "\x02" + ch.publicKey() + '\x1e' + " " + ch.publicKey() + "\n");
+    }
 
     // The editor has no server: a few sessions of typing, keys and pastes.
     write("editor", "field", std::string("\x04\x00", 2) + "hello w\xc3\xb6rld" + '\x1e' +

@@ -6,6 +6,7 @@
 //   1: the rest is sealed properly first, so the record inside is what varies;
 //   2: the rest is a blob handed to the opener.
 #include <fcntl.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -29,6 +30,20 @@ public:
 
 const std::string& folder() { return fuzz::scratchFolder(); }
 
+// Random bytes (the nonces) from a counter restarted for each input, so that
+// the same input seals to the same file and a run with one seed repeats.
+unsigned char nextByte = 0;
+int countingBytes(unsigned char* buf, int n) {
+    for (int i = 0; i < n; ++i) buf[i] = nextByte++;
+    return 1;
+}
+int always() { return 1; }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+RAND_METHOD counting = {nullptr, countingBytes, nullptr, nullptr, countingBytes, always};
+void useCountingBytes() { RAND_set_rand_method(&counting); }
+#pragma GCC diagnostic pop
+
 void put(const std::string& name, std::string_view bytes) {
     std::string path = folder() + "/" + name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -42,10 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     static const bool once = [] {
         platform::setKeyStore(std::make_shared<fixedKey>());
+        useCountingBytes();
         auth::nowMillis = [] { return std::int64_t(1765000000000); };
         return true;
     }();
     (void)once;
+    nextByte = 0;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 3) {
         case 0:

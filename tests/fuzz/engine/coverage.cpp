@@ -13,6 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Where the program was loaded (the linker's symbol): addresses are taken
+// from here, so a run with the same seed finds the same edges wherever the
+// system placed the program.
+extern "C" const char __executable_start;
 extern "C" void __sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uint8_t* stop);
 extern "C" void __sanitizer_cov_pcs_init(const std::uintptr_t* begin, const std::uintptr_t* end);
 
@@ -37,7 +41,8 @@ __attribute__((init_priority(101))) registration registered;
 }  // namespace
 
 extern "C" __attribute__((no_sanitize("address", "undefined"))) void __sanitizer_cov_trace_pc() {
-    auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) -
+              reinterpret_cast<std::uintptr_t>(&__executable_start);
     std::uintptr_t h = (pc * 0x9E3779B97F4A7C15ull) >> 40;
     counters[(h ^ previous) & (slots - 1)]++;
     previous = h >> 1;
