@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "desk/prefs.hpp"
@@ -25,6 +26,8 @@ bool same(const desk::prefs& a, const desk::prefs& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A broken file is set aside under a new name: each run starts from an empty folder.
+    for (const auto& f : std::filesystem::directory_iterator(folder())) std::filesystem::remove_all(f.path());
     const std::string path = desk::prefsPath(folder());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 || !platform::writeAll(fd, std::string_view(reinterpret_cast<const char*>(data), size)))
