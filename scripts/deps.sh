@@ -10,6 +10,7 @@ pkgs=(
   libsecret-1-dev libgif-dev libpng-dev zlib1g-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring libsecret-tools
+  libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless,
-# then the threaded core tests again under ThreadSanitizer.
+# then the threaded core tests again under ThreadSanitizer, then each fuzz
+# target for a short fixed number of runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,3 +19,5 @@ bash scripts/tour.sh
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target game_tests platform_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan
+
+bash scripts/fuzz.sh

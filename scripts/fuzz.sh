@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (preset "fuzz": AddressSanitizer, UBSan, libFuzzer)
+# and runs each over its seed corpus for a fixed number of runs with a fixed
+# seed. A crash, a sanitizer report, a leak or a hang fails.
+#
+#   bash scripts/fuzz.sh              every target, 2000 runs each (CI)
+#   bash scripts/fuzz.sh 100000 login one target for longer
+# Each run starts from the committed corpus alone, which it only reads; the
+# new inputs that add coverage go to build-fuzz/corpus/<target> (emptied
+# first), crashes to build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-2000}"
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(frames world_answers catalog login sealed prefs editor update)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+mkdir -p build-fuzz/artifacts
+# Some paths depend on where memory lies; without address randomisation a
+# run with the same seed makes the same inputs.
+fixed=()
+if setarch -R true 2>/dev/null; then fixed=(setarch -R); fi
+for t in "${targets[@]}"; do
+  rm -rf "build-fuzz/corpus/$t"
+  mkdir -p "build-fuzz/corpus/$t"
+  dict=()
+  [ "$t" = editor ] || dict=(-dict=tests/fuzz/json.dict)
+  start=$SECONDS
+  if ! "${fixed[@]}" build-fuzz/tests/fuzz/fuzz_"$t" -seed=1 -runs="$runs" -reload=0 -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="build-fuzz/artifacts/$t-" "${dict[@]}" -print_final_stats=1 \
+       "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
+    tail -n 60 "build-fuzz/$t.log"
+    echo "fuzz: $t failed (log build-fuzz/$t.log)"
+    exit 1
+  fi
+  echo "fuzz: $t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$t.log" | grep -o '[0-9]*$') runs," \
+       "$(grep -o 'cov: [0-9]* ft: [0-9]*' "build-fuzz/$t.log" | tail -n 1), $((SECONDS - start)) s"
+done

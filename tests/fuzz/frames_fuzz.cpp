@@ -1,0 +1,86 @@
+// The play connection's frames, dispatched as the play screen's link does:
+// "me" to the player decoder, "result" to the result decoder (and its data
+// to every answer decoder), everything else to the map model. One input is
+// up to 8 frames separated by 0x1E, applied in turn to one map.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/game/answers.hpp"
+#include "core/game/conn.hpp"
+#include "core/game/entity.hpp"
+#include "core/game/model.hpp"
+#include "core/game/result.hpp"
+#include "fuzz_util.hpp"
+
+namespace {
+
+void result(std::string_view raw) {
+    auto r = game::ParseResult(raw);
+    if (!r) {
+        (void)r.error().text();
+        return;
+    }
+    (void)r->Sentence();
+    const auto& d = r->Data;
+    auto texts = [](const auto& e) {
+        if (!e) (void)e.error().text();
+    };
+    texts(game::ParseQueue(d));
+    texts(game::ParseWelcome(d));
+    texts(game::ParseActivity(d));
+    texts(game::ParseSettlerZones(d));
+    texts(game::ParseSettlerSent(d));
+    texts(game::ParseMinimap(d));
+}
+
+void player(const platform::Expect<game::PlayerPtr>& p) {
+    if (!p) {
+        (void)p.error().text();
+        return;
+    }
+    game::Resources cost{1, 2, 3, 4};
+    (void)game::CanAfford(p->get(), cost);
+    (void)game::Missing(p->get(), cost);
+    for (int k = 0; k <= 5; ++k) (void)game::WorkersOfKind(p->get(), k);
+}
+
+// Asks the model what the screens ask of it.
+void look(const game::Map& m) {
+    (void)m.Len();
+    (void)m.Fog();
+    (void)m.ServerNow();
+    std::vector<game::Entity> some;
+    m.Each([&](const game::Entity& e) {
+        if (some.size() < 4) some.push_back(e);
+        (void)e.DisplayName();
+    });
+    for (const auto& e : some) {
+        (void)m.Get(e.ID);
+        auto x = static_cast<int>(e.X), y = static_cast<int>(e.Y);
+        (void)m.At(x, y);
+        (void)m.NatureNear(x, y, 3);
+        (void)m.Visible(x, y);
+    }
+    (void)m.Visible(0, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    game::localMillis = [] { return std::int64_t(1765000000000); };
+    game::Map m;
+    for (auto raw : fuzz::parts(data, size, 8)) {
+        std::string type = game::FrameType(raw);
+        if (type == "me") {
+            player(game::MeMessage(raw));
+        } else if (type == "result") {
+            result(raw);
+        } else if (auto r = m.Apply(type, raw); !r) {
+            (void)r.error().text();
+        }
+    }
+    // The who-am-I answer's player record reaches the same decoder.
+    player(game::ParsePlayer(std::string_view(reinterpret_cast<const char*>(data), size)));
+    look(m);
+    return 0;
+}
