@@ -49,6 +49,62 @@ std::string percentEncode(std::string_view s, UrlPart part) {
     return out;
 }
 
+namespace {
+
+const char* b64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int b64Val(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+std::string base64Encode(std::string_view in) {
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8 |
+                     static_cast<unsigned char>(in[i + 2]);
+        out += b64Alphabet[v >> 18];
+        out += b64Alphabet[(v >> 12) & 63];
+        out += b64Alphabet[(v >> 6) & 63];
+        out += b64Alphabet[v & 63];
+    }
+    if (std::size_t rest = in.size() - i) {
+        unsigned v = static_cast<unsigned char>(in[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+        out += b64Alphabet[v >> 18];
+        out += b64Alphabet[(v >> 12) & 63];
+        out += rest == 2 ? b64Alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view in) {
+    if (in.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(in.size() / 4 * 3);
+    for (std::size_t i = 0; i < in.size(); i += 4) {
+        bool last = i + 4 == in.size();
+        int pad = last ? (in[i + 3] == '=') + (in[i + 2] == '=') : 0;
+        if (pad == 1 && in[i + 2] == '=') return std::nullopt;
+        int v[4] = {b64Val(in[i]), b64Val(in[i + 1]), pad >= 2 ? 0 : b64Val(in[i + 2]), pad >= 1 ? 0 : b64Val(in[i + 3])};
+        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[3] < 0) return std::nullopt;
+        unsigned n = v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3];
+        out += static_cast<char>(n >> 16);
+        if (pad < 2) out += static_cast<char>((n >> 8) & 255);
+        if (pad < 1) out += static_cast<char>(n & 255);
+    }
+    return out;
+}
+
 std::string percentDecode(std::string_view s, UrlPart part) {
     std::string out;
     out.reserve(s.size());

@@ -45,3 +45,15 @@ TEST(Encode, HexIsLowerCaseTwoDigitsAByte) {
     EXPECT_EQ(platform::hexValue('f'), 15);
     EXPECT_EQ(platform::hexValue('g'), -1);
 }
+
+TEST(Encode, Base64IsStandardPaddedAndReadStrictly) {
+    struct {
+        std::string bytes, text;
+    } pairs[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {std::string("\xff\xfe\x00", 3), "//4A"}};
+    for (const auto& c : pairs) {
+        EXPECT_EQ(platform::base64Encode(c.bytes), c.text);
+        EXPECT_EQ(platform::base64Decode(c.text), c.bytes) << c.text;
+    }
+    for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v!A==", "Zg==Zg==", "-_8A"})
+        EXPECT_FALSE(platform::base64Decode(bad).has_value()) << bad;
+}

@@ -1,5 +1,7 @@
 #include "core/auth/secrets.hpp"
 
+#include "platform/encode.hpp"
+
 #include "platform/files.hpp"
 #include "platform/utf8.hpp"
 
@@ -33,58 +35,12 @@ const platform::Error errEmptyBlob = platform::Error::make("auth: empty blob");
 // Secret files are tiny; anything far larger is not ours.
 constexpr std::size_t maxSecretFile = 1 << 20;
 
-const char* b64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+std::string b64Std(std::string_view in) { return platform::base64Encode(in); }
 
-std::string b64Std(std::string_view in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = static_cast<unsigned char>(in[i]) << 16 | static_cast<unsigned char>(in[i + 1]) << 8 |
-                     static_cast<unsigned char>(in[i + 2]);
-        out += b64Alphabet[v >> 18];
-        out += b64Alphabet[(v >> 12) & 63];
-        out += b64Alphabet[(v >> 6) & 63];
-        out += b64Alphabet[v & 63];
-    }
-    if (std::size_t rest = in.size() - i) {
-        unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-        out += b64Alphabet[v >> 18];
-        out += b64Alphabet[(v >> 12) & 63];
-        out += rest == 2 ? b64Alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-int b64Val(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Standard Base64 with padding, strictly.
 platform::Expect<std::string> unB64Std(std::string_view in) {
-    const auto bad = platform::Error::make("auth: the sealed file's data is not Base64");
-    if (in.size() % 4 != 0) return platform::fail(bad);
-    std::string out;
-    out.reserve(in.size() / 4 * 3);
-    for (std::size_t i = 0; i < in.size(); i += 4) {
-        bool last = i + 4 == in.size();
-        int pad = last ? (in[i + 3] == '=') + (in[i + 2] == '=') : 0;
-        if (pad == 1 && in[i + 2] == '=') return platform::fail(bad);
-        int v[4] = {b64Val(in[i]), b64Val(in[i + 1]), pad >= 2 ? 0 : b64Val(in[i + 2]), pad >= 1 ? 0 : b64Val(in[i + 3])};
-        if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[3] < 0) return platform::fail(bad);
-        unsigned n = v[0] << 18 | v[1] << 12 | v[2] << 6 | v[3];
-        out += static_cast<char>(n >> 16);
-        if (pad < 2) out += static_cast<char>((n >> 8) & 255);
-        if (pad < 1) out += static_cast<char>(n & 255);
-    }
-    return out;
+    auto out = platform::base64Decode(in);
+    if (!out) return platform::fail("auth: the sealed file's data is not Base64");
+    return std::move(*out);
 }
 
 std::string fileIn(const std::string& folder, const char* name) { return StateDir(folder) + "/" + name; }

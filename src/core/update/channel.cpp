@@ -16,6 +16,7 @@
 
 #include "core/game/http.hpp"
 #include "platform/encode.hpp"
+#include "platform/encode.hpp"
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
 
@@ -49,42 +50,6 @@ std::string_view trimSpace(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-// Strict standard Base64 with padding; none when the text is not that.
-std::optional<std::string> decodeStdBase64(std::string_view s) {
-    if (s.empty() || s.size() % 4 != 0) return std::nullopt;
-    auto val = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(s.size() / 4 * 3);
-    for (std::size_t i = 0; i < s.size(); i += 4) {
-        const bool last = i + 4 == s.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = s[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0) return std::nullopt;  // data after padding
-            v[k] = val(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<char>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xff));
-        if (pad < 1) out.push_back(static_cast<char>(n & 0xff));
-    }
-    return out;
 }
 
 bool ed25519Verifies(const Key& key, std::string_view msg, const std::string& sig) {
@@ -165,7 +130,7 @@ const std::vector<std::string>& PublicKeys() {
 std::vector<Key> DecodeKeys(const std::vector<std::string>& texts) {
     std::vector<Key> out;
     for (const auto& t : texts) {
-        auto raw = decodeStdBase64(trimSpace(t));
+        auto raw = platform::base64Decode(trimSpace(t));
         if (!raw || raw->size() != 32) continue;
         Key k;
         std::copy(raw->begin(), raw->end(), k.begin());
@@ -176,7 +141,7 @@ std::vector<Key> DecodeKeys(const std::vector<std::string>& texts) {
 
 platform::Expect<Manifest> Verify(std::string_view manifest, std::string_view sigB64, const std::vector<Key>& keys) {
     if (keys.empty()) return platform::fail(ErrNoKeys);
-    auto sig = decodeStdBase64(trimSpace(sigB64));
+    auto sig = platform::base64Decode(trimSpace(sigB64));
     if (!sig || sig->size() != 64) return platform::fail(ErrBadSig);
     bool signedByOne = false;
     for (const auto& k : keys)
