@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -62,7 +63,14 @@ struct Tasks {
 };
 
 Tasks& tasks() {
-    static Tasks* t = new Tasks;
+    static Tasks* t = [] {
+        auto* made = new Tasks;
+        // Whatever exits without draining (a test program, a library user)
+        // still ends its tasks and joins their threads before the exit
+        // handlers tear down what they use.
+        std::atexit([] { (void)drainTasks(std::chrono::seconds(5)); });
+        return made;
+    }();
     return *t;
 }
 
