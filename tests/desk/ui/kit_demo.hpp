@@ -85,6 +85,10 @@ class kitDemo : public scene {
 public:
     std::string status;
     bool deleted = false;
+    std::vector<double> spark{3, 5, 4, 8, 6, 9, 7, 12, 10, 11};
+    std::vector<std::int64_t> chartT{0, 60'000, 120'000, 180'000, 240'000, 300'000};
+    std::vector<chartSeries> chartS{{"online", {12, 18, 15, 24, 30, 27}, std::nullopt},
+                                    {"queued", {2, 0, 4, 9, 3, 1}, std::nullopt}};
 
     void update(Game&) override {
         kit.update();
@@ -126,6 +130,26 @@ public:
 
         auto q = beginPane(dst, "demo.list", {640, 72, g.w - 660.0, g.h - 92.0});
         fillRect(dst, q.r.x, q.r.y, q.r.w, q.r.h, colPanel);
+        q.h3("Players");
+        static const std::vector<std::string> heads{"Name", "Notes", ""};
+        static const std::vector<double> fr{0.3, 0.45, 0.25};
+        static const std::vector<trow> rows{
+            {{ct("Ada"), ct("Holds three castles on the northern coast and trades iron"), cb("Kick", "danger")}},
+            {{ct("Bertram"), cc("away", colDim), cb("Invite", "good")}, true},
+            {{cc("Corvin", colBad), ct("banned"), cb("Lift")}, false, true},
+            {{ct("3 more players are hidden by the filter.")}, false, false, true},
+        };
+        if (auto c = q.table(heads, fr, rows); c.row >= 0)
+            status = "Row " + std::to_string(c.row) + ", column " + std::to_string(c.col) + ".";
+        static const std::vector<opt> regions{{"eu", "Europe"}, {"us", "Americas"}, {"as", "Asia"}};
+        q.gap(6);
+        q.dropdown("demo.region", "Region", regions, "eu");
+        q.nl();
+        q.label("Load", colDim);
+        q.meter(0.62, 160, colGood);
+        q.spark(spark, 120);
+        q.nl();
+        q.chart("Players online", chartT, chartS, [](double v) { return std::to_string(int(v)); }, 10);
         q.h3("Recent activity");
         for (int i = 1; i <= 40; ++i) q.body("Entry " + std::to_string(i) + ": a castle changed hands.");
         q.end();
