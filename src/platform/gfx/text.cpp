@@ -3,7 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <utf8proc.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -23,10 +26,22 @@ struct sizeInfo {
     std::unordered_map<char32_t, glyph> glyphs;
 };
 
-struct fontState {
-    FT_Library lib = nullptr;
+// One typeface and the size it is set to.
+struct faceState {
     FT_Face face = nullptr;
     int currentHalfPx = -1;
+    bool has(char32_t r) const { return face && FT_Get_Char_Index(face, FT_ULong(r)) != 0; }
+    void setSize(int hp) {
+        if (currentHalfPx == hp) return;
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(hp * 32), 72, 72);
+        currentHalfPx = hp;
+    }
+};
+
+// The main face and the one that fills in the runes it lacks (other scripts).
+struct fontState {
+    FT_Library lib = nullptr;
+    faceState main, fallback;
     std::unordered_map<int, sizeInfo> sizes;
 };
 
@@ -41,8 +56,6 @@ sizeInfo& sizeFor(int hp) {
     auto& s = fs();
     auto it = s.sizes.find(hp);
     if (it != s.sizes.end()) return it->second;
-    FT_Set_Char_Size(s.face, 0, FT_F26Dot6(hp * 32), 72, 72);
-    s.currentHalfPx = hp;
     sizeInfo info;
     // The screens are laid out for a line whose ascent is 0.9 em and whose
     // height is 1.15 em; this face's own ascender (1.16 em) would set every
@@ -56,13 +69,13 @@ const glyph& glyphFor(int hp, sizeInfo& si, char32_t r) {
     auto it = si.glyphs.find(r);
     if (it != si.glyphs.end()) return it->second;
     auto& s = fs();
-    if (s.currentHalfPx != hp) {
-        FT_Set_Char_Size(s.face, 0, FT_F26Dot6(hp * 32), 72, 72);
-        s.currentHalfPx = hp;
-    }
+    // Glyph by glyph: a rune the main face lacks comes from the fallback face;
+    // one that neither has shows the main face's missing-glyph box.
+    faceState& f = !s.main.has(r) && s.fallback.has(r) ? s.fallback : s.main;
+    f.setSize(hp);
     glyph g;
-    if (FT_Load_Char(s.face, r, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
-        auto* slot = s.face->glyph;
+    if (FT_Load_Char(f.face, r, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+        auto* slot = f.face->glyph;
         g.advance = slot->linearHoriAdvance / 65536.0;  // unrounded, so sizes scale smoothly
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
@@ -76,21 +89,68 @@ const glyph& glyphFor(int hp, sizeInfo& si, char32_t r) {
 }
 }  // namespace
 
-Status loadFont(std::span<const std::uint8_t> bytes) {
+namespace {
+Status openFace(faceState& f, std::span<const std::uint8_t> bytes) {
     auto& s = fs();
-    if (s.face) return {};
-    if (FT_Init_FreeType(&s.lib) != 0) return fail("font: cannot start FreeType");
-    if (FT_New_Memory_Face(s.lib, bytes.data(), FT_Long(bytes.size()), 0, &s.face) != 0) {
-        s.face = nullptr;
+    if (f.face) return {};
+    if (!s.lib && FT_Init_FreeType(&s.lib) != 0) return fail("font: cannot start FreeType");
+    if (FT_New_Memory_Face(s.lib, bytes.data(), FT_Long(bytes.size()), 0, &f.face) != 0) {
+        f.face = nullptr;
         return fail("font: cannot read the typeface");
     }
+    f.currentHalfPx = -1;
+    // Glyphs cached before this face came may now come from it.
+    s.sizes.clear();
     return {};
 }
 
-bool fontLoaded() { return fs().face != nullptr; }
+bool composable(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+// The text in composed form (NFC) where that changes it; ASCII is left alone
+// without a copy. A composed rune that no face has is drawn as its parts.
+std::string_view composed(std::string_view text, std::string& buf) {
+    if (!composable(text)) return text;
+    utf8proc_uint8_t* out = nullptr;
+    auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), utf8proc_ssize_t(text.size()), &out,
+                          utf8proc_option_t(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n < 0) {
+        std::free(out);
+        return text;  // invalid UTF-8: drawn rune by rune as it is
+    }
+    std::string nfc(reinterpret_cast<const char*>(out), std::size_t(n));
+    std::free(out);
+    auto& s = fs();
+    buf.clear();
+    for (std::size_t i = 0; i < nfc.size();) {
+        char32_t r = utf8::next(nfc, i);
+        if (r < 0x80 || s.main.has(r) || s.fallback.has(r)) {
+            utf8::append(buf, r);
+            continue;
+        }
+        utf8proc_int32_t parts[8];
+        int last = 0;
+        auto m = utf8proc_decompose_char(utf8proc_int32_t(r), parts, 8, UTF8PROC_DECOMPOSE, &last);
+        if (m <= 0 || m > 8) utf8::append(buf, r);
+        else
+            for (int k = 0; k < int(m); ++k) utf8::append(buf, char32_t(parts[k]));
+    }
+    return buf;
+}
+}  // namespace
+
+Status loadFont(std::span<const std::uint8_t> bytes) { return openFace(fs().main, bytes); }
+Status loadFallbackFont(std::span<const std::uint8_t> bytes) { return openFace(fs().fallback, bytes); }
+
+bool fontLoaded() { return fs().main.face != nullptr; }
 
 double textAdvance(std::string_view text, double size) {
     if (text.empty() || !fontLoaded()) return 0;
+    std::string buf;
+    text = composed(text, buf);
     int hp = halfPx(size);
     auto& si = sizeFor(hp);
     double w = 0;
@@ -103,6 +163,8 @@ double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent 
 
 void renderText(Image& dst, std::string_view text, double x, double y, double size, Color c) {
     if (text.empty() || !fontLoaded()) return;
+    std::string buf;
+    text = composed(text, buf);
     int hp = halfPx(size);
     auto& si = sizeFor(hp);
     double pen = x;
