@@ -83,7 +83,8 @@ void serveImages(Server& s) {
                 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
             return Reply::text(200, std::string(reinterpret_cast<const char*>(gif), sizeof gif), "image/gif");
         }
-        if (id == picWide) return Reply::text(200, solidPNG(1000, 520, 0xe0, 0x60, 0x30), "image/png");
+        if (id == picWide) return Reply::text(200, solidPNG(600, 300, 0xe0, 0x60, 0x30), "image/png");
+        if (id == picHeavy) return Reply::text(200, solidPNG(1000, 520, 0xe0, 0x60, 0x30), "image/png");
         if (id == picOversize) return Reply::text(200, solidPNG(3000, 20, 0x80, 0x80, 0x80), "image/png");
         if (id == picCorrupt) {
             std::string bad = solidPNG(64, 48, 0, 0, 0);

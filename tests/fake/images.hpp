@@ -7,13 +7,15 @@
 
 namespace fake {
 
-// Ids the store knows: a 64 by 48 PNG, a 1 by 1 GIF, a 1000 by 520 PNG, a
-// PNG 3000 pixels wide (refused by the client) and a corrupt PNG.
+// Ids the store knows: a 64 by 48 PNG, a 1 by 1 GIF, a 600 by 300 PNG; and
+// three the client refuses: a PNG 3000 pixels wide, a corrupt PNG and one of
+// 1.5 MB (over the size limit).
 inline constexpr const char* picSmall = "0000000a";
 inline constexpr const char* picGIF = "0000000b";
 inline constexpr const char* picWide = "0000000c";
 inline constexpr const char* picOversize = "0000000d";
 inline constexpr const char* picCorrupt = "0000000e";
+inline constexpr const char* picHeavy = "0000000f";
 
 // A valid PNG of one colour, w by h (stored deflate blocks: no zlib needed).
 std::string solidPNG(int w, int h, unsigned char r, unsigned char g, unsigned char b);
