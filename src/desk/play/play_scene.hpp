@@ -27,6 +27,7 @@
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/ui/rich.hpp"
+#include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
@@ -119,7 +120,11 @@ public:
         bool open = false, maximized = false;
         int tab = 0;
         double ox = 0, oy = 0;
+        double w = 0, h = 0;  // the user's size; 0 for the default
     } soc;
+    // The research window (drawn elsewhere): open flag and its floating box.
+    bool techOpen = false;
+    winBox techWin;
 
     // scene
     void update(Game& g) override;
@@ -203,6 +208,10 @@ public:
     void askOpenURL(const std::string& address);
     void openSocial(int tab);
     void goToCoord(int x, int y);
+    // The floating windows' rectangles this frame, and the rule applied after one opened.
+    rect socialRect(const Game& g) const;
+    rect techPanelRect(const Game& g) const;
+    void keepVisible(const Game& g, bool social);
     // Parses the welcome text when it changed, lays it out when it, its width or a
     // picture changed, and draws it into body with live links.
     void drawWelcomeText(Image& dst, const rect& body, const std::string& text);

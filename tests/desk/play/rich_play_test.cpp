@@ -105,3 +105,25 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
+    enter();
+    ps->techOpen = true;
+    rect u = ps->techPanelRect(*g);
+    rect t0 = ps->socialRect(*g);
+    ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
+    ps->openSocial(1);
+    rect t = ps->socialRect(*g);
+    EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h));
+    rect m = ps->mapRect(*g);
+    EXPECT_GE(t.x, m.x);
+    EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
+    // Opening it again (already open) moves nothing.
+    auto before = std::pair(ps->soc.ox, ps->soc.oy);
+    ps->openSocial(2);
+    EXPECT_EQ(std::pair(ps->soc.ox, ps->soc.oy), before);
+}
+
+}  // namespace
