@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,11 +39,44 @@ struct faceState {
     }
 };
 
+// A line as it is drawn: its glyphs with their pen offsets, and its advance.
+// Kept by text and size, so a label redrawn every frame is neither decoded,
+// composed nor looked up glyph by glyph again.
+struct shapedLine {
+    std::vector<std::pair<const glyph*, double>> glyphs;
+    double advance = 0;
+};
+struct lineKey {
+    int hp = 0;
+    std::string text;
+};
+struct lineKeyView {
+    int hp = 0;
+    std::string_view text;
+};
+struct lineHash {
+    using is_transparent = void;
+    std::size_t operator()(const lineKeyView& k) const {
+        return std::hash<std::string_view>{}(k.text) * 31 + std::size_t(k.hp);
+    }
+    std::size_t operator()(const lineKey& k) const { return (*this)(lineKeyView{k.hp, k.text}); }
+};
+struct lineEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return a.hp == b.hp && std::string_view(a.text) == std::string_view(b.text);
+    }
+};
+// Enough for every label of a busy screen; dropped whole when full.
+constexpr std::size_t maxLines = 8192;
+
 // The main face and the one that fills in the runes it lacks (other scripts).
 struct fontState {
     FT_Library lib = nullptr;
     faceState main, fallback;
-    std::unordered_map<int, sizeInfo> sizes;
+    std::unordered_map<int, sizeInfo> sizes;  // glyphs are never removed while lines point at them
+    std::unordered_map<lineKey, shapedLine, lineHash, lineEq> lines;
 };
 
 fontState& fs() {
@@ -100,6 +134,7 @@ Status openFace(faceState& f, std::span<const std::uint8_t> bytes) {
     }
     f.currentHalfPx = -1;
     // Glyphs cached before this face came may now come from it.
+    s.lines.clear();
     s.sizes.clear();
     return {};
 }
@@ -147,15 +182,36 @@ Status loadFallbackFont(std::span<const std::uint8_t> bytes) { return openFace(f
 
 bool fontLoaded() { return fs().main.face != nullptr; }
 
+namespace {
+// The line's glyphs: from the cache, else laid out into tmp and, when keep, cached.
+const shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
+    auto& s = fs();
+    if (auto it = s.lines.find(lineKeyView{hp, text}); it != s.lines.end()) return it->second;
+    shapedLine& line = tmp;
+    line.glyphs.clear();
+    line.advance = 0;
+    std::string buf;
+    std::string_view t = composed(text, buf);
+    auto& si = sizeFor(hp);
+    for (std::size_t i = 0; i < t.size();) {
+        char32_t r = utf8::next(t, i);
+        if (r == '\n' || r == '\r' || r == '\t') r = ' ';
+        const glyph& g = glyphFor(hp, si, r);
+        line.glyphs.emplace_back(&g, line.advance);
+        line.advance += g.advance;
+    }
+    if (!keep) return line;
+    if (s.lines.size() >= maxLines) s.lines.clear();
+    return s.lines.emplace(lineKey{hp, std::string(text)}, std::move(line)).first->second;
+}
+}  // namespace
+
+// Measuring alone (wrapping measures prefix after prefix) does not fill the
+// line cache; drawn lines do.
 double textAdvance(std::string_view text, double size) {
     if (text.empty() || !fontLoaded()) return 0;
-    std::string buf;
-    text = composed(text, buf);
-    int hp = halfPx(size);
-    auto& si = sizeFor(hp);
-    double w = 0;
-    for (std::size_t i = 0; i < text.size();) w += glyphFor(hp, si, utf8::next(text, i)).advance;
-    return w;
+    thread_local shapedLine tmp;
+    return shaped(text, halfPx(size), false, tmp).advance;
 }
 
 double lineHeight(double size) { return fontLoaded() ? sizeFor(halfPx(size)).height : size; }
@@ -163,19 +219,14 @@ double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent 
 
 void renderText(Image& dst, std::string_view text, double x, double y, double size, Color c) {
     if (text.empty() || !fontLoaded()) return;
-    std::string buf;
-    text = composed(text, buf);
     int hp = halfPx(size);
-    auto& si = sizeFor(hp);
-    double pen = x;
-    int base = int(std::lround(y + si.ascent));
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t r = utf8::next(text, i);
-        if (r == '\n' || r == '\r' || r == '\t') r = ' ';
-        const auto& g = glyphFor(hp, si, r);
+    int base = int(std::lround(y + sizeFor(hp).ascent));
+    if (y + sizeFor(hp).height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
+    shapedLine tmp;
+    for (const auto& [gp, off] : shaped(text, hp, true, tmp).glyphs) {
+        const glyph& g = *gp;
         if (g.w > 0 && g.h > 0)
-            dst.blendMask(g.mask.data(), g.w, g.h, g.w, int(std::lround(pen)) + g.left, base - g.top, c);
-        pen += g.advance;
+            dst.blendMask(g.mask.data(), g.w, g.h, g.w, int(std::lround(x + off)) + g.left, base - g.top, c);
     }
 }
 
