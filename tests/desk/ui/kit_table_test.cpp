@@ -15,8 +15,8 @@ class KitTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        kittest::resetAll();
     }
+    kittest::kitWorld env;
     kittest::rig rig;
 };
 

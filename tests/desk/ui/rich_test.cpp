@@ -14,10 +14,10 @@ class RichTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        kittest::resetAll();
         coordGo = nullptr;
     }
     void TearDown() override { coordGo = nullptr; }
+    kittest::kitWorld env;
     kittest::rig rig;
 };
 

@@ -15,8 +15,8 @@ class TextAreaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        kittest::resetAll();
     }
+    kittest::kitWorld env;
     kittest::rig rig;
 };
 
@@ -197,7 +197,7 @@ TEST_F(TextAreaTest, AClickPutsTheCaretOnTheRowUnderIt) {
     rig.frame();
     EXPECT_EQ(a.ta.ed.caret, 6);
     rig.click(200, 16 + 18 * 5);  // below the last row: the last row's end
-    kittest::fakeNow += std::chrono::seconds(2);
+    env.clock.advance(std::chrono::seconds(2));
     rig.frame();
     EXPECT_EQ(a.ta.ed.caret, 12);
 }

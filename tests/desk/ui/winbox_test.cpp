@@ -10,8 +10,7 @@ namespace {
 
 class WinBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { kittest::resetAll(); }
-    void TearDown() override { kittest::resetAll(); }
+    kittest::kitWorld env;
     // The cursor at (x, y), the left button down or up, and this frame's click.
     void mouse(int x, int y, bool down, bool click = false) {
         auto& in = gfx::input();
