@@ -37,8 +37,8 @@ const picState& playScene::pic(const std::string& id) {
     auto& entry = (*pics)[id];
     entry.loading = true;
     std::weak_ptr<playScene> weak = weak_from_this();
-    platform::go([weak, post = post, base = w.URL, token = token, id] {
-        auto bytes = picFetch(platform::Context::background(), base, token, id);
+    spawn([weak, post = post, ctx = visit, base = w.URL, token = token, id] {
+        auto bytes = picFetch(ctx, base, token, id);
         platform::Expect<Image> img = bytes ? loadPicture(std::span(
                                                   reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
                                             : platform::Expect<Image>(platform::fail(bytes.error()));
