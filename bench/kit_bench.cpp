@@ -2,11 +2,24 @@
 // hit-tested with a click every frame, as a hosting screen runs them.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "desk/game.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
+
+// Every allocation of the program, counted: a steady frame should make none.
+static std::atomic<long> allocations{0};
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -30,7 +43,9 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
 
     Image canvas(1280, 720);
     long frame = 0, hits = 0;
+    long allocBefore = 0;
     for (auto _ : state) {
+        if (frame == 50) allocBefore = allocations.load();
         // A click every frame, alternating between a field and a button.
         pendingClick = frame % 2 ? click{700 + int(frame % 400), 30 + int(frame % 300), true}
                                  : click{20 + int(frame % 500), 40 + int(frame % 500), true};
@@ -50,6 +65,7 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
         benchmark::DoNotOptimize(canvas.at(0, 0));
     }
     benchmark::DoNotOptimize(hits);
+    if (frame > 50) state.counters["allocs/frame"] = double(allocations.load() - allocBefore) / double(frame - 50);
     state.SetLabel("time per frame");
 }
 BENCHMARK(BM_KitScreen40Fields60Buttons)->Unit(benchmark::kMillisecond);

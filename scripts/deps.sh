@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-mplus
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-mplus fonts-dejavu-core
   libcurl4-openssl-dev ca-certificates libboost-dev libboost-system-dev
   nlohmann-json3-dev libssl-dev libargon2-dev argon2 libutf8proc-dev libre2-dev
   libsecret-1-dev libgif-dev libpng-dev zlib1g-dev libfreetype-dev

@@ -31,8 +31,10 @@ void mkdirAll(const std::string& path) {
 
 platform::Status loadFontOnce() {
     auto font = platform::embeddedFile("fonts/Mplus1-Regular.otf");
-    if (font.empty()) return platform::fail("the font is missing from the program");
-    return platform::gfx::loadFont(font);
+    auto fallback = platform::embeddedFile("fonts/DejaVuSans.ttf");
+    if (font.empty() || fallback.empty()) return platform::fail("the font is missing from the program");
+    if (auto st = platform::gfx::loadFont(font); !st) return st;
+    return platform::gfx::loadFallbackFont(fallback);
 }
 
 platform::Expect<int> Run(Config cfg) {

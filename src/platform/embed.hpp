@@ -1,5 +1,5 @@
 // Files carried inside the executable: everything under assets/ (by its path,
-// "assets/objects.json") and the font ("fonts/Mplus1-Regular.otf").
+// "assets/objects.json") and the fonts ("fonts/Mplus1-Regular.otf", "fonts/DejaVuSans.ttf").
 #pragma once
 #include <cstdint>
 #include <span>

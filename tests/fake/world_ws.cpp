@@ -1,3 +1,4 @@
+#include "fake/images.hpp"
 #include "fake/world_ws.hpp"
 
 #include "fake/util.hpp"
@@ -387,6 +388,7 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     play->opt = std::move(opt);
     play->srv = &s;
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
+    serveImages(s);
     s.websocket("/ws", {.accept = [play](const Request& r) { return play->admit(r); },
                         .onOpen = [play](WsConn& c) { play->open(c); },
                         .onText = [play](WsConn& c, const std::string& t) { play->text(c, t); }});

@@ -76,3 +76,41 @@ TEST(Text, MeasuresGrowWithSizeAndDrawInk) {
         for (int x = 0; x < 200; ++x) ink += img.at(x, y).a > 0;
     EXPECT_GT(ink, 50);
 }
+
+namespace {
+// Coverage of a colour over a pixel, one channel at a time: the reference the
+// fast text blend must match exactly.
+platform::gfx::Color blendRef(platform::gfx::Color c, unsigned cov, platform::gfx::Color d) {
+    unsigned k = cov + (cov >> 7);
+    auto sc = [&](unsigned ch) { return k >= 256 ? ch : ch * k >> 8; };
+    unsigned sr = sc(c.r), sg = sc(c.g), sb = sc(c.b), sa = sc(c.a);
+    if (sa == 255) return {std::uint8_t(sr), std::uint8_t(sg), std::uint8_t(sb), 255};
+    if (sa == 0 && sr == 0 && sg == 0 && sb == 0) return d;
+    auto mul = [](unsigned x, unsigned y) {
+        unsigned t = x * y + 128;
+        return (t + (t >> 8)) >> 8;
+    };
+    unsigned inv = 255 - sa;
+    auto ch = [&](unsigned s, unsigned dd) { return std::uint8_t(std::min(255u, s + mul(dd, inv))); };
+    return {ch(sr, d.r), ch(sg, d.g), ch(sb, d.b), ch(sa, d.a)};
+}
+}  // namespace
+
+TEST(ImageBlend, MaskBlendMatchesTheChannelByChannelRule) {
+    using platform::gfx::Color;
+    const Color colours[] = {{0xea, 0xe0, 0xc8, 0xff}, {0xd4, 0xaa, 0x4f, 0xff}, {0x2f, 0x56, 0x8f, 0xc0},
+                             {0, 0, 0, 0x80}, {0xff, 0xff, 0xff, 0xff}, {0x10, 0x20, 0x30, 0x30}};
+    const Color grounds[] = {{0x17, 0x15, 0x12, 0xff}, {0, 0, 0, 0}, {0xff, 0xff, 0xff, 0xff}, {0x40, 0x20, 0x10, 0x80}};
+    std::uint8_t mask[256];
+    for (int i = 0; i < 256; ++i) mask[i] = std::uint8_t(i);
+    for (auto c : colours)
+        for (auto gnd : grounds) {
+            platform::gfx::Image img(256, 1);
+            img.fill(gnd);
+            img.blendMask(mask, 256, 1, 256, 0, 0, c);
+            for (int i = 0; i < 256; ++i) {
+                Color want = blendRef(c, unsigned(i), gnd), got = img.at(i, 0);
+                ASSERT_EQ(got, want) << "coverage " << i << " colour " << int(c.r) << "," << int(c.a);
+            }
+        }
+}

@@ -26,6 +26,8 @@
 #include "desk/play/link.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
+#include "desk/ui/rich.hpp"
+#include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
@@ -99,6 +101,30 @@ public:
     // The dialog.
     std::optional<dialog> dlg;
     bool dlgEnter = false;
+
+    // Pictures of rich text by id (made on first use) and their version:
+    // raised once each time a picture finishes loading or fails.
+    std::optional<std::map<std::string, picState>> pics;
+    std::int64_t picVer = 0;
+    // The welcome message's popup, the host of rich text.
+    struct welcomeState {
+        bool show = false;
+        std::string richText;
+        std::vector<richLine> rich;
+        std::vector<richBlock> richBlocks;
+        double richW = -1, richTotal = 0, scroll = 0;
+        std::int64_t richVer = -1;
+    } wel;
+    // The social window's place and tab (the window itself is drawn elsewhere).
+    struct socialState {
+        bool open = false, maximized = false;
+        int tab = 0;
+        double ox = 0, oy = 0;
+        double w = 0, h = 0;  // the user's size; 0 for the default
+    } soc;
+    // The research window (drawn elsewhere): open flag and its floating box.
+    bool techOpen = false;
+    winBox techWin;
 
     // scene
     void update(Game& g) override;
@@ -176,6 +202,20 @@ public:
     bool updateDialog();
     void drawDialog(Game& g, Image& dst);
 
+    // Rich text (rich_play.cpp).
+    const picState& pic(const std::string& id);
+    void richClick(const richSpan& s);
+    void askOpenURL(const std::string& address);
+    void openSocial(int tab);
+    void goToCoord(int x, int y);
+    // The floating windows' rectangles this frame, and the rule applied after one opened.
+    rect socialRect(const Game& g) const;
+    rect techPanelRect(const Game& g) const;
+    void keepVisible(const Game& g, bool social);
+    // Parses the welcome text when it changed, lays it out when it, its width or a
+    // picture changed, and draws it into body with live links.
+    void drawWelcomeText(Image& dst, const rect& body, const std::string& text);
+
     // Input (play_input.cpp): each layer over the map takes the tick when it returns true;
     // the windows not built yet take nothing.
     bool updateWelcome() { return false; }
@@ -227,6 +267,13 @@ public:
 
 // A whole number with a comma between groups of three digits: 1,234 and -1,234.
 std::string fmtNum(std::int64_t n);
+
+// Opens an https address that passed okWebTarget in the system browser (replaceable).
+extern std::function<void(const std::string&)> openURL;
+// The bytes of picture id from the world at base (replaceable).
+extern std::function<platform::Expect<std::string>(const platform::Context&, const std::string& base,
+                                                   const std::string& token, const std::string& id)>
+    picFetch;
 
 // The play screen for a world the player has entered; the caller makes it current.
 scenePtr newPlayScene(Game& g, const game::World& w);

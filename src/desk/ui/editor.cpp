@@ -132,7 +132,13 @@ bool shiftDown() {
 int indexAtX(std::u32string_view runes, double size, double x) {
     if (x <= 0 || runes.empty()) return 0;
     int n = int(runes.size());
-    auto width = [&](int k) { return textWidth(utf8::encode(runes.substr(0, std::size_t(k))), size); };
+    // One buffer for every prefix: a click measures without allocating.
+    thread_local std::string buf;
+    auto width = [&](int k) {
+        buf.clear();
+        for (int j = 0; j < k; ++j) utf8::append(buf, runes[std::size_t(j)]);
+        return textWidth(buf, size);
+    };
     // The smallest prefix at least x wide (n when none is).
     int a = 0, b = n;
     while (a < b) {

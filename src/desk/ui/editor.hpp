@@ -44,6 +44,7 @@ struct editor {
     std::string seen;
     bool seenOK = false;
     double scrollX = 0;
+    int scrollLine = 0;  // a text area's first visible visual line
     double wantX = -1;
     bool dragging = false;
     std::chrono::system_clock::time_point lastClick{};

@@ -24,8 +24,12 @@ void field::draw(clipView dst, const rect& r, bool blink) {
     auto at = [&](int i) { return masked ? std::size_t(i) : utf8::offset(shown, std::size_t(i)); };
 
     const double textX = r.x + 8;
-    if (focused) {
-        std::u32string runes = utf8::decode(shown);
+    // The runes are needed only while the mouse acts on the field.
+    bool clickHere = pendingClick.ok && r.has(pendingClick.x, pendingClick.y);
+    if (focused && (clickHere || ed.dragging)) {
+        thread_local std::u32string runes;  // reused: a click allocates nothing
+        runes.clear();
+        for (std::size_t i = 0; i < shown.size();) runes += utf8::next(shown, i);
         double sx = ed.scrollX;
         ed.mouse(runes, [&](int px, int) { return indexAtX(runes, 16, px - textX + sx); }, r);
     }

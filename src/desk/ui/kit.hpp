@@ -8,7 +8,9 @@
 // drawModal().
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +107,45 @@ const std::vector<std::string>& wrapCached(std::string_view s, double size, doub
 // The caret's blink phase: on for 500 ms, off for 500 ms, by the wall clock.
 bool blinkOn();
 
+// One table cell: text in a colour (none for colText), or a small button of a kind.
+struct cell {
+    std::string t;
+    std::optional<Color> c;
+    bool btn = false;
+    std::string kind;  // "", "good" or "danger"
+};
+inline cell ct(std::string s) { return {std::move(s), std::nullopt, false, {}}; }
+inline cell cc(std::string s, Color c) { return {std::move(s), c, false, {}}; }
+inline cell cb(std::string s, std::string kind = {}) { return {std::move(s), std::nullopt, true, std::move(kind)}; }
+
+// One table row; a spanning row has one column as wide as the table.
+struct trow {
+    std::vector<cell> cells;
+    bool sel = false, hot = false, span = false;
+};
+
+// What a table's click hit: the row (-1 none) and the button cell's column
+// (-1 for the row itself).
+struct tableClick {
+    int row = -1, col = -1;
+    bool operator==(const tableClick&) const = default;
+};
+
+// One dropdown option: its value and the text shown.
+struct opt {
+    std::string v, t;
+};
+
+// One line of a chart: one value per time point.
+struct chartSeries {
+    std::string name;
+    std::vector<double> v;
+    std::optional<Color> c;
+};
+
+// The highlighted table row's background.
+inline constexpr Color colHotRow{0x40, 0x2c, 0x1e, 0xff};
+
 // One scrolling region for one frame, laid out by a flow cursor.
 class pane {
 public:
@@ -151,6 +192,17 @@ public:
     bool link(std::string_view lbl);
     desk::field& input(std::string_view fid, std::string_view lbl, double iw, int max);
     bool checkbox(std::string_view cid, std::string_view lbl, bool def);
+
+    // fr: column widths as fractions of the content width, one per column.
+    tableClick table(std::span<const std::string> heads, std::span<const double> fr, std::span<const trow> rows);
+    // The current value and whether a click changed it; def is the value the first time id is seen.
+    std::pair<std::string, bool> dropdown(std::string_view id, std::string_view caption, std::span<const opt> opts,
+                                          std::string_view def);
+    void meter(double frac, double bw, Color c);
+    // t: time points in ms, oldest first; max: the lowest top the scale may have.
+    void chart(std::string_view title, std::span<const std::int64_t> t, std::span<const chartSeries> series,
+               const std::function<std::string(double)>& fmtv, double max);
+    void spark(std::span<const double> vals, double bw);
 };
 
 pane beginPane(Image& dst, std::string_view id, const rect& r);

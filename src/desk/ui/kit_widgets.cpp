@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desk/ui/kit.hpp"
+#include "desk/ui/rich.hpp"
 
 namespace desk {
 
@@ -14,17 +15,25 @@ Color kindFace(std::string_view kind) {
 
 rect pane::textBlockW(std::string_view s, double size, Color c, double bw) {
     nl();
+    // Coordinates are written one way ({x,y}) so that they wrap and link alike.
+    std::string norm;
+    if (s.find('{') != std::string_view::npos) {
+        norm = normCoords(s);
+        s = norm;
+    }
     const auto& lines = wrapCached(s, size, bw);
     double lh = size + 5;
     double x = r.x + 14, y0 = r.y + cy - sc->y;
     double bh = double(lines.size()) * lh;
     // Only the lines that overlap the pane are drawn; the block is placed whole.
-    // Lines are plain here: links inside kit text are the rich-text unit's.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         double y = y0 + double(i) * lh;
         if (y + lh <= r.y) continue;
         if (y >= r.y + r.h) break;
-        dst.text(lines[i], x, y, size, c);
+        if (auto go = drawCoordLine(dst, lines[i], c, !kit.modal, x, y, size, r); go && coordGo) {
+            kit.consumed = true;
+            coordGo(go->first, go->second);
+        }
     }
     cy += bh + 2;
     return {x, y0, w, bh};

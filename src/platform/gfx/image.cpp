@@ -258,6 +258,36 @@ void Image::blendMask(const std::uint8_t* mask, int mw, int mh, int stride, int 
     int x0 = std::max(0, x), y0 = std::max(0, y);
     int x1 = std::min(width(), x + mw), y1 = std::min(height(), y + mh);
     auto v = pack(c);
+    // Text is most of a frame's pixels: a premultiplied colour is blended two
+    // channels at a time (red with blue, green with alpha), with the same
+    // rounding as coverPx and over; no channel can carry into the next.
+    if (c.r <= c.a && c.g <= c.a && c.b <= c.a) {
+        constexpr std::uint32_t lanes = 0x00ff00ff;
+        const std::uint32_t vrb = v & lanes, vga = (v >> 8) & lanes;
+        for (int yy = y0; yy < y1; ++yy) {
+            auto* d = row(yy);
+            const auto* m = mask + std::size_t(yy - y) * stride;
+            for (int xx = x0; xx < x1; ++xx) {
+                std::uint32_t cov = m[xx - x];
+                if (!cov) continue;
+                std::uint32_t c2 = cov + (cov >> 7);
+                std::uint32_t src = c2 >= 256 ? v : ((vrb * c2 >> 8) & lanes) | (((vga * c2 >> 8) & lanes) << 8);
+                std::uint32_t sa = src >> 24;
+                if (sa == 255) {
+                    d[xx] = src;
+                    continue;
+                }
+                if (src == 0) continue;
+                std::uint32_t inv = 255 - sa, dst = d[xx];
+                std::uint32_t t = (dst & lanes) * inv + 0x00800080;
+                std::uint32_t rb = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
+                t = ((dst >> 8) & lanes) * inv + 0x00800080;
+                std::uint32_t ga = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
+                d[xx] = src + (rb | (ga << 8));
+            }
+        }
+        return;
+    }
     for (int yy = y0; yy < y1; ++yy) {
         auto* d = row(yy);
         const auto* m = mask + std::size_t(yy - y) * stride;

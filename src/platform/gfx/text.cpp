@@ -3,7 +3,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <utf8proc.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,11 +27,56 @@ struct sizeInfo {
     std::unordered_map<char32_t, glyph> glyphs;
 };
 
-struct fontState {
-    FT_Library lib = nullptr;
+// One typeface and the size it is set to.
+struct faceState {
     FT_Face face = nullptr;
     int currentHalfPx = -1;
-    std::unordered_map<int, sizeInfo> sizes;
+    bool has(char32_t r) const { return face && FT_Get_Char_Index(face, FT_ULong(r)) != 0; }
+    void setSize(int hp) {
+        if (currentHalfPx == hp) return;
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(hp * 32), 72, 72);
+        currentHalfPx = hp;
+    }
+};
+
+// A line as it is drawn: its glyphs with their pen offsets, and its advance.
+// Kept by text and size, so a label redrawn every frame is neither decoded,
+// composed nor looked up glyph by glyph again.
+struct shapedLine {
+    std::vector<std::pair<const glyph*, double>> glyphs;
+    double advance = 0;
+};
+struct lineKey {
+    int hp = 0;
+    std::string text;
+};
+struct lineKeyView {
+    int hp = 0;
+    std::string_view text;
+};
+struct lineHash {
+    using is_transparent = void;
+    std::size_t operator()(const lineKeyView& k) const {
+        return std::hash<std::string_view>{}(k.text) * 31 + std::size_t(k.hp);
+    }
+    std::size_t operator()(const lineKey& k) const { return (*this)(lineKeyView{k.hp, k.text}); }
+};
+struct lineEq {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return a.hp == b.hp && std::string_view(a.text) == std::string_view(b.text);
+    }
+};
+// Enough for every label of a busy screen; dropped whole when full.
+constexpr std::size_t maxLines = 8192;
+
+// The main face and the one that fills in the runes it lacks (other scripts).
+struct fontState {
+    FT_Library lib = nullptr;
+    faceState main, fallback;
+    std::unordered_map<int, sizeInfo> sizes;  // glyphs are never removed while lines point at them
+    std::unordered_map<lineKey, shapedLine, lineHash, lineEq> lines;
 };
 
 fontState& fs() {
@@ -41,8 +90,6 @@ sizeInfo& sizeFor(int hp) {
     auto& s = fs();
     auto it = s.sizes.find(hp);
     if (it != s.sizes.end()) return it->second;
-    FT_Set_Char_Size(s.face, 0, FT_F26Dot6(hp * 32), 72, 72);
-    s.currentHalfPx = hp;
     sizeInfo info;
     // The screens are laid out for a line whose ascent is 0.9 em and whose
     // height is 1.15 em; this face's own ascender (1.16 em) would set every
@@ -56,13 +103,13 @@ const glyph& glyphFor(int hp, sizeInfo& si, char32_t r) {
     auto it = si.glyphs.find(r);
     if (it != si.glyphs.end()) return it->second;
     auto& s = fs();
-    if (s.currentHalfPx != hp) {
-        FT_Set_Char_Size(s.face, 0, FT_F26Dot6(hp * 32), 72, 72);
-        s.currentHalfPx = hp;
-    }
+    // Glyph by glyph: a rune the main face lacks comes from the fallback face;
+    // one that neither has shows the main face's missing-glyph box.
+    faceState& f = !s.main.has(r) && s.fallback.has(r) ? s.fallback : s.main;
+    f.setSize(hp);
     glyph g;
-    if (FT_Load_Char(s.face, r, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
-        auto* slot = s.face->glyph;
+    if (FT_Load_Char(f.face, r, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+        auto* slot = f.face->glyph;
         g.advance = slot->linearHoriAdvance / 65536.0;  // unrounded, so sizes scale smoothly
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
@@ -76,26 +123,95 @@ const glyph& glyphFor(int hp, sizeInfo& si, char32_t r) {
 }
 }  // namespace
 
-Status loadFont(std::span<const std::uint8_t> bytes) {
+namespace {
+Status openFace(faceState& f, std::span<const std::uint8_t> bytes) {
     auto& s = fs();
-    if (s.face) return {};
-    if (FT_Init_FreeType(&s.lib) != 0) return fail("font: cannot start FreeType");
-    if (FT_New_Memory_Face(s.lib, bytes.data(), FT_Long(bytes.size()), 0, &s.face) != 0) {
-        s.face = nullptr;
+    if (f.face) return {};
+    if (!s.lib && FT_Init_FreeType(&s.lib) != 0) return fail("font: cannot start FreeType");
+    if (FT_New_Memory_Face(s.lib, bytes.data(), FT_Long(bytes.size()), 0, &f.face) != 0) {
+        f.face = nullptr;
         return fail("font: cannot read the typeface");
     }
+    f.currentHalfPx = -1;
+    // Glyphs cached before this face came may now come from it.
+    s.lines.clear();
+    s.sizes.clear();
     return {};
 }
 
-bool fontLoaded() { return fs().face != nullptr; }
+bool composable(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return true;
+    return false;
+}
 
+// The text in composed form (NFC) where that changes it; ASCII is left alone
+// without a copy. A composed rune that no face has is drawn as its parts.
+std::string_view composed(std::string_view text, std::string& buf) {
+    if (!composable(text)) return text;
+    utf8proc_uint8_t* out = nullptr;
+    auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), utf8proc_ssize_t(text.size()), &out,
+                          utf8proc_option_t(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n < 0) {
+        std::free(out);
+        return text;  // invalid UTF-8: drawn rune by rune as it is
+    }
+    std::string nfc(reinterpret_cast<const char*>(out), std::size_t(n));
+    std::free(out);
+    auto& s = fs();
+    buf.clear();
+    for (std::size_t i = 0; i < nfc.size();) {
+        char32_t r = utf8::next(nfc, i);
+        if (r < 0x80 || s.main.has(r) || s.fallback.has(r)) {
+            utf8::append(buf, r);
+            continue;
+        }
+        utf8proc_int32_t parts[8];
+        int last = 0;
+        auto m = utf8proc_decompose_char(utf8proc_int32_t(r), parts, 8, UTF8PROC_DECOMPOSE, &last);
+        if (m <= 0 || m > 8) utf8::append(buf, r);
+        else
+            for (int k = 0; k < int(m); ++k) utf8::append(buf, char32_t(parts[k]));
+    }
+    return buf;
+}
+}  // namespace
+
+Status loadFont(std::span<const std::uint8_t> bytes) { return openFace(fs().main, bytes); }
+Status loadFallbackFont(std::span<const std::uint8_t> bytes) { return openFace(fs().fallback, bytes); }
+
+bool fontLoaded() { return fs().main.face != nullptr; }
+
+namespace {
+// The line's glyphs: from the cache, else laid out into tmp and, when keep, cached.
+const shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
+    auto& s = fs();
+    if (auto it = s.lines.find(lineKeyView{hp, text}); it != s.lines.end()) return it->second;
+    shapedLine& line = tmp;
+    line.glyphs.clear();
+    line.advance = 0;
+    std::string buf;
+    std::string_view t = composed(text, buf);
+    auto& si = sizeFor(hp);
+    for (std::size_t i = 0; i < t.size();) {
+        char32_t r = utf8::next(t, i);
+        if (r == '\n' || r == '\r' || r == '\t') r = ' ';
+        const glyph& g = glyphFor(hp, si, r);
+        line.glyphs.emplace_back(&g, line.advance);
+        line.advance += g.advance;
+    }
+    if (!keep) return line;
+    if (s.lines.size() >= maxLines) s.lines.clear();
+    return s.lines.emplace(lineKey{hp, std::string(text)}, std::move(line)).first->second;
+}
+}  // namespace
+
+// Measuring alone (wrapping measures prefix after prefix) does not fill the
+// line cache; drawn lines do.
 double textAdvance(std::string_view text, double size) {
     if (text.empty() || !fontLoaded()) return 0;
-    int hp = halfPx(size);
-    auto& si = sizeFor(hp);
-    double w = 0;
-    for (std::size_t i = 0; i < text.size();) w += glyphFor(hp, si, utf8::next(text, i)).advance;
-    return w;
+    thread_local shapedLine tmp;
+    return shaped(text, halfPx(size), false, tmp).advance;
 }
 
 double lineHeight(double size) { return fontLoaded() ? sizeFor(halfPx(size)).height : size; }
@@ -104,16 +220,13 @@ double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent 
 void renderText(Image& dst, std::string_view text, double x, double y, double size, Color c) {
     if (text.empty() || !fontLoaded()) return;
     int hp = halfPx(size);
-    auto& si = sizeFor(hp);
-    double pen = x;
-    int base = int(std::lround(y + si.ascent));
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t r = utf8::next(text, i);
-        if (r == '\n' || r == '\r' || r == '\t') r = ' ';
-        const auto& g = glyphFor(hp, si, r);
+    int base = int(std::lround(y + sizeFor(hp).ascent));
+    if (y + sizeFor(hp).height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
+    shapedLine tmp;
+    for (const auto& [gp, off] : shaped(text, hp, true, tmp).glyphs) {
+        const glyph& g = *gp;
         if (g.w > 0 && g.h > 0)
-            dst.blendMask(g.mask.data(), g.w, g.h, g.w, int(std::lround(pen)) + g.left, base - g.top, c);
-        pen += g.advance;
+            dst.blendMask(g.mask.data(), g.w, g.h, g.w, int(std::lround(x + off)) + g.left, base - g.top, c);
     }
 }
 

@@ -1,4 +1,4 @@
-// Text in the program's one typeface, at any size in half-pixel steps, with a
+// Text in the program's typeface (with a second face for the runes it lacks), at any size in half-pixel steps, with a
 // glyph cache: an immediate-mode UI redraws every label every frame.
 #pragma once
 #include <span>
@@ -11,9 +11,12 @@ namespace platform::gfx {
 
 // Loads the font once from its bytes (the bytes must outlive the program).
 Status loadFont(std::span<const std::uint8_t> bytes);
+// The face that draws, glyph by glyph, the runes the main face lacks.
+Status loadFallbackFont(std::span<const std::uint8_t> bytes);
 bool fontLoaded();
 
-// Sizes are pixels per em, rounded to half pixels.
+// Sizes are pixels per em, rounded to half pixels. Text is composed (NFC)
+// before it is measured or drawn, so "e" with a combining accent is one glyph.
 double textAdvance(std::string_view utf8, double size);
 // The line's height (ascent plus descent) and the ascent.
 double lineHeight(double size);

@@ -107,3 +107,50 @@ TEST_F(DrawTest, DisabledButtonNeverHoversNorClicks) {
     EXPECT_TRUE(button(img, r, "Go", true));
     EXPECT_EQ(img.at(12, 12), colButtonH);
 }
+
+namespace {
+// The line s drawn at size 32 in white on black, 200 by 48.
+Image rendered(std::string_view s) {
+    Image img(200, 48);
+    img.fill({0, 0, 0, 0xff});
+    drawText(img, s, 4, 4, 32, {0xff, 0xff, 0xff, 0xff});
+    return img;
+}
+int ink(const Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.at(x, y).r > 0x80;
+    return n;
+}
+bool same(const Image& a, const Image& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+}  // namespace
+
+TEST_F(DrawTest, RunesTheMainFaceLacksComeFromTheFallbackFace) {
+    // U+10FFFD is in neither face: it shows the missing-glyph box.
+    Image missing = rendered("\xF4\x8F\xBF\xBD");
+    for (const char* s : {"Ж", "λ", "ب"}) {
+        Image img = rendered(s);
+        EXPECT_GT(ink(img), 20) << s;
+        EXPECT_FALSE(same(img, missing)) << s << " is drawn as a real glyph";
+        EXPECT_GT(textWidth(s, 32), 5) << s;
+    }
+    // Latin text keeps the main face: a fallback glyph in the middle moves
+    // nothing before it.
+    Image a = rendered("Ab"), b = rendered("AbЖ");
+    int aw = int(textWidth("Ab", 32));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < aw; ++x) ASSERT_EQ(a.at(x, y), b.at(x, y)) << x << "," << y;
+}
+
+TEST_F(DrawTest, CombiningMarksAreComposedBeforeDrawing) {
+    // "e" followed by U+0301 is drawn and measured like the composed "é".
+    EXPECT_TRUE(same(rendered("Caf\x65\xCC\x81"), rendered("Caf\xC3\xA9")));
+    EXPECT_DOUBLE_EQ(textWidth("Caf\x65\xCC\x81", 16), textWidth("Caf\xC3\xA9", 16));
+    // Invalid UTF-8 is drawn without composing and does not crash.
+    EXPECT_GT(textWidth("a\xFF" "b", 16), textWidth("ab", 16));
+}

@@ -12,6 +12,8 @@
 #include "desk/game.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/modal.hpp"
+#include "desk/ui/rich.hpp"
+#include "desk/ui/textarea.hpp"
 #include "platform/gfx/input.hpp"
 
 namespace kittest {
@@ -85,6 +87,11 @@ class kitDemo : public scene {
 public:
     std::string status;
     bool deleted = false;
+    textArea notes{"Notes wrap softly at the area's width, and a very long line of text goes on to the next row.\nA second paragraph."};
+    std::vector<double> spark{3, 5, 4, 8, 6, 9, 7, 12, 10, 11};
+    std::vector<std::int64_t> chartT{0, 60'000, 120'000, 180'000, 240'000, 300'000};
+    std::vector<chartSeries> chartS{{"online", {12, 18, 15, 24, 30, 27}, std::nullopt},
+                                    {"queued", {2, 0, 4, 9, 3, 1}, std::nullopt}};
 
     void update(Game&) override {
         kit.update();
@@ -94,6 +101,7 @@ public:
     }
 
     void draw(Game& g, Image& dst) override {
+        coordGo = [this](int x, int y) { status = "Map centred on " + std::to_string(x) + "," + std::to_string(y) + "."; };
         fillRect(dst, 0, 0, g.w, 56, colPanel);
         drawText(dst, "Kit demo", 20, 14, 24, colGold);
         // A plain button of the screen: disabled while a dialog is open.
@@ -119,6 +127,11 @@ public:
         p.h3("Details");
         p.kv("Joined", "2024-03-01 18:22");
         p.kv("Worlds", "Elmreach, Saltmarsh, Umberfall and a long list of others that wraps onto a second line");
+        p.body("Meet at {12,-7}. Names in every script: Ελλάδα, Россия, مرحبا, Cafe\u0301.");
+        p.nl();
+        rect ta = p.place(560, 84);
+        notes.focused = false;
+        notes.draw(p.dst, ta, false);
         p.tag("admin", colGold);
         p.tag("verified", colGood);
         p.label("3 warnings", colBad);
@@ -126,10 +139,31 @@ public:
 
         auto q = beginPane(dst, "demo.list", {640, 72, g.w - 660.0, g.h - 92.0});
         fillRect(dst, q.r.x, q.r.y, q.r.w, q.r.h, colPanel);
+        q.h3("Players");
+        static const std::vector<std::string> heads{"Name", "Notes", ""};
+        static const std::vector<double> fr{0.3, 0.45, 0.25};
+        static const std::vector<trow> rows{
+            {{ct("Ada"), ct("Holds three castles on the northern coast and trades iron"), cb("Kick", "danger")}},
+            {{ct("Bertram"), cc("away", colDim), cb("Invite", "good")}, true},
+            {{cc("Corvin", colBad), ct("banned"), cb("Lift")}, false, true},
+            {{ct("3 more players are hidden by the filter.")}, false, false, true},
+        };
+        if (auto c = q.table(heads, fr, rows); c.row >= 0)
+            status = "Row " + std::to_string(c.row) + ", column " + std::to_string(c.col) + ".";
+        static const std::vector<opt> regions{{"eu", "Europe"}, {"us", "Americas"}, {"as", "Asia"}};
+        q.gap(6);
+        q.dropdown("demo.region", "Region", regions, "eu");
+        q.nl();
+        q.label("Load", colDim);
+        q.meter(0.62, 160, colGood);
+        q.spark(spark, 120);
+        q.nl();
+        q.chart("Players online", chartT, chartS, [](double v) { return std::to_string(int(v)); }, 10);
         q.h3("Recent activity");
         for (int i = 1; i <= 40; ++i) q.body("Entry " + std::to_string(i) + ": a castle changed hands.");
         q.end();
 
+        coordGo = nullptr;
         kit.endFrame();
         drawModal(dst, g.w, g.h);
     }

@@ -1,0 +1,156 @@
+// The play screen's side of rich text: the picture cache and its fetches, what
+// a link click does, the confirmation before a web site opens.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/game/http.hpp"
+#include "desk/play/play_scene.hpp"
+#include "platform/context.hpp"
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+// Only an address that passed the web-link test reaches the system's URL
+// opener; nothing of it ever becomes a command line.
+std::function<void(const std::string&)> openURL = [](const std::string& address) {
+    if (!okWebTarget(address)) return;
+    (void)SDL_OpenURL(address.c_str());
+};
+
+std::function<platform::Expect<std::string>(const platform::Context&, const std::string&, const std::string&,
+                                            const std::string&)>
+    picFetch = [](const platform::Context& ctx, const std::string& base, const std::string& token,
+                  const std::string& id) -> platform::Expect<std::string> {
+    std::string root = base;
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    auto got = game::GetBytes(ctx.withTimeout(30s), root + "/api/images/" + id, token, maxPicBytes);
+    if (!got) return platform::fail(got.error());
+    return std::move(got->data);
+};
+
+const picState& playScene::pic(const std::string& id) {
+    if (!pics) pics.emplace();
+    if (auto it = pics->find(id); it != pics->end()) return it->second;
+    auto& entry = (*pics)[id];
+    entry.loading = true;
+    std::weak_ptr<playScene> weak = weak_from_this();
+    spawn([weak, post = post, ctx = visit, base = w.URL, token = token, id] {
+        auto bytes = picFetch(ctx, base, token, id);
+        platform::Expect<Image> img = bytes ? loadPicture(std::span(
+                                                  reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
+                                            : platform::Expect<Image>(platform::fail(bytes.error()));
+        if (!post) return;
+        post([weak, id, img = std::make_shared<platform::Expect<Image>>(std::move(img))]() mutable {
+            auto self = weak.lock();
+            if (!self || !self->pics) return;
+            auto& e = (*self->pics)[id];
+            e.loading = false;
+            if (*img) {
+                e.img = spriteImage(std::move(**img));
+                e.w = e.img->width();
+                e.h = e.img->height();
+            } else {
+                e.failed = true;
+            }
+            ++self->picVer;
+        });
+    });
+    return entry;
+}
+
+void playScene::richClick(const richSpan& s) {
+    if (s.kind == "app") {
+        if (auto tab = appTab(s.target)) {
+            wel.show = false;
+            openSocial(*tab);
+        }
+    } else if (s.kind == "web") {
+        askOpenURL(s.target);
+    } else if (s.kind == "coord") {
+        centreOn(s.x, s.y);
+        wel.show = false;
+    }
+}
+
+void playScene::askOpenURL(const std::string& address) {
+    if (!okWebTarget(address)) return;
+    std::vector<std::string> lines{"Open this website in your browser?"};
+    for (auto& piece : wrapAnywhere(address, 15, 400)) lines.push_back(std::move(piece));
+    ask("Open website", std::move(lines), {{"Open", [address] { openURL(address); }}, {"Cancel", nullptr}});
+}
+
+void playScene::openSocial(int tab) {
+    bool was = soc.open;
+    soc.tab = tab;
+    soc.open = true;
+    if (!was) keepVisible(g, true);
+}
+
+namespace {
+// The map area above the navigation bar: floating windows stay inside it.
+rect floatArea(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
+}  // namespace
+
+rect playScene::socialRect(const Game& gm) const {
+    rect m = mapRect(gm), a = floatArea(m);
+    if (soc.maximized) return a;
+    double dw = std::min(std::max(2.0 / 3.0 * std::max(m.w / 2, 760.0), 740.0), a.w);
+    double dh = std::min(std::max(1.1 * std::max(m.h / 2, 480.0), 440.0), a.h);
+    double dx = a.x + (a.w - dw) / 2, dy = a.y + (a.h - dh) / 2;
+    double w = dw, h = dh;
+    if (soc.w > 0 && soc.h > 0) {
+        double maxW = gm.w - dx, maxH = gm.h - dy;
+        w = std::clamp(soc.w, std::min(740.0, maxW), maxW);
+        h = std::clamp(soc.h, std::min(440.0, maxH), maxH);
+    }
+    double x = std::max(a.x, std::min(dx + soc.ox, a.x + a.w - w));
+    double y = std::max(a.y, std::min(dy + soc.oy, a.y + a.h - h));
+    return {x, y, w, h};
+}
+
+rect playScene::techPanelRect(const Game& gm) const {
+    rect m = mapRect(gm), a = floatArea(m);
+    double dw = 2.0 / 3.0 * std::max(m.w / 2, 760.0), dh = 1.1 * std::max(m.h / 2, 480.0);
+    rect def{a.x + (a.w - dw) / 2, a.y + (a.h - dh) / 2, dw, dh};
+    return techWin.box(def, a, 500, 500);
+}
+
+void playScene::keepVisible(const Game& gm, bool social) {
+    if (!techOpen || !soc.open || soc.maximized) return;
+    auto [dx, dy] = keepVisibleShift(socialRect(gm), techPanelRect(gm), floatArea(mapRect(gm)), social);
+    if (social) {
+        soc.ox += dx;
+        soc.oy += dy;
+    } else {
+        techWin.ox += dx;
+        techWin.oy += dy;
+    }
+}
+
+void playScene::goToCoord(int x, int y) {
+    centreOn(x, y);
+    soc.open = false;
+}
+
+void playScene::drawWelcomeText(Image& dst, const rect& body, const std::string& text) {
+    auto lookup = [this](const std::string& id) -> const picState& { return pic(id); };
+    bool fresh = wel.rich.empty() || wel.richText != text;
+    if (fresh) {
+        wel.richText = text;
+        wel.rich = parseRich(text);
+    }
+    double w = body.w - 12;
+    if (fresh || wel.richW != w || wel.richVer != picVer) {
+        std::tie(wel.richBlocks, wel.richTotal) = richLayout(wel.rich, w, lookup);
+        wel.richW = w;
+        wel.richVer = picVer;
+    }
+    wel.scroll = std::clamp(wel.scroll, 0.0, std::max(0.0, wel.richTotal - body.h));
+    drawRich(clipView(dst), wel.rich, wel.richBlocks, true, body, wel.scroll, lookup,
+             [this](const richSpan& s) { richClick(s); });
+}
+
+}  // namespace desk

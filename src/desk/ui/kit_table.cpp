@@ -1,0 +1,186 @@
+// The pane widgets that show many values at once: tables, dropdowns, meters,
+// time-series charts and sparklines.
+#include <algorithm>
+#include <cmath>
+
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+namespace {
+constexpr double padLeft = 14;  // the pane's content starts this far right of its edge
+constexpr double headH = 26;    // the header band (24) and its seam
+constexpr double lineH = 17;    // one wrapped line of a cell
+constexpr int maxCols = 32;     // column boundaries kept on the stack
+}  // namespace
+
+tableClick pane::table(std::span<const std::string> heads, std::span<const double> fr, std::span<const trow> rows) {
+    nl();
+    int n = std::min<int>(int(fr.size()), maxCols - 1);
+    double b[maxCols];
+    b[0] = 0;
+    for (int i = 0; i < n; ++i) b[i + 1] = b[i] + fr[i] * w;
+    double x0 = r.x + padLeft;
+
+    double y = r.y + cy - sc->y;
+    if (y + 24 > r.y && y < r.y + r.h) {
+        dst.fill(x0, y, w, 24, colPanel2);
+        for (int i = 0; i < n && i < int(heads.size()); ++i)
+            dst.text(fit(heads[i], 12, b[i + 1] - b[i] - 8), x0 + b[i] + 6, y + 5, 12, colDim);
+    }
+    cy += headH;
+
+    tableClick out;
+    for (int ri = 0; ri < int(rows.size()); ++ri) {
+        const trow& row = rows[ri];
+        y = r.y + cy - sc->y;
+        double spanB[2] = {0, w};
+        const double* cols = row.span ? spanB : b;
+        int nc = row.span ? 1 : n;
+        int cells = std::min<int>(nc, int(row.cells.size()));
+
+        std::size_t lines = 1;
+        for (int j = 0; j < cells; ++j)
+            if (!row.cells[j].btn)
+                lines = std::max(lines, wrapCached(row.cells[j].t, 13, cols[j + 1] - cols[j] - 12).size());
+        double h = lines == 1 ? 30 : lineH * double(lines) + 10;
+
+        if (y + h > r.y && y < r.y + r.h) {
+            dst.fill(x0, y, w, h - 1, row.sel ? colPanel2 : row.hot ? colHotRow : colPanel);
+            for (int j = 0; j < cells; ++j) {
+                const cell& c = row.cells[j];
+                double cw = cols[j + 1] - cols[j], cellX = x0 + cols[j] + 6;
+                if (c.btn) {
+                    double bw = std::min(cw - 10, textWidth(c.t, 12) + 16);
+                    rect br{cellX, y + 4, bw, 22};
+                    dst.fill(br.x, br.y, br.w, br.h, hover(br) ? colButtonH : kindFace(c.kind));
+                    dst.stroke(br.x, br.y, br.w, br.h, 1, colLine);
+                    dst.text(fit(c.t, 12, bw - 10), cellX + 8, y + 8, 12, colText);
+                    if (hit(br)) out = {ri, j};
+                } else {
+                    const auto& ls = wrapCached(c.t, 13, cw - 12);
+                    Color col = c.c.value_or(colText);
+                    for (std::size_t k = 0; k < ls.size(); ++k)
+                        dst.text(ls[k], cellX, y + 7 + lineH * double(k), 13, col);
+                }
+            }
+            if (out.row < 0 && hit({x0, y, w, h})) out = {ri, -1};
+        }
+        cy += h;
+    }
+    if (rows.empty()) cy += 2;
+    return out;
+}
+
+std::pair<std::string, bool> pane::dropdown(std::string_view id, std::string_view caption, std::span<const opt> opts,
+                                            std::string_view def) {
+    auto it = kit.sel.find(id);
+    if (it == kit.sel.end()) it = kit.sel.emplace(std::string(id), std::string(def)).first;
+    std::string cur = it->second;
+
+    std::string_view shown = cur;
+    for (const auto& o : opts)
+        if (o.v == cur) shown = o.t;
+    std::string lbl;
+    if (!caption.empty()) {
+        lbl += caption;
+        lbl += ": ";
+    }
+    lbl += shown;
+    lbl += "  v";
+    auto oit = kit.open.find(id);
+    if (oit == kit.open.end()) oit = kit.open.emplace(std::string(id), false).first;
+    if (button(lbl, true)) oit->second = !oit->second;
+    if (!oit->second) return {cur, false};
+
+    nl();
+    bool changed = false;
+    for (const auto& o : opts) {
+        if (button(o.t, true, o.v == cur ? "good" : "")) {
+            changed = o.v != cur;
+            kit.sel[std::string(id)] = o.v;
+            kit.open[std::string(id)] = false;
+            cur = o.v;
+        }
+    }
+    nl();
+    return {cur, changed};
+}
+
+void pane::meter(double frac, double bw, Color c) {
+    rect m = place(bw, 12);
+    if (!vis(m)) return;
+    double f = std::clamp(frac, 0.0, 1.0);
+    dst.fill(m.x, m.y + 2, bw, 8, colBG);
+    dst.fill(m.x, m.y + 2, bw * f, 8, c);
+    dst.stroke(m.x, m.y + 2, bw, 8, 1, colLine);
+}
+
+void pane::chart(std::string_view title, std::span<const std::int64_t> t, std::span<const chartSeries> series,
+                 const std::function<std::string(double)>& fmtv, double max) {
+    rect a = place(300, 112);
+    if (!vis(a)) return;
+    double x = a.x, y = a.y;
+    dst.fill(x, y, 300, 112, colBG);
+    dst.stroke(x, y, 300, 112, 1, colLine);
+
+    std::string legend;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const auto& s = series[i];
+        std::string v = fmtv(s.v.empty() ? 0.0 : s.v.back());
+        if (i > 0) legend += "   ";
+        if (series.size() >= 2) {
+            legend += s.name;
+            legend += ' ';
+        }
+        legend += v;
+    }
+    dst.text(fit(title, 12, 292), x + 6, y + 4, 12, colDim);
+    dst.text(fit(legend, 13, 288), x + 6, y + 20, 13, colText);
+
+    if (t.size() < 2) {
+        dst.text("collecting...", x + 6, y + 60, 12, colDim);
+        return;
+    }
+    double M = max;
+    for (const auto& s : series)
+        for (double v : s.v) M = std::max(M, v);
+    double t0 = double(t.front());
+    double span = std::max(1.0, double(t.back()) - t0);
+    double base = y + 104;
+    dst.fill(x + 4, base, 292, 1, colLine);
+    double top = M <= 0 ? 1.1 : M * 1.1;
+
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const auto& s = series[i];
+        Color c = s.c.value_or(i == 0 ? colGold : colBad);
+        std::size_t n = std::min(s.v.size(), t.size());
+        double px0 = 0, py0 = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            double px = x + 4 + (double(t[j]) - t0) * 292 / span;
+            double py = base - std::min(s.v[j], top) * 64 / top;
+            if (j > 0) dst.line(px0, py0, px, py, 1.5, c);
+            px0 = px;
+            py0 = py;
+        }
+    }
+    dst.text("max " + fmtv(top / 1.1), x + 6, y + 98, 11, colDim);
+    std::string shown = durFmt(std::floor(span / 1000)) + " shown";
+    dst.text(shown, x + 300 - 6 - textWidth(shown, 11), y + 98, 11, colDim);
+}
+
+void pane::spark(std::span<const double> vals, double bw) {
+    rect a = place(bw, 22);
+    if (!vis(a) || vals.size() < 2) return;
+    double top = 0.01;
+    for (double v : vals) top = std::max(top, v);
+    double n1 = double(vals.size() - 1);
+    for (std::size_t i = 1; i < vals.size(); ++i) {
+        double xa = a.x + double(i - 1) * bw / n1, xb = a.x + double(i) * bw / n1;
+        double ya = a.y + 21 - vals[i - 1] * 20 / top, yb = a.y + 21 - vals[i] * 20 / top;
+        dst.line(xa, ya, xb, yb, 1.2, colGold);
+    }
+}
+
+}  // namespace desk

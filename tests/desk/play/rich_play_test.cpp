@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "fake/images.hpp"
+#include "play_rig.hpp"
+
+using namespace playtest;
+
+namespace {
+
+class RichPlay : public Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        savedOpen_ = openURL;
+        openURL = [this](const std::string& a) { opened.push_back(a); };
+    }
+    void TearDown() override {
+        openURL = savedOpen_;
+        Play::TearDown();
+    }
+    std::vector<std::string> opened;
+    std::function<void(const std::string&)> savedOpen_;
+};
+
+TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
+    enter();
+    struct {
+        const char* id;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {fake::picSmall, true, 64, 48},  {fake::picGIF, true, 1, 1},     {fake::picWide, true, 600, 300},
+        {fake::picOversize, false, 0, 0}, {fake::picCorrupt, false, 0, 0}, {fake::picHeavy, false, 0, 0},
+        {"0000ffff", false, 0, 0},
+    };
+    std::int64_t ver = ps->picVer;
+    for (auto& c : cases) {
+        const picState& first = ps->pic(c.id);
+        EXPECT_TRUE(first.loading) << c.id;
+        ps->pic(c.id);  // asked again while loading: no second fetch
+    }
+    ASSERT_TRUE(until([&] {
+        for (auto& c : cases)
+            if ((*ps->pics)[c.id].loading) return false;
+        return true;
+    }));
+    EXPECT_EQ(ps->picVer, ver + std::int64_t(std::size(cases))) << "one raise per finished picture";
+    for (auto& c : cases) {
+        const picState& p = ps->pic(c.id);
+        EXPECT_EQ(p.failed, !c.ok) << c.id;
+        EXPECT_EQ(bool(p.img), c.ok) << c.id;
+        EXPECT_EQ(std::pair(p.w, p.h), std::pair(c.w, c.h)) << c.id;
+    }
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(ps->picVer, ver + std::int64_t(std::size(cases))) << "a failed picture is not fetched again";
+}
+
+TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
+    enter();
+    ps->wel.show = true;
+    Image img(800, 600);
+    rect body{100, 100, 500, 300};
+    std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
+    auto clickAt = [&](double x, double y) {
+        pendingClick = {int(x), int(y), true};
+        ps->drawWelcomeText(img, body, text);
+        pendingClick = {};
+    };
+    ps->drawWelcomeText(img, body, text);
+    ASSERT_EQ(ps->wel.richBlocks.size(), 2u);
+    EXPECT_EQ(ps->wel.richBlocks[1].h, 80) << "the picture is loading";
+    ASSERT_TRUE(until([&] { return ps->picVer > 0; }));
+    ps->drawWelcomeText(img, body, text);
+    EXPECT_EQ(ps->wel.richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
+
+    double x = body.x + textWidth("Go to ", 15) + 3;
+    clickAt(x, body.y + 5);
+    EXPECT_EQ(std::pair(ps->cx, ps->cy), std::pair(5.0, -7.0));
+    EXPECT_FALSE(ps->wel.show);
+
+    ps->wel.show = true;
+    x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
+    clickAt(x, body.y + 5);
+    EXPECT_TRUE(ps->soc.open);
+    EXPECT_EQ(ps->soc.tab, 2);
+    EXPECT_FALSE(ps->wel.show);
+
+    x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
+    clickAt(x, body.y + 5);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Open website");
+    EXPECT_EQ(ps->dlg->lines,
+              (std::vector<std::string>{"Open this website in your browser?", "https://example.org/guide"}));
+    EXPECT_TRUE(opened.empty()) << "nothing opens before the player agrees";
+    ASSERT_EQ(ps->dlg->buttons.size(), 2u);
+    EXPECT_EQ(ps->dlg->buttons[0].label, "Open");
+    ps->dlg->buttons[0].fn();
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/guide"}));
+
+    // An address that fails the test opens no dialog.
+    ps->dlg.reset();
+    ps->askOpenURL("http://example.org");
+    ps->askOpenURL("https://u:p@example.org");
+    EXPECT_FALSE(ps->dlg);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
+    enter();
+    ps->techOpen = true;
+    rect u = ps->techPanelRect(*g);
+    rect t0 = ps->socialRect(*g);
+    ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
+    ps->openSocial(1);
+    rect t = ps->socialRect(*g);
+    EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h));
+    rect m = ps->mapRect(*g);
+    EXPECT_GE(t.x, m.x);
+    EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
+    // Opening it again (already open) moves nothing.
+    auto before = std::pair(ps->soc.ox, ps->soc.oy);
+    ps->openSocial(2);
+    EXPECT_EQ(std::pair(ps->soc.ox, ps->soc.oy), before);
+}
+
+}  // namespace
