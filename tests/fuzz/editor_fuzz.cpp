@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.hpp"
 #include "desk/ui/editor.hpp"
 #include "desk/ui/field.hpp"
 #include "fuzz_util.hpp"
@@ -80,7 +81,7 @@ struct lines {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool once = [] {
         if (!gfx::loadFont(platform::embeddedFile("fonts/Mplus1-Regular.otf"))) fuzz::broken("no font");
-        desk::editNow = [] { return fakeClock; };
+        platform::clock.wall = [] { return fakeClock; };
         desk::cursorPos = [] { return cursor; };
         desk::clipGet = [] { return clipboard; };
         desk::clipSet = [](std::string_view s) { clipboard = std::string(s); };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/clock.hpp"
 #include "core/game/answers.hpp"
 #include "core/game/conn.hpp"
 #include "core/game/entity.hpp"
@@ -67,7 +68,7 @@ void look(const game::Map& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    game::localMillis = [] { return std::int64_t(1765000000000); };
+    platform::clock.wall = [] { return platform::WallClock::time_point(std::chrono::milliseconds(1765000000000)); };
     game::Map m;
     for (auto raw : fuzz::parts(data, size, 8)) {
         std::string type = game::FrameType(raw);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/clock.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
 #include "core/auth/credentials.hpp"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto t = std::make_shared<fuzz::Transport>();
     for (auto p : fuzz::parts(data + 1, size - 1, 8)) t->answers.push_back(fuzz::answerOf(p));
     if (!cheapProofs(t->answers)) return -1;
-    auth::clientNow = [] { return fakeNow; };
+    platform::clock.steady = [] { return fakeNow; };
     auth::clientSleep = [](const platform::Context&, platform::Duration d) {
         fakeNow += d;
         return true;

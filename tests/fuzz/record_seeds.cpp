@@ -93,8 +93,8 @@ private:
 
 class fixedKey final : public platform::KeyStore {
 public:
-    platform::Expect<std::string> load() override { return std::string(32, '\x5a'); }
-    platform::Status save(const std::string&) override { return {}; }
+    platform::Expect<std::string> load(const platform::Context&) override { return std::string(32, '\x5a'); }
+    platform::Status save(const platform::Context&, const std::string&) override { return {}; }
 };
 
 std::string readAll(const fs::path& p) {

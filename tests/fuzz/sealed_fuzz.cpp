@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.hpp"
 #include "core/auth/secrets.hpp"
 #include "fuzz_util.hpp"
 #include "platform/files.hpp"
@@ -24,8 +25,8 @@ namespace {
 
 class fixedKey final : public platform::KeyStore {
 public:
-    platform::Expect<std::string> load() override { return std::string(32, '\x5a'); }
-    platform::Status save(const std::string&) override { return {}; }
+    platform::Expect<std::string> load(const platform::Context&) override { return std::string(32, '\x5a'); }
+    platform::Status save(const platform::Context&, const std::string&) override { return {}; }
 };
 
 const std::string& folder() { return fuzz::scratchFolder(); }
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool once = [] {
         platform::setKeyStore(std::make_shared<fixedKey>());
         useCountingBytes();
-        auth::nowMillis = [] { return std::int64_t(1765000000000); };
+        platform::clock.wall = [] { return platform::WallClock::time_point(std::chrono::milliseconds(1765000000000)); };
         return true;
     }();
     (void)once;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/clock.hpp"
 #include "core/game/entity.hpp"
 #include "core/game/http.hpp"
 #include "core/game/ticket.hpp"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto t = std::make_shared<fuzz::Transport>();
     for (auto p : fuzz::parts(data + 1, size - 1, 8)) t->answers.push_back(fuzz::answerOf(p));
     platform::http::setTransport(t);
-    game::lineNow = [] { return fakeNow; };
+    platform::clock.steady = [] { return fakeNow; };
     game::lineSleep = [](const platform::Context&, platform::Duration d) {
         fakeNow += d;
         return true;
