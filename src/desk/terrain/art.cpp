@@ -54,6 +54,18 @@ std::uint32_t groundKey(int variant, const KindAt& kindAt) {
     return key;
 }
 
+groundCache::groundCache(const groundCache& o) : cap_(o.cap_), lru_(o.lru_) {
+    for (auto it = lru_.begin(); it != lru_.end(); ++it) at_[it->first] = it;
+}
+
+groundCache& groundCache::operator=(const groundCache& o) {
+    if (this != &o) {
+        groundCache c(o);
+        *this = std::move(c);
+    }
+    return *this;
+}
+
 const Image* groundCache::find(std::uint32_t key) {
     auto it = at_.find(key);
     if (it == at_.end()) return nullptr;
@@ -205,7 +217,7 @@ snapRect snapCell(double sx, double sy, double cell) {
     return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
 }
 
-void drawTile(Image& dst, const Image& img, double sx, double sy, double cell) {
+void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque) {
     snapRect r = snapCell(sx, sy, cell);
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (w <= 0 || h <= 0 || img.empty()) return;
@@ -220,7 +232,10 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell) {
     for (int Y = Y0; Y < Y1; ++Y) {
         const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
         auto* d = dst.row(Y);
-        for (int X = X0; X < X1; ++X) d[X] = over(s[cols[X - X0]], d[X]);
+        if (opaque)
+            for (int X = X0; X < X1; ++X) d[X] = s[cols[X - X0]];
+        else
+            for (int X = X0; X < X1; ++X) d[X] = over(s[cols[X - X0]], d[X]);
     }
 }
 
@@ -234,7 +249,7 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
             for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
                 Image img = art.groundImage(TileVariant(x, y), kinds.neighbours(x, y));
                 auto [sx, sy] = v.screenOf(x, y);
-                drawTile(dst, img, sx, sy, v.cell);
+                drawTile(dst, img, sx, sy, v.cell, true);  // ground tiles have no transparent pixel
             }
     }
     if (ts.water.empty()) return;

@@ -65,6 +65,11 @@ std::uint32_t groundKey(int variant, const KindAt& kindAt);
 class groundCache {
 public:
     explicit groundCache(std::size_t cap = groundCacheCap) : cap_(cap) {}
+    // A copy indexes its own list (the index holds positions in the list).
+    groundCache(const groundCache& o);
+    groundCache& operator=(const groundCache& o);
+    groundCache(groundCache&&) = default;
+    groundCache& operator=(groundCache&&) = default;
     // The picture under key, now the most recently used; null when none.
     const Image* find(std::uint32_t key);
     const Image& put(std::uint32_t key, Image img);
@@ -103,8 +108,9 @@ struct snapRect {
     int x0, y0, x1, y1;
 };
 snapRect snapCell(double sx, double sy, double cell);
-// Draws a picture made for a 75-pixel cell onto the cell centred on (sx, sy), nearest pixel.
-void drawTile(Image& dst, const Image& img, double sx, double sy, double cell);
+// Draws a picture made for a 75-pixel cell onto the cell centred on (sx, sy),
+// nearest pixel; an opaque picture is copied rather than blended.
+void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque = false);
 
 // What the flat terrain pass needs of the camera.
 struct flatView {

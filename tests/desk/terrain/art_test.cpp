@@ -134,6 +134,13 @@ TEST(GroundCache, DropsTheLeastRecentlyDrawnBeyondItsBound) {
     for (std::uint32_t k = 10; k < 1000; ++k) c.put(k, Image(1, 1));
     EXPECT_EQ(c.size(), 3u);
     EXPECT_EQ(groundCache().capacity(), groundCacheCap);
+    // A copy keeps its own order: using it leaves the original alone.
+    groundCache copy = c;
+    copy.put(5000, Image(1, 1));
+    EXPECT_TRUE(c.find(997));
+    EXPECT_FALSE(copy.find(997));
+    EXPECT_TRUE(copy.find(5000));
+    EXPECT_FALSE(c.find(5000));
 }
 
 // Cells drawn side by side cover the area once each, without gaps or
