@@ -145,7 +145,8 @@ std::shared_ptr<terrainArt> loadTerrainArt() {
         std::string path = std::string("assets/terrain/") + name;
         auto bytes = desk::openAsset(path);
         if (bytes.empty()) return {};
-        auto img = gfx::decodeImage(bytes, path);
+        // Our own atlases are taller than any picture from outside may be.
+        auto img = gfx::decodeImage(bytes, path, 8192);
         return img ? *img : Image{};
     };
     const std::size_t slots = std::size_t(Tiles()) * WaterVariants;
