@@ -109,6 +109,8 @@ public:
 
     Config cfg;
     std::shared_ptr<Assets> assets;
+    std::shared_ptr<void> terr;  // the map view's ground art, loaded on the first map draw
+    bool terrLoaded = false;     // set before that load, so a failed one is not tried again
     session sess;
     std::shared_ptr<const auth::Account> me;
     scenePtr scene;

@@ -3,8 +3,9 @@
 // Usage (from the source tree; the outputs are committed, the build never runs it):
 //   build/tools/assetgen/assetgen assets
 //       writes assets/objects.json, assets/sprites/*.gif (192 pictures),
-//       assets/ui/*.gif (13 pictures) and assets/icon.png; every run gives
-//       the same bytes.
+//       assets/ui/*.gif (13 pictures), assets/icon.png and the eight pictures
+//       of assets/terrain/ (ground tiles, water atlases); every run gives the
+//       same bytes.
 //   build/tools/assetgen/assetgen --sheet assets /tmp/assets-sheet.png
 //       reads the committed files back and lays them out on one PNG to look
 //       at: every sprite at 75 px and at 14 px (area-averaged and bilinear, as
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "art.hpp"
+#include "art_terrain.hpp"
 #include "catalog.hpp"
 #include "codec.hpp"
 
@@ -72,6 +74,12 @@ int generate(const fs::path& dir) {
         if (e.id != 1 && e.id != 194) gif(dir / "sprites" / (std::to_string(e.id) + ".gif"), drawEntry(e));
     for (const Picture& p : drawUi()) gif(dir / "ui" / p.name, p.img);
     if (!writePng((dir / "icon.png").string(), drawIcon())) ++bad;
+    fs::create_directories(dir / "terrain");
+    for (const Picture& p : drawTerrain())
+        if (!writePng((dir / "terrain" / p.name).string(), p.img)) {
+            std::fprintf(stderr, "assetgen: cannot write terrain/%s\n", p.name.c_str());
+            ++bad;
+        }
     return bad ? 1 : 0;
 }
 

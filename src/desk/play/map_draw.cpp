@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
+#include <tuple>
 
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/terrain/art.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -22,10 +23,21 @@ Color stripeColour(std::int64_t owner, const game::Player* me) {
     return ownerColors[((owner % 6) + 6) % 6];
 }
 
-struct cellKey {
-    int x, y;
-    bool operator<(const cellKey& o) const { return x != o.x ? x < o.x : y < o.y; }
-};
+// The flat view's terrain: ground tiles and animated water under everything else.
+void drawTerrain(const playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
+    terrain::terrainArt* art = terrain::terrainArtOf(game);
+    if (!art) {
+        dst.fill(colGrassA);
+        return;
+    }
+    terrain::flatView v;
+    v.cell = ps.cell;
+    std::tie(v.xl, v.yb) = ps.cellAt(mr, int(mr.x), int(mr.y + mr.h));
+    std::tie(v.xr, v.yt) = ps.cellAt(mr, int(mr.x + mr.w), int(mr.y));
+    v.screenOf = [&](int x, int y) { return ps.screenOf(mr, x, y); };
+    v.tick = game.frame;
+    terrain::drawFlat(*art, dst, ts, v, colGrassA);
+}
 
 // A filled diamond of the isometric view, row by row.
 void fillDiamond(Image& dst, double sx, double sy, double tw, double th, Color c) {
@@ -92,7 +104,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     mapMarksCur.clear();
     std::int64_t now = platform::unixMillis();
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
-    std::set<cellKey> water;
+    terrain::tileSets ts;
     std::vector<game::Entity> nature, other, buildings, units, marks;
     m->Each([&](const game::Entity& e) {
         auto [sx, sy] = screenOf(lr, e.X, e.Y);
@@ -101,10 +113,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
                    sy > lr.y + lr.h + k * cell;
         };
         if (outside(3)) return;
-        if (e.Type == 194) {
-            water.insert({e.X, e.Y});
-            return;
-        }
+        if (ts.add(e.Type, e.X, e.Y)) return;  // water is terrain, not a thing
         if (outside(1)) return;
         if (e.Class == "unit") units.push_back(e);
         else if (e.Class == "nature") nature.push_back(e);
@@ -119,19 +128,14 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
         for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
         dst.fill(colGrassA);
         double tw = isoScale * cell, th = tw / 2;
-        for (const auto& c : water) {
-            auto [sx, sy] = screenOf(lr, c.x, c.y);
+        for (auto key : ts.water) {
+            auto [sx, sy] = screenOf(lr, int(std::int32_t(key >> 32)), int(std::int32_t(key)));
             fillDiamond(dst, sx, sy, tw, th, colWater);
         }
         drawMapIso(game, dst, lr, all, p.get(), now);
         return;
     }
-    // Ground: a plain fill with the water cells until the ground art is drawn here.
-    dst.fill(colGrassA);
-    for (const auto& c : water) {
-        auto [sx, sy] = screenOf(lr, c.x, c.y);
-        fillRect(dst, sx - cell / 2, sy - cell / 2, cell, cell, colWater);
-    }
+    drawTerrain(*this, game, dst, lr, ts);
     if (auto sc = selectedCell(); sc.ok) {
         auto [sx, sy] = screenOf(lr, sc.x, sc.y);
         strokeRect(dst, sx - cell / 2, sy - cell / 2, cell, cell, 2, colGold);

@@ -98,8 +98,12 @@ private:
     IRect bounds_;
 };
 
-// Decodes PNG, GIF, JPEG or TIFF bytes (by content; the name is a hint).
-Expect<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string_view nameHint = {});
+// The largest side of a picture decoded by default: pictures from outside stay small.
+inline constexpr std::uint32_t maxImageSide = 2048;
+// Decodes PNG, GIF, JPEG or TIFF bytes (by content; the name is a hint); a
+// picture with a side over maxSide is refused before it is decoded.
+Expect<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string_view nameHint = {},
+                          std::uint32_t maxSide = maxImageSide);
 // PNG bytes of the image, opaque or with alpha.
 Expect<std::vector<std::uint8_t>> encodePNG(const Image& img, bool opaque);
 // Writes the image as a PNG file (permissions 0666 before the umask).

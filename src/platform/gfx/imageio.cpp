@@ -19,8 +19,6 @@ void initImageLib() {
     std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF); });
 }
 
-// The largest side of a picture that is decoded at all.
-constexpr std::uint32_t maxSide = 2048;
 
 enum class kind { png, gif, jpeg, tiff };
 
@@ -117,7 +115,7 @@ Expect<header> tiffHeader(std::span<const std::uint8_t> b) {
 }
 
 // The kind and size of a picture from its first bytes; other kinds are refused.
-Expect<header> readHeader(std::span<const std::uint8_t> b, SDL_RWops* rw) {
+Expect<header> readHeader(std::span<const std::uint8_t> b, SDL_RWops* rw, std::uint32_t maxSide) {
     const auto* p = b.data();
     Expect<header> h = fail("image: not a PNG, GIF, JPEG or TIFF picture");
     if (b.size() >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0 && IMG_isPNG(rw)) h = pngHeader(b);
@@ -144,14 +142,14 @@ SDL_Surface* load(kind k, SDL_RWops* rw) {
 }
 }  // namespace
 
-Expect<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string_view nameHint) {
+Expect<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string_view nameHint, std::uint32_t maxSide) {
     initImageLib();
     if (bytes.empty()) return fail("image: no data");
     if (bytes.size() > std::size_t(INT_MAX)) return fail("image: too large");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return fail(std::string("image: ") + SDL_GetError());
     // The content decides the format, and the header's size is checked before anything is decoded.
-    auto head = readHeader(bytes, rw);
+    auto head = readHeader(bytes, rw, maxSide);
     if (!head) {
         SDL_RWclose(rw);
         return fail(head.error());

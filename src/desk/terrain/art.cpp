@@ -1,0 +1,270 @@
+#include "desk/terrain/art.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "desk/assets.hpp"
+#include "desk/game.hpp"
+
+namespace terrain {
+
+namespace gfx = platform::gfx;
+
+bool tileSets::add(int type, std::int64_t x, std::int64_t y) {
+    switch (type) {
+        case ironID: iron.insert(tileKey(x, y)); return false;
+        case goldID: gold.insert(tileKey(x, y)); return false;
+        case waterID: water.insert(tileKey(x, y)); return true;
+        default: return false;
+    }
+}
+
+std::uint8_t tileSets::waterMask(std::int64_t x, std::int64_t y) const {
+    return MaskOf([&](int dx, int dy) { return isWater(x + dx, y - dy); });
+}
+
+Kind kindGrid::at(int x, int y) const {
+    if (x < x0 || y < y0 || x >= x0 + w || y >= y0 + h) return Grass;
+    return k[std::size_t(y - y0) * w + (x - x0)];
+}
+
+KindAt kindGrid::neighbours(int x, int y) const {
+    return [this, x, y](int dx, int dy) { return at(x + dx, y - dy); };
+}
+
+kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1) {
+    kindGrid g;
+    g.x0 = x0, g.y0 = y0, g.w = std::max(0, x1 - x0 + 1), g.h = std::max(0, y1 - y0 + 1);
+    g.k.resize(std::size_t(g.w) * g.h);
+    IsRes water = [&](std::int64_t x, std::int64_t y) { return ts.isWater(x, y); };
+    IsRes iron = [&](std::int64_t x, std::int64_t y) { return ts.isIron(x, y); };
+    IsRes gold = [&](std::int64_t x, std::int64_t y) { return ts.isGold(x, y); };
+    const bool none = ts.water.empty() && ts.iron.empty() && ts.gold.empty();
+    for (int ty = y0; ty <= y1; ++ty)
+        for (int tx = x0; tx <= x1; ++tx)
+            g.k[std::size_t(ty - y0) * g.w + (tx - x0)] = none ? Grass : KindOf(tx, ty, water, iron, gold);
+    return g;
+}
+
+std::uint32_t groundKey(int variant, const KindAt& kindAt) {
+    std::uint32_t key = std::uint32_t(variant) & 3;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) key = (key << 2) | (std::uint32_t(kindAt(dx, dy)) & 3);
+    return key;
+}
+
+groundCache::groundCache(const groundCache& o) : cap_(o.cap_), lru_(o.lru_) {
+    for (auto it = lru_.begin(); it != lru_.end(); ++it) at_[it->first] = it;
+}
+
+groundCache& groundCache::operator=(const groundCache& o) {
+    if (this != &o) {
+        groundCache c(o);
+        *this = std::move(c);
+    }
+    return *this;
+}
+
+const Image* groundCache::find(std::uint32_t key) {
+    auto it = at_.find(key);
+    if (it == at_.end()) return nullptr;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return &it->second->second;
+}
+
+const Image& groundCache::put(std::uint32_t key, Image img) {
+    if (auto it = at_.find(key); it != at_.end()) {
+        it->second->second = std::move(img);
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return it->second->second;
+    }
+    while (cap_ > 0 && at_.size() >= cap_) {
+        at_.erase(lru_.back().first);
+        lru_.pop_back();
+    }
+    lru_.emplace_front(key, std::move(img));
+    at_[key] = lru_.begin();
+    return lru_.front().second;
+}
+
+Image drawable(const Picture& p) {
+    Image img(p.w, p.h);
+    for (int y = 0; y < p.h; ++y) {
+        auto* row = img.row(y);
+        for (int x = 0; x < p.w; ++x) {
+            RGBA c = p.at(x, y);
+            gfx::Color q = gfx::premultiply(c.r, c.g, c.b, c.a);
+            row[x] = std::uint32_t(q.r) | (std::uint32_t(q.g) << 8) | (std::uint32_t(q.b) << 16) | (std::uint32_t(q.a) << 24);
+        }
+    }
+    return img;
+}
+
+const Image* terrainArt::piece(int frame, int i, int v) {
+    if (frame < 0 || frame > 1 || i < 0 || i >= Tiles() || v < 0 || v >= WaterVariants) return nullptr;
+    auto& slots = pieces[frame];
+    if (atlas[frame].empty() || slots.empty()) return nullptr;
+    Image& s = slots[std::size_t(i) + std::size_t(Tiles()) * v];
+    if (s.empty()) {
+        auto p = AtlasPos(i, v);
+        s = atlas[frame].sub({p.col * PieceSize, p.row * PieceSize, PieceSize, PieceSize});
+    }
+    return &s;
+}
+
+const Image* terrainArt::isoPiece(int frame, int i, int v) {
+    if (frame < 0 || frame > 1 || i < 0 || i >= Tiles() || v < 0 || v >= WaterVariants) return nullptr;
+    auto& slots = isoPieces[frame];
+    if (isoAtlas[frame].empty() || slots.empty()) return nullptr;
+    Image& s = slots[std::size_t(i) + std::size_t(Tiles()) * v];
+    if (s.empty()) {
+        auto p = AtlasPos(i, v);
+        s = isoAtlas[frame].sub({p.col * IsoPW, p.row * IsoPH, IsoPW, IsoPH});
+    }
+    return &s;
+}
+
+Image terrainArt::groundImage(int variant, const KindAt& kindAt) {
+    const std::uint32_t key = groundKey(variant, kindAt);
+    if (const Image* img = ground.find(key)) return *img;
+    if (baked < maxBakes) {
+        ++baked;
+        return ground.put(key, drawable(BlendTile(variant, kindAt)));
+    }
+    // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
+    const Kind own = kindAt(0, 0);
+    const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; });
+    if (const Image* img = ground.find(plainKey)) return *img;
+    return ground.put(plainKey, drawable(GroundTile(own, variant)));
+}
+
+std::shared_ptr<terrainArt> loadTerrainArt() {
+    auto art = std::make_shared<terrainArt>();
+    auto load = [](const char* name) -> Image {
+        std::string path = std::string("assets/terrain/") + name;
+        auto bytes = desk::openAsset(path);
+        if (bytes.empty()) return {};
+        // Our own atlases are taller than any picture from outside may be.
+        auto img = gfx::decodeImage(bytes, path, 8192);
+        return img ? *img : Image{};
+    };
+    const std::size_t slots = std::size_t(Tiles()) * WaterVariants;
+    const char* flat[2] = {"water_a.png", "water_b.png"};
+    for (int f = 0; f < 2; ++f) {
+        art->atlas[f] = load(flat[f]);
+        if (art->atlas[f].empty()) return nullptr;
+        art->pieces[f].assign(slots, Image{});
+    }
+    const char* iso[2] = {"water_iso_a.png", "water_iso_b.png"};
+    for (int f = 0; f < 2; ++f) {
+        art->isoAtlas[f] = load(iso[f]);
+        art->isoPieces[f].assign(slots, Image{});
+    }
+    if (art->isoAtlas[0].empty() || art->isoAtlas[1].empty())
+        for (int f = 0; f < 2; ++f) art->isoAtlas[f] = Image{}, art->isoPieces[f].clear();
+    return art;
+}
+
+terrainArt* terrainArtOf(desk::Game& g) {
+    if (!g.terrLoaded) {
+        g.terrLoaded = true;  // a failed load is not tried again
+        g.terr = loadTerrainArt();
+    }
+    return static_cast<terrainArt*>(g.terr.get());
+}
+
+namespace {
+
+int snap(double v) { return int(std::floor(v + 0.5 + 0.000001)); }
+
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
+    std::uint32_t sa = src >> 24;
+    if (sa == 255) return src;
+    if (sa == 0) return dst;
+    std::uint32_t inv = 255 - sa;
+    auto ch = [&](int sh) {
+        std::uint32_t t = ((dst >> sh) & 0xff) * inv + 128;
+        return std::min(255u, ((src >> sh) & 0xff) + ((t + (t >> 8)) >> 8)) << sh;
+    };
+    return ch(0) | ch(8) | ch(16) | ch(24);
+}
+
+// Draws src scaled by k (x) and ky (y), nearest pixel, with its top-left at (ox, oy).
+void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky) {
+    const int sw = src.width(), sh = src.height();
+    int X0 = std::max(0, int(std::floor(ox))), X1 = std::min(dst.width(), int(std::ceil(ox + sw * kx)));
+    int Y0 = std::max(0, int(std::floor(oy))), Y1 = std::min(dst.height(), int(std::ceil(oy + sh * ky)));
+    if (X0 >= X1 || Y0 >= Y1) return;
+    thread_local std::vector<int> cols;
+    cols.resize(std::size_t(X1 - X0));
+    for (int X = X0; X < X1; ++X) cols[X - X0] = int(std::floor((X + 0.5 - ox) / kx));
+    for (int Y = Y0; Y < Y1; ++Y) {
+        int sy = int(std::floor((Y + 0.5 - oy) / ky));
+        if (sy < 0 || sy >= sh) continue;
+        const auto* s = src.row(sy);
+        auto* d = dst.row(Y);
+        for (int X = X0; X < X1; ++X) {
+            int sx = cols[X - X0];
+            if (sx < 0 || sx >= sw) continue;
+            d[X] = over(s[sx], d[X]);
+        }
+    }
+}
+
+}  // namespace
+
+snapRect snapCell(double sx, double sy, double cell) {
+    return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
+}
+
+void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque) {
+    snapRect r = snapCell(sx, sy, cell);
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (w <= 0 || h <= 0 || img.empty()) return;
+    const int sw = img.width(), sh = img.height();
+    int X0 = std::max(0, r.x0), X1 = std::min(dst.width(), r.x1);
+    int Y0 = std::max(0, r.y0), Y1 = std::min(dst.height(), r.y1);
+    if (X0 >= X1 || Y0 >= Y1) return;
+    // Whole-number sampling: destination pixel i of w takes source pixel ((2i + 1) sw) / (2w).
+    thread_local std::vector<int> cols;
+    cols.resize(std::size_t(X1 - X0));
+    for (int X = X0; X < X1; ++X) cols[X - X0] = int((std::int64_t(2 * (X - r.x0) + 1) * sw) / (2 * std::int64_t(w)));
+    for (int Y = Y0; Y < Y1; ++Y) {
+        const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
+        auto* d = dst.row(Y);
+        if (opaque)
+            for (int X = X0; X < X1; ++X) d[X] = s[cols[X - X0]];
+        else
+            for (int X = X0; X < X1; ++X) d[X] = over(s[cols[X - X0]], d[X]);
+    }
+}
+
+void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, gfx::Color grass) {
+    art.baked = 0;
+    if (v.cell < 10) {
+        dst.fill(grass);
+    } else {
+        kindGrid kinds = buildKinds(ts, v.xl - 2, v.yb - 2, v.xr + 2, v.yt + 2);
+        for (int y = v.yb - 1; y <= v.yt + 1; ++y)
+            for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
+                Image img = art.groundImage(TileVariant(x, y), kinds.neighbours(x, y));
+                auto [sx, sy] = v.screenOf(x, y);
+                drawTile(dst, img, sx, sy, v.cell, true);  // ground tiles have no transparent pixel
+            }
+    }
+    if (ts.water.empty()) return;
+    const int frame = int((v.tick / waterTicks) % 2);
+    for (int y = v.yb - 1; y <= v.yt + 1; ++y)
+        for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
+            if (!ts.isWater(x, y)) continue;
+            const Image* p = art.piece(frame, TileIndex(ts.waterMask(x, y)), WaterVariantOf(x, y));
+            if (!p) continue;
+            auto [sx, sy] = v.screenOf(x, y);
+            snapRect r = snapCell(sx, sy, v.cell);
+            double kx = (r.x1 - r.x0) / double(TileSize), ky = (r.y1 - r.y0) / double(TileSize);
+            drawScaled(dst, *p, r.x0 - Margin * kx, r.y0 - Margin * ky, kx, ky);
+        }
+}
+
+}  // namespace terrain

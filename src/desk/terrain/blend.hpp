@@ -1,0 +1,57 @@
+// From resource cells to ground: each cell's kind (with a reach that varies
+// from cell to cell), its variant, the water masks of the eight neighbours
+// with their 161 canonical pieces, and the blend of a cell's plain tile with
+// its neighbours' across a noise-warped border.
+//
+// Neighbour offsets (dx, dy) are in screen orientation: dx to the right, dy
+// downward. Callers turn an offset into the world cell (x + dx, y - dy).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "desk/terrain/ground.hpp"
+
+namespace terrain {
+
+// Mask bits of the eight neighbours.
+inline constexpr std::uint8_t N = 1, E = 2, S = 4, W = 8, NE = 16, SE = 32, SW = 64, NW = 128;
+inline constexpr int AtlasCols = 8, AtlasRows = 21, WaterVariants = 3;
+
+// The 161 canonical masks, ascending, and for every mask the position of its canonical form.
+const std::vector<std::uint8_t>& canonMasks();
+const std::array<int, 256>& canonIndex();
+
+using Has = std::function<bool(int dx, int dy)>;
+using KindAt = std::function<Kind(int dx, int dy)>;
+
+std::uint8_t MaskOf(const Has& has);
+// Clears each corner whose two edges are both clear.
+std::uint8_t Canonical(std::uint8_t m);
+int TileIndex(std::uint8_t mask);
+int Tiles();
+struct atlasPos {
+    int col = 0, row = 0;
+};
+atlasPos AtlasPos(int i, int v);
+
+std::uint32_t mix(std::int64_t tx, std::int64_t ty, std::uint32_t salt);
+int TileVariant(std::int64_t tx, std::int64_t ty);
+int WaterVariantOf(std::int64_t tx, std::int64_t ty);
+int Reach(std::int64_t tx, std::int64_t ty);
+
+using IsRes = std::function<bool(std::int64_t x, std::int64_t y)>;
+bool Influenced(std::int64_t tx, std::int64_t ty, const IsRes& isRes);
+Kind KindOf(std::int64_t tx, std::int64_t ty, const IsRes& water, const IsRes& iron, const IsRes& gold);
+
+using Weights = std::array<double, 4>;
+using Present = std::array<bool, 4>;
+// The weights of the four kinds at (u, v), in cell units across the cell.
+Weights groundWeights(const KindAt& kindAt, const Present& present, Kind own, double u, double v);
+RGBA mixGround(const Weights& w, const std::function<RGBA(Kind)>& colourOf);
+
+// A new 75 x 75 tile of one cell blended with its neighbours.
+Picture BlendTile(int variant, const KindAt& kindAt);
+
+}  // namespace terrain
