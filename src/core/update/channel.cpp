@@ -16,9 +16,9 @@
 
 #include "core/game/http.hpp"
 #include "platform/encode.hpp"
-#include "platform/encode.hpp"
 #include "platform/http.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/utf8.hpp"
 
 QV_JSON_FIELDS(update::Manifest, field("version", &update::Manifest::Version), field("file", &update::Manifest::File),
                field("sha256", &update::Manifest::SHA256), field("size", &update::Manifest::Size),
@@ -43,13 +43,6 @@ constexpr auto requestLimit = std::chrono::minutes(10);
 const RE2& fileNameForm() {
     static const RE2 re(R"(^qvdesktop-[0-9]{1,6}\.exe$)");
     return re;
-}
-
-std::string_view trimSpace(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 bool ed25519Verifies(const Key& key, std::string_view msg, const std::string& sig) {
@@ -130,7 +123,7 @@ const std::vector<std::string>& PublicKeys() {
 std::vector<Key> DecodeKeys(const std::vector<std::string>& texts) {
     std::vector<Key> out;
     for (const auto& t : texts) {
-        auto raw = platform::base64Decode(trimSpace(t));
+        auto raw = platform::base64Decode(platform::utf8::trimSpace(t));
         if (!raw || raw->size() != 32) continue;
         Key k;
         std::copy(raw->begin(), raw->end(), k.begin());
@@ -141,7 +134,7 @@ std::vector<Key> DecodeKeys(const std::vector<std::string>& texts) {
 
 platform::Expect<Manifest> Verify(std::string_view manifest, std::string_view sigB64, const std::vector<Key>& keys) {
     if (keys.empty()) return platform::fail(ErrNoKeys);
-    auto sig = platform::base64Decode(trimSpace(sigB64));
+    auto sig = platform::base64Decode(platform::utf8::trimSpace(sigB64));
     if (!sig || sig->size() != 64) return platform::fail(ErrBadSig);
     bool signedByOne = false;
     for (const auto& k : keys)

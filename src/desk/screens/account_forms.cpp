@@ -128,15 +128,12 @@ std::shared_ptr<formScene> disableTwoFactorForm(Game&, const auth::Account& a) {
         if (code.empty() || pw.empty()) return form.setStatus("Enter the code and your password.", true);
         const auth::Client c = g.client();
         const std::string token = g.sess.Token;
-        form.run(
+        form.runThenDone(
             g, "Working...",
             [c, token, user, pw, code](const platform::Context& ctx) {
                 return auth::DisableTwoFactor(c, ctx, token, user, pw, code);
             },
-            [](Game&, formScene& form, const platform::Error& err) {
-                if (failed(form, err)) return;
-                form.done("Two-factor login is off.");
-            });
+            "Two-factor login is off.");
     };
     return f;
 }
@@ -166,15 +163,12 @@ std::shared_ptr<formScene> changePasswordForm(Game&, const auth::Account& a) {
         if (next == cur) return form.setStatus("The new password is the same as the old one.", true);
         const auth::Client c = g.client();
         const std::string token = g.sess.Token;
-        form.run(
+        form.runThenDone(
             g, "Working... (passwords are turned into keys on this computer first)",
             [c, token, acct, cur, next, code](const platform::Context& ctx) {
                 return auth::ChangePassword(c, ctx, token, acct.Username, cur, next, code, acct.Username, acct.Email);
             },
-            [](Game&, formScene& form, const platform::Error& err) {
-                if (failed(form, err)) return;
-                form.done("Your password is changed. Your other sessions were signed out.");
-            });
+            "Your password is changed. Your other sessions were signed out.");
     };
     return f;
 }
@@ -205,15 +199,12 @@ std::shared_ptr<formScene> changeEmailForm(Game&, const auth::Account& a) {
         if (addr.find('@') == std::string::npos) return form.setStatus("That does not look like an email address.", true);
         const auth::Client c = g.client();
         const std::string token = g.sess.Token;
-        form.run(
+        form.runThenDone(
             g, "Working... (the password is turned into a key on this computer first)",
             [c, token, user, pw, addr, code](const platform::Context& ctx) {
                 return auth::ChangeEmail(c, ctx, token, user, pw, addr, code);
             },
-            [addr](Game&, formScene& form, const platform::Error& err) {
-                if (failed(form, err)) return;
-                form.done("We sent a link to " + addr + ". Open it to finish; until then your address is unchanged.");
-            });
+            "We sent a link to " + addr + ". Open it to finish; until then your address is unchanged.");
     };
     return f;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "desk/friendly.hpp"
 #include "desk/ui/editor.hpp"
 #include "platform/context.hpp"
 #include "platform/gfx/input.hpp"
@@ -132,6 +133,15 @@ void formScene::run(Game& g, std::string working, std::function<platform::Status
             after(*gp, *self, err);
         });
     });
+}
+
+void formScene::runThenDone(Game& g, std::string working,
+                            std::function<platform::Status(const platform::Context&)> work, std::string doneText) {
+    run(g, std::move(working), std::move(work),
+        [doneText = std::move(doneText)](Game&, formScene& form, const platform::Error& err) {
+            if (err) return form.setStatus(accountError(err), true);
+            form.done(doneText);
+        });
 }
 
 std::string formScene::value(std::size_t i) const { return i < fields.size() ? trimSpace(fields[i].value) : ""; }

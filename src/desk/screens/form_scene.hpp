@@ -46,6 +46,9 @@ public:
     // Runs work in the background (180 s) and hands its outcome to after on the frame loop.
     void run(Game& g, std::string working, std::function<platform::Status(const platform::Context&)> work,
              std::function<void(Game&, formScene&, const platform::Error&)> after);
+    // run, ending the form with doneText when the work succeeds and showing the error otherwise.
+    void runThenDone(Game& g, std::string working, std::function<platform::Status(const platform::Context&)> work,
+                     std::string doneText);
     // The field's text trimmed; "" for an index outside the list.
     std::string value(std::size_t i) const;
     void setStatus(std::string text, bool isBad);
