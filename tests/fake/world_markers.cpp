@@ -44,7 +44,8 @@ std::string handleOf(std::int64_t owner, const json& me) {
 }
 
 std::string unitName(int type) {
-    for (const auto& o : villageCatalogJSON()["objects"])
+    static const json cat = villageCatalogJSON();
+    for (const auto& o : cat["objects"])
         if (o["id"] == type) return o["name"];
     return "Unit";
 }

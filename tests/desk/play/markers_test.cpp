@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/auth/account.hpp"
 #include "desk/play/markers.hpp"
 #include "play_rig.hpp"
 
@@ -273,6 +274,8 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     EXPECT_EQ(rival.Owner.Handle, "Grimtooth");
     ASSERT_TRUE(rival.Unit && rival.From && rival.PercentDone);
     EXPECT_EQ(rival.Unit->ID, 904);
+    EXPECT_EQ(rival.Unit->Name, "Goblin Grunt");
+    EXPECT_EQ(rival.Unit->HP, 45);
     EXPECT_EQ(rival.From->X, 19);
     EXPECT_EQ(*rival.PercentDone, 40);
 
@@ -290,12 +293,34 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     EXPECT_EQ(mark->ID, 905);
 }
 
-TEST_F(Play, ArrivingNowDropsTheMarkersAnswer) {
+TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->markers.contains(905) && ps->markers[905].info; }));
-    auto mark = ps->m->Get(905);
-    ASSERT_TRUE(mark);
-    ps->finishMarker(*mark);
+    ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
+    ps->sel = 905;
+    ps->selCell.ok = false;
+    ps->cx = ps->cy = 0;
+    tick();
+    // Rows from the body's top (120): "Not friendly.", the two lines of the threat
+    // note, 4 pixels, four key-value rows, then the link.
+    const double linkY = 120 + 17 + 2 * 17 + 4 + 4 * 20;
+    clickAt(int(ps->panelX(*g) + 14 + 20), int(linkY + 8));
+    EXPECT_EQ(ps->sel, 904);
+    EXPECT_EQ(ps->cx, 16);
+    EXPECT_EQ(ps->cy, 11);
+}
+
+TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
+    auto acc = std::make_shared<auth::Account>();
+    acc->Roles.SuperAdmin = true;
+    g->me = acc;
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
+    ps->sel = 905;
+    ps->selCell.ok = false;
+    tick();
+    // The button row under the link, its button at the row's right end.
+    const double rowY = 120 + 17 + 2 * 17 + 4 + 4 * 20 + 20;
+    clickAt(int(ps->panelX(*g) + 14 + 282 - 10), int(rowY + 10));
     ASSERT_TRUE(until([&] { return ps->toast.text == "They arrive."; }));
     // The answer is forgotten; a frame drawn since may have asked afresh.
     EXPECT_TRUE(!ps->markers.contains(905) || !ps->markers[905].info);
