@@ -99,6 +99,35 @@ TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
     EXPECT_EQ(s->castleLabel(2, {5, 6, 0}), "Castle 3  (5, 6)");
 }
 
+TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
+    qvtest::FakeClock frozen;
+    ps = std::make_shared<playScene>(*g, w);
+    g->scene = ps;
+    auto p = std::make_shared<game::Player>();
+    p->ID = 7;
+    p->Castles = {{10, 10, 0}};
+    {
+        std::lock_guard l(ps->mu);
+        ps->me = p;
+    }
+    const rect cb = ps->castlesButton();
+    auto frameRed = [&] {
+        // Left of the button, inside the 3-pixel frame 2 pixels out.
+        const Color c = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
+        return int(c.r) - int(c.g);
+    };
+    // No scan runs while the clock stands: the test sets the threats itself.
+    ps->threatAt = platform::steadyNow();
+    tick();
+    EXPECT_LT(frameRed(), 20);
+    for (std::int64_t t : {0, 600, 1200, 1800}) {  // across the 2.4 s pulse
+        frozen.setWallMillis(1'700'000'000'000 + t);
+        ps->threatCastles = {0};
+        tick();
+        EXPECT_GT(frameRed(), 40) << t;
+    }
+}
+
 class NavPlay : public Play {
 protected:
     void SetUp() override {
