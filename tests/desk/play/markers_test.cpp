@@ -6,6 +6,7 @@
 
 #include "core/auth/account.hpp"
 #include "desk/play/markers.hpp"
+#include "desk/play/panel.hpp"
 #include "play_rig.hpp"
 
 namespace playtest {
@@ -219,6 +220,46 @@ TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
     frozen.advance(100ms);
     ps->updateThreats();
     EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3, 7}));
+}
+
+TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
+    qvtest::FakeClock frozen;
+    setPlayer({{10, 10, 0}});
+    auto unit = [](std::int64_t id, std::int64_t owner, int toX) {
+        return json{{"id", id}, {"class", "unit"}, {"type", 19}, {"x", 1}, {"y", 1}, {"owner", owner},
+                    {"move", {{"to_x", toX}, {"to_y", 5}, {"arrives_at", 1}}}};
+    };
+    setMap(json::array({unit(1, 7, 20), unit(2, 8, 21), unit(3, 9, 22), unit(4, 8, 23), reservation(11, 21, 5, 8),
+                        reservation(12, 22, 5, 9), reservation(13, 23, 5, 5),
+                        {{"id", 5}, {"class", "unit"}, {"type", 19}, {"x", 2}, {"y", 2}, {"owner", 7}}}));
+    cached(11, "other");
+    cached(12, "ally");
+    cached(13, "own");  // the right tier, but not the unit's owner's marker
+    Image img(400, 400);
+    // Rows: the heading (36), the destination link (20), "Arrives in" (20), the admin's button row (26).
+    struct {
+        std::int64_t unit;
+        bool super;
+        double height;
+    } cases[] = {
+        {1, false, 76},  // the player's own
+        {2, false, 56},  // a rival's
+        {3, false, 76},  // an ally's
+        {4, false, 56},  // no marker of its owner at its destination
+        {2, true, 102},  // a super admin sees every arrival and may end the trip
+        {5, true, 0},    // a unit that stands still has no trip
+    };
+    for (const auto& c : cases) {
+        auto acc = std::make_shared<auth::Account>();
+        acc->Roles.SuperAdmin = c.super;
+        g->me = acc;
+        auto p = ps->player();
+        panel pn{.s = *ps, .dst = clipView(img), .clip = {0, 0, 400, 400}, .x = 10, .w = 282, .y = 0, .me = p.get()};
+        ps->unitTrip(pn, *ps->m->Get(c.unit));
+        EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
+    }
+    EXPECT_EQ(ps->markerOf(*ps->m->Get(3))->ID, 12);
+    EXPECT_FALSE(ps->markerOf(*ps->m->Get(4)));
 }
 
 TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
