@@ -12,7 +12,6 @@
 #include "desk/play/wiki.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
-#include "platform/utf8.hpp"
 
 namespace desk {
 namespace {
