@@ -1,4 +1,5 @@
 #include "fake/images.hpp"
+#include "fake/world_markers.hpp"
 #include "fake/world_ws.hpp"
 
 #include "fake/util.hpp"
@@ -128,6 +129,7 @@ struct Play final : PlayState {
         if (seeded) return;
         ents = world();
         me = playerJSON();
+        if (opt.village) addMarchers(ents);
         seeded = true;
     }
     json worldNow() {
@@ -181,6 +183,12 @@ struct Play final : PlayState {
         ents.push_back(e);
         return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
                 json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};
+    }
+    // Troops on their way: "marker", "goto" and an admin's arrival.
+    std::optional<std::vector<json>> marching(const std::string& op, const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        return markerOrder(op, m, ents, me);
     }
     bool silent() {
         std::lock_guard l(mu);
@@ -259,6 +267,10 @@ struct Play final : PlayState {
         if (!m.contains("id") || silent()) return;
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
+            return;
+        }
+        if (auto frames = marching(op, m)) {
+            for (const auto& f : *frames) c.send(f.dump());
             return;
         }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};

@@ -116,6 +116,7 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
     const game::CatObject* o = cat->Object(e.Type);
     if (!o || e.Class == "nature" || e.Class == "reservation") return;
     // The activity page, the super admin's energy row and a unit's trip come with their own sections.
+    if (e.Class == "unit") unitTrip(p, e);
     if (e.Owner == p.me->ID) {
         if (e.Class == "unit") {
             p.heading("Orders");

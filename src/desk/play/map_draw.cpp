@@ -81,16 +81,23 @@ void playScene::draw(Game& game, Image& dst) {
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;
+    updateThreats();
+    // The open drop-downs take the clicks that land on them; nothing under them sees those.
+    const click navClick = pendingClick;
+    if (pendingClick.ok && navCovers(pendingClick.x, pendingClick.y)) pendingClick.ok = false;
     rect mr = mapRect(game);
     Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
     drawMap(game, mapDst, mr);
     drawVisionToggle(dst);
     drawTopBar(game, dst);
     drawSide(game, dst);
+    drawNavButtons(dst);
     // Later layers (research, settlers, social window, world map, feedback,
     // navigation) are drawn here in that order once they exist.
     drawStatus(game, dst, mr);
     drawToast(dst, mr);
+    pendingClick = navClick;
+    drawNavMenus(dst);
     pendingClick = kept;
     if (down) {
         drawLink(game, dst);
@@ -142,6 +149,13 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     }
     for (auto* v : {&nature, &other, &buildings, &units})
         for (const auto& e : *v) drawEntity(game, dst, lr, e, p.get(), now);
+    if (cell >= 8)
+        for (const auto& u : units)
+            if (u.Move) {
+                auto [sx, sy] = screenOf(lr, u.X, u.Y);
+                drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
+            }
+    drawMarkers(dst, marks, [&](int x, int y) { return screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
 }
 
 void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,

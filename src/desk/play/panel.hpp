@@ -50,6 +50,8 @@ struct panel {
     void costRow(std::string_view label, const game::Resources& c);
     void kv(const Image* icon, std::optional<Color> tint, std::string_view left, std::string_view right, Color c);
     void rule();
+    // An underlined text link; true when it was clicked this frame.
+    bool link(std::string_view t);
 };
 
 // The amounts of a cost with their pictures from x; where the drawing ended.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,9 @@
 #include "desk/play/link.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
+#include "desk/play/markers.hpp"
+#include "desk/play/nav_bar.hpp"
+#include "desk/ui/field.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
@@ -126,6 +130,21 @@ public:
     bool techOpen = false;
     winBox techWin;
 
+    // Troop markers (markers.cpp): answers by marker id, requests in flight,
+    // and the threats of the last scan.
+    std::map<std::int64_t, markerState> markers;
+    int markersBusy = 0;
+    std::optional<platform::Clock::time_point> threatAt;
+    std::set<std::int64_t> threatMarkers;
+    std::set<int> threatCastles;
+
+    // The navigation bar's drop-downs (nav_bar.cpp): the Castles menu and the
+    // Go-to pane with its two fields, made on its first opening.
+    bool castleMenu = false;
+    int castleScroll = 0;
+    bool navOpen = false;
+    std::optional<field> navX, navY;
+
     // scene
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
@@ -219,13 +238,13 @@ public:
     // Input (play_input.cpp): each layer over the map takes the tick when it returns true;
     // the windows not built yet take nothing.
     bool updateWelcome() { return false; }
-    bool navUpdate() { return false; }
+    bool navUpdate();
     bool updateFeedback() { return false; }
     bool updateTechScreen() { return false; }
     bool updateWorldMap() { return false; }
     bool updateSocial() { return false; }
     bool updateSettlerMap() { return false; }
-    bool navCovers(int, int) const { return false; }
+    bool navCovers(int x, int y) const;
     void onChat(std::string_view, std::string_view) {}
 
     // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
@@ -240,6 +259,41 @@ public:
     // The top bar (top_bar.cpp): slots 0 to 7 of its buttons, counted from the right.
     rect topButton(int slot) const;
     void drawTopBar(Game& g, Image& dst);
+
+    // The navigation bar (nav_bar.cpp): the buttons of slots 2 to 5, the Castles
+    // menu and the Go-to pane; the drop-downs are the frame's last layer.
+    rect castlesButton() const { return topButton(2); }
+    rect gotoButton() const { return topButton(3); }
+    rect wikiButton() const { return topButton(4); }
+    rect researchButton() const { return topButton(5); }
+    rect castleMenuRect(int rows) const;
+    rect gotoPaneRect() const;
+    std::string castleLabel(int i, const game::XY& at) const;
+    std::string castlesLabel() const;
+    static std::vector<castleItem> castleItems(const game::Player& p);
+    void openGoto();
+    void gotoTyped();
+    void gotoXY(int x, int y);
+    void drawNavButtons(Image& dst);
+    void drawNavMenus(Image& dst);
+
+    // Troop markers and threats (markers.cpp).
+    markerState& markerFor(std::int64_t id, platform::Duration maxAge);
+    bool markerFriendly(const game::Entity& e);
+    bool markerThreat(const game::Entity& e) const { return threatMarkers.contains(e.ID); }
+    void updateThreats();
+    void drawUnitRing(Image& dst, double x, double y, double rx, double ry);
+    void drawMarker(Image& dst, const game::Entity& e, double x, double y, double rx, double ry);
+    // Every marker of a list at the screen point that at gives for its cell; both views call it.
+    void drawMarkers(Image& dst, const std::vector<game::Entity>& marks,
+                     const std::function<std::pair<double, double>(int, int)>& at, double rx, double ry);
+    void unitTrip(panel& p, const game::Entity& unit);
+    std::optional<game::Entity> markerOf(const game::Entity& unit) const;
+    void drawMarkerPanel(Game& g, Image& dst, double x, double y, const game::Entity& marker);
+    void finishMarker(const game::Entity& marker);
+
+    // Wiki links (wiki.cpp): the side panel's square wiki button for a catalog object.
+    void wikiItemButton(Image& dst, const rect& r, int type);
 
     // The side panel and the status line (side_panel.cpp).
     double panelX(const Game& g) const;

@@ -67,8 +67,8 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
     auto me = player();
     if (auto got = m->Get(sel)) {
         const game::Entity e = *got;
-        // Troop markers get their own panel with the markers.
-        if (e.Class == "reservation") return;
+        // A troop marker has a panel of its own.
+        if (e.Class == "reservation") return drawMarkerPanel(game, dst, x, 64, e);
         auto [obj, known] = game.assets ? game.assets->Object(e.Type) : std::pair<Object, bool>{};
         if (const Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr) {
             fillRect(dst, x + 18, 64, 79, 79, colBG);
@@ -79,7 +79,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         std::string name = !obj.Name.empty() ? obj.Name : "Object " + std::to_string(e.Type);
         std::string description = obj.Description;
         if (e.Class == "building" && !e.DisplayName().empty()) name = e.DisplayName();
-        drawText(dst, fit(name, 20, 190), x + 110, 64, 20, colGold);
+        drawText(dst, fit(name, 20, 146), x + 110, 64, 20, colGold);
         std::string kindLine = capitalised(obj.Kind);
         if (!obj.Role.empty()) {
             std::string role = obj.Role;
@@ -88,6 +88,8 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         }
         drawText(dst, kindLine, x + 110, 92, 13, colDim);
         if (!obj.RaceName.empty()) drawText(dst, obj.RaceName, x + 110, 112, 13, colDim);
+        // After the lines beside it, so that its tip lies on top of them.
+        wikiItemButton(dst, {x + 260, 60, 34, 34}, e.Type);
 
         const std::int64_t now = m->ServerNow();
         double y = 160;

@@ -1,0 +1,289 @@
+// Troop markers: the cache of the world's answers about them, the threat scan,
+// the rings and badge on the map, the marker panel and a unit's trip section.
+#include "desk/play/markers.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+#include "platform/clock.hpp"
+#include "platform/jsonrec.hpp"
+
+QV_JSON_FIELDS(desk::markerInfo::who, field("handle", &desk::markerInfo::who::Handle))
+QV_JSON_FIELDS(desk::markerInfo::empire, field("tag", &desk::markerInfo::empire::Tag),
+               field("name", &desk::markerInfo::empire::Name))
+QV_JSON_FIELDS(desk::markerInfo::unit, field("id", &desk::markerInfo::unit::ID),
+               field("name", &desk::markerInfo::unit::Name), saturated("hp", &desk::markerInfo::unit::HP),
+               saturated("max_hp", &desk::markerInfo::unit::MaxHP))
+QV_JSON_FIELDS(desk::markerInfo::place, saturated("x", &desk::markerInfo::place::X),
+               saturated("y", &desk::markerInfo::place::Y))
+QV_JSON_FIELDS(desk::markerInfo, field("tier", &desk::markerInfo::Tier), saturated("x", &desk::markerInfo::X),
+               saturated("y", &desk::markerInfo::Y), saturated("arrives_at", &desk::markerInfo::ArrivesAt),
+               field("eta_seconds", &desk::markerInfo::EtaSeconds), field("owner", &desk::markerInfo::Owner),
+               field("empire", &desk::markerInfo::Empire), field("unit", &desk::markerInfo::Unit),
+               field("from", &desk::markerInfo::From), saturated("percent_done", &desk::markerInfo::PercentDone))
+
+namespace desk {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Unanswered markers are asked again after this long.
+constexpr auto markerRetry = 6s;
+constexpr Color threatNote{255, 112, 96, 255};
+
+bool near(int x, int y, int cx, int cy, int r) {
+    return std::llabs(static_cast<long long>(x) - cx) <= r && std::llabs(static_cast<long long>(y) - cy) <= r;
+}
+
+// Seconds until a server time, never below 0.
+std::int64_t secondsUntil(std::int64_t atMs, std::int64_t nowMs) {
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(atMs - nowMs) / 1000.0)));
+}
+
+// A text line with a small button at the panel's right end; true when the button was clicked.
+bool textButtonRow(panel& p, std::string_view text, Color c, std::string_view label) {
+    const double rowY = p.y;
+    p.y += 26;
+    if (!(p.clip.y < rowY + 26 && rowY < p.clip.y + p.clip.h)) return false;
+    const double bw = textWidth(label, 13) + 18;
+    const rect b{p.x + p.w - bw, rowY, bw, 22};
+    const auto n = static_cast<std::size_t>(std::max(0.0, (p.w - bw) / 7.5));
+    p.dst.text(truncate(text, n), p.x, rowY + 3, 13, c);
+    auto [mx, my] = cursorPos();
+    p.dst.fill(b.x, b.y, b.w, b.h, b.has(mx, my) && p.clip.has(mx, my) ? colButtonH : colButton);
+    p.dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
+    p.dst.text(label, b.x + 9, b.y + 3, 13, colText);
+    return p.clickIn(b);
+}
+
+}  // namespace
+
+std::optional<markerInfo> decodeMarker(const nlohmann::json& data) {
+    auto got = platform::decode<markerInfo>(data);
+    if (!got) return std::nullopt;
+    return std::move(*got);
+}
+
+double pulse(double period) {
+    const double t = static_cast<double>(platform::unixMillis() % 1'000'000) / 1000.0;
+    return 0.5 + 0.5 * std::sin(2 * std::numbers::pi * t / period);
+}
+
+Color redAlpha(int a) {
+    a = std::clamp(a, 0, 255);
+    return Color{static_cast<std::uint8_t>(255 * a / 255), static_cast<std::uint8_t>(64 * a / 255),
+                 static_cast<std::uint8_t>(48 * a / 255), static_cast<std::uint8_t>(a)};
+}
+
+void drawSpinRing(Image& dst, double cx, double cy, double rx, double ry, Color c) {
+    const double turn = static_cast<double>(platform::unixMillis() % 100'000) / 1000.0 * 2.2;
+    const double width = std::max(1.5, rx / 9);
+    const double step = 2 * std::numbers::pi / 9;
+    for (int k = 0; k < 9; ++k) {
+        const double a0 = step * k + turn, span = step * 0.58;
+        double px = cx + rx * std::cos(a0), py = cy + ry * std::sin(a0);
+        for (int i = 1; i <= 5; ++i) {
+            const double a = a0 + span * i / 5;
+            const double nx = cx + rx * std::cos(a), ny = cy + ry * std::sin(a);
+            dst.strokeLine(px, py, nx, ny, width, c);
+            px = nx, py = ny;
+        }
+    }
+}
+
+double threatBadgeSize(double ry) { return std::min(30.0, std::max(16.0, 1.5 * ry)); }
+
+int threatBadgeAlpha() { return static_cast<int>(150 + 105 * pulse(1.1)); }
+
+markerState& playScene::markerFor(std::int64_t id, platform::Duration maxAge) {
+    markerState& st = markers[id];
+    if (st.busy || markersBusy >= markersInFlight) return st;
+    const auto now = platform::steadyNow();
+    const bool due = !st.at || now - *st.at > (st.info ? maxAge : platform::Duration(markerRetry));
+    if (!due) return st;
+    st.busy = true;
+    st.at = now;
+    ++markersBusy;
+    std::weak_ptr<playScene> weak = weak_from_this();
+    command("marker", {{"entity", id}}, [weak, id](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->markersBusy = std::max(0, s->markersBusy - 1);
+        // The entry is gone when the troop was made to arrive meanwhile.
+        auto it = s->markers.find(id);
+        if (it == s->markers.end()) return;
+        it->second.busy = false;
+        it->second.at = platform::steadyNow();
+        if (!r.OK) return;
+        if (auto info = decodeMarker(r.Data)) it->second.info = std::move(*info);
+    });
+    return st;
+}
+
+bool playScene::markerFriendly(const game::Entity& e) {
+    if (e.Owner == myID()) return true;
+    const markerState& st = markerFor(e.ID, 30s);
+    return st.info && st.info->friendly();
+}
+
+void playScene::updateThreats() {
+    const auto now = platform::steadyNow();
+    if (threatAt && now - *threatAt < 500ms) return;
+    threatAt = now;
+    auto p = player();
+    if (!p || !cat) return;
+    const int r = cat->Book.Castle.Radius;
+    std::set<std::int64_t> marks;
+    std::set<int> castles;
+    // Runs under the map's read lock: only the cache and the order pipeline are touched.
+    m->Each([&](const game::Entity& e) {
+        if (e.Class != "reservation" || e.Owner == p->ID) return;
+        for (std::size_t i = 0; i < p->Castles.size(); ++i) {
+            if (!near(e.X, e.Y, p->Castles[i].X, p->Castles[i].Y, r)) continue;
+            const markerState& st = markerFor(e.ID, 30s);
+            if (st.info && st.info->Tier == "other") {
+                marks.insert(e.ID);
+                castles.insert(static_cast<int>(i));
+            }
+        }
+    });
+    threatMarkers = std::move(marks);
+    threatCastles = std::move(castles);
+}
+
+void playScene::drawUnitRing(Image& dst, double x, double y, double rx, double ry) {
+    drawSpinRing(dst, x, y, rx, ry, colRing);
+}
+
+void playScene::drawMarker(Image& dst, const game::Entity& e, double x, double y, double rx, double ry) {
+    drawSpinRing(dst, x, y, rx, ry, markerFriendly(e) ? colGreen : colOrange);
+    if (!markerThreat(e)) return;
+    const double s = threatBadgeSize(ry), top = y - s / 2;
+    fillRect(dst, x - 0.37 * s, top, 0.74 * s, s, Color{0, 0, 0, 176});
+    drawText(dst, "!", x - 0.17 * s, top + 0.03 * s, 0.87 * s, redAlpha(threatBadgeAlpha()));
+}
+
+void playScene::drawMarkers(Image& dst, const std::vector<game::Entity>& marks,
+                            const std::function<std::pair<double, double>(int, int)>& at, double rx, double ry) {
+    for (const auto& e : marks) {
+        auto [sx, sy] = at(e.X, e.Y);
+        drawMarker(dst, e, sx, sy, rx, ry);
+    }
+}
+
+bool panel::link(std::string_view t) {
+    bool hit = false;
+    if (y + 20 > clip.y && y < clip.y + clip.h) {
+        const double tw = textWidth(t, 13);
+        const rect r{x, y, tw + 4, 18};
+        auto [mx, my] = cursorPos();
+        const Color c = r.has(mx, my) && clip.has(mx, my) ? colText : colGold;
+        dst.text(t, x, y, 13, c);
+        dst.fill(x, y + 16, tw, 1, c);
+        hit = clickIn(r);
+    }
+    y += 20;
+    return hit;
+}
+
+std::optional<game::Entity> playScene::markerOf(const game::Entity& unit) const {
+    if (!unit.Move) return std::nullopt;
+    for (const auto& e : m->At(unit.Move->ToX, unit.Move->ToY))
+        if (e.Class == "reservation" && e.Owner == unit.Owner) return e;
+    return std::nullopt;
+}
+
+void playScene::unitTrip(panel& p, const game::Entity& unit) {
+    if (!unit.Move) return;
+    const game::Move mv = *unit.Move;
+    p.heading("On its way");
+    char line[96];
+    std::snprintf(line, sizeof line, "Going to %d, %d", mv.ToX, mv.ToY);
+    if (p.link(line)) centreOn(mv.ToX, mv.ToY);
+    bool known = p.me && unit.Owner == p.me->ID;
+    if (!known)
+        if (auto mk = markerOf(unit)) {
+            const markerState& st = markerFor(mk->ID, 10s);
+            known = st.info && st.info->friendly();
+        }
+    if (known || isSuper())
+        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsUntil(mv.ArrivesAt, m->ServerNow())), colText);
+    if (!isSuper() || !textButtonRow(p, "", colText, "Arrive now")) return;
+    command("admin_finish", {{"entity", unit.ID}, {"text", "move"}, {"n", 0}},
+            [weak = weak_from_this()](const game::Result& r) {
+                auto s = weak.lock();
+                if (!s) return;
+                if (!r.OK) return s->sayBad(r.Sentence());
+                s->say("Finished.");
+                s->refreshMe();
+            });
+}
+
+void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, const game::Entity& marker) {
+    auto me = player();
+    if (!me) return;
+    drawText(dst, "Troops on their way", x + 18, y, 20, colGold);
+    char line[160];
+    std::snprintf(line, sizeof line, "Destination  %d, %d", marker.X, marker.Y);
+    drawText(dst, line, x + 18, y + 28, 13, colDim);
+    const rect body{x, y + 56, 310, std::max(0.0, game.h - 44 - (y + 56))};
+    actRect = body;
+    panel p{.s = *this, .dst = clipView(dst).clip(body), .clip = body, .x = x + 14, .w = 282, .y = y + 56,
+            .me = me.get()};
+    const markerState& st = markerFor(marker.ID, 4s);
+    if (!st.info) {
+        p.note("Reading what is known about them...", colDim);
+        return;
+    }
+    // A copy: a click below may drop the cache entry.
+    const markerInfo info = *st.info;
+    if (marker.Owner == me->ID || info.Tier == "own") p.note("Yours, or your empire's.", colGood);
+    else if (info.Tier == "ally") p.note("An ally's troops.", colGood);
+    else p.note("Not friendly.", colBad);
+    if (markerThreat(marker)) p.note("They are coming into the area of one of your castles.", threatNote);
+    p.gap(4);
+    std::string owner = info.Owner.Handle;
+    if (info.Empire) owner += " [" + info.Empire->Tag + "]";
+    p.kv(nullptr, std::nullopt, "Owner", owner, colText);
+    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsUntil(info.ArrivesAt, m->ServerNow())), colText);
+    if (info.Unit) {
+        std::snprintf(line, sizeof line, "%s, %lld / %lld hp", info.Unit->Name.c_str(),
+                      static_cast<long long>(info.Unit->HP), static_cast<long long>(info.Unit->MaxHP));
+        p.kv(nullptr, std::nullopt, "Unit", line, colText);
+    }
+    if (info.PercentDone) p.kv(nullptr, std::nullopt, "Travelled", std::to_string(*info.PercentDone) + "%", colText);
+    if (info.From) {
+        std::snprintf(line, sizeof line, "Coming from %d, %d  (jump to the troop)", info.From->X, info.From->Y);
+        if (p.link(line)) {
+            if (info.Unit)
+                if (auto u = m->Get(info.Unit->ID)) {
+                    sel = u->ID;
+                    selCell.ok = false;
+                    centreOn(u->X, u->Y);
+                    return;
+                }
+            centreOn(info.From->X, info.From->Y);
+        }
+    }
+    if (isSuper() && textButtonRow(p, "", colText, "Arrive now")) finishMarker(marker);
+}
+
+void playScene::finishMarker(const game::Entity& marker) {
+    const std::int64_t id = marker.ID;
+    command("admin_finish", {{"entity", id}, {"text", "move"}}, [weak = weak_from_this(), id](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (!r.OK) return s->sayBad(r.Sentence());
+        s->markers.erase(id);
+        s->say("They arrive.");
+    });
+}
+
+}  // namespace desk

@@ -1,0 +1,378 @@
+// Troop markers: the answer cache's request policy, the threat scan, the
+// threat badge, and the local world's marching troops end to end.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/auth/account.hpp"
+#include "desk/play/markers.hpp"
+#include "desk/play/panel.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+json markerAnswer(const char* tier) {
+    return {{"tier", tier}, {"x", 1}, {"y", 2}, {"arrives_at", 5000}, {"owner", {{"handle", "Someone"}}}};
+}
+
+game::Result answer(json data) {
+    game::Result r;
+    r.OK = true;
+    r.Data = std::move(data);
+    return r;
+}
+
+game::Result failure() {
+    game::Result r;
+    r.Error = "unavailable";
+    return r;
+}
+
+// A play screen without a link: its map, player and rule book are set by the test.
+class Markers : public Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        ps = std::make_shared<playScene>(*g, w);
+        g->scene = ps;
+        auto c = std::make_shared<game::Catalog>();
+        c->Book.Castle.Radius = 4;
+        ps->cat = c;
+    }
+    void setPlayer(std::vector<game::XY> castles) {
+        auto p = std::make_shared<game::Player>();
+        p->ID = 7;
+        p->Castles = std::move(castles);
+        std::lock_guard l(ps->mu);
+        ps->me = p;
+    }
+    void setMap(const json& ents) {
+        ASSERT_TRUE(ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+    }
+    // An answer already in the cache, fresh, so that no request is due.
+    void cached(std::int64_t id, const char* tier) {
+        auto& st = ps->markers[id];
+        st.info = decodeMarker(markerAnswer(tier));
+        ASSERT_TRUE(st.info);
+        st.at = platform::steadyNow();
+    }
+};
+
+json reservation(std::int64_t id, int x, int y, std::int64_t owner) {
+    return {{"id", id}, {"class", "reservation"}, {"type", 0}, {"x", x}, {"y", y}, {"owner", owner}};
+}
+
+TEST(MarkerAnswer, DecodesWhatTheWorldSendsAndRefusesWrongTypes) {
+    json full = {{"TIER", "ally"},
+                 {"x", 4},
+                 {"y", 5},
+                 {"arrives_at", 1700000000000},
+                 {"eta_seconds", 12.5},
+                 {"owner", {{"handle", "Willow"}}},
+                 {"empire", {{"tag", "WIL"}, {"name", "Willow Court"}}},
+                 {"unit", {{"id", 902}, {"name", "Glade Warden"}, {"hp", 80}, {"max_hp", 100}}},
+                 {"from", {{"x", 1}, {"y", 18}}},
+                 {"percent_done", 40},
+                 {"extra", true}};
+    auto m = decodeMarker(full);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->friendly());
+    EXPECT_EQ(m->ArrivesAt, 1700000000000);
+    EXPECT_EQ(m->Owner.Handle, "Willow");
+    ASSERT_TRUE(m->Empire && m->Unit && m->From && m->PercentDone);
+    EXPECT_EQ(m->Empire->Tag, "WIL");
+    EXPECT_EQ(m->Unit->ID, 902);
+    EXPECT_EQ(m->Unit->MaxHP, 100);
+    EXPECT_EQ(m->From->Y, 18);
+    EXPECT_EQ(*m->PercentDone, 40);
+
+    auto bare = decodeMarker(markerAnswer("other"));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->friendly());
+    EXPECT_FALSE(bare->Empire || bare->Unit || bare->From || bare->PercentDone);
+
+    EXPECT_FALSE(decodeMarker(json{{"tier", 3}}));
+    EXPECT_FALSE(decodeMarker(json{{"unit", "Glade Warden"}}));
+    EXPECT_FALSE(decodeMarker(json::array()));
+}
+
+TEST_F(Play, MarkerRequestsFollowTheirAgesAndAtMostFourAreInFlight) {
+    clock.freeze();
+    enter();
+    // The village's markers in view are asked for and answered first.
+    ASSERT_TRUE(until([&] { return connected() && ps->cat && ps->player() && ps->markers.size() >= 2 && ps->markersBusy == 0; }));
+    world->silence(true);
+    const std::size_t before = ps->pending ? ps->pending->size() : 0;
+    std::map<std::int64_t, std::int64_t> order;  // marker id -> its order's number
+    for (std::int64_t id = 1; id <= 6; ++id) {
+        ps->markerFor(id, 30s);
+        if (ps->markers[id].busy) order[id] = ps->cmdSeq;
+    }
+    EXPECT_EQ(ps->markersBusy, 4);
+    EXPECT_EQ(ps->pending->size(), before + 4);
+    EXPECT_EQ(order.size(), 4u);
+    EXPECT_FALSE(ps->markers[5].busy || ps->markers[5].at);
+    // Asking again while busy starts nothing.
+    ps->markerFor(1, 30s);
+    EXPECT_EQ(ps->pending->size(), before + 4);
+
+    auto reply = [&](std::int64_t id, const game::Result& r) {
+        auto fn = ps->pending->at(order.at(id));
+        ps->pending->erase(order.at(id));
+        fn(r);
+    };
+    reply(1, answer(markerAnswer("other")));
+    reply(2, failure());
+    reply(3, answer(json{{"tier", 5}}));  // does not decode: dropped
+    EXPECT_EQ(ps->markersBusy, 1);
+    ASSERT_TRUE(ps->markers[1].info);
+    EXPECT_FALSE(ps->markers[2].info || ps->markers[3].info);
+    // The freed slots go to the markers that waited.
+    ps->markerFor(5, 30s);
+    ps->markerFor(6, 30s);
+    EXPECT_EQ(ps->markersBusy, 3);
+    EXPECT_TRUE(ps->markers[5].busy && ps->markers[6].busy);
+
+    // Unanswered: asked again only after 6 s, whatever the age asked for.
+    clock.advance(5900ms);
+    ps->markerFor(2, 1s);
+    EXPECT_FALSE(ps->markers[2].busy);
+    clock.advance(200ms);
+    ps->markerFor(2, 30s);
+    EXPECT_TRUE(ps->markers[2].busy);
+    EXPECT_EQ(ps->markersBusy, 4);
+}
+
+TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
+    clock.freeze();
+    // A connection that accepts orders is not needed: the request fails at once
+    // (not connected) and the test looks at whether one was started.
+    struct {
+        platform::Duration age;
+    } ages[] = {{30s}, {10s}, {4s}};
+    std::int64_t id = 100;
+    for (const auto& c : ages) {
+        cached(++id, "ally");
+        clock.advance(c.age - 100ms);
+        ps->markerFor(id, c.age);
+        EXPECT_FALSE(ps->markers[id].busy) << c.age.count();
+        clock.advance(200ms);
+        ps->markerFor(id, c.age);
+        EXPECT_TRUE(ps->markers[id].busy) << c.age.count();
+        ps->markers[id].busy = false;
+        ps->markersBusy = 0;
+    }
+}
+
+TEST_F(Markers, OwnReservationsAreFriendlyWithoutARequest) {
+    setPlayer({{10, 10, 0}});
+    setMap(json::array({reservation(50, 12, 10, 7), reservation(51, 12, 11, 8)}));
+    EXPECT_TRUE(ps->markerFriendly(*ps->m->Get(50)));
+    EXPECT_FALSE(ps->markers.contains(50));
+    EXPECT_EQ(ps->markersBusy, 0);
+    // Another player's marker is asked for, and unfriendly until an answer says otherwise.
+    EXPECT_FALSE(ps->markerFriendly(*ps->m->Get(51)));
+    EXPECT_TRUE(ps->markers.contains(51));
+    cached(51, "ally");
+    EXPECT_TRUE(ps->markerFriendly(*ps->m->Get(51)));
+}
+
+TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
+    qvtest::FakeClock frozen;
+    setPlayer({{10, 10, 0}, {16, 10, 0}, {40, 40, 0}});
+    struct {
+        std::int64_t id;
+        int x, y;
+        std::int64_t owner;
+        const char* tier;  // nullptr: no answer yet
+    } marks[] = {
+        {1, 13, 10, 8, "other"},   // near both of the first two castles
+        {2, 14, 15, 8, "other"},   // within the radius on x only
+        {3, 6, 14, 8, "other"},    // a corner of the square: within on both axes
+        {4, 12, 11, 9, "ally"},    // an ally's troops never threaten
+        {5, 11, 9, 8, "own"},      // the player's empire's, whoever sent them
+        {6, 9, 9, 7, "other"},     // the player's own reservation
+        {7, 12, 9, 8, nullptr},    // not known yet
+        {8, 30, 30, 8, "other"},   // far from every castle
+    };
+    json ents = json::array();
+    for (const auto& m : marks) {
+        ents.push_back(reservation(m.id, m.x, m.y, m.owner));
+        if (m.tier) cached(m.id, m.tier);
+        else ps->markers[m.id].at = platform::steadyNow();  // asked a moment ago
+    }
+    setMap(ents);
+    ps->updateThreats();
+    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3}));
+    EXPECT_EQ(ps->threatCastles, (std::set<int>{0, 1}));
+    EXPECT_TRUE(ps->markerThreat(*ps->m->Get(3)));
+    EXPECT_FALSE(ps->markerThreat(*ps->m->Get(2)));
+
+    // The scan runs at most every half second, and then sees the new answer.
+    cached(7, "other");
+    frozen.advance(400ms);
+    ps->updateThreats();
+    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3}));
+    frozen.advance(100ms);
+    ps->updateThreats();
+    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3, 7}));
+}
+
+TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
+    qvtest::FakeClock frozen;
+    setPlayer({{10, 10, 0}});
+    auto unit = [](std::int64_t id, std::int64_t owner, int toX) {
+        return json{{"id", id}, {"class", "unit"}, {"type", 19}, {"x", 1}, {"y", 1}, {"owner", owner},
+                    {"move", {{"to_x", toX}, {"to_y", 5}, {"arrives_at", 1}}}};
+    };
+    setMap(json::array({unit(1, 7, 20), unit(2, 8, 21), unit(3, 9, 22), unit(4, 8, 23), reservation(11, 21, 5, 8),
+                        reservation(12, 22, 5, 9), reservation(13, 23, 5, 5),
+                        {{"id", 5}, {"class", "unit"}, {"type", 19}, {"x", 2}, {"y", 2}, {"owner", 7}}}));
+    cached(11, "other");
+    cached(12, "ally");
+    cached(13, "own");  // the right tier, but not the unit's owner's marker
+    Image img(400, 400);
+    // Rows: the heading (36), the destination link (20), "Arrives in" (20), the admin's button row (26).
+    struct {
+        std::int64_t unit;
+        bool super;
+        double height;
+    } cases[] = {
+        {1, false, 76},  // the player's own
+        {2, false, 56},  // a rival's
+        {3, false, 76},  // an ally's
+        {4, false, 56},  // no marker of its owner at its destination
+        {2, true, 102},  // a super admin sees every arrival and may end the trip
+        {5, true, 0},    // a unit that stands still has no trip
+    };
+    for (const auto& c : cases) {
+        auto acc = std::make_shared<auth::Account>();
+        acc->Roles.SuperAdmin = c.super;
+        g->me = acc;
+        auto p = ps->player();
+        panel pn{.s = *ps, .dst = clipView(img), .clip = {0, 0, 400, 400}, .x = 10, .w = 282, .y = 0, .me = p.get()};
+        ps->unitTrip(pn, *ps->m->Get(c.unit));
+        EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
+    }
+    EXPECT_EQ(ps->markerOf(*ps->m->Get(3))->ID, 12);
+    EXPECT_FALSE(ps->markerOf(*ps->m->Get(4)));
+}
+
+TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
+    qvtest::FakeClock frozen;
+    ps->threatMarkers = {9};
+    ps->threatCastles = {0};
+    ps->updateThreats();  // no player record yet
+    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{9}));
+    setPlayer({{10, 10, 0}});
+    ps->cat.reset();
+    frozen.advance(600ms);
+    ps->updateThreats();
+    EXPECT_EQ(ps->threatCastles, (std::set<int>{0}));
+}
+
+TEST(ThreatBadge, StaysBetween16And30PixelsAndPulsesBetween150And255) {
+    struct {
+        double ry, size;
+    } sizes[] = {{0, 16}, {8, 16}, {12, 18}, {19.9, 29.85}, {20, 30}, {400, 30}};
+    for (const auto& c : sizes) EXPECT_DOUBLE_EQ(threatBadgeSize(c.ry), c.size) << c.ry;
+
+    qvtest::FakeClock frozen;
+    int lo = 255, hi = 0;
+    const std::int64_t start = 1'700'000'000'000;
+    for (std::int64_t t = 0; t <= 1100; t += 5) {
+        frozen.setWallMillis(start + t);
+        const int a = threatBadgeAlpha();
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+        frozen.setWallMillis(start + t + 1100);
+        EXPECT_NEAR(threatBadgeAlpha(), a, 1) << "one period later, at " << t;
+    }
+    EXPECT_GE(lo, 150);
+    EXPECT_LE(lo, 151);
+    EXPECT_LE(hi, 255);
+    EXPECT_GE(hi, 254);
+
+    EXPECT_EQ(redAlpha(255), (Color{255, 64, 48, 255}));
+    EXPECT_EQ(redAlpha(150), (Color{150, 37, 28, 150}));
+}
+
+TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
+    enter();
+    // The village: the player's scout (901), an ally passing by (903) and the
+    // neighbour's grunt bound for a cell next to the castle (905).
+    ASSERT_TRUE(until([&] { return connected() && !ps->threatMarkers.empty(); }));
+    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{905}));
+    EXPECT_EQ(ps->threatCastles, (std::set<int>{0}));
+    ASSERT_TRUE(until([&] { return ps->markers.contains(903) && ps->markers[903].info; }));
+    EXPECT_EQ(ps->markers[903].info->Tier, "ally");
+    EXPECT_FALSE(ps->markers.contains(901));
+    const auto& rival = *ps->markers[905].info;
+    EXPECT_EQ(rival.Owner.Handle, "Grimtooth");
+    ASSERT_TRUE(rival.Unit && rival.From && rival.PercentDone);
+    EXPECT_EQ(rival.Unit->ID, 904);
+    EXPECT_EQ(rival.Unit->Name, "Goblin Grunt");
+    EXPECT_EQ(rival.Unit->HP, 45);
+    EXPECT_EQ(rival.From->X, 19);
+    EXPECT_EQ(*rival.PercentDone, 40);
+
+    // The marker panel asks again once its answer is older than 4 s.
+    ps->sel = 905;
+    const auto asked = sent("marker");
+    clock.advance(4100ms);
+    ASSERT_TRUE(until([&] { return sent("marker") > asked; }));
+
+    // A unit's marker is the reservation of its owner on its destination.
+    auto grunt = ps->m->Get(904);
+    ASSERT_TRUE(grunt && grunt->Move);
+    auto mark = ps->markerOf(*grunt);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->ID, 905);
+}
+
+TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
+    ps->sel = 905;
+    ps->selCell.ok = false;
+    ps->cx = ps->cy = 0;
+    tick();
+    // Rows from the body's top (120): "Not friendly.", the two lines of the threat
+    // note, 4 pixels, four key-value rows, then the link.
+    const double linkY = 120 + 17 + 2 * 17 + 4 + 4 * 20;
+    clickAt(int(ps->panelX(*g) + 14 + 20), int(linkY + 8));
+    EXPECT_EQ(ps->sel, 904);
+    EXPECT_EQ(ps->cx, 16);
+    EXPECT_EQ(ps->cy, 11);
+}
+
+TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
+    auto acc = std::make_shared<auth::Account>();
+    acc->Roles.SuperAdmin = true;
+    g->me = acc;
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
+    ps->sel = 905;
+    ps->selCell.ok = false;
+    tick();
+    // The button row under the link, its button at the row's right end.
+    const double rowY = 120 + 17 + 2 * 17 + 4 + 4 * 20 + 20;
+    clickAt(int(ps->panelX(*g) + 14 + 282 - 10), int(rowY + 10));
+    ASSERT_TRUE(until([&] { return ps->toast.text == "They arrive."; }));
+    // The answer is forgotten; a frame drawn since may have asked afresh.
+    EXPECT_TRUE(!ps->markers.contains(905) || !ps->markers[905].info);
+    // The world made them arrive: the marker is gone and the grunt stands on its cell.
+    ASSERT_TRUE(until([&] { return !ps->m->Get(905); }));
+    auto grunt = ps->m->Get(904);
+    ASSERT_TRUE(grunt);
+    EXPECT_FALSE(grunt->Move);
+    EXPECT_EQ(grunt->X, 13);
+    EXPECT_EQ(grunt->Y, 10);
+}
+
+}  // namespace
+}  // namespace playtest

@@ -1,0 +1,309 @@
+// The navigation bar: the slots of the top bar, the Castles menu and the
+// Go-to pane, against the local world where the world answers.
+#include <gtest/gtest.h>
+
+#include "desk/play/nav_bar.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+TEST_F(Play, TopButtonsHaveTwoWidthsOfWindow) {
+    auto s = std::make_shared<playScene>(*g, w);
+    struct {
+        int width;
+        rect slots[8];
+    } cases[] = {
+        {1250,
+         {{1154, 8, 84, 32}, {1038, 8, 108, 32}, {918, 8, 112, 32}, {842, 8, 68, 32}, {750, 8, 84, 32},
+          {646, 8, 96, 32}, {542, 8, 96, 32}, {464, 8, 70, 32}}},
+        {1249,
+         {{1167, 8, 70, 32}, {1069, 8, 92, 32}, {979, 8, 84, 32}, {917, 8, 56, 32}, {877, 8, 34, 32},
+          {811, 8, 60, 32}, {735, 8, 70, 32}, {681, 8, 48, 32}}},
+    };
+    for (const auto& c : cases) {
+        g->w = c.width;
+        for (int i = 0; i < 8; ++i) {
+            const rect r = s->topButton(i), want = c.slots[i];
+            EXPECT_EQ(r.x, want.x) << c.width << " slot " << i;
+            EXPECT_EQ(r.y, want.y) << c.width << " slot " << i;
+            EXPECT_EQ(r.w, want.w) << c.width << " slot " << i;
+            EXPECT_EQ(r.h, want.h) << c.width << " slot " << i;
+        }
+        for (int i : {-1, 8}) EXPECT_EQ(s->topButton(i).w, 0) << i;
+    }
+    // The narrow bar drops the count and shortens the words.
+    auto p = std::make_shared<game::Player>();
+    p->Castles = {{1, 1, 0}, {2, 2, 0}};
+    {
+        std::lock_guard l(s->mu);
+        s->me = p;
+    }
+    g->w = 1250;
+    EXPECT_EQ(s->castlesLabel(), "Castles (2)");
+    g->w = 1249;
+    EXPECT_EQ(s->castlesLabel(), "Castles");
+}
+
+TEST(NavBar, CastleRowsGroupByZoneOnlyWhenOneIsAboveZero) {
+    using ci = castleItem;
+    auto head = [](int z) { return ci{.header = true, .zone = z}; };
+    auto row = [](int i) { return ci{.castle = i}; };
+    struct {
+        const char* name;
+        std::vector<int> zones;
+        std::vector<ci> want;
+    } cases[] = {
+        {"no castles", {}, {}},
+        {"all in zone 0", {0, 0, 0}, {row(0), row(1), row(2)}},
+        {"zones 3, 0, 3", {3, 0, 3}, {head(0), row(1), head(3), row(0), row(2)}},
+        {"list order kept within a zone", {2, 1, 2, 1}, {head(1), row(1), row(3), head(2), row(0), row(2)}},
+    };
+    for (const auto& c : cases) {
+        game::Player p;
+        for (int z : c.zones) p.Castles.push_back({5, 5, z});
+        EXPECT_EQ(playScene::castleItems(p), c.want) << c.name;
+    }
+}
+
+TEST(NavBar, DigitsOnlyKeepsTheDigits) {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"12a4", "124"}, {"", ""}, {"-5", "5"}, {"7 8", "78"}, {"\xef\xbc\x91\xef\xbc\x92", ""}, {"0042", "0042"}};
+    for (const auto& c : cases) EXPECT_EQ(digitsOnly(c.in), c.out) << c.in;
+}
+
+TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
+    auto s = std::make_shared<playScene>(*g, w);
+    auto p = std::make_shared<game::Player>();
+    p->ID = 7;
+    {
+        std::lock_guard l(s->mu);
+        s->me = p;
+    }
+    json ents = json::array({
+        {{"id", 1}, {"class", "building"}, {"type", 2}, {"x", 12345}, {"y", 12345}, {"owner", 7}, {"name", "Twenty Chars Castle!"}},
+        {{"id", 2}, {"class", "building"}, {"type", 2}, {"x", 3}, {"y", 4}, {"owner", 8}, {"name", "Not Mine"}},
+        {{"id", 3}, {"class", "building"}, {"type", 2}, {"x", 5}, {"y", 6}, {"owner", 7}, {"name", "  "}},
+    });
+    ASSERT_TRUE(s->m->Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+    const std::string long_ = s->castleLabel(0, {12345, 12345, 0});
+    EXPECT_EQ(long_, "Twenty Chars Castle!  (12345, 12345)");
+    EXPECT_EQ(long_.size(), 36u);
+    EXPECT_EQ(truncate(long_, 32), "Twenty Chars Castle!  (12345, 1...");
+    EXPECT_EQ(s->castleLabel(1, {3, 4, 0}), "Castle 2  (3, 4)");
+    EXPECT_EQ(s->castleLabel(2, {5, 6, 0}), "Castle 3  (5, 6)");
+}
+
+TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
+    qvtest::FakeClock frozen;
+    ps = std::make_shared<playScene>(*g, w);
+    g->scene = ps;
+    auto p = std::make_shared<game::Player>();
+    p->ID = 7;
+    p->Castles = {{10, 10, 0}};
+    {
+        std::lock_guard l(ps->mu);
+        ps->me = p;
+    }
+    const rect cb = ps->castlesButton();
+    auto frameRed = [&] {
+        // Left of the button, inside the 3-pixel frame 2 pixels out.
+        const Color c = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
+        return int(c.r) - int(c.g);
+    };
+    // No scan runs while the clock stands: the test sets the threats itself.
+    ps->threatAt = platform::steadyNow();
+    tick();
+    EXPECT_LT(frameRed(), 20);
+    for (std::int64_t t : {0, 600, 1200, 1800}) {  // across the 2.4 s pulse
+        frozen.setWallMillis(1'700'000'000'000 + t);
+        ps->threatCastles = {0};
+        tick();
+        EXPECT_GT(frameRed(), 40) << t;
+    }
+}
+
+class NavPlay : public Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->centered; }));
+    }
+    void press(gfx::Key k) {
+        gfx::input().press(k);
+        tick();
+        gfx::input().release(k);
+    }
+    void setCastles(std::vector<game::XY> castles) {
+        auto p = std::make_shared<game::Player>(*ps->player());
+        p->Castles = std::move(castles);
+        std::lock_guard l(ps->mu);
+        ps->me = p;
+    }
+};
+
+TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
+    const rect gb = ps->gotoButton();
+    clickAt(int(gb.x + 5), int(gb.y + 5));
+    ASSERT_TRUE(ps->navOpen && ps->navX && ps->navY);
+    EXPECT_TRUE(ps->navX->focused);
+    EXPECT_FALSE(ps->navY->focused);
+
+    gfx::input().typed = U"12a4";
+    tick();
+    EXPECT_EQ(ps->navX->value, "124");
+    // Keys go to the pane, not to the camera.
+    const double cx = ps->cx;
+    gfx::input().press(gfx::Key::D);
+    tick();
+    gfx::input().release(gfx::Key::D);
+    EXPECT_EQ(ps->cx, cx);
+    EXPECT_EQ(ps->navX->value, "124");
+
+    // Enter in X with Y empty moves the focus; Enter in Y with X empty asks for both.
+    press(gfx::Key::Enter);
+    EXPECT_FALSE(ps->navX->focused);
+    EXPECT_TRUE(ps->navY->focused);
+    EXPECT_EQ(sent("goto"), 0u);
+    ps->navX->value.clear();
+    ps->navY->value = "7";
+    press(gfx::Key::Enter);
+    EXPECT_EQ(ps->toast.text, "Type an x and a y: whole numbers, 0 or more.");
+    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_EQ(sent("goto"), 0u);
+    // Tab swaps the focus.
+    press(gfx::Key::Tab);
+    EXPECT_TRUE(ps->navX->focused);
+    EXPECT_FALSE(ps->navY->focused);
+
+    // The local world has made no ground at x 500: the camera goes to the
+    // nearest ground it names, and the toast names both places.
+    ps->navX->value = "500";
+    press(gfx::Key::NumpadEnter);
+    ASSERT_TRUE(until([&] { return !ps->navOpen; }));
+    EXPECT_EQ(ps->cx, 40);
+    EXPECT_EQ(ps->cy, 7);
+    EXPECT_EQ(ps->toast.text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
+    // The typed values stay for the next opening.
+    clickAt(int(gb.x + 5), int(gb.y + 5));
+    EXPECT_EQ(ps->navX->value, "500");
+    EXPECT_TRUE(ps->navX->focused);
+    press(gfx::Key::Escape);
+    EXPECT_FALSE(ps->navOpen);
+    EXPECT_TRUE(g->scene == ps);  // Escape closed the pane, not the world
+}
+
+TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
+    world->silence(true);
+    struct {
+        const char* name;
+        bool ok;
+        json data;
+        const char* toast;
+    } cases[] = {
+        {"no place", true, {{"moved", true}}, "The answer could not be read."},
+        {"a place of the wrong type", true, {{"x", "far"}, {"y", 2}}, "The answer could not be read."},
+        {"a refusal", false, nullptr, "That is not allowed."},
+    };
+    for (const auto& c : cases) {
+        ps->cx = ps->cy = 0;
+        ps->gotoXY(8, 9);
+        game::Result r;
+        r.OK = c.ok;
+        r.Data = c.data;
+        if (!c.ok) r.Message = "That is not allowed.";
+        auto fn = ps->pending->at(ps->cmdSeq);
+        ps->pending->erase(ps->cmdSeq);
+        fn(r);
+        EXPECT_EQ(ps->toast.text, c.toast) << c.name;
+        EXPECT_TRUE(ps->toast.bad) << c.name;
+        EXPECT_EQ(ps->cx, 0) << c.name;
+    }
+}
+
+TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
+    const rect cb = ps->castlesButton();
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    ASSERT_TRUE(ps->castleMenu);
+    // The village's one castle, in zone 1: a heading, then the castle's row.
+    const rect menu = ps->castleMenuRect(2);
+    ps->cx = 0;
+    ps->cy = 0;
+    ps->sel = 0;
+    ps->selCell.ok = false;
+    clickAt(int(menu.x + 100), int(menu.y + 4 + 30 + 10));
+    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_EQ(ps->cx, 10);
+    EXPECT_EQ(ps->cy, 10);
+    EXPECT_FALSE(ps->selCell.ok) << "the map under the menu took the click";
+
+    // A click on the map beside the open menu closes it and selects as usual.
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    ASSERT_TRUE(ps->castleMenu);
+    const rect mr = ps->mapRect(*g);
+    clickAt(int(mr.x + 40), int(mr.y + mr.h - 80));
+    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_TRUE(ps->selCell.ok || ps->sel != 0);
+
+    // Opening the Go-to pane closes the menu; Escape closes the menu first.
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    const rect gb = ps->gotoButton();
+    clickAt(int(gb.x + 5), int(gb.y + 5));
+    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_TRUE(ps->navOpen);
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    EXPECT_TRUE(ps->castleMenu);
+    EXPECT_FALSE(ps->navOpen);
+    press(gfx::Key::Escape);
+    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_TRUE(g->scene == ps);
+}
+
+TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
+    std::vector<game::XY> many;
+    for (int i = 0; i < 15; ++i) many.push_back({i, i, 0});
+    setCastles(many);
+    const rect cb = ps->castlesButton();
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    ASSERT_TRUE(ps->castleMenu);
+    const rect menu = ps->castleMenuRect(15);
+    EXPECT_EQ(menu.h, 12 * 30 + 8);
+    auto wheel = [&](double notches) {
+        gfx::input().mouseX = int(menu.x + 50);
+        gfx::input().mouseY = int(menu.y + 50);
+        gfx::input().wheelY = notches;
+        tick();
+    };
+    const double zoom = ps->cell;
+    wheel(-2);
+    EXPECT_EQ(ps->castleScroll, 2);
+    EXPECT_EQ(ps->cell, zoom) << "the wheel over the menu zoomed the map";
+    wheel(-10);
+    EXPECT_EQ(ps->castleScroll, 3);
+    wheel(5);
+    EXPECT_EQ(ps->castleScroll, 0);
+    // The last row shown is castle 15 once scrolled to the end.
+    wheel(-3);
+    ps->cx = ps->cy = 0;
+    clickAt(int(menu.x + 100), int(menu.y + 4 + 30 * 11 + 10));
+    EXPECT_EQ(ps->cx, 14);
+}
+
+TEST_F(NavPlay, ResearchButtonOpensNothingYetAndSaysSo) {
+    const rect cb = ps->castlesButton();
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    const rect rb = ps->researchButton();
+    clickAt(int(rb.x + 5), int(rb.y + 5));
+    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_FALSE(ps->techOpen);
+    EXPECT_EQ(ps->toast.text, "The research window is not part of this version yet.");
+}
+
+}  // namespace
+}  // namespace playtest
