@@ -97,15 +97,17 @@ private:
         auto self = shared_from_this();
         ws_.text(true);
         ws_.async_write(asio::buffer(out_.front()), [self](beast::error_code ec, std::size_t) {
-            if (ec) return self->finish();
             self->out_.pop_front();
+            if (ec) return self->finish();
+            if (!self->open_) return self->out_.clear();
             if (!self->out_.empty()) self->write();
         });
     }
 
     void finish() {
         if (!open_.exchange(false)) return;
-        out_.clear();
+        // The first frame may be on its way: its write handler lets go of it.
+        if (out_.size() > 1) out_.erase(out_.begin() + 1, out_.end());
         {
             std::lock_guard l(srv_->mu);
             std::erase_if(srv_->wss, [this](auto& w) {

@@ -145,3 +145,20 @@ TEST(FakeServer, RolesAnswerHealth) {
 }
 
 }  // namespace
+
+// A client that leaves while the server still has frames on their way: the server
+// drops what it has not sent and never touches a frame it already let go.
+TEST(FakeServer, AClientLeavingMidSendCrashesNothing) {
+    fake::Server srv;
+    srv.websocket("/ws", {.onOpen = [](fake::WsConn& c) {
+                              for (int i = 0; i < 20; ++i) c.send(std::string(200, 'x'));
+                          }});
+    ASSERT_TRUE(srv.start());
+    for (int i = 0; i < 300; ++i) {
+        WsClient cl;
+        ASSERT_FALSE(cl.connect(srv.port(), "/ws"));
+        cl.read();  // at least one frame went out, more are queued
+        beast::error_code ec;
+        cl.ws.next_layer().shutdown(tcp::socket::shutdown_send, ec);
+    }
+}

@@ -283,7 +283,9 @@ TEST_F(Play, FullVisionIsSwitchedOnOnlyForASuperAdmin) {
         enter();
         EXPECT_EQ(ps->fullVision.load(), super);
         ASSERT_TRUE(until([&] { return connected(); }));
-        if (super) ASSERT_TRUE(until([&] { return sent("full_vision") == before + 1; }));
+        if (super) {
+            ASSERT_TRUE(until([&] { return sent("full_vision") == before + 1; }));
+        }
         ps->close();  // leaving the world closes its connection
         srv.clearRequests();
     }
