@@ -1,3 +1,4 @@
+#include <array>
 #include "fake/images.hpp"
 #include "fake/world_markers.hpp"
 #include "fake/world_ws.hpp"
@@ -42,6 +43,15 @@ json entities() {
 
 json visionFrame(int x0, int y0, int x1, int y1) {
     return {{"type", "vision"}, {"rect", {x0, y0, x1, y1}}, {"visible", {{x0, y0, x1, y1}}}};
+}
+
+// The answer to a view: the player sees only the part of it inside the area it sees.
+json visionOf(int x0, int y0, int x1, int y1, const std::array<int, 4>& seen) {
+    json f = visionFrame(x0, y0, x1, y1);
+    const int a = std::max(x0, seen[0]), b = std::max(y0, seen[1]), c = std::min(x1, seen[2]),
+              d = std::min(y1, seen[3]);
+    f["visible"] = a <= c && b <= d ? json::array({{a, b, c, d}}) : json::array();
+    return f;
 }
 
 // The village: the player's castle with houses, a farm and a gold mine; a
@@ -240,13 +250,19 @@ struct Play final : PlayState {
         return Reply::json(401, {{"error", "bad_ticket"}, {"message", "That ticket is not valid."}});
     }
 
+    const std::array<int, 4>& seenArea() const {
+        static const std::array<int, 4> village{-10, -10, 40, 40}, plain{0, 0, 29, 29};
+        return opt.village ? village : plain;
+    }
+
     void open(WsConn& c) {
         {
             std::lock_guard l(mu);
             ++sockets;
         }
         c.send(json{{"type", "snapshot"}, {"server_time", nowMs()}, {"entities", worldNow()}}.dump());
-        c.send(opt.village ? visionFrame(-10, -10, 40, 40).dump() : visionFrame(0, 0, 29, 29).dump());
+        const auto& v = seenArea();
+        c.send(visionFrame(v[0], v[1], v[2], v[3]).dump());
         c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
     }
 
@@ -262,7 +278,7 @@ struct Play final : PlayState {
             for (const auto& e : worldNow())
                 if (e["x"] >= x0 && e["x"] <= x1 && e["y"] >= y0 && e["y"] <= y1) inside.push_back(e);
             c.send(json{{"type", "region"}, {"rect", {x0, y0, x1, y1}}, {"entities", inside}}.dump());
-            return c.send(visionFrame(x0, y0, x1, y1).dump());
+            return c.send(visionOf(x0, y0, x1, y1, seenArea()).dump());
         }
         if (!m.contains("id") || silent()) return;
         if (op == "build") {
