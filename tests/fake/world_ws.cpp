@@ -2,6 +2,7 @@
 #include "fake/world_ws.hpp"
 
 #include "fake/util.hpp"
+#include "fake/world_minimap.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -260,6 +261,10 @@ struct Play final : PlayState {
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;
+        }
+        if (op == "minimap") {
+            json seen = opt.village ? json{-10, -10, 40, 40} : json{0, 0, 29, 29};
+            return c.send(minimapResult(m, worldNow(), meNow(), catalog(), seen).dump());
         }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
         if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMs()}, {"ready_settlers", 0}};

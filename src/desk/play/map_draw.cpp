@@ -87,6 +87,8 @@ void playScene::draw(Game& game, Image& dst) {
     drawVisionToggle(dst);
     drawTopBar(game, dst);
     drawSide(game, dst);
+    drawWorldMap(game, dst);
+    drawMapButton(dst);
     // Later layers (research, settlers, social window, world map, feedback,
     // navigation) are drawn here in that order once they exist.
     drawStatus(game, dst, mr);
