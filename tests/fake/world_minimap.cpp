@@ -34,6 +34,13 @@ std::set<int> castleTypes(const json& catalog) {
     return out;
 }
 
+// The seen box cut to the world's cells.
+json seenInWorld(const json& seen) {
+    if (!seen.is_array() || seen.size() != 4) return seen;
+    return {std::max(0, seen[0].get<int>()), std::max(0, seen[1].get<int>()),
+            std::min(cols * minimapSpan - 1, seen[2].get<int>()), std::min(rows * minimapSpan - 1, seen[3].get<int>())};
+}
+
 json overview(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
     const std::int64_t self = me.value("id", std::int64_t(0));
     json zones = json::array();
@@ -64,7 +71,7 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
             {"castles", list},
             {"owners", owners},
             {"capped", false},
-            {"visible", json::array({seen})},
+            {"visible", json::array({seenInWorld(seen)})},
             {"box", {0, 0, cols * minimapSpan - 1, rows * minimapSpan - 1}},
             {"foggy", true}};
 }
