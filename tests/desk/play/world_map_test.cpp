@@ -91,10 +91,18 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     EXPECT_EQ(screen.at(sx + 3, sy), (Color{0, 0, 0, 255})) << "the own castle's black rim";
     auto [ex, ey] = at(20, 15);
     EXPECT_EQ(screen.at(ex, ey), mmColour(game::MmColor(game::MmEnemy)));
-    // A lake cell shows the blue ground under the seen area's veil: blue dominates.
-    auto [lx, ly] = at(16, 5);
-    Color lake = screen.at(lx, ly);
-    EXPECT_GT(lake.b, lake.r + 30);
+    // The lake (cells 15-18 by 4-6) shows blue ground under the seen area's veil, and
+    // its edges fall on the right cells.
+    struct Cell {
+        int x, y;
+        bool water;
+    } cells[] = {{16, 5, true}, {15, 5, true}, {18, 4, true}, {18, 6, true},
+                 {14, 5, false}, {19, 5, false}, {16, 3, false}, {16, 7, false}};
+    for (const auto& c : cells) {
+        auto [lx, ly] = at(c.x, c.y);
+        Color px = screen.at(lx, ly);
+        EXPECT_EQ(px.b > px.r + 30, c.water) << c.x << ", " << c.y;
+    }
 
     // Each answer's raster is decoded once, however many frames draw it.
     auto held = ps->wm.detail;
