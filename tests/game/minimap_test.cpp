@@ -201,6 +201,15 @@ TEST(MinimapLayout, FitCapAndCentre) {
     EXPECT_EQ(v.oy, sq.y + sq.h);
     EXPECT_EQ(cam.scale, 2.5);
     EXPECT_EQ(cam.cx, 7);
+    // Nor in a square with no room, where a fit would be 0 or less.
+    for (MmBox none : {MmBox{10, 20, 600, -96}, MmBox{10, 20, 0, 300}}) {
+        cam = {2.5, 7, 8};
+        MmView flat = MmLayout(none, {300, 160}, cam);
+        EXPECT_EQ(flat.scale, 1);
+        EXPECT_EQ(cam.scale, 2.5);
+        MmZoomAt(none, {300, 160}, cam, 1.25, 5, 5);
+        EXPECT_TRUE(std::isfinite(cam.cx) && std::isfinite(cam.cy));
+    }
 }
 
 TEST(MinimapLayout, ZoomKeepsThePointUnderTheCursor) {

@@ -52,7 +52,8 @@ MmSize MmWorld(const Minimap& m) {
 
 MmView MmLayout(const MmBox& sq, MmSize world, MmCamera& cam) {
     const double w = double(world.w), h = double(world.h);
-    if (w <= 1 || h <= 1) return {1, 1, sq.x, sq.y + sq.h};
+    // A picture with no room (a tiny window) is laid out like a world of one cell.
+    if (w <= 1 || h <= 1 || !(sq.w > 0) || !(sq.h > 0)) return {1, 1, sq.x, sq.y + sq.h};
     MmView v;
     v.fit = std::min(sq.w / w, sq.h / h);
     double s = cam.scale;
