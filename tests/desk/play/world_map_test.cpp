@@ -51,8 +51,9 @@ protected:
         return out;
     }
     void save(const char* name) {
-        if (const char* dir = std::getenv("QV_SHOT_DIR"))
+        if (const char* dir = std::getenv("QV_SHOT_DIR")) {
             ASSERT_TRUE(gfx::savePNG(screen, std::string(dir) + "/" + name, true));
+        }
     }
     void mouseTo(int x, int y) {
         gfx::input().mouseX = x;
@@ -108,7 +109,9 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     auto held = ps->wm.detail;
     int decodes = ps->mm.tiles.decodes();
     for (int i = 0; i < 10; ++i) tick();
-    if (ps->wm.detail == held) EXPECT_EQ(ps->mm.tiles.decodes(), decodes);
+    // The view stands still and is younger than 15 s: no new detail came meanwhile.
+    ASSERT_EQ(ps->wm.detail, held);
+    EXPECT_EQ(ps->mm.tiles.decodes(), decodes);
 }
 
 TEST_F(WorldMap, LegendHidesAndSinglesOut) {
