@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/auth/account.hpp"
 #include "core/game/answers.hpp"
 #include "desk/ui/draw.hpp"
 #include "play_rig.hpp"
@@ -264,6 +265,20 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     in.wheelY = -1;
     tick();
     EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);
+}
+
+TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
+    auto acc = std::make_shared<auth::Account>();
+    acc->Roles.SuperAdmin = true;
+    g->me = acc;
+    enterVillage();
+    key(gfx::Key::Tab);
+    ASSERT_TRUE(ps->wm.open);
+    // Where the box's tick box lies, under the overlay's title.
+    rect box = ps->visionToggleRect(*g);
+    clickAt(int(box.x + 18), 74);
+    EXPECT_FALSE(ps->fullVision.load());
+    EXPECT_TRUE(ps->wm.open);
 }
 
 TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
