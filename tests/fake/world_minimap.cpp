@@ -79,8 +79,10 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
 // One byte a block: ground in bits 0-2, occupant in 3-5, strong in 6.
 json raster(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
     const std::int64_t self = me.value("id", std::int64_t(0));
-    const std::int64_t x = m.value("x", 0), y = m.value("y", 0);
-    const std::int64_t n = std::max<std::int64_t>(0, m.value("n", 0)), hh = std::max<std::int64_t>(0, m.value("half_h", 0));
+    const std::int64_t x = std::clamp<std::int64_t>(m.value("x", std::int64_t(0)), -(1 << 30), 1 << 30);
+    const std::int64_t y = std::clamp<std::int64_t>(m.value("y", std::int64_t(0)), -(1 << 30), 1 << 30);
+    const std::int64_t n = std::clamp<std::int64_t>(m.value("n", std::int64_t(0)), 0, 1 << 20);
+    const std::int64_t hh = std::clamp<std::int64_t>(m.value("half_h", std::int64_t(0)), 0, 1 << 20);
     const int block = std::clamp(m.value("block", 1), 1, 16);
     const std::int64_t x0 = x - n, y0 = y - hh;
     const std::int64_t w = std::min(maxSide, (2 * n + block) / block), h = std::min(maxSide, (2 * hh + block) / block);
