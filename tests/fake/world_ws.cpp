@@ -4,6 +4,7 @@
 #include "fake/world_ws.hpp"
 
 #include "fake/util.hpp"
+#include "fake/world_minimap.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -288,6 +289,11 @@ struct Play final : PlayState {
         if (auto frames = marching(op, m)) {
             for (const auto& f : *frames) c.send(f.dump());
             return;
+        }
+        if (op == "minimap") {
+            const auto& v = seenArea();
+            json seen = {v[0], v[1], v[2], v[3]};
+            return c.send(minimapResult(m, worldNow(), meNow(), catalog(), seen).dump());
         }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
         if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMs()}, {"ready_settlers", 0}};

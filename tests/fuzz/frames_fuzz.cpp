@@ -9,11 +9,35 @@
 #include "core/game/answers.hpp"
 #include "core/game/conn.hpp"
 #include "core/game/entity.hpp"
+#include "core/game/minimap.hpp"
 #include "core/game/model.hpp"
 #include "core/game/result.hpp"
 #include "fuzz_util.hpp"
 
 namespace {
+
+// Everything the world map works out from one answer.
+void minimap(const game::Minimap& mm) {
+    const game::MmBox sq{14, 62, 900, 480};
+    game::MmCamera cam;
+    auto size = game::MmWorld(mm);
+    auto v = game::MmLayout(sq, size, cam);
+    game::MmZoomAt(sq, size, cam, 1.5, 300, 200);
+    v = game::MmLayout(sq, size, cam);
+    (void)game::DetailFields(game::WantDetail(sq, v, cam));
+    (void)game::MmCounts(mm, sq, v);
+    (void)game::NearestCastle(mm, 0, sq, v, 300, 200);
+    (void)game::ZoneAt(mm, (300 - v.ox) / v.scale, (v.oy - 200) / v.scale);
+    for (const auto& c : mm.Castles) {
+        (void)game::TipName(mm, c);
+        (void)game::TipDetail(mm, c);
+    }
+    if (!mm.Tiles) return;
+    if (auto raw = game::DecodeRaster(*mm.Tiles)) {
+        (void)game::GroundPixels(*raw, mm.Tiles->W, mm.Tiles->H);
+        (void)game::OccupantPixels(*raw, mm.Tiles->W, mm.Tiles->H, 1u << game::MmEnemy, game::MmAlly);
+    }
+}
 
 void result(std::string_view raw) {
     auto r = game::ParseResult(raw);
@@ -31,7 +55,9 @@ void result(std::string_view raw) {
     texts(game::ParseActivity(d));
     texts(game::ParseSettlerZones(d));
     texts(game::ParseSettlerSent(d));
-    texts(game::ParseMinimap(d));
+    auto mm = game::ParseMinimap(d);
+    texts(mm);
+    if (mm) minimap(*mm);
 }
 
 void player(const platform::Expect<game::PlayerPtr>& p) {

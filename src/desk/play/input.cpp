@@ -32,6 +32,10 @@ void playScene::update(Game& game) {
     }
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);
+    if (in.justPressed(gfx::Key::Tab) && !wel.show) {
+        openWorldMap();
+        return;
+    }
     double s = 14 / cell * (in.shift() ? 3 : 1);
     if (in.justPressed(gfx::Key::I)) setIso(!iso);
     bool left = in.pressed(gfx::Key::A) || in.pressed(gfx::Key::Left);

@@ -88,9 +88,12 @@ void playScene::draw(Game& game, Image& dst) {
     rect mr = mapRect(game);
     Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
     drawMap(game, mapDst, mr);
-    drawVisionToggle(dst);
+    // The world map covers the box: a click on the overlay must not reach it.
+    if (!wm.open) drawVisionToggle(dst);
     drawTopBar(game, dst);
     drawSide(game, dst);
+    drawWorldMap(game, dst);
+    drawMapButton(dst);
     drawNavButtons(dst);
     // Later layers (research, settlers, social window, world map, feedback,
     // navigation) are drawn here in that order once they exist.

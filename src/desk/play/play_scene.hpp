@@ -29,6 +29,7 @@
 #include "desk/play/dialog.hpp"
 #include "desk/play/markers.hpp"
 #include "desk/play/nav_bar.hpp"
+#include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
@@ -241,7 +242,6 @@ public:
     bool navUpdate();
     bool updateFeedback() { return false; }
     bool updateTechScreen() { return false; }
-    bool updateWorldMap() { return false; }
     bool updateSocial() { return false; }
     bool updateSettlerMap() { return false; }
     bool navCovers(int x, int y) const;
@@ -255,6 +255,31 @@ public:
                     std::int64_t nowMs);
     void drawMapIso(Game& g, Image& dst, const rect& mr, std::vector<game::Entity>& ents, const game::Player* me,
                     std::int64_t nowMs);
+
+    // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
+    worldMap wm;
+    minimapState mm;
+    void openWorldMap();
+    void refreshWorldMap();
+    game::MmView wmLayout(const rect& sq);
+    void wmZoomAt(const rect& sq, double factor, double px, double py);
+    bool updateWorldMap();
+    // The window and its picture square.
+    std::pair<rect, rect> worldMapRects(const Game& g) const;
+    rect overlayRect(const Game& g) const;
+    bool wmDetailCovers(const rect& sq, const game::MmView& v) const;
+    void wmRefreshDetail(const rect& sq, const game::MmView& v);
+    void wmMouse(const rect& sq, const game::MmView& v);
+    void drawWorldMap(Game& g, Image& dst);
+    void drawMapButton(Image& dst);
+    // The castle nearest the mouse, if any.
+    std::optional<std::size_t> mmPaint(Image& dst, const mmView& v, const rect& mr);
+    // The legend; gives the key under the mouse (game::MmNone for none) and switches keys on a click.
+    int drawMinimapKey(Image& dst, const rect& win, const rect& sq, const std::array<int, game::MmKeyCount>* counts,
+                       game::MmHidden& hide);
+    void drawMinimapTip(Image& dst, const rect& mr, const game::Minimap& m, const game::MinimapCastle& c, int mx,
+                        int my);
+    std::pair<double, double> minimapViewHalf(const rect& mr) const;
 
     // The top bar (top_bar.cpp): slots 0 to 7 of its buttons, counted from the right.
     rect topButton(int slot) const;

@@ -1,0 +1,351 @@
+// The world map overlay over the local world: opening and closing it, the
+// requests it sends, what it paints, its legend, tooltip and mouse, and a
+// request that fails.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/auth/account.hpp"
+#include "core/game/answers.hpp"
+#include "desk/ui/draw.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class WorldMap : public Play {
+protected:
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->player(); }));
+    }
+    // Opens the overlay with the Map button and waits for the overview and a detail.
+    void openWithDetail() {
+        rect b = ps->topButton(7);
+        clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        ASSERT_TRUE(ps->wm.open);
+        ASSERT_TRUE(until([&] { return ps->wm.data && ps->wm.detail && !ps->wm.dBusy; }));
+        tick();
+    }
+    void key(gfx::Key k) {
+        gfx::input().press(k);
+        tick();
+        gfx::input().release(k);
+    }
+    std::pair<rect, rect> rects() { return ps->worldMapRects(*g); }
+    game::MmView view() { return ps->wmLayout(rects().second); }
+    // The screen point of a cell's centre on the picture.
+    std::pair<int, int> at(int x, int y) {
+        auto v = view();
+        return {int(std::floor(v.ox + (x + 0.5) * v.scale)), int(std::floor(v.oy - (y + 0.5) * v.scale))};
+    }
+    std::vector<json> sentOps(const std::string& op) {
+        std::vector<json> out;
+        for (const auto& t : srv.received()) {
+            auto j = json::parse(t, nullptr, false);
+            if (j.is_object() && j.value("op", "") == op) out.push_back(j);
+        }
+        return out;
+    }
+    void save(const char* name) {
+        if (const char* dir = std::getenv("QV_SHOT_DIR")) {
+            ASSERT_TRUE(gfx::savePNG(screen, std::string(dir) + "/" + name, true));
+        }
+    }
+    void mouseTo(int x, int y) {
+        gfx::input().mouseX = x;
+        gfx::input().mouseY = y;
+    }
+};
+
+TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
+    enterVillage();
+    openWithDetail();
+    // The overview lists the owners on the map; the detail asks around the picture's centre.
+    auto asked = sentOps("minimap");
+    ASSERT_GE(asked.size(), 2u);
+    const json& first = asked[0];
+    ASSERT_TRUE(first["entities"].is_array());
+    std::set<std::int64_t> owners;
+    for (const auto& o : first["entities"]) owners.insert(o.get<std::int64_t>());
+    EXPECT_EQ(owners, (std::set<std::int64_t>{7, 8, 9}));
+    json detail;
+    for (const auto& a : asked)
+        if (a.value("detail", false)) detail = a;
+    ASSERT_TRUE(detail.is_object());
+    auto v = view();
+    EXPECT_DOUBLE_EQ(v.scale, 3) << "a world that fits at more than 3 px a cell is shown at 3";
+    EXPECT_EQ(detail["block"], 1);
+    EXPECT_EQ(detail["x"], int(ps->wm.cam.cx));
+    EXPECT_EQ(ps->wm.dBlock, 1);
+    EXPECT_TRUE(ps->wmDetailCovers(rects().second, v));
+
+    // Mouse away from the castles; then the castle dots in their relation's colours.
+    mouseTo(5, 5);
+    tick();
+    save("world-map.png");
+    auto [sx, sy] = at(10, 10);
+    EXPECT_EQ(screen.at(sx, sy), mmColour(game::MmColor(game::MmSelf)));
+    EXPECT_EQ(screen.at(sx + 3, sy), (Color{0, 0, 0, 255})) << "the own castle's black rim";
+    auto [ex, ey] = at(20, 15);
+    EXPECT_EQ(screen.at(ex, ey), mmColour(game::MmColor(game::MmEnemy)));
+    // The lake (cells 15-18 by 4-6) shows blue ground under the seen area's veil, and
+    // its edges fall on the right cells.
+    struct Cell {
+        int x, y;
+        bool water;
+    } cells[] = {{16, 5, true}, {15, 5, true}, {18, 4, true}, {18, 6, true},
+                 {14, 5, false}, {19, 5, false}, {16, 3, false}, {16, 7, false}};
+    for (const auto& c : cells) {
+        auto [lx, ly] = at(c.x, c.y);
+        Color px = screen.at(lx, ly);
+        EXPECT_EQ(px.b > px.r + 30, c.water) << c.x << ", " << c.y;
+    }
+
+    // Each answer's raster is decoded once, however many frames draw it.
+    auto held = ps->wm.detail;
+    int decodes = ps->mm.tiles.decodes();
+    for (int i = 0; i < 10; ++i) tick();
+    // The view stands still and is younger than 15 s: no new detail came meanwhile.
+    ASSERT_EQ(ps->wm.detail, held);
+    EXPECT_EQ(ps->mm.tiles.decodes(), decodes);
+}
+
+TEST_F(WorldMap, LegendHidesAndSinglesOut) {
+    enterVillage();
+    openWithDetail();
+    auto [r, sq] = rects();
+    const double cw = (r.w - 12) / 2;
+    // Row 3 (Enemies) is the first of the second column; row 1 (Allies) the second of the first.
+    auto rowAt = [&](int i) {
+        return std::pair{int(r.x + 6 + (i / 3) * cw + 40), int(sq.y + sq.h + 6 + (i % 3) * 18 + 9)};
+    };
+    auto [ex, ey] = at(20, 15);
+    auto [sx, sy] = at(10, 10);
+    const Color enemy = mmColour(game::MmColor(game::MmEnemy)), self = mmColour(game::MmColor(game::MmSelf));
+
+    auto [ax, ay] = rowAt(game::MmAlly);
+    mouseTo(ax, ay);
+    tick();
+    save("world-map-hover.png");
+    // Hovering Allies dims every other castle to 64.
+    EXPECT_NE(screen.at(sx, sy), self);
+    EXPECT_NE(screen.at(ex, ey), enemy);
+
+    auto [kx, ky] = rowAt(game::MmEnemy);
+    clickAt(kx, ky);
+    EXPECT_TRUE(game::MmIsHidden(ps->mm.hide, game::MmEnemy));
+    mouseTo(5, 5);
+    tick();
+    EXPECT_NE(screen.at(ex, ey), enemy) << "hidden enemies are not drawn";
+    EXPECT_EQ(screen.at(sx, sy), self);
+    // Still counted while hidden.
+    auto counts = game::MmCounts(*ps->wm.data, mmBox(sq), view());
+    EXPECT_EQ(counts[game::MmEnemy], 1);
+    save("world-map-hidden.png");
+    // The choice outlives closing and opening again.
+    key(gfx::Key::Escape);
+    EXPECT_FALSE(ps->wm.open);
+    key(gfx::Key::Tab);
+    EXPECT_TRUE(ps->wm.open);
+    EXPECT_TRUE(game::MmIsHidden(ps->mm.hide, game::MmEnemy));
+}
+
+TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
+    enterVillage();
+    openWithDetail();
+    auto [ex, ey] = at(20, 15);
+    mouseTo(ex + 2, ey + 1);
+    tick();
+    save("world-map-tooltip.png");
+    const std::string name = game::TipName(*ps->wm.data, ps->wm.data->Castles[1]);
+    EXPECT_EQ(name, "Grimtooth [GOB]");
+    // The box sits up and to the right of the mouse, outlined in the castle's colour.
+    EXPECT_EQ(screen.at(ex + 2 + 14, ey + 1 - 44 + 20), mmColour(game::MmColor(game::MmEnemy)));
+    // Far from any castle: no box there.
+    mouseTo(ex + 60, ey + 1);
+    tick();
+    EXPECT_NE(screen.at(ex + 60 + 14, ey + 1 - 44 + 20), mmColour(game::MmColor(game::MmEnemy)));
+}
+
+TEST_F(WorldMap, AClickGoesThereADragPans) {
+    enterVillage();
+    openWithDetail();
+    // A world larger than the picture, so that a drag can move it.
+    auto big = std::make_shared<game::Minimap>(*ps->wm.data);
+    big->SpanX = big->SpanY = 640;
+    ps->wm.data = big;
+    auto& in = gfx::input();
+    for (auto [dx, dy, drags] : {std::tuple{3, 1, false}, {4, 1, true}}) {
+        SCOPED_TRACE(dx + dy);
+        ps->wm.open = true;
+        ps->wm.cam = {3, 300, 300};
+        ps->cx = ps->cy = 10;
+        auto v = view();
+        auto [px, py] = at(300, 300);
+        in.click(px, py);
+        tick();
+        mouseTo(px + dx, py + dy);
+        tick();
+        in.mouseHeld.fill(0);
+        tick();
+        EXPECT_EQ(ps->wm.open, drags);
+        if (drags) {
+            EXPECT_DOUBLE_EQ(ps->cx, 10) << "a drag leaves the play camera";
+            EXPECT_DOUBLE_EQ(ps->wm.cam.cx, 300 - dx / 3.0);
+            EXPECT_DOUBLE_EQ(ps->wm.cam.cy, 300 + dy / 3.0);
+        } else {
+            EXPECT_DOUBLE_EQ(ps->cx, (px - v.ox) / v.scale);
+            EXPECT_DOUBLE_EQ(ps->cy, (v.oy - py) / v.scale);
+            EXPECT_NEAR(ps->cx, 300.5, 0.5);
+        }
+    }
+}
+
+TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
+    enterVillage();
+    openWithDetail();
+    // A world far larger than the picture: fitted, it is shown below 1 px a cell.
+    auto big = std::make_shared<game::Minimap>(*ps->wm.data);
+    big->SpanX = big->SpanY = 640;
+    ps->wm.data = big;
+    ps->wm.cam.scale = 0;
+    mouseTo(5, 5);
+    tick();
+    auto [r, sq] = rects();
+    const double R = r.x + r.w;
+    auto face = [&](double x) { return screen.at(int(x + 3), int(r.y + 13)); };
+    const double fitX = R - 150, plusX = R - 202, minusX = R - 254;
+    EXPECT_LT(view().scale, 1);
+    EXPECT_EQ(face(fitX), colPanel2);
+    EXPECT_EQ(face(minusX), colPanel2);
+    EXPECT_EQ(face(plusX), colButton);
+    // No detail below 1 px a cell.
+    const auto details = [&] {
+        std::size_t n = 0;
+        for (const auto& a : sentOps("minimap")) n += a.value("detail", false);
+        return n;
+    };
+    const auto before = details();
+    for (int i = 0; i < 5; ++i) tick();
+    save("world-map-overview.png");
+    EXPECT_EQ(details(), before);
+    const double fitScale = view().scale;
+    clickAt(int(plusX + 10), int(r.y + 20));
+    EXPECT_NEAR(view().scale, fitScale * 1.5, 1e-9);
+    for (int i = 0; i < 8; ++i) clickAt(int(plusX + 10), int(r.y + 20));
+    EXPECT_DOUBLE_EQ(view().scale, 3);
+    mouseTo(5, 5);
+    tick();
+    EXPECT_EQ(face(plusX), colPanel2);
+    EXPECT_EQ(face(fitX), colButton);
+
+    // Under a dialog: Close is off, and the wheel and clicks on the picture do nothing.
+    ps->ask("Careful", {"A question."}, {{"OK", nullptr}});
+    tick();
+    // The dialog dims the window: Close now looks like the disabled "+", not like "Fit".
+    EXPECT_EQ(face(R - 96), face(plusX));
+    EXPECT_NE(face(R - 96), face(fitX));
+    auto& in = gfx::input();
+    const int px = int(sq.x + 20), py = int(sq.y + sq.h - 20);
+    mouseTo(px, py);
+    in.wheelY = -2;
+    tick();
+    EXPECT_DOUBLE_EQ(view().scale, 3);
+    ps->cx = ps->cy = 10;
+    clickAt(px, py);
+    EXPECT_TRUE(ps->wm.open);
+    EXPECT_DOUBLE_EQ(ps->cx, 10);
+    // Without it, the wheel zooms about the cursor.
+    ps->dlg.reset();
+    in.wheelY = -1;
+    tick();
+    EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);
+}
+
+TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
+    auto acc = std::make_shared<auth::Account>();
+    acc->Roles.SuperAdmin = true;
+    g->me = acc;
+    enterVillage();
+    key(gfx::Key::Tab);
+    ASSERT_TRUE(ps->wm.open);
+    // Where the box's tick box lies, under the overlay's title.
+    rect box = ps->visionToggleRect(*g);
+    clickAt(int(box.x + 18), 74);
+    EXPECT_FALSE(ps->fullVision.load());
+    EXPECT_TRUE(ps->wm.open);
+}
+
+TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
+    enterVillage();
+    world->silence(true);
+    key(gfx::Key::Tab);
+    ASSERT_TRUE(ps->wm.open);
+    ASSERT_TRUE(until([&] { return sentOps("minimap").size() == 1; }));
+    EXPECT_TRUE(ps->wm.busy);
+    tick();
+    EXPECT_EQ(sentOps("minimap").size(), 1u) << "one request in flight at a time";
+    // The connection goes: the pending order fails, and its flag clears.
+    world->refuse(503);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return !ps->wm.busy; }));
+    EXPECT_FALSE(ps->wm.data);
+    world->silence(false);
+    world->refuse(0);
+    // Back: the overlay asks again at once and leaves "Asking the world...".
+    ASSERT_TRUE(until([&] { return ps->wm.data != nullptr; }));
+    EXPECT_GE(sentOps("minimap").size(), 2u);
+}
+
+TEST_F(WorldMap, AFailedDetailClearsItsFlag) {
+    enterVillage();
+    // An overview held from before: opening asks for both at once.
+    auto held = std::make_shared<game::Minimap>();
+    held->Zones = {{1, 0, 0}};
+    held->SpanX = held->SpanY = 64;
+    ps->wm.data = held;
+    world->silence(true);
+    key(gfx::Key::Tab);
+    ASSERT_TRUE(until([&] { return ps->wm.dBusy && ps->wm.busy; }));
+    world->refuse(503);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return !ps->wm.dBusy && !ps->wm.busy; }));
+    EXPECT_FALSE(ps->wm.detail);
+    world->silence(false);
+    world->refuse(0);
+    ASSERT_TRUE(until([&] { return ps->wm.detail != nullptr; }));
+}
+
+TEST_F(WorldMap, KeysPanAndClose) {
+    enterVillage();
+    openWithDetail();
+    ps->wm.cam.scale = 3;
+    auto v = view();
+    ps->wm.cam.cx = 60;
+    ps->wm.cam.cy = 60;
+    const double step = 12 / v.scale;
+    gfx::input().press(gfx::Key::D);
+    gfx::input().press(gfx::Key::W);
+    ASSERT_TRUE(g->Update());
+    gfx::input().release(gfx::Key::D);
+    gfx::input().release(gfx::Key::W);
+    EXPECT_DOUBLE_EQ(ps->wm.cam.cx, 60 + step);
+    EXPECT_DOUBLE_EQ(ps->wm.cam.cy, 60 + step);
+    EXPECT_DOUBLE_EQ(ps->cx, 10) << "the play camera stays while the overlay has the keys";
+    key(gfx::Key::Tab);
+    EXPECT_FALSE(ps->wm.open);
+    // Escape closes the overlay, not the world.
+    key(gfx::Key::Tab);
+    key(gfx::Key::Escape);
+    EXPECT_FALSE(ps->wm.open);
+    EXPECT_EQ(g->scene, ps);
+}
+
+}  // namespace
+}  // namespace playtest

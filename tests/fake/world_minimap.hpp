@@ -1,0 +1,17 @@
+// The fake world's "minimap" answers: the overview (zones, castles by
+// relation, owners, the seen area) and the detail (a tile raster of the
+// asked box), both made from the world's real map.
+#pragma once
+#include <nlohmann/json.hpp>
+
+namespace fake {
+
+// The zones of the fake world: a grid of 3 x 2 zones of this many cells a side.
+inline constexpr int minimapSpan = 64;
+
+// The "result" frame for one "minimap" order m, from the world's entities, the
+// own player, its rule book (which tells castles apart) and the seen box.
+nlohmann::json minimapResult(const nlohmann::json& m, const nlohmann::json& ents, const nlohmann::json& me,
+                             const nlohmann::json& catalog, const nlohmann::json& seen);
+
+}  // namespace fake
