@@ -20,8 +20,6 @@ const char* resIcon(std::string_view res) {
     return "";
 }
 
-std::string perHour(double v) { return signedAmt(v) + " / hour"; }
-
 }  // namespace
 
 const Image* playScene::natureIcon(int type) {
@@ -45,30 +43,18 @@ std::vector<badge> playScene::bonusBadges(const std::string& role, int x, int y)
 }
 
 void playScene::productionActions(panel& p, const game::Entity& e, const std::string& role) {
-    const std::string res = game::SiteResource(role);
-    const int node = game::SiteNode(role);
-    const game::Income inc = cat->SiteIncome(role, e.Workers, e.Bonus, e.Water);
     p.heading("Production");
-    if (e.Workers <= 0) {
-        p.note("No workers here, so nothing is made.", colDim);
-        const double one = cat->SiteIncome(role, 1, e.Bonus, e.Water).Total();
-        if (one > 0) p.note("Each worker would make " + amt(one) + " " + res + " / hour.", colDim);
-        return;
+    for (const auto& row : productionRows(*cat, e, role)) {
+        if (row.kind == prodRow::Note) p.note(row.l, row.c);
+        else if (row.kind == prodRow::Rule) p.rule();
+        else if (row.mark == prodRow::WaterTint) p.kv(nullptr, colWater, row.l, row.r, row.c);
+        else {
+            const Image* icon = nullptr;
+            if (row.mark == prodRow::NodeIcon) icon = natureIcon(game::SiteNode(role));
+            if (row.mark == prodRow::ResourceIcon && g.assets) icon = g.assets->UI(resIcon(game::SiteResource(role)));
+            p.kv(icon, std::nullopt, row.l, row.r, row.c);
+        }
     }
-    p.kv(nullptr, std::nullopt, "Workers (" + std::to_string(e.Workers) + ")", perHour(inc.Workers), colText);
-    if (e.Bonus > 0)
-        p.kv(natureIcon(node), std::nullopt, natureWord(node, e.Bonus) + " beside it", perHour(inc.Nodes), colGood);
-    else p.kv(natureIcon(node), std::nullopt, "No " + naturePlural(node) + " beside it", "+0", colDim);
-    if (e.Water)
-        p.kv(nullptr, colWater,
-             "Water near (" + std::to_string(cat->Book.Economy.Collection.WaterBonusPct) + "% faster)",
-             perHour(inc.Water), colGood);
-    p.rule();
-    p.kv(g.assets ? g.assets->UI(resIcon(res)) : nullptr, std::nullopt, "Total", perHour(inc.Total()), colGold);
-    const double minutes = cat->CollectionMinutes();
-    p.note("Collected every " + shortNum(minutes) + " minutes: about " + amt(minutes * inc.Total() / 60) + " " + res +
-               " each time.",
-           colDim);
 }
 
 void playScene::drawIncomeTip(Image& dst) {

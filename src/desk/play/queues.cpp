@@ -50,9 +50,7 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
     p.heading("Training Queue (" + std::to_string(items.size()) + ")");
     const std::int64_t serverNow = m->ServerNow();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string line = std::to_string(i + 1) + ". " + queueLineName(cat.get(), items[i]) + "  " +
-                                 fmtDur(secondsUntil(items[i].ReadyAt, serverNow));
-        p.note(line, i == 0 ? colText : colDim);
+        p.note(queueLine(cat.get(), items[i], i, serverNow), i == 0 ? colText : colDim);
     }
 }
 

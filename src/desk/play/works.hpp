@@ -55,6 +55,18 @@ int workerTarget(int workers, int d, int slots, int idle);
 // The name of a queued item: a worker kind, a unit, or "Settler".
 std::string queueLineName(const game::Catalog* c, const game::QueueItem& item);
 
+// One line of a building's training queue: "1. Gold miner  1m 00s".
+std::string queueLine(const game::Catalog* c, const game::QueueItem& item, std::size_t i, std::int64_t now);
+
+// One row of a production site's "Production" section.
+struct prodRow {
+    enum Kind { Note, KeyValue, Rule } kind = Note;
+    enum Mark { NoMark, NodeIcon, WaterTint, ResourceIcon } mark = NoMark;
+    std::string l, r;
+    Color c{};
+};
+std::vector<prodRow> productionRows(const game::Catalog& c, const game::Entity& site, std::string_view role);
+
 // "3 gold nodes", "1 berry bush": a count of nature nodes of a type.
 std::string natureWord(int type, int n);
 // The plural noun of a nature type alone: "trees", "nodes".

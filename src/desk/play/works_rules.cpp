@@ -139,6 +139,39 @@ std::string queueLineName(const game::Catalog* c, const game::QueueItem& item) {
     return "Settler";
 }
 
+std::string queueLine(const game::Catalog* c, const game::QueueItem& item, std::size_t i, std::int64_t now) {
+    return std::to_string(i + 1) + ". " + queueLineName(c, item) + "  " + fmtDur(secondsUntil(item.ReadyAt, now));
+}
+
+std::vector<prodRow> productionRows(const game::Catalog& c, const game::Entity& site, std::string_view role) {
+    const std::string res = game::SiteResource(role);
+    const int node = game::SiteNode(role);
+    std::vector<prodRow> out;
+    if (site.Workers <= 0) {
+        out.push_back({.l = "No workers here, so nothing is made.", .c = colDim});
+        const double one = c.SiteIncome(role, 1, site.Bonus, site.Water).Total();
+        if (one > 0) out.push_back({.l = "Each worker would make " + amt(one) + " " + res + " / hour.", .c = colDim});
+        return out;
+    }
+    const game::Income in = c.SiteIncome(role, site.Workers, site.Bonus, site.Water);
+    const auto kv = prodRow::KeyValue;
+    out.push_back({kv, prodRow::NoMark, "Workers (" + std::to_string(site.Workers) + ")", perHour(in.Workers), colText});
+    if (site.Bonus > 0)
+        out.push_back({kv, prodRow::NodeIcon, natureWord(node, site.Bonus) + " beside it", perHour(in.Nodes), colGood});
+    else out.push_back({kv, prodRow::NodeIcon, "No " + naturePlural(node) + " beside it", "+0", colDim});
+    if (site.Water)
+        out.push_back({kv, prodRow::WaterTint,
+                       "Water near (" + std::to_string(c.Book.Economy.Collection.WaterBonusPct) + "% faster)",
+                       perHour(in.Water), colGood});
+    out.push_back({.kind = prodRow::Rule});
+    out.push_back({kv, prodRow::ResourceIcon, "Total", perHour(in.Total()), colGold});
+    const double minutes = c.CollectionMinutes();
+    out.push_back({.l = "Collected every " + shortNum(minutes) + " minutes: about " + amt(minutes * in.Total() / 60) +
+                        " " + res + " each time.",
+                   .c = colDim});
+    return out;
+}
+
 std::string naturePlural(int type) {
     switch (type) {
         case game::NatureTree: return "trees";

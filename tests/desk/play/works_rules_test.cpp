@@ -425,3 +425,70 @@ TEST(WorksRules, SiteIncomesWalkTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorksRules, QueueLinesNameTheItemAndItsTimeLeft) {
+    const game::Catalog c = book();
+    const std::int64_t now = 1'000'000;
+    const std::vector<game::QueueItem> q = {{"worker", 2, now + 59'000}, {"unit", 999, now + 119'000},
+                                           {"unit", 20, now - 5'000}};
+    EXPECT_EQ(queueLine(&c, q[0], 0, now), "1. Gold miner  59s");
+    EXPECT_EQ(queueLine(&c, q[1], 1, now), "2. Settler  1m 59s");
+    EXPECT_EQ(queueLine(&c, q[2], 2, now), "3. Thornspear  0s") << "a time gone by reads 0";
+}
+
+TEST(WorksRules, ProductionRows) {
+    using rows = std::vector<std::pair<std::string, std::string>>;
+    auto text = [](const std::vector<prodRow>& v) {
+        rows out;
+        for (const auto& r : v)
+            if (r.kind != prodRow::Rule) out.emplace_back(r.l, r.r);
+        return out;
+    };
+    auto site = [](int workers, int bonus, bool water) {
+        Entity e;
+        e.Workers = workers;
+        e.Bonus = bonus;
+        e.Water = water;
+        return e;
+    };
+    const game::Catalog c = book();
+
+    // Two miners beside three nodes with water near: 120 + 180 + 30 an hour, collected every 10 minutes.
+    const auto full = productionRows(c, site(2, 3, true), "gold_mine");
+    EXPECT_EQ(text(full), (rows{{"Workers (2)", "+120 / hour"},
+                                {"3 gold nodes beside it", "+180 / hour"},
+                                {"Water near (10% faster)", "+30 / hour"},
+                                {"Total", "+330 / hour"},
+                                {"Collected every 10 minutes: about 55 gold each time.", ""}}));
+    EXPECT_EQ(full[1].mark, prodRow::NodeIcon);
+    EXPECT_EQ(full[2].mark, prodRow::WaterTint);
+    EXPECT_EQ(full[3].kind, prodRow::Rule);
+    EXPECT_EQ(full[4].c, colGold);
+
+    // No nodes beside it: the node row says so, dimmed, at +0.
+    const auto bare = productionRows(c, site(1, 0, false), "gold_mine");
+    EXPECT_EQ(bare[1].l, "No gold nodes beside it");
+    EXPECT_EQ(bare[1].r, "+0");
+    EXPECT_EQ(bare[1].c, colDim);
+
+    // No workers: what one would make, the nodes' share included.
+    EXPECT_EQ(text(productionRows(c, site(0, 2, false), "gold_mine")),
+              (rows{{"No workers here, so nothing is made.", ""}, {"Each worker would make 120 gold / hour.", ""}}));
+    game::Catalog idle = c;
+    idle.Book.Economy.Collection.IntervalSeconds = 0;
+    EXPECT_EQ(text(productionRows(idle, site(0, 2, false), "gold_mine")),
+              (rows{{"No workers here, so nothing is made.", ""}}));
+
+    // A quarter faster with water, collections every two and a half minutes.
+    game::Catalog quick = c;
+    quick.Book.Economy.Collection.WaterBonusPct = 25;
+    quick.Book.Economy.Collection.IntervalSeconds = 150;
+    const auto fast = text(productionRows(quick, site(1, 1, true), "windmill"));
+    EXPECT_EQ(fast[1].first, "1 berry bush beside it");
+    EXPECT_EQ(fast[2].first, "Water near (25% faster)");
+    EXPECT_EQ(fast.back().first, "Collected every 2.5 minutes: about 20 food each time.");
+}
+
+}  // namespace
