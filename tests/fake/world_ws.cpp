@@ -155,6 +155,8 @@ struct Play final : PlayState {
         ents = world();
         me = playerJSON();
         if (opt.village) addMarchers(ents);
+        // The village's castle has researched nothing yet; its record says the same.
+        if (opt.village) me["castle_techs"][0]["techs"] = json::array();
         seeded = true;
     }
     json worldNow() {

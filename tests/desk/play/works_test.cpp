@@ -154,12 +154,21 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     auto covering = ps->castleFor(me.get(), barracks.X, barracks.Y);
     ASSERT_TRUE(covering);
     EXPECT_EQ(unitWhy(*ps->cat, *me, barracks, "barracks", spear, &*covering), "Needs Military science");
+    ASSERT_TRUE(meSays([](const game::Player& p) {
+        return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs.empty() &&
+               p.CastleTechs[0].Researching == std::vector<int>{500};
+    }));
     shift.to(601'000);
     ASSERT_TRUE(until([&] {
         auto c = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
         if (c && c->Techs == std::vector<int>{500} && ps->m->Get(armory.ID)->Research == 0) return true;
         ps->refreshMe();  // any word to the world brings it up to its clock
         return false;
+    }));
+    // The player's record of the castle's techs follows.
+    ASSERT_TRUE(meSays([](const game::Player& p) {
+        return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs == std::vector<int>{500} &&
+               p.CastleTechs[0].Researching.empty();
     }));
     covering = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
     EXPECT_EQ(unitWhy(*ps->cat, *ps->player(), barracks, "barracks", spear, &*covering), "");
