@@ -1,7 +1,8 @@
 // The training queues the side panel has read from the server, one per
-// building id, kept for the visit. The map view may read them too: a queue
-// that has answered at least once is there under its building's id.
+// building id, kept for the visit. The map view may read them too:
+// playScene::knownQueue(id) gives a building's last answered queue, or null.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include "core/game/answers.hpp"
