@@ -343,7 +343,30 @@ void autoRun::onPlay(Game& g, playScene& s) {
     if (flags.contains("zoom") && step > 175 && once("zoom_shot")) g.shot("06_zoomed_out.png");
     if (flags.contains("zoom_shot") && step > 185 && once("far")) s.cell = 14;
     if (flags.contains("far") && step > 215 && once("far_shot")) g.shot("07_far.png");
-    if (flags.contains("far_shot") && step > 230) {
+    // The buildings at work: a castle training a farmer, a workplace's
+    // production, a building still going up.
+    if (flags.contains("far_shot") && step > 230 && once("works")) {
+        if (auto castle = s.m->Get(s.sel); castle && s.cat && s.cat->Role(castle->Type) == "castle") {
+            s.command("train_worker", {{"entity", castle->ID}, {"type", 1}}, s.afterOrder("Training a farmer.", castle->ID));
+            tourLog("training a farmer at " + std::to_string(castle->ID));
+        }
+    }
+    // An own building: a workplace, or one not finished yet.
+    auto ownBuilding = [&](bool workplace) {
+        std::int64_t id = 0;
+        const std::int64_t me = s.myID(), now = s.m->ServerNow();
+        s.m->Each([&](const game::Entity& e) {
+            if (e.Owner != me || e.Class != "building" || !s.cat) return;
+            if (workplace ? game::IsWorkSite(s.cat->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
+        });
+        if (id != 0) s.sel = id;
+    };
+    if (flags.contains("works") && step > 260 && once("queue_shot")) g.shot("08_castle_queue.png");
+    if (flags.contains("queue_shot") && step > 265 && once("workplace")) ownBuilding(true);
+    if (flags.contains("workplace") && step > 285 && once("workplace_shot")) g.shot("09_workplace.png");
+    if (flags.contains("workplace_shot") && step > 290 && once("going_up")) ownBuilding(false);
+    if (flags.contains("going_up") && step > 310 && once("going_up_shot")) g.shot("10_construction.png");
+    if (flags.contains("going_up_shot") && step > 315) {
         if (once("done")) {
             std::string status;
             {

@@ -110,7 +110,8 @@ TEST_F(TourRoad, RegistersJoinsAndTakesEveryPictureOfTheRoad) {
     startTour(a);
     ASSERT_EQ(runTour(), 0) << log();
     for (const char* p : {"01_login.png", "01b_register.png", "02_home.png", "02_worlds.png", "03_race.png",
-                          "04_map.png", "05_selected.png", "06_zoomed_out.png", "07_far.png"})
+                          "04_map.png", "05_selected.png", "06_zoomed_out.png", "07_far.png", "08_castle_queue.png",
+                          "09_workplace.png", "10_construction.png"})
         EXPECT_TRUE(shotSaved(p)) << p << "\n" << log();
     EXPECT_EQ(logged("auto: signing in as newcomer (registering: true)\n"), 1);
     EXPECT_EQ(logged("auto: choosing Avalon\n"), 1);

@@ -5,12 +5,14 @@
 
 #include "fake/util.hpp"
 #include "fake/world_minimap.hpp"
+#include "fake/world_works.hpp"
 
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace fake {
@@ -70,12 +72,17 @@ json village() {
     castle["name"] = "Stonehold";
     add("building", 3, 8, 11, 7);
     add("building", 3, 8, 9, 7);
-    add("building", 12, 12, 8, 7);
+    json& farm = add("building", 12, 12, 8, 7);
+    farm["level"] = 1;
+    farm["workers"] = 1;
+    farm["bonus"] = 1;  // the berries at 13,7
+    farm["water"] = true;
     json& mine = add("building", 14, 13, 11, 7);
     mine["ready_at"] = nowMs() + 3600000;  // still being built
     add("unit", 32, 11, 9, 7);
     json& guard = add("unit", 19, 9, 12, 7);
     guard["hp"] = 40, guard["max_hp"] = 100;
+    guard["upkeep"] = 12;
     for (auto [x, y] : {std::pair{3, 14}, {4, 15}, {3, 16}, {5, 17}, {2, 13}, {4, 13}, {6, 16}, {2, 17}})
         add("nature", 1, x, y, 0);
     add("nature", 187, 14, 12, 0);
@@ -91,6 +98,9 @@ json village() {
         u["hp"] = 30, u["max_hp"] = 60;
     }
     add("unit", 60, 17, 14, 8);
+    // Last, so the ids above stay as they were: an armory and a barracks in the territory.
+    add("building", 9, 7, 8, 7)["level"] = 1;
+    add("building", 5, 7, 12, 7)["level"] = 1;
     return out;
 }
 
@@ -135,12 +145,29 @@ struct Play final : PlayState {
     }
     json world() const { return opt.village ? village() : entities(); }
     json catalog() const { return opt.village ? villageCatalogJSON() : catalogJSON(); }
+    json rules() const { return opt.village ? villageRulesJSON() : rulesJSON(); }
+    // Upgrades, workers, training, research and income (world_works.cpp).
+    Works works;
+    std::vector<json> advance() {
+        std::lock_guard l(mu);
+        seed();
+        const json cat = catalog(), book = rules();
+        return advanceWorks(works, {ents, me, nextEntity, cat, book}, nowMs());
+    }
+    std::optional<std::vector<json>> worksOrders(const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        const json cat = catalog(), book = rules();
+        return worksOrder(works, {ents, me, nextEntity, cat, book}, m, nowMs());
+    }
     // Call with mu held.
     void seed() {
         if (seeded) return;
         ents = world();
         me = playerJSON();
         if (opt.village) addMarchers(ents);
+        // The village's castle has researched nothing yet; its record says the same.
+        if (opt.village) me["castle_techs"][0]["techs"] = json::array();
         seeded = true;
     }
     json worldNow() {
@@ -161,7 +188,7 @@ struct Play final : PlayState {
         seed();
         const json& id = m["id"];
         const int type = m.value("type", 0), x = m.value("x", 0), y = m.value("y", 0);
-        const json cat = catalog(), rules = rulesJSON();
+        const json cat = catalog(), rules = this->rules();
         const json* obj = nullptr;
         for (const auto& o : cat["objects"])
             if (o["id"] == type) obj = &o;
@@ -191,6 +218,10 @@ struct Play final : PlayState {
         e["level"] = 1;
         e["hp"] = e["max_hp"] = 200;
         if (!free) e["ready_at"] = nowMs() + rules["economy"]["build_seconds"].get<std::int64_t>() * 1000;
+        if (auto [nodes, water] = siteBonus(ents, rules, role, x, y); nodes > 0 || water) {
+            e["bonus"] = nodes;
+            e["water"] = water;
+        }
         ents.push_back(e);
         return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
                 json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};
@@ -270,6 +301,7 @@ struct Play final : PlayState {
     void text(WsConn& c, const std::string& t) {
         json m = json::parse(t, nullptr, false);
         if (!m.is_object()) return;
+        for (const auto& f : advance()) c.send(f.dump());
         std::string op = m.value("op", "");
         if (op == "me") return c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
         if (op == "full_vision") return;
@@ -295,9 +327,12 @@ struct Play final : PlayState {
             json seen = {v[0], v[1], v[2], v[3]};
             return c.send(minimapResult(m, worldNow(), meNow(), catalog(), seen).dump());
         }
+        if (auto out = worksOrders(m)) {
+            for (const auto& f : *out) c.send(f.dump());
+            return;
+        }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
-        if (op == "queue") res["data"] = {{"items", json::array()}, {"now", nowMs()}, {"ready_settlers", 0}};
-        else if (op.empty()) res = {{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", "unknown_op"}};
+        if (op.empty()) res = {{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", "unknown_op"}};
         else res["data"] = json::object();
         c.send(res.dump());
     }
@@ -321,7 +356,7 @@ json playerJSON() {
             {"pop", 3},
             {"max_pop", 20},
             {"idle_workers", {1, 0, 2, 1}},
-            {"working_workers", {0, 0, 2, 0}},
+            {"working_workers", {1, 0, 2, 0}},
             {"free_builds", ""},
             {"next_scout_tower_cost", {{"gold", 300}, {"wood", 300}}}};
 }
@@ -347,14 +382,17 @@ json villageCatalogJSON() {
               obj(15, "Elven Iron Mine", "building", "iron_mine", 1, true, {{"wood", 80}, {"gold", 40}}),
               obj(16, "Glade Market", "building", "market", 1, true, {{"wood", 300}, {"gold", 200}}),
               obj(19, "Glade Warden", "unit", "soldier", 1, true, {{"food", 20}, {"iron", 10}}),
+              obj(20, "Thornspear", "unit", "soldier", 1, true, {{"food", 30}, {"iron", 20}}),
+              obj(21, "Bladedancer", "unit", "soldier", 1, true, {{"food", 40}, {"iron", 30}, {"gold", 20}}),
+              obj(35, "Leafshade Thief", "unit", "thief", 1, true, {{"gold", 60}}),
               obj(32, "Sylvan King", "unit", "king", 1, false),
               obj(39, "Goblin Stronghold", "building", "castle", 2, false),
               obj(56, "Goblin Grunt", "unit", "soldier", 2, true, {{"food", 20}}),
               obj(1, "Tree", "nature", "tree", 0, false), obj(186, "Iron", "nature", "iron_node", 0, false),
               obj(187, "Gold", "nature", "gold_node", 0, false), obj(188, "Berries", "nature", "berry_node", 0, false),
               obj(194, "Water", "nature", "water", 0, false)}},
-            {"techs", catalogJSON()["techs"]},
-            {"upgrades", json::object()}};
+            {"techs", villageTechsJSON()},
+            {"upgrades", villageUpgradesJSON()}};
 }
 
 json catalogJSON() {
@@ -435,10 +473,10 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
                                      {"player", playerJSON()}});
         });
     s.reply("GET", "/api/catalog", Reply::json(200, play->catalog()));
-    s.route("GET", "/api/rules", [](const Request& r) {
+    s.route("GET", "/api/rules", [play](const Request& r) {
         // The bare rule book only; other forms are not served here.
         if (r.param("bare") != "1") return Reply::json(400, {{"error", "bare_only"}});
-        return Reply::json(200, rulesJSON());
+        return Reply::json(200, play->rules());
     });
     return play;
 }

@@ -44,8 +44,9 @@ public:
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket
 // only; it sends a snapshot, a vision frame and a "me" frame on opening and
-// answers "me", "view" and orders; "build" changes the map and the player's
-// stocks as the real world does), GET /api/catalog and GET /api/rules.
+// answers "me", "view" and orders; "build", and the orders of buildings at
+// work (world_works.hpp), change the map and the player's stocks as the real
+// world does), GET /api/catalog and GET /api/rules.
 std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt = {});
 
 // The small rule book the fake world serves, and the one of the village (whose

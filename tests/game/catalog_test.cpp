@@ -166,6 +166,25 @@ TEST(CatalogLookup, WorkersSlotsFreeBuildsUpgrades) {
     EXPECT_TRUE(obj(1, "unit", "x", 1).Price().IsZero());
 }
 
+// A long row of workers at a slow step takes more seconds than an int holds:
+// the time stops at the largest, never wraps round to a negative one.
+TEST(CatalogLookup, WorkerSecondsHoldAtTheTop) {
+    Catalog c = sample();
+    auto& w = c.Book.Economy.Workers;
+    w.StartingWorkers = 0;
+    w.FlatCount = 0;
+    w.CapCount = INT_MAX;
+    w.StepSeconds = 30;
+    EXPECT_EQ(c.WorkerSeconds(INT_MAX), INT_MAX);
+    w.StepSeconds = INT_MAX;
+    w.FlatCount = INT_MIN;
+    w.StartingWorkers = INT_MIN;
+    w.BaseSeconds = INT_MAX;
+    EXPECT_EQ(c.WorkerSeconds(-1), INT_MAX);
+    w.StepSeconds = INT_MIN;
+    EXPECT_EQ(c.WorkerSeconds(-1), INT_MIN);
+}
+
 TEST(CatalogTables, KindsSitesAndSlots) {
     const std::vector<std::tuple<int, const char*, const char*, int>> kinds = {
         {1, "Farmer", "windmill", 0}, {2, "Gold miner", "gold_mine", 2},

@@ -1,6 +1,7 @@
 #include "core/game/catalog.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/game/http.hpp"
 #include "core/game/model.hpp"
@@ -178,7 +179,11 @@ int Catalog::WorkerSeconds(int have) const {
     const auto& w = Book.Economy.Workers;
     std::int64_t n = std::int64_t(have) - w.StartingWorkers;
     if (n > w.CapCount) return w.CapSeconds;
-    if (n > w.FlatCount) return static_cast<int>(w.BaseSeconds + std::int64_t(w.StepSeconds) * (n - w.FlatCount));
+    if (n > w.FlatCount) {
+        using platform::satAdd, platform::satMul;
+        const std::int64_t s = satAdd<std::int64_t>(w.BaseSeconds, satMul<std::int64_t>(w.StepSeconds, n - w.FlatCount));
+        return static_cast<int>(std::clamp<std::int64_t>(s, INT32_MIN, INT32_MAX));
+    }
     return w.BaseSeconds;
 }
 

@@ -84,8 +84,8 @@ void playScene::cellActions(panel& p, int x, int y) {
         const bool free = cat->FreeBuild(o.Role, p.me);
         if (free) cost = {};
         const std::string why = need(p.me, cost);
-        // Production sites show nearby nodes and water once income is built.
-        if (!p.item(o.Name, cost, free ? "free the first time, ready at once" : buildTime, why.empty(), why, {}))
+        if (!p.item(o.Name, cost, free ? "free the first time, ready at once" : buildTime, why.empty(), why,
+                    bonusBadges(o.Role, x, y)))
             continue;
         const int type = o.ID;
         const std::string name = o.Name;
@@ -123,7 +123,7 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
             p.note("Right-click a free cell to send this unit there.", colDim);
             p.note("Right-click an enemy unit or building to attack it.", colDim);
         }
-        // A building's own sections (upgrades, workers, training, research, demolition) come next.
+        if (e.Class == "building") buildingActions(p, e, *o);
     } else {
         p.heading("Not yours");
         p.note("With one of your units selected, right-click this to attack it.", colDim);

@@ -98,6 +98,7 @@ void playScene::draw(Game& game, Image& dst) {
     // Later layers (research, settlers, social window, world map, feedback,
     // navigation) are drawn here in that order once they exist.
     drawStatus(game, dst, mr);
+    drawIncomeTip(dst);
     drawToast(dst, mr);
     pendingClick = navClick;
     drawNavMenus(dst);

@@ -31,6 +31,7 @@
 #include "desk/play/nav_bar.hpp"
 #include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
+#include "desk/play/queues.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
@@ -38,6 +39,7 @@
 namespace desk {
 
 struct panel;
+struct badge;
 
 class playScene final : public scene, public std::enable_shared_from_this<playScene> {
 public:
@@ -97,6 +99,12 @@ public:
     rect actRect;
     std::string tipRes;   // the resource under the cursor in the top bar, "" when none
     rect tipRect;
+    // Buildings: the training queues read so far, by building id, and the
+    // armory's open tech page (the tech, the armory, the tick it was last drawn).
+    std::map<std::int64_t, queueState> queues;
+    int armoryTech = 0;
+    std::int64_t armoryTechFor = 0;
+    std::uint64_t armoryTechFrame = 0;
 
     // Orders and toasts.
     std::optional<std::map<std::int64_t, resultFn>> pending;
@@ -342,6 +350,26 @@ public:
     void orderAt(const rect& mr, int mx, int my);
     void confirmAttack(const game::Entity& unit, const game::Entity& target);
     void moveTo(const game::Entity& unit, int x, int y);
+
+    // Buildings, castles and workplaces (works_panel.cpp, queues.cpp,
+    // research_panel.cpp, income.cpp). castle is the own castle whose territory
+    // covers the building, null when none does.
+    // The usual order callback: the toast, a fresh player record and, for an
+    // entity other than 0, its queue read again.
+    resultFn afterOrder(std::string text, std::int64_t entity);
+    void buildingActions(panel& p, const game::Entity& e, const game::CatObject& o);
+    void castleActions(panel& p, const game::Entity& e);
+    void workplaceActions(panel& p, const game::Entity& e, const std::string& role);
+    void trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle);
+    void queueActions(panel& p, const game::Entity& e);
+    // The last queue read for a building, or null.
+    const game::Queue* knownQueue(std::int64_t id) const;
+    void researchActions(panel& p, const game::Entity& e, const game::Entity* castle);
+    void techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t);
+    std::vector<badge> bonusBadges(const std::string& role, int x, int y);
+    const Image* natureIcon(int type);
+    void productionActions(panel& p, const game::Entity& e, const std::string& role);
+    void drawIncomeTip(Image& dst);
 };
 
 // A whole number with a comma between groups of three digits: 1,234 and -1,234.

@@ -1,0 +1,77 @@
+// Production and income, as estimates from the rule book: the node and water
+// badges of a build card, a production site's "Production" section and the
+// income tooltip of each resource in the top bar. The server does the counting.
+#include <nlohmann/json.hpp>
+
+#include "desk/assets.hpp"
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
+
+namespace desk {
+
+namespace {
+
+const char* resIcon(std::string_view res) {
+    if (res == "gold") return "gold.gif";
+    if (res == "iron") return "iron.gif";
+    if (res == "food") return "food.gif";
+    if (res == "wood") return "wood.gif";
+    return "";
+}
+
+}  // namespace
+
+const Image* playScene::natureIcon(int type) {
+    if (!g.assets) return nullptr;
+    // Trees vary by cell; the badge always shows the same one.
+    return type == game::NatureTree ? g.assets->SpriteAt(type, 0, 0) : g.assets->Sprite(type);
+}
+
+std::vector<badge> playScene::bonusBadges(const std::string& role, int x, int y) {
+    if (!game::IsWorkSite(role)) return {};
+    const auto [n, water] = cat->NodesAround(*m, role, x, y);
+    std::vector<badge> out;
+    out.push_back({.icon = natureIcon(game::SiteNode(role)),
+                   .text = "+" + std::to_string(n),
+                   .col = n > 0 ? std::optional(colGood) : std::nullopt});
+    if (water)
+        out.push_back({.tint = colWater,
+                       .text = "+" + std::to_string(cat->Book.Economy.Collection.WaterBonusPct) + "%",
+                       .col = colGood});
+    return out;
+}
+
+void playScene::productionActions(panel& p, const game::Entity& e, const std::string& role) {
+    p.heading("Production");
+    for (const auto& row : productionRows(*cat, e, role)) {
+        if (row.kind == prodRow::Note) p.note(row.l, row.c);
+        else if (row.kind == prodRow::Rule) p.rule();
+        else if (row.mark == prodRow::WaterTint) p.kv(nullptr, colWater, row.l, row.r, row.c);
+        else {
+            const Image* icon = nullptr;
+            if (row.mark == prodRow::NodeIcon) icon = natureIcon(game::SiteNode(role));
+            if (row.mark == prodRow::ResourceIcon && g.assets) icon = g.assets->UI(resIcon(game::SiteResource(role)));
+            p.kv(icon, std::nullopt, row.l, row.r, row.c);
+        }
+    }
+}
+
+void playScene::drawIncomeTip(Image& dst) {
+    if (tipRes.empty()) return;
+    auto me = player();
+    if (!me || !cat) return;
+    const auto lines = incomeLines(*cat, *me, siteIncomes(*cat, *m, *me, m->ServerNow()), tipRes);
+    if (lines.empty()) return;
+    const rect box = incomeTipBox(tipRect.x, g.w, lines.size());
+    fillRect(dst, box.x, box.y, box.w, box.h, colPanel);
+    strokeRect(dst, box.x, box.y, box.w, box.h, 1, colLine);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double y = 56 + 21 * double(i);
+        drawText(dst, lines[i].l, box.x + 12, y, 14, lines[i].c);
+        if (!lines[i].r.empty())
+            drawText(dst, lines[i].r, box.x + 270 - 12 - textWidth(lines[i].r, 14), y, 14, lines[i].c);
+    }
+}
+
+}  // namespace desk

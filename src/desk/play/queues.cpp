@@ -1,0 +1,72 @@
+// Training: a building's queue as the server keeps it, asked for while the
+// building is shown (and giving us the server's clock), and the cards of the
+// units it trains.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
+#include "platform/clock.hpp"
+
+namespace desk {
+
+const game::Queue* playScene::knownQueue(std::int64_t id) const {
+    auto it = queues.find(id);
+    return it != queues.end() && it->second.answered ? &it->second.q : nullptr;
+}
+
+void playScene::queueActions(panel& p, const game::Entity& e) {
+    const auto now = platform::steadyNow();
+    auto it = queues.find(e.ID);
+    if (it == queues.end() || (!it->second.busy && now - it->second.at > queueRefresh)) {
+        queueState& st = queues[e.ID];
+        st.busy = true;
+        st.at = now;
+        // Only this callback clears busy; the pipeline calls it for every way the request can end.
+        command("queue", {{"entity", e.ID}}, [self = weak_from_this(), id = e.ID](const game::Result& r) {
+            auto s = self.lock();
+            if (!s) return;
+            auto found = s->queues.find(id);
+            if (found == s->queues.end()) return;
+            queueState& st = found->second;
+            st.busy = false;
+            if (!r.OK) return;
+            auto q = game::ParseQueue(r.Data);
+            if (!q) return;  // the last good queue stays
+            st.q = std::move(*q);
+            st.answered = true;
+            st.at = platform::steadyNow();
+            st.skew = st.q.Now - platform::unixMillis();
+            s->m->SetSkew(st.skew);
+        });
+    }
+    const queueState& st = queues[e.ID];
+    const auto& items = st.q.Items;
+    if (items.empty()) {
+        if (e.Queue > 0) p.note("Reading the queue...", colDim);
+        return;
+    }
+    p.heading("Training Queue (" + std::to_string(items.size()) + ")");
+    const std::int64_t serverNow = m->ServerNow();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        p.note(queueLine(cat.get(), items[i], i, serverNow), i == 0 ? colText : colDim);
+    }
+}
+
+void playScene::trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle) {
+    const bool atCastle = role == "castle";
+    if (!atCastle) queueActions(p, e);
+    const auto units = cat->TrainableAt(role, p.me->Race);
+    if (units.empty()) return;
+    p.heading("Train");
+    for (const auto& u : units) {
+        std::string label = u.Name;
+        if (!atCastle) label += " (tier " + std::to_string(cat->UnitTier(u.ID)) + ")";
+        const std::string why = unitWhy(*cat, *p.me, e, role, u, castle);
+        if (p.item(label, u.Price(), fmtDur(cat->TrainSeconds(u.Role)), why.empty(), why, {}))
+            command("train", {{"entity", e.ID}, {"type", u.ID}}, afterOrder("Training a " + u.Name + ".", e.ID));
+    }
+}
+
+}  // namespace desk

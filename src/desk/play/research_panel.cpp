@@ -1,0 +1,88 @@
+// Research in an armory's side panel: what it researches now, a card for every
+// tech its castle still lacks, and the page of one tech with its "Research"
+// button. The page stays open only while it keeps being drawn for the same armory.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
+
+namespace desk {
+
+void playScene::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
+    if (armoryTech != 0) {
+        const game::Tech* t = cat->TechByID(armoryTech);
+        // A page not drawn for more than 3 ticks was left (another selection, a
+        // closed or covered panel); coming back shows the list.
+        if (t && armoryTechFor == e.ID && g.frame <= armoryTechFrame + 3) {
+            armoryTechFrame = g.frame;
+            techPage(p, e, castle, *t);
+            return;
+        }
+        armoryTech = 0;
+    }
+    p.heading("Research");
+    if (e.Research != 0)
+        p.note("Researching " + techLabel(cat.get(), e.Research) + ": " +
+                   fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.",
+               colText);
+    for (const auto& t : cat->Techs) {
+        if (t.ID == 0 || hasTech(castle, t.ID)) continue;
+        const std::string why = researchWhy(*cat, *p.me, e, castle, t);
+        if (p.item(t.Name, t.Cost, fmtDur(t.Seconds), why.empty(), why, {})) {
+            armoryTech = t.ID;
+            armoryTechFor = e.ID;
+            armoryTechFrame = g.frame;
+        }
+    }
+}
+
+void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t) {
+    p.heading(t.Name);
+    const bool have = hasTech(castle, t.ID);
+    const bool elsewhere =
+        castle && std::find(castle->Researching.begin(), castle->Researching.end(), t.ID) != castle->Researching.end();
+    if (have) p.note("Researched.", colGood);
+    else if (t.ID == e.Research)
+        p.note("Being researched here: " + fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.", colGold);
+    else if (elsewhere) p.note("Being researched in another armory.", colGold);
+    else p.note("Not researched yet.", colDim);
+    if (!t.Effect.empty()) {
+        p.gap(4);
+        p.note(t.Effect, colText);
+    }
+    p.gap(8);
+    p.costRow("Cost", t.Cost);
+    p.kv(nullptr, std::nullopt, "Time", fmtDur(t.Seconds), colText);
+    p.kv(nullptr, std::nullopt, "Armory level",
+         std::to_string(t.ArmoryLevel) + " (this one: " + std::to_string(e.Level) + ")",
+         e.Level < t.ArmoryLevel ? colBad : colText);
+    if (t.Needs.empty()) p.kv(nullptr, std::nullopt, "Needs first", "nothing", colDim);
+    for (std::size_t i = 0; i < t.Needs.size(); ++i) {
+        const int n = t.Needs[i];
+        const std::string key = i == 0 ? "Needs first" : "";
+        const bool done = hasTech(castle, n);
+        const std::string word = done ? "researched" : "not yet";
+        const double room = p.w - textWidth(key, 13) - textWidth(word, 13) - 40;
+        p.kv(nullptr, std::nullopt, key, fit(techLabel(cat.get(), n), 13, room) + "  (" + word + ")",
+             done ? colGood : colBad);
+    }
+    const std::string why = techPageWhy(*cat, *p.me, e, castle, t);
+    p.gap(6);
+    if (!why.empty()) {
+        p.note(why, colBad);
+        p.gap(2);
+    }
+    const int at = p.buttons({"Research", "Back"}, {why.empty(), true});
+    if (at == 1) armoryTech = 0;
+    if (at == 0) {
+        auto done = afterOrder("Researching " + t.Name + ".", e.ID);
+        command("research", {{"entity", e.ID}, {"type", t.ID}}, [self = weak_from_this(), done](const game::Result& r) {
+            done(r);
+            if (auto s = self.lock(); s && r.OK) s->armoryTech = 0;
+        });
+    }
+}
+
+}  // namespace desk

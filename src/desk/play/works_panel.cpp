@@ -1,0 +1,110 @@
+// The side panel's sections of an own building: the construction bar while it
+// is built or upgraded, a castle's worker and settler training, a production
+// site's workers, and the upgrade to the next level.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
+
+namespace desk {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+resultFn playScene::afterOrder(std::string text, std::int64_t entity) {
+    return [self = weak_from_this(), text = std::move(text), entity](const game::Result& r) {
+        auto s = self.lock();
+        if (!s) return;
+        if (!r.OK) return s->sayBad(r.Sentence());
+        s->say(text);
+        s->refreshMe();
+        if (entity != 0) s->queues.erase(entity);
+    };
+}
+
+void playScene::buildingActions(panel& p, const game::Entity& e, const game::CatObject& o) {
+    const std::int64_t left = secondsUntil(e.ReadyAt, m->ServerNow());
+    if (e.ReadyAt > 0 && left > 0) {
+        p.heading("Being built");
+        // An upgrade may take longer than a build: the bar stays empty until it is within one.
+        const double span = double(std::max<std::int64_t>(cat->Book.Economy.BuildSeconds, left));
+        p.bar(1 - double(left) / span, "ready in " + fmtDur(left));
+        return;
+    }
+    const std::string& role = o.Role;
+    std::optional<game::Entity> covering = role == "castle" ? std::optional(e) : castleFor(p.me, e.X, e.Y);
+    const game::Entity* castle = covering ? &*covering : nullptr;
+
+    if (role == "castle") castleActions(p, e);
+    else if (game::WorkerKindAt(role) != 0) workplaceActions(p, e, role);
+    if (role == "castle" || cat->Trains(role)) trainActions(p, e, role, castle);
+    if (role == "armory") researchActions(p, e, castle);
+    if (role == "castle") return;
+
+    const auto up = cat->UpgradeOf(role, e.Level);
+    if (!up) return;
+    p.heading("Upgrade");
+    const std::string why = upgradeWhy(*cat, *p.me, *up, castle);
+    if (p.item("Level " + std::to_string(e.Level + 1), up->Cost, fmtDur(up->Seconds), why.empty(), why, {}))
+        command("upgrade", {{"entity", e.ID}}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
+}
+
+void playScene::castleActions(panel& p, const game::Entity& e) {
+    queueActions(p, e);
+    p.heading("Train workers");
+    for (int k = 1; k <= 4; ++k) {
+        const auto& kind = game::Workers[std::size_t(k - 1)];
+        auto [idle, working] = game::WorkersOfKind(p.me, k);
+        const std::int64_t total = std::int64_t(idle) + working;
+        const std::string why = workerWhy(*cat, *p.me, e, k);
+        char label[160];
+        std::snprintf(label, sizeof label, "%s (%lld, %d idle)", kind.Name, static_cast<long long>(total), idle);
+        const int seconds = cat->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
+        if (p.item(label, cat->WorkerCost(k), fmtDur(seconds), why.empty(), why, {}))
+            command("train_worker", {{"entity", e.ID}, {"type", k}},
+                    afterOrder("Training a " + lower(kind.Name) + ".", e.ID));
+    }
+    p.heading("Settler");
+    const auto& settlers = cat->Book.Settlers;
+    const std::string why = settlerWhy(*cat, *p.me);
+    if (p.item("Settler (founds a new castle)", settlers.Cost, fmtDur(settlers.Seconds), why.empty(), why, {}))
+        command("train_settler", {{"entity", e.ID}}, afterOrder("A settler is on its way.", e.ID));
+}
+
+void playScene::workplaceActions(panel& p, const game::Entity& e, const std::string& role) {
+    const int k = game::WorkerKindAt(role);
+    const int slots = cat->WorkSlots(e.Level);
+    const int idle = game::WorkersOfKind(p.me, k).first;
+    const std::string word = lower(game::Workers[std::size_t(k - 1)].Name);
+    p.heading("Workers: " + std::to_string(e.Workers) + " of " + std::to_string(slots));
+    p.note("You have " + std::to_string(idle) + " idle " + word + "s.", colDim);
+    static constexpr int steps[] = {-5, -1, +1, +5};
+    std::vector<std::string> labels;
+    std::vector<bool> enabled;
+    int targets[4];
+    for (int i = 0; i < 4; ++i) {
+        char l[8];
+        std::snprintf(l, sizeof l, "%+d", steps[i]);
+        labels.emplace_back(l);
+        targets[i] = workerTarget(e.Workers, steps[i], slots, idle);
+        enabled.push_back(targets[i] != e.Workers);
+    }
+    if (const int at = p.buttons(labels, enabled); at >= 0) {
+        const int n = targets[at];
+        command("workers", {{"entity", e.ID}, {"n", n}},
+                afterOrder(std::to_string(n) + " " + word + "s at work.", 0));
+    }
+    productionActions(p, e, role);
+}
+
+}  // namespace desk

@@ -1,0 +1,315 @@
+// An own building's side panel against the local village: the castle's queue
+// and its clock, training that finishes on the server's clock, research that
+// unlocks a tier, the workers of a site, the tech page's life, upgrades away
+// from every castle, and pictures of it all to look at.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desk/play/panel.hpp"
+#include "desk/play/works.hpp"
+#include "fake/util.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Moves the local world's clock for one test.
+struct serverShift {
+    explicit serverShift(std::int64_t ms) { fake::clockShiftMs = ms; }
+    ~serverShift() { fake::clockShiftMs = 0; }
+    void to(std::int64_t ms) { fake::clockShiftMs = ms; }
+};
+
+class Works : public Play {
+protected:
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+    }
+    // The own building of a type.
+    game::Entity own(int type) {
+        std::optional<game::Entity> found;
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Type == type && e.Owner == 7 && e.Class == "building") found = e;
+        });
+        EXPECT_TRUE(found) << "no building of type " << type;
+        return found.value_or(game::Entity{});
+    }
+    void select(std::int64_t id) {
+        ps->sel = id;
+        ps->selCell.ok = false;
+        tick();
+    }
+    // A click on the row that starts offset pixels into the action list.
+    void clickRow(double offset, double x = 100) {
+        clickAt(int(ps->actRect.x + x), int(ps->actRect.y + offset - ps->actScroll));
+    }
+    std::string toast() const { return ps->toast.text; }
+    void shoot(const std::string& name) {
+        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
+            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
+    }
+    // Ticks until the player record says so (the keep-alive asks for it every few seconds).
+    bool meSays(const std::function<bool(const game::Player&)>& cond) {
+        return until([&] {
+            auto p = ps->player();
+            if (p && cond(*p)) return true;
+            ps->refreshMe();
+            return false;
+        });
+    }
+};
+
+// Headings are 36 px, cards 46, notes 17 a line, button rows 38.
+constexpr double heading = 36, card = 46;
+
+TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
+    serverShift shift(3'600'000);  // the world's clock runs an hour ahead of ours
+    enterVillage();
+    const auto castle = own(2);
+    select(castle.ID);
+    ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
+    EXPECT_EQ(sent("queue"), 1u);
+    EXPECT_NEAR(double(ps->m->ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
+    EXPECT_NEAR(double(ps->queues[castle.ID].skew), 3'600'000, 2'000);
+    // Shown frame after frame, it is not asked again until 4 s have passed since the answer.
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(sent("queue"), 1u);
+    clock.advance(4100ms);
+    ASSERT_TRUE(until([&] { return sent("queue") == 2; }));
+    ASSERT_TRUE(until([&] { return !ps->queues[castle.ID].busy; }));
+    // A building not shown is not asked for.
+    select(own(12).ID);
+    clock.advance(5s);
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(sent("queue"), 2u);
+    // While a request waits for its answer no other goes out, however long it takes.
+    world->silence(true);
+    select(castle.ID);
+    ASSERT_TRUE(until([&] { return sent("queue") == 3; }));
+    clock.advance(10s);
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(sent("queue"), 3u);
+    EXPECT_TRUE(ps->queues[castle.ID].busy);
+    world->silence(false);
+}
+
+TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
+    serverShift shift(0);
+    enterVillage();
+    const auto castle = own(2);
+    select(castle.ID);
+    ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
+    const auto before = ps->player();
+    const int idleFarmers = before->Idle[0];
+    // The first card under "Train workers" is the farmer's.
+    clickRow(heading + 20);
+    ASSERT_TRUE(until([&] { return toast() == "Training a farmer."; })) << toast();
+    ASSERT_TRUE(until([&] {
+        auto q = ps->knownQueue(castle.ID);
+        return q && q->Items.size() == 1;
+    }));
+    const auto item = ps->knownQueue(castle.ID)->Items[0];
+    EXPECT_EQ(item.Kind, "worker");
+    EXPECT_EQ(item.Type, 1);
+    EXPECT_EQ(queueLineName(ps->cat.get(), item), "Farmer");
+    ASSERT_TRUE(until([&] { return ps->m->Get(castle.ID)->Queue == 1; }));
+    ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Food == before->Food - 30 && p.Pop == before->Pop + 1; }));
+    tick();
+    shoot("works_castle_queue.png");
+
+    // A minute later on the world's clock the farmer is idle at home and the queue is empty.
+    shift.to(61'000);
+    ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Idle[0] == idleFarmers + 1; }));
+    ASSERT_TRUE(until([&] { return ps->m->Get(castle.ID)->Queue == 0; }));
+}
+
+TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
+    serverShift shift(0);
+    enterVillage();
+    const auto armory = own(9), barracks = own(5);
+    select(armory.ID);
+    // The list: Military science first, open to research.
+    clickRow(heading + 20);
+    ASSERT_EQ(ps->armoryTech, 500);
+    tick();
+    shoot("works_tech_page.png");
+    // The page: heading, status, effect, cost, time, armory level, needs, then the buttons.
+    const double buttonsAt = heading + 17 + 4 + 17 + 8 + 42 + 20 * 3 + 6;
+    clickRow(buttonsAt + 15, 60);
+    ASSERT_TRUE(until([&] { return toast() == "Researching Military science."; })) << toast();
+    EXPECT_EQ(ps->armoryTech, 0) << "a successful order closes the page";
+    ASSERT_TRUE(until([&] { return ps->m->Get(armory.ID)->Research == 500; }));
+    tick();
+    shoot("works_researching.png");
+
+    // Before the research ends the barracks' tier-2 unit needs it; after, it does not.
+    auto me = ps->player();
+    const auto& spear = ps->cat->Objects.at(20);
+    auto covering = ps->castleFor(me.get(), barracks.X, barracks.Y);
+    ASSERT_TRUE(covering);
+    EXPECT_EQ(unitWhy(*ps->cat, *me, barracks, "barracks", spear, &*covering), "Needs Military science");
+    ASSERT_TRUE(meSays([](const game::Player& p) {
+        return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs.empty() &&
+               p.CastleTechs[0].Researching == std::vector<int>{500};
+    }));
+    shift.to(601'000);
+    ASSERT_TRUE(until([&] {
+        auto c = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
+        if (c && c->Techs == std::vector<int>{500} && ps->m->Get(armory.ID)->Research == 0) return true;
+        ps->refreshMe();  // any word to the world brings it up to its clock
+        return false;
+    }));
+    // The player's record of the castle's techs follows.
+    ASSERT_TRUE(meSays([](const game::Player& p) {
+        return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs == std::vector<int>{500} &&
+               p.CastleTechs[0].Researching.empty();
+    }));
+    covering = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
+    EXPECT_EQ(unitWhy(*ps->cat, *ps->player(), barracks, "barracks", spear, &*covering), "");
+    select(barracks.ID);
+    tick();
+    shoot("works_barracks.png");
+}
+
+TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
+    enterVillage();
+    const auto armory = own(9), farm = own(12);
+    struct Case {
+        const char* name;
+        int away;  // ticks with something else selected
+        bool open;
+    } cases[] = {{"away for 2 ticks", 2, true}, {"away for 3 ticks", 3, false}, {"away for 4 ticks", 4, false}};
+    for (const auto& k : cases) {
+        select(armory.ID);
+        clickRow(heading + 20);
+        ASSERT_EQ(ps->armoryTech, 500) << k.name;
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(ps->armoryTech, 500) << k.name << ": drawn every tick";
+        ps->sel = farm.ID;
+        for (int i = 0; i < k.away; ++i) tick();
+        select(armory.ID);
+        EXPECT_EQ(ps->armoryTech != 0, k.open) << k.name;
+        ps->armoryTech = 0;
+    }
+    // Another armory does not show this one's page.
+    select(armory.ID);
+    clickRow(heading + 20);
+    ASSERT_EQ(ps->armoryTech, 500);
+    json twin = {{"id", 7000}, {"class", "building"}, {"type", 9}, {"x", 9}, {"y", 7}, {"owner", 7}, {"level", 1}};
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
+    select(7000);
+    EXPECT_EQ(ps->armoryTech, 0);
+}
+
+TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
+    serverShift shift(0);
+    enterVillage();
+    const auto farm = own(12);
+    ASSERT_EQ(farm.Workers, 1);
+    ASSERT_EQ(ps->player()->Idle[0], 1);
+    select(farm.ID);
+    tick();
+    shoot("works_windmill.png");
+    // Heading, the idle note, then -5 -1 +1 +5 across the panel's 282 px.
+    const double row = heading + 17 + 15;
+    clickRow(row, 14 + 2.5 * (282 + 6) / 4);  // the third button, +1
+    ASSERT_TRUE(until([&] { return toast() == "2 farmers at work."; })) << toast();
+    ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 2; }));
+    ASSERT_TRUE(meSays([](const game::Player& p) { return p.Idle[0] == 0 && p.Working[0] == 2; }));
+    // No idle farmer is left: +1 is off and sends nothing; -1 sends one home.
+    const auto sentBefore = sent("workers");
+    clickRow(row, 14 + 2.5 * (282 + 6) / 4);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(sent("workers"), sentBefore);
+    clickRow(row, 14 + 1.5 * (282 + 6) / 4);
+    ASSERT_TRUE(until([&] { return toast() == "1 farmers at work."; })) << toast();
+    ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 1; }));
+}
+
+// A level-2 house needs Masonry for level 3: in the territory of a castle that
+// has it the card sends the order; away from every castle it does not, though a
+// castle has the tech.
+TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
+    enterVillage();
+    const auto castle = own(2);
+    json c = {{"id", castle.ID}, {"class", "building"}, {"type", 2}, {"x", castle.X}, {"y", castle.Y},
+              {"owner", 7},      {"level", 1},          {"techs", {502}}};
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
+    auto house = [](std::int64_t id, int x, int y) {
+        return json{{"type", "change"},
+                    {"kind", "add"},
+                    {"entity", {{"id", id}, {"class", "building"}, {"type", 3}, {"x", x}, {"y", y}, {"owner", 7}, {"level", 2}}}};
+    };
+    ASSERT_TRUE(ps->m->Apply("change", house(8000, 40, 40).dump()));
+    ASSERT_TRUE(ps->m->Apply("change", house(8001, 9, 11).dump()));
+    // The camera stays, so no view answer brings the castle back as the world has it.
+    select(8000);
+    clickRow(heading + 20);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(sent("upgrade"), 0u);
+    tick();
+    shoot("works_upgrade_outside.png");
+    select(8001);
+    clickRow(heading + 20);
+    ASSERT_TRUE(until([&] { return sent("upgrade") == 1; }));
+    // The local world has no such house and says so.
+    ASSERT_TRUE(until([&] { return toast() == "That is not here any more."; })) << toast();
+}
+
+TEST_F(Works, BuildCardsCountTheNodesAndWaterAround) {
+    enterVillage();
+    // Beside the windmill: berries on 13,7 and the lake three cells away.
+    auto farm = ps->bonusBadges("windmill", 12, 7);
+    ASSERT_EQ(farm.size(), 2u);
+    EXPECT_EQ(farm[0].text, "+1");
+    EXPECT_TRUE(farm[0].col && *farm[0].col == colGood);
+    EXPECT_NE(farm[0].icon, nullptr);
+    EXPECT_EQ(farm[1].text, "+10%");
+    EXPECT_TRUE(farm[1].tint && *farm[1].tint == colWater);
+    // A sawmill there finds no tree and has no water bonus: one plain badge.
+    auto saw = ps->bonusBadges("sawmill", 12, 7);
+    ASSERT_EQ(saw.size(), 1u);
+    EXPECT_EQ(saw[0].text, "+0");
+    EXPECT_FALSE(saw[0].col);
+    // Two gold nodes beside 14,13 and no water within three cells.
+    auto mine = ps->bonusBadges("gold_mine", 14, 13);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].text, "+2");
+    EXPECT_TRUE(ps->bonusBadges("barn", 12, 7).empty());
+}
+
+TEST_F(Works, PicturesOfTheBuildingSections) {
+    if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    enterVillage();
+    // The gold mine is still being built, a third of a build left.
+    auto mine = own(14);
+    json soon = {{"id", mine.ID}, {"class", "building"}, {"type", 14},       {"x", mine.X},
+                 {"y", mine.Y},   {"owner", 7},          {"level", 1},       {"ready_at", ps->m->ServerNow() + 20'000}};
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump()));
+    select(mine.ID);
+    tick();
+    shoot("works_construction.png");
+    // The income tooltip of food, with the pointer over it in the top bar.
+    auto pointer = std::make_shared<int>(0);
+    hooks.replace(cursorPos, std::function<std::pair<int, int>()>([pointer] { return std::pair{*pointer, 20}; }));
+    for (std::string res : {"gold", "food"}) {
+        for (*pointer = 40; *pointer < 900 && ps->tipRes != res; *pointer += 8) tick();
+        ASSERT_EQ(ps->tipRes, res);
+        shoot("works_tip_" + res + ".png");
+    }
+    *pointer = 0;
+    // A build card beside berries and water.
+    ps->sel = 0;
+    ps->selCell = {12, 7, true};
+    tick();
+    shoot("works_build_badges.png");
+}
+
+}  // namespace
+}  // namespace playtest

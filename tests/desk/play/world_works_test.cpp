@@ -1,0 +1,182 @@
+// The local world's buildings at work, which the play screen's tests lean on:
+// every order refused for the reason and with the code a real world gives,
+// queues that run one after another on the world's clock, research that
+// lands in the castle, and collections into the stores.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "fake/world_works.hpp"
+#include "fake/world_ws.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t t0 = 1'700'000'000'000;
+
+struct village {
+    json ents = fake::villageJSON(), me = fake::playerJSON();
+    std::int64_t next = 5000;
+    json cat = fake::villageCatalogJSON(), rules = fake::villageRulesJSON();
+    fake::Works works;
+
+    fake::WorksWorld world() { return {ents, me, next, cat, rules}; }
+    json* of(int type) {
+        for (auto& e : ents)
+            if (e["type"] == type && e["owner"] == 7) return &e;
+        return nullptr;
+    }
+    std::int64_t id(int type) { return of(type)->at("id").get<std::int64_t>(); }
+    // The result frame of an order.
+    json order(json m, std::int64_t now = t0) {
+        m["id"] = 1;
+        auto out = fake::worksOrder(works, world(), m, now);
+        EXPECT_TRUE(out && !out->empty());
+        return out && !out->empty() ? out->front() : json();
+    }
+    std::vector<json> advance(std::int64_t now) { return fake::advanceWorks(works, world(), now); }
+};
+
+TEST(LocalWorks, OrdersAreRefusedWithTheWorldsCodes) {
+    struct Case {
+        const char* name;
+        std::function<void(village&)> setUp;
+        std::function<json(village&)> order;
+        const char* code;  // "" for success
+    };
+    const std::vector<Case> cases = {
+        {"no such building", nullptr, [](village&) { return json{{"op", "upgrade"}, {"entity", 99999}}; }, "not_found"},
+        {"someone else's", nullptr,
+         [](village& v) {
+             for (auto& e : v.ents)
+                 if (e["owner"] == 8 && e["class"] == "building") return json{{"op", "upgrade"}, {"entity", e["id"]}};
+             return json();
+         },
+         "forbidden"},
+        {"still being built", nullptr, [](village& v) { return json{{"op", "workers"}, {"entity", v.id(14)}, {"n", 1}}; },
+         "under_construction"},
+        {"upgrade", nullptr, [](village& v) { return json{{"op", "upgrade"}, {"entity", v.id(12)}}; }, ""},
+        {"upgrade past its tech", [](village& v) { (*v.of(12))["level"] = 2; },
+         [](village& v) { return json{{"op", "upgrade"}, {"entity", v.id(12)}}; }, "needs_tech"},
+        {"upgrade at the top", [](village& v) { (*v.of(12))["level"] = 3; },
+         [](village& v) { return json{{"op", "upgrade"}, {"entity", v.id(12)}}; }, "max_level"},
+        {"a castle is not upgraded here", nullptr, [](village& v) { return json{{"op", "upgrade"}, {"entity", v.id(2)}}; },
+         "max_level"},
+        {"upgrade without the wood", [](village& v) { v.me["wood"] = 10; },
+         [](village& v) { return json{{"op", "upgrade"}, {"entity", v.id(12)}}; }, "not_enough_resources"},
+        {"a worker", nullptr,
+         [](village& v) { return json{{"op", "train_worker"}, {"entity", v.id(2)}, {"type", 2}}; }, ""},
+        {"no such worker", nullptr,
+         [](village& v) { return json{{"op", "train_worker"}, {"entity", v.id(2)}, {"type", 9}}; }, "bad_request"},
+        {"workers come from castles", nullptr,
+         [](village& v) { return json{{"op", "train_worker"}, {"entity", v.id(5)}, {"type", 1}}; }, "forbidden"},
+        {"population before the queue",
+         [](village& v) {
+             v.me["pop"] = v.me["max_pop"];
+             v.works.queues[v.id(2)] = {json::object(), json::object()};
+         },
+         [](village& v) { return json{{"op", "train_worker"}, {"entity", v.id(2)}, {"type", 1}}; }, "population_full"},
+        {"a full castle queue", [](village& v) { v.works.queues[v.id(2)] = {json::object(), json::object()}; },
+         [](village& v) { return json{{"op", "train_worker"}, {"entity", v.id(2)}, {"type", 1}}; }, "queue_full"},
+        {"a settler ignores the queue", [](village& v) { v.works.queues[v.id(2)] = {json::object(), json::object()}; },
+         [](village& v) { return json{{"op", "train_settler"}, {"entity", v.id(2)}}; }, ""},
+        {"the castle limit", [](village& v) { v.me["settlers_training"] = 4; },
+         [](village& v) { return json{{"op", "train_settler"}, {"entity", v.id(2)}}; }, "castle_limit"},
+        {"a tier-1 unit", nullptr, [](village& v) { return json{{"op", "train"}, {"entity", v.id(5)}, {"type", 19}}; },
+         ""},
+        {"a tier-2 unit without its tech", nullptr,
+         [](village& v) { return json{{"op", "train"}, {"entity", v.id(5)}, {"type", 20}}; }, "needs_tech"},
+        {"a unit of another race", nullptr,
+         [](village& v) { return json{{"op", "train"}, {"entity", v.id(5)}, {"type", 56}}; }, "forbidden"},
+        {"the castle trains its thief with no tech", nullptr,
+         [](village& v) { return json{{"op", "train"}, {"entity", v.id(2)}, {"type", 35}}; }, ""},
+        {"workers to a site", nullptr, [](village& v) { return json{{"op", "workers"}, {"entity", v.id(12)}, {"n", 2}}; },
+         ""},
+        {"more workers than places", nullptr,
+         [](village& v) { return json{{"op", "workers"}, {"entity", v.id(12)}, {"n", 3}}; }, "no_room"},
+        {"more workers than are idle", [](village& v) { v.me["idle_workers"][0] = 0; },
+         [](village& v) { return json{{"op", "workers"}, {"entity", v.id(12)}, {"n", 2}}; }, "no_idle_workers"},
+        {"research", nullptr, [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; },
+         ""},
+        {"research in a busy armory", [](village& v) { (*v.of(9))["research"] = 503; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; }, "busy"},
+        {"research on a low armory", nullptr,
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 501}}; }, "armory_level"},
+        {"research before its needs", [](village& v) { (*v.of(9))["level"] = 2; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 501}}; }, "needs_tech"},
+        {"research known already", [](village& v) { (*v.of(2))["techs"] = {500}; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; },
+         "already_researched"},
+        {"research without the gold", [](village& v) { v.me["gold"] = 0; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; },
+         "not_enough_resources"},
+    };
+    for (const auto& k : cases) {
+        village v;
+        if (k.setUp) k.setUp(v);
+        const json r = v.order(k.order(v));
+        EXPECT_EQ(r.value("ok", false), std::string(k.code).empty()) << k.name << ": " << r.dump();
+        EXPECT_EQ(r.value("error", ""), k.code) << k.name;
+    }
+    // Ops of other parts are not the works'.
+    village v;
+    EXPECT_FALSE(fake::worksOrder(v.works, v.world(), json{{"id", 1}, {"op", "build"}}, t0));
+}
+
+TEST(LocalWorks, QueuesRunInTurnOnTheWorldsClock) {
+    village v;
+    const std::int64_t castle = v.id(2);
+    const auto food = v.me["food"].get<std::int64_t>();
+    const int idleFarmers = v.me["idle_workers"][0];
+    ASSERT_TRUE(v.order({{"op", "train_worker"}, {"entity", castle}, {"type", 1}}).value("ok", false));
+    ASSERT_TRUE(v.order({{"op", "train_worker"}, {"entity", castle}, {"type", 1}}, t0 + 10'000).value("ok", false));
+    EXPECT_EQ(v.me["food"], food - 60);
+    EXPECT_EQ((*v.of(2))["queue"], 2);
+    // The second starts when the first is done, 60 s each.
+    json q = v.order({{"op", "queue"}, {"entity", castle}}, t0 + 20'000);
+    ASSERT_EQ(q["data"]["items"].size(), 2u);
+    EXPECT_EQ(q["data"]["now"], t0 + 20'000);
+    EXPECT_EQ(q["data"]["items"][0]["ready_at"], t0 + 60'000);
+    EXPECT_EQ(q["data"]["items"][1]["ready_at"], t0 + 120'000);
+    v.advance(t0 + 59'999);
+    EXPECT_EQ(v.me["idle_workers"][0], idleFarmers);
+    v.advance(t0 + 60'000);
+    EXPECT_EQ(v.me["idle_workers"][0], idleFarmers + 1);
+    EXPECT_EQ((*v.of(2))["queue"], 1);
+    v.advance(t0 + 120'000);
+    EXPECT_EQ(v.me["idle_workers"][0], idleFarmers + 2);
+    EXPECT_EQ((*v.of(2))["queue"], 0);
+
+    // A unit comes out beside its barracks.
+    const std::size_t before = v.ents.size();
+    ASSERT_TRUE(v.order({{"op", "train"}, {"entity", v.id(5)}, {"type", 19}}, t0 + 200'000).value("ok", false));
+    v.advance(t0 + 290'000);
+    ASSERT_EQ(v.ents.size(), before + 1);
+    EXPECT_EQ(v.ents.back()["type"], 19);
+    EXPECT_EQ(v.ents.back()["owner"], 7);
+    EXPECT_LE(std::abs(v.ents.back()["x"].get<int>() - (*v.of(5))["x"].get<int>()), 1);
+}
+
+TEST(LocalWorks, ResearchLandsInTheCastleAndSitesCollect) {
+    village v;
+    v.advance(t0);  // the first look starts the collections
+    ASSERT_TRUE(v.order({{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}).value("ok", false));
+    EXPECT_EQ((*v.of(2))["researching"], json({500}));
+    const auto food = v.me["food"].get<std::int64_t>();
+    // Ten minutes later: Military science is the castle's, and the windmill
+    // (one farmer, one bush, water near) has collected once: (10 + 6) x 1.1.
+    v.advance(t0 + 600'000);
+    EXPECT_EQ((*v.of(2))["techs"], json({500}));
+    EXPECT_EQ((*v.of(2))["researching"], json::array());
+    EXPECT_EQ((*v.of(9))["research"], 0);
+    EXPECT_EQ(v.me["food"], food + 17);
+    // The tier-2 unit may now be trained; the store never overflows.
+    EXPECT_TRUE(v.order({{"op", "train"}, {"entity", v.id(5)}, {"type", 20}}, t0 + 600'000).value("ok", false));
+    v.me["max_storage"] = food + 20;
+    v.advance(t0 + 6'000'000);
+    EXPECT_EQ(v.me["food"], food + 20);
+}
+
+}  // namespace
