@@ -128,6 +128,8 @@ void playScene::goToCoord(int x, int y) {
 
 bool playScene::updateSocial() {
     if (!soc.open) return false;
+    // An Escape that closes the kit's modal closes nothing else.
+    bool modal = kit.modal.has_value();
     kit.update();
     if (soc.area) {
         if (!kit.focus.empty()) {
@@ -138,7 +140,7 @@ bool playScene::updateSocial() {
             soc.area->update();
         }
     }
-    if (!kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
+    if (!modal && !kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
         if (!kit.focus.empty()) {
             kit.focus.clear();
         } else if (soc.area) {

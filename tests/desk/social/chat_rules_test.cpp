@@ -164,13 +164,17 @@ TEST(SocialTabs, TheBarTakesTheLargestSizeThenMarginThatFits) {
             if (!l.empty()) t += textWidth(l, size) + margin;
         return t + 6 * 3;  // three gaps between four buttons
     };
+    // Just short of size 15 at the least margin: size 14 at the widest margin that fits there.
+    double m14 = 28;
+    while (m14 > 10 && need(14, m14) > need(15, 10) - 0.5) m14 -= 2;
+    ASSERT_LE(need(14, m14), need(15, 10) - 0.5);
     struct Case {
         double space, size, margin;
     } cases[] = {
         {need(15, 28), 15, 28},
         {need(15, 28) - 1, 15, 26},
         {need(15, 10), 15, 10},
-        {need(15, 10) - 0.5, 14, 28},
+        {need(15, 10) - 0.5, 14, m14},
         {need(13, 10), 13, 10},
         {10, 13, 10},  // nothing fits
     };
