@@ -79,10 +79,6 @@ void playScene::drawChat(Image& dst, const rect& body) {
 
     // The lines.
     {
-        if (c.bottom) {
-            kit.scroll("soc.chat.msgs").y = 1e12;
-            c.bottom = false;
-        }
         pane p = beginPane(dst, "soc.chat.msgs", {rx, top, rw, paneH});
         const rect clip = p.r;
         p.h3(headingOf(c.key));
@@ -92,7 +88,14 @@ void playScene::drawChat(Image& dst, const rect& body) {
         else if (c.key == "help") p.text("Everyone in the world can read this.", 13, colDim);
         else if (c.key.starts_with("zone:")) p.text("Everyone with a castle in this zone can read this.", 13, colDim);
         p.text("Right-click a line to copy it.", 13, colDim);
-        if (c.more[c.key] && p.link("Older messages")) chatLoad(c.key, c.next[c.key]);
+        auto flag = [&](const std::map<std::string, bool>& m) {
+            auto f = m.find(c.key);
+            return f != m.end() && f->second;
+        };
+        if (flag(c.more) && p.link("Older messages")) {
+            auto n = c.next.find(c.key);
+            chatLoad(c.key, n == c.next.end() ? 0 : n->second);
+        }
         const bool staff = isModerator();
         const bool calm = !dlg && !kit.modal;
         const std::string me = myHandle();
@@ -125,8 +128,13 @@ void playScene::drawChat(Image& dst, const rect& body) {
                 askReport("chat message from " + m.From, std::move(f));
             }
         }
-        if (lines.empty() && c.loaded[c.key]) p.text("No messages yet.", 13, colDim);
+        if (lines.empty() && flag(c.loaded)) p.text("No messages yet.", 13, colDim);
         p.end();
+        // To the end, now that the content's height is known.
+        if (c.bottom) {
+            p.sc->y = std::max(0.0, p.sc->h - p.r.h);
+            c.bottom = false;
+        }
     }
 
     if (c.emojiOpen) drawEmojiPicker(dst, {rx, top + paneH, rw, 150});
