@@ -149,7 +149,7 @@ void playScene::drawChat(Image& dst, const rect& body) {
     {
         fillRect(dst, rx, y + h - 70, rw, 1, colLine);
         pane p = beginPane(dst, "soc.chat.in", {rx, y + h - 70, rw, 70});
-        p.cy = 4;
+        p.cy = 0;  // the input and its label fill the band without a scroll bar
         p.input(chatInput, "Message (Enter sends)", rw - 250, chatMax);
         p.lower(20);
         if (p.button("Emoji", true)) {
