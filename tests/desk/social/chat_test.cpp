@@ -2,6 +2,8 @@
 // counts and mentions, sending and its failures, the emoji pane.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/utf8.hpp"
 #include "social_rig.hpp"
 
@@ -238,6 +240,89 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_TRUE(c.emojiErr.empty());
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 2u);
+}
+
+TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
+    enterVillage();
+    openChat();
+    auto& c = ps->soc.chat;
+    ps->chatShow("zone:1");
+    ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
+    std::size_t asked = requestsTo("/api/chat/zones");
+    srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", nlohmann::json::array()}}));
+    clock.advance(std::chrono::seconds(25));
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(requestsTo("/api/chat/zones"), asked);
+    clock.advance(std::chrono::seconds(6));
+    ASSERT_TRUE(until([&] { return c.key == "global"; }));
+    EXPECT_EQ(requestsTo("/api/chat/zones"), asked + 1);
+    EXPECT_TRUE(c.zones.empty());
+    // A line of a zone not on the list asks for the list at the next chance.
+    srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", {5, 1}}}));
+    srv.push(R"({"type":"chat","message":{"id":950,"channel":"zone","zone":5,"from":{"id":9,"handle":"Oswin"},"text":"new zone"}})");
+    ASSERT_TRUE(until([&] { return c.zones == std::vector<int>{1, 5}; }));
+    EXPECT_EQ(requestsTo("/api/chat/zones"), asked + 2);
+    EXPECT_EQ(lines("zone:5").back().Text, "new zone");
+}
+
+TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
+    signedInAs(true, 1);
+    enterVillage();
+    openChat();
+    tick();
+    auto& c = ps->soc.chat;
+    const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
+    rect r = ps->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
+    const int lineY = int(paneBottom - 25);
+    // Copy: a right click over the line.
+    std::string copied;
+    hooks.replace(desk::clipSet, [&](std::string_view t) { copied = t; });
+    bool right = true;
+    hooks.replace(desk::rightClicked, [&] { return std::exchange(right, false); });
+    pointAt(int(rx + 100), lineY);
+    tick();
+    EXPECT_EQ(copied, "[" + desk::socTimeMs(last.At) + "] " + last.From + ": " + last.Text);
+    EXPECT_EQ(ps->soc.msg, "Copied.");
+    // Report: the mark at the line's right end asks first, then sends the order.
+    const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
+    clickAt(markX, lineY + 3);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Report");
+    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + last.From + "?");
+    auto report = ps->dlg->buttons[0].fn;
+    ps->dlg.reset();
+    report();
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "Reported. Thank you."; }));
+    for (const auto& t : srv.received()) {
+        auto j = nlohmann::json::parse(t, nullptr, false);
+        if (j.value("op", "") != "report") continue;
+        EXPECT_EQ(j["kind"], "chat");
+        EXPECT_EQ(j["channel"], "global");
+        EXPECT_EQ(j["ref"], std::to_string(last.ID));
+    }
+    // Delete: the line goes from every channel it was filed under.
+    c.put("help", last);
+    clickAt(markX - 24, lineY + 3);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Delete message");
+    auto del = ps->dlg->buttons[0].fn;
+    ps->dlg.reset();
+    del();
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "Message deleted."; }));
+    auto has = [&](const std::string& key) {
+        for (const auto& m : lines(key))
+            if (m.ID == last.ID) return true;
+        return false;
+    };
+    EXPECT_FALSE(has("global"));
+    EXPECT_FALSE(has("help"));
+    EXPECT_EQ(lines("global").size(), 59u);
+    // A player who is no moderator gets no trash mark.
+    signedInAs(false, 0);
+    clickAt(markX - 24, lineY + 3);
+    EXPECT_FALSE(ps->dlg);
 }
 
 TEST_F(Chat, Screenshots) {

@@ -45,7 +45,8 @@ protected:
     }
     // The cursor rests at (x, y) for the marks and hovers.
     void pointAt(int x, int y) {
-        gfx::input().mouseX = x, gfx::input().mouseY = y;
+        gfx::input().mouseX = x;
+        gfx::input().mouseY = y;
     }
     std::size_t requestsTo(const std::string& path) { return srv.requests(path).size(); }
     void type(const std::string& text) {
