@@ -165,11 +165,12 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     EXPECT_EQ(input(), "   ");
     // Refused by the world: a zone the player has no castle in.
     ps->chatShow("zone:9");
+    ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
     type("hello zone nine");
     ps->chatSend();
     EXPECT_EQ(input(), "");  // emptied while the order is out
     ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
-    EXPECT_EQ(c.err, "You have no castle in that zone");
+    EXPECT_EQ(c.err, "You have no castle in that zone.");
     EXPECT_EQ(input(), "hello zone nine");
     EXPECT_EQ(sent("chat"), orders + 1);
     // Editing the text drops the error line; going back to the failed text does not bring it back.
