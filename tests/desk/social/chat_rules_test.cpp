@@ -12,6 +12,7 @@
 #include "desk/social/rest.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/kit.hpp"
 
 namespace {
 
@@ -223,6 +224,54 @@ TEST(Emoji, CodesInOrderAndLabelsWithoutColons) {
     EXPECT_EQ(emojiLabel("::"), "");
     EXPECT_EQ(emojiLabel(":a:b:"), "a:b");
     EXPECT_EQ(emojiLabel("😀"), "😀");
+}
+
+}  // namespace
+
+namespace {
+
+// The pager's buttons at their places on a pane of 600 by 200: one frame, one click.
+struct pagerRun {
+    int went = 0;
+    double height = 0;
+    void frame(int page, int pages, std::optional<std::pair<int, int>> at) {
+        desk::kit = desk::kitState{};
+        desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
+        Image img(600, 200);
+        auto p = desk::beginPane(img, "pager", {0, 0, 600, 200});
+        double before = p.cy;
+        desk::pager(p, page, pages, [this](int n) { went = n; });
+        height = p.cy - before;
+        p.end();
+        desk::pendingClick = {};
+    }
+};
+
+TEST(Pager, NothingBelowTwoPagesAndTheEndsDisabled) {
+    ASSERT_TRUE(loadFontOnce());
+    pagerRun run;
+    for (int pages : {0, 1}) {
+        run.frame(1, pages, std::nullopt);
+        EXPECT_EQ(run.height, 0) << pages;
+    }
+    // The row: "Previous" from x 14, then the label, then "Next"; 30 high and 6 below.
+    const int prevX = 20, rowY = 20;
+    const int nextX = int(14 + textWidth("Previous", 14) + 26 + 8 + textWidth("page 1 of 3", 14) + 4 + 8 + 10);
+    run.frame(1, 3, std::nullopt);
+    EXPECT_EQ(run.height, 36);
+    struct Case {
+        int page, x, went;
+    } cases[] = {
+        {1, prevX, 0},  // no page before the first
+        {1, nextX, 2},
+        {2, prevX, 1},
+        {3, nextX, 0},  // no page after the last
+    };
+    for (const auto& c : cases) {
+        run.went = 0;
+        run.frame(c.page, 3, std::pair{c.x, rowY});
+        EXPECT_EQ(run.went, c.went) << c.page << " at " << c.x;
+    }
 }
 
 }  // namespace
