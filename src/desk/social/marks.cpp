@@ -5,6 +5,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
+#include "platform/utf8.hpp"
 
 namespace desk {
 
@@ -103,17 +104,19 @@ void playScene::askDeleteChat(const chatMsg& line) {
 }
 
 void playScene::openProfile(std::int64_t id, const std::string& name) {
-    // Profiles come later; a player's name already leads to a direct conversation.
-    std::weak_ptr<playScene> weak = weak_from_this();
-    ask(name, dialogLines({"Player profiles are not available yet."}),
-        {{"Chat",
-          [weak, id, name] {
-              if (auto self = weak.lock()) {
-                  self->openSocial(socChat);
-                  self->chatShowDM(name, id);
-              }
-          }},
-         {"Close", nullptr}});
+    // Profiles come later; another player's name already leads to a direct conversation.
+    std::vector<dialogButton> buttons;
+    if (!platform::utf8::equalFold(name, myHandle())) {
+        std::weak_ptr<playScene> weak = weak_from_this();
+        buttons.push_back({"Chat", [weak, id, name] {
+                               if (auto self = weak.lock()) {
+                                   self->openSocial(socChat);
+                                   self->chatShowDM(name, id);
+                               }
+                           }});
+    }
+    buttons.push_back({"Close", nullptr});
+    ask(name, dialogLines({"Player profiles are not available yet."}), std::move(buttons));
 }
 
 }  // namespace desk

@@ -354,6 +354,15 @@ TEST_F(Chat, Screenshots) {
     tick();
     tick();
     shot("social-help.png");
+    // A moderator's marks on the line under the pointer.
+    signedInAs(true, 1);
+    ps->chatShow("global");
+    tick();
+    tick();
+    rect r = ps->socialRect(*g);
+    pointAt(int(r.x + 400), int(r.y + r.h - 82 - 70 + 52 - 25));
+    tick();
+    shot("social-marks.png");
 }
 
 }  // namespace
