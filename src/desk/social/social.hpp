@@ -14,6 +14,8 @@ namespace desk {
 
 // For paged lists: "Previous", "page %d of %d", "Next" on one row; nothing below 2 pages.
 void pager(pane& p, int page, int pages, const std::function<void(int)>& goTo);
+// The top bar's social button for a width and a count of unread lines and messages.
+std::string socialButtonLabel(double width, int unread);
 // Whether the right mouse button went down this frame (replaceable for tests).
 extern std::function<bool()> rightClicked;
 // Dialog text: each line wrapped to 400 px at size 15 and each piece cut to fit.

@@ -6,6 +6,7 @@
 
 #include "core/auth/account.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/input.hpp"
@@ -255,11 +256,16 @@ void playScene::drawSocialPending(Image& dst, const rect& body) {
     p.end();
 }
 
+std::string socialButtonLabel(double width, int unread) {
+    std::string label = unread > 0 ? "Social (" + std::to_string(unread) + ")" : "Social";
+    if (width < textWidth(label, 16) + 16) label = unread > 0 ? "Soc " + std::to_string(unread) : "Soc";
+    return label;
+}
+
 void playScene::drawSocialButton(Image& dst) {
     int n = socialUnread();
     rect b = topButton(6);
-    std::string label = n > 0 ? "Social (" + std::to_string(n) + ")" : "Social";
-    if (b.w < textWidth(label, 16) + 16) label = n > 0 ? "Soc " + std::to_string(n) : "Soc";
+    std::string label = socialButtonLabel(b.w, n);
     if (n > 0) strokeRect(dst, b.x - 4, b.y - 4, b.w + 8, b.h + 8, 2, colGold);
     if (buttonColored(dst, b, label, true, colButton, colButtonH)) {
         if (soc.open) soc.open = false;

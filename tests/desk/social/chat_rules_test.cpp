@@ -275,3 +275,23 @@ TEST(Pager, NothingBelowTwoPagesAndTheEndsDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SocialButton, ShortensItsLabelWhenTheSlotIsNarrow) {
+    ASSERT_TRUE(loadFontOnce());
+    const double social = textWidth("Social", 16) + 16, counted = textWidth("Social (12)", 16) + 16;
+    struct Case {
+        double width;
+        int unread;
+        std::string label;
+    } cases[] = {
+        {social, 0, "Social"},
+        {social - 1, 0, "Soc"},
+        {counted, 12, "Social (12)"},
+        {counted - 1, 12, "Soc 12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desk::socialButtonLabel(c.width, c.unread), c.label) << c.width;
+}
+
+}  // namespace
