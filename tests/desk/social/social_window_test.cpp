@@ -2,6 +2,10 @@
 // maximising, the keys while it is open and the top bar's button.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "desk/ui/textarea.hpp"
+
 #include "social_rig.hpp"
 
 namespace socialtest {
@@ -116,6 +120,33 @@ TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     EXPECT_EQ(g->scene.get(), ps.get());
 }
 
+TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
+    enterVillage();
+    desk::textArea a, other;
+    Image img(800, 400);
+    auto frame = [&](std::optional<std::pair<int, int>> at) {
+        desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
+        auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
+        ps->areaBox(p, a, 100);
+        ps->areaBox(p, other, 100);
+        p.end();
+        desk::pendingClick = {};
+    };
+    kit.focus = std::string(desk::chatInput);
+    frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
+    EXPECT_EQ(ps->soc.area, &a);
+    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_TRUE(kit.consumed);
+    kit.consumed = false;
+    frame(std::nullopt);
+    EXPECT_TRUE(a.focused);
+    EXPECT_FALSE(other.focused);
+    frame(std::pair{200, 170});  // the second, below it
+    EXPECT_EQ(ps->soc.area, &other);
+    EXPECT_FALSE(a.focused);
+    ps->soc.area = nullptr;
+}
+
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     enterVillage();
     key(gfx::Key::Enter);
@@ -156,6 +187,42 @@ TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     EXPECT_FALSE(ps->soc.moving);
     // The click on the window never reached the map beneath.
     EXPECT_EQ(ps->sel, 0);
+}
+
+TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    tick();
+    rect r = ps->socialRect(*g);
+    auto& in = gfx::input();
+    int gx = int(r.x + r.w) - 8, gy = int(r.y + r.h) - 8;
+    in.click(gx, gy);
+    tick();
+    ASSERT_TRUE(ps->soc.resizing);
+    struct Case {
+        int dx, dy;
+        double w, h;
+    } cases[] = {
+        {100, 50, r.w + 100, r.h + 50},
+        {1000, 1000, g->w - r.x, g->h - r.y},  // no further than the game window's edges
+        {-600, -600, 740, 440},                // no smaller than the least size
+    };
+    for (const auto& c : cases) {
+        in.mouseX = gx + c.dx, in.mouseY = gy + c.dy;
+        tick();
+        EXPECT_DOUBLE_EQ(ps->soc.w, c.w) << c.dx;
+        EXPECT_DOUBLE_EQ(ps->soc.h, c.h) << c.dy;
+    }
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_FALSE(ps->soc.resizing);
+    // Maximised, the grip does nothing.
+    ps->soc.maximized = true;
+    r = ps->socialRect(*g);
+    in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
+    tick();
+    EXPECT_FALSE(ps->soc.resizing);
+    in.mouseHeld.fill(0);
 }
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
