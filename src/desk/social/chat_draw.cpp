@@ -55,7 +55,7 @@ void playScene::drawChat(Image& dst, const rect& body) {
         // Direct conversations this visit has seen.
         bool any = false;
         for (const auto& [key, lines] : c.msgs) {
-            if (!key.starts_with("dm:")) continue;
+            if (!key.starts_with("dm:") || key.size() == 3) continue;
             if (!any) p.h3("Direct");
             any = true;
             if (p.button(key.substr(3), c.key != key)) chatShow(key);

@@ -326,6 +326,41 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     EXPECT_FALSE(ps->dlg);
 }
 
+TEST_F(Chat, ASendersNameStartsADirectConversation) {
+    enterVillage();
+    openChat();
+    tick();
+    const desk::chatMsg last = lines("global").back();
+    ASSERT_EQ(last.From, "Brann");
+    rect r = ps->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
+    // The name follows the time in brackets.
+    const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
+    clickAt(int(nameX), int(paneBottom - 25));
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Brann");
+    ASSERT_EQ(ps->dlg->buttons[0].label, "Chat");
+    auto chatWith = ps->dlg->buttons[0].fn;
+    ps->dlg.reset();
+    chatWith();
+    EXPECT_EQ(ps->soc.chat.key, "dm:brann");
+    type("Hello Brann");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
+    EXPECT_EQ(lines("dm:brann").back().ToID, 11);
+    EXPECT_TRUE(ps->soc.chat.err.empty());
+    // A conversation whose player is not known by id says how to reach them instead of losing the text.
+    ps->chatShow("dm:nobody");
+    ASSERT_TRUE(until([&] { return ps->soc.chat.err == "No such player"; }));  // its history is refused
+    type("hi");
+    auto orders = sent("chat");
+    ps->chatSend();
+    EXPECT_EQ(ps->soc.chat.err, "Open this conversation from the player's name to write to them.");
+    EXPECT_EQ(input(), "hi");
+    EXPECT_EQ(sent("chat"), orders);
+}
+
 TEST_F(Chat, Screenshots) {
     if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
     enterVillage();
