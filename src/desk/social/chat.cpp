@@ -10,6 +10,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "desk/services.hpp"
+#include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/encode.hpp"

@@ -1,7 +1,9 @@
 // The social window's road to the world's HTTP interface: JSON calls with the
 // game token as bearer, and the one sentence shown for a failed call.
 #pragma once
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
