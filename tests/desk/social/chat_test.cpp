@@ -150,7 +150,9 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     EXPECT_EQ(input(), "");
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
-        if (j.value("op", "") == "chat" && j.value("channel", "") == "direct") EXPECT_EQ(j["to_id"], 8);
+        if (j.is_object() && j.value("op", "") == "chat" && j.value("channel", "") == "direct") {
+            EXPECT_EQ(j["to_id"], 8);
+        }
     }
 }
 
@@ -298,7 +300,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     ASSERT_TRUE(until([&] { return ps->soc.msg == "Reported. Thank you."; }));
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
-        if (j.value("op", "") != "report") continue;
+        if (!j.is_object() || j.value("op", "") != "report") continue;
         EXPECT_EQ(j["kind"], "chat");
         EXPECT_EQ(j["channel"], "global");
         EXPECT_EQ(j["ref"], std::to_string(last.ID));
