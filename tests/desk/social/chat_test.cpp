@@ -148,12 +148,15 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     EXPECT_EQ(mine.From, "Tester");
     EXPECT_EQ(mine.To, "Mira");
     EXPECT_EQ(input(), "");
+    int direct = 0;
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
         if (j.is_object() && j.value("op", "") == "chat" && j.value("channel", "") == "direct") {
             EXPECT_EQ(j["to_id"], 8);
+            ++direct;
         }
     }
+    EXPECT_EQ(direct, 1);
 }
 
 TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
@@ -298,13 +301,16 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     ps->dlg.reset();
     report();
     ASSERT_TRUE(until([&] { return ps->soc.msg == "Reported. Thank you."; }));
+    int reports = 0;
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
         if (!j.is_object() || j.value("op", "") != "report") continue;
+        ++reports;
         EXPECT_EQ(j["kind"], "chat");
         EXPECT_EQ(j["channel"], "global");
         EXPECT_EQ(j["ref"], std::to_string(last.ID));
     }
+    EXPECT_EQ(reports, 1);
     // Delete: the line goes from every channel it was filed under.
     c.put("help", last);
     clickAt(markX - 24, lineY + 3);
