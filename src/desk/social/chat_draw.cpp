@@ -99,9 +99,10 @@ void playScene::drawChat(Image& dst, const rect& body) {
         const bool staff = isModerator();
         const bool calm = !dlg && !kit.modal;
         const std::string me = myHandle();
+        static const std::vector<chatMsg> none;
         auto it = c.msgs.find(c.key);
-        // A copy: a click below may change the list (a delete, a reply filed).
-        std::vector<chatMsg> lines = it == c.msgs.end() ? std::vector<chatMsg>{} : it->second;
+        // What a click on a line starts (a dialog, a load) changes the lines only later.
+        const std::vector<chatMsg>& lines = it == c.msgs.end() ? none : it->second;
         for (const auto& m : lines) {
             std::string prefix = "[" + socTimeMs(m.At) + "] ";
             std::string line = prefix + m.From + ": " + m.Text;
