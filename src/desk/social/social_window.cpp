@@ -108,6 +108,8 @@ std::string playScene::nameOf(std::int64_t id) {
 void playScene::openSocial(int tab) {
     bool was = soc.open;
     soc.open = true;
+    castleMenu = false;
+    navOpen = false;
     setSocialTab(tab);
     if (!was) keepVisible(g, true);
 }

@@ -149,7 +149,9 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     enterVillage();
+    ps->castleMenu = true;  // the navigation bar's menu closes as the window opens
     key(gfx::Key::Enter);
+    EXPECT_FALSE(ps->castleMenu);
     EXPECT_TRUE(ps->soc.open);
     EXPECT_EQ(ps->soc.tab, desk::socChat);
     EXPECT_EQ(kit.focus, desk::chatInput);
