@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!quit) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Now and then a neighbour says something in the chat.
+    for (int tick = 1, said = 0; !quit; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (tick % 450 == 0) fake::neighbourSays(game, world, said++);
+    }
     return 0;
 }

@@ -28,7 +28,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     worldListRoutes(login, game.logins, game.worlds);
     basicRoutes(world, "world");
     // The lived-in map; its own who-am-I gives way to the world's, which knows who joined.
-    servePlay(world, {.village = true});
+    game.play = servePlay(world, {.village = true});
     worldRoutes(world, "local", game.logins, game.worlds);
     return game;
 }
@@ -40,6 +40,23 @@ void listLocalWorld(LocalGame& game, const std::string& worldURL) {
                            .zones = {{.number = 1, .name = "Northreach", .players = 1, .percent = 12, .recommended = true},
                                      {.number = 2, .name = "Saltmarsh", .players = 0, .percent = 3},
                                      {.number = 3, .name = "Emberfell", .players = 4, .percent = 41}}});
+}
+
+void neighbourSays(LocalGame& game, Server& world, int n) {
+    if (!game.play) return;
+    struct line {
+        const char* channel;
+        std::int64_t from;
+        const char* text;
+    };
+    static constexpr line lines[] = {
+        {"global", 9, "Anyone seen the goblins near {18,13} today?"},
+        {"help", 11, "Does the windmill need water close by?"},
+        {"global", 8, "@Tester, care to trade wood for iron?"},
+        {"zone", 11, "Northreach, keep your gates shut tonight."},
+    };
+    const line& l = lines[std::size_t(n) % std::size(lines)];
+    game.play->chat().say(world, l.channel, l.from, std::string(l.channel) == "zone" ? "1" : "", l.text);
 }
 
 }  // namespace fake

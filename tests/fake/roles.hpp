@@ -9,6 +9,7 @@
 #include "fake/login_routes.hpp"
 #include "fake/server.hpp"
 #include "fake/world_routes.hpp"
+#include "fake/world_ws.hpp"
 
 namespace fake {
 
@@ -27,7 +28,10 @@ inline const std::string demoUser = "demo", demoEmail = "demo@quorvane.test", de
 struct LocalGame {
     std::shared_ptr<LoginStore> logins = std::make_shared<LoginStore>();
     std::shared_ptr<WorldStore> worlds = std::make_shared<WorldStore>();
+    std::shared_ptr<PlayState> play;  // the world's socket side and its chat
 };
+// The neighbours' n-th line in the local world's chat (qvfake says one now and then).
+void neighbourSays(LocalGame& game, Server& world, int n);
 // Installs the login routes with the world list on login, and the world's
 // routes with play on world; the demo account is added.
 LocalGame serveLocalGame(Server& login, Server& world);

@@ -121,6 +121,8 @@ struct Play final : PlayState {
     int refusal = 0;
     bool quiet = false;
     std::size_t sockets = 0;
+    std::unique_ptr<WorldChat> talk = std::make_unique<WorldChat>(playerJSON());
+    WorldChat& chat() override { return *talk; }
 
     void refuse(int status) override {
         std::lock_guard l(mu);
@@ -314,6 +316,7 @@ struct Play final : PlayState {
             return c.send(visionOf(x0, y0, x1, y1, seenArea()).dump());
         }
         if (!m.contains("id") || silent()) return;
+        if (talk->order(*srv, c, m)) return;
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;
@@ -461,6 +464,7 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     play->srv = &s;
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);
+    play->talk->routes(s);
     s.websocket("/ws", {.accept = [play](const Request& r) { return play->admit(r); },
                         .onOpen = [play](WsConn& c) { play->open(c); },
                         .onText = [play](WsConn& c, const std::string& t) { play->text(c, t); }});

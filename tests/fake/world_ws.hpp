@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fake/server.hpp"
+#include "fake/world_chat.hpp"
 
 namespace fake {
 
@@ -40,13 +41,16 @@ public:
     virtual void silence(bool on) = 0;
     // Sockets opened so far.
     virtual std::size_t opened() const = 0;
+    // The world's chat.
+    virtual WorldChat& chat() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket
 // only; it sends a snapshot, a vision frame and a "me" frame on opening and
 // answers "me", "view" and orders; "build", and the orders of buildings at
 // work (world_works.hpp), change the map and the player's stocks as the real
-// world does), GET /api/catalog and GET /api/rules.
+// world does), GET /api/catalog and GET /api/rules, and the chat
+// (world_chat.hpp).
 std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt = {});
 
 // The small rule book the fake world serves, and the one of the village (whose

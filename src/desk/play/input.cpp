@@ -3,6 +3,7 @@
 
 #include "desk/screens/worlds_scene.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
 
 namespace desk {
@@ -20,6 +21,11 @@ void playScene::update(Game& game) {
         return;
     if (in.justPressed(gfx::Key::Escape)) {
         leaveTo(newWorldsScene(game));
+        return;
+    }
+    if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !kit.modal) {
+        openSocial(socChat);
+        kit.focus = std::string(chatInput);
         return;
     }
     rect mr = mapRect(game);

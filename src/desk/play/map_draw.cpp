@@ -81,6 +81,10 @@ void playScene::draw(Game& game, Image& dst) {
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;
+    // A click on the open social window is its own and no layer's under it.
+    const click socClick = pendingClick;
+    const bool socHit = soc.open && pendingClick.ok && socialRect(game).has(pendingClick.x, pendingClick.y);
+    if (socHit) pendingClick.ok = false;
     updateThreats();
     // The open drop-downs take the clicks that land on them; nothing under them sees those.
     const click navClick = pendingClick;
@@ -92,11 +96,14 @@ void playScene::draw(Game& game, Image& dst) {
     if (!wm.open) drawVisionToggle(dst);
     drawTopBar(game, dst);
     drawSide(game, dst);
+    if (socHit) pendingClick = socClick;
+    drawSocial(game, dst);
+    if (socHit) pendingClick.ok = false;
     drawWorldMap(game, dst);
     drawMapButton(dst);
     drawNavButtons(dst);
-    // Later layers (research, settlers, social window, world map, feedback,
-    // navigation) are drawn here in that order once they exist.
+    // Later layers (research and settlers before the social window, feedback
+    // after the world map) are drawn in that order once they exist.
     drawStatus(game, dst, mr);
     drawIncomeTip(dst);
     drawToast(dst, mr);

@@ -184,7 +184,8 @@ void playScene::drawNavButtons(Image& dst) {
         drawText(dst, "Wiki", wb.x + 4, wb.y + wb.h + 8, 13, colText);
     }
 
-    // Slots 6 (social) and 7 (world map) belong to their own windows.
+    drawSocialButton(dst);
+    // Slot 7 (world map) belongs to its own window.
 
     if (button(dst, gotoButton(), "Go to", true)) {
         castleMenu = false;

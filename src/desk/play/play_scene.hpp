@@ -2,6 +2,7 @@
 // drawing and dialog live in files of their own; this header holds the one
 // object they all work on.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +34,8 @@
 #include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
 #include "desk/play/queues.hpp"
+#include "desk/social/rest.hpp"
+#include "desk/social/social_state.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
@@ -40,6 +44,7 @@ namespace desk {
 
 struct panel;
 struct badge;
+class pane;
 
 class playScene final : public scene, public std::enable_shared_from_this<playScene> {
 public:
@@ -128,13 +133,8 @@ public:
         double richW = -1, richTotal = 0, scroll = 0;
         std::int64_t richVer = -1;
     } wel;
-    // The social window's place and tab (the window itself is drawn elsewhere).
-    struct socialState {
-        bool open = false, maximized = false;
-        int tab = 0;
-        double ox = 0, oy = 0;
-        double w = 0, h = 0;  // the user's size; 0 for the default
-    } soc;
+    // The social window and its chat (social/).
+    socialState soc;
     // The research window (drawn elsewhere): open flag and its floating box.
     bool techOpen = false;
     winBox techWin;
@@ -250,10 +250,49 @@ public:
     bool navUpdate();
     bool updateFeedback() { return false; }
     bool updateTechScreen() { return false; }
-    bool updateSocial() { return false; }
     bool updateSettlerMap() { return false; }
     bool navCovers(int x, int y) const;
-    void onChat(std::string_view, std::string_view) {}
+
+    // The social window (social/social_window.cpp).
+    bool updateSocial();
+    void drawSocial(Game& g, Image& dst);
+    void setSocialTab(int tab);
+    rect socialDef(const Game& g) const;
+    rect socialBounds(const Game& g) const;
+    bool socTabShown(int tab) const;
+    std::array<std::string, socTabs> socTabLabels() const;
+    void socialMove(const Game& g, std::span<const rect> buttons, const rect& r);
+    void socialGripDraw(Image& dst, const Game& g, const rect& r);
+    void drawSocialPending(Image& dst, const rect& body);
+    void drawSocialButton(Image& dst);
+    int socialUnread() const;
+    std::string nameOf(std::int64_t id);
+    void areaBox(pane& p, textArea& a, double h);
+    bool isModerator() const;
+    // The world's HTTP interface (social/rest.cpp): done runs on the frame loop while this screen lives.
+    void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done);
+    // The chat (social/chat.cpp, chat_draw.cpp, emoji.cpp).
+    void onChat(std::string_view kind, std::string_view raw);
+    void fileChat(const platform::json& line, bool live);
+    void chatOpened();
+    void chatShow(const std::string& key);
+    void chatShowDM(const std::string& name, std::int64_t id);
+    void chatLoad(const std::string& key, std::uint64_t before);
+    void chatZones();
+    void chatSend();
+    void drawChat(Image& dst, const rect& body);
+    void loadEmoji();
+    void drawEmojiPicker(Image& dst, const rect& r);
+    std::string myHandle() const;
+    std::string myEmpire() const;
+    // Report and trash marks (social/marks.cpp).
+    bool markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash);
+    bool reportMark(Image& dst, const rect& area, const rect& clip);
+    bool trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
+    void reportSay(std::string text, bool bad);
+    void askReport(const std::string& what, game::Fields fields);
+    void askDeleteChat(const chatMsg& line);
+    void openProfile(std::int64_t id, const std::string& name);
 
     // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
     std::map<std::pair<const void*, int>, Image> scaledSprites;
@@ -274,6 +313,7 @@ public:
     bool updateWorldMap();
     // The window and its picture square.
     std::pair<rect, rect> worldMapRects(const Game& g) const;
+    // The area the overlays (the world map, the maximised social window) keep to.
     rect overlayRect(const Game& g) const;
     bool wmDetailCovers(const rect& sq, const game::MmView& v) const;
     void wmRefreshDetail(const rect& sq, const game::MmView& v);

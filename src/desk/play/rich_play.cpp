@@ -82,34 +82,10 @@ void playScene::askOpenURL(const std::string& address) {
     ask("Open website", std::move(lines), {{"Open", [address] { openURL(address); }}, {"Cancel", nullptr}});
 }
 
-void playScene::openSocial(int tab) {
-    bool was = soc.open;
-    soc.tab = tab;
-    soc.open = true;
-    if (!was) keepVisible(g, true);
-}
-
 namespace {
 // The map area above the navigation bar: floating windows stay inside it.
 rect floatArea(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
 }  // namespace
-
-rect playScene::socialRect(const Game& gm) const {
-    rect m = mapRect(gm), a = floatArea(m);
-    if (soc.maximized) return a;
-    double dw = std::min(std::max(2.0 / 3.0 * std::max(m.w / 2, 760.0), 740.0), a.w);
-    double dh = std::min(std::max(1.1 * std::max(m.h / 2, 480.0), 440.0), a.h);
-    double dx = a.x + (a.w - dw) / 2, dy = a.y + (a.h - dh) / 2;
-    double w = dw, h = dh;
-    if (soc.w > 0 && soc.h > 0) {
-        double maxW = gm.w - dx, maxH = gm.h - dy;
-        w = std::clamp(soc.w, std::min(740.0, maxW), maxW);
-        h = std::clamp(soc.h, std::min(440.0, maxH), maxH);
-    }
-    double x = std::max(a.x, std::min(dx + soc.ox, a.x + a.w - w));
-    double y = std::max(a.y, std::min(dy + soc.oy, a.y + a.h - h));
-    return {x, y, w, h};
-}
 
 rect playScene::techPanelRect(const Game& gm) const {
     rect m = mapRect(gm), a = floatArea(m);
@@ -128,11 +104,6 @@ void playScene::keepVisible(const Game& gm, bool social) {
         techWin.ox += dx;
         techWin.oy += dy;
     }
-}
-
-void playScene::goToCoord(int x, int y) {
-    centreOn(x, y);
-    soc.open = false;
 }
 
 void playScene::drawWelcomeText(Image& dst, const rect& body, const std::string& text) {

@@ -91,6 +91,16 @@ void kitState::setChoice(std::string_view id, std::string_view v) {
     else sel.emplace(std::string(id), std::string(v));
 }
 
+void kitState::insertAtCaret(std::string_view id, std::string_view text) {
+    auto it = fields.find(id);
+    if (it == fields.end()) return;
+    auto& f = it->second;
+    f.ed.sync(f.value);
+    f.ed.insert(f.value, platform::utf8::decode(text), f.max);
+    f.ed.remember(f.value);
+    focus = id;
+}
+
 void kitState::update() {
     enterID.clear();
     if (modal) {

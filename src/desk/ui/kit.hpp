@@ -95,6 +95,9 @@ struct kitState {
     void setCheck(std::string_view id, bool v);
     std::string choice(std::string_view id) const;
     void setChoice(std::string_view id, std::string_view v);
+    // Puts text in at the caret of the input id (replacing a selection, within
+    // its limit) and gives that input the focus; nothing when there is no such input.
+    void insertAtCaret(std::string_view id, std::string_view text);
 
 private:
     desk::field& fieldOf(std::string_view id, int max);

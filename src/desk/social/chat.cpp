@@ -1,0 +1,286 @@
+// The chat's channels: filing lines, frames from the link, history, the zone
+// list and sending.
+#include "desk/social/chat.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/services.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+#include "platform/encode.hpp"
+#include "platform/jsonrec.hpp"
+#include "platform/utf8.hpp"
+
+#include <utf8proc.h>
+
+namespace desk {
+
+using namespace std::chrono_literals;
+namespace utf8 = platform::utf8;
+
+void chatTab::init() {
+    if (key.empty()) key = "global";
+}
+
+bool chatTab::put(const std::string& k, chatMsg m) {
+    init();
+    auto& list = msgs[k];
+    // Lines without an id are never taken for copies of each other.
+    if (m.ID != 0 && std::any_of(list.begin(), list.end(), [&](const chatMsg& o) { return o.ID == m.ID; }))
+        return false;
+    list.push_back(std::move(m));
+    std::stable_sort(list.begin(), list.end(), [](const chatMsg& a, const chatMsg& b) { return a.ID < b.ID; });
+    if (list.size() > chatKeep) list.erase(list.begin(), list.end() - std::ptrdiff_t(chatKeep));
+    return true;
+}
+
+bool chatTab::hasZone(int z) const { return std::find(zones.begin(), zones.end(), z) != zones.end(); }
+
+std::pair<std::string, std::string> chatParts(std::string_view key) {
+    if (key.starts_with("zone:")) return {"zone", std::string(key.substr(5))};
+    if (key.starts_with("dm:")) return {"direct", std::string(key.substr(3))};
+    return {std::string(key), ""};
+}
+
+std::string lowerName(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) utf8::append(out, char32_t(utf8proc_tolower(utf8proc_int32_t(utf8::next(s, i)))));
+    return out;
+}
+
+std::string chatKey(std::string_view channel, std::string_view me, std::string_view from, std::string_view to) {
+    if (channel == "help" || channel == "empire" || channel == "global") return std::string(channel);
+    return "dm:" + lowerName(utf8::equalFold(from, me) ? to : from);
+}
+
+std::string chatKeyOf(std::string_view channel, std::string_view me, const chatMsg& m) {
+    if (channel == "zone") return "zone:" + std::to_string(m.Zone);
+    return chatKey(channel, me, m.From, m.To);
+}
+
+namespace {
+std::uint64_t idOf(const json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    std::int64_t i = ji(v);
+    return i > 0 ? std::uint64_t(i) : 0;
+}
+}  // namespace
+
+std::pair<chatMsg, std::string> chatMsgOf(const json& v) {
+    chatMsg m;
+    const json& from = jm(v, "from");
+    const json& to = jm(v, "to");
+    m.ID = idOf(jat(v, "id"));
+    m.From = js(from, "handle");
+    m.FromID = ji(from, "id");
+    m.To = js(to, "handle");
+    m.ToID = ji(to, "id");
+    m.Text = js(v, "text");
+    m.At = ji(v, "at");
+    m.Zone = int(std::clamp<std::int64_t>(ji(v, "zone"), INT32_MIN, INT32_MAX));
+    return {std::move(m), js(v, "channel")};
+}
+
+std::optional<std::vector<json>> chatFrameLines(std::string_view kind, std::string_view raw) {
+    auto doc = platform::parseJSON(raw);
+    if (!doc || !doc->is_object()) return std::nullopt;
+    const json* one = platform::findKey(*doc, "message");
+    const json* many = platform::findKey(*doc, "messages");
+    auto okLine = [](const json* v) { return !v || v->is_null() || v->is_object(); };
+    if (!okLine(one)) return std::nullopt;
+    if (many && !many->is_null()) {
+        if (!many->is_array()) return std::nullopt;
+        for (const auto& e : *many)
+            if (!okLine(&e)) return std::nullopt;
+    }
+    std::vector<json> out;
+    if (kind == "chat") {
+        if (one && one->is_object()) out.push_back(*one);
+    } else if (many && many->is_array()) {
+        for (const auto& e : *many)
+            if (e.is_object()) out.push_back(e);
+    }
+    return out;
+}
+
+std::string socTime(std::int64_t seconds) {
+    if (seconds <= 0) return "-";
+    std::time_t t = std::time_t(seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return "-";
+    static constexpr const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[48];
+    if (platform::unixSeconds() - seconds >= 20 * 3600)
+        std::snprintf(buf, sizeof buf, "%d %s %02d:%02d", tm.tm_mday, months[tm.tm_mon % 12], tm.tm_hour, tm.tm_min);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    return buf;
+}
+
+std::string socTimeMs(std::int64_t ms) { return socTime(ms / 1000); }
+
+// The play screen's side.
+
+std::string playScene::myHandle() const {
+    auto p = player();
+    return p ? p->Handle : std::string();
+}
+
+std::string playScene::myEmpire() const {
+    auto p = player();
+    return p ? p->Empire : std::string();
+}
+
+void playScene::fileChat(const json& line, bool live) {
+    auto& c = soc.chat;
+    std::string me = myHandle();
+    auto [m, channel] = chatMsgOf(line);
+    std::string key = chatKeyOf(channel, me, m);
+    bool mine = !me.empty() && utf8::equalFold(m.From, me);
+    if (channel == "direct") {
+        // Remember the other player's id: a reply names its recipient by id.
+        std::int64_t other = mine ? m.ToID : m.FromID;
+        if (other > 0) c.dmIDs[key] = other;
+    }
+    std::string from = m.From, text = m.Text;
+    int zone = m.Zone;
+    if (!c.put(key, std::move(m)) || !live) return;
+    if (!me.empty() && !mine && mentions(text, me)) notifyPlayer(from + " mentioned you in the chat.");
+    bool looking = soc.open && soc.tab == socChat && c.key == key;
+    if (!looking && !mine) ++c.unseen;
+    else if (key == c.key) c.bottom = true;
+    if (key.starts_with("zone:") && !c.hasZone(zone)) c.zoneAt = {};
+}
+
+void playScene::onChat(std::string_view kind, std::string_view raw) {
+    auto lines = chatFrameLines(kind, raw);
+    if (!lines) return;
+    soc.chat.init();
+    for (const auto& l : *lines) fileChat(l, true);
+}
+
+void playScene::chatOpened() {
+    auto& c = soc.chat;
+    c.init();
+    c.unseen = 0;
+    c.zoneAt = {};
+    chatZones();
+    chatShow(c.key);
+}
+
+void playScene::chatShow(const std::string& key) {
+    auto& c = soc.chat;
+    c.init();
+    c.key = key.empty() ? "global" : key;
+    c.unseen = 0;
+    c.bottom = true;
+    c.err.clear();
+    c.errFor.clear();
+    kit.field(chatInput, "Message (Enter sends)", chatMax);
+    kit.setValue(chatInput, "");
+    if (!c.loaded.contains(c.key)) chatLoad(c.key, 0);
+}
+
+void playScene::chatShowDM(const std::string& name, std::int64_t id) {
+    std::string key = "dm:" + lowerName(name);
+    if (id > 0) soc.chat.dmIDs[key] = id;
+    chatShow(key);
+}
+
+std::string chatHistoryPath(std::string_view key, std::uint64_t before) {
+    auto [channel, arg] = chatParts(key);
+    std::string path = "/api/chat/history?channel=" + platform::percentEncode(channel, platform::UrlPart::QueryValue) +
+                       "&limit=" + std::to_string(chatPage);
+    if (channel == "zone") path += "&with=" + platform::percentEncode(arg, platform::UrlPart::QueryValue);
+    else if (channel == "direct") path += "&with_name=" + platform::percentEncode(arg, platform::UrlPart::QueryValue);
+    if (before > 0) path += "&before=" + std::to_string(before);
+    return path;
+}
+
+void playScene::chatLoad(const std::string& key, std::uint64_t before) {
+    auto& c = soc.chat;
+    auto [channel, arg] = chatParts(key);
+    if (channel == "empire" && myEmpire().empty()) return;
+    c.loaded[key] = true;
+    rest("GET", chatHistoryPath(key, before), std::nullopt, [this, key, before](const json& a, const platform::Error& err) {
+        auto& c = soc.chat;
+        if (err) {
+            c.err = restMsg(err);
+            c.loaded.erase(key);
+            return;
+        }
+        for (const auto& l : ja(a, "messages")) fileChat(jm(l), false);
+        const json& more = jat(a, "more");
+        c.more[key] = more.is_boolean() && more.get<bool>();
+        const json& nx = jat(a, "next");
+        c.next[key] = nx.is_number() ? idOf(nx) : 0;
+        if (before == 0 && c.key == key) c.bottom = true;
+    });
+}
+
+void playScene::chatZones() {
+    auto& c = soc.chat;
+    auto now = platform::steadyNow();
+    if (c.zoneAt != platform::Clock::time_point{} && now - c.zoneAt < 30s) return;
+    c.zoneAt = now;
+    rest("GET", "/api/chat/zones", std::nullopt, [this](const json& a, const platform::Error& err) {
+        if (err) return;
+        auto& c = soc.chat;
+        c.zones.clear();
+        for (const auto& z : ja(a, "zones")) c.zones.push_back(int(std::clamp<std::int64_t>(ji(z), INT32_MIN, INT32_MAX)));
+        std::sort(c.zones.begin(), c.zones.end());
+        if (c.key.starts_with("zone:")) {
+            auto [ch, arg] = chatParts(c.key);
+            if (!c.hasZone(int(ji(json(arg))))) chatShow("global");
+        }
+    });
+}
+
+void playScene::chatSend() {
+    auto& c = soc.chat;
+    c.init();
+    std::string text = kit.value(chatInput);
+    if (text.empty()) return;
+    auto [channel, arg] = chatParts(c.key);
+    game::Fields f{{"channel", channel}, {"text", text}};
+    if (channel == "zone") f["to_id"] = ji(json(arg));
+    if (channel == "direct") {
+        auto it = c.dmIDs.find(c.key);
+        if (it == c.dmIDs.end()) {
+            c.err = "Open this conversation from the player's name to write to them.";
+            c.errFor = text;
+            return;
+        }
+        f["to_id"] = it->second;
+    }
+    kit.setValue(chatInput, "");
+    std::string key = c.key;
+    std::weak_ptr<playScene> weak = weak_from_this();
+    command("chat", std::move(f), [weak, key, text](const game::Result& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& c = self->soc.chat;
+        if (r.OK) {
+            c.err.clear();
+            c.errFor.clear();
+            self->soc.msg.clear();
+            if (!r.Data.is_object()) return;
+            auto [m, channel] = chatMsgOf(r.Data);
+            if (c.put(key, std::move(m))) c.bottom = true;
+            return;
+        }
+        // Every failure (refused, not sent, no connection) puts the text back for another try.
+        c.err = r.Sentence();
+        c.errFor = text;
+        kit.setValue(chatInput, text);
+    });
+}
+
+}  // namespace desk

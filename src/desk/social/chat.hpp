@@ -1,0 +1,23 @@
+// Reading chat lines and chat frames as the world sends them.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "desk/social/social_state.hpp"
+
+namespace desk {
+
+// One line read loosely: missing or odd fields read as zero values. Returns the
+// line and its channel on the wire.
+std::pair<chatMsg, std::string> chatMsgOf(const nlohmann::json& v);
+// The lines of a "chat" (its one "message") or "chat_batch" frame ("messages"),
+// null lines left out; none when the frame does not read as such, so a frame
+// with one bad element is ignored whole.
+std::optional<std::vector<nlohmann::json>> chatFrameLines(std::string_view kind, std::string_view raw);
+
+}  // namespace desk

@@ -1,0 +1,172 @@
+// The Chat tab: the channel column, the lines with their marks, the error
+// strip and the input band.
+#include <algorithm>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/kit.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+namespace utf8 = platform::utf8;
+
+std::function<bool()> rightClicked = [] { return gfx::input().mouseJustPressed(gfx::MouseButton::Right); };
+
+namespace {
+
+std::string headingOf(const std::string& key) {
+    if (key == "global") return "Global chat";
+    if (key == "empire") return "Empire chat";
+    if (key == "help") return "Help chat";
+    auto [channel, arg] = chatParts(key);
+    if (channel == "zone") return "Zone " + arg + " chat";
+    return "Conversation with " + arg;
+}
+
+}  // namespace
+
+void playScene::drawChat(Image& dst, const rect& body) {
+    auto& c = soc.chat;
+    c.init();
+    const double x = body.x, y = body.y, w = body.w, h = body.h;
+    const double rx = x + 232, rw = w - 232;
+    const std::string tag = myEmpire();
+
+    // The channel column.
+    {
+        pane p = beginPane(dst, "soc.chat.left", {x, y, 232, h});
+        p.h3("Channels");
+        if (p.button("Global", c.key != "global")) chatShow("global");
+        if (p.button(tag.empty() ? "Empire" : "Empire [" + tag + "]", !tag.empty() && c.key != "empire"))
+            chatShow("empire");
+        if (p.button("Help", c.key != "help")) chatShow("help");
+        p.nl();
+        if (p.button(notifyOff ? "Notifications: off" : "Notifications: on", true)) setNotifyOff(!notifyOff);
+        if (!c.zones.empty()) {
+            p.h3("Zones");
+            for (int z : c.zones) {
+                std::string key = "zone:" + std::to_string(z);
+                if (p.button("Zone " + std::to_string(z), c.key != key)) chatShow(key);
+            }
+        }
+        // Direct conversations this visit has seen.
+        bool any = false;
+        for (const auto& [key, lines] : c.msgs) {
+            if (!key.starts_with("dm:") || key.size() == 3) continue;
+            if (!any) p.h3("Direct");
+            any = true;
+            if (p.button(key.substr(3), c.key != key)) chatShow(key);
+        }
+        p.end();
+        fillRect(dst, x + 231, y, 1, h, colLine);
+    }
+
+    if (!c.err.empty() && kit.value(chatInput) != c.errFor) c.err.clear();
+    const double errH = c.err.empty() ? 0 : 28;
+    const bool help = c.key == "help";
+    double top = y, paneH = h - 70 - errH;
+    if (help) {
+        fillRect(dst, rx, y, rw, 30, Color{74, 44, 18, 255});
+        drawText(dst, fit("This chat is intended only for help. Other chat will be deleted.", 14, rw - 24), rx + 12,
+                 y + 6, 14, Color{255, 200, 120, 255});
+        top += 30;
+        paneH -= 30;
+    }
+    if (c.emojiOpen) paneH -= 150;
+
+    // The lines.
+    {
+        pane p = beginPane(dst, "soc.chat.msgs", {rx, top, rw, paneH});
+        const rect clip = p.r;
+        p.h3(headingOf(c.key));
+        if (c.key == "global")
+            p.text("Everyone in the world can read this. A message may be refused if you speak too fast.", 13, colDim);
+        else if (c.key == "empire" && tag.empty()) p.text("You are not in an empire.", 13, colDim);
+        else if (c.key == "help") p.text("Everyone in the world can read this.", 13, colDim);
+        else if (c.key.starts_with("zone:")) p.text("Everyone with a castle in this zone can read this.", 13, colDim);
+        p.text("Right-click a line to copy it.", 13, colDim);
+        auto flag = [&](const std::map<std::string, bool>& m) {
+            auto f = m.find(c.key);
+            return f != m.end() && f->second;
+        };
+        if (flag(c.more) && p.link("Older messages")) {
+            auto n = c.next.find(c.key);
+            chatLoad(c.key, n == c.next.end() ? 0 : n->second);
+        }
+        const bool staff = isModerator();
+        const bool calm = !dlg && !kit.modal;
+        const std::string me = myHandle();
+        static const std::vector<chatMsg> none;
+        auto it = c.msgs.find(c.key);
+        // What a click on a line starts (a dialog, a load) changes the lines only later.
+        const std::vector<chatMsg>& lines = it == c.msgs.end() ? none : it->second;
+        for (const auto& m : lines) {
+            std::string prefix = "[" + socTimeMs(m.At) + "] ";
+            std::string line = prefix + m.From + ": " + m.Text;
+            bool mine = !me.empty() && utf8::equalFold(m.From, me);
+            rect b = p.textBlockW(line, 14, mine ? colGold : colText, p.w - (staff ? 52 : 26));
+            rect block{b.x, b.y, p.w, b.h};
+            if (!p.vis(block)) continue;
+            if (calm && rightClicked && hoveringIn(block, clip) && rightClicked()) {
+                if (clipSet) clipSet(line);
+                reportSay("Copied.", false);
+            }
+            if (m.FromID > 0 && calm) {
+                rect name{b.x + textWidth(prefix, 14), b.y, textWidth(m.From, 14), 19};
+                if (hoveringIn(name, clip)) fillRect(dst, name.x, name.y + 17, name.w, 1, colGold);
+                if (p.hit(name)) openProfile(m.FromID, m.From);
+            }
+            double right = block.x + block.w;
+            if (staff && m.ID != 0 && trashMarkAt(dst, {right - 46, block.y + 2, 18, 18}, block, clip))
+                askDeleteChat(m);
+            if (m.FromID >= 1 && !mine && reportMark(dst, block, clip)) {
+                auto [channel, arg] = chatParts(c.key);
+                game::Fields f{{"kind", "chat"}, {"channel", channel}, {"ref", std::to_string(m.ID)}};
+                if (channel == "zone") f["to_id"] = m.Zone;
+                askReport("chat message from " + m.From, std::move(f));
+            }
+        }
+        if (lines.empty() && flag(c.loaded)) p.text("No messages yet.", 13, colDim);
+        p.end();
+        // To the end, now that the content's height is known.
+        if (c.bottom) {
+            p.sc->y = std::max(0.0, p.sc->h - p.r.h);
+            c.bottom = false;
+        }
+    }
+
+    if (c.emojiOpen) drawEmojiPicker(dst, {rx, top + paneH, rw, 150});
+
+    if (!c.err.empty()) {
+        double sy = y + h - 70 - 28;
+        fillRect(dst, rx, sy, rw, 28, Color{58, 30, 26, 255});
+        drawText(dst, fit(c.err, 14, rw - 28), rx + 14, sy + 6, 14, colBad);
+    }
+
+    // The input band.
+    {
+        fillRect(dst, rx, y + h - 70, rw, 1, colLine);
+        pane p = beginPane(dst, "soc.chat.in", {rx, y + h - 70, rw, 70});
+        p.cy = 0;  // the input and its label fill the band without a scroll bar
+        p.input(chatInput, "Message (Enter sends)", rw - 250, chatMax);
+        p.lower(20);
+        if (p.button("Emoji", true)) {
+            c.emojiOpen = !c.emojiOpen;
+            if (c.emojiOpen && c.emoji.empty()) loadEmoji();
+        }
+        p.lower(20);
+        bool canSend = !(c.key == "empire" && tag.empty());
+        bool send = p.button("Send", canSend, "good");
+        if (canSend && !kit.modal && (send || kit.submitted(chatInput))) chatSend();
+        p.end();
+    }
+
+    chatZones();
+    if (gfx::input().justPressed(gfx::Key::Enter) && kit.focus.empty() && !soc.area && !kit.modal)
+        kit.focus = std::string(chatInput);
+}
+
+}  // namespace desk

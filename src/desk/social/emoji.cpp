@@ -1,0 +1,69 @@
+// The emoji pane under the chat lines: the world's codes, loaded once, as
+// buttons that put a code into the chat input at its caret.
+#include <nlohmann/json.hpp>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/jsonx.hpp"
+
+namespace desk {
+
+std::vector<std::string> emojiCodes(const json& answer) {
+    std::vector<std::string> out;
+    for (const auto& e : ja(answer, "emoji")) {
+        std::string code = js(jm(e), "code");
+        if (!code.empty()) out.push_back(std::move(code));
+    }
+    return out;
+}
+
+std::string emojiLabel(std::string_view code) {
+    std::size_t a = code.find_first_not_of(':');
+    if (a == std::string_view::npos) return {};
+    std::size_t b = code.find_last_not_of(':');
+    return std::string(code.substr(a, b - a + 1));
+}
+
+void playScene::loadEmoji() {
+    auto& c = soc.chat;
+    if (c.emojiBusy) return;
+    c.emojiBusy = true;
+    c.emojiErr.clear();
+    rest("GET", "/api/chat/emoji", std::nullopt, [this](const json& a, const platform::Error& err) {
+        auto& c = soc.chat;
+        c.emojiBusy = false;
+        c.emojiAsked = true;
+        if (err) {
+            c.emojiErr = restMsg(err);
+            return;
+        }
+        c.emoji = emojiCodes(a);
+    });
+}
+
+void playScene::drawEmojiPicker(Image& dst, const rect& r) {
+    auto& c = soc.chat;
+    fillRect(dst, r.x, r.y, r.w, r.h, Color{20, 16, 10, 255});
+    fillRect(dst, r.x, r.y, r.w, 1, colLine);
+    pane p = beginPane(dst, "soc.chat.emoji", r);
+    struct ender {
+        pane& p;
+        ~ender() { p.end(); }
+    } endOnReturn{p};
+    if (c.emoji.empty()) {
+        // A load that failed, or found nothing, says so and may be tried again.
+        if (c.emojiBusy || !c.emojiAsked) {
+            p.text("Loading...", 13, colDim);
+            return;
+        }
+        p.text(c.emojiErr.empty() ? "This world offers no emoji." : "The emoji could not be loaded: " + c.emojiErr, 13,
+               c.emojiErr.empty() ? colDim : colBad);
+        if (p.button("Try again", true)) loadEmoji();
+        return;
+    }
+    p.text("Click one to add it to your message.", 13, colDim);
+    for (const auto& code : c.emoji)
+        if (p.button(emojiLabel(code), true)) kit.insertAtCaret(chatInput, code);
+}
+
+}  // namespace desk

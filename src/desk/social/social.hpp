@@ -1,0 +1,31 @@
+// Helpers of the social window that its tabs share and the tests reach.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+// For paged lists: "Previous", "page %d of %d", "Next" on one row; nothing below 2 pages.
+void pager(pane& p, int page, int pages, const std::function<void(int)>& goTo);
+// The top bar's social button for a width and a count of unread lines and messages.
+std::string socialButtonLabel(double width, int unread);
+// Whether the right mouse button went down this frame (replaceable for tests).
+extern std::function<bool()> rightClicked;
+// Dialog text: each line wrapped to 400 px at size 15 and each piece cut to fit.
+std::vector<std::string> dialogLines(const std::vector<std::string>& lines);
+// The history request of a channel key, from the message id before (0: the newest page).
+std::string chatHistoryPath(std::string_view key, std::uint64_t before);
+
+// The emoji pane's codes from an answer of the world, in its order, empty codes left out.
+std::vector<std::string> emojiCodes(const nlohmann::json& answer);
+// A code's button label: the code without its leading and trailing ":".
+std::string emojiLabel(std::string_view code);
+
+}  // namespace desk

@@ -1,0 +1,120 @@
+// The social window's state inside the play screen: the window's place and
+// tab, its status line and the chat's channels. Kept apart from the play
+// screen's header so that the chat's rules can be tested without a screen.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.hpp"
+
+namespace desk {
+
+struct textArea;
+
+// The tabs of the social window.
+inline constexpr int socChat = 0, socMail = 1, socForum = 2, socRank = 3, socEmpire = 4, socReports = 5;
+inline constexpr int socTabs = 6;
+inline constexpr std::array<std::string_view, socTabs> socNames{"Chat", "Messages", "Forum",
+                                                                "Rankings", "Empire", "Reports"};
+
+// One chat line.
+struct chatMsg {
+    std::uint64_t ID = 0;
+    std::string From;
+    std::int64_t FromID = 0;  // 0 or less: no profile link, no report mark
+    std::string To;
+    std::int64_t ToID = 0;
+    std::string Text;
+    std::int64_t At = 0;  // Unix milliseconds
+    int Zone = 0;
+};
+
+// At most this many lines stay under one channel key; a history page is 60 lines.
+inline constexpr std::size_t chatKeep = 400;
+inline constexpr int chatPage = 60;
+// The chat input's limit in runes.
+inline constexpr int chatMax = 400;
+inline constexpr std::string_view chatInput = "chat.text";
+
+struct chatTab {
+    std::string key;  // the shown channel; "global" when found empty
+    std::map<std::string, std::vector<chatMsg>> msgs;  // ascending by ID
+    std::map<std::string, bool> more;
+    std::map<std::string, std::uint64_t> next;
+    std::map<std::string, bool> loaded;
+    std::vector<int> zones;  // ascending
+    platform::Clock::time_point zoneAt{};  // the zero time forces a request
+    int unseen = 0;
+    bool bottom = false;
+    std::string err, errFor;
+    // The other player's id in a direct conversation, by key: the order names
+    // the recipient by id, while the key holds the name.
+    std::map<std::string, std::int64_t> dmIDs;
+
+    // The emoji pane.
+    bool emojiOpen = false, emojiBusy = false;
+    std::vector<std::string> emoji;
+    std::string emojiErr;  // why the last load failed; "" when it did not
+    bool emojiAsked = false;  // a load has answered (with or without codes)
+
+    void init();
+    // Files a line under key; false when a line with its nonzero ID is there already.
+    bool put(const std::string& key, chatMsg m);
+    bool hasZone(int z) const;
+};
+
+// The channel on the wire and its argument for a key: "zone:3" -> ("zone", "3"),
+// "dm:ann" -> ("direct", "ann"), any other key -> (key, "").
+std::pair<std::string, std::string> chatParts(std::string_view key);
+// The key a line belongs to: a direct line is filed under the other player's
+// name in lower case, whichever way it went.
+std::string chatKey(std::string_view channel, std::string_view me, std::string_view from, std::string_view to);
+std::string chatKeyOf(std::string_view channel, std::string_view me, const chatMsg& m);
+// Lower case, rune by rune.
+std::string lowerName(std::string_view s);
+
+// A Unix time in seconds as the social window shows it, in the local time zone:
+// "-" for 0 or less, "7 Mar 09:05" from 20 hours ago back, else "09:05".
+std::string socTime(std::int64_t seconds);
+std::string socTimeMs(std::int64_t ms);
+
+// The window's record in the play screen.
+struct socialState {
+    bool open = false;
+    int tab = socChat;
+    std::string msg;  // the status line
+    bool bad = false;
+    chatTab chat;
+    textArea* area = nullptr;  // the window's text area with the keyboard, if any
+    double w = 0, h = 0;       // the user's size; 0 for the default
+    double ox = 0, oy = 0;     // the user's offset from the default position
+    bool moving = false, maximized = false, resizing = false;
+    struct {
+        int x = 0, y = 0;
+        double ox = 0, oy = 0;
+    } mv;
+    struct {
+        int x = 0, y = 0;
+        double w = 0, h = 0;
+    } rs;
+
+    void say(std::string text) {
+        msg = std::move(text);
+        bad = false;
+    }
+    void sayBad(std::string text) {
+        msg = std::move(text);
+        bad = true;
+    }
+};
+
+// The tab bar's text size and button margin for labels in space: the largest
+// size, then margin, whose buttons fit; (13, 10) when none does.
+std::pair<double, double> socTabFit(double space, const std::array<std::string, socTabs>& labels);
+
+}  // namespace desk

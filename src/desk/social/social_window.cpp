@@ -1,0 +1,296 @@
+// The social window: a floating window over the map with six tabs, moved by
+// its top band, resized by its grip, maximised, and closed by Escape once
+// nothing inside it holds the keyboard.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/auth/account.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/textarea.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+namespace {
+constexpr double leastW = 740, leastH = 440;
+constexpr double bandH = 48;
+bool leftHeld() { return gfx::input().mousePressed(gfx::MouseButton::Left); }
+}  // namespace
+
+rect playScene::socialBounds(const Game& gm) const {
+    rect m = mapRect(gm);
+    return {m.x, m.y, m.w, m.h - 34};
+}
+
+rect playScene::socialDef(const Game& gm) const {
+    rect m = mapRect(gm), b = socialBounds(gm);
+    double dw = 2.0 / 3.0 * std::max(m.w / 2, 760.0), dh = 1.1 * std::max(m.h / 2, 480.0);
+    double w = std::min(std::max(dw, leastW), b.w), h = std::min(std::max(dh, leastH), b.h);
+    return {b.x + (b.w - w) / 2, b.y + (b.h - h) / 2, w, h};
+}
+
+rect playScene::socialRect(const Game& gm) const {
+    rect b = socialBounds(gm);
+    if (soc.maximized) return b;
+    rect d = socialDef(gm);
+    bool user = soc.w > 0 && soc.h > 0;
+    double w0 = user ? soc.w : d.w, h0 = user ? soc.h : d.h;
+    double roomW = gm.w - d.x, roomH = gm.h - d.y;
+    double w = std::max(std::min(leastW, roomW), std::min(w0, roomW));
+    double h = std::max(std::min(leastH, roomH), std::min(h0, roomH));
+    double x = std::max(b.x, std::min(d.x + soc.ox, b.x + b.w - w));
+    double y = std::max(b.y, std::min(d.y + soc.oy, b.y + b.h - h));
+    return {x, y, w, h};
+}
+
+bool playScene::isModerator() const {
+    if (!g.me || !g.me->TwoFactor) return false;
+    if (g.me->Roles.SuperAdmin) return true;
+    auto it = g.me->Roles.Worlds.find(w.ID);
+    return it != g.me->Roles.Worlds.end() && it->second >= 1;
+}
+
+bool playScene::socTabShown(int tab) const {
+    if (tab == socForum) return !myEmpire().empty();
+    if (tab == socReports) return isModerator();
+    return tab >= 0 && tab < socTabs;
+}
+
+std::array<std::string, socTabs> playScene::socTabLabels() const {
+    std::array<std::string, socTabs> out;
+    auto p = player();
+    for (int i = 0; i < socTabs; ++i) {
+        if (!socTabShown(i)) continue;
+        int n = i == socChat ? soc.chat.unseen : i == socMail && p ? p->Unread : 0;
+        out[std::size_t(i)] = n > 0 ? std::string(socNames[std::size_t(i)]) + " (" + std::to_string(n) + ")"
+                                    : std::string(socNames[std::size_t(i)]);
+    }
+    return out;
+}
+
+std::pair<double, double> socTabFit(double space, const std::array<std::string, socTabs>& labels) {
+    for (double size : {15.0, 14.0, 13.0})
+        for (double margin = 28; margin >= 10; margin -= 2) {
+            double total = 0;
+            int n = 0;
+            for (const auto& l : labels) {
+                if (l.empty()) continue;
+                total += textWidth(l, size) + margin;
+                ++n;
+            }
+            total += 6.0 * std::max(0, n - 1);
+            if (space >= total) return {size, margin};
+        }
+    return {13, 10};
+}
+
+int playScene::socialUnread() const {
+    auto p = player();
+    return soc.chat.unseen + (p ? p->Unread : 0);
+}
+
+std::string playScene::nameOf(std::int64_t id) {
+    if (id == 0) return "Nature";
+    if (auto it = owners.find(id); it != owners.end()) return it->second;
+    learnOwner(id);
+    return "player " + std::to_string(id);
+}
+
+void playScene::openSocial(int tab) {
+    bool was = soc.open;
+    soc.open = true;
+    castleMenu = false;
+    navOpen = false;
+    setSocialTab(tab);
+    if (!was) keepVisible(g, true);
+}
+
+void playScene::setSocialTab(int tab) {
+    if (tab < 0 || tab >= socTabs || (tab == socReports && !isModerator())) tab = socChat;
+    soc.tab = tab;
+    soc.msg.clear();
+    if (soc.area) soc.area->focused = false;
+    soc.area = nullptr;
+    kit.focus.clear();
+    if (tab == socChat) chatOpened();
+}
+
+void playScene::goToCoord(int x, int y) {
+    centreOn(x, y);
+    soc.open = false;
+}
+
+bool playScene::updateSocial() {
+    if (!soc.open) return false;
+    // An Escape that closes the kit's modal closes nothing else.
+    bool modal = kit.modal.has_value();
+    kit.update();
+    if (soc.area) {
+        if (!kit.focus.empty()) {
+            soc.area->focused = false;
+            soc.area = nullptr;
+        } else {
+            soc.area->focused = true;
+            soc.area->update();
+        }
+    }
+    if (!modal && !kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
+        if (!kit.focus.empty()) {
+            kit.focus.clear();
+        } else if (soc.area) {
+            soc.area->focused = false;
+            soc.area = nullptr;
+        } else {
+            soc.open = false;
+        }
+    }
+    return true;
+}
+
+void playScene::socialMove(const Game& gm, std::span<const rect> buttons, const rect& r) {
+    if (soc.maximized || kit.modal) {
+        soc.moving = false;
+        return;
+    }
+    if (pendingClick.ok) {
+        int x = pendingClick.x, y = pendingClick.y;
+        bool inBand = r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + bandH;
+        if (inBand && std::none_of(buttons.begin(), buttons.end(), [&](const rect& b) { return b.has(x, y); })) {
+            soc.moving = true;
+            soc.mv = {x, y, soc.ox, soc.oy};
+        }
+    }
+    if (!soc.moving) return;
+    if (!leftHeld()) {
+        soc.moving = false;
+        return;
+    }
+    rect d = socialDef(gm), b = socialBounds(gm);
+    auto [cx, cy] = cursorPos();
+    soc.ox = std::max(b.x - d.x, std::min(cx - soc.mv.x + soc.mv.ox, b.x + b.w - r.w - d.x));
+    soc.oy = std::max(b.y - d.y, std::min(cy - soc.mv.y + soc.mv.oy, b.y + b.h - r.h - d.y));
+}
+
+void playScene::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
+    if (soc.maximized) return;
+    double gx = r.x + r.w - 22, gy = r.y + r.h - 22;
+    for (int n : {5, 10, 15})
+        for (int k = 0; k < n; ++k) fillRect(dst, gx + 19 - k, gy + 19 - (n - k), 2, 2, colDim);
+    if (pendingClick.ok && !kit.modal && rect{gx, gy, 22, 22}.has(pendingClick.x, pendingClick.y)) {
+        soc.resizing = true;
+        soc.rs = {pendingClick.x, pendingClick.y, r.w, r.h};
+    }
+    if (!soc.resizing) return;
+    if (!leftHeld()) {
+        soc.resizing = false;
+        return;
+    }
+    auto [cx, cy] = cursorPos();
+    soc.w = std::max(leastW, std::min(cx - soc.rs.x + soc.rs.w, gm.w - r.x));
+    soc.h = std::max(leastH, std::min(cy - soc.rs.y + soc.rs.h, gm.h - r.y));
+}
+
+void playScene::drawSocial(Game& gm, Image& dst) {
+    if (!soc.open) return;
+    // Coordinate links in kit text lead to the map only while the window draws.
+    coordGo = [this](int x, int y) { goToCoord(x, y); };
+    struct unhook {
+        ~unhook() { coordGo = nullptr; }
+    } putBack;
+
+    if ((soc.tab == socForum && !socTabShown(socForum)) || (soc.tab == socReports && !isModerator()))
+        setSocialTab(socChat);
+    rect r = socialRect(gm);
+    fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
+    strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
+
+    auto labels = socTabLabels();
+    auto [size, margin] = socTabFit(r.w - 214, labels);
+    std::vector<rect> held;
+    double x = r.x + 12;
+    for (int i = 0; i < socTabs; ++i) {
+        const auto& l = labels[std::size_t(i)];
+        if (l.empty()) continue;
+        rect b{x, r.y + 10, textWidth(l, size) + margin, 32};
+        held.push_back(b);
+        x += b.w + 6;
+        if (buttonColored(dst, b, l, i != soc.tab && !kit.modal, colButton, colButtonH)) setSocialTab(i);
+        if (i == soc.tab) strokeRect(dst, b.x, b.y, b.w, b.h, 2, colGold);
+    }
+    rect closeR{r.x + r.w - 96, r.y + 10, 84, 32}, maxR{r.x + r.w - 194, r.y + 10, 92, 32};
+    held.push_back(closeR);
+    held.push_back(maxR);
+    socialMove(gm, held, r);
+    if (buttonColored(dst, closeR, "Close", !kit.modal, colButton, colButtonH)) {
+        soc.open = false;
+        return;
+    }
+    if (buttonColored(dst, maxR, soc.maximized ? "Restore" : "Maximize", !kit.modal, colButton, colButtonH)) {
+        soc.maximized = !soc.maximized;
+        soc.resizing = false;
+        soc.moving = false;
+        return;
+    }
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    fillRect(dst, body.x, body.y, body.w, body.h, colBG);
+    strokeRect(dst, body.x, body.y, body.w, body.h, 1, colLine);
+    if (soc.tab == socChat) drawChat(dst, body);
+    else drawSocialPending(dst, body);
+    drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
+    socialGripDraw(dst, gm, r);
+    kit.endFrame();
+    drawModal(dst, gm.w, gm.h);
+}
+
+void playScene::drawSocialPending(Image& dst, const rect& body) {
+    pane p = beginPane(dst, "soc.pending", body);
+    p.h3(socNames[std::size_t(soc.tab)]);
+    p.text("This part of the social window is not available yet.", 14, colDim);
+    p.end();
+}
+
+std::string socialButtonLabel(double width, int unread) {
+    std::string label = unread > 0 ? "Social (" + std::to_string(unread) + ")" : "Social";
+    if (width < textWidth(label, 16) + 16) label = unread > 0 ? "Soc " + std::to_string(unread) : "Soc";
+    return label;
+}
+
+void playScene::drawSocialButton(Image& dst) {
+    int n = socialUnread();
+    rect b = topButton(6);
+    std::string label = socialButtonLabel(b.w, n);
+    if (n > 0) strokeRect(dst, b.x - 4, b.y - 4, b.w + 8, b.h + 8, 2, colGold);
+    if (buttonColored(dst, b, label, true, colButton, colButtonH)) {
+        if (soc.open) soc.open = false;
+        else openSocial(soc.tab);
+    }
+}
+
+void playScene::areaBox(pane& p, textArea& a, double h) {
+    rect box = p.place(p.w, h);
+    if (p.hit(box)) {
+        if (soc.area && soc.area != &a) soc.area->focused = false;
+        soc.area = &a;
+        kit.focus.clear();
+    }
+    if (!p.vis(box)) return;
+    a.focused = soc.area == &a && kit.focus.empty();
+    a.draw(p.dst, box, blinkOn());
+}
+
+void pager(pane& p, int page, int pages, const std::function<void(int)>& goTo) {
+    if (pages < 2) return;
+    p.nl();
+    if (p.button("Previous", page > 1) && goTo) goTo(page - 1);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "page %d of %d", page, pages);
+    p.label(buf, colDim);
+    if (p.button("Next", page < pages) && goTo) goTo(page + 1);
+    p.nl();
+}
+
+}  // namespace desk

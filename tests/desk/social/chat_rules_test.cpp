@@ -1,0 +1,297 @@
+// The chat's rules without a screen: filing, keys, frames, times, the tab
+// bar's fit, the wording of failed calls and the emoji codes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "common/fake_clock.hpp"
+#include "core/game/http.hpp"
+#include "desk/game.hpp"
+#include "desk/social/chat.hpp"
+#include "desk/social/rest.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/draw.hpp"
+#include "desk/ui/kit.hpp"
+
+namespace {
+
+using namespace desk;
+using nlohmann::json;
+
+chatMsg line(std::uint64_t id, std::string text = "") {
+    chatMsg m;
+    m.ID = id;
+    m.Text = std::move(text);
+    return m;
+}
+
+std::vector<std::uint64_t> ids(const chatTab& c, const std::string& key) {
+    std::vector<std::uint64_t> out;
+    for (const auto& m : c.msgs.at(key)) out.push_back(m.ID);
+    return out;
+}
+
+TEST(ChatFiling, KeepsOneCopyOfEachNonzeroIdInIdOrder) {
+    chatTab c;
+    EXPECT_TRUE(c.put("global", line(5)));
+    EXPECT_TRUE(c.put("global", line(3)));
+    EXPECT_FALSE(c.put("global", line(5, "again")));  // by frame and by history
+    EXPECT_TRUE(c.put("global", line(4)));
+    EXPECT_EQ(ids(c, "global"), (std::vector<std::uint64_t>{3, 4, 5}));
+    EXPECT_EQ(c.msgs.at("global")[2].Text, "");  // the first copy stays
+    // The same id under another key is another line.
+    EXPECT_TRUE(c.put("help", line(5)));
+    EXPECT_EQ(c.key, "global");
+}
+
+TEST(ChatFiling, LinesWithoutIdAreAllKeptInArrivalOrder) {
+    chatTab c;
+    c.put("global", line(0, "a"));
+    c.put("global", line(2, "b"));
+    c.put("global", line(0, "c"));
+    c.put("global", line(0, "a"));
+    std::string order;
+    for (const auto& m : c.msgs.at("global")) order += m.Text;
+    EXPECT_EQ(order, "acab");  // stable: equal ids keep their arrival order
+}
+
+TEST(ChatFiling, KeepsTheFourHundredHighestIds) {
+    chatTab c;
+    for (std::uint64_t i = 1; i <= 400; ++i) c.put("global", line(i + 1));
+    c.put("global", line(1));  // older than all: dropped at once
+    ASSERT_EQ(c.msgs.at("global").size(), 400u);
+    EXPECT_EQ(c.msgs.at("global").front().ID, 2u);
+    c.put("global", line(1000));  // the 401st drops the lowest id
+    EXPECT_EQ(c.msgs.at("global").size(), 400u);
+    EXPECT_EQ(c.msgs.at("global").front().ID, 3u);
+    EXPECT_EQ(c.msgs.at("global").back().ID, 1000u);
+}
+
+TEST(ChatKeys, ChannelsAndDirectLinesBothWays) {
+    struct Case {
+        std::string channel, me, from, to, key;
+    } cases[] = {
+        {"global", "Tester", "Mira", "", "global"},
+        {"help", "Tester", "Tester", "", "help"},
+        {"empire", "", "Mira", "", "empire"},
+        {"direct", "Tester", "Mira", "Tester", "dm:mira"},
+        {"direct", "Tester", "tester", "MIRA", "dm:mira"},  // own line, any case
+        {"direct", "Ärger", "ärger", "Öde", "dm:öde"},       // beyond ASCII
+        {"direct", "Ärger", "ÖDE", "Ärger", "dm:öde"},
+        {"direct", "", "Mira", "Tester", "dm:mira"},          // no player record yet
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatKey(c.channel, c.me, c.from, c.to), c.key) << c.channel << " " << c.from << "->" << c.to;
+    chatMsg z;
+    z.Zone = 4;
+    EXPECT_EQ(chatKeyOf("zone", "Tester", z), "zone:4");
+    EXPECT_EQ(chatParts("zone:4"), (std::pair<std::string, std::string>{"zone", "4"}));
+    EXPECT_EQ(chatParts("dm:öde"), (std::pair<std::string, std::string>{"direct", "öde"}));
+    EXPECT_EQ(chatParts("help"), (std::pair<std::string, std::string>{"help", ""}));
+}
+
+TEST(ChatFrames, ReadLinesAndRefuseAFrameWithOneBadElement) {
+    struct Case {
+        std::string kind, raw;
+        int lines;  // -1: the frame is ignored
+    } cases[] = {
+        {"chat", R"({"type":"chat","message":{"id":1,"text":"hi"}})", 1},
+        {"chat", R"({"type":"chat","MESSAGE":{"id":1}})", 1},  // keys in any case
+        {"chat", R"({"type":"chat","message":null})", 0},
+        {"chat", R"({"type":"chat","message":"hi"})", -1},
+        {"chat_batch", R"({"type":"chat_batch","messages":[{"id":1},null,{"id":2}]})", 2},
+        {"chat_batch", R"({"type":"chat_batch","messages":[{"id":1},7,{"id":2}]})", -1},
+        {"chat_batch", R"({"type":"chat_batch","messages":{"id":1}})", -1},
+        {"chat_batch", R"({"type":"chat_batch"})", 0},
+        {"chat", R"([{"id":1}])", -1},
+        {"chat", "not json", -1},
+    };
+    for (const auto& c : cases) {
+        auto got = chatFrameLines(c.kind, c.raw);
+        int n = got ? int(got->size()) : -1;
+        EXPECT_EQ(n, c.lines) << c.raw;
+    }
+}
+
+TEST(ChatFrames, ALineReadsLooselyIntoItsRecord) {
+    auto [m, channel] = chatMsgOf(json::parse(
+        R"({"id":18446744073709551615,"channel":"direct","from":{"id":8,"handle":"Mira"},"to":"x","text":"hi","at":1700000000123,"zone":"3"})"));
+    EXPECT_EQ(channel, "direct");
+    EXPECT_EQ(m.ID, 18446744073709551615u);
+    EXPECT_EQ(m.From, "Mira");
+    EXPECT_EQ(m.FromID, 8);
+    EXPECT_EQ(m.To, "");  // "to" that is no object reads as an empty one
+    EXPECT_EQ(m.At, 1700000000123);
+    EXPECT_EQ(m.Zone, 3);
+    auto [empty, none] = chatMsgOf(json::object());
+    EXPECT_EQ(empty.ID, 0u);
+    EXPECT_EQ(none, "");
+}
+
+TEST(SocialTime, RecentShowsTheTimeAndFromTwentyHoursBackTheDate) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    qvtest::FakeClock clock;
+    const std::int64_t now = 1741338300;  // 7 Mar 2025 09:05 UTC
+    clock.setWallSeconds(now);
+    struct Case {
+        std::int64_t at;
+        std::string shown;
+    } cases[] = {
+        {0, "-"},
+        {-5, "-"},
+        {now, "09:05"},
+        {now - 20 * 3600 + 1, "13:05"},
+        {now - 20 * 3600, "6 Mar 13:05"},  // exactly 20 hours ago
+        {now - 40 * 86400, "26 Jan 09:05"},
+        {now + 3600, "10:05"},  // the future
+    };
+    for (const auto& c : cases) EXPECT_EQ(socTime(c.at), c.shown) << c.at;
+    EXPECT_EQ(socTimeMs(now * 1000 + 999), "09:05");
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST(SocialTabs, TheBarTakesTheLargestSizeThenMarginThatFits) {
+    ASSERT_TRUE(loadFontOnce());
+    std::array<std::string, socTabs> labels{"Chat (3)", "Messages", "", "Rankings", "Empire", ""};
+    auto need = [&](double size, double margin) {
+        double t = 0;
+        for (const auto& l : labels)
+            if (!l.empty()) t += textWidth(l, size) + margin;
+        return t + 6 * 3;  // three gaps between four buttons
+    };
+    // Just short of size 15 at the least margin: size 14 at the widest margin that fits there.
+    double m14 = 28;
+    while (m14 > 10 && need(14, m14) > need(15, 10) - 0.5) m14 -= 2;
+    ASSERT_LE(need(14, m14), need(15, 10) - 0.5);
+    struct Case {
+        double space, size, margin;
+    } cases[] = {
+        {need(15, 28), 15, 28},
+        {need(15, 28) - 1, 15, 26},
+        {need(15, 10), 15, 10},
+        {need(15, 10) - 0.5, 14, m14},
+        {need(13, 10), 13, 10},
+        {10, 13, 10},  // nothing fits
+    };
+    for (const auto& c : cases) {
+        auto [size, margin] = socTabFit(c.space, labels);
+        EXPECT_EQ(size, c.size) << c.space;
+        EXPECT_EQ(margin, c.margin) << c.space;
+    }
+    // Hidden tabs take no room and no gap.
+    std::array<std::string, socTabs> one{"Chat", "", "", "", "", ""};
+    EXPECT_EQ(socTabFit(textWidth("Chat", 15) + 28, one), (std::pair<double, double>{15, 28}));
+}
+
+TEST(RestWording, OneSentencePerFailure) {
+    auto server = [](int status, std::string code, std::string message) {
+        return platform::Error::of<game::Error>(status, std::move(code), std::move(message));
+    };
+    struct Case {
+        platform::Error err;
+        std::string said;
+    } cases[] = {
+        {server(403, "forbidden", "world: you may not do that"), "You may not do that"},
+        {server(403, "forbidden", "world: "), "Forbidden"},
+        {server(429, "too_many_requests", ""), "Too many requests"},
+        {server(502, "", ""), "The world answered 502"},
+        {server(400, "bad", "élan required."), "Élan required."},
+        {platform::Error::wrap("history", server(404, "not_found", "")), "Not found"},  // wrapped: still the server's
+        {platform::Error::make("connection refused"), "The world could not be reached: connection refused"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(restMsg(c.err), c.said);
+}
+
+TEST(RestWording, AddressesLoseTrailingSlashesAndQueriesAreEscaped) {
+    EXPECT_EQ(restURL("https://w.example//", "/api/chat/zones"), "https://w.example/api/chat/zones");
+    EXPECT_EQ(restURL("https://w.example", "/api/x"), "https://w.example/api/x");
+    EXPECT_EQ(chatHistoryPath("global", 0), "/api/chat/history?channel=global&limit=60");
+    EXPECT_EQ(chatHistoryPath("zone:3", 41), "/api/chat/history?channel=zone&limit=60&with=3&before=41");
+    EXPECT_EQ(chatHistoryPath("dm:anna lee&co", 0), "/api/chat/history?channel=direct&limit=60&with_name=anna+lee%26co");
+}
+
+TEST(Emoji, CodesInOrderAndLabelsWithoutColons) {
+    auto codes = emojiCodes(json::parse(R"({"emoji":[{"code":":gg:"},7,{"code":""},{"code":"😀"},{"x":1},{"code":"::"}]})"));
+    EXPECT_EQ(codes, (std::vector<std::string>{":gg:", "😀", "::"}));
+    EXPECT_TRUE(emojiCodes(json::parse(R"({"emoji":"no"})")).empty());
+    EXPECT_EQ(emojiLabel(":gg:"), "gg");
+    EXPECT_EQ(emojiLabel("::"), "");
+    EXPECT_EQ(emojiLabel(":a:b:"), "a:b");
+    EXPECT_EQ(emojiLabel("😀"), "😀");
+}
+
+}  // namespace
+
+namespace {
+
+// The pager's buttons at their places on a pane of 600 by 200: one frame, one click.
+struct pagerRun {
+    int went = 0;
+    double height = 0;
+    void frame(int page, int pages, std::optional<std::pair<int, int>> at) {
+        desk::kit = desk::kitState{};
+        desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
+        Image img(600, 200);
+        auto p = desk::beginPane(img, "pager", {0, 0, 600, 200});
+        double before = p.cy;
+        desk::pager(p, page, pages, [this](int n) { went = n; });
+        height = p.cy - before;
+        p.end();
+        desk::pendingClick = {};
+    }
+};
+
+TEST(Pager, NothingBelowTwoPagesAndTheEndsDisabled) {
+    ASSERT_TRUE(loadFontOnce());
+    pagerRun run;
+    for (int pages : {0, 1}) {
+        run.frame(1, pages, std::nullopt);
+        EXPECT_EQ(run.height, 0) << pages;
+    }
+    // The row: "Previous" from x 14, then the label, then "Next"; 30 high and 6 below.
+    const int prevX = 20, rowY = 20;
+    const int nextX = int(14 + textWidth("Previous", 14) + 26 + 8 + textWidth("page 1 of 3", 14) + 4 + 8 + 10);
+    run.frame(1, 3, std::nullopt);
+    EXPECT_EQ(run.height, 36);
+    struct Case {
+        int page, x, went;
+    } cases[] = {
+        {1, prevX, 0},  // no page before the first
+        {1, nextX, 2},
+        {2, prevX, 1},
+        {3, nextX, 0},  // no page after the last
+    };
+    for (const auto& c : cases) {
+        run.went = 0;
+        run.frame(c.page, 3, std::pair{c.x, rowY});
+        EXPECT_EQ(run.went, c.went) << c.page << " at " << c.x;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SocialButton, ShortensItsLabelWhenTheSlotIsNarrow) {
+    ASSERT_TRUE(loadFontOnce());
+    const double social = textWidth("Social", 16) + 16, counted = textWidth("Social (12)", 16) + 16;
+    struct Case {
+        double width;
+        int unread;
+        std::string label;
+    } cases[] = {
+        {social, 0, "Social"},
+        {social - 1, 0, "Soc"},
+        {counted, 12, "Social (12)"},
+        {counted - 1, 12, "Soc 12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desk::socialButtonLabel(c.width, c.unread), c.label) << c.width;
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+// The chat against the local world: history pages, live lines with their
+// counts and mentions, sending and its failures, the emoji pane.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "platform/utf8.hpp"
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using desk::rect;
+
+class Chat : public Social {
+protected:
+    fake::WorldChat& chat() { return world->chat(); }
+    const std::vector<desk::chatMsg>& lines(const std::string& key) { return ps->soc.chat.msgs[key]; }
+    std::string input() { return kit.fields[std::string(desk::chatInput)].value; }
+    void setHandle(const std::string& handle) {
+        std::lock_guard l(ps->mu);
+        auto p = std::make_shared<game::Player>(*ps->me);
+        p->Handle = handle;
+        ps->me = p;
+    }
+    // Pushes a line of another player and waits until the client has it filed.
+    void heard(const std::string& channel, std::int64_t from, const std::string& to, const std::string& text) {
+        auto l = chat().say(srv, channel, from, to, text);
+        std::uint64_t id = l["id"];
+        ASSERT_TRUE(until([&] {
+            for (const auto& [k, list] : ps->soc.chat.msgs)
+                for (const auto& m : list)
+                    if (m.ID == id) return true;
+            return false;
+        }));
+    }
+};
+
+TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
+    enterVillage();
+    openChat();
+    auto& c = ps->soc.chat;
+    ASSERT_EQ(lines("global").size(), 60u);
+    EXPECT_TRUE(c.more["global"]);
+    EXPECT_EQ(c.next["global"], lines("global").front().ID);
+    EXPECT_EQ(lines("global").front().ID, 16u);  // the 75 lines of the world's global chat, ids 1 to 75
+    ASSERT_EQ(srv.requests("/api/chat/history").size(), 1u);
+    EXPECT_EQ(srv.requests("/api/chat/history")[0].target, "/api/chat/history?channel=global&limit=60");
+    EXPECT_EQ(srv.requests("/api/chat/history")[0].header("Authorization"), "Bearer tok");
+    // "Older messages" asks for the page before the cursor.
+    ps->chatLoad("global", c.next["global"]);
+    ASSERT_TRUE(until([&] { return lines("global").size() == 75; }));
+    EXPECT_FALSE(c.more["global"]);
+    EXPECT_EQ(srv.requests("/api/chat/history")[1].param("before"), "16");
+    // Showing the channel again asks for nothing; a channel not yet loaded is asked once.
+    ps->chatShow("help");
+    ps->chatShow("global");
+    ps->chatShow("help");
+    ASSERT_TRUE(until([&] { return lines("help").size() == 2; }));
+    EXPECT_EQ(srv.requests("/api/chat/history").size(), 3u);
+    EXPECT_EQ(c.zones, std::vector<int>{1});
+}
+
+TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
+    enterVillage();
+    openChat();
+    srv.script("GET", "/api/chat/history",
+               {fake::Reply::json(503, {{"error", "unavailable"}, {"message", "world: resting, try later"}})});
+    ps->chatShow("help");
+    ASSERT_TRUE(until([&] { return !ps->soc.chat.err.empty(); }));
+    EXPECT_EQ(ps->soc.chat.err, "Resting, try later");
+    EXPECT_FALSE(ps->soc.chat.loaded.contains("help"));
+    // An answer that is not a history at all: "more" as text counts as no older lines.
+    srv.reply("GET", "/api/chat/history", fake::Reply::json(200, {{"messages", nlohmann::json::array()}, {"more", "yes"}}));
+    ps->chatShow("help");
+    ASSERT_TRUE(until([&] { return ps->soc.chat.loaded.contains("help") && ps->soc.chat.more.contains("help"); }));
+    EXPECT_FALSE(ps->soc.chat.more["help"]);
+    EXPECT_TRUE(ps->soc.chat.err.empty());
+}
+
+TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
+    enterVillage();
+    setHandle("Ärger");
+    auto& c = ps->soc.chat;
+    // Closed window: a line of someone else counts; a mention notifies, in any letter case.
+    heard("global", 8, "", "hello all");
+    EXPECT_EQ(c.unseen, 1);
+    EXPECT_NE(ps->toast.text, "Mira mentioned you in the chat.");
+    heard("help", 9, "", "thanks @ÄRGER!");
+    EXPECT_EQ(c.unseen, 2);
+    EXPECT_EQ(ps->toast.text, "Oswin mentioned you in the chat.");
+    // The player's own line (another letter case of the handle) counts nothing and mentions nobody.
+    ps->toast.text.clear();
+    srv.push(R"({"type":"chat","message":{"id":900,"channel":"global","from":{"id":7,"handle":"äRGER"},"text":"ärger says ärger"}})");
+    ASSERT_TRUE(until([&] { return !lines("global").empty() && lines("global").back().ID == 900; }));
+    EXPECT_EQ(c.unseen, 2);
+    EXPECT_TRUE(ps->toast.text.empty());
+    // The same line again (by history, or twice in a batch) is filed once and counted once.
+    srv.push(R"({"type":"chat_batch","messages":[{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"},{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"}]})");
+    ASSERT_TRUE(until([&] { return lines("global").back().ID == 901; }));
+    EXPECT_EQ(c.unseen, 3);
+    EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
+    // Notifications off: the count still grows, nobody is told.
+    ps->toast.text.clear();
+    ps->notifyOff = true;
+    heard("global", 8, "", "ärger?");
+    EXPECT_EQ(c.unseen, 4);
+    EXPECT_TRUE(ps->toast.text.empty());
+    ps->notifyOff = false;
+    // Opening the chat clears the count; a line in the channel in view only scrolls.
+    ps->openSocial(desk::socChat);
+    EXPECT_EQ(c.unseen, 0);
+    ASSERT_TRUE(until([&] { return c.loaded["global"] && !c.bottom; }));
+    heard("global", 9, "", "still here");
+    EXPECT_EQ(c.unseen, 0);
+    tick();
+    auto& sc = kit.scroll("soc.chat.msgs");
+    rect r = ps->socialRect(*g);
+    EXPECT_GT(sc.y, 0);
+    EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
+    // Another channel while looking at this one counts.
+    heard("direct", 8, "Ärger", "psst");
+    EXPECT_EQ(c.unseen, 1);
+    EXPECT_EQ(lines("dm:mira").back().Text, "psst");
+    // Drawn once, the social button carries the count.
+    tick();
+    EXPECT_EQ(ps->socialUnread(), 1);
+}
+
+TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
+    enterVillage();
+    openChat();
+    // Writing Mira's name in the global chat brings her answer as a direct message.
+    ps->chatShow("global");
+    type("Is Mira around?");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
+    EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(ps->soc.chat.unseen, 1);
+    EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
+    // The reply goes to her by id and is filed with her line.
+    ps->chatShow("dm:mira");
+    ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3; }));  // her answer and the earlier two
+    type("  on my way  ");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return lines("dm:mira").back().Text == "on my way"; }));
+    const auto& mine = lines("dm:mira").back();
+    EXPECT_EQ(mine.From, "Tester");
+    EXPECT_EQ(mine.To, "Mira");
+    EXPECT_EQ(input(), "");
+    int direct = 0;
+    for (const auto& t : srv.received()) {
+        auto j = nlohmann::json::parse(t, nullptr, false);
+        if (j.is_object() && j.value("op", "") == "chat" && j.value("channel", "") == "direct") {
+            EXPECT_EQ(j["to_id"], 8);
+            ++direct;
+        }
+    }
+    EXPECT_EQ(direct, 1);
+}
+
+TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
+    enterVillage();
+    openChat();
+    auto& c = ps->soc.chat;
+    // Only white space: nothing is sent and the input stays as it was.
+    auto orders = sent("chat");
+    type("   ");
+    ps->chatSend();
+    EXPECT_EQ(input(), "   ");
+    // Refused by the world: a zone the player has no castle in.
+    ps->chatShow("zone:9");
+    ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
+    type("hello zone nine");
+    ps->chatSend();
+    EXPECT_EQ(input(), "");  // emptied while the order is out
+    ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
+    EXPECT_EQ(c.err, "You have no castle in that zone.");
+    EXPECT_EQ(input(), "hello zone nine");
+    EXPECT_EQ(sent("chat"), orders + 1);
+    // Editing the text drops the error line; going back to the failed text does not bring it back.
+    type("hello zone nine!");
+    tick();
+    EXPECT_TRUE(c.err.empty());
+    type("hello zone nine");
+    tick();
+    EXPECT_TRUE(c.err.empty());
+    // No connection: the order fails at once, and the text comes back all the same.
+    ps->chatShow("global");
+    world->refuse(503);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    type("are you there?");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));
+    EXPECT_EQ(input(), "are you there?");
+    EXPECT_EQ(c.err, "The connection was lost.");
+    world->refuse(0);
+}
+
+TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
+    enterVillage();
+    openChat();
+    auto& c = ps->soc.chat;
+    c.emojiOpen = false;
+    ps->loadEmoji();
+    ps->loadEmoji();  // while one runs, no second request
+    ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
+    EXPECT_EQ(requestsTo("/api/chat/emoji"), 1u);
+    EXPECT_EQ(c.emoji.front(), "😀");
+    // After a send emptied the input, the code goes at its end.
+    type("go");
+    kit.focusOn(desk::chatInput);
+    type("");
+    kit.insertAtCaret(desk::chatInput, ":gg:");
+    EXPECT_EQ(input(), ":gg:");
+    EXPECT_EQ(kit.focus, desk::chatInput);
+    // Near the limit only what fits goes in.
+    std::string full(398, 'a');
+    type(full);
+    kit.insertAtCaret(desk::chatInput, ":gg:");
+    EXPECT_EQ(input(), full + ":g");
+    kit.insertAtCaret(desk::chatInput, "😀");
+    EXPECT_EQ(platform::utf8::count(input()), 400u);
+    // An input that does not exist takes nothing.
+    kit.insertAtCaret("no.such", "x");
+    EXPECT_FALSE(kit.fields.contains("no.such"));
+}
+
+TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
+    enterVillage();
+    openChat();
+    auto& c = ps->soc.chat;
+    chat().failEmoji(true);
+    c.emojiOpen = true;
+    ps->loadEmoji();
+    ASSERT_TRUE(until([&] { return !c.emojiErr.empty(); }));
+    EXPECT_EQ(c.emojiErr, "The emoji are resting");
+    EXPECT_FALSE(c.emojiBusy);
+    chat().failEmoji(false);
+    // The pane's "Try again" sits under its message.
+    rect r = ps->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    double paneTop = body.y + body.h - 70 - 150;
+    clickAt(int(body.x + 232 + 14 + 20), int(paneTop + 12 + 18 + 10));
+    ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
+    EXPECT_TRUE(c.emojiErr.empty());
+    EXPECT_EQ(requestsTo("/api/chat/emoji"), 2u);
+}
+
+TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
+    enterVillage();
+    openChat();
+    auto& c = ps->soc.chat;
+    ps->chatShow("zone:1");
+    ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
+    std::size_t asked = requestsTo("/api/chat/zones");
+    srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", nlohmann::json::array()}}));
+    clock.advance(std::chrono::seconds(25));
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(requestsTo("/api/chat/zones"), asked);
+    clock.advance(std::chrono::seconds(6));
+    ASSERT_TRUE(until([&] { return c.key == "global"; }));
+    EXPECT_EQ(requestsTo("/api/chat/zones"), asked + 1);
+    EXPECT_TRUE(c.zones.empty());
+    // A line of a zone not on the list asks for the list at the next chance.
+    srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", {5, 1}}}));
+    srv.push(R"({"type":"chat","message":{"id":950,"channel":"zone","zone":5,"from":{"id":9,"handle":"Oswin"},"text":"new zone"}})");
+    ASSERT_TRUE(until([&] { return c.zones == std::vector<int>{1, 5}; }));
+    EXPECT_EQ(requestsTo("/api/chat/zones"), asked + 2);
+    EXPECT_EQ(lines("zone:5").back().Text, "new zone");
+}
+
+TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
+    signedInAs(true, 1);
+    enterVillage();
+    openChat();
+    tick();
+    auto& c = ps->soc.chat;
+    const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
+    rect r = ps->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
+    const int lineY = int(paneBottom - 25);
+    // Copy: a right click over the line.
+    std::string copied;
+    hooks.replace(desk::clipSet, [&](std::string_view t) { copied = t; });
+    bool right = true;
+    hooks.replace(desk::rightClicked, [&] { return std::exchange(right, false); });
+    pointAt(int(rx + 100), lineY);
+    tick();
+    EXPECT_EQ(copied, "[" + desk::socTimeMs(last.At) + "] " + last.From + ": " + last.Text);
+    EXPECT_EQ(ps->soc.msg, "Copied.");
+    // Report: the mark at the line's right end asks first, then sends the order.
+    const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
+    clickAt(markX, lineY + 3);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Report");
+    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + last.From + "?");
+    auto report = ps->dlg->buttons[0].fn;
+    ps->dlg.reset();
+    report();
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "Reported. Thank you."; }));
+    int reports = 0;
+    for (const auto& t : srv.received()) {
+        auto j = nlohmann::json::parse(t, nullptr, false);
+        if (!j.is_object() || j.value("op", "") != "report") continue;
+        ++reports;
+        EXPECT_EQ(j["kind"], "chat");
+        EXPECT_EQ(j["channel"], "global");
+        EXPECT_EQ(j["ref"], std::to_string(last.ID));
+    }
+    EXPECT_EQ(reports, 1);
+    // Delete: the line goes from every channel it was filed under.
+    c.put("help", last);
+    clickAt(markX - 24, lineY + 3);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Delete message");
+    auto del = ps->dlg->buttons[0].fn;
+    ps->dlg.reset();
+    del();
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "Message deleted."; }));
+    auto has = [&](const std::string& key) {
+        for (const auto& m : lines(key))
+            if (m.ID == last.ID) return true;
+        return false;
+    };
+    EXPECT_FALSE(has("global"));
+    EXPECT_FALSE(has("help"));
+    EXPECT_EQ(lines("global").size(), 59u);
+    // A player who is no moderator gets no trash mark.
+    signedInAs(false, 0);
+    clickAt(markX - 24, lineY + 3);
+    EXPECT_FALSE(ps->dlg);
+}
+
+TEST_F(Chat, ASendersNameStartsADirectConversation) {
+    enterVillage();
+    openChat();
+    tick();
+    const desk::chatMsg last = lines("global").back();
+    ASSERT_EQ(last.From, "Brann");
+    rect r = ps->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
+    // The name follows the time in brackets.
+    const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
+    clickAt(int(nameX), int(paneBottom - 25));
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Brann");
+    ASSERT_EQ(ps->dlg->buttons[0].label, "Chat");
+    auto chatWith = ps->dlg->buttons[0].fn;
+    ps->dlg.reset();
+    chatWith();
+    EXPECT_EQ(ps->soc.chat.key, "dm:brann");
+    type("Hello Brann");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
+    EXPECT_EQ(lines("dm:brann").back().ToID, 11);
+    EXPECT_TRUE(ps->soc.chat.err.empty());
+    // A conversation whose player is not known by id says how to reach them instead of losing the text.
+    ps->chatShow("dm:nobody");
+    ASSERT_TRUE(until([&] { return ps->soc.chat.err == "No such player"; }));  // its history is refused
+    type("hi");
+    auto orders = sent("chat");
+    ps->chatSend();
+    EXPECT_EQ(ps->soc.chat.err, "Open this conversation from the player's name to write to them.");
+    EXPECT_EQ(input(), "hi");
+    EXPECT_EQ(sent("chat"), orders);
+}
+
+TEST_F(Chat, Screenshots) {
+    if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    enterVillage();
+    openChat();
+    type("Is Mira around?");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
+    heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
+    tick();
+    tick();
+    shot("social-chat.png");
+    ps->chatShow("dm:mira");
+    ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3 && ps->soc.chat.loaded["dm:mira"]; }));
+    type("On my way 😀");
+    tick();
+    tick();
+    shot("social-direct.png");
+    ps->soc.chat.emojiOpen = true;
+    ps->loadEmoji();
+    ASSERT_TRUE(until([&] { return !ps->soc.chat.emoji.empty(); }));
+    tick();
+    shot("social-emoji.png");
+    ps->chatShow("help");
+    ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
+    ps->soc.chat.emojiOpen = false;
+    tick();
+    tick();
+    shot("social-help.png");
+    // A moderator's marks on the line under the pointer.
+    signedInAs(true, 1);
+    ps->chatShow("global");
+    tick();
+    tick();
+    rect r = ps->socialRect(*g);
+    pointAt(int(r.x + 400), int(r.y + r.h - 82 - 70 + 52 - 25));
+    tick();
+    shot("social-marks.png");
+}
+
+}  // namespace
+}  // namespace socialtest

@@ -1,0 +1,62 @@
+// The play screen in the village with the social window at hand: keys,
+// clicks at window places, and the signed-in account's rights.
+#pragma once
+#include <cstdlib>
+
+#include "core/auth/account.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/kit.hpp"
+#include "../play/play_rig.hpp"
+
+namespace socialtest {
+
+using namespace playtest;
+
+class Social : public Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        kit = desk::kitState{};
+        hooks.keep(desk::clipSet);
+        hooks.keep(desk::rightClicked);
+    }
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat; }));
+    }
+    void key(gfx::Key k) {
+        gfx::input().press(k);
+        tick();
+        gfx::input().release(k);
+        tick();
+    }
+    // The account: a moderator of this world has two-factor sign-in on and role level 1 here.
+    void signedInAs(bool twoFactor, std::int64_t level, bool super = false) {
+        auto a = std::make_shared<auth::Account>();
+        a->TwoFactor = twoFactor;
+        a->Roles.SuperAdmin = super;
+        if (level > 0) a->Roles.Worlds[w.ID] = level;
+        g->me = a;
+    }
+    // Opens the window on the chat and waits for the channel's first page.
+    void openChat() {
+        ps->openSocial(desk::socChat);
+        ASSERT_TRUE(until([&] { return ps->soc.chat.msgs.contains("global") && !ps->soc.chat.zones.empty(); }));
+    }
+    // The cursor rests at (x, y) for the marks and hovers.
+    void pointAt(int x, int y) {
+        gfx::input().mouseX = x;
+        gfx::input().mouseY = y;
+    }
+    std::size_t requestsTo(const std::string& path) { return srv.requests(path).size(); }
+    void type(const std::string& text) {
+        kit.setValue(desk::chatInput, text);
+    }
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("QV_SHOT_DIR");
+        if (!dir) return;
+        ASSERT_TRUE(gfx::savePNG(screen, std::string(dir) + "/" + name, true));
+    }
+};
+
+}  // namespace socialtest

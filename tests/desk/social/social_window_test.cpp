@@ -1,0 +1,276 @@
+// The social window itself: its place and size, its tabs, moving and
+// maximising, the keys while it is open and the top bar's button.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "desk/ui/textarea.hpp"
+
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using desk::rect;
+
+void expectRect(const rect& got, const rect& want, const std::string& what) {
+    EXPECT_DOUBLE_EQ(got.x, want.x) << what;
+    EXPECT_DOUBLE_EQ(got.y, want.y) << what;
+    EXPECT_DOUBLE_EQ(got.w, want.w) << what;
+    EXPECT_DOUBLE_EQ(got.h, want.h) << what;
+}
+
+TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
+    enter();
+    struct Case {
+        std::string what;
+        int gw, gh;
+        double w, h, ox, oy;
+        bool max;
+        rect want;
+    } cases[] = {
+        // The map is the window less the 310 px side panel and the 48 px top bar.
+        {"default", 1280, 720, 0, 0, 0, 0, false, {115, 103, 740, 528}},
+        {"a size of 0 in one direction is the default", 1280, 720, 900, 0, 0, 0, false, {115, 103, 740, 528}},
+        {"the user's size, pushed back inside", 1280, 720, 900, 600, 0, 0, false, {70, 86, 900, 600}},
+        {"no smaller than 740 by 440", 1280, 720, 300, 200, 0, 0, false, {115, 103, 740, 440}},
+        {"moved far left and down", 1280, 720, 0, 0, -500, 1000, false, {0, 158, 740, 528}},
+        {"maximised: the bounds", 1280, 720, 900, 600, 50, 50, true, {0, 48, 970, 638}},
+        // A game window smaller than the least size: the window takes what room there is,
+        // never left of or above the bounds.
+        {"small", 800, 500, 0, 0, 0, 0, false, {0, 48, 740, 440}},
+        {"tiny", 600, 400, 0, 0, 0, 0, false, {0, 48, 600, 352}},
+    };
+    for (const auto& c : cases) {
+        g->w = c.gw, g->h = c.gh;
+        ps->soc.w = c.w, ps->soc.h = c.h, ps->soc.ox = c.ox, ps->soc.oy = c.oy;
+        ps->soc.maximized = c.max;
+        expectRect(ps->socialRect(*g), c.want, c.what);
+    }
+    g->w = 1280, g->h = 720;
+    expectRect(ps->overlayRect(*g), {16, 60, 938, 614}, "overlay");
+}
+
+TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
+    enterVillage();
+    auto labels = [&] { return ps->socTabLabels(); };
+    EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
+    {
+        std::lock_guard l(ps->mu);
+        auto p = std::make_shared<game::Player>(*ps->me);
+        p->Empire = "OAK";
+        p->Unread = 2;
+        ps->me = p;
+    }
+    ps->soc.chat.unseen = 3;
+    EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
+    EXPECT_EQ(ps->socialUnread(), 5);
+    struct Case {
+        bool twoFactor;
+        std::int64_t level;
+        bool super, moderator;
+    } rights[] = {
+        {true, 1, false, true}, {true, 2, false, true}, {true, 0, true, true},
+        {false, 2, false, false}, {false, 0, true, false}, {true, 0, false, false},
+    };
+    for (const auto& r : rights) {
+        signedInAs(r.twoFactor, r.level, r.super);
+        EXPECT_EQ(ps->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
+        EXPECT_EQ(labels()[5].empty(), !r.moderator);
+        ps->setSocialTab(desk::socReports);
+        EXPECT_EQ(ps->soc.tab, r.moderator ? desk::socReports : desk::socChat);
+    }
+    // Leaving the empire while its forum shows moves the window to the chat on the next frame.
+    ps->openSocial(desk::socForum);
+    tick();
+    EXPECT_EQ(ps->soc.tab, desk::socForum);
+    {
+        std::lock_guard l(ps->mu);
+        auto p = std::make_shared<game::Player>(*ps->me);
+        p->Empire.clear();
+        ps->me = p;
+    }
+    tick();
+    EXPECT_EQ(ps->soc.tab, desk::socChat);
+}
+
+TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    tick();
+    desk::textArea area;
+    kit.focus = std::string(desk::chatInput);
+    ps->soc.area = &area;
+    key(gfx::Key::Escape);
+    // The kit field had the keyboard, so the area let go of it first.
+    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_TRUE(ps->soc.open);
+    ps->soc.area = &area;
+    key(gfx::Key::Escape);
+    EXPECT_EQ(ps->soc.area, nullptr);
+    EXPECT_TRUE(ps->soc.open);
+    // A kit modal keeps the window open.
+    desk::confirm("Sure?", "Yes", "", [] {});
+    key(gfx::Key::Escape);
+    EXPECT_TRUE(ps->soc.open);
+    kit.modal.reset();
+    key(gfx::Key::Escape);
+    EXPECT_FALSE(ps->soc.open);
+    // The map's own Escape leaves the world; the window kept it from doing so until now.
+    EXPECT_EQ(g->scene.get(), ps.get());
+}
+
+TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
+    enterVillage();
+    desk::textArea a, other;
+    Image img(800, 400);
+    auto frame = [&](std::optional<std::pair<int, int>> at) {
+        desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
+        auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
+        ps->areaBox(p, a, 100);
+        ps->areaBox(p, other, 100);
+        p.end();
+        desk::pendingClick = {};
+    };
+    kit.focus = std::string(desk::chatInput);
+    frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
+    EXPECT_EQ(ps->soc.area, &a);
+    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_TRUE(kit.consumed);
+    kit.consumed = false;
+    frame(std::nullopt);
+    EXPECT_TRUE(a.focused);
+    EXPECT_FALSE(other.focused);
+    frame(std::pair{200, 170});  // the second, below it
+    EXPECT_EQ(ps->soc.area, &other);
+    EXPECT_FALSE(a.focused);
+    ps->soc.area = nullptr;
+}
+
+TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
+    enterVillage();
+    ps->castleMenu = true;  // the navigation bar's menu closes as the window opens
+    key(gfx::Key::Enter);
+    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_TRUE(ps->soc.open);
+    EXPECT_EQ(ps->soc.tab, desk::socChat);
+    EXPECT_EQ(kit.focus, desk::chatInput);
+}
+
+TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    tick();
+    rect r = ps->socialRect(*g);
+    auto& in = gfx::input();
+    // A tab button, Maximize and Close lie in the band but do not start a drag.
+    for (auto [x, y] : {std::pair{int(r.x) + 30, int(r.y) + 20}, std::pair{int(r.x + r.w) - 150, int(r.y) + 20}}) {
+        in.click(x, y);
+        tick();
+        EXPECT_FALSE(ps->soc.moving) << x;
+        in.mouseHeld.fill(0);
+        tick();
+    }
+    EXPECT_TRUE(ps->soc.maximized);  // that was Maximize
+    ps->soc.maximized = false;
+    tick();
+    r = ps->socialRect(*g);
+    // The empty part of the band does.
+    int gx = int(r.x + r.w) - 250, gy = int(r.y) + 44;
+    in.click(gx, gy);
+    tick();
+    EXPECT_TRUE(ps->soc.moving);
+    in.mouseX = gx - 60, in.mouseY = gy + 30;
+    tick();
+    EXPECT_DOUBLE_EQ(ps->soc.ox, -60);
+    EXPECT_DOUBLE_EQ(ps->soc.oy, 30);
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_FALSE(ps->soc.moving);
+    // The click on the window never reached the map beneath.
+    EXPECT_EQ(ps->sel, 0);
+}
+
+TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    tick();
+    rect r = ps->socialRect(*g);
+    auto& in = gfx::input();
+    int gx = int(r.x + r.w) - 8, gy = int(r.y + r.h) - 8;
+    in.click(gx, gy);
+    tick();
+    ASSERT_TRUE(ps->soc.resizing);
+    struct Case {
+        int dx, dy;
+        double w, h;
+    } cases[] = {
+        {100, 50, r.w + 100, r.h + 50},
+        {1000, 1000, g->w - r.x, g->h - r.y},  // no further than the game window's edges
+        {-600, -600, 740, 440},                // no smaller than the least size
+    };
+    for (const auto& c : cases) {
+        in.mouseX = gx + c.dx, in.mouseY = gy + c.dy;
+        tick();
+        EXPECT_DOUBLE_EQ(ps->soc.w, c.w) << c.dx;
+        EXPECT_DOUBLE_EQ(ps->soc.h, c.h) << c.dy;
+    }
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_FALSE(ps->soc.resizing);
+    // Maximised, the grip does nothing.
+    ps->soc.maximized = true;
+    r = ps->socialRect(*g);
+    in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
+    tick();
+    EXPECT_FALSE(ps->soc.resizing);
+    in.mouseHeld.fill(0);
+}
+
+TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
+    enterVillage();
+    ps->openSocial(desk::socRank);
+    tick();
+    rect r = ps->socialRect(*g);
+    clickAt(int(r.x + r.w) - 50, int(r.y) + 20);
+    EXPECT_FALSE(ps->soc.open);
+    rect b = ps->topButton(6);
+    clickAt(int(b.x + 5), int(b.y + 5));
+    EXPECT_TRUE(ps->soc.open);
+    EXPECT_EQ(ps->soc.tab, desk::socRank);
+    clickAt(int(b.x + 5), int(b.y + 5));
+    EXPECT_FALSE(ps->soc.open);
+}
+
+TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    tick();
+    rect r = ps->socialRect(*g);
+    const int bx = int(r.x + 240), by = int(r.y + r.h - 120);  // inside the chat's line pane
+    ASSERT_EQ(screen.at(bx, by), desk::colBG);
+    auto& in = gfx::input();
+    in.click(int(r.x + r.w) - 50, int(r.y) + 20);
+    tick();
+    EXPECT_FALSE(ps->soc.open);
+    // The frame of the press drew no body: what lies there is the map.
+    EXPECT_NE(screen.at(bx, by), desk::colBG);
+    in.mouseHeld.fill(0);
+}
+
+TEST_F(Social, NamesOfPlayers) {
+    enterVillage();
+    srv.clearRequests();
+    EXPECT_EQ(ps->nameOf(0), "Nature");
+    ps->owners[8] = "Mira";
+    EXPECT_EQ(ps->nameOf(8), "Mira");
+    tick();
+    EXPECT_EQ(requestsTo("/api/player/0") + requestsTo("/api/player/8"), 0u);
+    srv.reply("GET", "/api/player/42", fake::Reply::json(200, {{"id", 42}, {"handle", "Wren"}}));
+    EXPECT_EQ(ps->nameOf(42), "player 42");
+    ASSERT_TRUE(until([&] { return ps->nameOf(42) == "Wren"; }));
+    EXPECT_EQ(requestsTo("/api/player/42"), 1u);
+}
+
+}  // namespace
+}  // namespace socialtest

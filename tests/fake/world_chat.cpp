@@ -1,0 +1,194 @@
+#include "fake/world_chat.hpp"
+
+#include <algorithm>
+
+#include "fake/util.hpp"
+#include "platform/utf8.hpp"
+
+namespace fake {
+
+using nlohmann::json;
+
+namespace {
+constexpr std::size_t maxText = 400;
+const std::vector<std::string> emojiList = {"😀", "😂", "😉", "😎", "😢", "😡", "☺", "❤", "⚔", "☀", ":gg:", "::"};
+}  // namespace
+
+WorldChat::WorldChat(json me) : me_(std::move(me)) {
+    players_ = {{me_.value("id", std::int64_t(7)), me_.value("handle", std::string("Tester"))},
+                {8, "Mira"},
+                {9, "Oswin"},
+                {11, "Brann"}};
+    // A day and a half of global chat: more than one page of history.
+    const std::int64_t now = nowMs();
+    static const char* said[] = {"Anyone trading iron for wood?", "The lake by {15,5} is full of fish.",
+                                 "Good morning, everyone.", "Who holds the stronghold east of the river?",
+                                 "Careful, goblins near {18,13}.", "@Tester your farms look fine today."};
+    for (int i = 0; i < 75; ++i)
+        log_.push_back(lineJSON("global", players_[std::size_t(1 + i % 3)], nullptr, 0, said[i % 6],
+                                now - std::int64_t(75 - i) * 25 * 60 * 1000));
+    log_.push_back(lineJSON("help", players_[2], nullptr, 0, "How do I train workers?", now - 3600000));
+    log_.push_back(lineJSON("help", players_[1], nullptr, 0, "Select your castle, then Workers.", now - 3500000));
+    log_.push_back(lineJSON("zone", players_[3], nullptr, 1, "Northreach stands together.", now - 900000));
+    log_.push_back(lineJSON("direct", players_[1], &players_[0], 0, "Welcome to the neighbourhood!", now - 600000));
+    log_.push_back(lineJSON("direct", players_[0], &players_[1], 0, "Thank you, Mira.", now - 500000));
+}
+
+json WorldChat::lineJSON(const std::string& channel, const player& from, const player* to, int zone,
+                         const std::string& text, std::int64_t at) {
+    json l = {{"id", nextID_++},
+              {"channel", channel},
+              {"from", {{"id", from.id}, {"handle", from.handle}}},
+              {"text", text},
+              {"at", at},
+              {"zone", zone}};
+    if (to) l["to"] = {{"id", to->id}, {"handle", to->handle}};
+    return l;
+}
+
+const WorldChat::player* WorldChat::byID(std::int64_t id) const {
+    for (const auto& p : players_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+const WorldChat::player* WorldChat::byName(const std::string& name) const {
+    for (const auto& p : players_)
+        if (platform::utf8::equalFold(p.handle, name)) return &p;
+    return nullptr;
+}
+
+std::vector<int> WorldChat::zones() const {
+    std::vector<int> out;
+    for (const auto& c : me_.value("castles", json::array())) {
+        int z = c.value("zone", 0);
+        if (z > 0 && std::find(out.begin(), out.end(), z) == out.end()) out.push_back(z);
+    }
+    return out;
+}
+
+void WorldChat::failEmoji(bool on) {
+    std::lock_guard l(mu_);
+    emojiDown_ = on;
+}
+
+std::size_t WorldChat::lines() const {
+    std::lock_guard l(mu_);
+    return log_.size();
+}
+
+void WorldChat::routes(Server& s) {
+    s.route("GET", "/api/chat/history", [this](const Request& r) {
+        std::lock_guard l(mu_);
+        const std::string channel = r.param("channel");
+        const player& me = players_[0];
+        std::int64_t limit = std::clamp<std::int64_t>(std::atoll(r.param("limit").c_str()), 1, 100);
+        std::uint64_t before = std::strtoull(r.param("before").c_str(), nullptr, 10);
+        const player* other = channel == "direct" ? byName(r.param("with_name")) : nullptr;
+        if (channel == "direct" && !other) return refuse(404, "not_found", "world: no such player");
+        if (channel == "empire") return refuse(403, "no_empire", "world: you are not in an empire");
+        int zone = std::atoi(r.param("with").c_str());
+        if (channel == "zone" && !std::ranges::count(zones(), zone))
+            return refuse(403, "forbidden", "world: you have no castle in that zone");
+        std::vector<const json*> match;
+        for (const auto& line : log_) {
+            if (line["channel"] != channel) continue;
+            if (before > 0 && line["id"].get<std::uint64_t>() >= before) continue;
+            if (channel == "zone" && line["zone"] != zone) continue;
+            if (channel == "direct") {
+                std::int64_t a = line["from"]["id"], b = line["to"]["id"];
+                if (!((a == me.id && b == other->id) || (a == other->id && b == me.id))) continue;
+            }
+            match.push_back(&line);
+        }
+        std::size_t skip = match.size() > std::size_t(limit) ? match.size() - std::size_t(limit) : 0;
+        json out = json::array();
+        for (std::size_t i = skip; i < match.size(); ++i) out.push_back(*match[i]);
+        json next = out.empty() ? json(0) : out.front()["id"];
+        return Reply::json(200, {{"messages", out}, {"more", skip > 0}, {"next", next}});
+    });
+    s.route("GET", "/api/chat/zones", [this](const Request&) {
+        std::lock_guard l(mu_);
+        return Reply::json(200, {{"zones", zones()}});
+    });
+    s.route("GET", "/api/chat/emoji", [this](const Request&) {
+        std::lock_guard l(mu_);
+        if (emojiDown_) return refuse(503, "unavailable", "world: the emoji are resting");
+        json out = json::array();
+        for (const auto& c : emojiList) out.push_back({{"code", c}});
+        return Reply::json(200, {{"emoji", out}});
+    });
+}
+
+bool WorldChat::order(Server& s, WsConn& c, const json& m) {
+    const std::string op = m.value("op", "");
+    if (op != "chat" && op != "chat_delete") return false;
+    auto refused = [&](const char* code, const std::string& message) {
+        c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", code}, {"message", message}}.dump());
+        return true;
+    };
+    std::vector<json> pushes;
+    json res;
+    {
+        std::lock_guard l(mu_);
+        if (op == "chat_delete") {
+            std::uint64_t ref = std::strtoull(m.value("ref", std::string()).c_str(), nullptr, 10);
+            auto n = std::erase_if(log_, [&](const json& line) { return line["id"] == ref; });
+            if (n == 0) return refused("not_found", "That message is not there any more.");
+            c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", json::object()}}.dump());
+            return true;
+        }
+        const std::string channel = m.value("channel", "");
+        const std::string text = platform::utf8::trimSpace(m.value("text", ""));
+        if (text.empty()) return refused("empty", "Write something first.");
+        if (platform::utf8::count(text) > maxText) return refused("too_long", "That message is too long.");
+        const player& me = players_[0];
+        const player* to = nullptr;
+        int zone = 0;
+        std::int64_t toID = m.contains("to_id") && m["to_id"].is_number_integer() ? m["to_id"].get<std::int64_t>() : 0;
+        if (channel == "empire") return refused("no_empire", "You are not in an empire.");
+        if (channel == "zone") {
+            zone = int(toID);
+            if (!std::ranges::count(zones(), zone)) return refused("forbidden", "You have no castle in that zone.");
+        } else if (channel == "direct") {
+            to = byID(toID);
+            if (!to || to->id == me.id) return refused("not_found", "That player does not exist.");
+        } else if (channel != "global" && channel != "help") {
+            return refused("bad_channel", "There is no such channel.");
+        }
+        json line = lineJSON(channel, me, to, zone, text, nowMs());
+        log_.push_back(line);
+        res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", line}};
+        pushes.push_back({{"type", "chat"}, {"message", line}});
+        // Mira answers whoever names her, in a direct message that names them back.
+        const player& mira = players_[1];
+        if (to != &mira && text.find("Mira") != std::string::npos) {
+            json reply = lineJSON("direct", mira, &me, 0, "You called, @" + me.handle + "? I am by the lake.", nowMs());
+            log_.push_back(reply);
+            pushes.push_back({{"type", "chat_batch"}, {"messages", {reply}}});
+        }
+    }
+    // The result first, as the real world sends it; then the lines for everyone.
+    c.send(res.dump());
+    for (const auto& p : pushes) s.push(p.dump());
+    return true;
+}
+
+json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, const std::string& to,
+                    const std::string& text) {
+    json line;
+    {
+        std::lock_guard l(mu_);
+        const player* p = byID(from);
+        player stranger{from, "player" + std::to_string(from)};
+        if (!p) p = &stranger;
+        const player* dest = channel == "direct" ? byName(to) : nullptr;
+        int zone = channel == "zone" ? std::atoi(to.c_str()) : 0;
+        line = lineJSON(channel, *p, dest, zone, text, nowMs());
+        log_.push_back(line);
+    }
+    s.push(json{{"type", "chat"}, {"message", line}}.dump());
+    return line;
+}
+
+}  // namespace fake

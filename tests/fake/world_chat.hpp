@@ -1,0 +1,59 @@
+// The fake world's chat: channels with a history worth paging through, zone
+// channels, direct messages, the emoji list, and lines of other players pushed
+// to the connected clients. The socket hands it the "chat" and "chat_delete"
+// orders; its HTTP routes serve history, zones and emoji.
+//
+//   auto chat = std::make_shared<fake::WorldChat>(fake::playerJSON());
+//   chat->routes(srv);
+//   chat->say(srv, "global", 8, "", "Hello @Tester");   // pushed as a "chat" frame
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake/server.hpp"
+
+namespace fake {
+
+class WorldChat {
+public:
+    // me: the socket's player ({"id", "handle", "castles" with their zones}).
+    explicit WorldChat(nlohmann::json me);
+
+    // GET /api/chat/history, /api/chat/zones and /api/chat/emoji.
+    void routes(Server& s);
+    // Answers a "chat" or "chat_delete" order of the player on its socket; every
+    // client is then sent the new line. False for other orders.
+    bool order(Server& s, WsConn& c, const nlohmann::json& m);
+    // A line of another player (by id; to is a handle for "direct", or a zone
+    // number in decimal for "zone"), filed and pushed to every client; the line.
+    nlohmann::json say(Server& s, const std::string& channel, std::int64_t from, const std::string& to,
+                       const std::string& text);
+    // While set, GET /api/chat/emoji answers 503.
+    void failEmoji(bool on);
+    // Lines filed so far.
+    std::size_t lines() const;
+
+private:
+    struct player {
+        std::int64_t id;
+        std::string handle;
+    };
+    nlohmann::json lineJSON(const std::string& channel, const player& from, const player* to, int zone,
+                            const std::string& text, std::int64_t at);
+    const player* byID(std::int64_t id) const;
+    const player* byName(const std::string& name) const;
+    std::vector<int> zones() const;
+
+    mutable std::mutex mu_;
+    nlohmann::json me_;
+    std::vector<player> players_;
+    std::vector<nlohmann::json> log_;  // ascending by id
+    std::uint64_t nextID_ = 1;
+    bool emojiDown_ = false;
+};
+
+}  // namespace fake
