@@ -414,6 +414,8 @@ public:
 
 // A whole number with a comma between groups of three digits: 1,234 and -1,234.
 std::string fmtNum(std::int64_t n);
+// The top bar's population line for a window windowW wide, in room pixels at size 14.
+std::string popLine(int windowW, std::int64_t pop, std::int64_t maxPop, double room);
 
 // Opens an https address that passed okWebTarget in the system browser (replaceable).
 extern std::function<void(const std::string&)> openURL;

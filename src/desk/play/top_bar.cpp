@@ -11,6 +11,18 @@ namespace desk {
 
 std::string fmtNum(std::int64_t n) { return game::Num(n); }
 
+std::string popLine(int windowW, std::int64_t pop, std::int64_t maxPop, double room) {
+    char line[96];
+    auto form = [&](bool longForm) {
+        std::snprintf(line, sizeof line, longForm ? "Population %lld / %lld" : "Pop %lld / %lld",
+                      static_cast<long long>(pop), static_cast<long long>(maxPop));
+    };
+    form(windowW >= 1250);
+    // A long name or large stocks push the line right: the short form keeps it off the buttons.
+    if (textWidth(line, 14) > room) form(false);
+    return line;
+}
+
 rect playScene::topButton(int slot) const {
     if (slot < 0 || slot > 7) return {};
     static constexpr double wide[8] = {84, 108, 112, 68, 84, 96, 96, 70};
@@ -70,10 +82,8 @@ void playScene::drawTopBar(Game& game, Image& dst) {
         // The super admin's grant dialog comes with the admin tools.
         a = end;
     }
-    char pop[96];
-    std::snprintf(pop, sizeof pop, game.w >= 1250 ? "Population %lld / %lld" : "Pop %lld / %lld",
-                  static_cast<long long>(me->Pop), static_cast<long long>(me->MaxPop));
-    drawText(dst, pop, end + 10, 7, 14, colText);
+    // Right of the stocks up to the leftmost button, with a small margin.
+    drawText(dst, popLine(game.w, me->Pop, me->MaxPop, topButton(7).x - 4 - (end + 10)), end + 10, 7, 14, colText);
     drawText(dst, "Score " + fmtNum(me->Score), end + 10, 26, 14, colText);
     if (button(dst, topButton(0), "Worlds", true)) leaveTo(newWorldsScene(game));
 }

@@ -34,6 +34,17 @@ TEST(PanelWords, NumbersAndAmounts) {
     }
 }
 
+TEST(PanelWords, ThePopulationLineTakesTheShortFormOnNarrowWindowsAndWhenItWouldReachTheButtons) {
+    ASSERT_TRUE(loadFontOnce());
+    struct {
+        int w;
+        double room;
+        const char* want;
+    } cases[] = {{1249, 500, "Pop 12 / 40"}, {1250, 500, "Population 12 / 40"},
+                 {1280, 60, "Pop 12 / 40"},  {1280, 0, "Pop 12 / 40"}};
+    for (const auto& c : cases) EXPECT_EQ(popLine(c.w, 12, 40, c.room), c.want) << c.w << " " << c.room;
+}
+
 TEST(PanelWords, NeedNamesWhatIsMissingInOrder) {
     game::Player p;
     p.Gold = 300;
