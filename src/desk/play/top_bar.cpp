@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "desk/assets.hpp"
+#include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 
@@ -82,9 +83,13 @@ void playScene::drawTopBar(Game& game, Image& dst) {
         // The super admin's grant dialog comes with the admin tools.
         a = end;
     }
-    // Right of the stocks up to the leftmost button, with a small margin.
-    drawText(dst, popLine(game.w, me->Pop, me->MaxPop, topButton(7).x - 4 - (end + 10)), end + 10, 7, 14, colText);
-    drawText(dst, "Score " + fmtNum(me->Score), end + 10, 26, 14, colText);
+    // Right of the stocks up to the leftmost button, with a small margin; what
+    // still does not fit is drawn smaller rather than under the buttons.
+    const double room = topButton(7).x - 4 - (end + 10);
+    const std::string popText = popLine(game.w, me->Pop, me->MaxPop, room);
+    const std::string score = "Score " + fmtNum(me->Score);
+    drawText(dst, popText, end + 10, 7, sizeToFit(popText, room, 14, 10), colText);
+    drawText(dst, score, end + 10, 26, sizeToFit(score, room, 14, 10), colText);
     if (button(dst, topButton(0), "Worlds", true)) leaveTo(newWorldsScene(game));
 }
 
