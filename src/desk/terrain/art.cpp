@@ -6,6 +6,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
+#include "desk/terrain/iso_tiles.hpp"
 
 namespace terrain {
 
@@ -125,18 +126,22 @@ const Image* terrainArt::isoPiece(int frame, int i, int v) {
     return &s;
 }
 
-Image terrainArt::groundImage(int variant, const KindAt& kindAt) {
-    const std::uint32_t key = groundKey(variant, kindAt);
+Image terrainArt::groundImage(int variant, const KindAt& kindAt) { return ground1(false, variant, kindAt); }
+Image terrainArt::groundIsoImage(int variant, const KindAt& kindAt) { return ground1(true, variant, kindAt); }
+
+Image terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
+    const std::uint32_t isoBit = iso ? 0x80000000u : 0;
+    const std::uint32_t key = groundKey(variant, kindAt) | isoBit;
     if (const Image* img = ground.find(key)) return *img;
     if (baked < maxBakes) {
         ++baked;
-        return ground.put(key, drawable(BlendTile(variant, kindAt)));
+        return ground.put(key, drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt)));
     }
     // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
     const Kind own = kindAt(0, 0);
-    const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; });
+    const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; }) | isoBit;
     if (const Image* img = ground.find(plainKey)) return *img;
-    return ground.put(plainKey, drawable(GroundTile(own, variant)));
+    return ground.put(plainKey, drawable(iso ? GroundTileIso(own, variant) : GroundTile(own, variant)));
 }
 
 std::shared_ptr<terrainArt> loadTerrainArt() {
@@ -190,7 +195,8 @@ inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
     return ch(0) | ch(8) | ch(16) | ch(24);
 }
 
-// Draws src scaled by k (x) and ky (y), nearest pixel, with its top-left at (ox, oy).
+}  // namespace
+
 void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky) {
     const int sw = src.width(), sh = src.height();
     int X0 = std::max(0, int(std::floor(ox))), X1 = std::min(dst.width(), int(std::ceil(ox + sw * kx)));
@@ -211,8 +217,6 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
         }
     }
 }
-
-}  // namespace
 
 snapRect snapCell(double sx, double sy, double cell) {
     return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
@@ -265,6 +269,19 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
             double kx = (r.x1 - r.x0) / double(TileSize), ky = (r.y1 - r.y0) / double(TileSize);
             drawScaled(dst, *p, r.x0 - Margin * kx, r.y0 - Margin * ky, kx, ky);
         }
+}
+
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw) {
+    const double k = tw / IsoW * 1.02;
+    drawScaled(dst, img, sx - IsoW / 2 * k, sy - IsoH / 2 * k, k, k);
+}
+
+void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
+                  double tw) {
+    const Image* p = art.isoPiece(frame, TileIndex(ts.waterMask(x, y)), WaterVariantOf(x, y));
+    if (!p) return;
+    const double k = 1.02 * tw / IsoW;
+    drawScaled(dst, *p, sx - IsoPW / 2 * k, sy - IsoPH / 2 * k, k, k);
 }
 
 }  // namespace terrain

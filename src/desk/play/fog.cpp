@@ -1,0 +1,139 @@
+#include "desk/play/fog.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+namespace fog {
+
+float hash(std::uint32_t ix, std::uint32_t iy) {
+    std::uint32_t h = ix * 374761393u + iy * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+float noise(double x, double y) {
+    const double fx0 = std::floor(x), fy0 = std::floor(y);
+    const auto ix = std::uint32_t(std::int64_t(fx0)), iy = std::uint32_t(std::int64_t(fy0));
+    const float fx = float(x - fx0), fy = float(y - fy0);
+    const float u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
+    const float a = hash(ix, iy), b = hash(ix + 1, iy), c = hash(ix, iy + 1), d = hash(ix + 1, iy + 1);
+    return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
+}
+
+float smoothstep(float lo, float hi, float x) {
+    if (x <= lo) return 0;
+    if (x >= hi) return 1;
+    const float t = (x - lo) / (hi - lo);
+    return t * t * (3 - 2 * t);
+}
+
+void blur(float* g, float* tmp, int w, int h) {
+    static constexpr float k[5] = {0.06f, 0.24f, 0.40f, 0.24f, 0.06f};
+    auto cx = [w](int x) { return std::clamp(x, 0, w - 1); };
+    auto cy = [h](int y) { return std::clamp(y, 0, h - 1); };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            const float* row = g + std::size_t(y) * w;
+            float* out = tmp + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                float s = 0;
+                for (int i = -2; i <= 2; ++i) s += k[i + 2] * row[cx(x + i)];
+                out[x] = s;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            float* out = g + std::size_t(y) * w;
+            const float* r[5];
+            for (int i = -2; i <= 2; ++i) r[i + 2] = tmp + std::size_t(cy(y + i)) * w;
+            for (int x = 0; x < w; ++x) {
+                float s = 0;
+                for (int i = 0; i < 5; ++i) s += k[i] * r[i][x];
+                out[x] = s;
+            }
+        }
+    }
+}
+
+std::uint32_t block(float f, float nz) {
+    const float a = smoothstep(0.3f, 0.78f, f + 0.7f * (nz - 0.5f));
+    const float e = smoothstep(0.02f, 0.3f, a);  // 1 inside the mist, rising at its rim
+    // Brightest where the mist thins at its edge.
+    const float shade = std::clamp(1.5f * (nz - 0.3f) + 0.12f + e * (1 - a) * 0.35f, 0.0f, 1.0f);
+    const float al = (0.74f + 0.12f * nz) * a;
+    const auto r = std::uint32_t((12 + 58 * shade) * al), gr = std::uint32_t((15 + 66 * shade) * al),
+               b = std::uint32_t((28 + 82 * shade) * al), alpha = std::uint32_t(255 * al);
+    return r | (gr << 8) | (b << 16) | (alpha << 24);
+}
+
+}  // namespace fog
+
+void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
+    if (mr.w < fog::step || mr.h < fog::step) return;
+    // The cells drawn, as the map pass of the view draws them.
+    int x1, y1, x2, y2;
+    if (iso) {
+        const int R = isoViewCells(mr, cell);
+        const int hx = int(std::floor(cx)), hy = int(std::floor(cy));
+        x1 = hx - R - 1, x2 = hx + R + 1, y1 = hy - R - 1, y2 = hy + R + 1;
+    } else {
+        auto [ax, ay] = cellAt(mr, int(mr.x), int(mr.y + mr.h));
+        auto [bx, by] = cellAt(mr, int(mr.x + mr.w), int(mr.y));
+        x1 = ax - 1, y1 = ay - 1, x2 = bx + 1, y2 = by + 1;
+    }
+    // Without fog of war only cells left or below the world are unseen.
+    if (!m->Fog() && std::int64_t(x1) - 3 >= 0 && std::int64_t(y1) - 3 >= 0) return;
+    const std::int64_t gw64 = std::int64_t(x2) - x1 + 7, gh64 = std::int64_t(y2) - y1 + 7;
+    if (gw64 <= 0 || gh64 <= 0 || gw64 * gh64 > fog::maxCells) return;
+    const int gw = int(gw64), gh = int(gh64);
+    const std::size_t n = std::size_t(gw) * gh;
+    if (fogGrid.size() < 2 * n) fogGrid.resize(2 * n);
+    float* grid = fogGrid.data();
+    // Filled before the blur: the map's lock is taken per cell, never held across the mist.
+    bool any = false;
+    const std::int64_t gx0 = std::int64_t(x1) - 3, gy0 = std::int64_t(y1) - 3;
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            const std::int64_t x = gx0 + i, y = gy0 + j;
+            const bool unseen = x < 0 || y < 0 || !m->Visible(int(x), int(y));
+            grid[std::size_t(j) * gw + i] = unseen ? 1.0f : 0.0f;
+            any |= unseen;
+        }
+    if (!any) return;
+    fog::blur(grid, grid + n, gw, gh);
+    const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
+    if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
+    const double t = 0.0035 * double(game.frame);
+    const int px0 = int(std::floor(mr.x)), py0 = int(std::floor(mr.y));
+    const double gxMax = gw - 1 - 0.000001, gyMax = gh - 1 - 0.000001;
+    for (int j = 0; j < bh; ++j) {
+        std::uint32_t* out = fogLayer.row(j);
+        for (int i = 0; i < bw; ++i) {
+            auto [rx, ry] = relCell(mr, px0 + fog::step * i + 2, py0 + fog::step * j + 2);
+            const double wx = cx + rx, wy = cy + ry;  // cell centres lie on whole numbers
+            const double gx = std::clamp(wx - double(gx0), 0.0, gxMax), gy = std::clamp(wy - double(gy0), 0.0, gyMax);
+            const int ix = int(gx), iy = int(gy);
+            const float fx = float(gx - ix), fy = float(gy - iy);
+            const float* r0 = grid + std::size_t(iy) * gw + ix;
+            const float* r1 = r0 + gw;
+            const float f = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
+            // Three octaves drifting in different directions.
+            const float o1 = fog::noise(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+            const float o2 = fog::noise(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
+            const float o3 = fog::noise(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+            out[i] = fog::block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);
+        }
+    }
+    gfx::DrawOptions op;
+    op.geo.scale(fog::step, fog::step);
+    op.geo.translate(mr.x, mr.y);
+    op.filter = gfx::Filter::Linear;
+    dst.draw(fogLayer, op);
+}
+
+}  // namespace desk
