@@ -47,6 +47,15 @@ int isoViewCells(const rect& mr, double cell) {
     return int(std::ceil((mr.w / 2) / tw + (mr.h / 2) / th));
 }
 
+void isoOrder(std::vector<game::Entity>& ents) {
+    // A larger x + y lies higher on the screen, so further back.
+    std::stable_sort(ents.begin(), ents.end(), [](const game::Entity& a, const game::Entity& b) {
+        const auto da = isoDepth(a.X, a.Y), db = isoDepth(b.X, b.Y);
+        if (da != db) return da > db;
+        return classRank(a.Class) < classRank(b.Class);
+    });
+}
+
 void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, double w, Color c) {
     dst.strokeLine(sx, sy - th / 2, sx + tw / 2, sy, w, c);
     dst.strokeLine(sx + tw / 2, sy, sx, sy + th / 2, w, c);
@@ -83,13 +92,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
         auto [sx, sy] = isoScreen(mr, sc.x, sc.y);
         strokeDiamond(dst, sx, sy, tw, th, 2, colGold);
     }
-    // Back to front: a larger x + y lies higher on the screen; on one diagonal
-    // nature lies under buildings, which lie under units.
-    std::stable_sort(ents.begin(), ents.end(), [](const game::Entity& a, const game::Entity& b) {
-        const auto da = isoDepth(a.X, a.Y), db = isoDepth(b.X, b.Y);
-        if (da != db) return da > db;
-        return classRank(a.Class) < classRank(b.Class);
-    });
+    isoOrder(ents);
     // The rings of moving units go here, under every sprite.
     for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
     drawFog(game, dst, mr);

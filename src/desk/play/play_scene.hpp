@@ -443,6 +443,11 @@ public:
 
 // The radius in cells, along both world axes, of the isometric cells that cover mr at a zoom.
 int isoViewCells(const rect& mr, double cell);
+// Sorts things back to front for the isometric view, keeping the order of equals:
+// a larger x + y first; on one diagonal nature and the rest, then buildings, then units.
+void isoOrder(std::vector<game::Entity>& ents);
+// The text of a building's ready timer at the server time now; "" once it is ready or without one.
+std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow);
 // The outline of the diamond tw x th centred on (sx, sy), w pixels wide, anti-aliased.
 void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, double w, Color c);
 

@@ -49,15 +49,19 @@ void playScene::drawTerritory(Image& dst, const rect& mr) {
     }
 }
 
+std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow) {
+    if (readyAt <= 0 || readyAt <= serverNow) return "";
+    // Seconds rounded up: with 1 ms left the timer still shows 1s; at ReadyAt it is gone.
+    const std::int64_t left = platform::satSub(readyAt, serverNow);
+    return fmtDur(left / 1000 + (left % 1000 != 0));
+}
+
 int playScene::queueLength(const game::Entity& e) const { return e.Queue; }
 
 void playScene::drawTimers(Image& dst, const game::Entity& e, double x, double top, double size,
                            const game::Player* me, std::int64_t serverNow) {
     if (cell < 36 || e.Class != "building") return;
-    if (e.ReadyAt > 0 && e.ReadyAt > serverNow) {
-        // Seconds rounded up: with 1 ms left the timer still shows 1s; at ReadyAt it is gone.
-        const std::int64_t left = platform::satSub(e.ReadyAt, serverNow);
-        const std::string text = fmtDur(left / 1000 + (left % 1000 != 0));
+    if (const std::string text = readyTimer(e.ReadyAt, serverNow); !text.empty()) {
         const double w = textWidth(text, 12) + 10, bx = x - w / 2, by = top + 0.42 * size;
         fillRect(dst, bx, by, w, 17, timerBox);
         drawText(dst, text, bx + 5, by + 2, 12, colText);
