@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,6 +425,68 @@ TEST_F(MapOverlay, MistDriftsAtAStandstill) {
     EXPECT_GT(differ, 1000);
     // The seen square in the middle stays clear.
     EXPECT_EQ(a.at(160, 120), white);
+}
+
+}  // namespace
+}  // namespace desk
+
+namespace desk {
+namespace {
+
+// Pictures for a person to look at (only with QV_SHOT_DIR): both views with
+// territory, timers, a queue, water, ore and fog, and the isometric ground at
+// four times its size to look for seams.
+TEST_F(MapOverlay, Screenshots) {
+    const char* shots = std::getenv("QV_SHOT_DIR");
+    if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    const std::int64_t now = 1'700'000'000'000;
+    setMe(7, {{500, 500, 1}});
+    setRadius(3);
+    json ents = json::array();
+    int id = 1;
+    auto add = [&](const char* cls, int type, int x, int y, std::int64_t owner, std::int64_t readyAt = 0, int queue = 0) {
+        ents.push_back({{"id", id++}, {"class", cls}, {"type", type}, {"x", x}, {"y", y}, {"owner", owner},
+                        {"ready_at", readyAt}, {"queue", queue}, {"hp", 60}, {"max_hp", 100}});
+    };
+    add("building", 2, 500, 500, 7, 0, 2);
+    add("building", 3, 498, 501, 7, now + 999);
+    add("building", 12, 502, 499, 7, now + 125'000);
+    add("building", 14, 503, 502, 7, 0, 4);
+    add("unit", 19, 499, 498, 7);
+    add("building", 39, 507, 506, 8, now + 3'600'000, 5);
+    for (int x = 493; x <= 496; ++x)
+        for (int y = 503; y <= 505; ++y) add("nature", 194, x, y, 0);
+    add("nature", 194, 497, 504, 0);
+    add("nature", 187, 504, 497, 0);
+    add("nature", 187, 505, 497, 0);
+    add("nature", 186, 494, 497, 0);
+    for (int i = 0; i < 6; ++i) add("nature", 1, 506 + i % 3, 500 + i / 3, 0);
+    things(ents);
+    vision(json::array({{490, 490, 508, 508}}));
+    clock.setWallMillis(now);
+    ps->cell = 48;
+    Image screen(g.w, g.h);
+    for (bool iso : {false, true}) {
+        ps->iso = iso;
+        g.frame = 40;
+        for (int i = 0; i < 30; ++i) ps->draw(g, screen);  // every blend baked
+        ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + (iso ? "/map-iso.png" : "/map-flat.png"), true));
+    }
+    // The ground near the camera, four times larger.
+    Image map(g.w, g.h);
+    ps->drawMap(g, map, rect{0, 0, double(g.w), double(g.h)});
+    struct {
+        const char* name;
+        double x, y;
+    } crops[] = {{"castle", g.w / 2.0 - 75, g.h / 2.0 - 50}, {"gold", 820, 290}, {"lake", 260, 330}};
+    for (const auto& c : crops) {
+        Image zoom(600, 400);
+        gfx::DrawOptions op;
+        op.geo.translate(-c.x, -c.y);
+        op.geo.scale(4, 4);
+        zoom.draw(map, op);
+        ASSERT_TRUE(gfx::savePNG(zoom, std::string(shots) + "/map-iso-" + c.name + ".png", true));
+    }
 }
 
 }  // namespace
