@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "desk/play/play_scene.hpp"
 
@@ -71,6 +72,66 @@ std::uint32_t block(float f, float nz) {
     return r | (gr << 8) | (b << 16) | (alpha << 24);
 }
 
+namespace {
+
+// a and b mixed with w/256 of b, each channel.
+inline std::uint32_t lerpPx(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t iw = 256 - w;
+    const std::uint32_t rb = (((a & 0x00ff00ff) * iw + (b & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
+    const std::uint32_t ag = ((((a >> 8) & 0x00ff00ff) * iw + ((b >> 8) & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
+    return rb | (ag << 8);
+}
+
+// Premultiplied src over dst.
+inline std::uint32_t overPx(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t inv = 255 - (src >> 24);
+    std::uint32_t rb = (dst & 0x00ff00ff) * inv + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    std::uint32_t ag = ((dst >> 8) & 0x00ff00ff) * inv + 0x00800080;
+    ag = ((ag + ((ag >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    return src + (rb | (ag << 8));
+}
+
+// A linear enlargement by five puts the centres of output pixels 5i .. 5i + 4
+// at source positions i - 0.4, i - 0.2, i, i + 0.2 and i + 0.4: mixes of a
+// pixel with its left neighbour (the first two) or its right one.
+constexpr int tapOff[step] = {-1, -1, 0, 0, 0};
+constexpr std::uint32_t tapW[step] = {154, 205, 0, 51, 102};  // of the second pixel, in 256ths
+
+}  // namespace
+
+void drawScaled(Image& dst, const Image& src, int ox, int oy) {
+    const int sw = src.width(), sh = src.height();
+    const int x0 = std::max(0, ox), x1 = std::min(dst.width(), ox + sw * step);
+    const int y0 = std::max(0, oy), y1 = std::min(dst.height(), oy + sh * step);
+    if (x0 >= x1 || y0 >= y1) return;
+    thread_local std::vector<std::uint32_t> mid;
+    mid.resize(std::size_t(sw) + 2);  // with a copy of the edge pixel on either side
+    for (int y = y0; y < y1; ++y) {
+        const int j = (y - oy) / step, k = (y - oy) % step;
+        const std::uint32_t* a = src.row(std::clamp(j + tapOff[k], 0, sh - 1));
+        const std::uint32_t* b = src.row(std::clamp(j + tapOff[k] + 1, 0, sh - 1));
+        bool any = false;
+        for (int i = 0; i < sw; ++i) {
+            mid[i + 1] = lerpPx(a[i], b[i], tapW[k]);
+            any |= mid[i + 1] != 0;
+        }
+        if (!any) continue;  // a clear row: everything in sight
+        mid[0] = mid[1], mid[sw + 1] = mid[sw];
+        std::uint32_t* d = dst.row(y);
+        const int i0 = (x0 - ox) / step, i1 = (x1 - 1 - ox) / step;
+        for (int i = i0; i <= i1; ++i) {
+            const std::uint32_t l = mid[i], c = mid[i + 1], r = mid[i + 2];
+            if ((l | c | r) == 0) continue;
+            const int base = ox + i * step;
+            const std::uint32_t px[step] = {lerpPx(l, c, tapW[0]), lerpPx(l, c, tapW[1]), c, lerpPx(c, r, tapW[3]),
+                                            lerpPx(c, r, tapW[4])};
+            const int from = std::max(base, x0), to = std::min(base + step, x1);
+            for (int x = from; x < to; ++x) d[x] = overPx(px[x - base], d[x]);
+        }
+    }
+}
+
 }  // namespace fog
 
 void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
@@ -129,11 +190,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
             out[i] = fog::block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);
         }
     }
-    gfx::DrawOptions op;
-    op.geo.scale(fog::step, fog::step);
-    op.geo.translate(mr.x, mr.y);
-    op.filter = gfx::Filter::Linear;
-    dst.draw(fogLayer, op);
+    fog::drawScaled(dst, fogLayer, px0, py0);
 }
 
 }  // namespace desk

@@ -4,7 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/gfx/image.hpp"
+
 namespace desk::fog {
+
+using platform::gfx::Image;
 
 // The side in screen pixels of the block one pixel of the fog picture covers.
 inline constexpr int step = 5;
@@ -22,5 +26,7 @@ void blur(float* g, float* tmp, int w, int h);
 // One block's premultiplied pixel (red in the low byte) for the blurred grid
 // value f and the noise nz; its alpha never passes 219.
 std::uint32_t block(float f, float nz);
+// Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
+void drawScaled(Image& dst, const Image& src, int ox, int oy);
 
 }  // namespace desk::fog

@@ -334,6 +334,33 @@ TEST(Fog, BlurKeepsFullValueFromTheFifthCellOutward) {
     EXPECT_GT(one[40], one[41]);
 }
 
+// The fog's own enlargement matches the framework's linear filtering, edges
+// and clipping included, at any offset.
+TEST(Fog, EnlargementMatchesLinearFiltering) {
+    Image src(23, 17);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            src.row(y)[x] = (x * 7 + y * 3) % 5 == 0 ? 0u : fog::block(float((x * 37 + y * 11) % 100) / 100, float((x * 13 + y * 29) % 100) / 100);
+    for (auto [ox, oy] : {std::pair{0, 0}, std::pair{-13, 7}, std::pair{40, -22}}) {
+        Image a(150, 100), b(150, 100);
+        a.fill({200, 180, 90, 255});
+        b.fill({200, 180, 90, 255});
+        fog::drawScaled(a, src, ox, oy);
+        gfx::DrawOptions op;
+        op.geo.scale(5, 5);
+        op.geo.translate(ox, oy);
+        op.filter = gfx::Filter::Linear;
+        b.draw(src, op);
+        int worst = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 150; ++x) {
+                auto p = a.at(x, y), q = b.at(x, y);
+                worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)});
+            }
+        EXPECT_LE(worst, 3) << ox << "," << oy;
+    }
+}
+
 TEST(Fog, NoiseIsTheLatticeAtWholeNumbersAndStaysInRange) {
     for (int x = -3; x <= 3; ++x)
         for (int y = -3; y <= 3; ++y) EXPECT_FLOAT_EQ(fog::noise(x, y), fog::hash(std::uint32_t(x), std::uint32_t(y)));
