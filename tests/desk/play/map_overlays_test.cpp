@@ -159,6 +159,42 @@ TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
     EXPECT_GT(c.b, c.g) << "water at the centre";
 }
 
+// A thing without a sprite is a thin dim diamond at 80 % of its cell, standing
+// where the cell's diamond is; with a sprite the picture stands on the bottom corner.
+TEST_F(MapOverlay, IsoThingsStandOnTheirCell) {
+    ps->iso = true, ps->cell = 48;
+    const int W = 400, H = 300;
+    auto [tw, th] = ps->isoDims();
+    things(json::array({{{"id", 1}, {"class", "other"}, {"type", 99999}, {"x", 500}, {"y", 500}}}));
+    Image bare = drawMap(W, H);
+    auto dimNear = [&](double x, double y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                auto c = bare.at(int(x) + dx, int(y) + dy);
+                if (std::abs(c.r - colDim.r) < 30 && std::abs(c.g - colDim.g) < 30 && std::abs(c.b - colDim.b) < 30)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(dimNear(W / 2.0 - 0.4 * tw + 1, H / 2.0)) << "left corner";
+    EXPECT_TRUE(dimNear(W / 2.0, H / 2.0 - 0.4 * th + 0.5)) << "top corner";
+    EXPECT_FALSE(dimNear(W / 2.0, H / 2.0)) << "an outline";
+    EXPECT_FALSE(dimNear(W / 2.0 - 0.5 * tw - 3, H / 2.0)) << "inside the cell";
+    // A castle's picture: cell wide and high, its bottom on the diamond's bottom corner.
+    ASSERT_TRUE(g.assets);
+    things(json::array({{{"id", 1}, {"class", "building"}, {"type", 2}, {"x", 500}, {"y", 500}}}));
+    Image castle = drawMap(W, H);
+    things(json::array());
+    Image ground = drawMap(W, H);
+    int top = H, bottom = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (castle.at(x, y) != ground.at(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_NEAR(bottom, H / 2.0 + th / 2, 3);
+    EXPECT_GE(top, H / 2.0 + th / 2 - 48 - 1);
+    EXPECT_LE(top, H / 2.0 + th / 2 - 48 + 12);
+}
+
 TEST_F(MapOverlay, ReadyTimerRoundsUpAndGoesAtReadyAt) {
     const std::int64_t now = 1'700'000'000'000;
     struct {
