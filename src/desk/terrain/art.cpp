@@ -271,9 +271,51 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
         }
 }
 
+namespace {
+
+// The first and last diamond pixel of each row of an isometric tile.
+struct diamondRows {
+    int first[IsoH], last[IsoH];
+    diamondRows() {
+        for (int y = 0; y < IsoH; ++y) {
+            first[y] = IsoW, last[y] = -1;
+            for (int x = 0; x < IsoW; ++x)
+                if (IsoInside(x, y)) first[y] = std::min(first[y], x), last[y] = x;
+        }
+    }
+};
+const diamondRows& diamond() {
+    static const diamondRows d;
+    return d;
+}
+
+}  // namespace
+
 void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw) {
     const double k = tw / IsoW * 1.02;
-    drawScaled(dst, img, sx - IsoW / 2 * k, sy - IsoH / 2 * k, k, k);
+    const double ox = sx - IsoW / 2 * k, oy = sy - IsoH / 2 * k;
+    if (img.width() != IsoW || img.height() != IsoH) return drawScaled(dst, img, ox, oy, k, k);
+    // Ground tiles are opaque inside the diamond and clear outside it: each row
+    // copies the pixels that fall on the diamond and leaves the rest alone.
+    const diamondRows& dr = diamond();
+    const int Y0 = std::max(0, int(std::floor(oy))), Y1 = std::min(dst.height(), int(std::ceil(oy + IsoH * k)));
+    const int XB = std::max(0, int(std::floor(ox))), XE = std::min(dst.width(), int(std::ceil(ox + IsoW * k)));
+    if (XB >= XE || Y0 >= Y1) return;
+    thread_local std::vector<int> cols;
+    cols.resize(std::size_t(XE - XB));
+    for (int X = XB; X < XE; ++X) cols[X - XB] = int(std::floor((X + 0.5 - ox) / k));
+    for (int Y = Y0; Y < Y1; ++Y) {
+        const int r = int(std::floor((Y + 0.5 - oy) / k));
+        if (r < 0 || r >= IsoH) continue;
+        const int a = dr.first[r], b = dr.last[r];
+        if (a > b) continue;
+        const int X0 = std::max(XB, int(std::ceil(ox + a * k - 0.5)));
+        const int X1 = std::min(XE - 1, int(std::ceil(ox + (b + 1) * k - 0.5)) - 1);
+        const auto* s = img.row(r);
+        auto* d = dst.row(Y);
+        const int* c = cols.data() - XB;
+        for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
+    }
 }
 
 void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
