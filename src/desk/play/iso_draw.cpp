@@ -93,11 +93,15 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
         strokeDiamond(dst, sx, sy, tw, th, 2, colGold);
     }
     isoOrder(ents);
-    // The rings of moving units go here, under every sprite.
+    // The rings of moving units lie under every sprite.
+    for (const auto& e : ents)
+        if (e.Class == "unit" && e.Move) {
+            auto [sx, sy] = isoScreen(mr, e.X, e.Y);
+            drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
+        }
     for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
     drawFog(game, dst, mr);
-    // Troop markers (resv) go here, over the fog.
-    (void)resv;
+    drawMarkers(dst, resv, [&](int x, int y) { return isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
 }
 
 void playScene::drawEntityIso(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
