@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "desk/play/play_scene.hpp"
@@ -100,35 +101,59 @@ constexpr std::uint32_t tapW[step] = {154, 205, 0, 51, 102};  // of the second p
 
 }  // namespace
 
+bool clearAnyway(float f, float o1) {
+    // The brightest the two finer octaves can make the noise: both at 1.
+    const float most = 0.5f * o1 + 0.32f + 0.18f;
+    return f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
+}
+
+// Four pixels at a time for the blend that touches every pixel under the mist.
+typedef std::uint32_t px4 __attribute__((vector_size(16)));
+
+inline px4 over4(px4 src, px4 dst) {
+    const px4 inv = 255 - (src >> 24);
+    px4 rb = (dst & 0x00ff00ff) * inv + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    px4 ag = ((dst >> 8) & 0x00ff00ff) * inv + 0x00800080;
+    ag = ((ag + ((ag >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    return src + (rb | (ag << 8));
+}
+
 void drawScaled(Image& dst, const Image& src, int ox, int oy) {
     const int sw = src.width(), sh = src.height();
     const int x0 = std::max(0, ox), x1 = std::min(dst.width(), ox + sw * step);
     const int y0 = std::max(0, oy), y1 = std::min(dst.height(), oy + sh * step);
     if (x0 >= x1 || y0 >= y1) return;
-    thread_local std::vector<std::uint32_t> mid;
+    thread_local std::vector<std::uint32_t> mid, line;
     mid.resize(std::size_t(sw) + 2);  // with a copy of the edge pixel on either side
+    line.resize(std::size_t(sw) * step);
+    const int i0 = (x0 - ox) / step, i1 = (x1 - 1 - ox) / step;
     for (int y = y0; y < y1; ++y) {
         const int j = (y - oy) / step, k = (y - oy) % step;
         const std::uint32_t* a = src.row(std::clamp(j + tapOff[k], 0, sh - 1));
         const std::uint32_t* b = src.row(std::clamp(j + tapOff[k] + 1, 0, sh - 1));
-        bool any = false;
-        for (int i = 0; i < sw; ++i) {
-            mid[i + 1] = lerpPx(a[i], b[i], tapW[k]);
-            any |= mid[i + 1] != 0;
-        }
+        std::uint32_t any = 0;
+        for (int i = 0; i < sw; ++i) any |= mid[i + 1] = lerpPx(a[i], b[i], tapW[k]);
         if (!any) continue;  // a clear row: everything in sight
         mid[0] = mid[1], mid[sw + 1] = mid[sw];
-        std::uint32_t* d = dst.row(y);
-        const int i0 = (x0 - ox) / step, i1 = (x1 - 1 - ox) / step;
+        // The row enlarged: line[x - ox] for output column x.
         for (int i = i0; i <= i1; ++i) {
             const std::uint32_t l = mid[i], c = mid[i + 1], r = mid[i + 2];
-            if ((l | c | r) == 0) continue;
-            const int base = ox + i * step;
-            const std::uint32_t px[step] = {lerpPx(l, c, tapW[0]), lerpPx(l, c, tapW[1]), c, lerpPx(c, r, tapW[3]),
-                                            lerpPx(c, r, tapW[4])};
-            const int from = std::max(base, x0), to = std::min(base + step, x1);
-            for (int x = from; x < to; ++x) d[x] = overPx(px[x - base], d[x]);
+            std::uint32_t* o = &line[std::size_t(i) * step];
+            o[0] = lerpPx(l, c, tapW[0]), o[1] = lerpPx(l, c, tapW[1]), o[2] = c;
+            o[3] = lerpPx(c, r, tapW[3]), o[4] = lerpPx(c, r, tapW[4]);
         }
+        std::uint32_t* d = dst.row(y);
+        const std::uint32_t* s = line.data() - ox;
+        int x = x0;
+        for (; x + 4 <= x1; x += 4) {
+            px4 sv, dv;
+            std::memcpy(&sv, s + x, sizeof sv);
+            std::memcpy(&dv, d + x, sizeof dv);
+            dv = over4(sv, dv);
+            std::memcpy(d + x, &dv, sizeof dv);
+        }
+        for (; x < x1; ++x) d[x] = overPx(s[x], d[x]);
     }
 }
 
@@ -185,6 +210,10 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
             const float f = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
             // Three octaves drifting in different directions.
             const float o1 = fog::noise(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+            if (fog::clearAnyway(f, o1)) {
+                out[i] = 0;
+                continue;
+            }
             const float o2 = fog::noise(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
             const float o3 = fog::noise(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
             out[i] = fog::block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);

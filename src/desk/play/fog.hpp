@@ -26,6 +26,9 @@ void blur(float* g, float* tmp, int w, int h);
 // One block's premultiplied pixel (red in the low byte) for the blurred grid
 // value f and the noise nz; its alpha never passes 219.
 std::uint32_t block(float f, float nz);
+// Whether a block with grid value f and first octave o1 is clear whatever the
+// two finer octaves: the density stays 0 even with both at their brightest.
+bool clearAnyway(float f, float o1);
 // Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
 void drawScaled(Image& dst, const Image& src, int ox, int oy);
 

@@ -343,6 +343,25 @@ TEST(Fog, MistNeverOpaqueAndOnlyATraceWhereAllIsSeen) {
     EXPECT_EQ(fog::block(0, 0), 0u);
 }
 
+// The shortcut past the finer octaves never clears a block that would show,
+// and it does take the clear blocks of a seen area.
+TEST(Fog, ClearBlocksSkipTheFinerOctavesOnlyWhenNothingCouldShow) {
+    int skipped = 0;
+    for (int i = 0; i <= 50; ++i)
+        for (int j = 0; j <= 50; ++j) {
+            const float f = i / 50.0f, o1 = j / 50.0f;
+            if (!fog::clearAnyway(f, o1)) continue;
+            ++skipped;
+            for (int a = 0; a <= 10; ++a)
+                for (int b = 0; b <= 10; ++b)
+                    ASSERT_EQ(fog::block(f, 0.5f * o1 + 0.32f * (a / 10.0f) + 0.18f * (b / 10.0f)), 0u) << f << " " << o1;
+        }
+    EXPECT_TRUE(fog::clearAnyway(0, 0.5f));
+    EXPECT_FALSE(fog::clearAnyway(0, 1));
+    EXPECT_FALSE(fog::clearAnyway(0.5f, 0));
+    EXPECT_GT(skipped, 100);
+}
+
 TEST(Fog, BlurKeepsFullValueFromTheFifthCellOutward) {
     const int w = 24, h = 9;
     std::vector<float> g(std::size_t(w) * h), tmp(g.size());
