@@ -535,6 +535,8 @@ TEST_F(MapOverlay, Screenshots) {
     add("building", 12, 502, 499, 7, now + 125'000);
     add("building", 14, 503, 502, 7, 0, 4);
     add("unit", 19, 499, 498, 7);
+    ents.back()["move"] = {{"to_x", 497}, {"to_y", 496}, {"arrives_at", now + 60'000}};
+    add("reservation", 0, 497, 496, 7);
     add("building", 39, 507, 506, 8, now + 3'600'000, 5);
     for (int x = 493; x <= 496; ++x)
         for (int y = 503; y <= 505; ++y) add("nature", 194, x, y, 0);
