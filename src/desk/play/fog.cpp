@@ -19,10 +19,18 @@ float hash(std::uint32_t ix, std::uint32_t iy) {
     return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
 }
 
+namespace {
+// Without SSE4.1 std::floor is a call; three octaves a block make it count.
+inline std::int64_t floorTo(double v) {
+    const auto i = std::int64_t(v);
+    return double(i) > v ? i - 1 : i;
+}
+}  // namespace
+
 float noise(double x, double y) {
-    const double fx0 = std::floor(x), fy0 = std::floor(y);
-    const auto ix = std::uint32_t(std::int64_t(fx0)), iy = std::uint32_t(std::int64_t(fy0));
-    const float fx = float(x - fx0), fy = float(y - fy0);
+    const std::int64_t fx0 = floorTo(x), fy0 = floorTo(y);
+    const auto ix = std::uint32_t(fx0), iy = std::uint32_t(fy0);
+    const float fx = float(x - double(fx0)), fy = float(y - double(fy0));
     const float u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
     const float a = hash(ix, iy), b = hash(ix + 1, iy), c = hash(ix, iy + 1), d = hash(ix + 1, iy + 1);
     return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
@@ -107,16 +115,21 @@ bool clearAnyway(float f, float o1) {
     return f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
 }
 
-// Four pixels at a time for the blend that touches every pixel under the mist.
-typedef std::uint32_t px4 __attribute__((vector_size(16)));
+// Two pixels at a time for the blend that touches every pixel under the mist,
+// in 16-bit lanes (SSE2 has no 32-bit multiply).
+typedef std::uint8_t b8 __attribute__((vector_size(8)));
+typedef std::uint16_t w8 __attribute__((vector_size(16)));
 
-inline px4 over4(px4 src, px4 dst) {
-    const px4 inv = 255 - (src >> 24);
-    px4 rb = (dst & 0x00ff00ff) * inv + 0x00800080;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-    px4 ag = ((dst >> 8) & 0x00ff00ff) * inv + 0x00800080;
-    ag = ((ag + ((ag >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-    return src + (rb | (ag << 8));
+inline void over2(const std::uint32_t* src, std::uint32_t* dst) {
+    b8 sb, db;
+    std::memcpy(&sb, src, sizeof sb);
+    std::memcpy(&db, dst, sizeof db);
+    const w8 s = __builtin_convertvector(sb, w8), d = __builtin_convertvector(db, w8);
+    const w8 inv = 255 - __builtin_shuffle(s, w8{3, 3, 3, 3, 7, 7, 7, 7});
+    w8 t = d * inv + 128;
+    t = (t + (t >> 8)) >> 8;
+    const b8 out = __builtin_convertvector(s + t, b8);
+    std::memcpy(dst, &out, sizeof out);
 }
 
 void drawScaled(Image& dst, const Image& src, int ox, int oy) {
@@ -146,13 +159,7 @@ void drawScaled(Image& dst, const Image& src, int ox, int oy) {
         std::uint32_t* d = dst.row(y);
         const std::uint32_t* s = line.data() - ox;
         int x = x0;
-        for (; x + 4 <= x1; x += 4) {
-            px4 sv, dv;
-            std::memcpy(&sv, s + x, sizeof sv);
-            std::memcpy(&dv, d + x, sizeof dv);
-            dv = over4(sv, dv);
-            std::memcpy(d + x, &dv, sizeof dv);
-        }
+        for (; x + 2 <= x1; x += 2) over2(s + x, d + x);
         for (; x < x1; ++x) d[x] = overPx(s[x], d[x]);
     }
 }
