@@ -11,6 +11,7 @@
 #include <set>
 
 #include "desk/terrain/art.hpp"
+#include "desk/terrain/iso_tiles.hpp"
 
 namespace {
 
@@ -50,6 +51,12 @@ void BM_BakeBlend(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(drawable(BlendTile(1, hood)));
 }
 BENCHMARK(BM_BakeBlend)->Unit(benchmark::kMicrosecond);
+
+void BM_BakeBlendIso(benchmark::State& state) {
+    KindAt hood = [](int dx, int dy) { return dx > 0 ? Gold : dy < 0 ? Lush : Grass; };
+    for (auto _ : state) benchmark::DoNotOptimize(drawable(BlendTileIso(1, hood)));
+}
+BENCHMARK(BM_BakeBlendIso)->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline(benchmark::State& state) {
     Image frame(W, H), dst(W, H);

@@ -28,15 +28,13 @@ std::pair<double, double> playScene::screenOf(const rect& mr, int x, int y) cons
     double dx = x - cx, dy = y - cy;
     double ox = mr.x + mr.w / 2, oy = mr.y + mr.h / 2;
     if (!iso) return {ox + dx * cell, oy - dy * cell};
-    double tw = isoScale * cell, th = tw / 2;
-    return {ox + (dx - dy) * tw / 2, oy - (dx + dy) * th / 2};
+    return isoScreen(mr, x, y);
 }
 
 std::pair<double, double> playScene::relCell(const rect& mr, double px, double py) const {
     double ex = px - (mr.x + mr.w / 2), ey = py - (mr.y + mr.h / 2);
     if (!iso) return {ex / cell, -ey / cell};
-    double tw = isoScale * cell, th = tw / 2;
-    return {ex / tw - ey / th, -ex / tw - ey / th};
+    return isoRel(mr, px, py);
 }
 
 std::pair<int, int> playScene::cellAt(const rect& mr, int px, int py) const {

@@ -40,6 +40,10 @@
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
 
+namespace terrain {
+struct tileSets;
+}
+
 namespace desk {
 
 struct panel;
@@ -300,8 +304,33 @@ public:
     void drawMap(Game& g, Image& dst, const rect& mr);
     void drawEntity(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
                     std::int64_t nowMs);
-    void drawMapIso(Game& g, Image& dst, const rect& mr, std::vector<game::Entity>& ents, const game::Player* me,
-                    std::int64_t nowMs);
+    void drawMapIso(Game& g, Image& dst, const rect& mr, const terrain::tileSets& ts, std::vector<game::Entity>& ents,
+                    const std::vector<game::Entity>& resv, const game::Player* me, std::int64_t nowMs);
+
+    // The isometric view (iso_draw.cpp): tw, th of a cell's diamond, the screen
+    // point of a cell and its inverse as a fractional offset from the camera.
+    std::pair<double, double> isoDims() const;
+    std::pair<double, double> isoScreen(const rect& mr, int x, int y) const;
+    std::pair<double, double> isoRel(const rect& mr, double px, double py) const;
+    void drawEntityIso(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                       std::int64_t nowMs);
+
+    // Territory outlines and building badges (territory.cpp). worldScreen is
+    // screenOf for fractional world positions, in either view.
+    std::pair<double, double> worldScreen(const rect& mr, double wx, double wy) const;
+    void drawTerritory(Image& dst, const rect& mr);
+    // The badges of one thing whose picture is size wide, centred on x, its top at top;
+    // serverNow is the frame's server time, the clock construction dims by too.
+    void drawTimers(Image& dst, const game::Entity& e, double x, double top, double size, const game::Player* me,
+                    std::int64_t serverNow);
+    // The length of a building's queue as the map shows it.
+    int queueLength(const game::Entity& e) const;
+
+    // The fog of war (fog.cpp): the grid with its scratch half and the picture
+    // drawn at five times its size, kept from frame to frame.
+    std::vector<float> fogGrid;
+    Image fogLayer;
+    void drawFog(Game& g, Image& dst, const rect& mr);
 
     // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
     worldMap wm;
@@ -411,6 +440,16 @@ public:
     void productionActions(panel& p, const game::Entity& e, const std::string& role);
     void drawIncomeTip(Image& dst);
 };
+
+// The radius in cells, along both world axes, of the isometric cells that cover mr at a zoom.
+int isoViewCells(const rect& mr, double cell);
+// Sorts things back to front for the isometric view, keeping the order of equals:
+// a larger x + y first; on one diagonal nature and the rest, then buildings, then units.
+void isoOrder(std::vector<game::Entity>& ents);
+// The text of a building's ready timer at the server time now; "" once it is ready or without one.
+std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow);
+// The outline of the diamond tw x th centred on (sx, sy), w pixels wide, anti-aliased.
+void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, double w, Color c);
 
 // A whole number with a comma between groups of three digits: 1,234 and -1,234.
 std::string fmtNum(std::int64_t n);

@@ -6,6 +6,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
+#include "desk/terrain/iso_tiles.hpp"
 
 namespace terrain {
 
@@ -125,18 +126,22 @@ const Image* terrainArt::isoPiece(int frame, int i, int v) {
     return &s;
 }
 
-Image terrainArt::groundImage(int variant, const KindAt& kindAt) {
-    const std::uint32_t key = groundKey(variant, kindAt);
+Image terrainArt::groundImage(int variant, const KindAt& kindAt) { return ground1(false, variant, kindAt); }
+Image terrainArt::groundIsoImage(int variant, const KindAt& kindAt) { return ground1(true, variant, kindAt); }
+
+Image terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
+    const std::uint32_t isoBit = iso ? 0x80000000u : 0;
+    const std::uint32_t key = groundKey(variant, kindAt) | isoBit;
     if (const Image* img = ground.find(key)) return *img;
     if (baked < maxBakes) {
         ++baked;
-        return ground.put(key, drawable(BlendTile(variant, kindAt)));
+        return ground.put(key, drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt)));
     }
     // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
     const Kind own = kindAt(0, 0);
-    const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; });
+    const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; }) | isoBit;
     if (const Image* img = ground.find(plainKey)) return *img;
-    return ground.put(plainKey, drawable(GroundTile(own, variant)));
+    return ground.put(plainKey, drawable(iso ? GroundTileIso(own, variant) : GroundTile(own, variant)));
 }
 
 std::shared_ptr<terrainArt> loadTerrainArt() {
@@ -190,7 +195,8 @@ inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
     return ch(0) | ch(8) | ch(16) | ch(24);
 }
 
-// Draws src scaled by k (x) and ky (y), nearest pixel, with its top-left at (ox, oy).
+}  // namespace
+
 void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky) {
     const int sw = src.width(), sh = src.height();
     int X0 = std::max(0, int(std::floor(ox))), X1 = std::min(dst.width(), int(std::ceil(ox + sw * kx)));
@@ -211,8 +217,6 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
         }
     }
 }
-
-}  // namespace
 
 snapRect snapCell(double sx, double sy, double cell) {
     return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
@@ -265,6 +269,61 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
             double kx = (r.x1 - r.x0) / double(TileSize), ky = (r.y1 - r.y0) / double(TileSize);
             drawScaled(dst, *p, r.x0 - Margin * kx, r.y0 - Margin * ky, kx, ky);
         }
+}
+
+namespace {
+
+// The first and last diamond pixel of each row of an isometric tile.
+struct diamondRows {
+    int first[IsoH], last[IsoH];
+    diamondRows() {
+        for (int y = 0; y < IsoH; ++y) {
+            first[y] = IsoW, last[y] = -1;
+            for (int x = 0; x < IsoW; ++x)
+                if (IsoInside(x, y)) first[y] = std::min(first[y], x), last[y] = x;
+        }
+    }
+};
+const diamondRows& diamond() {
+    static const diamondRows d;
+    return d;
+}
+
+}  // namespace
+
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw) {
+    const double k = tw / IsoW * 1.02;
+    const double ox = sx - IsoW / 2 * k, oy = sy - IsoH / 2 * k;
+    if (img.width() != IsoW || img.height() != IsoH) return drawScaled(dst, img, ox, oy, k, k);
+    // Ground tiles are opaque inside the diamond and clear outside it: each row
+    // copies the pixels that fall on the diamond and leaves the rest alone.
+    const diamondRows& dr = diamond();
+    const int Y0 = std::max(0, int(std::floor(oy))), Y1 = std::min(dst.height(), int(std::ceil(oy + IsoH * k)));
+    const int XB = std::max(0, int(std::floor(ox))), XE = std::min(dst.width(), int(std::ceil(ox + IsoW * k)));
+    if (XB >= XE || Y0 >= Y1) return;
+    thread_local std::vector<int> cols;
+    cols.resize(std::size_t(XE - XB));
+    for (int X = XB; X < XE; ++X) cols[X - XB] = int(std::floor((X + 0.5 - ox) / k));
+    for (int Y = Y0; Y < Y1; ++Y) {
+        const int r = int(std::floor((Y + 0.5 - oy) / k));
+        if (r < 0 || r >= IsoH) continue;
+        const int a = dr.first[r], b = dr.last[r];
+        if (a > b) continue;
+        const int X0 = std::max(XB, int(std::ceil(ox + a * k - 0.5)));
+        const int X1 = std::min(XE - 1, int(std::ceil(ox + (b + 1) * k - 0.5)) - 1);
+        const auto* s = img.row(r);
+        auto* d = dst.row(Y);
+        const int* c = cols.data() - XB;
+        for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
+    }
+}
+
+void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
+                  double tw) {
+    const Image* p = art.isoPiece(frame, TileIndex(ts.waterMask(x, y)), WaterVariantOf(x, y));
+    if (!p) return;
+    const double k = 1.02 * tw / IsoW;
+    drawScaled(dst, *p, sx - IsoPW / 2 * k, sy - IsoPH / 2 * k, k, k);
 }
 
 }  // namespace terrain

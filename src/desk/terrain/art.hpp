@@ -94,6 +94,11 @@ struct terrainArt {
     const Image* isoPiece(int frame, int i, int v);
     // The cell's ground: its blend when baked (or bakeable this pass), else its plain tile.
     Image groundImage(int variant, const KindAt& kindAt);
+    // The isometric twin, filed under the same key with bit 31 set.
+    Image groundIsoImage(int variant, const KindAt& kindAt);
+
+private:
+    Image ground1(bool iso, int variant, const KindAt& kindAt);
 };
 
 // The art from the embedded pictures; null when a flat water atlas cannot be read.
@@ -111,6 +116,15 @@ snapRect snapCell(double sx, double sy, double cell);
 // Draws a picture made for a 75-pixel cell onto the cell centred on (sx, sy),
 // nearest pixel; an opaque picture is copied rather than blended.
 void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque = false);
+// Draws src scaled by kx, ky, nearest pixel, with its top-left at (ox, oy).
+void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky);
+
+// One isometric cell centred on (sx, sy), its diamond tw wide: the ground
+// picture and the water piece, each 2 % larger than the diamond so that
+// neighbouring diamonds overlap slightly and no seam shows.
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw);
+void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
+                  double tw);
 
 // What the flat terrain pass needs of the camera.
 struct flatView {

@@ -12,16 +12,6 @@ namespace terrain {
 
 namespace {
 
-constexpr RGBA grassSpeck1{108, 104, 52, 255}, grassSpeck2{90, 90, 46, 255};
-constexpr RGBA flowerCentre{236, 190, 60, 255};
-constexpr RGBA petals[4] = {{238, 238, 226, 255}, {244, 214, 70, 255}, {226, 120, 160, 255}, {150, 130, 220, 255}};
-constexpr RGBA stoneLight{150, 158, 170, 255}, stoneMid{106, 114, 126, 255}, stoneDark{66, 72, 84, 255},
-    stoneOutline{30, 34, 40, 255};
-constexpr RGBA ironSpeck1{124, 132, 144, 255}, ironSpeck2{80, 86, 96, 255};
-constexpr RGBA goldSpeck{196, 170, 100, 255};
-constexpr RGBA glint{250, 208, 64, 255}, spark{255, 238, 150, 255};
-constexpr RGBA nugget[5] = {{214, 160, 30, 255}, {250, 208, 64, 255}, {150, 104, 20, 255}, {214, 160, 30, 255}, {255, 238, 150, 255}};
-
 // The tile being painted; every pixel wraps across the edges.
 struct canvas {
     Picture img{TileSize, TileSize};
@@ -53,18 +43,7 @@ struct canvas {
         }
     }
     void stone(int cx, int cy, int rx, int ry) {
-        for (int dy = -ry - 1; dy <= ry + 1; ++dy)
-            for (int dx = -rx - 1; dx <= rx + 1; ++dx) {
-                double d = std::sqrt(double(dx) / rx * double(dx) / rx + double(dy) / ry * double(dy) / ry);
-                if (d > 1.18) continue;
-                RGBA c;
-                if (d > 0.98) c = stoneOutline;
-                else {
-                    double s = 0.35 * (rx + ry) * d;
-                    c = dx + dy < -s ? stoneLight : dx + dy > s ? stoneDark : stoneMid;
-                }
-                set(cx + dx, cy + dy, c);
-            }
+        stonePixels(rx, ry, [&](int dx, int dy, RGBA c) { set(cx + dx, cy + dy, c); });
     }
     void flower(int x, int y, RGBA petal, RGBA centre) {
         set(x - 1, y, petal);

@@ -91,7 +91,9 @@ class SidePanel : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        // The vision frame follows the snapshot; until it is in, every cell counts as seen.
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player() &&
+                                 ps->m->Fog(); }));
         ASSERT_TRUE(until([&] { return !ps->sending; }));
     }
     // A panel over a clip of the canvas.

@@ -1,0 +1,232 @@
+#include "desk/play/fog.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+namespace fog {
+
+float hash(std::uint32_t ix, std::uint32_t iy) {
+    std::uint32_t h = ix * 374761393u + iy * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
+}
+
+namespace {
+// Without SSE4.1 std::floor is a call; three octaves a block make it count.
+inline std::int64_t floorTo(double v) {
+    const auto i = std::int64_t(v);
+    return double(i) > v ? i - 1 : i;
+}
+}  // namespace
+
+float noise(double x, double y) {
+    const std::int64_t fx0 = floorTo(x), fy0 = floorTo(y);
+    const auto ix = std::uint32_t(fx0), iy = std::uint32_t(fy0);
+    const float fx = float(x - double(fx0)), fy = float(y - double(fy0));
+    const float u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
+    const float a = hash(ix, iy), b = hash(ix + 1, iy), c = hash(ix, iy + 1), d = hash(ix + 1, iy + 1);
+    return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
+}
+
+float smoothstep(float lo, float hi, float x) {
+    if (x <= lo) return 0;
+    if (x >= hi) return 1;
+    const float t = (x - lo) / (hi - lo);
+    return t * t * (3 - 2 * t);
+}
+
+void blur(float* g, float* tmp, int w, int h) {
+    static constexpr float k[5] = {0.06f, 0.24f, 0.40f, 0.24f, 0.06f};
+    auto cx = [w](int x) { return std::clamp(x, 0, w - 1); };
+    auto cy = [h](int y) { return std::clamp(y, 0, h - 1); };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            const float* row = g + std::size_t(y) * w;
+            float* out = tmp + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                float s = 0;
+                for (int i = -2; i <= 2; ++i) s += k[i + 2] * row[cx(x + i)];
+                out[x] = s;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            float* out = g + std::size_t(y) * w;
+            const float* r[5];
+            for (int i = -2; i <= 2; ++i) r[i + 2] = tmp + std::size_t(cy(y + i)) * w;
+            for (int x = 0; x < w; ++x) {
+                float s = 0;
+                for (int i = 0; i < 5; ++i) s += k[i] * r[i][x];
+                out[x] = s;
+            }
+        }
+    }
+}
+
+std::uint32_t block(float f, float nz) {
+    const float a = smoothstep(0.3f, 0.78f, f + 0.7f * (nz - 0.5f));
+    const float e = smoothstep(0.02f, 0.3f, a);  // 1 inside the mist, rising at its rim
+    // Brightest where the mist thins at its edge.
+    const float shade = std::clamp(1.5f * (nz - 0.3f) + 0.12f + e * (1 - a) * 0.35f, 0.0f, 1.0f);
+    const float al = (0.74f + 0.12f * nz) * a;
+    const auto r = std::uint32_t((12 + 58 * shade) * al), gr = std::uint32_t((15 + 66 * shade) * al),
+               b = std::uint32_t((28 + 82 * shade) * al), alpha = std::uint32_t(255 * al);
+    return r | (gr << 8) | (b << 16) | (alpha << 24);
+}
+
+namespace {
+
+// a and b mixed with w/256 of b, each channel.
+inline std::uint32_t lerpPx(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t iw = 256 - w;
+    const std::uint32_t rb = (((a & 0x00ff00ff) * iw + (b & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
+    const std::uint32_t ag = ((((a >> 8) & 0x00ff00ff) * iw + ((b >> 8) & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
+    return rb | (ag << 8);
+}
+
+// Premultiplied src over dst.
+inline std::uint32_t overPx(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t inv = 255 - (src >> 24);
+    std::uint32_t rb = (dst & 0x00ff00ff) * inv + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    std::uint32_t ag = ((dst >> 8) & 0x00ff00ff) * inv + 0x00800080;
+    ag = ((ag + ((ag >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    return src + (rb | (ag << 8));
+}
+
+// A linear enlargement by five puts the centres of output pixels 5i .. 5i + 4
+// at source positions i - 0.4, i - 0.2, i, i + 0.2 and i + 0.4: mixes of a
+// pixel with its left neighbour (the first two) or its right one.
+constexpr int tapOff[step] = {-1, -1, 0, 0, 0};
+constexpr std::uint32_t tapW[step] = {154, 205, 0, 51, 102};  // of the second pixel, in 256ths
+
+}  // namespace
+
+bool clearAnyway(float f, float o1) {
+    // The brightest the two finer octaves can make the noise: both at 1.
+    const float most = 0.5f * o1 + 0.32f + 0.18f;
+    return f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
+}
+
+// Two pixels at a time for the blend that touches every pixel under the mist,
+// in 16-bit lanes (SSE2 has no 32-bit multiply).
+typedef std::uint8_t b8 __attribute__((vector_size(8)));
+typedef std::uint16_t w8 __attribute__((vector_size(16)));
+
+inline void over2(const std::uint32_t* src, std::uint32_t* dst) {
+    b8 sb, db;
+    std::memcpy(&sb, src, sizeof sb);
+    std::memcpy(&db, dst, sizeof db);
+    const w8 s = __builtin_convertvector(sb, w8), d = __builtin_convertvector(db, w8);
+    const w8 inv = 255 - __builtin_shuffle(s, w8{3, 3, 3, 3, 7, 7, 7, 7});
+    w8 t = d * inv + 128;
+    t = (t + (t >> 8)) >> 8;
+    const b8 out = __builtin_convertvector(s + t, b8);
+    std::memcpy(dst, &out, sizeof out);
+}
+
+void drawScaled(Image& dst, const Image& src, int ox, int oy) {
+    const int sw = src.width(), sh = src.height();
+    const int x0 = std::max(0, ox), x1 = std::min(dst.width(), ox + sw * step);
+    const int y0 = std::max(0, oy), y1 = std::min(dst.height(), oy + sh * step);
+    if (x0 >= x1 || y0 >= y1) return;
+    thread_local std::vector<std::uint32_t> mid, line;
+    mid.resize(std::size_t(sw) + 2);  // with a copy of the edge pixel on either side
+    line.resize(std::size_t(sw) * step);
+    const int i0 = (x0 - ox) / step, i1 = (x1 - 1 - ox) / step;
+    for (int y = y0; y < y1; ++y) {
+        const int j = (y - oy) / step, k = (y - oy) % step;
+        const std::uint32_t* a = src.row(std::clamp(j + tapOff[k], 0, sh - 1));
+        const std::uint32_t* b = src.row(std::clamp(j + tapOff[k] + 1, 0, sh - 1));
+        std::uint32_t any = 0;
+        for (int i = 0; i < sw; ++i) any |= mid[i + 1] = lerpPx(a[i], b[i], tapW[k]);
+        if (!any) continue;  // a clear row: everything in sight
+        mid[0] = mid[1], mid[sw + 1] = mid[sw];
+        // The row enlarged: line[x - ox] for output column x.
+        for (int i = i0; i <= i1; ++i) {
+            const std::uint32_t l = mid[i], c = mid[i + 1], r = mid[i + 2];
+            std::uint32_t* o = &line[std::size_t(i) * step];
+            o[0] = lerpPx(l, c, tapW[0]), o[1] = lerpPx(l, c, tapW[1]), o[2] = c;
+            o[3] = lerpPx(c, r, tapW[3]), o[4] = lerpPx(c, r, tapW[4]);
+        }
+        std::uint32_t* d = dst.row(y);
+        const std::uint32_t* s = line.data() - ox;
+        int x = x0;
+        for (; x + 2 <= x1; x += 2) over2(s + x, d + x);
+        for (; x < x1; ++x) d[x] = overPx(s[x], d[x]);
+    }
+}
+
+}  // namespace fog
+
+void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
+    if (mr.w < fog::step || mr.h < fog::step) return;
+    // The cells drawn, as the map pass of the view draws them.
+    int x1, y1, x2, y2;
+    if (iso) {
+        const int R = isoViewCells(mr, cell);
+        const int hx = int(std::floor(cx)), hy = int(std::floor(cy));
+        x1 = hx - R - 1, x2 = hx + R + 1, y1 = hy - R - 1, y2 = hy + R + 1;
+    } else {
+        auto [ax, ay] = cellAt(mr, int(mr.x), int(mr.y + mr.h));
+        auto [bx, by] = cellAt(mr, int(mr.x + mr.w), int(mr.y));
+        x1 = ax - 1, y1 = ay - 1, x2 = bx + 1, y2 = by + 1;
+    }
+    // Without fog of war only cells left or below the world are unseen.
+    if (!m->Fog() && std::int64_t(x1) - 3 >= 0 && std::int64_t(y1) - 3 >= 0) return;
+    const std::int64_t gw64 = std::int64_t(x2) - x1 + 7, gh64 = std::int64_t(y2) - y1 + 7;
+    if (gw64 <= 0 || gh64 <= 0 || gw64 * gh64 > fog::maxCells) return;
+    const int gw = int(gw64), gh = int(gh64);
+    const std::size_t n = std::size_t(gw) * gh;
+    if (fogGrid.size() < 2 * n) fogGrid.resize(2 * n);
+    float* grid = fogGrid.data();
+    // Filled before the blur: the map's lock is taken per cell, never held across the mist.
+    bool any = false;
+    const std::int64_t gx0 = std::int64_t(x1) - 3, gy0 = std::int64_t(y1) - 3;
+    for (int j = 0; j < gh; ++j)
+        for (int i = 0; i < gw; ++i) {
+            const std::int64_t x = gx0 + i, y = gy0 + j;
+            const bool unseen = x < 0 || y < 0 || !m->Visible(int(x), int(y));
+            grid[std::size_t(j) * gw + i] = unseen ? 1.0f : 0.0f;
+            any |= unseen;
+        }
+    if (!any) return;
+    fog::blur(grid, grid + n, gw, gh);
+    const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
+    if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
+    const double t = 0.0035 * double(game.frame);
+    const int px0 = int(std::floor(mr.x)), py0 = int(std::floor(mr.y));
+    const double gxMax = gw - 1 - 0.000001, gyMax = gh - 1 - 0.000001;
+    for (int j = 0; j < bh; ++j) {
+        std::uint32_t* out = fogLayer.row(j);
+        for (int i = 0; i < bw; ++i) {
+            auto [rx, ry] = relCell(mr, px0 + fog::step * i + 2, py0 + fog::step * j + 2);
+            const double wx = cx + rx, wy = cy + ry;  // cell centres lie on whole numbers
+            const double gx = std::clamp(wx - double(gx0), 0.0, gxMax), gy = std::clamp(wy - double(gy0), 0.0, gyMax);
+            const int ix = int(gx), iy = int(gy);
+            const float fx = float(gx - ix), fy = float(gy - iy);
+            const float* r0 = grid + std::size_t(iy) * gw + ix;
+            const float* r1 = r0 + gw;
+            const float f = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
+            // Three octaves drifting in different directions.
+            const float o1 = fog::noise(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+            if (fog::clearAnyway(f, o1)) {
+                out[i] = 0;
+                continue;
+            }
+            const float o2 = fog::noise(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
+            const float o3 = fog::noise(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+            out[i] = fog::block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);
+        }
+    }
+    fog::drawScaled(dst, fogLayer, px0, py0);
+}
+
+}  // namespace desk

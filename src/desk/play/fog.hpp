@@ -1,0 +1,35 @@
+// The fog of war's arithmetic: a soft mist over the cells not seen now, made
+// from a blurred grid of unseen cells, sampled per 5 x 5 pixel block and
+// disturbed by drifting value noise. The play screen's drawFog puts it on the map.
+#pragma once
+#include <cstdint>
+
+#include "platform/gfx/image.hpp"
+
+namespace desk::fog {
+
+using platform::gfx::Image;
+
+// The side in screen pixels of the block one pixel of the fog picture covers.
+inline constexpr int step = 5;
+// A grid larger than this is not worth its cost: the frame goes without fog.
+inline constexpr std::int64_t maxCells = 400000;
+
+// The lattice value of (ix, iy), in [0, 1].
+float hash(std::uint32_t ix, std::uint32_t iy);
+// Smooth value noise over the lattice, in [0, 1].
+float noise(double x, double y);
+float smoothstep(float lo, float hi, float x);
+// Blurs the w x h grid g in place, two passes of a separable 5-tap kernel;
+// tmp is scratch of the same size. Reads past the edges take the edge cell.
+void blur(float* g, float* tmp, int w, int h);
+// One block's premultiplied pixel (red in the low byte) for the blurred grid
+// value f and the noise nz; its alpha never passes 219.
+std::uint32_t block(float f, float nz);
+// Whether a block with grid value f and first octave o1 is clear whatever the
+// two finer octaves: the density stays 0 even with both at their brightest.
+bool clearAnyway(float f, float o1);
+// Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
+void drawScaled(Image& dst, const Image& src, int ox, int oy);
+
+}  // namespace desk::fog

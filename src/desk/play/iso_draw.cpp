@@ -1,0 +1,122 @@
+// The isometric view: its projection and the map pass that draws ground and
+// water per cell, territory, the selection, the things back to front, the fog
+// and the markers.
+#include <algorithm>
+#include <cmath>
+
+#include "desk/assets.hpp"
+#include "desk/play/map_parts.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/terrain/art.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+using namespace mapparts;
+
+namespace {
+
+// Drawn later on one diagonal: units over buildings over everything else.
+int classRank(const std::string& cls) {
+    if (cls == "unit") return 2;
+    if (cls == "building") return 1;
+    return 0;
+}
+
+}  // namespace
+
+std::pair<double, double> playScene::isoDims() const {
+    const double tw = isoScale * cell;
+    return {tw, tw / 2};
+}
+
+std::pair<double, double> playScene::isoScreen(const rect& mr, int x, int y) const {
+    auto [tw, th] = isoDims();
+    const double dx = x - cx, dy = y - cy;
+    return {mr.x + mr.w / 2 + (dx - dy) * tw / 2, mr.y + mr.h / 2 - (dx + dy) * th / 2};
+}
+
+std::pair<double, double> playScene::isoRel(const rect& mr, double px, double py) const {
+    auto [tw, th] = isoDims();
+    const double X = px - (mr.x + mr.w / 2), Y = py - (mr.y + mr.h / 2);
+    return {X / tw - Y / th, -X / tw - Y / th};
+}
+
+int isoViewCells(const rect& mr, double cell) {
+    const double tw = isoScale * cell, th = tw / 2;
+    return int(std::ceil((mr.w / 2) / tw + (mr.h / 2) / th));
+}
+
+void isoOrder(std::vector<game::Entity>& ents) {
+    // A larger x + y lies higher on the screen, so further back.
+    std::stable_sort(ents.begin(), ents.end(), [](const game::Entity& a, const game::Entity& b) {
+        const auto da = isoDepth(a.X, a.Y), db = isoDepth(b.X, b.Y);
+        if (da != db) return da > db;
+        return classRank(a.Class) < classRank(b.Class);
+    });
+}
+
+void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, double w, Color c) {
+    dst.strokeLine(sx, sy - th / 2, sx + tw / 2, sy, w, c);
+    dst.strokeLine(sx + tw / 2, sy, sx, sy + th / 2, w, c);
+    dst.strokeLine(sx, sy + th / 2, sx - tw / 2, sy, w, c);
+    dst.strokeLine(sx - tw / 2, sy, sx, sy - th / 2, w, c);
+}
+
+void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts,
+                           std::vector<game::Entity>& ents, const std::vector<game::Entity>& resv,
+                           const game::Player* me, std::int64_t nowMs) {
+    auto [tw, th] = isoDims();
+    const int R = isoViewCells(mr, cell);
+    const int hx = int(std::floor(cx)), hy = int(std::floor(cy));
+    const int x0 = hx - R - 1, x1 = hx + R + 1, y0 = hy - R - 1, y1 = hy + R + 1;
+    terrain::terrainArt* art = terrain::terrainArtOf(game);
+    if (!art || cell < 10) {
+        fillRect(dst, mr.x, mr.y, mr.w, mr.h, colGrassA);
+    } else {
+        art->baked = 0;
+        terrain::kindGrid kinds = terrain::buildKinds(ts, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+        const int frame = int((game.frame / terrain::waterTicks) % 2);
+        // Cell by cell, so a later cell's ground covers what an earlier water piece spilled onto it.
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                auto [sx, sy] = isoScreen(mr, x, y);
+                if (sx < mr.x - tw || sx > mr.x + mr.w + tw || sy < mr.y - th || sy > mr.y + mr.h + th) continue;
+                terrain::drawIsoGround(dst, art->groundIsoImage(terrain::TileVariant(x, y), kinds.neighbours(x, y)),
+                                       sx, sy, tw);
+                if (ts.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
+            }
+    }
+    drawTerritory(dst, mr);
+    if (auto sc = selectedCell(); sc.ok) {
+        auto [sx, sy] = isoScreen(mr, sc.x, sc.y);
+        strokeDiamond(dst, sx, sy, tw, th, 2, colGold);
+    }
+    isoOrder(ents);
+    // The rings of moving units lie under every sprite.
+    for (const auto& e : ents)
+        if (e.Class == "unit" && e.Move) {
+            auto [sx, sy] = isoScreen(mr, e.X, e.Y);
+            drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
+        }
+    for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
+    drawFog(game, dst, mr);
+    drawMarkers(dst, resv, [&](int x, int y) { return isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
+}
+
+void playScene::drawEntityIso(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                              std::int64_t nowMs) {
+    auto [tw, th] = isoDims();
+    auto [sx, sy] = isoScreen(mr, e.X, e.Y);
+    // The picture stands on the diamond's bottom corner.
+    const double base = sy + th / 2, size = cell, top = base - size;
+    const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
+    if (spr) spr = scaledSprite(spr, int(std::lround(size)));
+    if (spr) drawSprite(dst, *spr, sx - size / 2, top, nowMs < e.ReadyAt);
+    else strokeDiamond(dst, sx, sy, 0.8 * tw, 0.8 * th, 1, colDim);
+    if (e.Owner != 0 && cell >= 10) fillRect(dst, sx - tw / 4, base - 3, th, 3, stripeColour(e.Owner, me));
+    drawTimers(dst, e, sx, top, size, me, nowMs);
+    if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, sx - tw / 3, top + 2, 2 * tw / 3);
+}
+
+}  // namespace desk
