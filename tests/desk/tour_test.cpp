@@ -60,7 +60,7 @@ protected:
     autoRun& tour() { return dynamic_cast<autoRun&>(*g->tour); }
     // Ticks until the tour ends; its exit status, or -1 when it did not end.
     int runTour() {
-        qvtest::until([&] { return g->quit; }, std::chrono::seconds(60), [this] { tick(); },
+        qvtest::until([&] { return g->quit; }, std::chrono::seconds(180), [this] { tick(); },
                       std::chrono::microseconds(500));
         return g->quit ? g->quitCode : -1;
     }

@@ -123,6 +123,11 @@ struct Play final : PlayState {
     std::size_t sockets = 0;
     std::unique_ptr<WorldChat> talk = std::make_unique<WorldChat>(playerJSON());
     WorldChat& chat() override { return *talk; }
+    void rename(const std::string& handle) override {
+        std::lock_guard l(mu);
+        seed();
+        me["handle"] = handle;
+    }
 
     void refuse(int status) override {
         std::lock_guard l(mu);

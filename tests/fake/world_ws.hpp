@@ -43,6 +43,8 @@ public:
     virtual std::size_t opened() const = 0;
     // The world's chat.
     virtual WorldChat& chat() = 0;
+    // Renames the player in the world's own record, so every later "me" carries it.
+    virtual void rename(const std::string& handle) = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

@@ -17,7 +17,9 @@ protected:
     fake::WorldChat& chat() { return world->chat(); }
     const std::vector<desk::chatMsg>& lines(const std::string& key) { return ps->soc.chat.msgs[key]; }
     std::string input() { return kit.fields[std::string(desk::chatInput)].value; }
+    // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
+        world->rename(handle);
         std::lock_guard l(ps->mu);
         auto p = std::make_shared<game::Player>(*ps->me);
         p->Handle = handle;
