@@ -1,7 +1,15 @@
 #include "platform/gfx/image.hpp"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::gfx {
 
@@ -42,6 +50,117 @@ inline std::uint32_t coverPx(std::uint32_t v, std::uint32_t cov) {
     std::uint32_t r = ((v & 0xff) * cov) >> 8, g = (((v >> 8) & 0xff) * cov) >> 8, b = (((v >> 16) & 0xff) * cov) >> 8,
                   a = ((v >> 24) * cov) >> 8;
     return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+// Blends colour v (premultiplied) over n pixels at the coverages of m:
+// src = v * k >> 8 with k = cov + cov/128, then src + dst * (255 - src.a) / 255
+// rounded, saturating. Two channels at a time in plain code (red with blue,
+// green with alpha; none can carry into the next), four pixels at a time
+// with SSE2.
+inline void maskRowScalar(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
+    constexpr std::uint32_t lanes = 0x00ff00ff;
+    const std::uint32_t vrb = v & lanes, vga = (v >> 8) & lanes;
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t cov = m[i];
+        if (!cov) continue;
+        std::uint32_t c2 = cov + (cov >> 7);
+        std::uint32_t src = c2 >= 256 ? v : ((vrb * c2 >> 8) & lanes) | (((vga * c2 >> 8) & lanes) << 8);
+        std::uint32_t sa = src >> 24;
+        if (sa == 255) {
+            d[i] = src;
+            continue;
+        }
+        if (src == 0) continue;
+        std::uint32_t inv = 255 - sa, dst = d[i];
+        std::uint32_t t = (dst & lanes) * inv + 0x00800080;
+        std::uint32_t rb = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
+        t = ((dst >> 8) & lanes) * inv + 0x00800080;
+        std::uint32_t ga = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
+        d[i] = src + (rb | (ga << 8));
+    }
+}
+
+inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(int(v)), zero);  // two pixels of 16-bit lanes
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t cov4;
+        std::memcpy(&cov4, m + i, 4);
+        if (!cov4) continue;
+        // Each pixel's coverage in its four channel lanes.
+        __m128i k = _mm_cvtsi32_si128(int(cov4));
+        k = _mm_unpacklo_epi8(k, k);
+        k = _mm_unpacklo_epi16(k, k);
+        __m128i klo = _mm_unpacklo_epi8(k, zero), khi = _mm_unpackhi_epi8(k, zero);
+        klo = _mm_add_epi16(klo, _mm_srli_epi16(klo, 7));
+        khi = _mm_add_epi16(khi, _mm_srli_epi16(khi, 7));
+        __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(col, klo), 8), shi = _mm_srli_epi16(_mm_mullo_epi16(col, khi), 8);
+        // 255 - source alpha, spread over the pixel's lanes.
+        __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
+        __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
+        alo = _mm_sub_epi16(c255, alo);
+        ahi = _mm_sub_epi16(c255, ahi);
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), alo), c128);
+        __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ahi), c128);
+        tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+        thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+        __m128i out = _mm_packus_epi16(_mm_add_epi16(slo, tlo), _mm_add_epi16(shi, thi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    maskRowScalar(d + i, m + i, n - i, v);
+}
+
+// A pixman picture over an image's own pixels (nothing is copied), released
+// at the end of the draw that made it.
+struct pixView {
+    pixman_image_t* p = nullptr;
+    explicit pixView(const Image& img)
+        : p(pixman_image_create_bits(PIXMAN_a8b8g8r8, img.width(), img.height(),
+                                     const_cast<std::uint32_t*>(img.row(0)), img.stride() * 4)) {}
+    pixView(std::uint32_t* bits, int w, int h, int stridePx)
+        : p(pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, bits, stridePx * 4)) {}
+    pixView(const pixView&) = delete;
+    pixView& operator=(const pixView&) = delete;
+    ~pixView() {
+        if (p) pixman_image_unref(p);
+    }
+};
+
+struct solidView {
+    pixman_image_t* p = nullptr;
+    explicit solidView(Color c) {
+        pixman_color_t pc{std::uint16_t(c.r * 257), std::uint16_t(c.g * 257), std::uint16_t(c.b * 257),
+                          std::uint16_t(c.a * 257)};
+        p = pixman_image_create_solid_fill(&pc);
+    }
+    solidView(const solidView&) = delete;
+    solidView& operator=(const solidView&) = delete;
+    ~solidView() {
+        if (p) pixman_image_unref(p);
+    }
+};
+
+// A colour scale that is one factor of at most 1 on every channel is a fade:
+// pixman draws it through a solid mask of that alpha. The mask holds the
+// factor to 1/255, so a channel may land one step from the float product.
+bool isFade(const ColorScale& s) { return s.r == s.a && s.g == s.a && s.b == s.a && s.a >= 0 && s.a <= 1; }
+
+// Scales a run of pixels channel by channel: pixman has no per-channel
+// multiply of a picture, so tints go through this loop before compositing.
+void scaleRun(std::uint32_t* p, int n, const ColorScale& s) {
+    for (int i = 0; i < n; ++i) p[i] = scalePx(p[i], s);
+}
+
+// Scratch pixels for a tinted draw; grown once and reused, so a steady frame
+// allocates nothing here.
+std::vector<std::uint32_t>& scratch(std::size_t n) {
+    thread_local std::vector<std::uint32_t> buf;
+    if (buf.size() < n) buf.resize(n);
+    return buf;
 }
 }  // namespace
 
@@ -139,14 +258,14 @@ void Image::fillRect(double x, double y, double w, double h, Color c) {
     int x0 = std::max(0, int(std::ceil(x - 0.5))), x1 = std::min(bounds_.w, int(std::ceil(x + w - 0.5)));
     int y0 = std::max(0, int(std::ceil(y - 0.5))), y1 = std::min(bounds_.h, int(std::ceil(y + h - 0.5)));
     if (x0 >= x1 || y0 >= y1) return;
-    auto v = pack(c);
-    for (int yy = y0; yy < y1; ++yy) {
-        auto* p = row(yy);
-        if (c.a == 255)
-            std::fill(p + x0, p + x1, v);
-        else
-            for (int xx = x0; xx < x1; ++xx) p[xx] = over(v, p[xx]);
+    if (c.a == 255) {
+        auto v = pack(c);
+        for (int yy = y0; yy < y1; ++yy) std::fill(row(yy) + x0, row(yy) + x1, v);
+        return;
     }
+    pixView d(*this);
+    solidView sc(c);
+    pixman_image_composite32(PIXMAN_OP_OVER, sc.p, nullptr, d.p, 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
 }
 
 void Image::draw(const Image& src, double x, double y) {
@@ -157,25 +276,84 @@ void Image::draw(const Image& src, double x, double y) {
 
 void Image::draw(const Image& src, const DrawOptions& op) {
     if (empty() || src.empty()) return;
+    const GeoM& g = op.geo;
+    if (g.b != 0 || g.c != 0) {
+        drawSkewed(src, op);
+        return;
+    }
+    const int sw = src.width(), sh = src.height();
+    const bool plain = op.scale.identity(), fade = !plain && isFade(op.scale);
+    const bool whole = g.a == 1 && g.d == 1 && g.tx == std::floor(g.tx) && g.ty == std::floor(g.ty);
+    // The destination pixels the source may cover.
+    int x0, y0, x1, y1;
+    GeoM inv;
+    if (whole) {
+        x0 = int(g.tx), y0 = int(g.ty), x1 = x0 + sw, y1 = y0 + sh;
+    } else {
+        if (!g.invert(inv)) return;
+        double ax = g.tx, bx = g.a * sw + g.tx, ay = g.ty, by = g.d * sh + g.ty;
+        x0 = int(std::floor(std::min(ax, bx))), x1 = int(std::ceil(std::max(ax, bx)));
+        y0 = int(std::floor(std::min(ay, by))), y1 = int(std::ceil(std::max(ay, by)));
+    }
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width()), y1 = std::min(y1, height());
+    const bool linear = !whole && op.filter == Filter::Linear;
+    if (linear) {
+        // Linear sampling repeats the edge pixels for half a source pixel past
+        // the edge and stops there, so scaled tiles meet without seams.
+        auto inside = [](double k, double o, int p, int n) {
+            double s = k * (p + 0.5) + o;
+            return s >= -0.5 && s < n + 0.5;
+        };
+        while (x0 < x1 && !inside(inv.a, inv.tx, x0, sw)) ++x0;
+        while (x1 > x0 && !inside(inv.a, inv.tx, x1 - 1, sw)) --x1;
+        while (y0 < y1 && !inside(inv.d, inv.ty, y0, sh)) ++y0;
+        while (y1 > y0 && !inside(inv.d, inv.ty, y1 - 1, sh)) --y1;
+    }
+    if (x0 >= x1 || y0 >= y1) return;
+    const int w = x1 - x0, h = y1 - y0;
+
+    pixView s(src), d(*this);
+    int sx = x0 - (whole ? int(g.tx) : 0), sy = y0 - (whole ? int(g.ty) : 0);
+    if (!whole) {
+        // pixman maps destination pixel centres to the source in 16.16 fixed
+        // point. Nearest takes the pixel left of an exact edge where we take the
+        // one right of it, hence one step added. Linear weights are 7-bit in
+        // pixman (ours were 8-bit): a channel may differ by one or two.
+        pixman_fixed_t e = linear ? 0 : pixman_fixed_e;
+        pixman_transform_t t{{{pixman_double_to_fixed(inv.a), 0, pixman_double_to_fixed(inv.tx) + e},
+                              {0, pixman_double_to_fixed(inv.d), pixman_double_to_fixed(inv.ty) + e},
+                              {0, 0, pixman_fixed_1}}};
+        pixman_image_set_transform(s.p, &t);
+        pixman_image_set_filter(s.p, linear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_repeat(s.p, linear ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
+        sx = x0, sy = y0;
+    }
+    if (plain || fade) {
+        if (plain) {
+            pixman_image_composite32(PIXMAN_OP_OVER, s.p, nullptr, d.p, sx, sy, 0, 0, x0, y0, w, h);
+            return;
+        }
+        auto m = std::uint8_t(std::lround(op.scale.a * 255));
+        if (m == 0) return;
+        solidView mask({0, 0, 0, m});
+        pixman_image_composite32(PIXMAN_OP_OVER, s.p, mask.p, d.p, sx, sy, 0, 0, x0, y0, w, h);
+        return;
+    }
+    // A tint: the covered source pixels into scratch, scaled there, then over.
+    auto& buf = scratch(std::size_t(w) * h);
+    pixView tmp(buf.data(), w, h, w);
+    pixman_image_composite32(PIXMAN_OP_SRC, s.p, nullptr, tmp.p, sx, sy, 0, 0, 0, 0, w, h);
+    scaleRun(buf.data(), w * h, op.scale);
+    pixman_image_composite32(PIXMAN_OP_OVER, tmp.p, nullptr, d.p, 0, 0, 0, 0, x0, y0, w, h);
+}
+
+// A rotated or sheared draw, pixel by pixel: nothing on screen needs it
+// often, and its edges are cut exactly as before.
+void Image::drawSkewed(const Image& src, const DrawOptions& op) {
+    if (empty() || src.empty()) return;
     const int sw = src.width(), sh = src.height();
     const GeoM& g = op.geo;
     const bool plainScale = op.scale.identity();
-    // Fast path: whole-pixel translation.
-    if (g.a == 1 && g.d == 1 && g.b == 0 && g.c == 0 && g.tx == std::floor(g.tx) && g.ty == std::floor(g.ty)) {
-        int ox = int(g.tx), oy = int(g.ty);
-        int x0 = std::max(0, ox), y0 = std::max(0, oy);
-        int x1 = std::min(width(), ox + sw), y1 = std::min(height(), oy + sh);
-        for (int yy = y0; yy < y1; ++yy) {
-            auto* d = row(yy);
-            const auto* s = src.row(yy - oy);
-            for (int xx = x0; xx < x1; ++xx) {
-                auto v = s[xx - ox];
-                if (!plainScale) v = scalePx(v, op.scale);
-                d[xx] = over(v, d[xx]);
-            }
-        }
-        return;
-    }
     GeoM inv;
     if (!g.invert(inv)) return;
     // Bounding box of the transformed source on the destination.
@@ -258,34 +436,12 @@ void Image::blendMask(const std::uint8_t* mask, int mw, int mh, int stride, int 
     int x0 = std::max(0, x), y0 = std::max(0, y);
     int x1 = std::min(width(), x + mw), y1 = std::min(height(), y + mh);
     auto v = pack(c);
-    // Text is most of a frame's pixels: a premultiplied colour is blended two
-    // channels at a time (red with blue, green with alpha), with the same
-    // rounding as coverPx and over; no channel can carry into the next.
+    // Text is most of a frame's pixels: a premultiplied colour goes through
+    // maskRow, four pixels at a time, with the same rounding as coverPx and
+    // over (the tests hold it to that rule exactly).
     if (c.r <= c.a && c.g <= c.a && c.b <= c.a) {
-        constexpr std::uint32_t lanes = 0x00ff00ff;
-        const std::uint32_t vrb = v & lanes, vga = (v >> 8) & lanes;
-        for (int yy = y0; yy < y1; ++yy) {
-            auto* d = row(yy);
-            const auto* m = mask + std::size_t(yy - y) * stride;
-            for (int xx = x0; xx < x1; ++xx) {
-                std::uint32_t cov = m[xx - x];
-                if (!cov) continue;
-                std::uint32_t c2 = cov + (cov >> 7);
-                std::uint32_t src = c2 >= 256 ? v : ((vrb * c2 >> 8) & lanes) | (((vga * c2 >> 8) & lanes) << 8);
-                std::uint32_t sa = src >> 24;
-                if (sa == 255) {
-                    d[xx] = src;
-                    continue;
-                }
-                if (src == 0) continue;
-                std::uint32_t inv = 255 - sa, dst = d[xx];
-                std::uint32_t t = (dst & lanes) * inv + 0x00800080;
-                std::uint32_t rb = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
-                t = ((dst >> 8) & lanes) * inv + 0x00800080;
-                std::uint32_t ga = ((t + ((t >> 8) & lanes)) >> 8) & lanes;
-                d[xx] = src + (rb | (ga << 8));
-            }
-        }
+        if (x0 >= x1) return;
+        for (int yy = y0; yy < y1; ++yy) maskRow(row(yy) + x0, mask + std::size_t(yy - y) * stride + (x0 - x), x1 - x0, v);
         return;
     }
     for (int yy = y0; yy < y1; ++yy) {
