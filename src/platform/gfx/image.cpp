@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -114,15 +115,51 @@ inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
     maskRowScalar(d + i, m + i, n - i, v);
 }
 
-// A pixman picture over an image's own pixels (nothing is copied), released
-// at the end of the draw that made it.
+// src over dst for n premultiplied pixels, the rounding of over(). Sprites
+// are mostly wholly clear or wholly opaque, so four such pixels at a time are
+// skipped or copied; the rest blend four at a time with SSE2.
+// pixman pictures over our pixels (nothing is copied). Making one costs more
+// than drawing a small sprite, so each thread keeps the recent ones, found by
+// address and shape: a picture over the same memory with the same shape is
+// the same picture whichever Image owns that memory now. Only untransformed
+// uses share them; a transformed source gets a picture of its own.
+pixman_image_t* makePix(const std::uint32_t* bits, int w, int h, int stridePx) {
+    return pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, const_cast<std::uint32_t*>(bits), stridePx * 4);
+}
+
+struct pixCache {
+    struct entry {
+        const std::uint32_t* bits = nullptr;
+        int w = 0, h = 0, stride = 0;
+        pixman_image_t* p = nullptr;
+    };
+    static constexpr std::size_t size = 256;
+    entry e[size];
+    pixman_image_t* get(const std::uint32_t* bits, int w, int h, int stridePx) {
+        auto k = reinterpret_cast<std::uintptr_t>(bits);
+        std::size_t i = ((k >> 4) ^ (k >> 12) ^ std::size_t(w) * 31 ^ std::size_t(h) * 131) % size;
+        entry& x = e[i];
+        if (x.p && x.bits == bits && x.w == w && x.h == h && x.stride == stridePx) return x.p;
+        if (x.p) pixman_image_unref(x.p);
+        x = {bits, w, h, stridePx, makePix(bits, w, h, stridePx)};
+        return x.p;
+    }
+    ~pixCache() {
+        for (auto& x : e)
+            if (x.p) pixman_image_unref(x.p);
+    }
+};
+
+pixman_image_t* shared(const std::uint32_t* bits, int w, int h, int stridePx) {
+    thread_local pixCache c;
+    return c.get(bits, w, h, stridePx);
+}
+pixman_image_t* shared(const Image& img) { return shared(img.row(0), img.width(), img.height(), img.stride()); }
+
+// A picture of one's own, released at the end of the draw that made it.
 struct pixView {
     pixman_image_t* p = nullptr;
-    explicit pixView(const Image& img)
-        : p(pixman_image_create_bits(PIXMAN_a8b8g8r8, img.width(), img.height(),
-                                     const_cast<std::uint32_t*>(img.row(0)), img.stride() * 4)) {}
-    pixView(std::uint32_t* bits, int w, int h, int stridePx)
-        : p(pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, bits, stridePx * 4)) {}
+    explicit pixView(const Image& img) : p(makePix(img.row(0), img.width(), img.height(), img.stride())) {}
     pixView(const pixView&) = delete;
     pixView& operator=(const pixView&) = delete;
     ~pixView() {
@@ -263,9 +300,8 @@ void Image::fillRect(double x, double y, double w, double h, Color c) {
         for (int yy = y0; yy < y1; ++yy) std::fill(row(yy) + x0, row(yy) + x1, v);
         return;
     }
-    pixView d(*this);
     solidView sc(c);
-    pixman_image_composite32(PIXMAN_OP_OVER, sc.p, nullptr, d.p, 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    pixman_image_composite32(PIXMAN_OP_OVER, sc.p, nullptr, shared(*this), 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
 }
 
 void Image::draw(const Image& src, double x, double y) {
@@ -312,9 +348,16 @@ void Image::draw(const Image& src, const DrawOptions& op) {
     if (x0 >= x1 || y0 >= y1) return;
     const int w = x1 - x0, h = y1 - y0;
 
-    pixView s(src), d(*this);
-    int sx = x0 - (whole ? int(g.tx) : 0), sy = y0 - (whole ? int(g.ty) : 0);
-    if (!whole) {
+    pixman_image_t* d = shared(*this);
+    pixman_image_t* sp = nullptr;
+    std::optional<pixView> own;
+    int sx = x0, sy = y0;
+    if (whole) {
+        sp = shared(src);
+        sx = x0 - int(g.tx), sy = y0 - int(g.ty);
+    } else {
+        own.emplace(src);
+        sp = own->p;
         // pixman maps destination pixel centres to the source in 16.16 fixed
         // point. Nearest takes the pixel left of an exact edge where we take the
         // one right of it, hence one step added. Linear weights are 7-bit in
@@ -323,28 +366,27 @@ void Image::draw(const Image& src, const DrawOptions& op) {
         pixman_transform_t t{{{pixman_double_to_fixed(inv.a), 0, pixman_double_to_fixed(inv.tx) + e},
                               {0, pixman_double_to_fixed(inv.d), pixman_double_to_fixed(inv.ty) + e},
                               {0, 0, pixman_fixed_1}}};
-        pixman_image_set_transform(s.p, &t);
-        pixman_image_set_filter(s.p, linear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
-        pixman_image_set_repeat(s.p, linear ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
-        sx = x0, sy = y0;
+        pixman_image_set_transform(sp, &t);
+        pixman_image_set_filter(sp, linear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_repeat(sp, linear ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NONE);
     }
-    if (plain || fade) {
-        if (plain) {
-            pixman_image_composite32(PIXMAN_OP_OVER, s.p, nullptr, d.p, sx, sy, 0, 0, x0, y0, w, h);
-            return;
-        }
+    if (plain) {
+        pixman_image_composite32(PIXMAN_OP_OVER, sp, nullptr, d, sx, sy, 0, 0, x0, y0, w, h);
+        return;
+    }
+    if (fade) {
         auto m = std::uint8_t(std::lround(op.scale.a * 255));
         if (m == 0) return;
         solidView mask({0, 0, 0, m});
-        pixman_image_composite32(PIXMAN_OP_OVER, s.p, mask.p, d.p, sx, sy, 0, 0, x0, y0, w, h);
+        pixman_image_composite32(PIXMAN_OP_OVER, sp, mask.p, d, sx, sy, 0, 0, x0, y0, w, h);
         return;
     }
     // A tint: the covered source pixels into scratch, scaled there, then over.
     auto& buf = scratch(std::size_t(w) * h);
-    pixView tmp(buf.data(), w, h, w);
-    pixman_image_composite32(PIXMAN_OP_SRC, s.p, nullptr, tmp.p, sx, sy, 0, 0, 0, 0, w, h);
+    pixman_image_t* tmp = shared(buf.data(), w, h, w);
+    pixman_image_composite32(PIXMAN_OP_SRC, sp, nullptr, tmp, sx, sy, 0, 0, 0, 0, w, h);
     scaleRun(buf.data(), w * h, op.scale);
-    pixman_image_composite32(PIXMAN_OP_OVER, tmp.p, nullptr, d.p, 0, 0, 0, 0, x0, y0, w, h);
+    pixman_image_composite32(PIXMAN_OP_OVER, tmp, nullptr, d, 0, 0, 0, 0, x0, y0, w, h);
 }
 
 // A rotated or sheared draw, pixel by pixel: nothing on screen needs it
