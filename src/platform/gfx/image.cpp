@@ -9,7 +9,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform::gfx {
@@ -81,15 +81,21 @@ inline void maskRowScalar(std::uint32_t* d, const std::uint8_t* m, int n, std::u
     }
 }
 
-inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
-    int i = 0;
 #if defined(__SSE2__)
+// Four pixels at a time; returns how far it got.
+inline int maskRow4(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
     const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(int(v)), zero);  // two pixels of 16-bit lanes
+    const bool opaque = (v >> 24) == 255;
+    int i = 0;
     for (; i + 4 <= n; i += 4) {
         std::uint32_t cov4;
         std::memcpy(&cov4, m + i, 4);
         if (!cov4) continue;
+        if (opaque && cov4 == 0xffffffffu) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_set1_epi32(int(v)));
+            continue;
+        }
         // Each pixel's coverage in its four channel lanes.
         __m128i k = _mm_cvtsi32_si128(int(cov4));
         k = _mm_unpacklo_epi8(k, k);
@@ -99,10 +105,8 @@ inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
         khi = _mm_add_epi16(khi, _mm_srli_epi16(khi, 7));
         __m128i slo = _mm_srli_epi16(_mm_mullo_epi16(col, klo), 8), shi = _mm_srli_epi16(_mm_mullo_epi16(col, khi), 8);
         // 255 - source alpha, spread over the pixel's lanes.
-        __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff);
-        __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff);
-        alo = _mm_sub_epi16(c255, alo);
-        ahi = _mm_sub_epi16(c255, ahi);
+        __m128i alo = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+        __m128i ahi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), alo), c128);
         __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ahi), c128);
@@ -111,6 +115,56 @@ inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
         __m128i out = _mm_packus_epi16(_mm_add_epi16(slo, tlo), _mm_add_epi16(shi, thi));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
     }
+    return i;
+}
+
+// The same, eight pixels at a time, where the processor has AVX2. The two
+// 128-bit halves of each register hold pixels 0-3 and 4-7, and every step
+// below stays within its half.
+__attribute__((target("avx2"))) int maskRow8(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+    const __m256i col = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(v)), zero);
+    const bool opaque = (v >> 24) == 255;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t cov8;
+        std::memcpy(&cov8, m + i, 8);
+        if (!cov8) continue;
+        if (opaque && cov8 == ~std::uint64_t(0)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_set1_epi32(int(v)));
+            continue;
+        }
+        __m128i k2 = _mm_cvtsi64_si128(static_cast<long long>(cov8));
+        k2 = _mm_unpacklo_epi8(k2, k2);
+        __m256i k = _mm256_set_m128i(_mm_unpackhi_epi16(k2, k2), _mm_unpacklo_epi16(k2, k2));
+        __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
+        klo = _mm256_add_epi16(klo, _mm256_srli_epi16(klo, 7));
+        khi = _mm256_add_epi16(khi, _mm256_srli_epi16(khi, 7));
+        __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(col, klo), 8);
+        __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(col, khi), 8);
+        __m256i alo = _mm256_sub_epi16(c255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xff), 0xff));
+        __m256i ahi = _mm256_sub_epi16(c255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xff), 0xff));
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), alo), c128);
+        __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), ahi), c128);
+        tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+        thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+        __m256i out = _mm256_packus_epi16(_mm256_add_epi16(slo, tlo), _mm256_add_epi16(shi, thi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    return i;
+}
+
+const bool haveAVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Callers whose masks allow it (glyphs) pad rows to a multiple of eight with
+// no coverage, so that rows rarely end in a scalar tail.
+inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (haveAVX2) i = maskRow8(d, m, n, v);
+    i += maskRow4(d + i, m + i, n - i, v);
 #endif
     maskRowScalar(d + i, m + i, n - i, v);
 }
