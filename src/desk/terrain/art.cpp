@@ -234,13 +234,17 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, b
     thread_local std::vector<int> cols;
     cols.resize(std::size_t(X1 - X0));
     for (int X = X0; X < X1; ++X) cols[X - X0] = int((std::int64_t(2 * (X - r.x0) + 1) * sw) / (2 * std::int64_t(w)));
+    // Local pointers: stores to the picture may alias the column table as far
+    // as the compiler knows, which would reload it for every pixel.
+    const int* col = cols.data();
+    const int n = X1 - X0;
     for (int Y = Y0; Y < Y1; ++Y) {
         const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
-        auto* d = dst.row(Y);
+        auto* d = dst.row(Y) + X0;
         if (opaque)
-            for (int X = X0; X < X1; ++X) d[X] = s[cols[X - X0]];
+            for (int i = 0; i < n; ++i) d[i] = s[col[i]];
         else
-            for (int X = X0; X < X1; ++X) d[X] = over(s[cols[X - X0]], d[X]);
+            for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
     }
 }
 
