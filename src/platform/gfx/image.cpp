@@ -121,7 +121,7 @@ inline int maskRow4(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
 // The same, eight pixels at a time, where the processor has AVX2. The two
 // 128-bit halves of each register hold pixels 0-3 and 4-7, and every step
 // below stays within its half.
-__attribute__((target("avx2"))) int maskRow8(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
+__attribute__((target("avx2"))) inline int maskRow8(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
     const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
     const __m256i col = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(v)), zero);
     const bool opaque = (v >> 24) == 255;
@@ -153,6 +153,16 @@ __attribute__((target("avx2"))) int maskRow8(std::uint32_t* d, const std::uint8_
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
     }
     return i;
+}
+
+// A whole glyph: the rows' constants set once, the steps inlined.
+__attribute__((target("avx2"))) void maskRect8(std::uint32_t* d, std::size_t dstride, const std::uint8_t* m,
+                                               std::size_t mstride, int n, int h, std::uint32_t v) {
+    for (int r = 0; r < h; ++r, d += dstride, m += mstride) {
+        int i = maskRow8(d, m, n, v);
+        if (i < n) i += maskRow4(d + i, m + i, n - i, v);
+        maskRowScalar(d + i, m + i, n - i, v);
+    }
 }
 
 const bool haveAVX2 = __builtin_cpu_supports("avx2");
@@ -337,10 +347,16 @@ void Image::set(int x, int y, Color c) {
 
 void Image::clear() { fill({}); }
 
+// Sets a rectangle of this view to v with pixman's vector stores (a plain
+// loop of 32-bit stores was most of a kit frame).
+void Image::fillPixels(int x, int y, int w, int h, std::uint32_t v) {
+    if (!pixman_fill(px_->p.data(), px_->w, 32, bounds_.x + x, bounds_.y + y, w, h, v))
+        for (int yy = y; yy < y + h; ++yy) std::fill_n(row(yy) + x, w, v);
+}
+
 void Image::fill(Color c) {
     if (empty()) return;
-    auto v = pack(c);
-    for (int y = 0; y < bounds_.h; ++y) std::fill_n(row(y), bounds_.w, v);
+    fillPixels(0, 0, bounds_.w, bounds_.h, pack(c));
 }
 
 void Image::fillRect(double x, double y, double w, double h, Color c) {
@@ -350,8 +366,7 @@ void Image::fillRect(double x, double y, double w, double h, Color c) {
     int y0 = std::max(0, int(std::ceil(y - 0.5))), y1 = std::min(bounds_.h, int(std::ceil(y + h - 0.5)));
     if (x0 >= x1 || y0 >= y1) return;
     if (c.a == 255) {
-        auto v = pack(c);
-        for (int yy = y0; yy < y1; ++yy) std::fill(row(yy) + x0, row(yy) + x1, v);
+        fillPixels(x0, y0, x1 - x0, y1 - y0, pack(c));
         return;
     }
     solidView sc(c);
@@ -537,7 +552,14 @@ void Image::blendMask(const std::uint8_t* mask, int mw, int mh, int stride, int 
     // over (the tests hold it to that rule exactly).
     if (c.r <= c.a && c.g <= c.a && c.b <= c.a) {
         if (x0 >= x1) return;
-        for (int yy = y0; yy < y1; ++yy) maskRow(row(yy) + x0, mask + std::size_t(yy - y) * stride + (x0 - x), x1 - x0, v);
+        const std::uint8_t* m0 = mask + std::size_t(y0 - y) * stride + (x0 - x);
+#if defined(__SSE2__)
+        if (haveAVX2) {
+            if (y0 < y1) maskRect8(row(y0) + x0, std::size_t(px_->w), m0, std::size_t(stride), x1 - x0, y1 - y0, v);
+            return;
+        }
+#endif
+        for (int yy = y0; yy < y1; ++yy) maskRow(row(yy) + x0, m0 + std::size_t(yy - y0) * stride, x1 - x0, v);
         return;
     }
     for (int yy = y0; yy < y1; ++yy) {

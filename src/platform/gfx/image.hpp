@@ -94,6 +94,7 @@ public:
 
 private:
     void drawSkewed(const Image& src, const DrawOptions& op);
+    void fillPixels(int x, int y, int w, int h, std::uint32_t v);
     struct Pixels {
         int w = 0, h = 0;
         std::vector<std::uint32_t> p;
