@@ -59,24 +59,27 @@ int maxDiff(Color a, Color b) {
 TEST(Composite, WholePixelDrawsMatchTheRuleExactly) {
     struct tc {
         const char* name;
-        int x, y;
+        int sw, sh, x, y;
         ColorScale scale;
     };
+    // Small sprites and large pictures take different ways.
     const tc cases[] = {
-        {"plain inside", 3, 4, {}},
-        {"plain off the top left", -5, -2, {}},
-        {"plain off the bottom right", 20, 15, {}},
-        {"tint", 2, 1, {1.0f, 0.5f, 0.25f, 1.0f}},
-        {"tint brightening, held to alpha", 2, 1, {1.8f, 1.0f, 0.4f, 0.7f}},
+        {"plain inside", 13, 9, 3, 4, {}},
+        {"plain off the top left", 13, 9, -5, -2, {}},
+        {"plain off the bottom right", 13, 9, 20, 15, {}},
+        {"plain large", 70, 70, -3, -4, {}},
+        {"tint", 13, 9, 2, 1, {1.0f, 0.5f, 0.25f, 1.0f}},
+        {"tint brightening, held to alpha", 13, 9, 2, 1, {1.8f, 1.0f, 0.4f, 0.7f}},
     };
     std::mt19937 rng(7);
     for (const auto& c : cases) {
-        Image src = randomImage(rng, 13, 9), dst = randomImage(rng, 27, 19), want = randomImage(rng, 27, 19);
-        for (int y = 0; y < 19; ++y)
-            for (int x = 0; x < 27; ++x) {
+        const int dw = c.sw + 14, dh = c.sh + 10;
+        Image src = randomImage(rng, c.sw, c.sh), dst = randomImage(rng, dw, dh), want(dw, dh);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
                 Color d = dst.at(x, y);
                 int sx = x - c.x, sy = y - c.y;
-                if (sx >= 0 && sy >= 0 && sx < 13 && sy < 9) {
+                if (sx >= 0 && sy >= 0 && sx < c.sw && sy < c.sh) {
                     Color s = src.at(sx, sy);
                     if (!c.scale.identity()) s = scaleRef(s, c.scale);
                     d = overRef(s, d);
@@ -87,8 +90,8 @@ TEST(Composite, WholePixelDrawsMatchTheRuleExactly) {
         op.geo.translate(c.x, c.y);
         op.scale = c.scale;
         dst.draw(src, op);
-        for (int y = 0; y < 19; ++y)
-            for (int x = 0; x < 27; ++x) ASSERT_EQ(dst.at(x, y), want.at(x, y)) << c.name << " at " << x << "," << y;
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) ASSERT_EQ(dst.at(x, y), want.at(x, y)) << c.name << " at " << x << "," << y;
     }
 }
 
@@ -218,4 +221,26 @@ TEST(Composite, MaskBlendAtEveryWidthAndClip) {
                     ASSERT_EQ(img.at(px, py), want) << "width " << w << " at " << x << " pixel " << px << "," << py;
                 }
             }
+}
+
+// Many tinted draws onto targets of many shapes: a target's picture and the
+// tint's scratch picture may meet in one slot of the per-thread cache, and
+// the draw must still end right.
+TEST(Composite, TintedDrawsOntoManyShapesEndRight) {
+    std::mt19937 rng(5);
+    const ColorScale tint{0.25f, 1.0f, 0.5f, 1.0f};
+    Image src = randomImage(rng, 5, 4);
+    for (int i = 0; i < 3000; ++i) {
+        const int w = 5 + i % 61, h = 4 + i / 61 % 47;
+        Image dst(w, h);
+        dst.fill({10, 20, 30, 255});
+        DrawOptions op;
+        op.geo.translate(w - 5, h - 4);
+        op.scale = tint;
+        dst.draw(src, op);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(dst.at(w - 5 + x, h - 4 + y), overRef(scaleRef(src.at(x, y), tint), {10, 20, 30, 255}))
+                    << "draw " << i << " pixel " << x << "," << y;
+    }
 }

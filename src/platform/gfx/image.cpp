@@ -182,6 +182,39 @@ inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
 // src over dst for n premultiplied pixels, the rounding of over(). Sprites
 // are mostly wholly clear or wholly opaque, so four such pixels at a time are
 // skipped or copied; the rest blend four at a time with SSE2.
+// src over dst for n premultiplied pixels, the rounding of over(). For small
+// sprites pixman's set-up for each call costs more than the pixels, so these
+// are blended here: sprites are mostly wholly clear or wholly opaque, and four
+// such pixels at a time are skipped or copied; the rest blend four at a time.
+inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i amask = _mm_set1_epi32(int(0xff000000u));
+    for (; i + 4 <= n; i += 4) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xffff) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, amask), amask)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+            continue;
+        }
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+        __m128i alo = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+        __m128i ahi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
+        __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), alo), c128);
+        __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ahi), c128);
+        tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+        thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+        __m128i out = _mm_packus_epi16(_mm_add_epi16(slo, tlo), _mm_add_epi16(shi, thi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i) d[i] = over(s[i], d[i]);
+}
+// The most pixels a draw blends with overRow rather than through pixman.
+constexpr int smallDraw = 64 * 64;
+
 // pixman pictures over our pixels (nothing is copied). Making one costs more
 // than drawing a small sprite, so each thread keeps the recent ones, found by
 // address and shape: a picture over the same memory with the same shape is
@@ -214,11 +247,21 @@ struct pixCache {
     }
 };
 
-pixman_image_t* shared(const std::uint32_t* bits, int w, int h, int stridePx) {
+// A kept picture, held for one draw: the cache may drop it meanwhile (two
+// pictures of a draw can share a slot), the hold keeps it alive.
+struct held {
+    pixman_image_t* p;
+    explicit held(pixman_image_t* q) : p(pixman_image_ref(q)) {}
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+    ~held() { pixman_image_unref(p); }
+};
+
+pixman_image_t* cached(const std::uint32_t* bits, int w, int h, int stridePx) {
     thread_local pixCache c;
     return c.get(bits, w, h, stridePx);
 }
-pixman_image_t* shared(const Image& img) { return shared(img.row(0), img.width(), img.height(), img.stride()); }
+pixman_image_t* cached(const Image& img) { return cached(img.row(0), img.width(), img.height(), img.stride()); }
 
 // A picture of one's own, released at the end of the draw that made it.
 struct pixView {
@@ -370,7 +413,7 @@ void Image::fillRect(double x, double y, double w, double h, Color c) {
         return;
     }
     solidView sc(c);
-    pixman_image_composite32(PIXMAN_OP_OVER, sc.p, nullptr, shared(*this), 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    pixman_image_composite32(PIXMAN_OP_OVER, sc.p, nullptr, held(cached(*this)).p, 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
 }
 
 void Image::draw(const Image& src, double x, double y) {
@@ -417,12 +460,19 @@ void Image::draw(const Image& src, const DrawOptions& op) {
     if (x0 >= x1 || y0 >= y1) return;
     const int w = x1 - x0, h = y1 - y0;
 
-    pixman_image_t* d = shared(*this);
+    if (plain && whole && w * h <= smallDraw) {
+        const int sx = x0 - int(g.tx), sy = y0 - int(g.ty);
+        for (int yy = 0; yy < h; ++yy) overRow(row(y0 + yy) + x0, src.row(sy + yy) + sx, w);
+        return;
+    }
+    held dh(cached(*this));
+    pixman_image_t* d = dh.p;
     pixman_image_t* sp = nullptr;
     std::optional<pixView> own;
+    std::optional<held> srcHold;
     int sx = x0, sy = y0;
     if (whole) {
-        sp = shared(src);
+        sp = srcHold.emplace(cached(src)).p;
         sx = x0 - int(g.tx), sy = y0 - int(g.ty);
     } else {
         own.emplace(src);
@@ -452,7 +502,8 @@ void Image::draw(const Image& src, const DrawOptions& op) {
     }
     // A tint: the covered source pixels into scratch, scaled there, then over.
     auto& buf = scratch(std::size_t(w) * h);
-    pixman_image_t* tmp = shared(buf.data(), w, h, w);
+    held th(cached(buf.data(), w, h, w));
+    pixman_image_t* tmp = th.p;
     pixman_image_composite32(PIXMAN_OP_SRC, sp, nullptr, tmp, sx, sy, 0, 0, 0, 0, w, h);
     scaleRun(buf.data(), w * h, op.scale);
     pixman_image_composite32(PIXMAN_OP_OVER, tmp, nullptr, d, 0, 0, 0, 0, x0, y0, w, h);
