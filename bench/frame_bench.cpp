@@ -175,11 +175,17 @@ void BM_EntitiesSDL(benchmark::State& state) {
 void BM_FullFrame(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
+    auto* art = terrain::terrainArtOf(*w->g);
+    double bakes = 0, frames = 0;
     for (auto _ : state) {
         w->ps->draw(*w->g, w->canvas);
         benchmark::DoNotOptimize(w->canvas.at(500, 300));
+        if (art) bakes += art->baked;
+        ++frames;
     }
     state.counters["entities"] = double(w->ps->m->Len());
+    // Ground blends still baked in a steady frame (the view holds more than the cache).
+    state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
 }
 
 void entityArgs(benchmark::internal::Benchmark* b) {
