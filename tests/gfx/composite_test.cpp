@@ -138,6 +138,14 @@ TEST(Composite, NearestScalingPicksTheSamePixels) {
             EXPECT_EQ(dst.at(int(i), 0), want) << "scale " << c.scale << " +" << c.tx << " pixel " << i;
         }
     }
+    // Shrunk past what 16.16 fixed point holds: still the pixel under the centre.
+    Image wide(40000, 1);
+    wide.set(20000, 0, {0, 90, 0, 255});
+    Image one(1, 1);
+    DrawOptions op;
+    op.geo.scale(1.0 / 40000, 1);
+    one.draw(wide, op);
+    EXPECT_EQ(one.at(0, 0), (Color{0, 90, 0, 255}));
 }
 
 // Linear sampling: opaque tiles scaled side by side leave no seam, the edge

@@ -439,6 +439,14 @@ void Image::draw(const Image& src, const DrawOptions& op) {
         x0 = int(g.tx), y0 = int(g.ty), x1 = x0 + sw, y1 = y0 + sh;
     } else {
         if (!g.invert(inv)) return;
+        // pixman's 16.16 fixed point holds about +-32,767: beyond it (a picture
+        // shrunk to nearly nothing) the pixel-by-pixel path draws instead.
+        constexpr double fixedMost = 30000;
+        if (std::abs(inv.a) > fixedMost || std::abs(inv.d) > fixedMost || std::abs(inv.tx) > fixedMost ||
+            std::abs(inv.ty) > fixedMost) {
+            drawSkewed(src, op);
+            return;
+        }
         double ax = g.tx, bx = g.a * sw + g.tx, ay = g.ty, by = g.d * sh + g.ty;
         x0 = int(std::floor(std::min(ax, bx))), x1 = int(std::ceil(std::max(ax, bx)));
         y0 = int(std::floor(std::min(ay, by))), y1 = int(std::ceil(std::max(ay, by)));
@@ -509,8 +517,8 @@ void Image::draw(const Image& src, const DrawOptions& op) {
     pixman_image_composite32(PIXMAN_OP_OVER, tmp, nullptr, d, 0, 0, 0, 0, x0, y0, w, h);
 }
 
-// A rotated or sheared draw, pixel by pixel: nothing on screen needs it
-// often, and its edges are cut exactly as before.
+// A rotated or sheared draw (or one beyond pixman's fixed point), pixel by
+// pixel: nothing on screen needs it often.
 void Image::drawSkewed(const Image& src, const DrawOptions& op) {
     if (empty() || src.empty()) return;
     const int sw = src.width(), sh = src.height();
