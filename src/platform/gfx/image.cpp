@@ -165,7 +165,8 @@ __attribute__((target("avx2"))) void maskRect8(std::uint32_t* d, std::size_t dst
     }
 }
 
-const bool haveAVX2 = __builtin_cpu_supports("avx2");
+// Asked during static start-up, so the processor probe is run first.
+const bool haveAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // Callers whose masks allow it (glyphs) pad rows to a multiple of eight with
