@@ -180,38 +180,43 @@ inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
     maskRowScalar(d + i, m + i, n - i, v);
 }
 
-// src over dst for n premultiplied pixels, the rounding of over(). Sprites
-// are mostly wholly clear or wholly opaque, so four such pixels at a time are
-// skipped or copied; the rest blend four at a time with SSE2.
 // src over dst for n premultiplied pixels, the rounding of over(). For small
 // sprites pixman's set-up for each call costs more than the pixels, so these
 // are blended here: sprites are mostly wholly clear or wholly opaque, and four
 // such pixels at a time are skipped or copied; the rest blend four at a time.
-inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n) {
-    int i = 0;
 #if defined(__SSE2__)
+// Four pixels of src over dst.
+inline __m128i over4(__m128i sv, __m128i dv) {
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
     const __m128i amask = _mm_set1_epi32(int(0xff000000u));
-    for (; i + 4 <= n; i += 4) {
-        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xffff) continue;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, amask), amask)) == 0xffff) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
-            continue;
-        }
-        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
-        __m128i alo = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
-        __m128i ahi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
-        __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), alo), c128);
-        __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ahi), c128);
-        tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
-        thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
-        __m128i out = _mm_packus_epi16(_mm_add_epi16(slo, tlo), _mm_add_epi16(shi, thi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sv, zero)) == 0xffff) return dv;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, amask), amask)) == 0xffff) return sv;
+    __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+    __m128i alo = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+    __m128i ahi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
+    __m128i tlo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), alo), c128);
+    __m128i thi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ahi), c128);
+    tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+    thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+    return _mm_packus_epi16(_mm_add_epi16(slo, tlo), _mm_add_epi16(shi, thi));
+}
+#endif
+
+inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        // The last four pixels are blended first from the row as it was, so a
+        // row that is not a whole number of steps needs no scalar tail: the
+        // steps before may overlap them and write the same values.
+        auto load = [](const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i last = over4(load(s + n - 4), load(d + n - 4));
+        for (int i = 0; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), over4(load(s + i), load(d + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4), last);
+        return;
     }
 #endif
-    for (; i < n; ++i) d[i] = over(s[i], d[i]);
+    for (int i = 0; i < n; ++i) d[i] = over(s[i], d[i]);
 }
 // The most pixels a draw blends with overRow rather than through pixman.
 constexpr int smallDraw = 64 * 64;
