@@ -6,6 +6,7 @@
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/terrain/art.hpp"
 
 namespace {
 
@@ -42,6 +43,13 @@ void BM_PlayFrame(benchmark::State& state) {
     }
     (void)ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     desk::Image canvas(g.w, g.h);
+    // Warm: the ground pictures loaded and every blend in sight baked, so the
+    // frames timed are steady ones.
+    for (int i = 0; i < 400; ++i) {
+        ps->draw(g, canvas);
+        auto* art = terrain::terrainArtOf(g);
+        if (i > 2 && (!art || art->baked == 0)) break;
+    }
     for (auto _ : state) {
         ps->draw(g, canvas);
         benchmark::DoNotOptimize(canvas.at(500, 300));

@@ -116,11 +116,7 @@ void accessScene::draw(Game& g, Image& dst) {
     centredText(dst, "This game is for invited testers", x, 480, y + 92, 18, colDim);
     pass.draw(dst, {x + 30, y + 150, 420, 38}, (g.frame / 30) % 2 == 0);
     if (button(dst, {x + 30, y + 210, 420, 42}, "Continue", !busy && !trimSpace(pass.value).empty())) submit(g);
-    double ly = y + 264;
-    for (const auto& line : wrap(status, 14, 420)) {
-        drawText(dst, line, x + 30, ly, 14, statusBad ? colBad : colDim);
-        ly += 18;
-    }
+    drawWrapped(dst, status, x + 30, y + 264, 420, 14, 18, statusBad ? colBad : colDim);
     centredText(dst, "Enter the access password you were given. This device will not ask again.", 0, g.w, g.h - 26,
                 12, colDim);
 }

@@ -223,11 +223,7 @@ void homeScene::drawPanel(Game& g, Image& dst) {
     strokeRect(dst, x, r.panel.y, r.panel.w, r.panel.h, 1, colLine);
     centredText(dst, "Quorvane", x, 520, r.title, 40, colGold);
     centredText(dst, fit("Signed in as " + g.sess.Username, 16, 460), x, 520, r.signedIn, 16, colDim);
-    double ly = r.notesY;
-    for (const auto& l : r.notes) {
-        drawText(dst, l, x + 30, ly, 15, colText);
-        ly += 20;
-    }
+    drawWrapped(dst, r.notes, x + 30, r.notesY, 15, 20, colText);
 
     std::size_t row = 0;
     auto next = [&] { return r.rows[row++]; };
@@ -252,11 +248,7 @@ void homeScene::drawPanel(Game& g, Image& dst) {
         g.signOut();
         return;
     }
-    double sy = r.statusY;
-    for (const auto& l : r.status) {
-        drawText(dst, l, x + 30, sy, 14, statusBad ? colBad : colDim);
-        sy += 18;
-    }
+    drawWrapped(dst, r.status, x + 30, r.statusY, 14, 18, statusBad ? colBad : colDim);
 }
 
 }  // namespace desk

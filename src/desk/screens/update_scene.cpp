@@ -120,20 +120,6 @@ void updateScene::update(Game& g) {
         g.quit = true;
 }
 
-namespace {
-
-void wrapped(Image& dst, const std::string& s, double size, double x, double y, double pitch, Color c,
-             std::size_t most = SIZE_MAX) {
-    std::size_t n = 0;
-    for (const auto& l : wrap(s, size, 460)) {
-        if (n++ == most) break;
-        drawText(dst, l, x, y, size, c);
-        y += pitch;
-    }
-}
-
-}  // namespace
-
 void updateScene::draw(Game& g, Image& dst) {
     const double x = (g.w - 520) / 2.0, y = (g.h - 250) / 2.0;
     fillRect(dst, x, y, 520, 250, colPanel);
@@ -146,7 +132,7 @@ void updateScene::draw(Game& g, Image& dst) {
     case downloading:
     case installing: {
         centredText(dst, "Updating to version " + m.Display(), x, 520, y + 90, 20, colText);
-        if (!m.Notes.empty()) wrapped(dst, m.Notes, 14, x + 30, y + 122, 18, colDim, 2);
+        if (!m.Notes.empty()) drawWrapped(dst, m.Notes, x + 30, y + 122, 460, 14, 18, colDim, 2);
         fillRect(dst, x + 30, y + 176, 460, 18, colBG);
         strokeRect(dst, x + 30, y + 176, 460, 18, 1, colLine);
         const std::int64_t t = total.load(), d = std::clamp<std::int64_t>(done.load(), 0, std::max<std::int64_t>(t, 0));
@@ -155,7 +141,7 @@ void updateScene::draw(Game& g, Image& dst) {
         break;
     }
     case failedPhase:
-        wrapped(dst, msg, 14, x + 30, y + 90, 18, colBad);
+        drawWrapped(dst, msg, x + 30, y + 90, 460, 14, 18, colBad);
         drawText(dst, "This version of the game can no longer be used until it is updated.", x + 30, y + 170, 13,
                  colDim);
         if (buttonColored(dst, {x + 30, y + 196, 200, 36}, "Try again", true, colButton, colButtonH)) {
@@ -166,9 +152,8 @@ void updateScene::draw(Game& g, Image& dst) {
         break;
     case asking:
         centredText(dst, "Your game is out of date", x, 520, y + 84, 22, colGold);
-        wrapped(dst,
-                "This version of Quorvane must be updated to version " + m.Display() + " before you can play.", 15,
-                x + 30, y + 122, 20, colText);
+        drawWrapped(dst, "This version of Quorvane must be updated to version " + m.Display() + " before you can play.",
+                    x + 30, y + 122, 460, 15, 20, colText);
         if (greenButton(dst, {x + 340, y + 196, 150, 36}, "Update", true)) {
             confirmed = true;
             download(g);
@@ -177,10 +162,10 @@ void updateScene::draw(Game& g, Image& dst) {
         break;
     case gaveUp:
         centredText(dst, "Unable to download update", x, 520, y + 100, 22, colBad);
-        wrapped(dst,
-                "The update could not be downloaded or installed. This game cannot be used until it is updated: try "
-                "again later.",
-                14, x + 30, y + 140, 18, colDim);
+        drawWrapped(dst,
+                    "The update could not be downloaded or installed. This game cannot be used until it is updated: "
+                    "try again later.",
+                    x + 30, y + 140, 460, 14, 18, colDim);
         if (buttonColored(dst, {x + 340, y + 196, 150, 36}, "Quit", true, colButton, colButtonH)) g.quit = true;
         break;
     }

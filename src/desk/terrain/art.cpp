@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
@@ -218,6 +221,44 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
     }
 }
 
+namespace {
+
+// Ground pictures scaled to a cell's size, kept while the zoom stays: a far
+// view reads every 75-pixel tile sparsely for every cell, and that memory
+// traffic cost more than the copy. An entry holds its source, so no other
+// picture can take the source's address while the entry lives.
+struct scaledTile {
+    Image src, out;
+};
+struct tileKeyHash {
+    std::size_t operator()(const std::tuple<const std::uint32_t*, int, int>& k) const {
+        auto p = reinterpret_cast<std::uintptr_t>(std::get<0>(k));
+        return std::size_t(p >> 4) * 31 + std::size_t(std::get<1>(k)) * 131 + std::size_t(std::get<2>(k));
+    }
+};
+// About 64 MB of scaled pictures at most; dropped whole when full.
+constexpr std::size_t maxScaledPixels = std::size_t(16) << 20;
+
+// img scaled to w x h by the whole-number rule of drawTile.
+const Image& scaledGround(const Image& img, int w, int h) {
+    thread_local std::unordered_map<std::tuple<const std::uint32_t*, int, int>, scaledTile, tileKeyHash> cache;
+    thread_local std::size_t pixels = 0;
+    auto key = std::tuple{img.row(0), w, h};
+    if (auto it = cache.find(key); it != cache.end()) return it->second.out;
+    if (pixels + std::size_t(w) * h > maxScaledPixels) cache.clear(), pixels = 0;
+    const int sw = img.width(), sh = img.height();
+    Image out(w, h);
+    for (int y = 0; y < h; ++y) {
+        const auto* s = img.row(int((std::int64_t(2 * y + 1) * sh) / (2 * std::int64_t(h))));
+        auto* d = out.row(y);
+        for (int x = 0; x < w; ++x) d[x] = s[(std::int64_t(2 * x + 1) * sw) / (2 * std::int64_t(w))];
+    }
+    pixels += std::size_t(w) * h;
+    return cache.emplace(key, scaledTile{img, std::move(out)}).first->second.out;
+}
+
+}  // namespace
+
 snapRect snapCell(double sx, double sy, double cell) {
     return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
 }
@@ -230,17 +271,27 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, b
     int X0 = std::max(0, r.x0), X1 = std::min(dst.width(), r.x1);
     int Y0 = std::max(0, r.y0), Y1 = std::min(dst.height(), r.y1);
     if (X0 >= X1 || Y0 >= Y1) return;
+    if (opaque) {
+        const Image& t = scaledGround(img, w, h);
+        for (int Y = Y0; Y < Y1; ++Y)
+            std::memcpy(dst.row(Y) + X0, t.row(Y - r.y0) + (X0 - r.x0), std::size_t(X1 - X0) * 4);
+        return;
+    }
     // Whole-number sampling: destination pixel i of w takes source pixel ((2i + 1) sw) / (2w).
     thread_local std::vector<int> cols;
     cols.resize(std::size_t(X1 - X0));
     for (int X = X0; X < X1; ++X) cols[X - X0] = int((std::int64_t(2 * (X - r.x0) + 1) * sw) / (2 * std::int64_t(w)));
+    // Local pointers: stores to the picture may alias the column table as far
+    // as the compiler knows, which would reload it for every pixel.
+    const int* col = cols.data();
+    const int n = X1 - X0;
     for (int Y = Y0; Y < Y1; ++Y) {
         const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
-        auto* d = dst.row(Y);
+        auto* d = dst.row(Y) + X0;
         if (opaque)
-            for (int X = X0; X < X1; ++X) d[X] = s[cols[X - X0]];
+            for (int i = 0; i < n; ++i) d[i] = s[col[i]];
         else
-            for (int X = X0; X < X1; ++X) d[X] = over(s[cols[X - X0]], d[X]);
+            for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
     }
 }
 

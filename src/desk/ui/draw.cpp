@@ -39,6 +39,20 @@ void drawText(Image& dst, std::string_view s, double x, double y, double size, C
 
 double textWidth(std::string_view s, double size) { return gfx::textAdvance(s, size); }
 
+void drawWrapped(Image& dst, std::string_view s, double x, double y, double maxW, double size, double pitch, Color c,
+                 std::size_t most) {
+    auto lines = wrap(s, size, maxW);
+    drawWrapped(dst, std::span<const std::string>(lines).first(std::min(most, lines.size())), x, y, size, pitch, c);
+}
+
+void drawWrapped(Image& dst, std::span<const std::string> lines, double x, double y, double size, double pitch,
+                 Color c) {
+    for (const auto& l : lines) {
+        drawText(dst, l, x, y, size, c);
+        y += pitch;
+    }
+}
+
 std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
     std::vector<std::string> out;
     // Words end at any Unicode white space (the no-break and ideographic spaces too).

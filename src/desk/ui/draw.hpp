@@ -1,7 +1,9 @@
 // Drawing primitives every screen is made of: text, shapes, the click of the
 // frame and the plain buttons that are drawn and hit-tested in one call.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +48,12 @@ bool clicked(const rect& r);
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c);
 double textWidth(std::string_view s, double size);
 std::vector<std::string> wrap(std::string_view s, double size, double maxW);
+// s wrapped at maxW and drawn line under line, pitch apart, at most `most`
+// lines; the lines already wrapped, drawn the same way.
+void drawWrapped(Image& dst, std::string_view s, double x, double y, double maxW, double size, double pitch, Color c,
+                 std::size_t most = SIZE_MAX);
+void drawWrapped(Image& dst, std::span<const std::string> lines, double x, double y, double size, double pitch,
+                 Color c);
 std::string fit(std::string_view s, double size, double w);
 // s itself when it has at most n runes, else its first n - 1 followed by "...".
 std::string truncate(std::string_view s, std::size_t n);

@@ -1,6 +1,7 @@
 // Images of the 2D framework: premultiplied 8-bit RGBA pixels in memory,
-// drawn by our own software rasteriser so that every frame is the same on
-// every machine, with or without a display.
+// composited in software (pixman, with loops of our own where it has no fast
+// path) so that every frame is the same on every machine, with or without a
+// display.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -88,8 +89,12 @@ public:
     // Direct access for the framework (row pointer in the shared buffer).
     std::uint32_t* row(int y);
     const std::uint32_t* row(int y) const;
+    // Pixels from one row to the next in the shared buffer.
+    int stride() const { return px_ ? px_->w : 0; }
 
 private:
+    void drawSkewed(const Image& src, const DrawOptions& op);
+    void fillPixels(int x, int y, int w, int h, std::uint32_t v);
     struct Pixels {
         int w = 0, h = 0;
         std::vector<std::uint32_t> p;

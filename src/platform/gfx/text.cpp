@@ -18,7 +18,7 @@ namespace platform::gfx {
 namespace {
 struct glyph {
     double advance = 0;
-    int left = 0, top = 0, w = 0, h = 0;
+    int left = 0, top = 0, w = 0, h = 0, stride = 0;
     std::vector<std::uint8_t> mask;
 };
 
@@ -115,9 +115,12 @@ const glyph& glyphFor(int hp, sizeInfo& si, char32_t r) {
         g.top = slot->bitmap_top;
         g.w = int(slot->bitmap.width);
         g.h = int(slot->bitmap.rows);
-        g.mask.resize(std::size_t(g.w) * g.h);
+        // Rows padded with no coverage to a multiple of eight pixels: the blend
+        // then runs whole vector steps, and the padding leaves pixels unchanged.
+        g.stride = (g.w + 7) / 8 * 8;
+        g.mask.assign(std::size_t(g.stride) * g.h, 0);
         for (int y = 0; y < g.h; ++y)
-            for (int x = 0; x < g.w; ++x) g.mask[std::size_t(y) * g.w + x] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+            for (int x = 0; x < g.w; ++x) g.mask[std::size_t(y) * g.stride + x] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
     }
     return si.glyphs.emplace(r, std::move(g)).first->second;
 }
@@ -226,7 +229,7 @@ void renderText(Image& dst, std::string_view text, double x, double y, double si
     for (const auto& [gp, off] : shaped(text, hp, true, tmp).glyphs) {
         const glyph& g = *gp;
         if (g.w > 0 && g.h > 0)
-            dst.blendMask(g.mask.data(), g.w, g.h, g.w, int(std::lround(x + off)) + g.left, base - g.top, c);
+            dst.blendMask(g.mask.data(), g.stride, g.h, g.stride, int(std::lround(x + off)) + g.left, base - g.top, c);
     }
 }
 

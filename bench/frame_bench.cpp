@@ -1,0 +1,208 @@
+// The play screen at full HD (1920 x 1080) with 2,000 entities in sight, in one
+// run with a bare baseline on the same machine:
+//  - the entity pass (the scaled sprites at their places) through our Image
+//    against SDL's own blitter drawing the same sprites at the same places;
+//  - sprites scaled on the fly (Image::draw with a scale against
+//    SDL_BlitScaled), the case a pass without a sprite cache would be;
+//  - the whole frame: ground, entities, panels and the status line, flat and
+//    isometric, at cells 48, 24 and 14.
+// Pin it to one core (taskset -c N) and read the medians of a few repetitions.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "desk/assets.hpp"
+#include "desk/game.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/terrain/art.hpp"
+
+namespace {
+
+using nlohmann::json;
+namespace gfx = platform::gfx;
+
+constexpr int W = 1920, H = 1080;
+
+// A play screen at full HD with 2,000 entities spread over its view, its
+// sprite and ground caches warm.
+struct world {
+    std::unique_ptr<desk::Game> g;
+    std::shared_ptr<desk::playScene> ps;
+    desk::Image canvas{W, H};
+};
+
+std::shared_ptr<world> worldFor(int cell, bool iso) {
+    static std::map<std::pair<int, bool>, std::shared_ptr<world>> made;
+    auto& w = made[{cell, iso}];
+    if (w) return w;
+    if (!desk::loadFontOnce()) return nullptr;
+    w = std::make_shared<world>();
+    w->g = std::make_unique<desk::Game>(desk::Config{});
+    auto& g = *w->g;
+    g.w = W, g.h = H;
+    if (auto a = desk::LoadAssets()) g.assets = *a;
+    w->ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
+    auto& ps = *w->ps;
+    ps.cell = cell;
+    ps.iso = iso;
+    ps.cx = 50, ps.cy = 50;
+    desk::rect mr = ps.mapRect(g);
+    desk::viewBox v = ps.viewRect(mr, ps.cell, 0);
+    // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
+    const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
+    const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
+    json ents = json::array();
+    int vw = std::max(1, v.x2 - v.x - 1), vh = std::max(1, v.y2 - v.y - 1);
+    for (int i = 0; i < 2000; ++i) {
+        int k = i % 8;
+        ents.push_back({{"id", i + 1},
+                        {"class", classes[k]},
+                        {"type", types[k]},
+                        {"x", v.x + 1 + (i * 7) % vw},
+                        {"y", v.y + 1 + (i * 13 / 7) % vh},
+                        {"owner", k >= 3 ? 7 + (i % 3) : 0},
+                        {"hp", 50},
+                        {"max_hp", 100}});
+    }
+    (void)ps.m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    // Warm: every ground blend baked, every sprite scaled.
+    for (int i = 0; i < 400; ++i) {
+        ps.draw(g, w->canvas);
+        auto* art = terrain::terrainArtOf(g);
+        if (i > 2 && (!art || art->baked == 0)) break;
+    }
+    return w;
+}
+
+// One sprite of the entity pass: the picture drawn and where its top-left goes.
+struct placed {
+    const gfx::Image* spr = nullptr;  // scaled to its size
+    const gfx::Image* raw = nullptr;  // as the assets hold it
+    int x = 0, y = 0, size = 0;
+};
+
+// The sprites the entity pass draws, at the places it draws them.
+std::vector<placed> spritesOf(world& w) {
+    auto& ps = *w.ps;
+    auto& g = *w.g;
+    desk::rect mr = ps.mapRect(g);
+    desk::rect lr{0, 0, mr.w, mr.h};
+    std::vector<placed> out;
+    ps.m->Each([&](const game::Entity& e) {
+        auto [sx, sy] = ps.screenOf(lr, e.X, e.Y);
+        double size = ps.iso ? desk::isoScale * ps.cell : ps.cell;
+        double x = sx - size / 2, y = ps.iso ? sy + size / 4 - size : sy - size / 2;
+        const gfx::Image* raw = g.assets ? g.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
+        if (!raw) return;
+        int n = int(std::lround(size));
+        const gfx::Image* spr = ps.scaledSprite(raw, n);
+        if (!spr) return;
+        out.push_back({spr, raw, int(std::floor(x + 0.5)) + int(mr.x), int(std::floor(y + 0.5)) + int(mr.y), n});
+    });
+    return out;
+}
+
+// SDL surfaces (straight alpha, as SDL's blender takes them) of the same pictures.
+struct sdlSprites {
+    std::map<const gfx::Image*, std::pair<std::vector<std::uint8_t>, SDL_Surface*>> of;
+    SDL_Surface* get(const gfx::Image* img) {
+        auto& e = of[img];
+        if (!e.second) {
+            e.first = img->straightRGBA(false);
+            e.second = SDL_CreateRGBSurfaceWithFormatFrom(e.first.data(), img->width(), img->height(), 32,
+                                                          img->width() * 4, SDL_PIXELFORMAT_ABGR8888);
+            SDL_SetSurfaceBlendMode(e.second, SDL_BLENDMODE_BLEND);
+        }
+        return e.second;
+    }
+    ~sdlSprites() {
+        for (auto& [k, v] : of) SDL_FreeSurface(v.second);
+    }
+};
+
+// range(0): cell; range(1): 1 for isometric; range(2): 1 to draw the raw
+// pictures scaled on the fly instead of the cached scaled ones.
+void BM_EntitiesOurs(benchmark::State& state) {
+    auto w = worldFor(int(state.range(0)), state.range(1) != 0);
+    if (!w) return state.SkipWithError("no font");
+    const bool scaled = state.range(2) != 0;
+    auto list = spritesOf(*w);
+    gfx::Image canvas(W, H);
+    canvas.fill({58, 98, 46, 255});
+    for (auto _ : state) {
+        for (const auto& p : list) {
+            gfx::DrawOptions op;
+            if (scaled) op.geo.scale(p.size / double(p.raw->width()), p.size / double(p.raw->height()));
+            op.geo.translate(p.x, p.y);
+            canvas.draw(scaled ? *p.raw : *p.spr, op);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["sprites"] = double(list.size());
+}
+
+void BM_EntitiesSDL(benchmark::State& state) {
+    auto w = worldFor(int(state.range(0)), state.range(1) != 0);
+    if (!w) return state.SkipWithError("no font");
+    const bool scaled = state.range(2) != 0;
+    auto list = spritesOf(*w);
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ABGR8888);
+    SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 58, 98, 46, 255));
+    sdlSprites sprites;
+    for (auto _ : state) {
+        for (const auto& p : list) {
+            SDL_Rect at{p.x, p.y, p.size, p.size};
+            if (scaled)
+                SDL_BlitScaled(sprites.get(p.raw), nullptr, canvas, &at);
+            else
+                SDL_BlitSurface(sprites.get(p.spr), nullptr, canvas, &at);
+        }
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(canvas);
+    state.counters["sprites"] = double(list.size());
+}
+
+// The whole play frame at full HD.
+void BM_FullFrame(benchmark::State& state) {
+    auto w = worldFor(int(state.range(0)), state.range(1) != 0);
+    if (!w) return state.SkipWithError("no font");
+    auto* art = terrain::terrainArtOf(*w->g);
+    double bakes = 0, frames = 0;
+    for (auto _ : state) {
+        w->ps->draw(*w->g, w->canvas);
+        benchmark::DoNotOptimize(w->canvas.at(500, 300));
+        if (art) bakes += art->baked;
+        ++frames;
+    }
+    state.counters["entities"] = double(w->ps->m->Len());
+    // Ground blends still baked in a steady frame (the view holds more than the cache).
+    state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
+}
+
+void entityArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"cell", "iso", "scaled"});
+    for (int scaled : {0, 1})
+        for (int iso : {0, 1})
+            for (int cell : {48, 24, 14}) b->Args({cell, iso, scaled});
+}
+
+void frameArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"cell", "iso"});
+    for (int iso : {0, 1})
+        for (int cell : {48, 24, 14}) b->Args({cell, iso});
+}
+
+BENCHMARK(BM_EntitiesOurs)->Apply(entityArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntitiesSDL)->Apply(entityArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrame)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
