@@ -13,6 +13,7 @@
 
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
+#include "fake/world_empires.hpp"
 
 namespace fake {
 
@@ -43,6 +44,8 @@ public:
     virtual std::size_t opened() const = 0;
     // The world's chat.
     virtual WorldChat& chat() = 0;
+    // The world's empires and their forums.
+    virtual WorldEmpires& empires() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket
