@@ -33,7 +33,7 @@ int perOf(const Request& r) { return std::clamp(std::atoi(r.param("per_page").c_
 }  // namespace
 
 WorldEmpires::WorldEmpires() {
-    players_ = {{7, "Tester"}, {8, "Mira"}, {9, "Oswin"}, {11, "Brann"}, {12, "Edda"}, {13, "Hale"}};
+    players_ = {{7, "Tester"}, {8, "Mira"}, {9, "Oswin"}, {11, "Brann"}, {12, "Edda"}, {13, "Hale"}, {14, "Ivo"}};
     const std::int64_t now = nowS();
     // An id above 32 bits, as the real world hands out.
     empire nr{5000000001ULL, "NR", "Northreach", "Fishers and farmers of the north.", "Hold the river.", false,
