@@ -66,6 +66,8 @@ empReq empUnmark(const nlohmann::json& mark);
 empReq empMarkEmpire(std::string_view tag, std::string_view kind);
 empReq empMarkPlayer(std::string_view name, std::string_view kind);
 
+// The question before founding: the name quoted with its specials escaped.
+std::string foundQuestion(std::string_view name, std::string_view tag);
 // A mark's line: "do not attack: [NR] Northreach" or "friendly: Mira".
 std::string markLine(const nlohmann::json& mark);
 // The log as shown: the newest 30 entries, newest first.

@@ -84,7 +84,7 @@ void playScene::drawNoEmpire(pane& p, const json& answer) {
     std::string name = kit.value("emp.name"), tag = kit.value("emp.tag");
     if (p.button("Found the empire", !name.empty() && !tag.empty(), "good")) {
         std::weak_ptr<playScene> weak = weak_from_this();
-        confirm("Found the empire " + platform::utf8::quote(name) + " [" + tag + "]?", "Found it", "good",
+        confirm(foundQuestion(name, tag), "Found it", "good",
                 [weak, name, tag, priv] {
                     if (auto self = weak.lock()) send(*self, empCreate(name, tag, priv));
                 });
@@ -211,6 +211,7 @@ void playScene::drawRoster(pane& p, const json& e, const std::string& powers, bo
         });
     if (rights.setPowers) {
         p.input("emp.powers", "Powers (letters from IDKRF)", 200, 8);
+        p.lower(20);
         if (p.button("Set powers", true, "good")) send(*this, empPowers(who, kit.value("emp.powers")));
     }
     p.nl();
@@ -221,6 +222,7 @@ void playScene::drawInvites(pane& p, const json& e, const std::string& powers) {
     p.h3("Invitations");
     p.input("emp.invite", "Invite a player (name)", 260, 40);
     bool typed = !kit.value("emp.invite").empty();
+    p.lower(20);
     if (p.button("Invite", typed, "good") || kit.submitted("emp.invite")) empSendInvite();
     for (const auto& inv : ja(e, "invites")) {
         p.nl();
@@ -246,6 +248,7 @@ void playScene::drawWars(pane& p, const json& e, const std::string& powers) {
     p.nl();
     p.input("emp.war", "Declare war on (empire tag)", 200, 6);
     std::string tag = kit.value("emp.war");
+    p.lower(20);
     if (p.button("Declare war", d && !tag.empty(), "danger")) {
         std::weak_ptr<playScene> weak = weak_from_this();
         confirm("Declare war on the empire [" + tag + "]?\n\nIt is told, and its members become your enemies.",
@@ -314,6 +317,7 @@ void playScene::drawPacts(pane& p, const json& e, const std::string& powers) {
         p.nl();
         std::string fid = "emp.pinv." + std::to_string(id);
         p.input(fid, "Invite another empire to it (tag)", 220, 6);
+        p.lower(20);
         if (p.button("Invite to the pact", d && !kit.value(fid).empty())) empPactInviteFrom(id);
     }
     p.nl();
@@ -323,6 +327,7 @@ void playScene::drawPacts(pane& p, const json& e, const std::string& powers) {
     if (p.button("Non-aggression pact", st.pactKind != "nap")) st.pactKind = "nap";
     p.nl();
     p.input("emp.ptags", "Empires to invite (tags, separated by commas)", 420, 80);
+    p.lower(20);
     if (p.button("Propose it", d && !kit.value("emp.ptags").empty(), "good")) empProposePact();
 }
 
@@ -340,14 +345,18 @@ void playScene::drawMarks(pane& p, const json& e, const std::string& powers) {
     p.nl();
     p.input("emp.mtag", "Empire tag", 160, 6);
     bool tag = d && !kit.value("emp.mtag").empty();
+    p.lower(20);
     if (p.button("Mark the empire friendly", tag, "good")) send(*this, empMarkEmpire(kit.value("emp.mtag"), "friendly"));
+    p.lower(20);
     if (p.button("Mark the empire do not attack", tag))
         send(*this, empMarkEmpire(kit.value("emp.mtag"), "do_not_attack"));
     p.nl();
     p.input("emp.mplayer", "Player name", 220, 40);
     bool who = d && !kit.value("emp.mplayer").empty();
+    p.lower(20);
     if (p.button("Mark the player friendly", who, "good"))
         send(*this, empMarkPlayer(kit.value("emp.mplayer"), "friendly"));
+    p.lower(20);
     if (p.button("Mark the player do not attack", who))
         send(*this, empMarkPlayer(kit.value("emp.mplayer"), "do_not_attack"));
     p.nl();

@@ -146,6 +146,10 @@ empReq empMarkPlayer(std::string_view name, std::string_view kind) {
     return {"mark", {{"player", trim(name)}, {"mark", std::string(kind)}}, "Marked."};
 }
 
+std::string foundQuestion(std::string_view name, std::string_view tag) {
+    return "Found the empire " + utf8::quote(name) + " [" + std::string(tag) + "]?";
+}
+
 std::string markLine(const json& mark) {
     if (!mark.is_object()) return ": [] ";
     std::string kind = jtext(mark, "mark");

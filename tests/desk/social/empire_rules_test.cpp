@@ -126,6 +126,7 @@ TEST(EmpireTexts, PowersTagsMarksAndLog) {
     EXPECT_EQ(strs(json{"a", 2, true}), (std::vector<std::string>{"a", "2", "true"}));
     EXPECT_TRUE(strs(json("a")).empty());
 
+    EXPECT_EQ(foundQuestion("The \"Free\" North", "FN"), R"(Found the empire "The \"Free\" North" [FN]?)");
     EXPECT_EQ(markLine({{"mark", "do_not_attack"}, {"tag", "SH"}, {"name", "Stonehold"}}), "do not attack: [SH] Stonehold");
     EXPECT_EQ(markLine({{"mark", "friendly"}, {"handle", "Hale"}, {"player", 13}, {"tag", "SH"}}), "friendly: Hale");
     EXPECT_EQ(markLine({{"mark", "friendly"}, {"handle", ""}, {"tag", "SH"}, {"name", "S"}}), "friendly: [SH] S");
