@@ -109,6 +109,26 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     EXPECT_EQ(mine()["roster"].size(), 4u);
 }
 
+TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
+    realm().join(7, "NR", "I", false);
+    enterVillage();
+    openEmpire();
+    kit.focus = "emp.invite";
+    kit.setValue("emp.invite", "   ");
+    key(gfx::Key::Enter);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
+    kit.focus = "emp.invite";
+    kit.setValue("emp.invite", "  Ivo  ");
+    ps->soc.msg.clear();
+    key(gfx::Key::Enter);
+    ASSERT_TRUE(until([&] { return !ps->soc.msg.empty(); }));
+    EXPECT_EQ(ps->soc.msg, "Invitation sent to Ivo.");
+    ASSERT_EQ(srv.requests("/api/empire/invite").size(), 1u);
+    EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
+    EXPECT_EQ(field("emp.invite"), "");
+}
+
 TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     realm().join(7, "NR", "IDKRFPX", true);
     enterVillage();
