@@ -128,6 +128,8 @@ struct Play final : PlayState {
         seed();
         me["handle"] = handle;
     }
+    std::unique_ptr<WorldEmpires> realm = std::make_unique<WorldEmpires>();
+    WorldEmpires& empires() override { return *realm; }
 
     void refuse(int status) override {
         std::lock_guard l(mu);
@@ -470,6 +472,15 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);
     play->talk->routes(s);
+    play->realm->routes(s);
+    // The player's record names the empire the player is in.
+    play->realm->onTag = [weak = std::weak_ptr<Play>(play)](const std::string& tag) {
+        auto p = weak.lock();
+        if (!p) return;
+        std::lock_guard l(p->mu);
+        p->seed();
+        p->me["empire"] = tag;
+    };
     s.websocket("/ws", {.accept = [play](const Request& r) { return play->admit(r); },
                         .onOpen = [play](WsConn& c) { play->open(c); },
                         .onText = [play](WsConn& c, const std::string& t) { play->text(c, t); }});

@@ -13,6 +13,7 @@
 
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
+#include "fake/world_empires.hpp"
 
 namespace fake {
 
@@ -45,6 +46,8 @@ public:
     virtual WorldChat& chat() = 0;
     // Renames the player in the world's own record, so every later "me" carries it.
     virtual void rename(const std::string& handle) = 0;
+    // The world's empires and their forums.
+    virtual WorldEmpires& empires() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

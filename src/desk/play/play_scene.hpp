@@ -297,6 +297,35 @@ public:
     void askReport(const std::string& what, game::Fields fields);
     void askDeleteChat(const chatMsg& line);
     void openProfile(std::int64_t id, const std::string& name);
+    // The Empire tab (social/empire.cpp, empire_draw.cpp).
+    void empireOpened();
+    void empireReload();
+    void empPost(std::string path, platform::json body, std::string okText, std::function<void()> then = nullptr);
+    void drawEmpire(Image& dst, const rect& body);
+    void drawNoEmpire(pane& p, const platform::json& answer);
+    void drawMyEmpire(pane& p, const platform::json& e);
+    void drawEmpireEdit(pane& p, const platform::json& e, const std::string& powers, bool leader);
+    void drawRoster(pane& p, const platform::json& e, const std::string& powers, bool leader);
+    void drawInvites(pane& p, const platform::json& e, const std::string& powers);
+    void drawWars(pane& p, const platform::json& e, const std::string& powers);
+    void drawPacts(pane& p, const platform::json& e, const std::string& powers);
+    void drawMarks(pane& p, const platform::json& e, const std::string& powers);
+    // The buttons that send what a field holds; the field is emptied once the world took it.
+    void empSendInvite();
+    void empDeclareWar();
+    void empPactInviteFrom(std::uint64_t pact);
+    void empProposePact();
+    // The Forum tab (social/forum.cpp).
+    void forumOpened();
+    void forumShow(std::uint64_t forum, int page);
+    void forumTopic(std::uint64_t topic, int page);
+    void forumSubmit();
+    void forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then);
+    void forumPost(std::string path, platform::json body, std::string okText,
+                   std::function<void(const platform::json&)> then);
+    void drawForum(Image& dst, const rect& body);
+    void drawForumTopic(Image& dst, pane& p);
+    void drawForumCompose(pane& p);
 
     // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
     std::map<std::pair<const void*, int>, Image> scaledSprites;

@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <memory>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/clock.hpp"
 
@@ -83,6 +86,30 @@ std::string lowerName(std::string_view s);
 std::string socTime(std::int64_t seconds);
 std::string socTimeMs(std::int64_t ms);
 
+// The Empire tab (empire*.cpp): the last answer of the empire, the member
+// chosen in the roster, the kind of the next pact and the editing form.
+struct empireTab {
+    std::shared_ptr<const nlohmann::json> data;  // null before the first answer
+    bool loaded = false;
+    std::uint64_t sel = 0;
+    std::string pactKind;
+    bool editing = false;
+};
+
+// The Forum tab (forum.cpp): the forum or topic shown, their last answers and the compose view.
+struct forumTab {
+    std::uint64_t forum = 0;  // 0: the root
+    int page = 1;
+    std::shared_ptr<const nlohmann::json> data;
+    bool loaded = false;
+    std::uint64_t topic = 0;  // 0: none, the forum page shows
+    int tpage = 1;
+    std::shared_ptr<const nlohmann::json> tdata;
+    std::string mode;  // "", "topic", "forum", "reply" or "edit"
+    std::uint64_t editID = 0;
+    std::shared_ptr<textArea> body;
+};
+
 // The window's record in the play screen.
 struct socialState {
     bool open = false;
@@ -90,6 +117,8 @@ struct socialState {
     std::string msg;  // the status line
     bool bad = false;
     chatTab chat;
+    empireTab emp;
+    forumTab forum;
     textArea* area = nullptr;  // the window's text area with the keyboard, if any
     double w = 0, h = 0;       // the user's size; 0 for the default
     double ox = 0, oy = 0;     // the user's offset from the default position

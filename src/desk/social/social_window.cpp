@@ -117,6 +117,8 @@ void playScene::setSocialTab(int tab) {
     soc.area = nullptr;
     kit.focus.clear();
     if (tab == socChat) chatOpened();
+    if (tab == socEmpire) empireOpened();
+    if (tab == socForum) forumOpened();
 }
 
 void playScene::goToCoord(int x, int y) {
@@ -239,6 +241,8 @@ void playScene::drawSocial(Game& gm, Image& dst) {
     fillRect(dst, body.x, body.y, body.w, body.h, colBG);
     strokeRect(dst, body.x, body.y, body.w, body.h, 1, colLine);
     if (soc.tab == socChat) drawChat(dst, body);
+    else if (soc.tab == socEmpire) drawEmpire(dst, body);
+    else if (soc.tab == socForum) drawForum(dst, body);
     else drawSocialPending(dst, body);
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);

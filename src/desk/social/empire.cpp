@@ -1,0 +1,82 @@
+// The Empire tab's road to the world: loading the empire, sending each change
+// and loading the tab again after every success.
+#include <nlohmann/json.hpp>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/empire.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+void playScene::empireOpened() { empireReload(); }
+
+void playScene::empireReload() {
+    std::weak_ptr<playScene> weak = weak_from_this();
+    rest("GET", "/api/empire", std::nullopt, [weak](const json& answer, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (err) return self->soc.sayBad(restMsg(err));
+        self->soc.emp.data = std::make_shared<const json>(answer);
+        self->soc.emp.loaded = true;
+        const json& e = jm(answer, "empire");
+        // A leader typing the message keeps what is typed.
+        if (!e.empty() && kit.focus != "emp.msg") {
+            kit.field("emp.msg", "The emperor's message (shown to every member)", 300);
+            kit.setValue("emp.msg", js(e, "message"));
+        }
+    });
+    // Joining, leaving or dissolving changes the player's empire tag.
+    refreshMe();
+}
+
+void playScene::empPost(std::string path, json body, std::string okText, std::function<void()> then) {
+    std::weak_ptr<playScene> weak = weak_from_this();
+    rest("POST", "/api/empire/" + path, std::move(body),
+         [weak, okText = std::move(okText), then = std::move(then)](const json&, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->soc.sayBad(restMsg(err));
+             if (!okText.empty()) self->soc.say(okText);
+             if (then) then();
+             self->empireReload();
+         });
+}
+
+namespace {
+// Empties a field once its request went through; a refusal leaves the text to mend.
+std::function<void()> emptyField(std::string id) {
+    return [id = std::move(id)] { kit.setValue(id, ""); };
+}
+}  // namespace
+
+void playScene::empSendInvite() {
+    std::string name = kit.value("emp.invite");
+    if (name.empty()) return;
+    auto r = empInvite(name);
+    empPost(r.path, r.body, r.ok, emptyField("emp.invite"));
+}
+
+void playScene::empDeclareWar() {
+    std::string tag = kit.value("emp.war");
+    if (tag.empty()) return;
+    auto r = empWar(tag);
+    empPost(r.path, r.body, r.ok, emptyField("emp.war"));
+}
+
+void playScene::empPactInviteFrom(std::uint64_t pact) {
+    std::string id = "emp.pinv." + std::to_string(pact);
+    std::string tag = kit.value(id);
+    if (tag.empty()) return;
+    auto r = empPactInvite(pact, tag);
+    empPost(r.path, r.body, r.ok, emptyField(id));
+}
+
+void playScene::empProposePact() {
+    std::string typed = kit.value("emp.ptags");
+    if (typed.empty()) return;
+    auto r = empPactCreate(soc.emp.pactKind.empty() ? "alliance" : soc.emp.pactKind, typed);
+    empPost(r.path, r.body, r.ok, emptyField("emp.ptags"));
+}
+
+}  // namespace desk

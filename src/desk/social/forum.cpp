@@ -1,0 +1,306 @@
+// The Forum tab: the empire's forums and topics with their pages, the compose
+// view for topics, forums, replies and edits, and deleting.
+#include <algorithm>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/empire.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/modal.hpp"
+#include "desk/ui/rich.hpp"
+#include "desk/ui/textarea.hpp"
+
+namespace desk {
+
+namespace {
+constexpr int forumBodyMax = 4000;
+textArea& forumArea(forumTab& f) {
+    if (!f.body) f.body = std::make_shared<textArea>();
+    return *f.body;
+}
+}  // namespace
+
+void playScene::forumOpened() {
+    auto& f = soc.forum;
+    forumArea(f).max = forumBodyMax;
+    if (myEmpire().empty()) return;
+    if (f.topic != 0) forumTopic(f.topic, std::max(1, f.tpage));
+    else forumShow(f.forum, std::max(1, f.page));
+}
+
+void playScene::forumShow(std::uint64_t forum, int page) {
+    auto& f = soc.forum;
+    f.forum = forum;
+    f.page = page;
+    f.topic = 0;
+    f.mode.clear();
+    std::weak_ptr<playScene> weak = weak_from_this();
+    rest("GET", forumPath(forum, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (err) return self->soc.sayBad(restMsg(err));
+        self->soc.forum.data = std::make_shared<const json>(answer);
+        self->soc.forum.loaded = true;
+    });
+}
+
+void playScene::forumTopic(std::uint64_t topic, int page) {
+    auto& f = soc.forum;
+    f.topic = topic;
+    f.tpage = page;
+    f.mode.clear();
+    std::weak_ptr<playScene> weak = weak_from_this();
+    rest("GET", forumTopicPath(topic, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (err) return self->soc.sayBad(restMsg(err));
+        self->soc.forum.tdata = std::make_shared<const json>(answer);
+    });
+}
+
+void playScene::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
+    std::weak_ptr<playScene> weak = weak_from_this();
+    rest("POST", "/api/forum/" + path, std::move(body),
+         [weak, okText = std::move(okText), then = std::move(then)](const json& answer, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->soc.sayBad(restMsg(err));
+             if (!okText.empty()) self->soc.say(okText);
+             if (then) then(jm(answer, "data"));
+         });
+}
+
+void playScene::forumSubmit() {
+    auto& f = soc.forum;
+    auto req = forumCompose(f.mode, kit.value("forum.title"), kit.value("forum.desc"), forumArea(f).text, f.forum,
+                            f.topic, f.editID);
+    if (!req) return;
+    if (!req->problem.empty()) return soc.sayBad(req->problem);
+    std::weak_ptr<playScene> weak = weak_from_this();
+    std::function<void(const json&)> then;
+    const std::string mode = f.mode;
+    if (mode == "topic") {
+        then = [weak](const json& data) {
+            if (auto self = weak.lock()) self->forumTopic(idOf(jat(data, "id")), 1);
+        };
+    } else if (mode == "forum") {
+        then = [weak](const json&) {
+            if (auto self = weak.lock()) self->forumShow(self->soc.forum.forum, 1);
+        };
+    } else {
+        // A reply goes to the last page, which the world clamps to the one that holds it.
+        const bool reply = mode == "reply";
+        then = [weak, reply](const json&) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto& ff = self->soc.forum;
+            forumArea(ff).text.clear();
+            self->forumTopic(ff.topic, reply ? forumLastPage : ff.tpage);
+        };
+    }
+    forumPost(req->path, std::move(req->body), req->ok, std::move(then));
+}
+
+void playScene::forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then) {
+    std::weak_ptr<playScene> weak = weak_from_this();
+    confirm("Delete " + what + "?\n\nThis cannot be taken back.", "Delete", "danger", [weak, id, then] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->forumPost("delete", {{"id", id}}, "Deleted.", [then](const json&) {
+            if (then) then();
+        });
+    });
+}
+
+void playScene::drawForum(Image& dst, const rect& body) {
+    auto& f = soc.forum;
+    pane p = beginPane(dst, "soc.forum", body);
+    if (myEmpire().empty()) {
+        p.h3("Forum");
+        p.text("The forums belong to an empire and are for its members only. Join or found an empire (the Empire tab) "
+               "to use them.",
+               14, colText);
+        return p.end();
+    }
+    if (!f.mode.empty()) {
+        drawForumCompose(p);
+        return p.end();
+    }
+    if (f.topic != 0) {
+        drawForumTopic(dst, p);
+        return p.end();
+    }
+    if (!f.loaded || !f.data) {
+        p.text("Loading...", 13, colDim);
+        return p.end();
+    }
+    // The answer stays alive while a click below replaces it.
+    auto keep = f.data;
+    const json& d = *keep;
+    const bool mod = jb(d, "can_moderate");
+    p.nl();
+    if (p.link("Forums")) forumShow(0, 1);
+    for (const auto& step : ja(d, "path")) {
+        p.label(">", colDim);
+        if (p.link(js(step, "title"))) forumShow(idOf(jat(step, "id")), 1);
+    }
+    p.h3(f.forum == 0 ? std::string("Forums") : js(d, "title"));
+    if (p.button("New topic", true, "good")) {
+        f.mode = "topic";
+        forumArea(f).text.clear();
+        kit.field("forum.title", "Title", 80);
+        kit.field("forum.desc", "About (optional)", 120);
+        kit.setValue("forum.title", "");
+        kit.setValue("forum.desc", "");
+    }
+    if (p.button("New forum", mod)) {
+        f.mode = "forum";
+        kit.field("forum.title", "Title", 80);
+        kit.field("forum.desc", "About (optional)", 120);
+        kit.setValue("forum.title", "");
+        kit.setValue("forum.desc", "");
+    }
+    if (p.button("Delete this forum", f.forum != 0 && mod, "danger")) {
+        std::weak_ptr<playScene> weak = weak_from_this();
+        std::uint64_t parent = forumParent(jat(d, "path"));
+        forumDelete(f.forum, "this forum and everything in it", [weak, parent] {
+            if (auto self = weak.lock()) self->forumShow(parent, 1);
+        });
+    }
+    p.nl();
+    const json& forums = ja(d, "forums");
+    if (!forums.empty()) {
+        std::vector<trow> rows;
+        for (const auto& s : forums) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%lld topics, %lld posts", (long long)ji(s, "topics"),
+                          (long long)ji(s, "posts"));
+            rows.push_back({{cc(js(s, "title"), colGold), ct(js(s, "desc")), ct(buf)}});
+        }
+        static const std::string heads[] = {"Forum", "About", "Contents"};
+        static const double fr[] = {0.3, 0.4, 0.3};
+        auto c = p.table(heads, fr, rows);
+        if (c.row >= 0 && std::size_t(c.row) < forums.size())
+            return forumShow(idOf(jat(forums[std::size_t(c.row)], "id")), 1), p.end();
+    }
+    const json& topics = ja(d, "topics");
+    if (!topics.empty()) {
+        std::vector<trow> rows;
+        for (const auto& t : topics)
+            rows.push_back({{ct(js(t, "title")), ct(nameOf(ji(t, "author"))), ct(std::to_string(ji(t, "posts"))),
+                             ct(socTime(ji(jm(t, "last"), "at")))}});
+        static const std::string heads[] = {"Topic", "Started by", "Posts", "Last post"};
+        static const double fr[] = {0.5, 0.2, 0.1, 0.2};
+        auto c = p.table(heads, fr, rows);
+        if (c.row >= 0 && std::size_t(c.row) < topics.size())
+            return forumTopic(idOf(jat(topics[std::size_t(c.row)], "id")), 1), p.end();
+    } else {
+        p.text("No topics here yet.", 13, colDim);
+    }
+    std::uint64_t here = f.forum;
+    pager(p, int(ji(d, "page")), int(ji(d, "pages")), [this, here](int pg) { forumShow(here, pg); });
+    p.end();
+}
+
+void playScene::drawForumTopic(Image& dst, pane& p) {
+    auto& f = soc.forum;
+    if (!f.tdata) return p.text("Loading...", 13, colDim);
+    auto keep = f.tdata;
+    const json& d = *keep;
+    if (p.link("Back to the forum")) return forumShow(idOf(jat(d, "forum")), 1);
+    const json& topic = jm(d, "topic");
+    p.h3(js(topic, "title"));
+    if (std::string desc = js(topic, "desc"); !desc.empty()) p.text(desc, 13, colDim);
+    auto me = player();
+    std::optional<std::int64_t> myID;
+    if (me) myID = me->ID;
+    const rect clip = p.r;
+    const bool calm = !dlg && !kit.modal;
+    std::weak_ptr<playScene> weak = weak_from_this();
+    const std::uint64_t topicID = f.topic;
+    for (const auto& post : ja(d, "posts")) {
+        p.gap(6);
+        p.nl();
+        const double top = p.cy;
+        const std::int64_t author = ji(post, "author");
+        const std::string name = nameOf(author);
+        p.text(name + "  -  " + socTime(ji(post, "created")) + (ji(post, "edited") > 0 ? "  (edited)" : ""), 13,
+               colGold);
+        p.text(js(post, "body"), 14, colText);
+        const double bottom = p.cy;
+        auto marks = forumPostMarks(author, myID);
+        if (marks.name) {
+            rect nr = p.abs(0, top, textWidth(name, 13) + 2, 18);
+            if (p.vis(nr) && calm) {
+                if (hoveringIn(nr, clip)) fillRect(dst, nr.x, nr.y + 16, nr.w, 1, colGold);
+                if (p.hit(nr)) openProfile(author, name);
+            }
+        }
+        if (marks.report) {
+            rect area = p.abs(0, top, p.w, bottom - top);
+            if (p.vis(area) && reportMark(dst, area, clip))
+                askReport("forum post by " + name, {{"kind", "forum"},
+                                                    {"topic", std::to_string(topicID)},
+                                                    {"ref", std::to_string(idOf(jat(post, "id")))}});
+        }
+        const std::uint64_t id = idOf(jat(post, "id"));
+        if (jb(post, "can_edit") && p.button("Edit", true)) {
+            f.mode = "edit";
+            f.editID = id;
+            forumArea(f).text = js(post, "body");
+        }
+        if (jb(post, "can_delete")) {
+            const bool first = jb(post, "first");
+            if (p.button(first ? "Delete the topic" : "Delete", true, "danger")) {
+                if (first) {
+                    std::uint64_t forum = idOf(jat(d, "forum"));
+                    forumDelete(id, "the whole topic", [weak, forum] {
+                        if (auto self = weak.lock()) self->forumShow(forum, 1);
+                    });
+                } else {
+                    forumDelete(id, "this post", [weak] {
+                        if (auto self = weak.lock()) self->forumTopic(self->soc.forum.topic, self->soc.forum.tpage);
+                    });
+                }
+            }
+        }
+        p.nl();
+    }
+    pager(p, int(ji(d, "page")), int(ji(d, "pages")), [this, topicID](int pg) { forumTopic(topicID, pg); });
+    p.nl();
+    p.gap(8);
+    if (p.button("Reply", true, "good")) {
+        f.mode = "reply";
+        forumArea(f).text.clear();
+    }
+}
+
+void playScene::drawForumCompose(pane& p) {
+    auto& f = soc.forum;
+    const std::string& mode = f.mode;
+    p.h3(mode == "edit" ? "Edit your post" : mode == "forum" ? "New forum" : mode == "reply" ? "Reply" : "New topic");
+    if (mode == "forum" || mode == "topic") {
+        p.input("forum.title", "Title", 520, 80);
+        p.input("forum.desc", "About (optional)", 520, 120);
+    }
+    if (mode != "forum") {
+        p.nl();
+        p.text("Text", 13, colDim);
+        areaBox(p, forumArea(f), 220);
+    }
+    p.nl();
+    if (p.button("Post", true, "good")) forumSubmit();
+    if (p.button("Cancel", true)) {
+        f.mode.clear();
+        if (soc.area == f.body.get()) {
+            soc.area->focused = false;
+            soc.area = nullptr;
+        }
+    }
+}
+
+}  // namespace desk

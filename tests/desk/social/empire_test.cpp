@@ -1,0 +1,309 @@
+// The Empire and Forum tabs against the local world: joining, requests
+// refused for want of a power, fields that keep what a refusal did not take,
+// the forum's pages and the steps after each post.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/social/empire.hpp"
+#include "desk/ui/textarea.hpp"
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using nlohmann::json;
+
+class EmpireTab : public Social {
+protected:
+    fake::WorldEmpires& realm() { return world->empires(); }
+    const json& answer() { return *ps->soc.emp.data; }
+    const json& mine() { return answer()["empire"]; }
+    void openEmpire() {
+        ps->openSocial(desk::socEmpire);
+        ASSERT_TRUE(until([&] { return ps->soc.emp.loaded; }));
+    }
+    // Sends a request and waits for its answer and the tab's reload after a success.
+    void post(const desk::empReq& r) { run([&] { ps->empPost(r.path, r.body, r.ok); }); }
+    void run(const std::function<void()>& act) {
+        ps->soc.msg.clear();
+        auto before = ps->soc.emp.data;
+        act();
+        ASSERT_TRUE(until([&] { return !ps->soc.msg.empty() && (ps->soc.bad || ps->soc.emp.data != before); }));
+    }
+    json lastBody(const std::string& path) {
+        auto rs = srv.requests(path);
+        return rs.empty() ? json() : rs.back().json();
+    }
+    std::string field(const std::string& id) { return kit.fields[id].value; }
+};
+
+TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
+    enterVillage();
+    openEmpire();
+    ASSERT_TRUE(mine().empty());
+    const json& invs = answer()["invitations"];
+    ASSERT_EQ(invs.size(), 2u);
+    EXPECT_EQ(invs[0]["tag"], "NR");
+    const std::uint64_t nr = desk::idOf(invs[0]["empire"]);
+    ASSERT_EQ(nr, 5000000001ULL);
+    post(desk::empAccept(nr));
+    EXPECT_FALSE(ps->soc.bad) << ps->soc.msg;
+    EXPECT_EQ(ps->soc.msg, "You joined the empire.");
+    EXPECT_EQ(srv.requests("/api/empire/accept").back().body, R"({"empire":5000000001})");
+    EXPECT_EQ(mine()["tag"], "NR");
+    // The fresh player record names the empire: the Forum tab shows.
+    ASSERT_TRUE(until([&] { return ps->myEmpire() == "NR"; }));
+    EXPECT_TRUE(ps->socTabShown(desk::socForum));
+    // Leaving asks nothing of the world but the request; the founding view comes back.
+    post(desk::empLeave());
+    EXPECT_EQ(ps->soc.msg, "You left the empire.");
+    EXPECT_TRUE(mine().empty());
+    ASSERT_TRUE(until([&] { return ps->myEmpire().empty(); }));
+}
+
+TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
+    realm().join(7, "NR", "", false);
+    enterVillage();
+    openEmpire();
+    // A member without I, D: the world refuses, the fields keep the text.
+    kit.setValue("emp.invite", "  Ivo ");
+    run([&] { ps->empSendInvite(); });
+    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_EQ(ps->soc.msg, "You lack the power to do that");
+    EXPECT_EQ(field("emp.invite"), "  Ivo ");
+    kit.setValue("emp.war", "GV");
+    run([&] { ps->empDeclareWar(); });
+    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_EQ(field("emp.war"), "GV");
+
+    realm().join(7, "NR", "ID", false);
+    run([&] { ps->empSendInvite(); });
+    EXPECT_EQ(ps->soc.msg, "Invitation sent to Ivo.");
+    EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
+    EXPECT_EQ(field("emp.invite"), "");
+    ASSERT_EQ(mine()["invites"].size(), 1u);
+    EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
+    // An unknown tag: the world says so, the typed tags stay to be mended.
+    kit.setValue("emp.ptags", " SH , ZZ ,");
+    run([&] { ps->empProposePact(); });
+    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
+    EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
+    kit.setValue("emp.pinv.6000000007", "ZZ");
+    run([&] { ps->empPactInviteFrom(6000000007ULL); });
+    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
+    kit.setValue("emp.pinv.6000000007", " GV ");
+    run([&] { ps->empPactInviteFrom(6000000007ULL); });
+    EXPECT_FALSE(ps->soc.bad) << ps->soc.msg;
+    EXPECT_EQ(field("emp.pinv.6000000007"), "");
+    EXPECT_EQ(lastBody("/api/empire/pact/invite"), json({{"pact", 6000000007ULL}, {"tag", "GV"}}));
+    run([&] { ps->empDeclareWar(); });
+    EXPECT_EQ(ps->soc.msg, "War declared on [GV].");
+    EXPECT_EQ(field("emp.war"), "");
+    ASSERT_EQ(mine()["diplomacy"].size(), 1u);
+    // Without K the world will not remove a member either.
+    post(desk::empKick(9, "Oswin"));
+    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_EQ(mine()["roster"].size(), 4u);
+}
+
+TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
+    realm().join(7, "NR", "I", false);
+    enterVillage();
+    openEmpire();
+    kit.focus = "emp.invite";
+    kit.setValue("emp.invite", "   ");
+    key(gfx::Key::Enter);
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
+    kit.focus = "emp.invite";
+    kit.setValue("emp.invite", "  Ivo  ");
+    ps->soc.msg.clear();
+    key(gfx::Key::Enter);
+    ASSERT_TRUE(until([&] { return !ps->soc.msg.empty(); }));
+    EXPECT_EQ(ps->soc.msg, "Invitation sent to Ivo.");
+    ASSERT_EQ(srv.requests("/api/empire/invite").size(), 1u);
+    EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
+    EXPECT_EQ(field("emp.invite"), "");
+}
+
+TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
+    realm().join(7, "NR", "IDKRFPX", true);
+    enterVillage();
+    openEmpire();
+    EXPECT_TRUE(mine()["is_leader"].get<bool>());
+    // The pact's id is above 32 bits.
+    post(desk::empPact("leave", 6000000007ULL));
+    EXPECT_EQ(ps->soc.msg, "Notice given.");
+    EXPECT_EQ(srv.requests("/api/empire/pact/leave").back().body, R"({"pact":6000000007})");
+    const json& pact = mine()["pacts"][0];
+    EXPECT_EQ(desk::idOf(pact["id"]), 6000000007ULL);
+    EXPECT_GT(pact["members"][0]["leaving"].get<std::int64_t>(), 0);
+    // The player mark also names a tag; it is removed by the player's id and the empire mark stays.
+    ASSERT_EQ(mine()["marks"].size(), 2u);
+    json hale = mine()["marks"][0];
+    post(desk::empUnmark(hale));
+    EXPECT_EQ(lastBody("/api/empire/mark"), json({{"player_id", 13}, {"mark", "none"}}));
+    ASSERT_EQ(mine()["marks"].size(), 1u);
+    EXPECT_EQ(desk::markLine(mine()["marks"][0]), "do not attack: [SH] Stonehold");
+    // Powers typed in lower case with spaces reach the world as letters.
+    post(desk::empPowers(9, " dk "));
+    EXPECT_EQ(ps->soc.msg, "Powers set.");
+    EXPECT_EQ(mine()["roster"][1]["powers"], "DK");
+}
+
+TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
+    realm().join(7, "NR", "IDKRFPX", true);
+    enterVillage();
+    openEmpire();
+    EXPECT_EQ(field("emp.msg"), "Hold the river.");
+    EXPECT_EQ(kit.fields["emp.msg"].max, 300);
+    kit.focus = "emp.msg";
+    kit.setValue("emp.msg", "March at dawn");
+    auto before = ps->soc.emp.data;
+    ps->empireReload();
+    ASSERT_TRUE(until([&] { return ps->soc.emp.data != before; }));
+    EXPECT_EQ(field("emp.msg"), "March at dawn");
+    kit.focus.clear();
+    before = ps->soc.emp.data;
+    ps->empireReload();
+    ASSERT_TRUE(until([&] { return ps->soc.emp.data != before; }));
+    EXPECT_EQ(field("emp.msg"), "Hold the river.");
+}
+
+class ForumTab : public EmpireTab {
+protected:
+    void openForum() {
+        ps->openSocial(desk::socForum);
+        ASSERT_TRUE(until([&] { return ps->soc.forum.loaded; }));
+    }
+    const json& page() { return *ps->soc.forum.data; }
+    std::vector<std::string> targets(const std::string& path) {
+        std::vector<std::string> out;
+        for (const auto& r : srv.requests(path)) out.push_back(r.target);
+        return out;
+    }
+    // Waits for a topic answer other than before, asked for that topic and page.
+    void waitTopic(const std::shared_ptr<const json>& before, std::uint64_t id, int page) {
+        ASSERT_TRUE(until([&] { return ps->soc.forum.tdata != before && ps->soc.forum.mode.empty(); }));
+        auto rs = srv.requests("/api/forum/topic/" + std::to_string(id));
+        ASSERT_FALSE(rs.empty());
+        EXPECT_EQ(rs.back().target, desk::forumTopicPath(id, page));
+    }
+};
+
+TEST_F(ForumTab, APlayerInNoEmpireSendsNothing) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    ps->forumOpened();
+    ps->soc.tab = desk::socForum;
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_TRUE(srv.requests("/api/forum").empty());
+    EXPECT_FALSE(ps->soc.forum.loaded);
+}
+
+TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
+    realm().join(7, "NR", "", false);
+    enterVillage();
+    ASSERT_TRUE(until([&] { return ps->myEmpire() == "NR"; }));
+    openForum();
+    EXPECT_EQ(targets("/api/forum"), std::vector<std::string>{"/api/forum?forum=0&page=1&per_page=20"});
+    ASSERT_EQ(page()["forums"].size(), 2u);
+    EXPECT_FALSE(page()["can_moderate"].get<bool>());
+    // The General forum holds 25 topics: two pages.
+    ps->forumShow(1, 2);
+    ASSERT_TRUE(until([&] { return ps->soc.forum.data && page()["page"] == 2; }));
+    EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=2&per_page=20");
+    EXPECT_EQ(page()["pages"], 2);
+    EXPECT_EQ(page()["topics"].size(), 5u);
+
+    // The four checks send nothing.
+    auto& f = ps->soc.forum;
+    f.mode = "topic";
+    kit.setValue("forum.title", "   ");
+    f.body->text = "words";
+    ps->forumSubmit();
+    EXPECT_EQ(ps->soc.msg, "A topic needs a title and a first post.");
+    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_TRUE(srv.requests("/api/forum/topic").empty());
+
+    // A new topic opens at its first page by the id the world gave.
+    kit.setValue("forum.title", " Harvest ");
+    kit.setValue("forum.desc", "");
+    f.body->text = " Bring the carts. ";
+    ps->soc.msg.clear();
+    ps->forumSubmit();
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "Topic started."; }));
+    EXPECT_EQ(lastBody("/api/forum/topic"),
+              json({{"forum", 1}, {"title", "Harvest"}, {"desc", ""}, {"body", "Bring the carts."}}));
+    waitTopic(nullptr, 2000, 1);
+    EXPECT_EQ(f.topic, 2000u);
+    EXPECT_EQ((*f.tdata)["topic"]["title"], "Harvest");
+    const json& first = (*f.tdata)["posts"][0];
+    EXPECT_TRUE(first["can_edit"].get<bool>());
+
+    // A reply asks for the last page; the world answers with the page that holds it.
+    f.mode = "reply";
+    f.body->text = "Two carts from me.";
+    auto shown = f.tdata;
+    ps->forumSubmit();
+    waitTopic(shown, 2000, desk::forumLastPage);
+    EXPECT_EQ(ps->soc.msg, "Reply posted.");
+    EXPECT_EQ((*f.tdata)["page"], 1);
+    EXPECT_EQ((*f.tdata)["posts"].size(), 2u);
+    EXPECT_TRUE(f.body->text.empty());
+
+    // Deleting the first post takes the topic with it and shows its forum.
+    const std::uint64_t firstID = desk::idOf((*f.tdata)["posts"][0]["id"]);
+    ps->forumDelete(firstID, "the whole topic", [this] { ps->forumShow(1, 1); });
+    ASSERT_TRUE(kit.modal.has_value());
+    EXPECT_EQ(kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
+    kit.modal->finish(true);
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1; }));
+    EXPECT_EQ(lastBody("/api/forum/delete"), json({{"id", firstID}}));
+    EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=1&per_page=20");
+    for (const auto& t : page()["topics"]) EXPECT_NE(t["title"], "Harvest");
+}
+
+TEST_F(ForumTab, Screenshots) {
+    if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    enterVillage();
+    openEmpire();
+    tick();
+    tick();
+    shot("social-empire-none.png");
+    realm().join(7, "NR", "IDKRFPX", true);
+    post(desk::empMessage("Hold the river."));
+    ps->soc.emp.sel = 9;
+    tick();
+    tick();
+    shot("social-empire-top.png");
+    kit.scroll("soc.empire").y = 700;
+    tick();
+    tick();
+    shot("social-empire-mid.png");
+    kit.scroll("soc.empire").y = 1400;
+    tick();
+    tick();
+    shot("social-empire-end.png");
+    ASSERT_TRUE(until([&] { return ps->myEmpire() == "NR"; }));
+    openForum();
+    tick();
+    tick();
+    shot("social-forum-root.png");
+    ps->forumTopic(1000, 1);
+    ASSERT_TRUE(until([&] { return ps->soc.forum.tdata != nullptr; }));
+    tick();
+    tick();
+    shot("social-forum-topic.png");
+    ps->soc.forum.mode = "reply";
+    ps->soc.forum.body->text = "Count me in.";
+    tick();
+    tick();
+    shot("social-forum-reply.png");
+}
+
+}  // namespace
+}  // namespace socialtest

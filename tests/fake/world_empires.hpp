@@ -1,0 +1,119 @@
+// The fake world's empires and their forums, over HTTP: a few empires with
+// members, powers, invitations, wars, pacts, marks and a long log, and a forum
+// worth paging through. The caller is always the socket's player (id 7); each
+// request is checked against that player's powers as the real world does.
+//
+//   auto emp = std::make_shared<fake::WorldEmpires>();
+//   emp->routes(srv);
+//   emp->join(7, "NR", "ID", false);   // the player becomes a member of [NR]
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "fake/server.hpp"
+
+namespace fake {
+
+class WorldEmpires {
+public:
+    WorldEmpires();
+
+    // GET /api/empire, POST /api/empire/..., GET /api/forum, GET /api/forum/topic/<id>, POST /api/forum/...
+    void routes(Server& s);
+    // Makes a player a member of the empire tag with powers (leaving any other);
+    // a leader takes the lead from the one before.
+    void join(std::int64_t player, const std::string& tag, const std::string& powers, bool leader);
+    // The empire tag of a player, "" for none.
+    std::string tagOf(std::int64_t player) const;
+    // The id of the empire with tag, 0 for none.
+    std::uint64_t idOf(const std::string& tag) const;
+    // Told the own player's tag whenever it changes (with the lock held: do not call back).
+    std::function<void(const std::string&)> onTag;
+
+    static constexpr std::int64_t me = 7;
+
+private:
+    struct member {
+        std::int64_t player;
+        std::string powers;
+        bool leader;
+    };
+    struct invite {
+        std::int64_t player;
+        std::string sender;
+        std::int64_t at;
+    };
+    struct empire {
+        std::uint64_t id;
+        std::string tag, name, profile, message;
+        bool priv = false;
+        std::vector<member> members;
+        std::vector<invite> invites;
+        std::vector<std::string> wars;  // tags this empire declared war on
+        std::vector<nlohmann::json> marks;
+        std::vector<nlohmann::json> log;
+    };
+    struct pactInvite {
+        std::string tag;
+        std::vector<std::string> approved;
+    };
+    struct pact {
+        std::uint64_t id;
+        std::string kind;
+        bool forming = false;
+        std::string sender;
+        std::vector<std::string> members;  // tags in it
+        std::vector<std::string> leaving;
+        std::vector<std::string> invited;  // forming: still to answer
+        std::vector<pactInvite> invites;
+    };
+    struct forum {
+        std::uint64_t id, parent;
+        std::string tag, title, desc;
+    };
+    struct topic {
+        std::uint64_t id, forum;
+        std::string title, desc;
+        std::int64_t author;
+    };
+    struct post {
+        std::uint64_t id, topic;
+        std::int64_t author, created, edited;
+        std::string body;
+    };
+
+    Reply get() const;
+    Reply act(const std::string& what, const nlohmann::json& b);
+    Reply pactAct(const std::string& what, const nlohmann::json& b, empire& mine);
+    Reply forumPage(const Request& r) const;
+    Reply topicPage(const Request& r) const;
+    Reply forumAct(const std::string& what, const nlohmann::json& b);
+
+    empire* byTag(const std::string& tag);
+    const empire* byTag(const std::string& tag) const;
+    empire* of(std::int64_t player);
+    const empire* of(std::int64_t player) const;
+    const member* memberOf(std::int64_t player) const;
+    std::string handle(std::int64_t player) const;
+    std::int64_t byName(const std::string& name) const;
+    nlohmann::json empireJSON(const empire& e) const;
+    void note(empire& e, const std::string& text);
+    void tagChanged();
+    bool moderates(std::int64_t player) const;
+
+    mutable std::mutex mu_;
+    std::vector<std::pair<std::int64_t, std::string>> players_;
+    std::vector<empire> empires_;
+    std::vector<pact> pacts_;
+    std::vector<forum> forums_;
+    std::vector<topic> topics_;
+    std::vector<post> posts_;
+    std::uint64_t nextEmpire_ = 20, nextPact_ = 6000000010ULL, nextForum_ = 50, nextTopic_ = 2000,
+                  nextPost_ = 900000;
+};
+
+}  // namespace fake
