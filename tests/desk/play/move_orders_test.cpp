@@ -405,6 +405,16 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
     EXPECT_EQ(ps->dlg->lines[0], "Your empire has marked Grimtooth as war.");
     ps->dlg.reset();
+    // An answer that cannot be read still reports the fight, from zeros, in the short form.
+    ps->attack(king, grunt, true, true);
+    answer({{"ok", true}, {"data", {{"damage", "lots"}}}});
+    EXPECT_EQ(ps->toast.text,
+              "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "The fight");
+    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
+                                                        ps->toast.text}));
+    ps->dlg.reset();
     // Any other refusal is a warning toast.
     ps->attack(king, grunt, true, true);
     answer({{"ok", false}, {"error", "out_of_range"}});
