@@ -589,16 +589,39 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     fake::clockShiftMs -= 7000;
     EXPECT_TRUE(arrived);
 
-    // Into the bunker's reach: the world refuses until the player says so.
+    // Too far for the energy it has left: the world's quote says so, and nothing is offered.
+    ps->moveTo(guard, 30, 30);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "It cannot go there"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg->lines[1], "On foot it costs 38 energy and takes 57s,");
+    EXPECT_EQ(ps->dlg->lines.back(), "Wait for its energy to come back.");
+    EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
+    ps->dlg.reset();
+
+    // Into the bunker's reach: the quote warns, and "Move" says the player knows.
     const auto king = ofType(32);
-    ps->sendMove(king, 19, 11, false, false);
+    // The dialog's lines from one on as one text; indent is the width of a warning's inset.
+    auto joined = [&](std::size_t from, std::size_t indent) {
+        std::string all;
+        for (std::size_t i = from; i < ps->dlg->lines.size(); ++i)
+            all += (all.empty() ? "" : " ") + ps->dlg->lines[i].substr(i == from ? 0 : indent);
+        return all;
+    };
+    ps->moveTo(king, 19, 11);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg->warnFrom, 3);
+    EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
+    press("Move");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
+    EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
+    // Asked without that, the world refuses until the player says so.
+    ps->toast = {};
+    ps->sendMove(king, 19, 10, false, false);
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move into a bunker's reach?"; })) << ps->toast.text;
-    std::string said;
-    for (const auto& l : ps->dlg->lines) said += (said.empty() ? "" : " ") + l;
-    EXPECT_EQ(said, "The Goblin Bunker at 21, 12 could shoot this unit there.");
+    EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
     press("Move anyway");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
     EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
+    EXPECT_EQ(sentFrames("move").back()["y"], 10);
 }
 
 }  // namespace
