@@ -308,14 +308,29 @@ std::vector<json> attack(const json& m, json& ents, json& me, const json& catalo
 
 std::vector<json> armyArrivals(json& ents, std::int64_t now) {
     std::vector<json> out;
+    // The markers of the troops that arrived go with their trips.
+    std::vector<json> reached;
     for (auto& e : ents) {
         auto it = e.find("move");
         if (it == e.end() || !it->is_object() || it->value("arrives_at", std::int64_t(0)) > now) continue;
         e["x"] = (*it)["to_x"];
         e["y"] = (*it)["to_y"];
         e.erase("move");
+        e.erase("set_out");
+        reached.push_back({{"owner", e["owner"]}, {"x", e["x"]}, {"y", e["y"]}});
         out.push_back({{"type", "change"}, {"kind", "update"}, {"entity", e}});
     }
+    if (reached.empty()) return out;
+    json kept = json::array();
+    for (auto& e : ents) {
+        const bool marker = e["class"] == "reservation" &&
+                            std::any_of(reached.begin(), reached.end(), [&](const json& r) {
+                                return r["owner"] == e["owner"] && r["x"] == e["x"] && r["y"] == e["y"];
+                            });
+        if (marker) out.push_back({{"type", "change"}, {"kind", "remove"}, {"entity", {{"id", e["id"]}}}});
+        else kept.push_back(std::move(e));
+    }
+    ents = std::move(kept);
     return out;
 }
 

@@ -178,11 +178,11 @@ protected:
         ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
         ASSERT_TRUE(until([&] { return !ps->sending; }));
     }
-    // The first entity of this type on the map.
+    // The entity of this type with the lowest id.
     game::Entity ofType(int type) {
         std::optional<game::Entity> found;
         ps->m->Each([&](const game::Entity& e) {
-            if (e.Type == type && !found) found = e;
+            if (e.Type == type && (!found || e.ID < found->ID)) found = e;
         });
         EXPECT_TRUE(found) << "type " << type;
         return found.value_or(game::Entity{});
@@ -622,6 +622,27 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
     EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
     EXPECT_EQ(sentFrames("move").back()["y"], 10);
+
+    // Every trip ends on the same clock, and a marcher's marker goes with its trip.
+    std::optional<game::Entity> marcher, marker;
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Class == "unit" && e.Move && e.Owner != 7) marcher = e;
+    });
+    ASSERT_TRUE(marcher);
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Class == "reservation" && e.Owner == marcher->Owner && e.X == marcher->Move->ToX &&
+            e.Y == marcher->Move->ToY)
+            marker = e;
+    });
+    ASSERT_TRUE(marker);
+    fake::clockShiftMs += 3'600'000;
+    ps->refreshMe();
+    const bool ended = until([&] {
+        auto e = ps->m->Get(marcher->ID);
+        return e && !e->Move && e->X == marcher->Move->ToX && e->Y == marcher->Move->ToY && !ps->m->Get(marker->ID);
+    });
+    fake::clockShiftMs -= 3'600'000;
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace
