@@ -119,6 +119,27 @@ bool occupied(const json& ents, const json& unit, int x, int y) {
     return false;
 }
 
+// The markers on the goals of these trips ({owner, x, y} each) leave the map;
+// the frames that say so.
+std::vector<json> dropMarkers(json& ents, const std::vector<json>& trips) {
+    std::vector<json> out;
+    if (trips.empty()) return out;
+    json kept = json::array();
+    for (auto& e : ents) {
+        const bool marker = e["class"] == "reservation" && std::any_of(trips.begin(), trips.end(), [&](const json& r) {
+                                return r["owner"] == e["owner"] && r["x"] == e["x"] && r["y"] == e["y"];
+                            });
+        if (marker) out.push_back({{"type", "change"}, {"kind", "remove"}, {"entity", {{"id", e["id"]}}}});
+        else kept.push_back(std::move(e));
+    }
+    ents = std::move(kept);
+    return out;
+}
+
+json tripOf(const json& unit) {
+    return {{"owner", unit["owner"]}, {"x", unit["move"]["to_x"]}, {"y", unit["move"]["to_y"]}};
+}
+
 std::vector<json> moveOptions(const json& m, json& ents, const json& me, const json& catalog, std::int64_t now) {
     auto [u, no] = unitOf(m, ents, me);
     if (no) return {*no};
@@ -297,40 +318,34 @@ std::vector<json> attack(const json& m, json& ents, json& me, const json& catalo
     changed(t, targetHP == 0);
     changed(u, attackerHP == 0);
     if (raise) frames.push_back({{"type", "me"}, {"player", me}});
+    // A fallen unit leaves the map, and its marker with it.
+    std::vector<json> trips;
+    for (json* fallen : {targetHP == 0 ? &t : nullptr, attackerHP == 0 ? &u : nullptr})
+        if (fallen && fallen->contains("move")) trips.push_back(tripOf(*fallen));
     json kept = json::array();
     for (auto& e : ents)
         if (!((targetHP == 0 && e["id"] == tid) || (attackerHP == 0 && e["id"] == uid))) kept.push_back(std::move(e));
     ents = std::move(kept);
+    for (auto& f : dropMarkers(ents, trips)) frames.push_back(std::move(f));
     return frames;
 }
 
 }  // namespace
 
 std::vector<json> armyArrivals(json& ents, std::int64_t now) {
-    std::vector<json> out;
-    // The markers of the troops that arrived go with their trips.
-    std::vector<json> reached;
+    std::vector<json> out, trips;
     for (auto& e : ents) {
         auto it = e.find("move");
         if (it == e.end() || !it->is_object() || it->value("arrives_at", std::int64_t(0)) > now) continue;
+        trips.push_back(tripOf(e));
         e["x"] = (*it)["to_x"];
         e["y"] = (*it)["to_y"];
         e.erase("move");
         e.erase("set_out");
-        reached.push_back({{"owner", e["owner"]}, {"x", e["x"]}, {"y", e["y"]}});
         out.push_back({{"type", "change"}, {"kind", "update"}, {"entity", e}});
     }
-    if (reached.empty()) return out;
-    json kept = json::array();
-    for (auto& e : ents) {
-        const bool marker = e["class"] == "reservation" &&
-                            std::any_of(reached.begin(), reached.end(), [&](const json& r) {
-                                return r["owner"] == e["owner"] && r["x"] == e["x"] && r["y"] == e["y"];
-                            });
-        if (marker) out.push_back({{"type", "change"}, {"kind", "remove"}, {"entity", {{"id", e["id"]}}}});
-        else kept.push_back(std::move(e));
-    }
-    ents = std::move(kept);
+    // The markers of the troops that arrived go with their trips.
+    for (auto& f : dropMarkers(ents, trips)) out.push_back(std::move(f));
     return out;
 }
 

@@ -205,6 +205,19 @@ protected:
             for (const auto& b : ps->dlg->buttons) out.push_back(b.label);
         return out;
     }
+    // A unit of this owner on its way, and the marker on its goal.
+    std::pair<std::optional<game::Entity>, std::optional<game::Entity>> marching(std::int64_t owner) {
+        std::optional<game::Entity> unit, marker;
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Class == "unit" && e.Move && e.Owner == owner) unit = e;
+        });
+        if (!unit) return {};
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Class == "reservation" && e.Owner == owner && e.X == unit->Move->ToX && e.Y == unit->Move->ToY)
+                marker = e;
+        });
+        return {unit, marker};
+    }
     // Clicks the dialog's button with this label where it is drawn.
     void press(const std::string& label) {
         ASSERT_TRUE(ps->dlg);
@@ -548,6 +561,23 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
     EXPECT_EQ(ps->dlg->lines[11], "The Goblin Grunt is destroyed.");
     ASSERT_TRUE(until([&] { return !ps->m->Get(grunt.ID); }));
+
+    // A marcher that falls takes the marker on its goal with it.
+    auto [marcher, marker] = marching(fake::neighbourID);
+    ASSERT_TRUE(marcher && marker);
+    for (int blow = 0; blow < 5 && ps->m->Get(marcher->ID); ++blow) {
+        const auto hp = ps->m->Get(marcher->ID)->HP;
+        ps->dlg.reset();
+        ps->attack(king, *marcher, true, true);
+        ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+        // The map hears of the blow on the link's own thread.
+        ASSERT_TRUE(until([&] {
+            auto e = ps->m->Get(marcher->ID);
+            return !e || e->HP < hp;
+        }));
+    }
+    EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
+    ASSERT_TRUE(until([&] { return !ps->m->Get(marcher->ID) && !ps->m->Get(marker->ID); }));
 }
 
 TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
@@ -624,17 +654,8 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_EQ(sentFrames("move").back()["y"], 10);
 
     // Every trip ends on the same clock, and a marcher's marker goes with its trip.
-    std::optional<game::Entity> marcher, marker;
-    ps->m->Each([&](const game::Entity& e) {
-        if (e.Class == "unit" && e.Move && e.Owner != 7) marcher = e;
-    });
-    ASSERT_TRUE(marcher);
-    ps->m->Each([&](const game::Entity& e) {
-        if (e.Class == "reservation" && e.Owner == marcher->Owner && e.X == marcher->Move->ToX &&
-            e.Y == marcher->Move->ToY)
-            marker = e;
-    });
-    ASSERT_TRUE(marker);
+    auto [marcher, marker] = marching(fake::neighbourID);
+    ASSERT_TRUE(marcher && marker);
     fake::clockShiftMs += 3'600'000;
     ps->refreshMe();
     const bool ended = until([&] {
