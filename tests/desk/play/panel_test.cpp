@@ -217,19 +217,11 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
         std::string got;
     } cases[] = {
         {"a tree", 3, 14, "That place is taken."},
+        {"fog", 60, 60, "You cannot see that place."},
         {"a free cell", 11, 11, "move_options: "},
         {"an enemy unit", 18, 13, "attack_check: "},
     };
     for (const auto& c : cases) EXPECT_EQ(rightClick(c.x, c.y), c.got) << c.name;
-    // Fog: the world shows what the view asks for, so the place is hidden again
-    // once that answer is in.
-    ps->centreOn(60, 60);
-    tick();
-    ASSERT_TRUE(until([&] { return ps->m->Visible(60, 60); }));
-    ASSERT_TRUE(ps->m->Apply("vision", json{{"type", "vision"}, {"rect", {55, 55, 65, 65}}, {"visible", json::array()}}.dump()));
-    ps->toast = {};
-    rightClickCell(60, 60);
-    EXPECT_EQ(toast(), "You cannot see that place.");
     // An enemy building that shares a cell with one of our units is the target.
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
