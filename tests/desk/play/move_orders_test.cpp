@@ -317,6 +317,25 @@ TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
     EXPECT_EQ(ps->dlg->lines[1], "Cost: 20 energy. Time: no time.");
 }
 
+TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
+    ps = std::make_shared<playScene>(*g, w);
+    ASSERT_TRUE(g->assets);
+    auto r = quietFight(true);
+    r.Fight->DefenderRace = 99;
+    ps->showCombat("Goblin Grunt", "Glade Warden", r);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "The fight");
+    EXPECT_TRUE(ps->dlg->reveal);
+    EXPECT_EQ(labels(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(ps->dlg->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
+    EXPECT_EQ(ps->dlg->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
+    // Before the object list exists a race is its number.
+    g->assets.reset();
+    ps->showCombat("Goblin Grunt", "Glade Warden", r);
+    EXPECT_EQ(ps->dlg->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
+    EXPECT_EQ(ps->dlg->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
+}
+
 TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
     ps = std::make_shared<playScene>(*g, w);
     const std::string longWarning =
