@@ -2,7 +2,6 @@
 // toasts, the re-asks for a bunker's reach, a marked player and a higher
 // attack tier, and the fight report.
 #include <algorithm>
-#include <cstdio>
 
 #include "core/game/answers.hpp"
 #include "desk/play/move_orders.hpp"
