@@ -62,7 +62,11 @@ int energyNow(const json& e, std::int64_t now) {
     return int(std::clamp(v, 0.0, double(std::max(e.value("max_energy", 0), 0))));
 }
 
+// A unit without a maximum (one just trained, say) keeps no account of energy.
+bool tired(const json& e, int cost, std::int64_t now) { return e.value("max_energy", 0) > 0 && energyNow(e, now) < cost; }
+
 void spend(json& e, int amount, std::int64_t now) {
+    if (e.value("max_energy", 0) <= 0) return;
     e["energy"] = energyNow(e, now) - amount;
     e["energy_at"] = now;
 }
@@ -150,7 +154,7 @@ std::vector<json> moveOptions(const json& m, json& ents, const json& me, const j
                 {"Duration", std::int64_t(d) * walkMsPerCell * 1'000'000},
                 {"EnergyCost", cost},
                 {"Instant", d == 0}}},
-              {"plain_ok", energy >= cost},
+              {"plain_ok", !tired(*u, cost, now)},
               {"unit_energy", energy}};
     if (auto risk = bunkerNear(ents, me, catalog, x, y); !risk.empty()) q["bunker_risk"] = {{"message", risk}};
     return {result(m["id"], q)};
@@ -164,7 +168,7 @@ std::vector<json> move(const json& m, json& ents, const json& me, const json& ca
     if (m.contains("teleport")) return {refusal(id, "no_teleporter", "There is no teleporter on the way.")};
     if (occupied(ents, *u, x, y)) return {refusal(id, "occupied", "Something is in the way there.")};
     const int cost = d * walkEnergyPerCell;
-    if (energyNow(*u, now) < cost) return {refusal(id, "not_enough_energy", "The unit has too little energy.")};
+    if (tired(*u, cost, now)) return {refusal(id, "not_enough_energy", "The unit has too little energy.")};
     if (auto risk = bunkerNear(ents, me, catalog, x, y); !risk.empty() && !m.value("confirm_bunker", false)) {
         json r = refusal(id, "bunker_risk", "");
         r["detail"] = {{"message", risk}};
@@ -220,7 +224,7 @@ std::vector<json> attack(const json& m, json& ents, json& me, const json& catalo
     if (s.refused) return {*s.refused};
     json& u = *s.unit;
     json& t = *s.target;
-    if (energyNow(u, now) < attackEnergy) return {refusal(id, "not_enough_energy", "The unit has too little energy.")};
+    if (tired(u, attackEnergy, now)) return {refusal(id, "not_enough_energy", "The unit has too little energy.")};
     if (marked(t) && !m.value("confirm_marked", false)) {
         json r = refusal(id, "marked_target", "");
         r["detail"] = {{"mark", neighbourMark}, {"handle", neighbourHandle}, {"empire", "Oakshield"}};

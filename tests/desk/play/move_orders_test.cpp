@@ -646,6 +646,18 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
     ps->dlg.reset();
 
+    // A unit that keeps no account of energy (a marcher of the village's) may always walk.
+    std::optional<game::Entity> fresh;
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Class == "unit" && e.Owner == 7 && e.MaxEnergy == 0) fresh = e;
+    });
+    ASSERT_TRUE(fresh);
+    ps->moveTo(*fresh, 12, 12);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
+    EXPECT_EQ(ps->dlg->warnFrom, 0);
+    ps->dlg.reset();
+
     // Into the bunker's reach: the quote warns, and "Move" says the player knows.
     const auto king = ofType(32);
     // The dialog's lines from one on as one text; indent is the width of a warning's inset.
