@@ -16,6 +16,7 @@
 #include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
+#include "desk/play/move_orders.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "platform/clock.hpp"
@@ -395,24 +396,26 @@ void autoRun::onPlay(Game& g, playScene& s) {
             s.moveTo(*unit, unit->X + 1, unit->Y + 2);
         }
     }
-    if (flags.contains("move_ask") && step > 375 && once("move_shot")) {
+    if (flags.contains("move_ask") && step > 350 && once("move_shot")) {
         tourLog("move dialog: " + (s.dlg ? s.dlg->title : std::string("none")));
         g.shot("11_move.png");
     }
     // The picture is saved as this frame is drawn, so the dialog closes a step later.
-    if (flags.contains("move_shot") && step > 380 && once("fight")) {
+    if (flags.contains("move_shot") && step > 355 && once("fight")) {
         s.dlg.reset();
         if (auto [unit, enemy] = tourSides(s); unit && enemy) {
             tourLog("attacking unit " + std::to_string(enemy->ID) + " with unit " + std::to_string(unit->ID));
             s.attack(*unit, *enemy, true, true);
         }
     }
-    // The report shows a line each half second.
-    if (flags.contains("fight") && step > 845 && once("fight_shot")) {
+    // The report unfolds a line each half second; the picture shows it whole.
+    if (flags.contains("fight") && step > 390 && once("fight_shot")) {
         tourLog("fight dialog: " + (s.dlg ? s.dlg->title : std::string("none")));
+        if (s.dlg && s.dlg->reveal)
+            s.dlg->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg->lines.size());
         g.shot("12_fight.png");
     }
-    if (flags.contains("fight_shot") && step > 855) {
+    if (flags.contains("fight_shot") && step > 395) {
         s.dlg.reset();
         if (once("done")) {
             std::string status;
