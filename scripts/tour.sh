@@ -47,7 +47,7 @@ run() {
 }
 
 road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoomed_out.png 07_far.png
-      08_castle_queue.png 09_workplace.png 10_construction.png)
+      08_castle_queue.png 09_workplace.png 10_construction.png 11_move.png 12_fight.png)
 QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png "${road[@]}"
 run signin "${road[@]}"
 # Each one-time code needs its own 30-second step, so this run takes a minute.

@@ -2,9 +2,11 @@
 
 #include "platform/utf8.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <typeinfo>
 
 #include "core/auth/account.hpp"
@@ -14,6 +16,7 @@
 #include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
+#include "desk/play/move_orders.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "platform/clock.hpp"
@@ -34,6 +37,25 @@ std::string quotedText(std::string_view s) { return platform::utf8::quote(s); }
 
 namespace {
 std::string flag(bool b) { return b ? "true" : "false"; }
+
+// The player's first unit on the map and the nearest other player's unit
+// that the rule book knows, for the tour's move and fight.
+std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(playScene& s) {
+    auto me = s.player();
+    std::optional<game::Entity> unit, enemy;
+    if (!me || !s.cat) return {};
+    std::vector<game::Entity> units;
+    s.m->Each([&](const game::Entity& e) {
+        if (e.Class == "unit") units.push_back(e);
+    });
+    for (const auto& e : units)
+        if (e.Owner == me->ID && (!unit || e.ID < unit->ID)) unit = e;
+    if (!unit) return {};
+    auto reach = [&](const game::Entity& e) { return std::max(std::abs(e.X - unit->X), std::abs(e.Y - unit->Y)); };
+    for (const auto& e : units)
+        if (e.Owner != me->ID && s.cat->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
+    return {unit, enemy};
+}
 }  // namespace
 
 autoRun::autoRun(std::string d, AutoCredentials c) : dir(std::move(d)), cred(std::move(c)) {}
@@ -366,7 +388,35 @@ void autoRun::onPlay(Game& g, playScene& s) {
     if (flags.contains("workplace") && step > 285 && once("workplace_shot")) g.shot("09_workplace.png");
     if (flags.contains("workplace_shot") && step > 290 && once("going_up")) ownBuilding(false);
     if (flags.contains("going_up") && step > 310 && once("going_up_shot")) g.shot("10_construction.png");
-    if (flags.contains("going_up_shot") && step > 315) {
+    // A move asked about (and not made) and a fight, each with its dialog.
+    if (flags.contains("going_up_shot") && step > 320 && once("move_ask")) {
+        if (auto [unit, enemy] = tourSides(s); unit) {
+            s.sel = unit->ID;
+            s.centreOn(unit->X, unit->Y);
+            s.moveTo(*unit, unit->X + 1, unit->Y + 2);
+        }
+    }
+    if (flags.contains("move_ask") && step > 350 && once("move_shot")) {
+        tourLog("move dialog: " + (s.dlg ? s.dlg->title : std::string("none")));
+        g.shot("11_move.png");
+    }
+    // The picture is saved as this frame is drawn, so the dialog closes a step later.
+    if (flags.contains("move_shot") && step > 355 && once("fight")) {
+        s.dlg.reset();
+        if (auto [unit, enemy] = tourSides(s); unit && enemy) {
+            tourLog("attacking unit " + std::to_string(enemy->ID) + " with unit " + std::to_string(unit->ID));
+            s.attack(*unit, *enemy, true, true);
+        }
+    }
+    // The report unfolds a line each half second; the picture shows it whole.
+    if (flags.contains("fight") && step > 390 && once("fight_shot")) {
+        tourLog("fight dialog: " + (s.dlg ? s.dlg->title : std::string("none")));
+        if (s.dlg && s.dlg->reveal)
+            s.dlg->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg->lines.size());
+        g.shot("12_fight.png");
+    }
+    if (flags.contains("fight_shot") && step > 395) {
+        s.dlg.reset();
         if (once("done")) {
             std::string status;
             {

@@ -2,6 +2,7 @@
 #include "fake/images.hpp"
 #include "fake/world_markers.hpp"
 #include "fake/world_ws.hpp"
+#include "fake/world_army.hpp"
 
 #include "fake/util.hpp"
 #include "fake/world_minimap.hpp"
@@ -79,10 +80,15 @@ json village() {
     farm["water"] = true;
     json& mine = add("building", 14, 13, 11, 7);
     mine["ready_at"] = nowMs() + 3600000;  // still being built
-    add("unit", 32, 11, 9, 7);
+    json& king = add("unit", 32, 11, 9, 7);
+    king["energy"] = king["max_energy"] = 100;
+    king["energy_rate"] = 0.2, king["energy_at"] = nowMs();
     json& guard = add("unit", 19, 9, 12, 7);
     guard["hp"] = 40, guard["max_hp"] = 100;
     guard["upkeep"] = 12;
+    // Tired: a walk leaves it under a third of its energy.
+    guard["energy"] = 36, guard["max_energy"] = 100;
+    guard["energy_rate"] = 0.2, guard["energy_at"] = nowMs();
     for (auto [x, y] : {std::pair{3, 14}, {4, 15}, {3, 16}, {5, 17}, {2, 13}, {4, 13}, {6, 16}, {2, 17}})
         add("nature", 1, x, y, 0);
     add("nature", 187, 14, 12, 0);
@@ -101,6 +107,8 @@ json village() {
     // Last, so the ids above stay as they were: an armory and a barracks in the territory.
     add("building", 9, 7, 8, 7)["level"] = 1;
     add("building", 5, 7, 12, 7)["level"] = 1;
+    json& bunker = add("building", 55, 21, 12, 8);
+    bunker["hp"] = bunker["max_hp"] = 400;
     return out;
 }
 
@@ -241,6 +249,17 @@ struct Play final : PlayState {
         seed();
         return markerOrder(op, m, ents, me);
     }
+    // The army's orders, and the walks that have ended by now.
+    std::optional<std::vector<json>> army(const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        return armyOrder(m, ents, me, catalog(), nowMs());
+    }
+    std::vector<json> arrivals() {
+        std::lock_guard l(mu);
+        seed();
+        return armyArrivals(ents, nowMs());
+    }
     bool silent() {
         std::lock_guard l(mu);
         return quiet;
@@ -312,6 +331,7 @@ struct Play final : PlayState {
         if (!m.is_object()) return;
         for (const auto& f : advance()) c.send(f.dump());
         std::string op = m.value("op", "");
+        for (const auto& f : arrivals()) c.send(f.dump());
         if (op == "me") return c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
         if (op == "full_vision") return;
         if (op == "view") {
@@ -339,6 +359,10 @@ struct Play final : PlayState {
         }
         if (auto out = worksOrders(m)) {
             for (const auto& f : *out) c.send(f.dump());
+            return;
+        }
+        if (auto frames = army(m)) {
+            for (const auto& f : *frames) c.send(f.dump());
             return;
         }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};
@@ -397,6 +421,7 @@ json villageCatalogJSON() {
               obj(35, "Leafshade Thief", "unit", "thief", 1, true, {{"gold", 60}}),
               obj(32, "Sylvan King", "unit", "king", 1, false),
               obj(39, "Goblin Stronghold", "building", "castle", 2, false),
+              obj(55, "Goblin Bunker", "building", "bunker", 2, true, {{"wood", 200}, {"iron", 50}}),
               obj(56, "Goblin Grunt", "unit", "soldier", 2, true, {{"food", 20}}),
               obj(1, "Tree", "nature", "tree", 0, false), obj(186, "Iron", "nature", "iron_node", 0, false),
               obj(187, "Gold", "nature", "gold_node", 0, false), obj(188, "Berries", "nature", "berry_node", 0, false),

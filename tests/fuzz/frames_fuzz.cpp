@@ -58,6 +58,10 @@ void result(std::string_view raw) {
     auto mm = game::ParseMinimap(d);
     texts(mm);
     if (mm) minimap(*mm);
+    texts(game::ParseMoveQuote(d));
+    texts(game::ParseAttackCheck(d));
+    (void)game::ReadMoveDone(d);
+    (void)game::ReadAttackReport(d);
 }
 
 void player(const platform::Expect<game::PlayerPtr>& p) {

@@ -19,5 +19,21 @@ platform::Expect<SettlerSent> ParseSettlerSent(const platform::json& data) {
     return parseData<SettlerSent>(data, "settler sent");
 }
 platform::Expect<Minimap> ParseMinimap(const platform::json& data) { return parseData<Minimap>(data, "minimap"); }
+platform::Expect<MoveQuote> ParseMoveQuote(const platform::json& data) {
+    return parseData<MoveQuote>(data, "move quote");
+}
+platform::Expect<AttackCheck> ParseAttackCheck(const platform::json& data) {
+    return parseData<AttackCheck>(data, "attack check");
+}
+
+template <class T>
+static T readLoosely(const platform::json& data) {
+    T out{};
+    (void)platform::readJSON(data, out);
+    return out;
+}
+
+MoveDone ReadMoveDone(const platform::json& data) { return readLoosely<MoveDone>(data); }
+AttackReport ReadAttackReport(const platform::json& data) { return readLoosely<AttackReport>(data); }
 
 }  // namespace game

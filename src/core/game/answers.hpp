@@ -232,6 +232,13 @@ platform::Expect<Activity> ParseActivity(const platform::json& data);
 platform::Expect<SettlerZones> ParseSettlerZones(const platform::json& data);
 platform::Expect<SettlerSent> ParseSettlerSent(const platform::json& data);
 platform::Expect<Minimap> ParseMinimap(const platform::json& data);
+// The move quote and the attack quote; a failure's text begins with the record's name.
+platform::Expect<MoveQuote> ParseMoveQuote(const platform::json& data);
+platform::Expect<AttackCheck> ParseAttackCheck(const platform::json& data);
+// The answers of a move and an attack as far as they decode: a field of the
+// wrong type, and those read after it, keep their zero values.
+MoveDone ReadMoveDone(const platform::json& data);
+AttackReport ReadAttackReport(const platform::json& data);
 
 }  // namespace game
 

@@ -149,11 +149,4 @@ void playScene::orderAt(const rect& mr, int mx, int my) {
     moveTo(*unit, x, y);
 }
 
-// Moving and attacking come with their own orders; until then the toast says so.
-void playScene::confirmAttack(const game::Entity&, const game::Entity&) {
-    sayBad("Attacking is not part of this version yet.");
-}
-
-void playScene::moveTo(const game::Entity&, int, int) { sayBad("Moving units is not part of this version yet."); }
-
 }  // namespace desk

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "desk/play/move_orders.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/utf8.hpp"
 #include "platform/gfx/input.hpp"
@@ -59,7 +60,7 @@ void playScene::drawDialog(Game& game, Image& dst) {
     drawText(dst, d.title, x + 20, y + 16, 20, colGold);
     std::size_t shown = d.lines.size();
     if (d.reveal) {
-        auto halfs = (platform::steadyNow() - d.openedAt) / std::chrono::milliseconds(500);
+        auto halfs = (platform::steadyNow() - d.openedAt) / combatLineDelay;
         shown = std::min<std::size_t>(shown, 1 + std::size_t(std::max<long long>(0, halfs)));
     }
     for (std::size_t i = 0; i < shown; ++i) {

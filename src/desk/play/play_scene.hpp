@@ -43,6 +43,10 @@
 namespace terrain {
 struct tileSets;
 }
+namespace game {
+struct MoveQuote;
+struct AttackReport;
+}  // namespace game
 
 namespace desk {
 
@@ -468,6 +472,16 @@ public:
     const Image* natureIcon(int type);
     void productionActions(panel& p, const game::Entity& e, const std::string& role);
     void drawIncomeTip(Image& dst);
+
+    // Moves and attacks (move_orders.cpp), their confirmations (confirm.cpp)
+    // and the fight report (fight_report.cpp).
+    void sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker);
+    void attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked);
+    void confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q);
+    void askOrder(std::string title, const std::vector<std::string>& lines, const std::vector<std::string>& warnings,
+                  std::vector<dialogButton> buttons);
+    std::string objName(const game::Entity& e) const;
+    void showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r);
 };
 
 // The radius in cells, along both world axes, of the isometric cells that cover mr at a zoom.

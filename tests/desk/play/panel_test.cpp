@@ -196,37 +196,53 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     });
     ASSERT_NE(king, 0);
     ps->sel = king;
+    // What a right click asks: a warning toast, or the world for a quote whose
+    // answer opens a confirmation (then closed, so the next click reaches the map).
+    auto rightClick = [&](int x, int y) -> std::string {
+        const auto moves = sent("move_options"), attacks = sent("attack_check");
+        ps->toast = {};
+        ps->centreOn(x, y);
+        tick();
+        rightClickCell(x, y);
+        if (!toast().empty()) return toast();
+        if (!until([&] { return ps->dlg.has_value(); })) return "nothing";
+        std::string asked = sent("move_options") > moves ? "move_options" : sent("attack_check") > attacks ? "attack_check" : "?";
+        ps->dlg.reset();
+        tick();
+        return asked + ": " + (ps->toast.text.empty() ? "" : ps->toast.text);
+    };
     struct Case {
         const char* name;
         int x, y;
-        std::string toast;
+        std::string got;
     } cases[] = {
         {"a tree", 3, 14, "That place is taken."},
         {"fog", 60, 60, "You cannot see that place."},
-        {"a free cell", 11, 11, "Moving units is not part of this version yet."},
-        {"an enemy unit", 18, 13, "Attacking is not part of this version yet."},
+        {"a free cell", 11, 11, "move_options: "},
+        {"an enemy unit", 18, 13, "attack_check: "},
     };
-    for (const auto& c : cases) {
-        ps->centreOn(c.x, c.y);
-        tick();
-        rightClickCell(c.x, c.y);
-        EXPECT_EQ(toast(), c.toast) << c.name;
-    }
+    for (const auto& c : cases) EXPECT_EQ(rightClick(c.x, c.y), c.got) << c.name;
     // An enemy building that shares a cell with one of our units is the target.
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
+    world->silence(true);
     ps->centreOn(20, 15);
     tick();
-    ps->toast = {};
     rightClickCell(20, 15);
-    EXPECT_EQ(toast(), "Attacking is not part of this version yet.");
+    ASSERT_TRUE(until([&] { return sent("attack_check") == 2; }));
+    std::int64_t stronghold = 0;
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Type == 39) stronghold = e.ID;
+    });
+    json asked;
+    for (const auto& t : srv.received())
+        if (auto j = json::parse(t, nullptr, false); j.is_object() && j.value("op", "") == "attack_check") asked = j;
+    EXPECT_EQ(asked.value("target", std::int64_t(0)), stronghold);  // not our own unit
+    world->silence(false);
     // A marker alone leaves the cell free.
     json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
-    ps->centreOn(12, 13);
-    tick();
-    rightClickCell(12, 13);
-    EXPECT_EQ(toast(), "Moving units is not part of this version yet.");
+    EXPECT_EQ(rightClick(12, 13), "move_options: ");
 }
 
 TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {

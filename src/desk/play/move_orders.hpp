@@ -1,0 +1,38 @@
+// Moving and attacking: the words of the confirmations and of the fight report.
+// The orders themselves are operations of playScene (move_orders.cpp,
+// confirm.cpp, fight_report.cpp).
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace game {
+struct AttackReport;
+}
+
+namespace desk {
+
+// A unit left with less than a third of its energy; a maximum of 0 never is.
+bool lowEnergy(std::int64_t after, std::int64_t max);
+// "This leaves it with 30 of 100 energy: under a third.", or "".
+std::string energyWarning(std::int64_t after, std::int64_t max);
+// Whole seconds, rounded up.
+int ceilSec(double seconds);
+// The pieces the warnings wrap into in an order confirmation.
+int countLines(const std::vector<std::string>& warnings);
+
+// The one sentence that sums up a fight between the two named sides.
+std::string attackSentence(const std::string& attacker, const std::string& target, const game::AttackReport& r);
+
+// The word for a troop class: "no class" for none, "special" for "other".
+std::string troopClass(const std::string& cls);
+// The fight report's lines: the fight's arithmetic when the report carries it,
+// else who fought and how it ended.
+std::vector<std::string> combatLines(const std::string& attacker, const std::string& target,
+                                     const game::AttackReport& r, const std::function<std::string(int)>& raceName);
+// The fight report shows one more line each time this passes.
+inline constexpr std::chrono::milliseconds combatLineDelay{500};
+
+}  // namespace desk

@@ -1,0 +1,701 @@
+// Moving and attacking: the words of confirmations, toasts and fight reports,
+// the orders' fields, the re-asks after a refusal, and a move and an attack
+// end to end against the local world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/game/answers.hpp"
+#include "desk/play/move_orders.hpp"
+#include "fake/util.hpp"
+#include "fake/world_army.hpp"
+#include "play_rig.hpp"
+#include "platform/clock.hpp"
+
+namespace playtest {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+TEST(OrderWords, EnergyWarningUnderAThird) {
+    struct {
+        std::int64_t after, max;
+        std::string want;
+    } cases[] = {
+        {30, 100, "This leaves it with 30 of 100 energy: under a third."},
+        {33, 100, "This leaves it with 33 of 100 energy: under a third."},
+        {34, 100, ""},
+        {33, 99, ""},  // exactly a third
+        {-5, 100, "This leaves it with -5 of 100 energy: under a third."},
+        {0, 0, ""},
+        {-10, 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(energyWarning(c.after, c.max), c.want) << c.after << " of " << c.max;
+        EXPECT_EQ(lowEnergy(c.after, c.max), !c.want.empty()) << c.after << " of " << c.max;
+    }
+    struct {
+        double s;
+        int want;
+    } secs[] = {{12.1, 13}, {59.1, 60}, {12.0, 12}, {0.001, 1}, {0, 0}, {-3.5, 0},
+                {std::nan(""), 0}, {1e300, std::numeric_limits<int>::max()}};
+    for (const auto& c : secs) EXPECT_EQ(ceilSec(c.s), c.want) << c.s;
+}
+
+TEST(OrderWords, AttackSentenceTakesTheFirstRuleThatApplies) {
+    auto report = [](auto&& set) {
+        game::AttackReport r;
+        r.Damage = 20, r.TargetHP = 10, r.AttackerHP = 97, r.Loyalty = 75;
+        set(r);
+        return r;
+    };
+    struct {
+        const char* name;
+        game::AttackReport r;
+        std::string want;
+    } cases[] = {
+        {"conquest before death", report([](auto& r) { r.Conquered = r.AttackerDied = r.TargetKilled = true; }),
+         "The King conquered the Fort!"},
+        {"both destroyed", report([](auto& r) { r.AttackerDied = r.TargetKilled = true; }),
+         "The King and the Fort destroyed each other."},
+        {"attacker destroyed", report([](auto& r) { r.AttackerDied = true; }), "The King was destroyed by the Fort."},
+        {"target destroyed", report([](auto& r) { r.TargetKilled = true; r.Stolen = game::Resources{.Gold = 5}; }),
+         "The King destroyed the Fort."},
+        {"stolen", report([](auto& r) {
+             r.Stolen = game::Resources{.Food = 4, .Iron = 3, .Gold = 1500, .Wood = 2};
+             r.LoyaltyDamage = 5;
+         }),
+         "The King stole 1,500 gold, 2 wood, 3 iron and 4 food."},
+        {"nothing stolen falls through to loyalty", report([](auto& r) {
+             r.Stolen = game::Resources{};
+             r.LoyaltyDamage = 25;
+         }),
+         "The castle's loyalty fell by 25 to 75."},
+        {"nothing stolen and no loyalty lost", report([](auto& r) { r.Stolen = game::Resources{}; }),
+         "The King hit the Fort for 20: it has 10 hit points left (the King has 97)."},
+        {"no loyalty lost", report([](auto&) {}),
+         "The King hit the Fort for 20: it has 10 hit points left (the King has 97)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(attackSentence("King", "Fort", c.r), c.want) << c.name;
+}
+
+// A fight with no bonus of either kind, no recoil and no energy spent, in
+// which the attacker lost nothing.
+game::AttackReport quietFight(bool unitDefender) {
+    game::AttackReport r;
+    r.Damage = 12, r.TargetHP = 88, r.AttackerHP = 50;
+    game::FightDetail f;
+    f.AttackerName = "Grunt", f.DefenderName = unitDefender ? "Warden" : "Hall";
+    f.AttackerRace = 2, f.DefenderRace = 1;
+    f.AttackerClass = "infantry", f.DefenderClass = "cavalry";
+    f.AttackerHP = 50, f.DefenderHP = 100, f.DefenderIsUnit = unitDefender;
+    f.BaseAttack = 12, f.BaseDefense = 10, f.AttackAfterRace = 12, f.DefenseAfterRace = 10;
+    f.FinalAttack = 12, f.FinalDefense = 10, f.Ratio = unitDefender ? 1.2 : 1, f.DamagePct = 99.5;
+    r.Fight = f;
+    return r;
+}
+
+std::string races(int n) { return n == 1 ? "Elves" : n == 2 ? "Goblins" : "?"; }
+
+TEST(FightReport, ABuildingDefenderHasNoRaceOrClass) {
+    const auto lines = combatLines("a", "b", quietFight(false), races);
+    const std::vector<std::string> want = {
+        "Attacker: Grunt (Goblins, infantry troops), 50 hit points.",
+        "Defender: Hall (a building), 100 hit points.",
+        "Base attack 12, base defense 10.",
+        "No race bonus for the attacker.",
+        "No race bonus for the defender.",
+        "No troop bonus for the attacker.",
+        "No troop bonus for the defender.",
+        "Final attack 12. A building takes the standard ratio, 1.00.",
+        "Damage: 100% of the attack = 12.",
+        "The Hall goes from 100 to 88 hit points.",
+    };
+    EXPECT_EQ(lines, want);
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("Elves"), std::string::npos) << l;
+        EXPECT_EQ(l.find("cavalry"), std::string::npos) << l;
+    }
+}
+
+TEST(FightReport, LinesComeAndGoWithWhatHappened) {
+    // Ten lines when the attacker kept its hit points, eleven when it lost some.
+    auto r = quietFight(true);
+    EXPECT_EQ(combatLines("a", "b", r, races).size(), 10u);
+    r.AttackerHP = 45;
+    auto lines = combatLines("a", "b", r, races);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[1], "Defender: Warden (Elves, cavalry troops), 100 hit points.");
+    EXPECT_EQ(lines[7], "Final attack 12 against final defense 10: ratio 1.20.");
+    EXPECT_EQ(lines[10], "The Grunt goes from 50 to 45 hit points.");
+
+    // Every line: both bonuses of both kinds, recoil, energy, both destroyed.
+    auto& f = *r.Fight;
+    f.RaceBonusAttack = f.RaceBonusDefense = f.TypeBonusAttack = f.TypeBonusDefense = true;
+    f.RacePct = 10, f.TypePct = 20, f.AttackAfterRace = 13, f.DefenseAfterRace = 11, f.FinalAttack = 16,
+    f.FinalDefense = 13, f.EnergyCost = 10, f.Ratio = 16.0 / 13;
+    r.Recoil = 4, r.TargetKilled = r.AttackerDied = true;
+    lines = combatLines("a", "b", r, races);
+    const std::vector<std::string> want = {
+        "Attacker: Grunt (Goblins, infantry troops), 50 hit points.",
+        "Defender: Warden (Elves, cavalry troops), 100 hit points.",
+        "Base attack 12, base defense 10.",
+        "Race bonus: the Goblins beat the Elves. Attack 12 + 10% = 13.",
+        "Race bonus: the Elves beat the Goblins. Defense 10 + 10% = 11.",
+        "Troop bonus: infantry troops beat cavalry troops. Attack 13 + 20% = 16.",
+        "Troop bonus: cavalry troops beat infantry troops. Defense 11 + 20% = 13.",
+        "Final attack 16 against final defense 13: ratio 1.23.",
+        "Damage: 100% of the attack = 12.",
+        "Recoil: the attacker takes 4 damage.",
+        "The attack costs 10 energy.",
+        "The Warden is destroyed.",
+        "The Grunt is destroyed.",
+    };
+    EXPECT_EQ(lines, want);
+}
+
+TEST(FightReport, TroopWordsAndTheShortReport) {
+    struct {
+        const char* cls;
+        const char* want;
+    } words[] = {{"", "no class"}, {"none", "no class"}, {"other", "special"}, {"cavalry", "cavalry"}};
+    for (const auto& c : words) EXPECT_EQ(troopClass(c.cls), c.want) << c.cls;
+
+    // Without the fight's arithmetic: who fought and the sentence, with the names given.
+    game::AttackReport r;
+    r.TargetKilled = true;
+    EXPECT_EQ(combatLines("Sylvan King", "Goblin Grunt", r, races),
+              (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
+                                        "The Sylvan King destroyed the Goblin Grunt."}));
+}
+
+class MoveOrders : public Play {
+protected:
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+    }
+    // The entity of this type with the lowest id.
+    game::Entity ofType(int type) {
+        std::optional<game::Entity> found;
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Type == type && (!found || e.ID < found->ID)) found = e;
+        });
+        EXPECT_TRUE(found) << "type " << type;
+        return found.value_or(game::Entity{});
+    }
+    std::vector<json> sentFrames(const std::string& op) {
+        std::vector<json> out;
+        for (const auto& t : srv.received())
+            if (auto j = json::parse(t, nullptr, false); j.is_object() && j.value("op", "") == op) out.push_back(j);
+        return out;
+    }
+    // Answers the last order sent with this result (the world itself is silent).
+    void answer(json result) {
+        result["type"] = "result";
+        result["id"] = ps->cmdSeq;
+        ps->onResult(result.dump());
+    }
+    std::vector<std::string> labels() {
+        std::vector<std::string> out;
+        if (ps->dlg)
+            for (const auto& b : ps->dlg->buttons) out.push_back(b.label);
+        return out;
+    }
+    // A unit of this owner on its way, and the marker on its goal.
+    std::pair<std::optional<game::Entity>, std::optional<game::Entity>> marching(std::int64_t owner) {
+        std::optional<game::Entity> unit, marker;
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Class == "unit" && e.Move && e.Owner == owner) unit = e;
+        });
+        if (!unit) return {};
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Class == "reservation" && e.Owner == owner && e.X == unit->Move->ToX && e.Y == unit->Move->ToY)
+                marker = e;
+        });
+        return {unit, marker};
+    }
+    // Clicks the dialog's button with this label where it is drawn.
+    void press(const std::string& label) {
+        ASSERT_TRUE(ps->dlg);
+        const auto& d = *ps->dlg;
+        const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
+        const double m = double(d.buttons.size()), bw = (w - 40 - 10 * (m - 1)) / m;
+        for (std::size_t j = 0; j < d.buttons.size(); ++j)
+            if (d.buttons[j].label == label) {
+                auto& in = gfx::input();
+                in.click(int(x + 20 + double(j) * (bw + 10) + bw / 2), int(y + h - 48 + 17));
+                tick();
+                in.mouseHeld.fill(0);
+                tick();
+                return;
+            }
+        FAIL() << "no button " << label;
+    }
+    // The dialog's lines that show on the screen: a bright pixel in the line's band.
+    int linesDrawn() {
+        const auto& d = *ps->dlg;
+        const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
+        int n = 0;
+        for (std::size_t i = 0; i < d.lines.size(); ++i) {
+            bool lit = false;
+            for (int py = int(y + 54 + 20.0 * double(i)); py < int(y + 70 + 20.0 * double(i)) && !lit; ++py)
+                for (int px = int(x + 20); px < int(x + w - 20) && !lit; ++px) lit = screen.at(px, py).r > 150;
+            n += lit;
+        }
+        return n;
+    }
+    void shoot(const std::string& name) {
+        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
+            (void)gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
+    }
+};
+
+game::MoveQuote quote(bool plainOK, bool teleport, bool bunker) {
+    game::MoveQuote q;
+    q.Plain = {.Distance = 10, .Duration = 59'900'000'000, .EnergyCost = 20, .Instant = false};
+    q.PlainOK = plainOK;
+    q.UnitEnergy = plainOK ? 80 : 12;
+    if (teleport) q.Teleport = game::TeleportQuote{.Distance = 30, .Seconds = 59.1, .EnergyCost = 5, .EnergyBefore = 12, .EnergyAfter = 7};
+    if (bunker) q.BunkerRisk = game::BunkerRisk{};
+    return q;
+}
+
+TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
+    ps = std::make_shared<playScene>(*g, w);
+    game::Entity unit;
+    unit.ID = 5, unit.MaxEnergy = 100;
+    struct Case {
+        const char* name;
+        game::MoveQuote q;
+        std::string title;
+        std::vector<std::string> buttons;
+        std::vector<std::string> lines;
+        int warnFrom;
+    } cases[] = {
+        {"walk and teleporter", quote(true, true, false), "Move?", {"Move", "Teleport", "Cancel"},
+         {"Move the unit to 3, 4?", "Cost: 20 energy. Time: 59s.",
+          "Through the teleporter: 1m 00s, 5 energy (it keeps 7)."},
+         0},
+        {"walk only, into a bunker's reach", quote(true, false, true), "Move?", {"Move", "Cancel"},
+         {"Move the unit to 3, 4?", "Cost: 20 energy. Time: 59s.", "! A bunker could shoot this unit there."}, 3},
+        {"teleporter only, leaving it tired", quote(false, true, false), "Move?", {"Teleport", "Cancel"},
+         {"Move the unit to 3, 4?", "On foot it costs 20 energy and takes 59s,", "but it has only 12.",
+          "Through the teleporter: 1m 00s, 5 energy (it keeps 7).",
+          "! This leaves it with 7 of 100 energy: under a third."},
+         5},
+        {"neither", quote(false, false, true), "It cannot go there", {"Close"},
+         {"Move the unit to 3, 4?", "On foot it costs 20 energy and takes 59s,", "but it has only 12.",
+          "Wait for its energy to come back."},
+         0},
+    };
+    for (const auto& c : cases) {
+        ps->confirmMove(unit, 3, 4, c.q);
+        ASSERT_TRUE(ps->dlg) << c.name;
+        EXPECT_EQ(ps->dlg->title, c.title) << c.name;
+        EXPECT_EQ(labels(), c.buttons) << c.name;
+        EXPECT_EQ(ps->dlg->lines, c.lines) << c.name;
+        EXPECT_EQ(ps->dlg->warnFrom, c.warnFrom) << c.name;
+    }
+    // A walk that leaves it under a third warns first; the bunker's own words follow.
+    auto q = quote(true, true, true);
+    q.UnitEnergy = 45;
+    q.BunkerRisk->Message = "The bunker could shoot it.";
+    ps->confirmMove(unit, 3, 4, q);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
+    EXPECT_EQ(ps->dlg->lines[4], "! The bunker could shoot it.");
+    EXPECT_EQ(ps->dlg->lines.size(), 5u);  // the teleporter's warning only when the walk is out
+    EXPECT_EQ(ps->dlg->warnFrom, 4);
+    // An instant walk takes no time.
+    q = quote(true, false, false);
+    q.Plain.Instant = true;
+    ps->confirmMove(unit, 3, 4, q);
+    EXPECT_EQ(ps->dlg->lines[1], "Cost: 20 energy. Time: no time.");
+}
+
+TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
+    ps = std::make_shared<playScene>(*g, w);
+    ASSERT_TRUE(g->assets);
+    auto r = quietFight(true);
+    r.Fight->DefenderRace = 99;
+    ps->showCombat("Goblin Grunt", "Glade Warden", r);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "The fight");
+    EXPECT_TRUE(ps->dlg->reveal);
+    EXPECT_EQ(labels(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(ps->dlg->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
+    EXPECT_EQ(ps->dlg->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
+    // Before the object list exists a race is its number.
+    g->assets.reset();
+    ps->showCombat("Goblin Grunt", "Glade Warden", r);
+    EXPECT_EQ(ps->dlg->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
+    EXPECT_EQ(ps->dlg->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
+}
+
+TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
+    ps = std::make_shared<playScene>(*g, w);
+    const std::string longWarning =
+        "This warning goes on and on about the many dangers of the road ahead, the bunkers that line it, the "
+        "tired legs of the unit and the long way home again.";
+    const int pieces = countLines({longWarning, "Short."});
+    ASSERT_GE(pieces, 4);
+    ps->askOrder("Demolish?", {"Tear it down?"}, {longWarning, "Short."}, {{"Cancel", nullptr}});
+    ASSERT_TRUE(ps->dlg);
+    const auto& l = ps->dlg->lines;
+    ASSERT_EQ(l.size(), 1u + pieces);
+    EXPECT_TRUE(l[1].starts_with("! This warning"));
+    for (int i = 2; i < pieces; ++i) EXPECT_TRUE(l[i].starts_with("  ") && l[i][2] != ' ') << l[i];
+    EXPECT_EQ(l.back(), "! Short.");
+    EXPECT_EQ(ps->dlg->warnFrom, 2);
+    ps->askOrder("Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
+    EXPECT_EQ(ps->dlg->warnFrom, 0);
+}
+
+TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
+    enterVillage();
+    world->silence(true);
+    const auto king = ofType(32), grunt = ofType(56);
+
+    // Unset move flags stay off the wire; attack flags always go.
+    ps->sendMove(king, 11, 11, false, false);
+    ASSERT_TRUE(until([&] { return sentFrames("move").size() == 1; }));
+    auto f = sentFrames("move")[0];
+    EXPECT_EQ(f.size(), 5u) << f.dump();
+    EXPECT_FALSE(f.contains("teleport"));
+    EXPECT_FALSE(f.contains("confirm_bunker"));
+    EXPECT_EQ(f["entity"], king.ID);
+    EXPECT_EQ(f["x"], 11);
+    EXPECT_EQ(f["y"], 11);
+
+    struct {
+        const char* name;
+        json data;
+        std::string toast;
+    } done[] = {
+        {"a walk of 12.1 s", {{"distance", 4}, {"seconds", 12.1}, {"energy_cost", 8}}, "On its way: 4 cells, 13s, 8 energy."},
+        {"at once", {{"distance", 40}, {"seconds", 0}, {"energy_cost", 3}, {"instant", true}}, "Arriving at once (3 energy)."},
+        {"unreadable", "nonsense", "On its way: 0 cells, 0s, 0 energy."},
+    };
+    for (const auto& c : done) {
+        answer({{"ok", true}, {"data", c.data}});
+        EXPECT_EQ(ps->toast.text, c.toast) << c.name;
+        EXPECT_FALSE(ps->toast.bad) << c.name;
+        ps->sendMove(king, 11, 11, false, false);
+    }
+    answer({{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
+    EXPECT_EQ(ps->toast.text, "Something is in the way there.");
+    EXPECT_TRUE(ps->toast.bad);
+
+    // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
+    ps->sendMove(king, 11, 11, true, false);
+    answer({{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Move into a bunker's reach?");
+    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Move anyway", "Cancel"}));
+    ASSERT_TRUE(until([&] { return sentFrames("move").size() == 5; }));
+    press("Move anyway");
+    ASSERT_TRUE(until([&] { return sentFrames("move").size() == 6; }));
+    f = sentFrames("move").back();
+    EXPECT_EQ(f["teleport"], true);
+    EXPECT_EQ(f["confirm_bunker"], true);
+
+    // An attack refused twice, then sent with both flags.
+    ps->attack(king, grunt, false, false);
+    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 1; }));
+    f = sentFrames("attack")[0];
+    EXPECT_EQ(f["confirm"], false);
+    EXPECT_EQ(f["confirm_marked"], false);
+    EXPECT_EQ(f["target"], grunt.ID);
+    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Attack anyway?");
+    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
+    press("Attack");
+    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 2; }));
+    f = sentFrames("attack")[1];
+    EXPECT_EQ(f["confirm"], false);
+    EXPECT_EQ(f["confirm_marked"], true);
+    answer({{"ok", false}, {"error", "outside_attack_tier"}});
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"This player is above your attack tier.",
+                                                        "Attacking them raises your attack tier",
+                                                        "so stronger players may attack you too."}));
+    press("Attack");
+    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 3; }));
+    f = sentFrames("attack")[2];
+    EXPECT_EQ(f["confirm"], true);
+    EXPECT_EQ(f["confirm_marked"], true);
+    // With a tier to name, the middle line names it; the earlier flags stay as they were.
+    answer({{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
+    EXPECT_EQ(ps->dlg->lines[1], "Attacking them raises your attack tier to 4,");
+    ps->attack(king, grunt, false, false);
+    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
+    EXPECT_EQ(ps->dlg->lines[0], "Your empire has marked Grimtooth as war.");
+    ps->dlg.reset();
+    // An answer that cannot be read still reports the fight, from zeros, in the short form.
+    ps->attack(king, grunt, true, true);
+    answer({{"ok", true}, {"data", {{"damage", "lots"}}}});
+    EXPECT_EQ(ps->toast.text,
+              "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "The fight");
+    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
+                                                        ps->toast.text}));
+    ps->dlg.reset();
+    // Any other refusal is a warning toast.
+    ps->attack(king, grunt, true, true);
+    answer({{"ok", false}, {"error", "out_of_range"}});
+    EXPECT_EQ(ps->toast.text, "The server refused (out_of_range).");
+    EXPECT_FALSE(ps->dlg);
+}
+
+TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
+    enterVillage();
+    world->silence(true);
+    const auto king = ofType(32), grunt = ofType(56);
+    ps->confirmAttack(king, grunt);
+    ASSERT_TRUE(until([&] { return sentFrames("attack_check").size() == 1; }));
+    EXPECT_EQ(sentFrames("attack_check")[0].size(), 4u);
+    answer({{"ok", true},
+            {"data", {{"energy_cost", 10}, {"unit_energy", 40}, {"max_energy", 100}, {"outside_tier", true},
+                      {"marked", {{"mark", "do_not_attack"}, {"handle", ""}}}}}});
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Attack?");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Attack", "Cancel"}));
+    std::string all;
+    for (const auto& l : ps->dlg->lines) all += l.starts_with("! ") || l.starts_with("  ") ? l.substr(2) + " " : l + "\n";
+    EXPECT_EQ(all,
+              "Attack the Goblin Grunt with the Sylvan King?\nCost: 10 energy. Time: at once.\n"
+              "This player is above your attack tier. Attacking them raises your attack tier, so stronger players "
+              "may attack you too. Your empire has marked this player as do not attack. This leaves it with 30 of "
+              "100 energy: under a third. ");
+    EXPECT_EQ(ps->dlg->warnFrom, 3);
+    // "Attack" sends the flags the quote asked for.
+    press("Attack");
+    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 1; }));
+    auto f = sentFrames("attack")[0];
+    EXPECT_EQ(f["confirm"], true);
+    EXPECT_EQ(f["confirm_marked"], true);
+
+    struct {
+        const char* name;
+        json result;
+        std::string toast;
+    } bad[] = {
+        {"refused", {{"ok", false}, {"error", "not_found"}}, "That is not here any more."},
+        {"unreadable", {{"ok", true}, {"data", {{"energy_cost", "ten"}}}}, "The answer could not be read."},
+    };
+    for (const auto& c : bad) {
+        ps->dlg.reset();
+        ps->confirmAttack(king, grunt);
+        answer(c.result);
+        EXPECT_EQ(ps->toast.text, c.toast) << c.name;
+        EXPECT_FALSE(ps->dlg) << c.name;
+    }
+    ps->moveTo(king, 11, 11);
+    answer({{"ok", true}, {"data", json::array()}});
+    EXPECT_EQ(ps->toast.text, "The answer could not be read.");
+    EXPECT_FALSE(ps->dlg);
+}
+
+TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
+    enterVillage();
+    const auto king = ofType(32), grunt = ofType(56);
+    ps->sel = king.ID;
+    ps->centreOn(grunt.X, grunt.Y);
+    tick();
+    auto [px, py] = ps->screenOf(ps->mapRect(*g), grunt.X, grunt.Y);
+    auto& in = gfx::input();
+    in.mouseX = int(std::lround(px));
+    in.mouseY = int(std::lround(py));
+    in.mouseDown[int(gfx::MouseButton::Right)] = true;
+    tick();
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Attack?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
+    EXPECT_EQ(ps->dlg->lines[1], "Cost: 10 energy. Time: at once.");
+    EXPECT_EQ(ps->dlg->warnFrom, 3);
+    EXPECT_TRUE(ps->dlg->lines[2].starts_with("! This player is above your attack tier."));
+    tick();
+    shoot("attack_confirm.png");
+
+    press("Attack");
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+    auto f = sentFrames("attack").back();
+    EXPECT_EQ(f["confirm"], true);
+    EXPECT_EQ(f["confirm_marked"], true);
+    // The king (18, +10% against goblins) against a grunt of 10 defense: 20 damage, 3 back.
+    EXPECT_EQ(ps->toast.text,
+              "The Sylvan King hit the Goblin Grunt for 20: it has 10 hit points left (the Sylvan King has 97).");
+    const std::vector<std::string> want = {
+        "Attacker: Sylvan King (Elf, no class troops), 100 hit points.",
+        "Defender: Goblin Grunt (Goblin, infantry troops), 30 hit points.",
+        "Base attack 18, base defense 10.",
+        "Race bonus: the Elf beat the Goblin. Attack 18 + 10% = 20.",
+        "No race bonus for the defender.",
+        "No troop bonus for the attacker.",
+        "No troop bonus for the defender.",
+        "Final attack 20 against final defense 10: ratio 2.00.",
+        "Damage: 100% of the attack = 20.",
+        "Recoil: the attacker takes 3 damage.",
+        "The attack costs 10 energy.",
+        "The Goblin Grunt goes from 30 to 10 hit points.",
+        "The Sylvan King goes from 100 to 97 hit points.",
+    };
+    ASSERT_TRUE(g->assets);
+    EXPECT_EQ(ps->dlg->lines, want);
+    EXPECT_TRUE(ps->dlg->reveal);
+    EXPECT_EQ(ps->dlg->width(), 560);
+    // The map follows: the grunt is hurt, the king tired.
+    ASSERT_TRUE(until([&] {
+        auto e = ps->m->Get(grunt.ID);
+        return e && e->HP == 10;
+    }));
+    // One line at once, one more each half second.
+    clock.freeze();
+    ps->dlg->openedAt = platform::steadyNow();
+    struct {
+        std::chrono::milliseconds after;
+        int lines;
+    } pace[] = {{0ms, 1}, {499ms, 1}, {1ms, 2}, {1500ms, 5}, {4s, 13}, {10s, 13}};
+    for (const auto& p : pace) {
+        clock.advance(p.after);
+        tick();
+        EXPECT_EQ(linesDrawn(), p.lines) << "after another " << p.after.count() << " ms";
+    }
+    shoot("fight_report.png");
+    press("OK");
+    EXPECT_FALSE(ps->dlg);
+
+    // Again: the tier was raised, so only the mark is asked about now; the grunt falls.
+    ps->attack(king, grunt, false, false);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Attack anyway?"; }));
+    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
+    press("Attack");
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+    EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
+    EXPECT_EQ(ps->dlg->lines[11], "The Goblin Grunt is destroyed.");
+    ASSERT_TRUE(until([&] { return !ps->m->Get(grunt.ID); }));
+
+    // A marcher that falls takes the marker on its goal with it.
+    auto [marcher, marker] = marching(fake::neighbourID);
+    ASSERT_TRUE(marcher && marker);
+    for (int blow = 0; blow < 5 && ps->m->Get(marcher->ID); ++blow) {
+        const auto hp = ps->m->Get(marcher->ID)->HP;
+        ps->dlg.reset();
+        ps->attack(king, *marcher, true, true);
+        ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+        // The map hears of the blow on the link's own thread.
+        ASSERT_TRUE(until([&] {
+            auto e = ps->m->Get(marcher->ID);
+            return !e || e->HP < hp;
+        }));
+    }
+    EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
+    ASSERT_TRUE(until([&] { return !ps->m->Get(marcher->ID) && !ps->m->Get(marker->ID); }));
+}
+
+TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
+    enterVillage();
+    const auto guard = ofType(19);
+    ASSERT_EQ(guard.MaxEnergy, 100);
+    ps->sel = guard.ID;
+    ps->centreOn(11, 11);
+    tick();
+    auto [px, py] = ps->screenOf(ps->mapRect(*g), 11, 11);
+    auto& in = gfx::input();
+    in.mouseX = int(std::lround(px));
+    in.mouseY = int(std::lround(py));
+    in.mouseDown[int(gfx::MouseButton::Right)] = true;
+    tick();
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg->lines[0], "Move the Glade Warden to 11, 11?");
+    EXPECT_EQ(ps->dlg->lines[1], "Cost: 4 energy. Time: 6s.");
+    // The tired guard would keep about 32 of 100.
+    ASSERT_EQ(ps->dlg->lines.size(), 3u);
+    EXPECT_TRUE(ps->dlg->lines[2].starts_with("! This leaves it with 3")) << ps->dlg->lines[2];
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
+    tick();
+    shoot("move_confirm.png");
+    press("Move");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 2 cells, 6s, 4 energy."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] {
+        auto e = ps->m->Get(guard.ID);
+        return e && e->Move && e->Move->ToX == 11 && e->Move->ToY == 11;
+    }));
+    EXPECT_EQ(ps->m->Get(guard.ID)->X, guard.X);  // still on its way
+    // Once the world's clock has passed the arrival, the guard stands there.
+    fake::clockShiftMs += 7000;
+    ps->refreshMe();
+    const bool arrived = until([&] {
+        auto e = ps->m->Get(guard.ID);
+        return e && e->X == 11 && e->Y == 11 && !e->Move;
+    });
+    fake::clockShiftMs -= 7000;
+    EXPECT_TRUE(arrived);
+
+    // Too far for the energy it has left: the world's quote says so, and nothing is offered.
+    ps->moveTo(guard, 30, 30);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "It cannot go there"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg->lines[1], "On foot it costs 38 energy and takes 57s,");
+    EXPECT_EQ(ps->dlg->lines.back(), "Wait for its energy to come back.");
+    EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
+    ps->dlg.reset();
+
+    // A unit that keeps no account of energy (a marcher of the village's) may always walk.
+    std::optional<game::Entity> fresh;
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Class == "unit" && e.Owner == 7 && e.MaxEnergy == 0) fresh = e;
+    });
+    ASSERT_TRUE(fresh);
+    ps->moveTo(*fresh, 12, 12);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
+    EXPECT_EQ(ps->dlg->warnFrom, 0);
+    ps->dlg.reset();
+
+    // Into the bunker's reach: the quote warns, and "Move" says the player knows.
+    const auto king = ofType(32);
+    // The dialog's lines from one on as one text; indent is the width of a warning's inset.
+    auto joined = [&](std::size_t from, std::size_t indent) {
+        std::string all;
+        for (std::size_t i = from; i < ps->dlg->lines.size(); ++i)
+            all += (all.empty() ? "" : " ") + ps->dlg->lines[i].substr(i == from ? 0 : indent);
+        return all;
+    };
+    ps->moveTo(king, 19, 11);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg->warnFrom, 3);
+    EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
+    press("Move");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
+    EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
+    // Asked without that, the world refuses until the player says so.
+    ps->toast = {};
+    ps->sendMove(king, 19, 10, false, false);
+    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move into a bunker's reach?"; })) << ps->toast.text;
+    EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
+    press("Move anyway");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
+    EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
+    EXPECT_EQ(sentFrames("move").back()["y"], 10);
+
+    // Every trip ends on the same clock, and a marcher's marker goes with its trip.
+    auto [marcher, marker] = marching(fake::neighbourID);
+    ASSERT_TRUE(marcher && marker);
+    fake::clockShiftMs += 3'600'000;
+    ps->refreshMe();
+    const bool ended = until([&] {
+        auto e = ps->m->Get(marcher->ID);
+        return e && !e->Move && e->X == marcher->Move->ToX && e->Y == marcher->Move->ToY && !ps->m->Get(marker->ID);
+    });
+    fake::clockShiftMs -= 3'600'000;
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace playtest
