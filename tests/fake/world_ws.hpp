@@ -13,6 +13,7 @@
 
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
+#include "fake/world_reports.hpp"
 
 namespace fake {
 
@@ -22,6 +23,7 @@ struct PlayOptions {
     int retryAfter = 1;   // the wait each 202 asks for, in seconds
     bool village = false; // a lived-in map (castles, farms, forest, a lake, a neighbour's
                           // army) with real sprite types, and GET /api/me
+    bool moderator = true; // the socket's player moderates the world (reports, deleting lines, sanctions)
 };
 
 // What the fake world has handed out; thread-safe.
@@ -45,6 +47,8 @@ public:
     virtual WorldChat& chat() = 0;
     // Renames the player in the world's own record, so every later "me" carries it.
     virtual void rename(const std::string& handle) = 0;
+    // The world's reports, profiles and moderation.
+    virtual WorldReports& reports() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket
