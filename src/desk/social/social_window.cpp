@@ -6,6 +6,7 @@
 
 #include "core/auth/account.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
@@ -117,6 +118,8 @@ void playScene::setSocialTab(int tab) {
     soc.area = nullptr;
     kit.focus.clear();
     if (tab == socChat) chatOpened();
+    if (tab == socReports) reportsOpened();
+    if (tab == socRank && mod().rank.view.empty()) mod().rank.view = "players";
 }
 
 void playScene::goToCoord(int x, int y) {
@@ -239,6 +242,8 @@ void playScene::drawSocial(Game& gm, Image& dst) {
     fillRect(dst, body.x, body.y, body.w, body.h, colBG);
     strokeRect(dst, body.x, body.y, body.w, body.h, 1, colLine);
     if (soc.tab == socChat) drawChat(dst, body);
+    else if (soc.tab == socReports) drawReports(dst, body);
+    else if (soc.tab == socRank && mod().rank.view == "player") drawProfile(dst, body);
     else drawSocialPending(dst, body);
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);
