@@ -102,7 +102,7 @@ json WorldReports::report(const json& m, const json& ents) {
     } else if (kind == "castle_name") {
         const std::int64_t eid = num(m, "entity");
         const json* e = entityOf(ents, eid);
-        if (!e || !e->contains("name")) return gone();
+        if (!e || e->value("name", "").empty()) return gone();
         const std::int64_t owner = e->value("owner", std::int64_t(0));
         auto who = chat_.find(owner, "");
         r["target"] = {{"name", who ? who->handle : "player " + std::to_string(owner)}, {"player", owner}};
@@ -152,7 +152,7 @@ json WorldReports::list(const json& m) const {
         }
         out["reports"].push_back(std::move(r));
     }
-    return out;
+    return ok(m["id"], std::move(out));
 }
 
 json WorldReports::act(const json& m) {
@@ -306,8 +306,7 @@ std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
     const std::string name = platform::utf8::trimSpace(text);
     if (!name.empty())
         if (std::string why = game::NameProblem(text); !why.empty()) return {no(id, "bad_name", why)};
-    if (name.empty()) castle->erase("name");
-    else (*castle)["name"] = name;
+    (*castle)["name"] = name;
     return {ok(id), json{{"type", "change"}, {"kind", "update"}, {"entity", *castle}}};
 }
 
