@@ -157,6 +157,8 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_EQ(listed[0]["n"], 100);
     ASSERT_EQ(t.data["reports"].size(), 2u);
     EXPECT_EQ(t.data["open"], 2);
+    tick();
+    shot("reports_list.png");
     // Newest first; the chat report knows its lines before it and may be deleted.
     const json chatReport = t.data["reports"][1];
     EXPECT_EQ(chatReport["kind"], "chat");
@@ -409,6 +411,8 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     desk::Image img(400, 300);
     auto blank = [&](int x, int y) { return img.at(x, y) == desk::Color{0, 0, 0, 0}; };
     game::Entity own = castle();
+    tick();
+    shot("castle_label.png");
     // The label box is centred on x and ends 2 px below top.
     for (double cell : {27.0, 28.0}) {
         img.fill({0, 0, 0, 0});
