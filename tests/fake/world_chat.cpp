@@ -77,6 +77,75 @@ std::size_t WorldChat::lines() const {
     return log_.size();
 }
 
+void WorldChat::setModerator(bool on) {
+    std::lock_guard l(mu_);
+    moderator_ = on;
+}
+
+bool WorldChat::moderator() const {
+    std::lock_guard l(mu_);
+    return moderator_;
+}
+
+std::optional<WorldChat::Who> WorldChat::find(std::int64_t id, const std::string& name) const {
+    std::lock_guard l(mu_);
+    const player* p = id > 0 ? byID(id) : byName(name);
+    if (!p) return std::nullopt;
+    return Who{p->id, p->handle};
+}
+
+std::optional<json> WorldChat::line(std::uint64_t id) const {
+    std::lock_guard l(mu_);
+    for (const auto& line : log_)
+        if (line["id"] == id) return line;
+    return std::nullopt;
+}
+
+bool WorldChat::sameChannel(const json& a, const json& b) const {
+    if (a["channel"] != b["channel"] || a["zone"] != b["zone"]) return false;
+    if (a["channel"] != "direct") return true;
+    auto pair = [](const json& x) {
+        std::int64_t f = x["from"]["id"], t = x["to"]["id"];
+        return std::pair{std::min(f, t), std::max(f, t)};
+    };
+    return pair(a) == pair(b);
+}
+
+json WorldChat::around(std::uint64_t ref, std::uint64_t before, std::size_t n) const {
+    std::lock_guard l(mu_);
+    json out = {{"lines", json::array()}, {"after", json::array()}, {"more", false}, {"next", 0}};
+    auto at = std::find_if(log_.begin(), log_.end(), [&](const json& x) { return x["id"] == ref; });
+    if (at == log_.end()) return out;
+    const std::uint64_t upTo = before > 0 ? before : ref + 1;
+    std::vector<const json*> match;
+    for (const auto& x : log_)
+        if (x["id"].get<std::uint64_t>() < upTo && sameChannel(x, *at)) match.push_back(&x);
+    std::size_t skip = match.size() > n ? match.size() - n : 0;
+    for (std::size_t i = skip; i < match.size(); ++i) out["lines"].push_back(*match[i]);
+    out["more"] = skip > 0;
+    if (!out["lines"].empty()) out["next"] = out["lines"].front()["id"];
+    if (before == 0)
+        for (auto it = at + 1; it != log_.end() && out["after"].size() < 5; ++it)
+            if (sameChannel(*it, *at)) out["after"].push_back(*it);
+    return out;
+}
+
+bool WorldChat::remove(std::uint64_t id) {
+    std::lock_guard l(mu_);
+    for (auto& x : log_)
+        if (x["id"] == id && !x.value("removed", false)) {
+            x["removed"] = true;
+            return true;
+        }
+    return false;
+}
+
+void WorldChat::hide(std::int64_t id, bool on) {
+    std::lock_guard l(mu_);
+    std::erase(hidden_, id);
+    if (on) hidden_.push_back(id);
+}
+
 void WorldChat::routes(Server& s) {
     s.route("GET", "/api/chat/history", [this](const Request& r) {
         std::lock_guard l(mu_);
@@ -92,7 +161,8 @@ void WorldChat::routes(Server& s) {
             return refuse(403, "forbidden", "world: you have no castle in that zone");
         std::vector<const json*> match;
         for (const auto& line : log_) {
-            if (line["channel"] != channel) continue;
+            if (line["channel"] != channel || line.value("removed", false)) continue;
+            if (std::ranges::count(hidden_, line["from"]["id"].get<std::int64_t>())) continue;
             if (before > 0 && line["id"].get<std::uint64_t>() >= before) continue;
             if (channel == "zone" && line["zone"] != zone) continue;
             if (channel == "direct") {
@@ -132,9 +202,13 @@ bool WorldChat::order(Server& s, WsConn& c, const json& m) {
     {
         std::lock_guard l(mu_);
         if (op == "chat_delete") {
+            if (!moderator_) return refused("forbidden", "Only moderators may delete messages.");
             std::uint64_t ref = std::strtoull(m.value("ref", std::string()).c_str(), nullptr, 10);
-            auto n = std::erase_if(log_, [&](const json& line) { return line["id"] == ref; });
-            if (n == 0) return refused("not_found", "That message is not there any more.");
+            // Kept, marked, for the moderators' history; gone from everyone's chat.
+            auto it = std::find_if(log_.begin(), log_.end(), [&](const json& line) { return line["id"] == ref; });
+            if (it == log_.end() || it->value("removed", false))
+                return refused("not_found", "That message is not there any more.");
+            (*it)["removed"] = true;
             c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", json::object()}}.dump());
             return true;
         }
@@ -186,6 +260,8 @@ json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, co
         int zone = channel == "zone" ? std::atoi(to.c_str()) : 0;
         line = lineJSON(channel, *p, dest, zone, text, nowMs());
         log_.push_back(line);
+        // Muted and blocked players are not heard.
+        if (std::ranges::count(hidden_, from)) return line;
     }
     s.push(json{{"type", "chat"}, {"message", line}}.dump());
     return line;

@@ -37,6 +37,26 @@ public:
     // Lines filed so far.
     std::size_t lines() const;
 
+    // Whether the socket's player moderates this world (may delete lines); on by default.
+    void setModerator(bool on);
+    bool moderator() const;
+    struct Who {
+        std::int64_t id = 0;
+        std::string handle;
+    };
+    // A player of the world by id when id > 0, else by name (any case).
+    std::optional<Who> find(std::int64_t id, const std::string& name) const;
+    // One filed line by id, removed ones included.
+    std::optional<nlohmann::json> line(std::uint64_t id) const;
+    // Up to n lines of the same channel (and zone) before line ref, oldest first, and
+    // the removed flag kept: {"lines", "after" (up to 5, only when before is 0), "more", "next"}.
+    // before: 0 for the lines just before ref, else a cursor from an earlier answer.
+    nlohmann::json around(std::uint64_t ref, std::uint64_t before, std::size_t n) const;
+    // Marks a line removed: it leaves the history but stays for the staff; false when unknown.
+    bool remove(std::uint64_t id);
+    // The socket's player mutes (or blocks) a player: their lines reach it no more.
+    void hide(std::int64_t id, bool on);
+
 private:
     struct player {
         std::int64_t id;
@@ -54,6 +74,9 @@ private:
     std::vector<nlohmann::json> log_;  // ascending by id
     std::uint64_t nextID_ = 1;
     bool emojiDown_ = false;
+    bool moderator_ = true;
+    std::vector<std::int64_t> hidden_;
+    bool sameChannel(const nlohmann::json& a, const nlohmann::json& b) const;
 };
 
 }  // namespace fake

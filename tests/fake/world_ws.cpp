@@ -138,6 +138,8 @@ struct Play final : PlayState {
     }
     std::unique_ptr<WorldEmpires> realm = std::make_unique<WorldEmpires>();
     WorldEmpires& empires() override { return *realm; }
+    std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk, playerJSON()["id"].get<std::int64_t>());
+    WorldReports& reports() override { return *reps; }
 
     void refuse(int status) override {
         std::lock_guard l(mu);
@@ -344,6 +346,17 @@ struct Play final : PlayState {
         }
         if (!m.contains("id") || silent()) return;
         if (talk->order(*srv, c, m)) return;
+        if (op == "castle_name") {
+            std::vector<json> out;
+            {
+                std::lock_guard l(mu);
+                seed();
+                out = castleNameOrder(ents, me["id"].get<std::int64_t>(), m);
+            }
+            for (const auto& f : out) c.send(f.dump());
+            return;
+        }
+        if (auto res = reps->order(m, worldNow())) return c.send(res->dump());
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;
@@ -494,6 +507,7 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     auto play = std::make_shared<Play>();
     play->opt = std::move(opt);
     play->srv = &s;
+    play->talk->setModerator(play->opt.moderator);
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);
     play->talk->routes(s);

@@ -14,6 +14,7 @@
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
 #include "fake/world_empires.hpp"
+#include "fake/world_reports.hpp"
 
 namespace fake {
 
@@ -23,6 +24,7 @@ struct PlayOptions {
     int retryAfter = 1;   // the wait each 202 asks for, in seconds
     bool village = false; // a lived-in map (castles, farms, forest, a lake, a neighbour's
                           // army) with real sprite types, and GET /api/me
+    bool moderator = true; // the socket's player moderates the world (reports, deleting lines, sanctions)
 };
 
 // What the fake world has handed out; thread-safe.
@@ -48,6 +50,8 @@ public:
     virtual void rename(const std::string& handle) = 0;
     // The world's empires and their forums.
     virtual WorldEmpires& empires() = 0;
+    // The world's reports, profiles and moderation.
+    virtual WorldReports& reports() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

@@ -25,6 +25,11 @@ void playScene::ask(std::string title, std::vector<std::string> lines, std::vect
     dlg = std::move(d);
 }
 
+std::string inputCount(const field& f) {
+    std::string n = std::to_string(platform::utf8::count(f.value));
+    return f.max > 0 ? n + " / " + std::to_string(f.max) : n;
+}
+
 void playScene::askText(std::string title, std::vector<std::string> lines, field input,
                         std::function<std::string(const std::string&)> check, std::string problem,
                         std::vector<dialogButton> buttons) {
@@ -71,9 +76,8 @@ void playScene::drawDialog(Game& game, Image& dst) {
         double by = y + 54 + 20.0 * d.lines.size() + 30;
         d.input->draw(dst, {x + 20, by, w - 40, 36}, (game.frame / 30) % 2 == 0);
         if (!d.hideCount) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%d / %d", int(platform::utf8::count(d.input->value)), 20);
-            drawText(dst, buf, x + w - 20 - textWidth(buf, 12), by + 42, 12, colDim);
+            const std::string count = inputCount(*d.input);
+            drawText(dst, count, x + w - 20 - textWidth(count, 12), by + 42, 12, colDim);
         }
         std::string problem = d.validate ? d.validate(d.input->value) : "";
         if (problem.empty()) problem = d.err;

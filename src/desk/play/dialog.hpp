@@ -35,4 +35,7 @@ struct dialog {
     double height() const;
 };
 
+// The count under a dialog's input: its runes against the input's own limit ("7 / 20"), or alone without one.
+std::string inputCount(const field& f);
+
 }  // namespace desk

@@ -300,6 +300,18 @@ public:
     void reportSay(std::string text, bool bad);
     void askReport(const std::string& what, game::Fields fields);
     void askDeleteChat(const chatMsg& line);
+    bool reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
+    void sendReport(game::Fields fields);
+    // Reports, the staff's queue and player profiles (social/reports.cpp, social/profile.cpp):
+    // their state, made on first use.
+    moderationState& mod();
+    void reportsOpened();
+    void reportsLoad();
+    void drawReports(Image& dst, const rect& body);
+    void askReportAction(const platform::json& report, const std::string& action);
+    void reportHistoryOpen(const platform::json& report);
+    void reportHistoryLoad(std::uint64_t before);
+    void drawReportHistory(pane& p);
     void openProfile(std::int64_t id, const std::string& name);
     // The Empire tab (social/empire.cpp, empire_draw.cpp).
     void empireOpened();
@@ -330,6 +342,19 @@ public:
     void drawForum(Image& dst, const rect& body);
     void drawForumTopic(Image& dst, pane& p);
     void drawForumCompose(pane& p);
+    void refreshProfile(std::int64_t id);
+    // The Rankings tab's player view, and the profile's chat button.
+    void drawProfile(Image& dst, const rect& body);
+    void profileChat();
+    void drawProfileSocial(pane& p, platform::json& prof);
+    void drawSanctions(pane& p, const platform::json& prof, std::int64_t id, const std::string& name);
+    void drawProfileCastles(pane& p, const platform::json& prof);
+    // Castle names (castle_names.cpp).
+    void nameActions(panel& p, const game::Entity& e);
+    void renameCastle(const game::Entity& e, std::string text, std::string err);
+    void sendCastleName(const game::Entity& e, std::string text);
+    void setCastleName(const game::Entity& e, std::string text) { sendCastleName(e, std::move(text)); }
+    void drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top);
 
     // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
     std::map<std::pair<const void*, int>, Image> scaledSprites;

@@ -60,6 +60,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
 }
 
 void playScene::castleActions(panel& p, const game::Entity& e) {
+    nameActions(p, e);
     queueActions(p, e);
     p.heading("Train workers");
     for (int k = 1; k <= 4; ++k) {

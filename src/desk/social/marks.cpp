@@ -16,35 +16,37 @@ std::vector<std::string> dialogLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-namespace {
-
-void drawReportIcon(Image& dst, bool hot, const rect& r) {
-    Color c = hot ? Color{255, 96, 80, 255} : Color{200, 60, 50, 255};
-    int rows = int(r.h);
+void drawReportMark(Image& dst, bool hot, const rect& r) {
+    const Color c = hot ? Color{240, 64, 64, 255} : Color{200, 46, 46, 255};
+    const int rows = int(r.h);
     for (int i = 0; i < rows; ++i) {
-        double half = (i + 1) * r.w / rows / 2;
-        fillRect(dst, r.x + r.w / 2 - half, r.y + i, 2 * half, 1, c);
+        const double bw = (i + 1) * r.w / rows;
+        fillRect(dst, r.x + (r.w - bw) / 2, r.y + i, bw, 1, c);
     }
-    fillRect(dst, r.x + r.w / 2 - 1, r.y + r.h * 0.35, 2, r.h * 0.35, colBG);
-    fillRect(dst, r.x + r.w / 2 - 1, r.y + r.h * 0.78, 2, 2, colBG);
+    const Color white{255, 255, 255, 255};
+    fillRect(dst, r.x + r.w / 2 - 1, r.y + 0.38 * r.h, 2, 0.3 * r.h, white);
+    fillRect(dst, r.x + r.w / 2 - 1, r.y + 0.76 * r.h, 2, 2, white);
 }
 
 void drawTrashIcon(Image& dst, bool hot, const rect& r) {
-    Color c = hot ? colText : colDim;
-    fillRect(dst, r.x + 2, r.y + 3, r.w - 4, 2, c);
-    fillRect(dst, r.x + r.w / 2 - 3, r.y + 1, 6, 2, c);
-    strokeRect(dst, r.x + 4, r.y + 6, r.w - 8, r.h - 7, 1, c);
-    for (double lx : {r.x + r.w / 2 - 3, r.x + r.w / 2, r.x + r.w / 2 + 3}) fillRect(dst, lx, r.y + 8, 1, r.h - 11, c);
+    const Color c = hot ? Color{255, 216, 132, 255} : Color{184, 160, 128, 255};
+    fillRect(dst, r.x + 0.2 * r.w, r.y + 0.12 * r.h, 0.6 * r.w, 2, c);
+    fillRect(dst, r.x + 0.38 * r.w, r.y + 0.04 * r.h, 0.24 * r.w, 2, c);
+    fillRect(dst, r.x + 0.26 * r.w, r.y + 0.28 * r.h, 0.48 * r.w, 0.62 * r.h, c);
+    for (double f : {0.38, 0.5, 0.62}) fillRect(dst, r.x + f * r.w - 0.5, r.y + 0.38 * r.h, 1, 0.42 * r.h, {32, 24, 16, 255});
 }
 
-}  // namespace
-
 bool playScene::markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash) {
-    if (dlg || kit.modal || !hoveringIn(area, clip)) return false;
+    // Marks sleep under every layer that holds the click: the dialog, the kit's modal, the welcome message.
+    if (dlg || kit.modal || wel.show || !hoveringIn(area, clip)) return false;
     bool hot = hoveringIn(mark, clip);
     if (trash) drawTrashIcon(dst, hot, mark);
-    else drawReportIcon(dst, hot, mark);
+    else drawReportMark(dst, hot, mark);
     return hot && pendingClick.ok && mark.has(pendingClick.x, pendingClick.y) && clip.has(pendingClick.x, pendingClick.y);
+}
+
+bool playScene::reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {
+    return markAt(dst, mark, area, clip, false);
 }
 
 bool playScene::reportMark(Image& dst, const rect& area, const rect& clip) {
@@ -70,17 +72,20 @@ void playScene::askReport(const std::string& what, game::Fields fields) {
         dialogLines({"Report this " + what + "?", "A moderator will look at it. You do not need to do anything else."}),
         {{"Report",
           [weak, fields] {
-              auto self = weak.lock();
-              if (!self) return;
-              self->command("report", fields, [weak](const game::Result& r) {
-                  auto s = weak.lock();
-                  if (!s) return;
-                  if (r.OK) s->reportSay("Reported. Thank you.", false);
-                  else if (r.Error == "not_found") s->reportSay("That is not there any more.", true);
-                  else s->reportSay(r.Sentence(), true);
-              });
+              if (auto self = weak.lock()) self->sendReport(fields);
           }},
          {"Cancel", nullptr}});
+}
+
+void playScene::sendReport(game::Fields fields) {
+    std::weak_ptr<playScene> weak = weak_from_this();
+    command("report", std::move(fields), [weak](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (r.OK) s->reportSay("Reported. Thank you.", false);
+        else if (r.Error == "not_found") s->reportSay("That is not there any more.", true);
+        else s->reportSay(r.Sentence(), true);
+    });
 }
 
 void playScene::askDeleteChat(const chatMsg& line) {
@@ -101,22 +106,6 @@ void playScene::askDeleteChat(const chatMsg& line) {
               });
           }},
          {"Cancel", nullptr}});
-}
-
-void playScene::openProfile(std::int64_t id, const std::string& name) {
-    // Profiles come later; another player's name already leads to a direct conversation.
-    std::vector<dialogButton> buttons;
-    if (!platform::utf8::equalFold(name, myHandle())) {
-        std::weak_ptr<playScene> weak = weak_from_this();
-        buttons.push_back({"Chat", [weak, id, name] {
-                               if (auto self = weak.lock()) {
-                                   self->openSocial(socChat);
-                                   self->chatShowDM(name, id);
-                               }
-                           }});
-    }
-    buttons.push_back({"Close", nullptr});
-    ask(name, dialogLines({"Player profiles are not available yet."}), std::move(buttons));
 }
 
 }  // namespace desk

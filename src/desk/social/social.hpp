@@ -18,6 +18,13 @@ void pager(pane& p, int page, int pages, const std::function<void(int)>& goTo);
 std::string socialButtonLabel(double width, int unread);
 // Whether the right mouse button went down this frame (replaceable for tests).
 extern std::function<bool()> rightClicked;
+// The two marks, drawn in r, brighter when hot.
+void drawReportMark(Image& dst, bool hot, const rect& r);
+void drawTrashIcon(Image& dst, bool hot, const rect& r);
+// A name drawn at size after prefix from (x, y): the rectangle of its link.
+rect nameRect(std::string_view prefix, std::string_view name, double x, double y, double size);
+// Underlines a name link under the cursor (within clip); true when this frame's click lies in it.
+bool nameLinkMark(Image& dst, const rect& r, const rect& clip);
 // Dialog text: each line wrapped to 400 px at size 15 and each piece cut to fit.
 std::vector<std::string> dialogLines(const std::vector<std::string>& lines);
 // The history request of a channel key, from the message id before (0: the newest page).

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 namespace desk {
 
 struct textArea;
+struct moderationState;
 
 // The tabs of the social window.
 inline constexpr int socChat = 0, socMail = 1, socForum = 2, socRank = 3, socEmpire = 4, socReports = 5;
@@ -119,6 +121,7 @@ struct socialState {
     chatTab chat;
     empireTab emp;
     forumTab forum;
+    std::shared_ptr<moderationState> mod;  // reports and profiles (moderation.hpp), made on first use
     textArea* area = nullptr;  // the window's text area with the keyboard, if any
     double w = 0, h = 0;       // the user's size; 0 for the default
     double ox = 0, oy = 0;     // the user's offset from the default position

@@ -6,6 +6,7 @@
 
 #include "core/auth/account.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
@@ -119,6 +120,8 @@ void playScene::setSocialTab(int tab) {
     if (tab == socChat) chatOpened();
     if (tab == socEmpire) empireOpened();
     if (tab == socForum) forumOpened();
+    if (tab == socReports) reportsOpened();
+    if (tab == socRank && mod().rank.view.empty()) mod().rank.view = "players";
 }
 
 void playScene::goToCoord(int x, int y) {
@@ -243,6 +246,8 @@ void playScene::drawSocial(Game& gm, Image& dst) {
     if (soc.tab == socChat) drawChat(dst, body);
     else if (soc.tab == socEmpire) drawEmpire(dst, body);
     else if (soc.tab == socForum) drawForum(dst, body);
+    else if (soc.tab == socReports) drawReports(dst, body);
+    else if (soc.tab == socRank && mod().rank.view == "player") drawProfile(dst, body);
     else drawSocialPending(dst, body);
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);

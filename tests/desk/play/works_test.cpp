@@ -107,8 +107,9 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
     const auto before = ps->player();
     const int idleFarmers = before->Idle[0];
-    // The first card under "Train workers" is the farmer's.
-    clickRow(heading + 20);
+    // The first card under "Train workers" is the farmer's, below the Name section
+    // (heading, the castle's name, a row of buttons).
+    clickRow(heading + 17 + 38 + heading + 20);
     ASSERT_TRUE(until([&] { return toast() == "Training a farmer."; })) << toast();
     ASSERT_TRUE(until([&] {
         auto q = ps->knownQueue(castle.ID);

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "desk/social/moderation.hpp"
 #include "platform/utf8.hpp"
 #include "social_rig.hpp"
 
@@ -347,13 +348,12 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
     // The name follows the time in brackets.
     const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
+    // The name opens the player's profile, whose Chat button leads to the conversation.
     clickAt(int(nameX), int(paneBottom - 25));
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Brann");
-    ASSERT_EQ(ps->dlg->buttons[0].label, "Chat");
-    auto chatWith = ps->dlg->buttons[0].fn;
-    ps->dlg.reset();
-    chatWith();
+    ASSERT_TRUE(until([&] { return ps->mod().rank.view == "player"; }));
+    EXPECT_EQ(ps->soc.tab, desk::socRank);
+    EXPECT_EQ(ps->mod().rank.prof.value("handle", ""), "Brann");
+    ps->profileChat();
     EXPECT_EQ(ps->soc.chat.key, "dm:brann");
     type("Hello Brann");
     ps->chatSend();

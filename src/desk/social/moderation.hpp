@@ -1,0 +1,89 @@
+// Reports, the staff's report queue and player profiles: the tabs' state
+// (held by the social window through pointers, so json stays out of the play
+// screen's header) and the wordings they share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/clock.hpp"
+
+namespace desk {
+
+// The history around one reported item.
+struct reportHist {
+    std::uint64_t id = 0;  // the report
+    std::string ref;       // the reported item, compared with line ids in decimal
+    nlohmann::json lines = nlohmann::json::array();  // oldest first
+    nlohmann::json after = nlohmann::json::array();
+    bool more = false;
+    std::uint64_t next = 0;
+    nlohmann::json thread = nlohmann::json::array();
+    std::string kind;
+    bool busy = false;
+};
+
+// The Reports tab.
+struct reportsTab {
+    std::string status;  // "open" or "closed"; "open" whenever found empty
+    nlohmann::json data = nlohmann::json::object();
+    bool loaded = false;
+    platform::Clock::time_point loadedAt{};
+    bool busy = false;
+    std::shared_ptr<reportHist> hist;
+};
+
+// The moderator's sanction being prepared; shared by every profile of the visit.
+struct sanctionDraft {
+    std::string kind, channel;
+    int mins = 0;
+    bool set = false;
+    void defaults() {
+        kind = "mute";
+        channel = "all";
+        mins = 60;
+        set = true;
+    }
+};
+
+// The Rankings tab as far as profiles need it.
+struct rankTab {
+    std::string view;  // "players", "empires", "directory", "player" or "empire"
+    std::string back;  // the list view a detail view returns to
+    nlohmann::json prof = nlohmann::json::object();
+    sanctionDraft san;
+};
+
+// The social window's moderation records, made with the window's state.
+struct moderationState {
+    reportsTab reps;
+    rankTab rank;
+};
+
+// "chat message", "castle name", ...; any other kind stands for itself.
+std::string reportKindWords(std::string_view kind);
+// The words of a staff action: the button and dialog title, the past participle,
+// the handled line's word and the dialog's two lines (kindWords for "delete").
+struct reportActionText {
+    std::string button, done, handled, line1, line2;
+};
+reportActionText reportActionWords(std::string_view action, std::string_view kindWords);
+// The handled line's word of an action; "" for an action not known.
+std::string reportHandledWord(std::string_view action);
+// A report's heading (kind words, first character upper-cased, and when) and its "by ..." line.
+std::string reportHeading(const nlohmann::json& report);
+std::string reportByLine(const nlohmann::json& report);
+// A history line: "[time] handle: text", with "   (removed)" for a removed one.
+std::string reportHistLine(const nlohmann::json& line);
+
+// Sanction wordings: "for 2 hour(s)", "permanently"; "3 h left", "until lifted".
+std::string sanctionLength(int minutes);
+std::string sanctionUntil(std::int64_t untilMs, std::int64_t nowMs);
+// How long a player has been in the world: "joined today", "1 day", "5 days", "2 months", "unknown".
+std::string memberFor(std::int64_t joinedSec, std::int64_t nowSec);
+// The first character upper-cased.
+std::string upperFirst(std::string_view s);
+
+}  // namespace desk

@@ -1,0 +1,197 @@
+// The staff's report queue: the Reports tab's list of reports, the actions on
+// them with their confirmations, and the history around a reported line.
+#include <cstdio>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/moderation.hpp"
+#include "desk/social/social.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+namespace {
+constexpr auto reportsReload = std::chrono::seconds(30);
+}
+
+moderationState& playScene::mod() {
+    if (!soc.mod) soc.mod = std::make_shared<moderationState>();
+    return *soc.mod;
+}
+
+void playScene::reportsOpened() {
+    auto& t = mod().reps;
+    if (t.status.empty()) t.status = "open";
+    reportsLoad();
+}
+
+void playScene::reportsLoad() {
+    auto& t = mod().reps;
+    if (t.busy) return;
+    if (t.status.empty()) t.status = "open";
+    t.busy = true;
+    t.loadedAt = platform::steadyNow();
+    std::weak_ptr<playScene> weak = weak_from_this();
+    const std::string asked = t.status;
+    command("reports", {{"status", asked}, {"n", 100}}, [weak, asked](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        auto& t = s->mod().reps;
+        t.busy = false;
+        if (!r.OK) return s->reportSay(r.Sentence(), true);
+        // An answer for a filter left meanwhile would show the wrong list under the right buttons.
+        if (asked != t.status) return s->reportsLoad();
+        if (!r.Data.is_object()) return;
+        t.data = r.Data;
+        t.loaded = true;
+    });
+}
+
+void playScene::askReportAction(const json& report, const std::string& action) {
+    const auto words = reportActionWords(action, reportKindWords(js(report, "kind")));
+    const std::int64_t id = ji(report, "id");
+    std::weak_ptr<playScene> weak = weak_from_this();
+    ask(words.button, dialogLines({words.line1, words.line2}),
+        {{words.button,
+          [weak, id, action, done = words.done] {
+              auto self = weak.lock();
+              if (!self) return;
+              self->command("report_action", {{"report", id}, {"action", action}}, [weak, done](const game::Result& r) {
+                  auto s = weak.lock();
+                  if (!s) return;
+                  if (r.OK) s->reportSay("The report was " + done + ".", false);
+                  else s->reportSay(r.Sentence(), true);
+                  s->reportsLoad();
+              });
+          }},
+         {"Cancel", nullptr}});
+}
+
+void playScene::reportHistoryOpen(const json& report) {
+    auto h = std::make_shared<reportHist>();
+    h->id = std::uint64_t(std::max<std::int64_t>(0, ji(report, "id")));
+    h->ref = js(jm(report, "item"), "ref");
+    h->kind = js(report, "kind");
+    mod().reps.hist = std::move(h);
+    reportHistoryLoad(0);
+}
+
+void playScene::reportHistoryLoad(std::uint64_t before) {
+    auto h = mod().reps.hist;
+    if (!h || h->busy) return;
+    h->busy = true;
+    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<reportHist> which = h;
+    command("report_context", {{"report", h->id}, {"before", before}}, [weak, which, before](const game::Result& r) {
+        auto s = weak.lock();
+        auto h = which.lock();
+        if (!s || !h) return;
+        h->busy = false;
+        if (!r.OK) return s->reportSay(r.Sentence(), true);
+        if (!r.Data.is_object()) return;
+        // Older pages go in front of what is held.
+        json lines = json::array();
+        for (const auto& l : ja(r.Data, "lines")) lines.push_back(jm(l));
+        for (const auto& l : h->lines) lines.push_back(l);
+        h->lines = std::move(lines);
+        if (before == 0) {
+            for (const auto& l : ja(r.Data, "after")) h->after.push_back(jm(l));
+            for (const auto& l : ja(r.Data, "thread")) h->thread.push_back(jm(l));
+        }
+        h->more = jb(r.Data, "more");
+        const double next = jn(r.Data, "next");
+        h->next = next > 0 ? std::uint64_t(next) : 0;
+    });
+}
+
+void playScene::drawReportHistory(pane& p) {
+    auto h = mod().reps.hist;
+    p.h3("History around the reported line");
+    p.text("Lines a moderator removed are still shown here, marked.", 13, colDim);
+    if (p.button("Back to the reports", true)) {
+        mod().reps.hist.reset();
+        return;
+    }
+    p.nl();
+    if (h->more && p.button("Older lines", !h->busy)) reportHistoryLoad(h->next);
+    p.nl();
+    for (const auto& t : h->thread) p.text(js(jm(t), "from") + ": " + js(jm(t), "text"), 13, colDim);
+    for (const auto& l : h->lines) {
+        const bool reported = !h->ref.empty() && js(jat(l, "id")) == h->ref;
+        p.text(reportHistLine(l), 14, reported ? colGold : colText);
+    }
+    if (!h->after.empty()) {
+        p.text("After it:", 13, colDim);
+        for (const auto& l : h->after) p.text(reportHistLine(l), 14, colText);
+    }
+    if (h->lines.empty() && h->thread.empty() && !h->busy) p.text("Nothing found.", 13, colDim);
+}
+
+void playScene::drawReports(Image& dst, const rect& body) {
+    auto& t = mod().reps;
+    if (t.status.empty()) t.status = "open";
+    if (t.loaded && platform::steadyNow() - t.loadedAt > reportsReload) reportsLoad();
+    pane p = beginPane(dst, "soc.reports", body);
+    if (t.hist) {
+        drawReportHistory(p);
+        p.end();
+        return;
+    }
+    p.h3("Reports");
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "%lld open, %lld resolved, %lld dismissed. Every report is closed with X (nothing to do) or Resolve.",
+                  static_cast<long long>(ji(t.data, "open")), static_cast<long long>(ji(t.data, "resolved")),
+                  static_cast<long long>(ji(t.data, "dismissed")));
+    p.text(buf, 13, colDim);
+    for (const char* f : {"open", "closed"})
+        if (p.button(f == std::string("open") ? "Open" : "Closed", t.status != f)) {
+            t.status = f;
+            t.loaded = false;
+            reportsLoad();
+        }
+    p.nl();
+    const json& list = ja(t.data, "reports");
+    if (!t.loaded) p.text("Loading...", 13, colDim);
+    else if (list.empty()) p.text("Nothing here.", 14, colText);
+    // Copies: an action started by a click changes the list only later, but keep what is drawn stable.
+    const json reports = t.loaded ? list : json::array();
+    for (const auto& el : reports) {
+        const json& r = jm(el);
+        const std::string kind = js(r, "kind");
+        p.gap(10);
+        rect rule = p.place(p.w, 1);
+        if (p.vis(rule)) p.dst.fill(rule.x, rule.y, rule.w, 1, colLine);
+        p.gap(4);
+        p.text(reportHeading(r), 14, colGold);
+        p.text(reportByLine(r), 13, colDim);
+        const json& item = jm(r, "item");
+        if (!js(item, "title").empty()) p.text(js(item, "title"), 13, colDim);
+        p.text("\"" + js(item, "text") + "\"", 15, colText);
+        const json& ctx = ja(r, "context");
+        if ((kind == "chat" && ctx.size() > 1) || (kind == "mail" && !ctx.empty())) {
+            p.text("Just before it:", 13, colDim);
+            for (const auto& c : ctx)
+                if (!jb(jm(c), "self")) p.text(js(jm(c), "from") + ": " + js(jm(c), "text"), 13, colDim);
+        }
+        const json& handled = jm(r, "handled");
+        if (!handled.empty()) {
+            p.text(reportHandledWord(js(handled, "action")) + " by " + js(handled, "by") + ", " +
+                       socTime(ji(handled, "at") / 1000),
+                   13, colDim);
+        } else {
+            const json& target = jm(r, "target");
+            const std::int64_t who = ji(target, "player");
+            if ((kind == "chat" || kind == "mail") && p.button("View history", true)) reportHistoryOpen(r);
+            if (who > 0 && p.button("Profile of " + js(target, "name"), true)) openProfile(who, js(target, "name"));
+            if (p.button("X  Dismiss", true, "danger")) askReportAction(r, "dismiss");
+            if (p.button("Resolve", true, "good")) askReportAction(r, "resolve");
+            if (jb(r, "can_delete") && p.button("Delete " + reportKindWords(kind), true, "danger"))
+                askReportAction(r, "delete");
+        }
+        p.nl();
+    }
+    p.end();
+}
+
+}  // namespace desk

@@ -1,0 +1,495 @@
+// Reports, the staff queue, profiles and castle names against the local world.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/game/names.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/social/moderation.hpp"
+#include "desk/ui/jsonx.hpp"
+
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using desk::rect;
+using nlohmann::json;
+
+class Moderation : public Social {
+protected:
+    fake::WorldChat& chat() { return world->chat(); }
+    desk::moderationState& mod() { return ps->mod(); }
+    // Sends one order and waits for its result.
+    game::Result run(const std::string& op, game::Fields fields) {
+        std::optional<game::Result> got;
+        ps->command(op, std::move(fields), [&](const game::Result& r) { got = r; });
+        EXPECT_TRUE(until([&] { return got.has_value(); }));
+        return got.value_or(game::Result{});
+    }
+    // The frames the client sent with this op.
+    std::vector<json> frames(const std::string& op) {
+        std::vector<json> out;
+        for (const auto& t : srv.received()) {
+            auto j = json::parse(t, nullptr, false);
+            if (j.is_object() && j.value("op", "") == op) out.push_back(j);
+        }
+        return out;
+    }
+    // Presses the dialog's button by label, as its click does: the dialog closes, then the action runs.
+    void press(const std::string& label) {
+        ASSERT_TRUE(ps->dlg);
+        std::function<void()> fn;
+        bool found = false;
+        for (const auto& b : ps->dlg->buttons)
+            if (b.label == label) fn = b.fn, found = true;
+        ASSERT_TRUE(found) << label;
+        ps->dlg.reset();
+        if (fn) fn();
+    }
+    game::Entity castle() { return ps->m->Get(100).value_or(game::Entity{}); }
+    game::Entity rivalCastle() {
+        game::Entity e;
+        e.ID = 555;
+        e.Class = "building";
+        e.Owner = 8;
+        e.Name = "Rivalkeep";
+        return e;
+    }
+};
+
+TEST_F(Moderation, ModeratorsHaveTwoFactorAndARoleHereOrAreSuperAdmins) {
+    enter();
+    struct Case {
+        std::string what;
+        bool account, twoFactor, super;
+        std::int64_t level;
+        bool want;
+    } cases[] = {
+        {"no account", false, false, false, 0, false},
+        {"a player", true, true, false, 0, false},
+        {"role 1 without two-factor", true, false, false, 1, false},
+        {"role 1", true, true, false, 1, true},
+        {"role 2", true, true, false, 2, true},
+        {"super admin", true, true, true, 0, true},
+        {"super admin without two-factor", true, false, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        if (c.account) signedInAs(c.twoFactor, c.level, c.super);
+        else g->me.reset();
+        EXPECT_EQ(ps->isModerator(), c.want) << c.what;
+    }
+    // A role in another world counts for nothing here.
+    auto a = std::make_shared<auth::Account>();
+    a->TwoFactor = true;
+    a->Roles.Worlds["elsewhere"] = 2;
+    g->me = a;
+    EXPECT_FALSE(ps->isModerator());
+}
+
+TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
+    enterVillage();
+    const json line = chat().say(srv, "global", 8, "", "buy gold at example dot com");
+    const std::string ref = std::to_string(line["id"].get<std::uint64_t>());
+    ps->openSocial(desk::socChat);
+    struct Case {
+        std::string what;
+        game::Fields fields;
+        std::string said;
+        bool bad;
+    } cases[] = {
+        {"a chat line", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}, "Reported. Thank you.", false},
+        {"the same line again", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}, "Reported. Thank you.", false},
+        {"a zone line that is gone", {{"kind", "chat"}, {"channel", "zone"}, {"ref", "99999"}, {"to_id", 1}},
+         "That is not there any more.", true},
+        {"a player's name", {{"kind", "player_name"}, {"ref", "Mira"}}, "Reported. Thank you.", false},
+        {"a castle's name", {{"kind", "castle_name"}, {"entity", 100}}, "Reported. Thank you.", false},
+        {"a message this world does not have", {{"kind", "mail"}, {"ref", "5"}}, "That is not there any more.", true},
+        {"a kind the world refuses", {{"kind", "graffiti"}, {"ref", "x"}}, "That cannot be reported.", true},
+    };
+    for (const auto& c : cases) {
+        ps->soc.msg.clear();
+        const std::size_t before = frames("report").size();
+        ps->sendReport(c.fields);
+        ASSERT_TRUE(until([&] { return !ps->soc.msg.empty(); })) << c.what;
+        EXPECT_EQ(ps->soc.msg, c.said) << c.what;
+        EXPECT_EQ(ps->soc.bad, c.bad) << c.what;
+        EXPECT_EQ(ps->toast.text, c.said) << c.what;
+        auto sent = frames("report");
+        ASSERT_EQ(sent.size(), before + 1) << c.what;
+        // Exactly the caller's fields, besides the order's id and op.
+        json want = json::object();
+        for (const auto& [k, v] : c.fields) want[k] = v;
+        json got = sent.back();
+        got.erase("id");
+        got.erase("op");
+        EXPECT_EQ(got, want) << c.what;
+    }
+    // The same line twice is one report counted twice.
+    EXPECT_EQ(world->reports().count(), 3u);
+    // With the window closed only the toast says it.
+    ps->soc.open = false;
+    ps->soc.msg.clear();
+    ps->toast.text.clear();
+    ps->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
+    ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
+    EXPECT_EQ(ps->toast.text, "Reported. Thank you.");
+    EXPECT_EQ(ps->soc.msg, "");
+}
+
+TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
+    enterVillage();
+    signedInAs(true, 1);
+    chat().say(srv, "global", 9, "", "first");
+    chat().say(srv, "global", 11, "", "second");
+    const json bad = chat().say(srv, "global", 8, "", "rude words");
+    const std::string ref = std::to_string(bad["id"].get<std::uint64_t>());
+    ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}).OK);
+    ASSERT_TRUE(run("report", {{"kind", "player_name"}, {"ref", "Mira"}}).OK);
+
+    ps->openSocial(desk::socReports);
+    auto& t = mod().reps;
+    ASSERT_TRUE(until([&] { return t.loaded; })) << ps->soc.msg << " " << ps->toast.text;
+    EXPECT_EQ(t.status, "open");
+    auto listed = frames("reports");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["status"], "open");
+    EXPECT_EQ(listed[0]["n"], 100);
+    ASSERT_EQ(t.data["reports"].size(), 2u);
+    EXPECT_EQ(t.data["open"], 2);
+    tick();
+    shot("reports_list.png");
+    // Newest first; the chat report knows its lines before it and may be deleted.
+    const json chatReport = t.data["reports"][1];
+    EXPECT_EQ(chatReport["kind"], "chat");
+    EXPECT_TRUE(chatReport["can_delete"]);
+    EXPECT_EQ(desk::reportByLine(chatReport), "by Tester   -   belongs to Mira");
+    ASSERT_GE(chatReport["context"].size(), 3u);
+    EXPECT_TRUE(chatReport["context"].back()["self"]);
+
+    // Dismissing asks first, then reports and loads the queue again.
+    ps->askReportAction(t.data["reports"][0], "dismiss");
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Dismiss");
+    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
+    press("Dismiss");
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "The report was dismissed."; }));
+    ASSERT_TRUE(until([&] { return frames("reports").size() == 2 && !t.busy; }));
+    ASSERT_EQ(t.data["reports"].size(), 1u);
+    EXPECT_EQ(t.data["dismissed"], 1);
+
+    // Deleting the line removes it for everyone and resolves the report.
+    ps->askReportAction(chatReport, "delete");
+    EXPECT_EQ(ps->dlg->lines[0], "Delete this chat message?");
+    press("Delete");
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "The report was deleted."; }));
+    EXPECT_TRUE(chat().line(bad["id"].get<std::uint64_t>())->value("removed", false));
+    ASSERT_TRUE(until([&] { return frames("reports").size() == 3 && !t.busy; }));
+    EXPECT_TRUE(t.data["reports"].empty());
+
+    // A failed action says why and reloads all the same.
+    ps->askReportAction(chatReport, "resolve");
+    press("Resolve");
+    ASSERT_TRUE(until([&] { return ps->soc.msg == "That report is closed already."; }));
+    EXPECT_TRUE(ps->soc.bad);
+    ASSERT_TRUE(until([&] { return frames("reports").size() == 4 && !t.busy; }));
+
+    // The closed list: "Loading..." until its answer, even with the old list loaded.
+    t.status = "closed";
+    t.loaded = false;
+    ps->reportsLoad();
+    EXPECT_FALSE(t.loaded);
+    ASSERT_TRUE(until([&] { return t.loaded; }));
+    ASSERT_EQ(t.data["reports"].size(), 2u);
+    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][0]["handled"]["action"].get<std::string>()), "Dismissed");
+    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][1]["handled"]["action"].get<std::string>()),
+              "Deleted and resolved");
+
+    // Only moderators get the queue from the world.
+    chat().setModerator(false);
+    auto r = run("reports", {{"status", "open"}, {"n", 100}});
+    EXPECT_FALSE(r.OK);
+    EXPECT_EQ(r.Error, "forbidden");
+    EXPECT_FALSE(run("chat_delete", {{"ref", "1"}}).OK);
+
+    // The queue loads itself again 30 seconds after the last load started.
+    tick();
+    const std::size_t loads = frames("reports").size();
+    clock.advance(std::chrono::seconds(29));
+    tick();
+    EXPECT_EQ(frames("reports").size(), loads);
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(until([&] { return frames("reports").size() == loads + 1; }));
+}
+
+TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
+    enterVillage();
+    signedInAs(true, 1);
+    std::vector<std::uint64_t> ids;
+    for (int i = 1; i <= 15; ++i)
+        ids.push_back(chat().say(srv, "help", 8 + i % 2, "", "help line " + std::to_string(i))["id"]);
+    ASSERT_TRUE(chat().remove(ids[11]));
+    ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "help"}, {"ref", std::to_string(ids[12])}}).OK);
+    ps->openSocial(desk::socReports);
+    auto& t = mod().reps;
+    ASSERT_TRUE(until([&] { return t.loaded; }));
+    ps->reportHistoryOpen(t.data["reports"][0]);
+    auto h = t.hist;
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->ref, std::to_string(ids[12]));
+    ASSERT_TRUE(until([&] { return !h->busy && !h->lines.empty(); }));
+    // The help channel's two older lines and the fifteen: ten up to the reported one, then the rest.
+    EXPECT_EQ(h->lines.size(), 10u);
+    EXPECT_TRUE(h->more);
+    ASSERT_EQ(h->after.size(), 2u);
+    EXPECT_EQ(h->after[0]["id"], ids[13]);
+    EXPECT_EQ(frames("report_context").back()["before"], 0);
+    ps->reportHistoryLoad(h->next);
+    ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
+    EXPECT_FALSE(h->more);
+    EXPECT_EQ(frames("report_context").back()["before"], h->lines[5]["id"]);
+    for (std::size_t i = 1; i < h->lines.size(); ++i)
+        EXPECT_LT(h->lines[i - 1]["id"].get<std::uint64_t>(), h->lines[i]["id"].get<std::uint64_t>()) << i;
+    EXPECT_EQ(h->lines.back()["id"], ids[12]);
+    EXPECT_EQ(h->after.size(), 2u);  // a later page adds no lines after it
+    const json& removed = h->lines[h->lines.size() - 2];
+    EXPECT_TRUE(removed["removed"]);
+    EXPECT_TRUE(desk::reportHistLine(removed).ends_with("   (removed)"));
+    ps->openSocial(desk::socReports);
+    tick();
+    shot("reports_history.png");
+}
+
+TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
+    enterVillage();
+    ps->openProfile(0, "");
+    tick();
+    EXPECT_TRUE(frames("profile").empty());
+    ps->openProfile(11, "Brann");
+    auto& rank = mod().rank;
+    ASSERT_TRUE(until([&] { return rank.view == "player"; }));
+    EXPECT_EQ(ps->soc.tab, desk::socRank);
+    EXPECT_EQ(rank.back, "players");
+    EXPECT_EQ(rank.prof["handle"], "Brann");
+    auto sent = frames("profile");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["to_id"], 11);
+    EXPECT_FALSE(sent[0].contains("to"));
+    // By name when the id is not known; from a profile the earlier list stays the one to go back to.
+    rank.back = "empires";
+    ps->openProfile(0, "mira");
+    ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
+    sent = frames("profile");
+    EXPECT_EQ(sent.back()["to"], "mira");
+    EXPECT_FALSE(sent.back().contains("to_id"));
+    EXPECT_EQ(rank.back, "empires");
+    // A player the world does not know: a warning toast, nothing else changes.
+    ps->openProfile(0, "Nobody");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "There is no such player."; }));
+    EXPECT_EQ(rank.prof["handle"], "Mira");
+    // The profile's Chat button opens the direct conversation.
+    ps->profileChat();
+    EXPECT_EQ(ps->soc.tab, desk::socChat);
+    EXPECT_EQ(ps->soc.chat.key, "dm:mira");
+    EXPECT_EQ(ps->soc.chat.dmIDs["dm:mira"], 8);
+}
+
+TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
+    enterVillage();
+    const json base = {{"id", 8},          {"handle", "Mira"}, {"relation", "enemy"}, {"protected", false},
+                       {"moderator", true}, {"sanctions", json::array()}};
+    struct Case {
+        std::string what;
+        json change;
+        bool shown;
+    } cases[] = {
+        {"another player", json::object(), true},
+        {"oneself", {{"relation", "self"}}, false},
+        {"a protected player", {{"protected", true}}, false},
+        {"no id", {{"id", 0}}, false},
+        {"a negative id", {{"id", -3}}, false},
+    };
+    for (const auto& c : cases) {
+        json prof = base;
+        prof.update(c.change);
+        desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
+        const double before = p.cy;
+        ps->drawProfileSocial(p, prof);
+        EXPECT_EQ(p.cy > before, c.shown) << c.what;
+    }
+    // The sanctions block sets its defaults once; the draft outlives the profile.
+    EXPECT_TRUE(mod().rank.san.set);
+    EXPECT_EQ(mod().rank.san.kind, "mute");
+    EXPECT_EQ(mod().rank.san.channel, "all");
+    EXPECT_EQ(mod().rank.san.mins, 60);
+}
+
+TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
+    enterVillage();
+    ps->openSocial(desk::socChat);
+    ASSERT_TRUE(until([&] { return ps->soc.chat.msgs.contains("global"); }));
+    auto r = run("mute", {{"to_id", 8}});
+    ASSERT_TRUE(r.OK);
+    EXPECT_EQ(r.Data, (json{{"muted", true}, {"blocked", false}}));
+    EXPECT_EQ(run("mute", {{"to_id", 9}}).Error, "forbidden");  // the protected staff member
+    EXPECT_EQ(run("block", {{"to_id", 7}}).Error, "bad_target");
+    // Mira's line never arrives; Brann's after it does.
+    const json quiet = chat().say(srv, "global", 8, "", "you cannot hear me");
+    const json loud = chat().say(srv, "global", 11, "", "you can hear me");
+    auto has = [&](const json& l) {
+        for (const auto& m : ps->soc.chat.msgs["global"])
+            if (m.ID == l["id"].get<std::uint64_t>()) return true;
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return has(loud); }));
+    EXPECT_FALSE(has(quiet));
+    ASSERT_TRUE(run("unmute", {{"to_id", 8}}).OK);
+    const json again = chat().say(srv, "global", 8, "", "back again");
+    ASSERT_TRUE(until([&] { return has(again); }));
+
+    // A sanction shows in the profile until lifted.
+    ASSERT_TRUE(run("sanction", {{"to_id", 8}, {"kind", "timeout"}, {"channel", "help"}, {"n", 0}}).OK);
+    ps->openProfile(8, "Mira");
+    auto& rank = mod().rank;
+    ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
+    ASSERT_EQ(rank.prof["sanctions"].size(), 1u);
+    const json s = rank.prof["sanctions"][0];
+    EXPECT_EQ(s["kind"], "timeout");
+    EXPECT_EQ(s["until"], 0);
+    EXPECT_EQ(s["by"], "Tester");
+    tick();
+    shot("profile.png");
+    ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
+    ps->refreshProfile(8);
+    ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
+    chat().setModerator(false);
+    EXPECT_EQ(run("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).Error, "forbidden");
+}
+
+TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
+    enterVillage();
+    const game::Entity home = castle();
+    ASSERT_EQ(home.DisplayName(), "Stonehold");
+    ps->renameCastle(home, "Rivermo", "");
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Name your castle");
+    ASSERT_TRUE(ps->dlg->input);
+    EXPECT_EQ(ps->dlg->input->label, "Castle name");
+    EXPECT_EQ(desk::inputCount(*ps->dlg->input), "7 / 20");
+    // A name the rule refuses keeps the dialog open and sends nothing.
+    ps->dlg->input->value = "Bad@Name";
+    ps->dlgEnter = true;
+    tick();
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_FALSE(ps->dlg->err.empty());
+    EXPECT_TRUE(frames("castle_name").empty());
+    // Save sends the text as typed.
+    ps->dlg->input->value = "  Riverholm";
+    ps->dlgEnter = true;
+    tick();
+    EXPECT_FALSE(ps->dlg);
+    ASSERT_TRUE(until([&] { return ps->toast.text == "The castle is named."; }));
+    EXPECT_EQ(frames("castle_name").back()["text"], "  Riverholm");
+    EXPECT_EQ(frames("castle_name").back()["entity"], 100);
+    ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
+    // The world's own refusal reopens the dialog with what was sent and its sentence.
+    ps->sendCastleName(home, "Bad@Name");
+    ASSERT_TRUE(until([&] { return bool(ps->dlg); }));
+    EXPECT_EQ(ps->dlg->title, "Name your castle");
+    EXPECT_EQ(ps->dlg->input->value, "Bad@Name");
+    EXPECT_EQ(ps->dlg->err, game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
+    ps->dlg.reset();
+    // An empty name removes it.
+    ps->setCastleName(home, "");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "The castle's name is gone."; }));
+    ASSERT_TRUE(until([&] { return castle().DisplayName().empty(); }));
+}
+
+TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
+    enterVillage();
+    const rect mr = ps->mapRect(*g);
+    desk::Image img(400, 300);
+    auto blank = [&](int x, int y) { return img.at(x, y) == desk::Color{0, 0, 0, 0}; };
+    game::Entity own = castle();
+    tick();
+    shot("castle_label.png");
+    // The label box is centred on x and ends 2 px below top.
+    for (double cell : {27.0, 28.0}) {
+        img.fill({0, 0, 0, 0});
+        ps->cell = cell;
+        ps->drawCastleLabel(img, own, 200, 100);
+        EXPECT_EQ(!blank(200, 95), cell >= 28) << cell;
+    }
+    EXPECT_TRUE(ps->mapMarksCur.empty());  // the own castle: no mark
+    // Another player's castle: the mark right of the label, shown while the cursor is on the strip.
+    const game::Entity rival = rivalCastle();
+    const double w = desk::textWidth("Rivalkeep", 12) + 12, x = 200 - w / 2;
+    const rect mark{x + w + 3, 84, 18, 18};
+    const int markX = int(mark.x + mr.x + 9), markY = int(mark.y + mr.y + 9);
+    pointAt(0, 0);
+    img.fill({0, 0, 0, 0});
+    ps->drawCastleLabel(img, rival, 200, 100);
+    ASSERT_EQ(ps->mapMarksCur.size(), 1u);
+    EXPECT_DOUBLE_EQ(ps->mapMarksCur[0].x, mark.x + mr.x);
+    EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
+    ps->mapMarksCur.clear();
+    // The layers that hold the click hide the mark and keep it from being clicked.
+    struct Layer {
+        std::string what;
+        std::function<void(bool)> set;
+    } layers[] = {
+        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : ps->dlg.reset(); }},
+        {"the kit's modal", [&](bool on) { on ? void(desk::kit.modal = desk::modalState{}) : desk::kit.modal.reset(); }},
+        {"the welcome message", [&](bool on) { ps->wel.show = on; }},
+        {"nothing", [](bool) {}},
+    };
+    for (const auto& l : layers) {
+        l.set(true);
+        img.fill({0, 0, 0, 0});
+        pointAt(markX, markY);
+        desk::pendingClick = {markX, markY, true};
+        ps->drawCastleLabel(img, rival, 200, 100);
+        const bool none = l.what == "nothing";
+        EXPECT_EQ(!blank(int(mark.x + 9), int(mark.y + 16)), none) << l.what;
+        const bool asked = ps->dlg && ps->dlg->title == "Report";
+        EXPECT_EQ(asked, none) << l.what;
+        l.set(false);
+        ps->dlg.reset();
+        desk::pendingClick = {};
+    }
+    // A click on the mark reports the castle name.
+    pointAt(markX, markY);
+    desk::pendingClick = {markX, markY, true};
+    ps->drawCastleLabel(img, rival, 200, 100);
+    desk::pendingClick = {};
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
+    press("Report");
+    ASSERT_TRUE(until([&] { return !frames("report").empty(); }));
+    EXPECT_EQ(frames("report")[0]["kind"], "castle_name");
+    EXPECT_EQ(frames("report")[0]["entity"], 555);
+}
+
+TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
+    enterVillage();
+    const rect mr = ps->mapRect(*g);
+    const int x = int(mr.x + mr.w / 2), y = int(mr.y + mr.h / 2);
+    ps->mapMarks = {{double(x - 9), double(y - 9), 18, 18}};
+    ps->mapMarksCur = ps->mapMarks;  // the next frame's map keeps it there
+    auto& in = gfx::input();
+    in.click(x, y);
+    ASSERT_TRUE(g->Update());
+    EXPECT_FALSE(ps->drag.on);
+    in.endTick();
+    in.mouseHeld.fill(0);
+    tick();
+    in.click(x + 100, y);
+    ASSERT_TRUE(g->Update());
+    EXPECT_TRUE(ps->drag.on);
+    in.endTick();
+    in.mouseHeld.fill(0);
+    tick();
+}
+
+}  // namespace
+}  // namespace socialtest

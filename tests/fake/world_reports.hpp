@@ -1,0 +1,54 @@
+// The fake world's reports, profiles and moderation, and castle names: the
+// socket hands it "report", "reports", "report_action", "report_context",
+// "profile", "mute", "unmute", "block", "unblock", "sanction" and
+// "sanction_lift"; mute and block reach the chat (world_chat.hpp), whose
+// moderator switch also rules the staff orders here.
+//
+//   fake::WorldReports reps(chat);
+//   if (auto frame = reps.order(m, ents)) c.send(frame->dump());
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "fake/world_chat.hpp"
+
+namespace fake {
+
+class WorldReports {
+public:
+    // me: the socket's player id.
+    WorldReports(WorldChat& chat, std::int64_t me);
+    // The result frame of one of the orders above, nullopt for any other op.
+    // ents: the map as it stands (castle names and profiles' castles).
+    std::optional<nlohmann::json> order(const nlohmann::json& m, const nlohmann::json& ents);
+    // Reports filed so far, open or closed.
+    std::size_t count() const;
+
+private:
+    nlohmann::json report(const nlohmann::json& m, const nlohmann::json& ents);
+    nlohmann::json list(const nlohmann::json& m) const;
+    nlohmann::json act(const nlohmann::json& m);
+    nlohmann::json context(const nlohmann::json& m) const;
+    nlohmann::json profile(const nlohmann::json& m, const nlohmann::json& ents) const;
+    nlohmann::json relate(const nlohmann::json& m);
+    nlohmann::json sanction(const nlohmann::json& m);
+    nlohmann::json lift(const nlohmann::json& m);
+
+    WorldChat& chat_;
+    std::int64_t me_;
+    mutable std::mutex mu_;
+    std::vector<nlohmann::json> reports_;  // oldest first; "status": open, resolved or dismissed
+    std::vector<nlohmann::json> sanctions_;  // with "player"
+    std::vector<std::int64_t> muted_, blocked_;
+    std::int64_t nextReport_ = 1, nextSanction_ = 1;
+};
+
+// "castle_name" on the map: the player's own castle gets the name, checked by
+// the client's own rule, or loses it for an empty text. The frames to send:
+// the result and, on success, the castle's change.
+std::vector<nlohmann::json> castleNameOrder(nlohmann::json& ents, std::int64_t me, const nlohmann::json& m);
+
+}  // namespace fake
