@@ -80,7 +80,9 @@ json village() {
     farm["water"] = true;
     json& mine = add("building", 14, 13, 11, 7);
     mine["ready_at"] = nowMs() + 3600000;  // still being built
-    add("unit", 32, 11, 9, 7);
+    json& king = add("unit", 32, 11, 9, 7);
+    king["energy"] = 5;
+    king["max_energy"] = 10;
     json& guard = add("unit", 19, 9, 12, 7);
     guard["hp"] = 40, guard["max_hp"] = 100;
     guard["upkeep"] = 12;
