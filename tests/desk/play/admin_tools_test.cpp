@@ -195,4 +195,34 @@ TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAd
     EXPECT_EQ(ps->toast.text, "Only a super admin may do that.");
 }
 
+TEST_F(AdminTools, Screenshots) {
+    const char* dir = std::getenv("QV_SHOT_DIR");
+    if (!dir) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    auto shot = [&](const std::string& name) {
+        ASSERT_TRUE(platform::gfx::savePNG(screen, std::string(dir) + "/" + name, true));
+    };
+    enterAsAdmin(true);
+    ps->sel = 100;
+    ps->selCell.ok = false;
+    ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
+    ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
+    ASSERT_TRUE(until([&] { return ps->knownQueue(100) && ps->knownQueue(100)->Items.size() == 2; }));
+    tick();
+    shot("admin-castle.png");
+    ps->act.open = 100;
+    ps->act.frame = g->frame;
+    ASSERT_TRUE(until([&] { return ps->act.view.has_value(); }));
+    tick();
+    shot("activity-page.png");
+    for (const auto& e : fake::villageJSON())
+        if (e.value("type", 0) == 32) ps->sel = e["id"].get<std::int64_t>();
+    tick();
+    tick();
+    shot("admin-king.png");
+    ps->grantDialog("iron");
+    ps->dlg->input->value = "4.5";
+    tick();
+    shot("admin-grant.png");
+}
+
 }  // namespace
