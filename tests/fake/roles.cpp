@@ -29,6 +29,20 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     basicRoutes(world, "world");
     // The lived-in map; its own who-am-I gives way to the world's, which knows who joined.
     game.play = servePlay(world, {.village = true});
+    // The world asks the login server's sessions who is a super admin.
+    game.play->superAdmins([logins = game.logins](const std::string& token) {
+        return logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            if (s == st.sessions.end()) return false;
+            auto a = st.accounts.find(s->second.account);
+            return a != st.accounts.end() && a->second.superAdmin && a->second.twoFactor;
+        });
+    });
+    game.feedback = std::make_shared<FeedbackStore>();
+    game.feedback->enable("local", true);
+    feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {
+        return logins->with([&](LoginState& st) { return st.sessions.contains(token); });
+    });
     worldRoutes(world, "local", game.logins, game.worlds);
     return game;
 }

@@ -8,6 +8,7 @@
 
 #include "fake/login_routes.hpp"
 #include "fake/server.hpp"
+#include "fake/world_admin.hpp"
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"
 
@@ -29,6 +30,7 @@ struct LocalGame {
     std::shared_ptr<LoginStore> logins = std::make_shared<LoginStore>();
     std::shared_ptr<WorldStore> worlds = std::make_shared<WorldStore>();
     std::shared_ptr<PlayState> play;  // the world's socket side and its chat
+    std::shared_ptr<FeedbackStore> feedback;  // the login server's player reports
 };
 // The neighbours' n-th line in the local world's chat (qvfake says one now and then).
 void neighbourSays(LocalGame& game, Server& world, int n);

@@ -1,5 +1,6 @@
 #include <array>
 #include "fake/images.hpp"
+#include "fake/world_admin.hpp"
 #include "fake/world_markers.hpp"
 #include "fake/world_ws.hpp"
 #include "fake/world_army.hpp"
@@ -187,6 +188,10 @@ struct Play final : PlayState {
         if (opt.village) addMarchers(ents);
         // The village's castle has researched nothing yet; its record says the same.
         if (opt.village) me["castle_techs"][0]["techs"] = json::array();
+        // The castle's log has a little in it from the start.
+        const std::int64_t castle = opt.village ? 100 : 1;
+        log.note(castle, nowMs() - 3'600'000, "Founded.");
+        log.note(castle, nowMs() - 600'000, "Stocks collected.");
         seeded = true;
     }
     json worldNow() {
@@ -242,8 +247,25 @@ struct Play final : PlayState {
             e["water"] = water;
         }
         ents.push_back(e);
+        log.note(e["id"].get<std::int64_t>(), nowMs(), "Construction started.");
         return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
                 json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};
+    }
+    // Activity logs and the super admin's orders (world_admin.cpp).
+    ActivityLog log;
+    std::function<bool(const std::string&)> isSuper;
+    std::map<std::string, std::string> ticketTokens;  // ticket -> the bearer token that took it
+    void superAdmins(std::function<bool(const std::string&)> fn) override {
+        std::lock_guard l(mu);
+        isSuper = std::move(fn);
+    }
+    std::optional<std::vector<json>> adminOrders(const WsConn& c, const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        const json cat = catalog(), book = rules();
+        auto tok = ticketTokens.find(c.upgrade().param("ticket"));
+        const Sender from{.superAdmin = isSuper && tok != ticketTokens.end() && isSuper(tok->second)};
+        return adminOrder(log, works, {ents, me, nextEntity, cat, book}, m, from, nowMs());
     }
     // Troops on their way: "marker", "goto" and an admin's arrival.
     std::optional<std::vector<json>> marching(const std::string& op, const json& m) {
@@ -303,6 +325,8 @@ struct Play final : PlayState {
         // Characters that must be escaped in the socket's address.
         last = "tk+" + std::to_string(++next) + "/a=";
         tickets.insert(last);
+        const std::string auth = r.header("Authorization");
+        ticketTokens[last] = auth.starts_with("Bearer ") ? auth.substr(7) : "";
         return Reply::json(200, {{"ticket", last}});
     }
 
@@ -359,6 +383,10 @@ struct Play final : PlayState {
         if (auto res = reps->order(m, worldNow())) return c.send(res->dump());
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
+            return;
+        }
+        if (auto frames = adminOrders(c, m)) {
+            for (const auto& f : *frames) c.send(f.dump());
             return;
         }
         if (auto frames = marching(op, m)) {

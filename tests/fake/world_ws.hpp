@@ -7,6 +7,7 @@
 //   ... game::Connect(ctx, srv.url(), "token", nullptr) ...
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -52,6 +53,9 @@ public:
     virtual WorldEmpires& empires() = 0;
     // The world's reports, profiles and moderation.
     virtual WorldReports& reports() = 0;
+    // Decides which bearer tokens belong to a super admin (their sockets may use
+    // the admin's orders and read every log); until set, nobody's do.
+    virtual void superAdmins(std::function<bool(const std::string& token)> isSuper) = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

@@ -115,7 +115,8 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
     }
     const game::CatObject* o = cat->Object(e.Type);
     if (!o || e.Class == "nature" || e.Class == "reservation") return;
-    // The activity page, the super admin's energy row and a unit's trip come with their own sections.
+    if (activityPage(p, e)) return;
+    if (isSuper() && e.MaxEnergy > 0) fillEnergyRow(p, e);
     if (e.Class == "unit") unitTrip(p, e);
     if (e.Owner == p.me->ID) {
         if (e.Class == "unit") {
@@ -127,7 +128,9 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
     } else {
         p.heading("Not yours");
         p.note("With one of your units selected, right-click this to attack it.", colDim);
+        if (isSuper()) adminTimers(p, e);
     }
+    activityButton(p, e);
 }
 
 void playScene::orderAt(const rect& mr, int mx, int my) {

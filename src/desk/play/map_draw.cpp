@@ -52,6 +52,9 @@ void playScene::draw(Game& game, Image& dst) {
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;
+    // The open feedback overlay is modal: the frame's click is its alone.
+    const click fbClick = pendingClick;
+    if (fb.open) pendingClick.ok = false;
     // A click on the open social window is its own and no layer's under it.
     const click socClick = pendingClick;
     const bool socHit = soc.open && pendingClick.ok && socialRect(game).has(pendingClick.x, pendingClick.y);
@@ -72,9 +75,12 @@ void playScene::draw(Game& game, Image& dst) {
     if (socHit) pendingClick.ok = false;
     drawWorldMap(game, dst);
     drawMapButton(dst);
+    if (fb.open) pendingClick = fbClick;
+    drawFeedback(game, dst, mr);
+    if (fb.open) pendingClick.ok = false;
     drawNavButtons(dst);
-    // Later layers (research and settlers before the social window, feedback
-    // after the world map) are drawn in that order once they exist.
+    // Later layers (research and settlers before the social window) are drawn
+    // in that order once they exist.
     drawStatus(game, dst, mr);
     drawIncomeTip(dst);
     drawToast(dst, mr);

@@ -47,22 +47,6 @@ std::int64_t secondsUntil(std::int64_t atMs, std::int64_t nowMs) {
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(atMs - nowMs) / 1000.0)));
 }
 
-// A text line with a small button at the panel's right end; true when the button was clicked.
-bool textButtonRow(panel& p, std::string_view text, Color c, std::string_view label) {
-    const double rowY = p.y;
-    p.y += 26;
-    if (!(p.clip.y < rowY + 26 && rowY < p.clip.y + p.clip.h)) return false;
-    const double bw = textWidth(label, 13) + 18;
-    const rect b{p.x + p.w - bw, rowY, bw, 22};
-    const auto n = static_cast<std::size_t>(std::max(0.0, (p.w - bw) / 7.5));
-    p.dst.text(truncate(text, n), p.x, rowY + 3, 13, c);
-    auto [mx, my] = cursorPos();
-    p.dst.fill(b.x, b.y, b.w, b.h, b.has(mx, my) && p.clip.has(mx, my) ? colButtonH : colButton);
-    p.dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
-    p.dst.text(label, b.x + 9, b.y + 3, 13, colText);
-    return p.clickIn(b);
-}
-
 }  // namespace
 
 std::optional<markerInfo> decodeMarker(const nlohmann::json& data) {
@@ -215,15 +199,7 @@ void playScene::unitTrip(panel& p, const game::Entity& unit) {
         }
     if (known || isSuper())
         p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsUntil(mv.ArrivesAt, m->ServerNow())), colText);
-    if (!isSuper() || !textButtonRow(p, "", colText, "Arrive now")) return;
-    command("admin_finish", {{"entity", unit.ID}, {"text", "move"}, {"n", 0}},
-            [weak = weak_from_this()](const game::Result& r) {
-                auto s = weak.lock();
-                if (!s) return;
-                if (!r.OK) return s->sayBad(r.Sentence());
-                s->say("Finished.");
-                s->refreshMe();
-            });
+    if (isSuper() && p.noteBtn("", colText, "Arrive now")) finishTimer(unit, "move", 0);
 }
 
 void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, const game::Entity& marker) {
@@ -272,7 +248,7 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
             centreOn(info.From->X, info.From->Y);
         }
     }
-    if (isSuper() && textButtonRow(p, "", colText, "Arrive now")) finishMarker(marker);
+    if (isSuper() && p.noteBtn("", colText, "Arrive now")) finishMarker(marker);
 }
 
 void playScene::finishMarker(const game::Entity& marker) {

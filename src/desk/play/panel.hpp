@@ -50,6 +50,8 @@ struct panel {
     void costRow(std::string_view label, const game::Resources& c);
     void kv(const Image* icon, std::optional<Color> tint, std::string_view left, std::string_view right, Color c);
     void rule();
+    // A 26 px row: text cut to fit, and a small button at the right end; true when it was clicked.
+    bool noteBtn(std::string_view text, Color c, std::string_view label);
     // An underlined text link; true when it was clicked this frame.
     bool link(std::string_view t);
 };

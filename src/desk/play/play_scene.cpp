@@ -28,6 +28,7 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     s->fullVision = p.FullVision && s->isSuper();
     s->setStatus("Connecting...", false);
     s->spawn([s] { s->run(s->visit); });
+    s->loadFeedbackConfig();
     return s;
 }
 

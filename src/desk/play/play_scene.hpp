@@ -30,6 +30,7 @@
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/play/markers.hpp"
+#include "desk/play/admin.hpp"
 #include "desk/play/nav_bar.hpp"
 #include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
@@ -162,6 +163,10 @@ public:
     bool navOpen = false;
     std::optional<field> navX, navY;
 
+    // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
+    activityState act;
+    feedbackState fb;
+
     // scene
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
@@ -256,7 +261,7 @@ public:
     // the windows not built yet take nothing.
     bool updateWelcome() { return false; }
     bool navUpdate();
-    bool updateFeedback() { return false; }
+    bool updateFeedback();
     bool updateTechScreen() { return false; }
     bool updateSettlerMap() { return false; }
     bool navCovers(int x, int y) const;
@@ -451,6 +456,28 @@ public:
     std::optional<game::Entity> markerOf(const game::Entity& unit) const;
     void drawMarkerPanel(Game& g, Image& dst, double x, double y, const game::Entity& marker);
     void finishMarker(const game::Entity& marker);
+
+    // Recent activity (activity.cpp).
+    bool staffReader() const;
+    bool canReadActivity(const game::Entity& e) const;
+    void activityButton(panel& p, const game::Entity& e);
+    bool activityPage(panel& p, const game::Entity& e);
+    void readActivity(std::int64_t id);
+
+    // The super admin's tools (admin_tools.cpp).
+    void finishTimer(const game::Entity& e, const std::string& kind, int n);
+    void adminTimers(panel& p, const game::Entity& e);
+    void grantDialog(const std::string& resource);
+    void grantSend(const std::string& resource, std::int64_t n);
+    int energyNow(const game::Entity& e) const;
+    void fillEnergyRow(panel& p, const game::Entity& e);
+
+    // The feedback overlay (feedback.cpp).
+    void loadFeedbackConfig();
+    void drawFeedback(Game& g, Image& dst, const rect& mr);
+    static rect feedbackButtonRect(const rect& mr);
+    void sendFeedback();
+    std::string deviceText() const;
 
     // Wiki links (wiki.cpp): the side panel's square wiki button for a catalog object.
     void wikiItemButton(Image& dst, const rect& r, int type);

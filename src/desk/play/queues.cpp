@@ -50,6 +50,11 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
     p.heading("Training Queue (" + std::to_string(items.size()) + ")");
     const std::int64_t serverNow = m->ServerNow();
     for (std::size_t i = 0; i < items.size(); ++i) {
+        if (isSuper()) {
+            if (p.noteBtn(queueLine(cat.get(), items[i], i, serverNow), i == 0 ? colText : colDim, "Finish now"))
+                finishTimer(e, "train", int(i));
+            continue;
+        }
         p.note(queueLine(cat.get(), items[i], i, serverNow), i == 0 ? colText : colDim);
     }
 }

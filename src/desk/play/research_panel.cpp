@@ -27,6 +27,7 @@ void playScene::researchActions(panel& p, const game::Entity& e, const game::Ent
         p.note("Researching " + techLabel(cat.get(), e.Research) + ": " +
                    fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.",
                colText);
+    if (e.Research != 0 && isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "research", 0);
     for (const auto& t : cat->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
         const std::string why = researchWhy(*cat, *p.me, e, castle, t);

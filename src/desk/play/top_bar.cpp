@@ -80,7 +80,11 @@ void playScene::drawTopBar(Game& game, Image& dst) {
             tipRes = r.key;
             tipRect = {a - 6, 0, end - a, 48};
         }
-        // The super admin's grant dialog comes with the admin tools.
+        if (isSuper()) {
+            // The super admin's "+": a click on the amount adds to the store.
+            drawText(dst, "+", end - 14, 12, 16, colGold);
+            if (clicked({a - 6, 0, end - a, 48})) grantDialog(r.key);
+        }
         a = end;
     }
     // Right of the stocks up to the leftmost button, with a small margin; what

@@ -39,6 +39,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
         // An upgrade may take longer than a build: the bar stays empty until it is within one.
         const double span = double(std::max<std::int64_t>(cat->Book.Economy.BuildSeconds, left));
         p.bar(1 - double(left) / span, "ready in " + fmtDur(left));
+        if (isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "build", 0);
         return;
     }
     const std::string& role = o.Role;

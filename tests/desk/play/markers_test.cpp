@@ -354,6 +354,8 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     auto acc = std::make_shared<auth::Account>();
     acc->Roles.SuperAdmin = true;
     g->me = acc;
+    // The world knows the account behind the socket as a super admin too.
+    world->superAdmins([](const std::string& token) { return token == "tok"; });
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
     ps->sel = 905;

@@ -1,0 +1,140 @@
+// The super admin's tools inside a world: finishing timers at once, filling a
+// unit's energy and adding resources to the admin's own store. The world
+// checks the right again; these only show while the account is a super admin.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "desk/play/admin.hpp"
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
+
+namespace desk {
+
+std::optional<std::int64_t> grantAmount(std::string_view typed) {
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!typed.empty() && space(typed.front())) typed.remove_prefix(1);
+    while (!typed.empty() && space(typed.back())) typed.remove_suffix(1);
+    std::string_view digits = typed;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t n = 0;
+    // from_chars takes a minus sign but not a plus.
+    if (typed.front() == '+') typed.remove_prefix(1);
+    auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), n);
+    if (ec != std::errc{} || end != typed.data() + typed.size() || n < 1) return std::nullopt;
+    return n;
+}
+
+game::Fields finishFields(std::int64_t entity, std::string_view kind, int n) {
+    game::Fields f{{"entity", entity}, {"text", std::string(kind)}};
+    if (kind != "energy") f["n"] = n;
+    return f;
+}
+
+bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
+    const double rowY = y;
+    y += 26;
+    if (!(clip.y < rowY + 26 && rowY < clip.y + clip.h)) return false;
+    const double bw = textWidth(label, 13) + 18;
+    const rect b{x + w - bw, rowY, bw, 22};
+    // When not one character fits beside the button the text is left out.
+    const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
+    if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);
+    auto [mx, my] = cursorPos();
+    dst.fill(b.x, b.y, b.w, b.h, b.has(mx, my) && clip.has(mx, my) ? colButtonH : colButton);
+    dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
+    dst.text(label, b.x + 9, b.y + 3, 13, colText);
+    return clickIn(b);
+}
+
+void playScene::finishTimer(const game::Entity& e, const std::string& kind, int n) {
+    const std::int64_t id = e.ID;
+    command("admin_finish", finishFields(id, kind, n), [weak = weak_from_this(), id](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (!r.OK) return s->sayBad(r.Sentence());
+        s->queues.erase(id);
+        s->say("Finished.");
+        s->refreshMe();
+    });
+}
+
+void playScene::adminTimers(panel& p, const game::Entity& e) {
+    if (e.Class != "building") return;
+    const std::int64_t now = m->ServerNow();
+    const std::int64_t left = secondsUntil(e.ReadyAt, now);
+    if (e.ReadyAt > 0 && left > 0) {
+        p.heading("Being built");
+        if (p.noteBtn("ready in " + fmtDur(left), colText, "Finish now")) finishTimer(e, "build", 0);
+        return;
+    }
+    queueActions(p, e);
+    if (e.Research != 0) {
+        p.heading("Research");
+        const std::string line = techName(e.Research) + ": " + fmtDur(secondsUntil(e.ResearchAt, now)) + " left";
+        if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
+    }
+}
+
+int playScene::energyNow(const game::Entity& e) const { return energyNow(e, m->ServerNow()); }
+
+void playScene::fillEnergyRow(panel& p, const game::Entity& e) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Energy %d / %d", energyNow(e), e.MaxEnergy);
+    if (!p.noteBtn(line, colText, "Fill energy")) return;
+    command("admin_finish", finishFields(e.ID, "energy", 0), [weak = weak_from_this()](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (!r.OK) return s->sayBad(r.Sentence());
+        s->say("Energy filled.");
+    });
+}
+
+void playScene::grantSend(const std::string& resource, std::int64_t n) {
+    platform::json res = platform::json::object();
+    res[resource] = n;
+    command("admin_grant", {{"resources", res}}, [weak = weak_from_this(), resource, n](const game::Result& r) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (!r.OK) return s->sayBad(r.Sentence());
+        s->say("Added " + game::Num(n) + " " + resource + ".");
+        s->refreshMe();
+    });
+}
+
+void playScene::grantDialog(const std::string& resource) {
+    field in;
+    in.label = "Amount";
+    in.max = 9;
+    // The check sees the field's text each frame and on "Add"; the dialog is
+    // gone by the time the button's action runs, so the text is kept here.
+    auto typed = std::make_shared<std::string>();
+    auto check = [typed](const std::string& v) {
+        *typed = v;
+        return grantAmount(v) ? std::string() : std::string("Type a whole number, 1 or more.");
+    };
+    auto self = weak_from_this();
+    askText("Add " + resource,
+            {"Adds to your own store (the world limits the amount).", "Type an amount, or add a quick amount at once."},
+            std::move(in), check, "",
+            {{"Add",
+              [self, resource, typed] {
+                  auto s = self.lock();
+                  if (!s) return;
+                  if (auto n = grantAmount(*typed)) s->grantSend(resource, *n);
+              }},
+             {"Cancel", nullptr}});
+    dlg->hideCount = true;
+    dlg->quickStay = true;
+    for (std::int64_t n : {100, 500, 1000, 10000})
+        dlg->quick.push_back({"+" + game::Num(n), [self, resource, n] {
+                                  if (auto s = self.lock()) s->grantSend(resource, n);
+                              }});
+}
+
+}  // namespace desk

@@ -1,0 +1,208 @@
+// The player's feedback overlay: while a world takes reports, a bright button
+// in the map's corner opens a modal form whose report goes to the login server.
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <utf8proc.h>
+
+#include "core/game/http.hpp"
+#include "desk/play/admin.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/version.hpp"
+#include "platform/encode.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+namespace utf8 = platform::utf8;
+using namespace std::chrono_literals;
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* feedbackSystem = "windows";
+#elif defined(__APPLE__)
+constexpr const char* feedbackSystem = "darwin";
+#else
+constexpr const char* feedbackSystem = "linux";
+#endif
+#if defined(__aarch64__)
+constexpr const char* feedbackArch = "arm64";
+#else
+constexpr const char* feedbackArch = "amd64";
+#endif
+
+std::string trimmed(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string loginBase(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+}  // namespace
+
+std::string feedbackError(const platform::Error& e) {
+    if (const auto* ge = e.as<game::Error>(); ge && !ge->Message.empty()) {
+        const std::string& m = ge->Message;
+        std::size_t i = 0;
+        const char32_t first = utf8::next(m, i);
+        std::string out;
+        utf8::append(out, char32_t(utf8proc_toupper(utf8proc_int32_t(first))));
+        return out + m.substr(i);
+    }
+    return "The report could not be sent: " + e.text();
+}
+
+platform::json feedbackBody(const std::string& world, const std::string& kind, const std::string& text,
+                            const std::string& device) {
+    return {{"world", world}, {"kind", kind}, {"text", trimmed(text)}, {"device", device}};
+}
+
+std::string playScene::deviceText() const {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "Quorvane %s, %s %s, window %dx%d", ThisVersionName().c_str(), feedbackSystem,
+                  feedbackArch, int(g.w), int(g.h));
+    return buf;
+}
+
+rect playScene::feedbackButtonRect(const rect& mr) { return {mr.x + mr.w - 118, mr.y + mr.h - 38, 108, 30}; }
+
+void playScene::loadFeedbackConfig() {
+    const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback/config?world=" +
+                            platform::percentEncode(w.ID, platform::UrlPart::QueryValue);
+    std::weak_ptr<playScene> weak = weak_from_this();
+    spawn([weak, post = post, ctx = visit, url] {
+        auto answer = std::make_shared<platform::json>();
+        auto read = [answer](std::string_view text) -> platform::Status {
+            QV_TRY(auto doc, platform::parseJSON(text));
+            *answer = std::move(doc);
+            return {};
+        };
+        const bool ok = bool(game::Do(ctx.withTimeout(15s), "GET", url, "", nullptr, read));
+        if (!post) return;
+        post([weak, ok, answer] {
+            auto s = weak.lock();
+            if (!s || !ok) return;
+            // Anything but a plain true leaves the button away.
+            if (answer->is_object() && answer->contains("enabled") && (*answer)["enabled"].is_boolean())
+                s->fb.on = (*answer)["enabled"].get<bool>();
+        });
+    });
+}
+
+void playScene::sendFeedback() {
+    if (fb.busy) return;
+    fb.busy = true;
+    fb.status = "Sending...";
+    fb.bad = false;
+    platform::json body = feedbackBody(w.ID, fb.kind, fb.text.text, deviceText());
+    const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback";
+    std::weak_ptr<playScene> weak = weak_from_this();
+    spawn([weak, post = post, ctx = visit, url, tok = g.sess.Token, body = std::move(body)] {
+        auto st = game::Do(ctx.withTimeout(20s), "POST", url, tok, &body);
+        if (!post) return;
+        std::optional<platform::Error> err;
+        if (!st) err = st.error();
+        post([weak, err] {
+            auto s = weak.lock();
+            if (!s) return;
+            s->fb.busy = false;
+            if (err) {
+                s->fb.status = feedbackError(*err);
+                s->fb.bad = true;
+                return;
+            }
+            s->fb.open = false;
+            s->fb.kind.clear();
+            s->fb.text.text.clear();
+            s->fb.status.clear();
+            s->say("Thank you! Your report was sent.");
+        });
+    });
+}
+
+bool playScene::updateFeedback() {
+    if (!fb.open) return false;
+    auto& in = gfx::input();
+    if (in.justPressed(gfx::Key::Escape) && !fb.busy) {
+        fb.open = false;
+        return true;
+    }
+    fb.text.update();
+    return true;
+}
+
+void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
+    if (!fb.on) return;
+    if (!fb.open) {
+        const rect b = feedbackButtonRect(mr);
+        strokeRect(dst, b.x - 2, b.y - 2, b.w + 4, b.h + 4, 2, Color{255, 255, 255, 255});
+        if (buttonColored(dst, b, "Feedback", true, Color{217, 95, 14, 255}, Color{255, 130, 38, 255})) {
+            fb.open = true;
+            fb.status.clear();
+            fb.bad = false;
+            fb.text.focused = true;
+            fb.text.max = feedbackState::limit;
+        }
+        return;
+    }
+    fillRect(dst, 0, 0, game.w, game.h, Color{0, 0, 0, 184});
+    const double px = std::floor((game.w - 660) / 2), py = std::floor((game.h - 520) / 2), x = px + 24, cw = 612;
+    fillRect(dst, px, py, 660, 520, colPanel);
+    strokeRect(dst, px, py, 660, 520, 2, colGold);
+    drawText(dst, "Alpha test feedback", x, py + 18, 26, colGold);
+    double y = py + 62;
+    for (const auto& l : wrap("Thank you for helping to test Quorvane. First choose what you are sending: a BUG if "
+                              "something is broken or does not work as it should, or FEEDBACK for an idea, an "
+                              "opinion or something you would like changed.",
+                              14, cw)) {
+        drawText(dst, l, x, y, 14, colText);
+        y += 19;
+    }
+    y += 4;
+    for (const auto& l : wrap("Then describe it in your own words: what you were doing, what you expected, and what "
+                              "happened instead. The more exactly, the easier it is to find and fix.",
+                              14, cw)) {
+        drawText(dst, l, x, y, 14, colDim);
+        y += 19;
+    }
+    y += 10;
+    const struct {
+        const char* label;
+        const char* kind;
+        double dx;
+    } kinds[] = {{"Bug", "bug", 0}, {"Feedback", "feedback", 160}};
+    for (const auto& k : kinds) {
+        const rect b{x + k.dx, y, 150, 36};
+        if (button(dst, b, k.label, !fb.busy)) fb.kind = k.kind;
+        if (fb.kind == k.kind) strokeRect(dst, b.x, b.y, b.w, b.h, 3, colGold);
+    }
+    y += 50;
+    const rect area{x, y, cw, 150};
+    if (clicked(area)) fb.text.focused = true;
+    fb.text.draw(dst, area, (game.frame / 30) % 2 == 0);
+    char count[32];
+    std::snprintf(count, sizeof count, "%d / %d", int(utf8::count(fb.text.text)), feedbackState::limit);
+    drawText(dst, count, x + cw - textWidth("0000 / 0000", 12), y + 154, 12, colDim);
+    drawText(dst,
+             fit("Sent with it automatically: your name (" + g.sess.Username + ") and your device (" + deviceText() +
+                     ").",
+                 12, cw),
+             x, y + 172, 12, colDim);
+    const bool ready = !fb.kind.empty() && !trimmed(fb.text.text).empty();
+    if (button(dst, {x, py + 464, 150, 38}, "Send", ready && !fb.busy)) sendFeedback();
+    if (button(dst, {px + 190, py + 464, 120, 38}, "Cancel", !fb.busy)) fb.open = false;
+    if (!fb.status.empty())
+        drawText(dst, fit(fb.status, 14, 320), px + 330, py + 474, 14, fb.bad ? colBad : colGood);
+    else if (!ready)
+        drawText(dst, "Choose Bug or Feedback, then write something.", px + 330, py + 474, 13, colDim);
+}
+
+}  // namespace desk

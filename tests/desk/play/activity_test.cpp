@@ -1,0 +1,203 @@
+// The recent-activity page: who reads a log as staff, the page's life (opened
+// by its button, closed when it stops being drawn or the selection moves on),
+// its refresh, answers that come too late, and the lines' local times.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "core/auth/account.hpp"
+#include "desk/play/admin.hpp"
+#include "desk/play/panel.hpp"
+#include "play_rig.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ActivityRules, StaffReadersAreTwoFactorSuperAdminsOrThisWorldsAdministrators) {
+    struct Case {
+        const char* name;
+        bool signedIn, twoFactor, super;
+        const char* world;  // the world a role level is filed under, "" for none
+        std::int64_t level;
+        bool staff;
+    };
+    const Case cases[] = {
+        {"nobody signed in", false, true, true, "", 0, false},
+        {"a player", true, true, false, "", 0, false},
+        {"a super admin", true, true, true, "", 0, true},
+        {"a super admin without two-factor", true, false, true, "", 0, false},
+        {"this world's administrator", true, true, false, "w1", 2, true},
+        {"its administrator without two-factor", true, false, false, "w1", 2, false},
+        {"a moderator of this world", true, true, false, "w1", 1, false},
+        {"another world's administrator", true, true, false, "w2", 2, false},
+    };
+    for (const auto& c : cases) {
+        auth::Account a;
+        a.TwoFactor = c.twoFactor;
+        a.Roles.SuperAdmin = c.super;
+        if (*c.world) a.Roles.Worlds[c.world] = c.level;
+        EXPECT_EQ(desk::staffReaderOf(c.signedIn ? &a : nullptr, "w1"), c.staff) << c.name;
+    }
+}
+
+// Sets the computer's zone for one test.
+class activityZone {
+public:
+    explicit activityZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) saved = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~activityZone() {
+        if (saved) setenv("TZ", saved->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
+TEST(ActivityRules, LineTimesAreTheComputersLocalTimeOfDay) {
+    activityZone zone("QVT-2");  // two hours east of UTC, no summer time
+    // 2023-11-14 11:05:09.750 UTC
+    const std::int64_t at = (1'699'920'000LL + 11 * 3600 + 5 * 60 + 9) * 1000 + 750;
+    EXPECT_EQ(desk::activityClock(at), "13:05:09");
+    EXPECT_EQ(desk::activityClock(at - 13 * 3600 * 1000LL), "00:05:09");
+    activityZone west("QVW+5");
+    EXPECT_EQ(desk::activityClock(at), "06:05:09");
+}
+
+class ActivityPage : public playtest::Play {
+protected:
+    // Enters the village with acc signed in, waits for the map and the rule book.
+    void enterAs(std::shared_ptr<auth::Account> acc) {
+        g->me = std::move(acc);
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->m->Get(100); }));
+    }
+    std::optional<game::Entity> neighbours() {
+        for (const auto& e : fake::villageJSON())
+            if (e["owner"] == 8 && e["class"] == "building") return ps->m->Get(e["id"].get<std::int64_t>());
+        return std::nullopt;
+    }
+    // Runs the frame loop's updates (never the drawing) until the page's request came back.
+    bool answered() {
+        return qvtest::until([&] { return !ps->act.busy; }, std::chrono::seconds(20), [&] { (void)g->Update(); });
+    }
+};
+
+std::shared_ptr<auth::Account> activityAccount(bool super, bool twoFactor) {
+    auto a = std::make_shared<auth::Account>();
+    a->Roles.SuperAdmin = super;
+    a->TwoFactor = twoFactor;
+    return a;
+}
+
+TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
+    enterAs(activityAccount(false, true));
+    auto other = neighbours();
+    ASSERT_TRUE(other);
+    const game::Entity own = *ps->m->Get(100);
+    game::Entity tree;
+    tree.Class = "nature";
+    tree.Owner = 0;
+    EXPECT_TRUE(ps->canReadActivity(own));
+    EXPECT_FALSE(ps->canReadActivity(*other));
+    EXPECT_FALSE(ps->canReadActivity(tree));
+    g->me = activityAccount(true, false);
+    EXPECT_FALSE(ps->canReadActivity(*other));
+    g->me = activityAccount(true, true);
+    EXPECT_TRUE(ps->canReadActivity(*other));
+    EXPECT_FALSE(ps->canReadActivity(tree));
+}
+
+TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
+    enterAs(activityAccount(false, false));
+    ps->sel = 100;
+    ps->selCell.ok = false;
+    tick();
+    ps->act.open = 100;
+    ps->act.frame = g->frame;
+    ASSERT_TRUE(until([&] { return ps->act.view.has_value(); }));
+    ASSERT_EQ(ps->act.view->Lines.size(), 2u);
+    EXPECT_EQ(ps->act.view->Lines[0].Text, "Stocks collected.");
+    EXPECT_EQ(ps->act.view->Lines[1].Text, "Founded.");
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(sent("activity"), 1u);
+    clock.advance(11s);
+    ASSERT_TRUE(until([&] { return sent("activity") == 2; }));
+    // Selecting something else closes the page.
+    ps->sel = 101;
+    tick();
+    EXPECT_EQ(ps->act.open, 0);
+}
+
+TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
+    enterAs(activityAccount(false, false));
+    desk::Image img(310, 720);
+    const game::Entity castle = *ps->m->Get(100);
+    auto me = ps->player();
+    auto draw = [&](std::uint64_t frame) {
+        g->frame = frame;
+        desk::panel p{.s = *ps, .dst = desk::clipView(img), .clip = {0, 0, 310, 720}, .x = 14, .w = 282, .y = 60,
+                      .me = me.get()};
+        return ps->activityPage(p, castle);
+    };
+    ps->act.open = 100;
+    ps->act.frame = 1000;
+    EXPECT_TRUE(draw(1000));
+    EXPECT_TRUE(draw(1003));
+    EXPECT_TRUE(draw(1006));
+    EXPECT_FALSE(draw(1010));
+    EXPECT_EQ(ps->act.open, 0);
+    // A page for another entity counts as left too.
+    ps->act.open = 101;
+    ps->act.frame = 1010;
+    EXPECT_FALSE(draw(1010));
+    EXPECT_EQ(ps->act.open, 0);
+}
+
+TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
+    enterAs(activityAccount(false, false));
+    // The page moved to another entity while the castle's answer was on its way.
+    ps->act.open = 100;
+    ps->readActivity(100);
+    ps->act.open = 101;
+    ASSERT_TRUE(answered());
+    EXPECT_FALSE(ps->act.view);
+    EXPECT_TRUE(ps->act.err.empty());
+    // Left where it was, the same answer fills the page.
+    ps->act = {};
+    ps->act.open = 100;
+    ps->readActivity(100);
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(ps->act.view);
+    EXPECT_EQ(ps->act.view->Entity, 100);
+}
+
+TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
+    // Staff to the client, a stranger to the world: the world's refusal shows.
+    enterAs(activityAccount(true, true));
+    auto other = neighbours();
+    ASSERT_TRUE(other);
+    ps->act.open = other->ID;
+    ps->readActivity(other->ID);
+    ASSERT_TRUE(answered());
+    EXPECT_FALSE(ps->act.view);
+    EXPECT_EQ(ps->act.err, "That log is not yours to read.");
+    // Known to the world as a super admin, the same reader gets the log.
+    world->superAdmins([](const std::string& t) { return t == "tok"; });
+    ps->act.open = other->ID;
+    ps->readActivity(other->ID);
+    ASSERT_TRUE(answered());
+    EXPECT_TRUE(ps->act.err.empty());
+    EXPECT_TRUE(ps->act.view);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The player feedback overlay: the login server's switch decides whether the
+// button shows, the overlay sends the report the login server expects, keeps
+// a running send from being closed, holds reports to 3,500 characters, and
+// words a failure for the player. Screenshots when QV_SHOT_DIR is set.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "core/auth/account.hpp"
+#include "core/game/http.hpp"
+#include "desk/play/admin.hpp"
+#include "fake/world_admin.hpp"
+#include "platform/gfx/image.hpp"
+#include "platform/utf8.hpp"
+#include "play_rig.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+TEST(FeedbackWording, TheLoginServersMessageOrTheErrorsOwnText) {
+    struct Case {
+        const char* name;
+        platform::Error err;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a refusal with a message",
+         platform::Error::of<game::Error>(403, "closed", "this world takes no reports now"),
+         "This world takes no reports now"},
+        {"a message starting with a non-ASCII letter",
+         platform::Error::wrap("posting", platform::Error::of<game::Error>(429, "quota", "über quota")), "Über quota"},
+        {"a refusal without a message", platform::Error::of<game::Error>(500, "", ""),
+         "The report could not be sent: HTTP 500"},
+        {"no answer at all", platform::Error::make("connection refused"),
+         "The report could not be sent: connection refused"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desk::feedbackError(c.err), c.want) << c.name;
+}
+
+class FeedbackOverlay : public playtest::Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        fake::feedbackRoutes(login, store);
+        ASSERT_TRUE(login.start());
+        // The sign-in's address may end in "/".
+        g->sess.LoginURL = login.url() + "/";
+        g->sess.Username = "Tester";
+    }
+    void TearDown() override {
+        Play::TearDown();
+        login.stop();
+    }
+    // Enters the world and waits for the switch's answer to reach the frame loop.
+    void enterWorld(const std::string& id) {
+        if (ps) ps->close();
+        w.ID = id;
+        const std::size_t before = login.requests("/api/feedback/config").size();
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && login.requests("/api/feedback/config").size() > before; }));
+        // The answer is posted after the server has written it: a few more frames bring it in.
+        for (int i = 0; i < 30 && !ps->fb.on; ++i) {
+            tick();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    void shot(const std::string& name) {
+        const char* dir = std::getenv("QV_SHOT_DIR");
+        if (!dir) return;
+        ASSERT_TRUE(platform::gfx::savePNG(screen, std::string(dir) + "/" + name, true));
+    }
+    desk::rect buttonRect() { return desk::playScene::feedbackButtonRect(ps->mapRect(*g)); }
+    void openOverlay() {
+        const desk::rect b = buttonRect();
+        clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        ASSERT_TRUE(ps->fb.open);
+    }
+
+    fake::Server login;
+    std::shared_ptr<fake::FeedbackStore> store = std::make_shared<fake::FeedbackStore>();
+};
+
+TEST_F(FeedbackOverlay, TheButtonShowsOnlyWhereTheLoginServerSaysTheWorldTakesReports) {
+    store->enable("w 1&x", true);
+    store->enable("w2", false);
+    enterWorld("w 1&x");
+    EXPECT_TRUE(ps->fb.on);
+    const auto asked = login.requests("/api/feedback/config").back();
+    EXPECT_EQ(asked.target, "/api/feedback/config?world=w+1%26x");
+    EXPECT_FALSE(asked.has("Authorization"));
+    enterWorld("w2");
+    EXPECT_FALSE(ps->fb.on);
+    // A failed switch hides the button for the visit.
+    login.reply("GET", "/api/feedback/config", fake::Reply::json(500, {{"error", "down"}}));
+    enterWorld("w 1&x");
+    EXPECT_FALSE(ps->fb.on);
+    // Without the switch a click where the button would be opens nothing.
+    const desk::rect b = buttonRect();
+    clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+    EXPECT_FALSE(ps->fb.open);
+}
+
+TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
+    store->enable("w1", true);
+    enterWorld("w1");
+    ASSERT_TRUE(ps->fb.on);
+    tick();
+    shot("feedback-button.png");
+    openOverlay();
+    EXPECT_EQ(ps->fb.text.max, 3500);
+    tick();
+    shot("feedback-empty.png");
+    // A report of blanks cannot be sent.
+    ps->fb.kind = "bug";
+    ps->fb.text.text = "   \n ";
+    const double px = std::floor((g->w - 660) / 2), py = std::floor((g->h - 520) / 2);
+    clickAt(int(px + 24 + 75), int(py + 464 + 19));
+    EXPECT_FALSE(ps->fb.busy);
+    EXPECT_TRUE(store->reports().empty());
+    ps->fb.text.text = "  The bridge at 12,8 cannot be crossed.\n ";
+    tick();
+    shot("feedback-ready.png");
+    clickAt(int(px + 24 + 75), int(py + 464 + 19));
+    ASSERT_TRUE(until([&] { return ps->toast.text == "Thank you! Your report was sent."; }));
+    EXPECT_FALSE(ps->fb.open);
+    EXPECT_TRUE(ps->fb.kind.empty());
+    EXPECT_TRUE(ps->fb.text.text.empty());
+    const auto reports = store->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    const json want = {{"world", "w1"},
+                       {"kind", "bug"},
+                       {"text", "The bridge at 12,8 cannot be crossed."},
+                       {"device", ps->deviceText()},
+                       {"token", "tok"}};
+    EXPECT_EQ(reports[0], want);
+    EXPECT_TRUE(ps->deviceText().starts_with("Quorvane ")) << ps->deviceText();
+    EXPECT_TRUE(ps->deviceText().ends_with(", window 1280x720")) << ps->deviceText();
+}
+
+TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
+    store->enable("w1", true);
+    enterWorld("w1");
+    ASSERT_TRUE(ps->fb.on);
+    openOverlay();
+    auto& in = platform::gfx::input();
+    // Escape during a send goes nowhere.
+    ps->fb.busy = true;
+    in.press(platform::gfx::Key::Escape);
+    tick();
+    in.release(platform::gfx::Key::Escape);
+    tick();
+    EXPECT_TRUE(ps->fb.open);
+    ps->fb.busy = false;
+    // A refusal shows the login server's words and keeps kind and text.
+    store->refuse(403, "this world takes no reports now");
+    ps->fb.kind = "feedback";
+    ps->fb.text.text = "More music, please.";
+    ps->sendFeedback();
+    EXPECT_EQ(ps->fb.status, "Sending...");
+    ASSERT_TRUE(until([&] { return !ps->fb.busy; }));
+    EXPECT_TRUE(ps->fb.open);
+    EXPECT_TRUE(ps->fb.bad);
+    EXPECT_EQ(ps->fb.status, "This world takes no reports now");
+    EXPECT_EQ(ps->fb.text.text, "More music, please.");
+    tick();
+    shot("feedback-refused.png");
+    // Escape closes it once nothing runs; reopening shows the same report with no status.
+    in.press(platform::gfx::Key::Escape);
+    tick();
+    in.release(platform::gfx::Key::Escape);
+    tick();
+    EXPECT_FALSE(ps->fb.open);
+    openOverlay();
+    EXPECT_EQ(ps->fb.kind, "feedback");
+    EXPECT_EQ(ps->fb.text.text, "More music, please.");
+    EXPECT_TRUE(ps->fb.status.empty());
+}
+
+TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
+    store->enable("w1", true);
+    enterWorld("w1");
+    ASSERT_TRUE(ps->fb.on);
+    openOverlay();
+    std::string text;
+    for (int i = 0; i < 3499; ++i) text += "é";
+    ps->fb.text.text = text;
+    auto& in = platform::gfx::input();
+    in.typed = U"abc";
+    tick();
+    EXPECT_EQ(platform::utf8::count(ps->fb.text.text), 3500u);
+    // Only the first typed character fitted.
+    EXPECT_NE(ps->fb.text.text.find('a'), std::string::npos);
+    EXPECT_EQ(ps->fb.text.text.find('b'), std::string::npos);
+    // Typing reached the overlay alone: the map did not move or select.
+    EXPECT_EQ(ps->sel, 0);
+}
+
+}  // namespace
