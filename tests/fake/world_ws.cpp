@@ -6,6 +6,7 @@
 #include "fake/util.hpp"
 #include "fake/world_minimap.hpp"
 #include "fake/world_works.hpp"
+#include "fake/world_settlers.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -166,6 +167,14 @@ struct Play final : PlayState {
         seed();
         const json cat = catalog(), book = rules();
         return worksOrder(works, {ents, me, nextEntity, cat, book}, m, nowMs());
+    }
+    // Demolitions, settlers and terrain (world_settlers.cpp).
+    Settling settling;
+    std::optional<std::vector<json>> settlingOrders(const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        const json cat = catalog(), book = rules();
+        return settlingOrder(settling, works, {ents, me, nextEntity, cat, book}, m, nowMs());
     }
     // Call with mu held.
     void seed() {
@@ -336,6 +345,10 @@ struct Play final : PlayState {
             return c.send(minimapResult(m, worldNow(), meNow(), catalog(), seen).dump());
         }
         if (auto out = worksOrders(m)) {
+            for (const auto& f : *out) c.send(f.dump());
+            return;
+        }
+        if (auto out = settlingOrders(m)) {
             for (const auto& f : *out) c.send(f.dump());
             return;
         }
