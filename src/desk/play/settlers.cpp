@@ -44,7 +44,8 @@ void playScene::confirmSettlerZone(const game::Entity& castle, const game::Settl
                   "Zone %d is very far away from the zones where you have castles (more than one zone from all of "
                   "them). Do you want to send the settler there anyway?",
                   zone.Number);
-    ask("Very far away", wrap(buf, 15, 500),
+    // Wrapped to the dialog's own text width, so no line runs past its edge.
+    ask("Very far away", wrap(buf, 15, 400),
         {{"Send it there",
           [self = weak_from_this(), castle, n = zone.Number] {
               if (auto s = self.lock()) s->sendSettler(castle, n, true);

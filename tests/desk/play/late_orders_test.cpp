@@ -154,6 +154,48 @@ TEST_F(LateOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     EXPECT_FALSE(ps->smap);
 }
 
+TEST_F(LateOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
+    enterVillage();
+    const auto castle = owned(2).at(0);
+    auto zone = [](int n, bool eligible) {
+        game::SettlerZone z;
+        z.Number = n;
+        z.Eligible = eligible;
+        return z;
+    };
+    struct Case {
+        const char* name;
+        int castles, limit;
+        std::vector<game::SettlerZone> zones;
+        const char* warning;  // "" when the map opens
+    };
+    const Case cases[] = {
+        {"at the castle limit", 5, 5, {zone(1, true)}, "You hold 5 castles, as many as you may."},
+        {"limit 0 is no limit", 9, 0, {zone(1, true)}, ""},
+        {"no eligible zone", 1, 5, {zone(1, false), zone(2, false)}, "No zone can take a settler of yours right now."},
+        {"one eligible zone", 1, 5, {zone(1, false), zone(2, true)}, ""},
+    };
+    for (const auto& c : cases) {
+        ps->smap.reset();
+        ps->toast = {};
+        game::SettlerZones z;
+        z.Castles = c.castles;
+        z.Limit = c.limit;
+        z.Zones = c.zones;
+        ps->askSettlerZone(castle, z);
+        EXPECT_EQ(ps->smap.has_value(), std::string(c.warning).empty()) << c.name;
+        EXPECT_EQ(ps->toast.text, c.warning) << c.name;
+        if (*c.warning) EXPECT_TRUE(ps->toast.bad) << c.name;
+    }
+    // A map with nothing chosen cannot send; Escape closes it without leaving the world.
+    ASSERT_TRUE(ps->smap);
+    EXPECT_EQ(ps->smap->sel, -1);
+    gfx::input().press(gfx::Key::Escape);
+    tick();
+    EXPECT_FALSE(ps->smap);
+    EXPECT_TRUE(ps == g->scene);
+}
+
 TEST_F(LateOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     lateShift shift(0);
     enterVillage();
