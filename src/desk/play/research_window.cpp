@@ -186,6 +186,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     const rect prevR{cb.x - 40, r.y + 10, 34, 32}, nextR{cb.x + cb.w + 6, r.y + 10, 34, 32};
     const rect menuR = techMenuRect(n, r, cb);
     const click menuClick = pendingClick;
+    const bool menuWasOpen = techMenu;
     if (techMenu) pendingClick.ok = false;
     std::vector<rect> held{closeR, cb};
     if (n > 1) {
@@ -195,7 +196,9 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     techWin.drag(techDefRect(gm), bounds, r, 52, held);
     auto finish = [&] {
         if (techMenu) {
+            // The click that opened the menu this frame is not one for the menu.
             pendingClick = menuClick;
+            if (!menuWasOpen) pendingClick.ok = false;
             drawTechMenu(dst, *me, menuR);
         }
         techWin.grip(clipView(dst), bounds, r, 500, 500);

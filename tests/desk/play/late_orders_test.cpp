@@ -185,7 +185,9 @@ TEST_F(LateOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         ps->askSettlerZone(castle, z);
         EXPECT_EQ(ps->smap.has_value(), std::string(c.warning).empty()) << c.name;
         EXPECT_EQ(ps->toast.text, c.warning) << c.name;
-        if (*c.warning) EXPECT_TRUE(ps->toast.bad) << c.name;
+        if (*c.warning) {
+            EXPECT_TRUE(ps->toast.bad) << c.name;
+        }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
     ASSERT_TRUE(ps->smap);
@@ -258,6 +260,98 @@ TEST_F(LateOrders, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     tick();
     EXPECT_FALSE(ps->techOpen);
     EXPECT_TRUE(ps == g->scene) << "Escape closed the window and did not leave the world";
+}
+
+TEST_F(LateOrders, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
+    lateShift shift(0);
+    enterVillage();
+    std::optional<game::Entity> armory;
+    ps->m->Each([&](const game::Entity& e) {
+        if (e.Type == 9 && e.Owner == 7) armory = e;
+    });
+    ASSERT_TRUE(armory);
+    bool started = false;
+    ps->command("research", {{"entity", armory->ID}, {"type", 2}}, [&](const game::Result& r) { started = r.OK; });
+    ASSERT_TRUE(until([&] { return started; })) << ps->toast.text;
+    ps->refreshMe();
+    ASSERT_TRUE(until([&] {
+        auto p = ps->player();
+        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() && ps->m->Get(armory->ID)->Research == 2;
+    }));
+    auto me = ps->player();
+    const auto at = castleTechsAt(*me, me->Castles[0]);
+    EXPECT_EQ(techStateOf(at, *ps->cat->TechByID(2)), techInProgress);
+    const int left = ps->techTimeLeft(*me, me->Castles[0], 2);
+    EXPECT_GT(left, 590);
+    EXPECT_LE(left, 600);
+    EXPECT_EQ(ps->techTimeLeft(*me, {40, 40, 1}, 2), 0) << "no armory of that castle";
+    EXPECT_EQ(ps->techTimeLeft(*me, me->Castles[0], 12), 0) << "not being researched";
+
+    ps->techOpen = true;
+    ps->techSel = 2;
+    tick();
+    shoot("research_window_progress.png");
+}
+
+TEST_F(LateOrders, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElsewhere) {
+    enterVillage();
+    // A record with three castles (the first is the village's).
+    auto many = std::make_shared<game::Player>(*ps->player());
+    many->Castles.push_back({30, 30, 1});
+    many->Castles.push_back({50, 50, 2});
+    auto hold = [&] {
+        std::lock_guard l(ps->mu);
+        ps->me = many;
+    };
+    hold();
+    ps->techOpen = true;
+    ps->techCastle = 7;  // beyond the list: clamped to the last castle
+    ps->techScroll = 40;
+    tick();
+    EXPECT_EQ(ps->techCastle, 2);
+    const rect r = ps->techPanelRect(*g);
+    // The castle button's centre is fixed by the window; a click there opens the menu.
+    const double cbx = r.x + 135 + (r.w - 255) / 2;
+    hold();
+    clickAt(int(cbx), int(r.y + 20));
+    ASSERT_TRUE(ps->techMenu);
+    tick();
+    shoot("research_castle_menu.png");
+    // A click elsewhere in the window only closes the menu.
+    hold();
+    clickAt(int(r.x + 60), int(r.y + 62 + 28 + 10));
+    EXPECT_FALSE(ps->techMenu);
+    EXPECT_EQ(ps->techSel, 0) << "the click did not reach the list";
+    // A row of the menu switches the castle and puts the list back to its top.
+    hold();
+    clickAt(int(cbx), int(r.y + 20));
+    ASSERT_TRUE(ps->techMenu);
+    hold();
+    clickAt(int(cbx), int(r.y + 10 + 32 + 4 + 4 + 28 * 1 + 10));
+    EXPECT_FALSE(ps->techMenu);
+    EXPECT_EQ(ps->techCastle, 1);
+    EXPECT_EQ(ps->techScroll, 0);
+}
+
+TEST_F(LateOrders, AResearchWindowWithoutCastlesSaysSo) {
+    enterVillage();
+    auto none = std::make_shared<game::Player>(*ps->player());
+    none->Castles.clear();
+    {
+        std::lock_guard l(ps->mu);
+        ps->me = none;
+    }
+    ps->techOpen = true;
+    tick();
+    shoot("research_no_castles.png");
+    const rect r = ps->techPanelRect(*g);
+    // Close is there and works.
+    {
+        std::lock_guard l(ps->mu);
+        ps->me = none;
+    }
+    clickAt(int(r.x + r.w - 100), int(r.y + 20));
+    EXPECT_FALSE(ps->techOpen);
 }
 
 }  // namespace
