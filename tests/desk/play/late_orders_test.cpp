@@ -121,6 +121,16 @@ TEST_F(LateOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ps->command("train_settler", {{"entity", castle.ID}}, [&](const game::Result& r) { trained = r.OK; });
     ASSERT_TRUE(until([&] { return trained; }));
     shift.to(3'601'000);
+    // The castle's panel offers the waiting settler.
+    ps->sel = castle.ID;
+    ps->selCell.ok = false;
+    ASSERT_TRUE(until([&] {
+        auto q = ps->knownQueue(castle.ID);
+        return q && q->ReadySettlers == 1;
+    }));
+    tick();
+    shoot("settler_ready.png");
+    ps->sel = 0;
 
     ps->chooseSettlerZone(castle);
     ASSERT_TRUE(until([&] { return ps->smap.has_value(); })) << ps->toast.text;
