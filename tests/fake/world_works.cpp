@@ -434,7 +434,13 @@ json villageTechsJSON() {
     return {tech(500, "Military science", {{"gold", 100}}, 600, json::array(), 1, "Trains spearmen."),
             tech(501, "Tactics", {{"gold", 200}, {"iron", 50}}, 1200, {500}, 2, "Trains bladedancers."),
             tech(502, "Masonry", {{"wood", 150}, {"gold", 50}}, 900, {0}, 1, "Buildings may rise to level 3."),
-            tech(503, "Forestry", {{"wood", 100}}, 300, json::array(), 1, "")};
+            tech(503, "Forestry", {{"wood", 100}}, 300, json::array(), 1, ""),
+            // The research window's groups: a resource tech, a house tech and the terrain chain.
+            tech(2, "Deep shafts", {{"wood", 120}, {"gold", 80}}, 600, json::array(), 1, "Mines hold more workers."),
+            tech(12, "Granaries", {{"wood", 200}}, 900, {2}, 1, "Barns keep more food."),
+            tech(31, "Woodcraft", {{"gold", 150}}, 300, json::array(), 1, "Trees in the castle's area can be cleared."),
+            tech(32, "Lake digging", {{"gold", 200}, {"wood", 100}}, 600, {31}, 1, "Lake tiles can be dug."),
+            tech(33, "Joined waters", {{"gold", 300}}, 900, {32}, 2, "Dug tiles may touch other water.")};
 }
 
 json villageUpgradesJSON() {

@@ -8,6 +8,7 @@
 #include "fake/util.hpp"
 #include "fake/world_minimap.hpp"
 #include "fake/world_works.hpp"
+#include "fake/world_settlers.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -179,6 +180,14 @@ struct Play final : PlayState {
         seed();
         const json cat = catalog(), book = rules();
         return worksOrder(works, {ents, me, nextEntity, cat, book}, m, nowMs());
+    }
+    // Demolitions, settlers and terrain (world_settlers.cpp).
+    Settling settling;
+    std::optional<std::vector<json>> settlingOrders(const json& m) {
+        std::lock_guard l(mu);
+        seed();
+        const json cat = catalog(), book = rules();
+        return settlingOrder(settling, works, {ents, me, nextEntity, cat, book}, m, nowMs());
     }
     // Call with mu held.
     void seed() {
@@ -404,6 +413,10 @@ struct Play final : PlayState {
         }
         if (auto frames = army(m)) {
             for (const auto& f : *frames) c.send(f.dump());
+            return;
+        }
+        if (auto out = settlingOrders(m)) {
+            for (const auto& f : *out) c.send(f.dump());
             return;
         }
         json res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}};

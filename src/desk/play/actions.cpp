@@ -76,7 +76,7 @@ void playScene::cellActions(panel& p, int x, int y) {
         p.note("You can build only inside the green outline around one of your castles.", colDim);
         return;
     }
-    // Terrain work on the cell comes first once it exists.
+    terrainCellActions(p, x, y);
     p.heading("Build here");
     const std::string buildTime = fmtDur(cat->Book.Economy.BuildSeconds);
     for (const auto& o : cat->Buildable(p.me->Race)) {
@@ -109,10 +109,7 @@ void playScene::cellActions(panel& p, int x, int y) {
 }
 
 void playScene::entityActions(panel& p, const game::Entity& e) {
-    if (e.Class == "nature" && inMyTerritory(p.me, e.X, e.Y)) {
-        // Clearing and digging come with the terrain orders.
-        return;
-    }
+    if (e.Class == "nature" && inMyTerritory(p.me, e.X, e.Y)) return natureActions(p, e);
     const game::CatObject* o = cat->Object(e.Type);
     if (!o || e.Class == "nature" || e.Class == "reservation") return;
     if (activityPage(p, e)) return;
@@ -124,7 +121,10 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
             p.note("Right-click a free cell to send this unit there.", colDim);
             p.note("Right-click an enemy unit or building to attack it.", colDim);
         }
-        if (e.Class == "building") buildingActions(p, e, *o);
+        if (e.Class == "building") {
+            buildingActions(p, e, *o);
+            demolishAction(p, e, o);
+        }
     } else {
         p.heading("Not yours");
         p.note("With one of your units selected, right-click this to attack it.", colDim);

@@ -70,6 +70,8 @@ void playScene::draw(Game& game, Image& dst) {
     if (!wm.open) drawVisionToggle(dst);
     drawTopBar(game, dst);
     drawSide(game, dst);
+    drawTechScreen(game, dst);
+    drawSettlerMap(game, dst);
     if (socHit) pendingClick = socClick;
     drawSocial(game, dst);
     if (socHit) pendingClick.ok = false;

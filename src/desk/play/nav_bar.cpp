@@ -197,8 +197,7 @@ void playScene::drawNavButtons(Image& dst) {
     if (button(dst, rb, rb.w < 80 ? "Tech" : "Research", true)) {
         castleMenu = false;
         navOpen = false;
-        // The research window comes with its own work; until then the button says so.
-        sayBad("The research window is not part of this version yet.");
+        toggleTech(g);
     }
 
     const rect cb = castlesButton();

@@ -35,6 +35,8 @@
 #include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
 #include "desk/play/queues.hpp"
+#include "desk/play/settlers.hpp"
+#include "desk/play/terrain_orders.hpp"
 #include "desk/social/rest.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/rich.hpp"
@@ -147,6 +149,13 @@ public:
     // The research window (drawn elsewhere): open flag and its floating box.
     bool techOpen = false;
     winBox techWin;
+    // Its castle (an index into the player's castles), chosen tech, castle menu and list scroll.
+    int techCastle = 0, techSel = 0, techMenuScroll = 0, techScroll = 0;
+    bool techMenu = false;
+    // The open settler zone map, if any.
+    std::optional<settlerMap> smap;
+    // Terrain answers by castle cell, made on first use.
+    std::map<std::pair<int, int>, terrainState> terrain;
 
     // Troop markers (markers.cpp): answers by marker id, requests in flight,
     // and the threats of the last scan.
@@ -262,8 +271,8 @@ public:
     bool updateWelcome() { return false; }
     bool navUpdate();
     bool updateFeedback();
-    bool updateTechScreen() { return false; }
-    bool updateSettlerMap() { return false; }
+    bool updateTechScreen();
+    bool updateSettlerMap();
     bool navCovers(int x, int y) const;
 
     // The social window (social/social_window.cpp).
@@ -534,6 +543,42 @@ public:
                   std::vector<dialogButton> buttons);
     std::string objName(const game::Entity& e) const;
     void showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r);
+
+    // The research window (research_window.cpp).
+    rect techDefRect(const Game& g) const;
+    void drawTechScreen(Game& g, Image& dst);
+    int techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const;
+    void drawTechLegend(Image& dst, double x, double y, double w);
+    double drawCostIcons(Image& dst, const game::Resources& cost, Color c, double x, double y, double w, double size);
+    rect techMenuRect(int n, const rect& r, const rect& castleButton) const;
+    void drawTechMenu(Image& dst, const game::Player& me, const rect& menu);
+    void toggleTech(const Game& g);
+
+    // Demolition (demolish.cpp).
+    void demolishAction(panel& p, const game::Entity& e, const game::CatObject* o);
+    void askDemolish(const game::Entity& e, const std::string& name);
+    void demolish(const game::Entity& e, const std::string& name);
+
+    // Settlers and their zone map (settlers.cpp, settler_map.cpp).
+    void sendSettlerActions(panel& p, const game::Entity& castle, int ready);
+    void chooseSettlerZone(const game::Entity& castle);
+    void askSettlerZone(const game::Entity& castle, game::SettlerZones z);
+    void openSettlerMap(const game::Entity& castle, game::SettlerZones z);
+    void confirmSettlerZone(const game::Entity& castle, const game::SettlerZone& zone);
+    void sendSettler(const game::Entity& castle, int zone, bool confirmFar);
+    rect settlerMapRect(const Game& g) const;
+    void drawSettlerMap(Game& g, Image& dst);
+
+    // Terrain orders (terrain_orders.cpp).
+    terrainState* terrainOf(const game::Player& me, int x, int y);
+    void terrainAge(int x, int y);
+    void terrainOrder(const std::string& op, int x, int y, const std::string& done);
+    void confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op, int x,
+                        int y, std::string done);
+    void natureActions(panel& p, const game::Entity& e);
+    void terrainCellActions(panel& p, int x, int y);
+    std::pair<std::string, std::string> waterText(std::string name, std::string description,
+                                                  const game::Entity& e) const;
 };
 
 // The radius in cells, along both world axes, of the isometric cells that cover mr at a zoom.

@@ -79,6 +79,8 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         std::string name = !obj.Name.empty() ? obj.Name : "Object " + std::to_string(e.Type);
         std::string description = obj.Description;
         if (e.Class == "building" && !e.DisplayName().empty()) name = e.DisplayName();
+        if (e.Class == "nature" && e.Type == game::NatureWater)
+            std::tie(name, description) = waterText(std::move(name), std::move(description), e);
         drawText(dst, fit(name, 20, 146), x + 110, 64, 20, colGold);
         std::string kindLine = capitalised(obj.Kind);
         if (!obj.Role.empty()) {

@@ -63,6 +63,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
 void playScene::castleActions(panel& p, const game::Entity& e) {
     nameActions(p, e);
     queueActions(p, e);
+    if (const auto* q = knownQueue(e.ID)) sendSettlerActions(p, e, q->ReadySettlers);
     p.heading("Train workers");
     for (int k = 1; k <= 4; ++k) {
         const auto& kind = game::Workers[std::size_t(k - 1)];

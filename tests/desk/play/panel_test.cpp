@@ -254,12 +254,14 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     ASSERT_TRUE(ps->selCell.ok);
     EXPECT_EQ(ps->selCell.x, 11);
     EXPECT_EQ(ps->selCell.y, 11);
+    // The castle's terrain answer puts its section (heading, note, one button) above the build list.
+    ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
     tick();
     shoot("panel_build.png");
     // The cards follow the rule book's build order; the barracks costs wood and gold.
     const rect area = ps->actRect;
     ASSERT_GT(area.h, 40);
-    const double firstCard = area.y + 8 + 28;
+    const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
     const auto order = ps->cat->Buildable(before->Race);
     const auto hall = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Warden Hall"; });
     ASSERT_NE(hall, order.end());

@@ -1,0 +1,132 @@
+// Terrain orders: the side panel's tree, dug-tile and empty-cell sections, their
+// confirmations, the order itself, and the castle answers they rest on.
+#include "desk/play/terrain_orders.hpp"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "desk/play/panel.hpp"
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+namespace {
+
+std::string terrainAt(const char* fmt, int x, int y) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, fmt, x, y);
+    return buf;
+}
+
+}  // namespace
+
+terrainState* playScene::terrainOf(const game::Player& me, int x, int y) {
+    if (!cat) return nullptr;
+    auto key = terrainKey(me, cat->Book.Castle.Radius, x, y);
+    if (!key) return nullptr;
+    terrainState& st = terrain[*key];
+    const auto now = platform::steadyNow();
+    if (!st.busy && (st.at == platform::Clock::time_point{} || now - st.at > terrainMaxAge)) {
+        st.busy = true;
+        st.at = now;
+        command("terrain_info", {{"x", x}, {"y", y}}, [self = weak_from_this(), k = *key](const game::Result& r) {
+            auto s = self.lock();
+            if (!s) return;
+            terrainState& t = s->terrain[k];
+            t.busy = false;
+            t.at = platform::steadyNow();
+            if (!r.OK) return;
+            if (auto info = platform::decode<game::TerrainInfo>(r.Data)) t.info = std::move(*info);
+        });
+    }
+    return &st;
+}
+
+void playScene::terrainAge(int x, int y) {
+    auto me = player();
+    if (!me || !cat) return;
+    if (auto key = terrainKey(*me, cat->Book.Castle.Radius, x, y))
+        if (auto it = terrain.find(*key); it != terrain.end()) it->second.at = {};
+}
+
+void playScene::terrainOrder(const std::string& op, int x, int y, const std::string& done) {
+    command("terrain", {{"text", op}, {"x", x}, {"y", y}}, [self = weak_from_this(), x, y, done](const game::Result& r) {
+        auto s = self.lock();
+        if (!s) return;
+        if (!r.OK) return s->sayBad(r.Sentence());
+        s->say(done);
+        s->terrainAge(x, y);
+    });
+}
+
+void playScene::confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op,
+                               int x, int y, std::string done) {
+    ask(std::move(title), std::move(lines),
+        {{std::move(verb),
+          [self = weak_from_this(), op, x, y, done] {
+              if (auto s = self.lock()) s->terrainOrder(op, x, y, done);
+          }},
+         {"Cancel", nullptr}});
+}
+
+void playScene::natureActions(panel& p, const game::Entity& e) {
+    if (e.Type != game::NatureTree && e.Type != game::NatureWater) return;
+    terrainState* st = terrainOf(*p.me, e.X, e.Y);
+    if (!st || !st->info) return;
+    const auto sec = terrainSectionsFor(*st->info, e.Type, e.X, e.Y);
+    const int x = e.X, y = e.Y;
+    if (e.Type == game::NatureTree) {
+        p.heading("Tree");
+        if (!sec.treeClear) {
+            p.note("Research " + techName(cat->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
+                   colDim);
+            return;
+        }
+        if (p.buttons({"Clear this tree"}, {true}) == 0)
+            confirmTerrain("Clear this tree?",
+                           {terrainAt("The tree at %d, %d is removed (the sawmills beside it lose its bonus).", x, y),
+                            "It costs nothing, and you can plant it back later."},
+                           "Clear tree", "clear_tree", x, y, "The tree is cleared.");
+        return;
+    }
+    if (!sec.fill) return;
+    p.heading("Lake tile you dug");
+    if (p.buttons({"Fill this tile"}, {sec.fillEnabled}) == 0)
+        confirmTerrain("Fill this lake tile?",
+                       {terrainAt("The lake tile at %d, %d becomes ground again.", x, y),
+                        "It costs nothing, and you can dig it again later."},
+                       "Fill tile", "fill_water", x, y, "The tile is filled.");
+}
+
+void playScene::terrainCellActions(panel& p, int x, int y) {
+    terrainState* st = terrainOf(*p.me, x, y);
+    if (!st || !st->info) return;
+    const auto& t = *st->info;
+    const auto sec = terrainSectionsFor(t, 0, x, y);
+    if (!sec.cell) return;
+    p.heading("Terrain");
+    if (sec.dig) {
+        p.note("Lake tiles you dug here: " + std::to_string(t.Dug.size()) + " of " + std::to_string(t.DugMax) + ".",
+               colDim);
+        if (p.buttons({"Dig a lake tile"}, {sec.digEnabled}) == 0) {
+            std::vector<std::string> lines{terrainAt("Dig a lake tile at %d, %d?", x, y),
+                                           "It costs nothing, and you can fill it again later."};
+            if (!t.CanDigNextTo)
+                lines.push_back("(Without " + techName(cat->Book.Terrain.DigConnectedTech) +
+                                " a tile may not touch other water.)");
+            confirmTerrain("Dig a lake tile?", std::move(lines), "Dig", "dig_water", x, y, "The lake tile is dug.");
+        }
+    }
+    if (sec.plant && p.buttons({"Plant a tree back"}, {true}) == 0)
+        confirmTerrain("Plant a tree?", {terrainAt("Plant a tree at %d, %d, where you cleared one?", x, y)}, "Plant",
+                       "plant_tree", x, y, "The tree is planted.");
+}
+
+std::pair<std::string, std::string> playScene::waterText(std::string name, std::string description,
+                                                         const game::Entity& e) const {
+    std::optional<knownArea> known;
+    if (haveView) known = knownArea{lastView.x, lastView.y, lastView.x2, lastView.y2};
+    return waterTextFor(waterKindOf(*m, e.X, e.Y, known), std::move(name), std::move(description));
+}
+
+}  // namespace desk
