@@ -54,6 +54,14 @@ function(qv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   qv_test_pch()
   target_precompile_headers(${name} REUSE_FROM qv_test_pch)
+  # Unity build: a test program compiles as a few units, each including
+  # several test files, so the headers and templates they share are compiled
+  # once per unit instead of once per file. A file's own helpers stay in its
+  # anonymous namespace, so names must not clash across one program's files.
+  # g++ takes each included test file for a header and would warn about its
+  # anonymous-namespace fixtures.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   # One label and one variable: list values (and empty ones) do not survive
   # test discovery.
   set(props ENVIRONMENT "SDL_VIDEODRIVER=dummy")

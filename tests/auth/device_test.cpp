@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/files.hpp"
 #include "common/hooks.hpp"
 #include "common/temp_dir.hpp"
 #include "core/auth/access.hpp"
@@ -30,19 +31,6 @@ std::string sha256Hex24(const std::string& s) {
     unsigned int n = 0;
     EVP_Digest(s.data(), s.size(), d, &n, EVP_sha256(), nullptr);
     return platform::hexEncode(d, 12);
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-unsigned mode(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 0777;
 }
 
 bool isLowerHex(const std::string& s) {
@@ -91,15 +79,15 @@ TEST_F(Device, InstallIDIsReadOrReplaced) {
         std::string got = auth::installID(folder.string());
         if (tc.kept) {
             EXPECT_EQ(got, id);
-            EXPECT_EQ(slurp(file), *tc.file);  // a good file is left alone
+            EXPECT_EQ(qvtest::slurp(file), *tc.file);  // a good file is left alone
             continue;
         }
         ASSERT_EQ(got.size(), 32u);
         EXPECT_TRUE(isLowerHex(got));
-        EXPECT_EQ(slurp(file), got + "\n");
-        EXPECT_EQ(mode(file), 0600u);
+        EXPECT_EQ(qvtest::slurp(file), got + "\n");
+        EXPECT_EQ(qvtest::fileMode(file), 0600u);
         if (!tc.file) {
-            EXPECT_EQ(mode(folder), 0700u);  // made by us, owner-only
+            EXPECT_EQ(qvtest::fileMode(folder), 0700u);  // made by us, owner-only
         }
         EXPECT_EQ(auth::installID(folder.string()), got);  // and kept from now on
     }
@@ -116,13 +104,13 @@ TEST_F(Device, AnInstallIDIsTakenOnlyFromThisUsersOwnFolderAndFile) {
 
     // Ours but open to others: read, and kept to the owner from now on.
     EXPECT_EQ(auth::installID(folder.string()), planted);
-    EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_EQ(mode(folder / "device.id"), 0600u);
+    EXPECT_EQ(qvtest::fileMode(folder), 0700u);
+    EXPECT_EQ(qvtest::fileMode(folder / "device.id"), 0600u);
 
     if (::chown((folder / "device.id").c_str(), 54321, 54321) != 0)
         GTEST_SKIP() << "files cannot be given to another user here";
     EXPECT_NE(auth::installID(folder.string()), planted);
-    EXPECT_EQ(slurp(folder / "device.id"), planted + "\n");  // and not written through either
+    EXPECT_EQ(qvtest::slurp(folder / "device.id"), planted + "\n");  // and not written through either
 
     ASSERT_EQ(::chown((folder / "device.id").c_str(), ::geteuid(), ::getegid()), 0);
     ASSERT_EQ(::chown(folder.c_str(), 54321, 54321), 0);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/fake_clock.hpp"
+#include "common/files.hpp"
 #include "common/hooks.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
@@ -18,19 +19,6 @@ namespace fs = std::filesystem;
 using platform::json;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-unsigned mode(const fs::path& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 0777;
-}
 
 // A state folder in a fresh temporary folder, a fake key store and a fixed clock.
 class Secrets : public testing::Test {
@@ -46,7 +34,7 @@ protected:
         std::ofstream(file(name)) << j.dump();
     }
     bool sealedOnDisk(const char* name) {
-        auto j = json::parse(slurp(file(name)), nullptr, false);
+        auto j = json::parse(qvtest::slurp(file(name)), nullptr, false);
         return j.is_object() && j.value("v", 0) == 2 && !j.value("dpapi", std::string()).empty();
     }
     bool tmpLeft() const {
@@ -96,24 +84,24 @@ TEST_F(Secrets, ALooserFolderOrFileIsKeptToItsOwner) {
     fs::permissions(folder, fs::perms(0755));
     fs::permissions(file("signin.json"), fs::perms(0644));
     ASSERT_TRUE(auth::LoadSaved(folder));
-    EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_EQ(mode(file("signin.json")), 0600u);
+    EXPECT_EQ(qvtest::fileMode(folder), 0700u);
+    EXPECT_EQ(qvtest::fileMode(file("signin.json")), 0600u);
 
     fs::permissions(folder, fs::perms(0777));
     ASSERT_TRUE(auth::SaveAccess(folder, "https://login.example.com", "p"));
-    EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_EQ(mode(file("access.json")), 0600u);
+    EXPECT_EQ(qvtest::fileMode(folder), 0700u);
+    EXPECT_EQ(qvtest::fileMode(file("access.json")), 0600u);
 }
 
 TEST_F(Secrets, SavedSignInIsSealedOwnerOnlyAndReadBack) {
     ASSERT_TRUE(saved.Save(folder));
-    std::string text = slurp(file("signin.json"));
+    std::string text = qvtest::slurp(file("signin.json"));
     EXPECT_EQ(text.rfind(R"({"v":2,"dpapi":")", 0), 0u) << text;
     EXPECT_EQ(text.find("tok-123"), std::string::npos);
     EXPECT_EQ(text.find("Alice"), std::string::npos);
-    EXPECT_EQ(mode(file("signin.json")), 0600u);
-    EXPECT_EQ(mode(folder), 0700u);
-    EXPECT_EQ(mode(root / "state"), 0700u);
+    EXPECT_EQ(qvtest::fileMode(file("signin.json")), 0600u);
+    EXPECT_EQ(qvtest::fileMode(folder), 0700u);
+    EXPECT_EQ(qvtest::fileMode(root / "state"), 0700u);
     EXPECT_FALSE(tmpLeft());
 
     auto back = auth::LoadSaved(folder);
@@ -148,7 +136,7 @@ TEST_F(Secrets, PlainFileIsUsedAndSealedOnUse) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Token, "old-tok");
     EXPECT_TRUE(sealedOnDisk("signin.json"));
-    EXPECT_EQ(slurp(file("signin.json")).find("old-tok"), std::string::npos);
+    EXPECT_EQ(qvtest::slurp(file("signin.json")).find("old-tok"), std::string::npos);
     EXPECT_EQ(auth::LoadSaved(folder)->Token, "old-tok");
 
     writePlain("access.json", {{"login_url", "https://login.example.com"}, {"pass", "p-1"}});
@@ -206,22 +194,22 @@ TEST_F(Secrets, UnusableFilesCountAsAbsentAndStay) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         tc.make();
-        std::string before = slurp(file("signin.json"));
+        std::string before = qvtest::slurp(file("signin.json"));
         EXPECT_FALSE(auth::LoadSaved(folder));
-        EXPECT_EQ(slurp(file("signin.json")), before);
+        EXPECT_EQ(qvtest::slurp(file("signin.json")), before);
     }
 }
 
 TEST_F(Secrets, WithoutAKeyStoreNothingIsWrittenInTheClear) {
     ASSERT_TRUE(saved.Save(folder));
-    std::string before = slurp(file("signin.json"));
+    std::string before = qvtest::slurp(file("signin.json"));
     store->down = true;
     auth::Saved next = saved;
     next.Token = "new-token";
     auto st = next.Save(folder);
     ASSERT_FALSE(st);
     EXPECT_TRUE(st.error().is(platform::ErrKeyStore));
-    EXPECT_EQ(slurp(file("signin.json")), before);
+    EXPECT_EQ(qvtest::slurp(file("signin.json")), before);
     EXPECT_FALSE(auth::SaveAccess(folder, "https://login.example.com", "pass"));
     EXPECT_FALSE(fs::exists(file("access.json")));
     EXPECT_FALSE(tmpLeft());
@@ -273,7 +261,7 @@ TEST_F(Secrets, TextThatIsNotUTF8IsRefusedNotThrown) {
 TEST_F(Secrets, AccessPassBelongsToOneLogin) {
     ASSERT_TRUE(auth::SaveAccess(folder, "https://Login.Example.com/", "pass-1"));
     EXPECT_TRUE(sealedOnDisk("access.json"));
-    EXPECT_EQ(slurp(file("access.json")).find("pass-1"), std::string::npos);
+    EXPECT_EQ(qvtest::slurp(file("access.json")).find("pass-1"), std::string::npos);
 
     EXPECT_EQ(auth::LoadAccess(folder, "  https://login.example.COM// "), "pass-1");
     EXPECT_EQ(auth::LoadAccess(folder, "https://other.example.com"), "");

@@ -13,14 +13,14 @@ using nlohmann::json;
 
 namespace {
 
-json ok(const json& id, json data = json::object()) {
+json resultOk(const json& id, json data = json::object()) {
     return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}};
 }
 json no(const json& id, const char* code, const std::string& message) {
     return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
 }
 
-std::int64_t num(const json& m, const char* key) {
+std::int64_t numAt(const json& m, const char* key) {
     auto it = m.find(key);
     if (it == m.end()) return 0;
     if (it->is_number_integer()) return it->get<std::int64_t>();
@@ -100,7 +100,7 @@ json WorldReports::report(const json& m, const json& ents) {
         r["item"] = {{"title", "Player name"}, {"text", who->handle}, {"ref", ref}};
         key = "player:" + std::to_string(who->id);
     } else if (kind == "castle_name") {
-        const std::int64_t eid = num(m, "entity");
+        const std::int64_t eid = numAt(m, "entity");
         const json* e = entityOf(ents, eid);
         if (!e || e->value("name", "").empty()) return gone();
         const std::int64_t owner = e->value("owner", std::int64_t(0));
@@ -118,7 +118,7 @@ json WorldReports::report(const json& m, const json& ents) {
     for (auto& old : reports_)
         if (old["key"] == key && old["status"] == "open") {
             old["count"] = old["count"].get<int>() + 1;
-            return ok(id);
+            return resultOk(id);
         }
     r["id"] = nextReport_++;
     r["key"] = key;
@@ -129,12 +129,12 @@ json WorldReports::report(const json& m, const json& ents) {
     r["reporter"] = {{"name", me ? me->handle : "player " + std::to_string(me_)}};
     r["handled"] = json::object();
     reports_.push_back(std::move(r));
-    return ok(id);
+    return resultOk(id);
 }
 
 json WorldReports::list(const json& m) const {
     const std::string status = str(m, "status").empty() ? "open" : str(m, "status");
-    const std::size_t n = std::size_t(std::clamp<std::int64_t>(num(m, "n"), 1, 100));
+    const std::size_t n = std::size_t(std::clamp<std::int64_t>(numAt(m, "n"), 1, 100));
     std::lock_guard l(mu_);
     json out = {{"open", 0}, {"resolved", 0}, {"dismissed", 0}, {"reports", json::array()}};
     for (const auto& r : reports_) out[r["status"].get<std::string>()] = out[r["status"].get<std::string>()].get<int>() + 1;
@@ -152,12 +152,12 @@ json WorldReports::list(const json& m) const {
         }
         out["reports"].push_back(std::move(r));
     }
-    return ok(m["id"], std::move(out));
+    return resultOk(m["id"], std::move(out));
 }
 
 json WorldReports::act(const json& m) {
     const json& id = m["id"];
-    const std::int64_t rid = num(m, "report");
+    const std::int64_t rid = numAt(m, "report");
     const std::string action = str(m, "action");
     if (action != "dismiss" && action != "resolve" && action != "delete")
         return no(id, "bad_action", "There is no such action.");
@@ -174,12 +174,12 @@ json WorldReports::act(const json& m) {
     r["status"] = action == "dismiss" ? "dismissed" : "resolved";
     auto me = chat_.find(me_, "");
     r["handled"] = {{"action", action}, {"by", me ? me->handle : ""}, {"at", nowMs()}};
-    return ok(id);
+    return resultOk(id);
 }
 
 json WorldReports::context(const json& m) const {
     const json& id = m["id"];
-    const std::int64_t rid = num(m, "report");
+    const std::int64_t rid = numAt(m, "report");
     json r;
     {
         std::lock_guard l(mu_);
@@ -189,9 +189,9 @@ json WorldReports::context(const json& m) const {
     }
     json out = {{"lines", json::array()}, {"after", json::array()}, {"thread", json::array()}, {"more", false},
                 {"next", 0}};
-    if (r["kind"] != "chat") return ok(id, out);
+    if (r["kind"] != "chat") return resultOk(id, out);
     const std::uint64_t ref = std::strtoull(r["item"]["ref"].get<std::string>().c_str(), nullptr, 10);
-    json near = chat_.around(ref, std::uint64_t(std::max<std::int64_t>(0, num(m, "before"))), 10);
+    json near = chat_.around(ref, std::uint64_t(std::max<std::int64_t>(0, numAt(m, "before"))), 10);
     auto shape = [](const json& x) {
         return json{{"id", x["id"]},
                     {"from", {{"handle", x["from"]["handle"]}}},
@@ -203,12 +203,12 @@ json WorldReports::context(const json& m) const {
     for (const auto& x : near["after"]) out["after"].push_back(shape(x));
     out["more"] = near["more"];
     out["next"] = near["next"];
-    return ok(id, out);
+    return resultOk(id, out);
 }
 
 json WorldReports::profile(const json& m, const json& ents) const {
     const json& id = m["id"];
-    auto who = chat_.find(num(m, "to_id"), str(m, "to"));
+    auto who = chat_.find(numAt(m, "to_id"), str(m, "to"));
     if (!who) return no(id, "not_found", "There is no such player.");
     const bool self = who->id == me_;
     const bool staff = chat_.moderator();
@@ -227,7 +227,7 @@ json WorldReports::profile(const json& m, const json& ents) const {
             sanctions.push_back(std::move(t));
         }
     const std::int64_t days = 3 + (who->id % 5) * 20;
-    return ok(id, {{"id", who->id},
+    return resultOk(id, {{"id", who->id},
                    {"handle", who->handle},
                    {"relation", self ? "self" : rel != relations.end() ? rel->second : "none"},
                    {"protected", who->id == protectedID},
@@ -246,7 +246,7 @@ json WorldReports::profile(const json& m, const json& ents) const {
 json WorldReports::relate(const json& m) {
     const json& id = m["id"];
     const std::string op = m.value("op", "");
-    auto who = chat_.find(num(m, "to_id"), "");
+    auto who = chat_.find(numAt(m, "to_id"), "");
     if (!who) return no(id, "not_found", "There is no such player.");
     if (who->id == me_) return no(id, "bad_target", "You cannot do that to yourself.");
     if (who->id == protectedID) return no(id, "forbidden", "That player cannot be muted or blocked.");
@@ -259,19 +259,19 @@ json WorldReports::relate(const json& m) {
     else set(blocked_, op == "block");
     const bool muted = std::ranges::count(muted_, who->id) > 0, blocked = std::ranges::count(blocked_, who->id) > 0;
     chat_.hide(who->id, muted || blocked);
-    return ok(id, {{"muted", muted}, {"blocked", blocked}});
+    return resultOk(id, {{"muted", muted}, {"blocked", blocked}});
 }
 
 json WorldReports::sanction(const json& m) {
     const json& id = m["id"];
-    auto who = chat_.find(num(m, "to_id"), "");
+    auto who = chat_.find(numAt(m, "to_id"), "");
     if (!who) return no(id, "not_found", "There is no such player.");
     if (who->id == me_ || who->id == protectedID) return no(id, "forbidden", "That player cannot be sanctioned.");
     const std::string kind = str(m, "kind"), channel = str(m, "channel");
     static const std::set<std::string> channels{"all", "global", "empire", "zone", "help"};
     if ((kind != "mute" && kind != "timeout") || !channels.contains(channel))
         return no(id, "bad_sanction", "That sanction is not known.");
-    const std::int64_t mins = num(m, "n");
+    const std::int64_t mins = numAt(m, "n");
     if (mins < 0) return no(id, "bad_sanction", "That length is not known.");
     std::lock_guard l(mu_);
     auto me = chat_.find(me_, "");
@@ -282,21 +282,21 @@ json WorldReports::sanction(const json& m) {
                           {"until", mins == 0 ? 0 : nowMs() + mins * 60000},
                           {"by", me ? me->handle : ""},
                           {"at", nowMs()}});
-    return ok(id);
+    return resultOk(id);
 }
 
 json WorldReports::lift(const json& m) {
     const json& id = m["id"];
-    const std::int64_t sid = num(m, "sanction");
+    const std::int64_t sid = numAt(m, "sanction");
     std::lock_guard l(mu_);
     if (std::erase_if(sanctions_, [&](const json& s) { return s["id"] == sid; }) == 0)
         return no(id, "not_found", "That sanction is not there any more.");
-    return ok(id);
+    return resultOk(id);
 }
 
 std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
     const json& id = m["id"];
-    const std::int64_t eid = num(m, "entity");
+    const std::int64_t eid = numAt(m, "entity");
     json* castle = nullptr;
     for (auto& e : ents)
         if (e.value("id", std::int64_t(0)) == eid) castle = &e;
@@ -307,7 +307,7 @@ std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
     if (!name.empty())
         if (std::string why = game::NameProblem(text); !why.empty()) return {no(id, "bad_name", why)};
     (*castle)["name"] = name;
-    return {ok(id), json{{"type", "change"}, {"kind", "update"}, {"entity", *castle}}};
+    return {resultOk(id), json{{"type", "change"}, {"kind", "update"}, {"entity", *castle}}};
 }
 
 }  // namespace fake

@@ -1,3 +1,4 @@
+#include "common/counting_transport.hpp"
 #include "common/hooks.hpp"
 #include "core/game/http.hpp"
 
@@ -157,24 +158,10 @@ TEST(ServerError, Text) {
         EXPECT_EQ(game::Error(c.status, c.code, c.message).message(), c.text);
 }
 
-// Counts what reaches the real transport.
-class Counting final : public platform::http::Transport {
-public:
-    explicit Counting(std::shared_ptr<platform::http::Transport> next) : next_(std::move(next)) {}
-    platform::Expect<platform::http::Response> roundTrip(const platform::http::Request& r) override {
-        ++calls;
-        return next_->roundTrip(r);
-    }
-    std::atomic<int> calls{0};
-
-private:
-    std::shared_ptr<platform::http::Transport> next_;
-};
-
 class GameHTTP : public ::testing::Test {
 protected:
     void SetUp() override {
-        counting = std::make_shared<Counting>(platform::http::curlTransport());
+        counting = std::make_shared<qvtest::CountingTransport>(platform::http::curlTransport());
         hooks.replace(platform::http::transport, platform::http::setTransport, counting);
         ASSERT_TRUE(srv.start());
     }
@@ -183,18 +170,19 @@ protected:
 
     platform::Context ctx = platform::Context::background();
     fake::Server srv;
-    std::shared_ptr<Counting> counting;
+    std::shared_ptr<qvtest::CountingTransport> counting;
     qvtest::ScopedHooks hooks;
 };
 
-struct Player {
+// What the join call answers in these tests.
+struct Joined {
     std::int64_t ID = 0;
     std::string Name;
 };
 
 }  // namespace
 
-QV_JSON_FIELDS(Player, field("id", &Player::ID), field("name", &Player::Name))
+QV_JSON_FIELDS(Joined, field("id", &Joined::ID), field("name", &Joined::Name))
 
 namespace {
 
@@ -218,7 +206,7 @@ TEST_F(GameHTTP, RefusedAddressSendsNothing) {
 TEST_F(GameHTTP, DoSendsJSONWithBearerAndDecodesTheAnswer) {
     srv.reply("POST", "/api/join", fake::Reply::json(200, {{"ID", 42}, {"NAME", "Ada"}, {"extra", true}}));
     json body = {{"race", "elves"}};
-    Player p;
+    Joined p;
     auto st = game::Do(ctx, "POST", at("/api/join"), "tok", &body, game::into(p));
     ASSERT_TRUE(st) << st.error().text();
     EXPECT_EQ(p.ID, 42);
@@ -341,7 +329,7 @@ TEST_F(GameHTTP, DoCutsAnOversizedAnswer) {
 TEST_F(GameHTTP, PostBytesSendsTheBytesUnchanged) {
     const std::string png("\x89PNG\r\n\x1a\n\0\0", 10);
     srv.reply("POST", "/api/pictures", fake::Reply::json(201, {{"id", 9}, {"name", "p"}}));
-    Player p;
+    Joined p;
     auto st = game::PostBytes(ctx, at("/api/pictures"), "tok", "image/png", png, game::into(p));
     ASSERT_TRUE(st) << st.error().text();
     EXPECT_EQ(p.ID, 9);

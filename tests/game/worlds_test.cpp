@@ -1,3 +1,4 @@
+#include "common/counting_transport.hpp"
 #include "common/hooks.hpp"
 #include "core/game/worlds.hpp"
 
@@ -212,22 +213,8 @@ TEST_F(WorldCalls, ListAnswers) {
     EXPECT_TRUE((*zones)[0].Recommended);
 }
 
-// Counts what reaches the real transport.
-class Counting final : public platform::http::Transport {
-public:
-    explicit Counting(std::shared_ptr<platform::http::Transport> next) : next_(std::move(next)) {}
-    platform::Expect<platform::http::Response> roundTrip(const platform::http::Request& r) override {
-        ++calls;
-        return next_->roundTrip(r);
-    }
-    std::atomic<int> calls{0};
-
-private:
-    std::shared_ptr<platform::http::Transport> next_;
-};
-
 TEST(WorldsInsecure, PlainHttpToAPublicHostSendsNothing) {
-    auto counting = std::make_shared<Counting>(platform::http::transport());
+    auto counting = std::make_shared<qvtest::CountingTransport>(platform::http::transport());
     qvtest::ScopedHooks hooks;
     hooks.replace(platform::http::transport, platform::http::setTransport, counting);
     auto ctx = platform::Context::background();

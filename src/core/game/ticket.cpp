@@ -16,7 +16,7 @@ std::function<bool(const platform::Context&, platform::Duration)> lineSleep =
 
 namespace {
 
-constexpr std::size_t answerLimit = 64u << 10;
+constexpr std::size_t ticketAnswerLimit = 64u << 10;
 constexpr auto requestLimit = std::chrono::seconds(30);
 constexpr auto longestWait = std::chrono::seconds(30);
 
@@ -58,7 +58,7 @@ platform::Expect<std::string> WaitTicket(const platform::Context& ctx, std::stri
         req.method = "POST";
         req.url = std::string(worldURL) + "/api/ws-ticket";
         req.ctx = ctx.withTimeout(requestLimit);
-        req.maxBody = answerLimit;
+        req.maxBody = ticketAnswerLimit;
         req.keepPartial = true;  // what was read of a long or broken answer is used
         req.headers.set("Authorization", "Bearer " + std::string(token));
         if (!place.empty()) req.headers.set("X-QV-Ticket", place);

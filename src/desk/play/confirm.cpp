@@ -14,8 +14,6 @@ namespace {
 
 constexpr double lineWidth = 400, warnWidth = 380, confirmSize = 15;
 
-std::string str(long long n) { return std::to_string(n); }
-
 std::string spaced(std::string s) {
     for (auto& c : s)
         if (c == '_') c = ' ';
@@ -28,7 +26,7 @@ bool lowEnergy(std::int64_t after, std::int64_t max) { return max > 0 && after *
 
 std::string energyWarning(std::int64_t after, std::int64_t max) {
     if (!lowEnergy(after, max)) return "";
-    return "This leaves it with " + str(after) + " of " + str(max) + " energy: under a third.";
+    return "This leaves it with " + wholeText(after) + " of " + wholeText(max) + " energy: under a third.";
 }
 
 int ceilSec(double seconds) {
@@ -72,18 +70,18 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
     const std::string name = objName(unit);
     // Nanoseconds; the fraction of a second is dropped.
     const std::string onFoot = q.Plain.Instant ? "no time" : fmtDur(q.Plain.Duration / 1'000'000'000);
-    std::vector<std::string> lines{"Move the " + name + " to " + str(x) + ", " + str(y) + "?"};
+    std::vector<std::string> lines{"Move the " + name + " to " + wholeText(x) + ", " + wholeText(y) + "?"};
     std::vector<std::string> warnings;
     std::vector<dialogButton> buttons;
     const bool bunker = q.BunkerRisk.has_value();
     auto self = weak_from_this();
     if (q.PlainOK) {
-        lines.push_back("Cost: " + str(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
+        lines.push_back("Cost: " + wholeText(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
         if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.Plain.EnergyCost, unit.MaxEnergy); !w.empty())
             warnings.push_back(std::move(w));
     } else {
-        lines.push_back("On foot it costs " + str(q.Plain.EnergyCost) + " energy and takes " + onFoot + ",");
-        lines.push_back("but it has only " + str(q.UnitEnergy) + ".");
+        lines.push_back("On foot it costs " + wholeText(q.Plain.EnergyCost) + " energy and takes " + onFoot + ",");
+        lines.push_back("but it has only " + wholeText(q.UnitEnergy) + ".");
     }
     if (bunker)
         warnings.push_back(q.BunkerRisk->Message.empty() ? "A bunker could shoot this unit there."
@@ -95,8 +93,8 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
     if (q.Teleport) {
         const auto& t = *q.Teleport;
         const std::string trip = t.Instant ? "no time" : fmtDur(ceilSec(t.Seconds));
-        lines.push_back("Through the teleporter: " + trip + ", " + str(t.EnergyCost) + " energy (it keeps " +
-                        str(t.EnergyAfter) + ").");
+        lines.push_back("Through the teleporter: " + trip + ", " + wholeText(t.EnergyCost) + " energy (it keeps " +
+                        wholeText(t.EnergyAfter) + ").");
         // With the walk possible its own warning speaks for the energy.
         if (!q.PlainOK)
             if (auto w = energyWarning(t.EnergyAfter, unit.MaxEnergy); !w.empty()) warnings.push_back(std::move(w));
@@ -121,11 +119,11 @@ void playScene::confirmAttack(const game::Entity& unit, const game::Entity& targ
         auto q = game::ParseAttackCheck(r.Data);
         if (!q) return s->sayBad("The answer could not be read.");
         std::vector<std::string> lines{"Attack the " + s->objName(target) + " with the " + s->objName(unit) + "?",
-                                       "Cost: " + str(q->EnergyCost) + " energy. Time: at once."};
+                                       "Cost: " + wholeText(q->EnergyCost) + " energy. Time: at once."};
         std::vector<std::string> warnings;
         if (q->OutsideTier)
             warnings.push_back("This player is above your attack tier. Attacking them raises your attack tier" +
-                               (q->RaiseTo > 0 ? " to " + str(q->RaiseTo) : std::string()) +
+                               (q->RaiseTo > 0 ? " to " + wholeText(q->RaiseTo) : std::string()) +
                                ", so stronger players may attack you too.");
         if (q->Marked)
             warnings.push_back("Your empire has marked " + (q->Marked->Handle.empty() ? "this player" : q->Marked->Handle) +

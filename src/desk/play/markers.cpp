@@ -43,7 +43,7 @@ bool near(int x, int y, int cx, int cy, int r) {
 }
 
 // Seconds until a server time, never below 0.
-std::int64_t secondsUntil(std::int64_t atMs, std::int64_t nowMs) {
+std::int64_t secondsLeft(std::int64_t atMs, std::int64_t nowMs) {
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(atMs - nowMs) / 1000.0)));
 }
 
@@ -198,7 +198,7 @@ void playScene::unitTrip(panel& p, const game::Entity& unit) {
             known = st.info && st.info->friendly();
         }
     if (known || isSuper())
-        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsUntil(mv.ArrivesAt, m->ServerNow())), colText);
+        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, m->ServerNow())), colText);
     if (isSuper() && p.noteBtn("", colText, "Arrive now")) finishTimer(unit, "move", 0);
 }
 
@@ -228,7 +228,7 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
     std::string owner = info.Owner.Handle;
     if (info.Empire) owner += " [" + info.Empire->Tag + "]";
     p.kv(nullptr, std::nullopt, "Owner", owner, colText);
-    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsUntil(info.ArrivesAt, m->ServerNow())), colText);
+    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(info.ArrivesAt, m->ServerNow())), colText);
     if (info.Unit) {
         std::snprintf(line, sizeof line, "%s, %lld / %lld hp", info.Unit->Name.c_str(),
                       static_cast<long long>(info.Unit->HP), static_cast<long long>(info.Unit->MaxHP));

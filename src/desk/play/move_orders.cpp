@@ -48,8 +48,6 @@ std::string fill(const char* format, std::initializer_list<std::string> values) 
     return out;
 }
 
-std::string str(long long n) { return std::to_string(n); }
-
 // A side of a fight is called by its catalog object's name, as it is, even empty.
 std::string sideName(const game::Catalog* cat, const game::Entity& e) {
     if (!cat) return "target";
@@ -74,9 +72,9 @@ std::string attackSentence(const std::string& a, const std::string& t, const gam
                     {a, game::Num(r.Stolen->Gold), game::Num(r.Stolen->Wood), game::Num(r.Stolen->Iron),
                      game::Num(r.Stolen->Food)});
     if (r.LoyaltyDamage > 0)
-        return fill("The castle's loyalty fell by %d to %d.", {str(r.LoyaltyDamage), str(r.Loyalty)});
+        return fill("The castle's loyalty fell by %d to %d.", {wholeText(r.LoyaltyDamage), wholeText(r.Loyalty)});
     return fill("The %s hit the %s for %d: it has %d hit points left (the %s has %d).",
-                {a, t, str(r.Damage), str(r.TargetHP), a, str(r.AttackerHP)});
+                {a, t, wholeText(r.Damage), wholeText(r.TargetHP), a, wholeText(r.AttackerHP)});
 }
 
 void playScene::moveTo(const game::Entity& unit, int x, int y) {
@@ -102,10 +100,10 @@ void playScene::sendMove(const game::Entity& unit, int x, int y, bool teleport, 
         if (!s) return;
         if (r.OK) {
             const auto done = game::ReadMoveDone(r.Data);
-            if (done.Instant) s->say(fill("Arriving at once (%d energy).", {str(done.EnergyCost)}));
+            if (done.Instant) s->say(fill("Arriving at once (%d energy).", {wholeText(done.EnergyCost)}));
             else
                 s->say(fill("On its way: %d cells, %s, %d energy.",
-                            {str(done.Distance), fmtDur(ceilSec(done.Seconds)), str(done.EnergyCost)}));
+                            {wholeText(done.Distance), fmtDur(ceilSec(done.Seconds)), wholeText(done.EnergyCost)}));
             return s->refreshMe();
         }
         if (r.Error == "bunker_risk") {
@@ -162,7 +160,7 @@ void playScene::attack(const game::Entity& unit, const game::Entity& target, boo
                     } else if (r.RaiseTo.is_number_integer()) {
                         tier = r.RaiseTo.get<long long>();
                     }
-                    std::string middle = tier > 0 ? fill("Attacking them raises your attack tier to %d,", {str(tier)})
+                    std::string middle = tier > 0 ? fill("Attacking them raises your attack tier to %d,", {wholeText(tier)})
                                                   : "Attacking them raises your attack tier";
                     s->ask("Attack anyway?",
                            {"This player is above your attack tier.", middle, "so stronger players may attack you too."},

@@ -14,6 +14,9 @@ struct AttackReport;
 
 namespace desk {
 
+// A whole number as the order texts write it.
+inline std::string wholeText(long long n) { return std::to_string(n); }
+
 // A unit left with less than a third of its energy; a maximum of 0 never is.
 bool lowEnergy(std::int64_t after, std::int64_t max);
 // "This leaves it with 30 of 100 energy: under a third.", or "".

@@ -149,6 +149,9 @@ struct chartSeries {
 // The highlighted table row's background.
 inline constexpr Color colHotRow{0x40, 0x2c, 0x1e, 0xff};
 
+// A pane's content starts this far right of its edge.
+inline constexpr double panePadLeft = 14;
+
 // One scrolling region for one frame, laid out by a flow cursor.
 class pane {
 public:

@@ -8,7 +8,6 @@
 namespace desk {
 
 namespace {
-constexpr double padLeft = 14;   // content starts this far right of the pane's edge
 constexpr double padTop = 12;    // and this far below its top
 constexpr double padBottom = 12;  // below the last row
 constexpr double itemGap = 8;    // between the items of a row
@@ -45,7 +44,7 @@ void pane::end() {
 
 rect pane::place(double iw, double ih) {
     if (cx > 0 && cx + iw > w) nl();
-    rect out{r.x + padLeft + cx, r.y + cy - sc->y + dy, iw, ih};
+    rect out{r.x + panePadLeft + cx, r.y + cy - sc->y + dy, iw, ih};
     dy = 0;
     cx += iw + itemGap;
     rowH = std::max(rowH, ih);
@@ -65,7 +64,7 @@ bool pane::hover(const rect& rt) const {
     return rt.has(mx, my) && r.has(mx, my);
 }
 
-rect pane::abs(double x, double y, double bw, double bh) const { return {r.x + padLeft + x, r.y + y - sc->y, bw, bh}; }
+rect pane::abs(double x, double y, double bw, double bh) const { return {r.x + panePadLeft + x, r.y + y - sc->y, bw, bh}; }
 
 bool pane::vis(const rect& rt) const { return rt.y + rt.h > r.y && rt.y < r.y + r.h; }
 

@@ -9,7 +9,6 @@
 namespace desk {
 
 namespace {
-constexpr double padLeft = 14;  // the pane's content starts this far right of its edge
 constexpr double headH = 26;    // the header band (24) and its seam
 constexpr double lineH = 17;    // one wrapped line of a cell
 constexpr int maxCols = 32;     // column boundaries kept on the stack
@@ -21,7 +20,7 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
     double b[maxCols];
     b[0] = 0;
     for (int i = 0; i < n; ++i) b[i + 1] = b[i] + fr[i] * w;
-    double x0 = r.x + padLeft;
+    double x0 = r.x + panePadLeft;
 
     double y = r.y + cy - sc->y;
     if (y + 24 > r.y && y < r.y + r.h) {

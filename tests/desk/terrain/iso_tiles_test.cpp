@@ -9,15 +9,12 @@
 
 #include "desk/terrain/art.hpp"
 #include "desk/terrain/iso_tiles.hpp"
+#include "common/picture_digest.hpp"
 
 namespace terrain {
 namespace {
 
-std::uint64_t digest(const Picture& p) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (auto b : p.px) h = (h ^ b) * 1099511628211ULL;
-    return h;
-}
+using qvtest::digest;
 
 TEST(IsoTile, TheDiamondItsExtremesAndItsPixels) {
     int count = 0;

@@ -7,15 +7,12 @@
 
 #include "desk/terrain/blend.hpp"
 #include "desk/terrain/ground.hpp"
+#include "common/picture_digest.hpp"
 
 namespace terrain {
 namespace {
 
-std::uint64_t digest(const Picture& p) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (auto b : p.px) h = (h ^ b) * 1099511628211ULL;
-    return h;
-}
+using qvtest::digest;
 
 // Our own tiles, recorded once: a change in the generator, a seed, the order
 // of the draws or a painting step shows here.
