@@ -1,5 +1,7 @@
 #include "platform/context.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -67,7 +69,10 @@ Tasks& tasks() {
         auto* made = new Tasks;
         // Whatever exits without draining (a test program, a library user)
         // still ends its tasks and joins their threads before the exit
-        // handlers tear down what they use.
+        // handlers tear down what they use. OpenSSL tears itself down in an
+        // exit handler of its own, registered when it first starts: start it
+        // now, so that its handler runs after ours, not under a task's feet.
+        OPENSSL_init_crypto(0, nullptr);
         std::atexit([] { (void)drainTasks(std::chrono::seconds(5)); });
         return made;
     }();
