@@ -100,6 +100,9 @@ struct sessionsAnswer {
 };
 
 }  // namespace
+
+const char* SystemWord() { return systemWord; }
+const char* ArchWord() { return archWord; }
 }  // namespace auth
 
 QV_JSON_FIELDS(auth::resumeAnswer, field("account", &auth::resumeAnswer::account))

@@ -54,6 +54,9 @@ platform::Expect<std::string> readStateFile(const std::string& folder, const cha
 void SetDeviceDir(const std::string& folder);
 // This computer's identity, computed once per process (or per SetDeviceDir).
 DeviceInfo ThisDevice();
+// This build's system and processor words: "linux", "windows", "darwin"; "amd64", "arm64".
+const char* SystemWord();
+const char* ArchWord();
 // The installation id of folder's state folder, made on first use; empty when
 // it can neither be read nor made.
 std::string installID(const std::string& folder);

@@ -13,6 +13,8 @@
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 
+#include "core/auth/device.hpp"
+
 namespace desk {
 
 namespace gfx = platform::gfx;
@@ -20,19 +22,6 @@ namespace utf8 = platform::utf8;
 using namespace std::chrono_literals;
 
 namespace {
-
-#if defined(_WIN32)
-constexpr const char* feedbackSystem = "windows";
-#elif defined(__APPLE__)
-constexpr const char* feedbackSystem = "darwin";
-#else
-constexpr const char* feedbackSystem = "linux";
-#endif
-#if defined(__aarch64__)
-constexpr const char* feedbackArch = "arm64";
-#else
-constexpr const char* feedbackArch = "amd64";
-#endif
 
 std::string trimmed(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -67,8 +56,8 @@ platform::json feedbackBody(const std::string& world, const std::string& kind, c
 
 std::string playScene::deviceText() const {
     char buf[200];
-    std::snprintf(buf, sizeof buf, "Quorvane %s, %s %s, window %dx%d", ThisVersionName().c_str(), feedbackSystem,
-                  feedbackArch, int(g.w), int(g.h));
+    std::snprintf(buf, sizeof buf, "Quorvane %s, %s %s, window %dx%d", ThisVersionName().c_str(), auth::SystemWord(),
+                  auth::ArchWord(), int(g.w), int(g.h));
     return buf;
 }
 
