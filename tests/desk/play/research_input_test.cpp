@@ -1,0 +1,278 @@
+// The research window driven by the mouse as a player drives it: the wheel over
+// the tech list and over the castle menu, the menu's note when castles are left
+// out, and the corner grip, each through the play screen's own input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desk/play/research_window.hpp"
+#include "desk/ui/winbox.hpp"
+#include "platform/gfx/input.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+class ResearchInput : public Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+    }
+    // A rule book whose groups hold a long list: every id from 1 to 33 is a tech,
+    // so the list runs well past the window.
+    void longTechList() {
+        auto c = std::make_shared<game::Catalog>(*ps->cat);
+        for (int id = 1; id <= 33; ++id) {
+            if (c->TechByID(id)) continue;
+            game::Tech t;
+            t.ID = id;
+            t.Name = "Tech " + std::to_string(id);
+            t.Seconds = 60;
+            t.ArmoryLevel = 1;
+            c->Techs.push_back(t);
+        }
+        ps->cat = c;
+    }
+    // The player record with n castles (the village's first); the keep-alive's
+    // fresh record would drop them, so it is put back before every frame that needs it.
+    void holdCastles(int n) {
+        if (!many || int(many->Castles.size()) != n) {
+            auto p = std::make_shared<game::Player>(*ps->player());
+            p->Castles.resize(1);
+            for (int i = 1; i < n; ++i) p->Castles.push_back({30 + i, 30, i % 4});
+            many = p;
+        }
+        std::lock_guard l(ps->mu);
+        ps->me = many;
+    }
+    // One frame with the wheel turned by notches (negative: toward the player) at (x, y).
+    void wheelAt(int x, int y, double notches) {
+        auto& in = gfx::input();
+        in.mouseX = x;
+        in.mouseY = y;
+        in.wheelY = notches;
+        tick();
+    }
+    rect win() { return ps->techPanelRect(*g); }
+    // The castle button's centre, fixed by the window whatever the label.
+    std::pair<int, int> castleButton() {
+        const rect r = win();
+        return {int(r.x + 135 + (r.w - 255) / 2), int(r.y + 26)};
+    }
+    // Opens the castle menu with its button; its rectangle with n castles.
+    rect openMenu(int n) {
+        auto [bx, by] = castleButton();
+        holdCastles(n);
+        clickAt(bx, by);
+        EXPECT_TRUE(ps->techMenu);
+        const rect r = win();
+        const int rows = std::max(3, int((r.h - 90) / 28));
+        return {bx - 150.0, r.y + 46, 300, std::min(n, rows) * 28.0 + 8};
+    }
+    void clickMenuRow(const rect& menu, int row) {
+        holdCastles(int(many->Castles.size()));
+        clickAt(int(menu.x + 200), int(menu.y + 4 + 28 * row + 14));
+    }
+    void shot(const std::string& name) {
+        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
+            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
+    }
+
+    game::PlayerPtr many;
+};
+
+TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
+    longTechList();
+    ps->techOpen = true;
+    tick();
+    const rect r = win();
+    const double zoom = ps->cell;
+    const int lx = int(r.x + 60), ly = int(r.y + 200);
+
+    // 40 px a notch toward the player, the notch cut toward zero; back up to the top and no further.
+    struct Step {
+        double notches;
+        int scroll;
+    };
+    const Step steps[] = {{-1, 40}, {-2.7, 120}, {1, 80}, {100, 0}, {0.5, 0}};
+    for (const auto& s : steps) {
+        wheelAt(lx, ly, s.notches);
+        EXPECT_EQ(ps->techScroll, s.scroll) << "after " << s.notches;
+    }
+    // Over the detail column the list stays.
+    wheelAt(int(r.x + r.w - 100), ly, -3);
+    EXPECT_EQ(ps->techScroll, 0);
+
+    // Far down, the list stops where its last row is near the bottom of the list area.
+    wheelAt(lx, ly, -100);
+    const int end = ps->techScroll;
+    EXPECT_GT(end, 0);
+    EXPECT_LT(end, 4000);
+    wheelAt(lx, ly, -1);
+    EXPECT_EQ(ps->techScroll, end) << "no further than the end";
+    tick();
+    shot("research_list_end.png");
+    // The last row of the last group lies just above the list area's bottom: a click there chooses it.
+    clickAt(lx, int(r.y + 62 + (r.h - 80) - 30));
+    EXPECT_EQ(ps->techSel, 33);
+    EXPECT_EQ(ps->cell, zoom) << "the wheel over the window never zooms the map";
+}
+
+TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastle) {
+    ps->techOpen = true;
+    holdCastles(20);
+    tick();
+    // 20 castles in a menu of 15 rows: the first shown row after each turn of the wheel.
+    struct Case {
+        const char* name;
+        std::vector<double> turns;
+        int row;     // the row clicked
+        int castle;  // the castle it holds
+    };
+    const Case cases[] = {
+        {"two notches down", {-2}, 0, 2},
+        {"down to the end: the last row is the last castle", {-100}, 14, 19},
+        {"one back from the end", {-100, 1}, 0, 4},
+        {"down and all the way up", {-3, 100}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const rect menu = openMenu(20);
+        ASSERT_EQ(menu.h, 15 * 28.0 + 8) << c.name;
+        for (double t : c.turns) {
+            holdCastles(20);
+            wheelAt(int(menu.x + 250), int(menu.y + 100), t);
+        }
+        EXPECT_TRUE(ps->techMenu) << c.name;
+        clickMenuRow(menu, c.row);
+        EXPECT_FALSE(ps->techMenu) << c.name;
+        EXPECT_EQ(ps->techCastle, c.castle) << c.name;
+    }
+}
+
+TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow) {
+    ps->techOpen = true;
+    holdCastles(15);
+    tick();
+    // 15 castles fill the menu's 15 rows exactly: no note. The strip under the menu as drawn then.
+    const rect menu = openMenu(15);
+    const rect r = win();
+    const int top = int(menu.y + menu.h), bottom = top + 22;
+    ASSERT_LE(bottom, int(r.y + r.h)) << "the note's strip lies inside the window";
+    holdCastles(15);
+    tick();
+    // Inside the window's outline only: the map beside it may move from frame to frame.
+    const int left = int(r.x) + 3, right = int(r.x + r.w) - 3;
+    std::vector<Color> before;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) before.push_back(screen.at(x, y));
+
+    // Five more: the same menu, and the note under it.
+    holdCastles(20);
+    tick();
+    ASSERT_TRUE(ps->techMenu);
+    shot("research_menu_note.png");
+    const double noteEnd = menu.x + 8 + textWidth("20 castles - scroll for more", 12);
+    int changed = 0, stray = 0;
+    std::size_t i = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x, ++i) {
+            if (screen.at(x, y) == before[i]) continue;
+            ++changed;
+            if (x < menu.x + 6 || x > noteEnd + 2) ++stray;
+        }
+    EXPECT_GT(changed, 50) << "the note is drawn";
+    EXPECT_EQ(stray, 0) << "nothing but the note changes under the menu";
+}
+
+TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnderItMoves) {
+    ps->techOpen = true;
+    tick();
+    const rect m = ps->mapRect(*g), r0 = win();
+    const auto camera = std::pair(ps->cx, ps->cy);
+    const auto selected = ps->selCell;
+    auto& in = gfx::input();
+
+    // Pressed on the grip and dragged up and left past the least size.
+    in.click(int(r0.x + r0.w - 8), int(r0.y + r0.h - 8));
+    tick();
+    in.mouseX = int(r0.x + 50);
+    in.mouseY = int(r0.y + 50);
+    tick();
+    rect r = win();
+    EXPECT_EQ(std::pair(r.w, r.h), std::pair(500.0, 500.0)) << "not below 500 by 500";
+    EXPECT_EQ(std::pair(r.x, r.y), std::pair(r0.x, r0.y)) << "the top left corner stays";
+    // Then far down and right: the window ends at the map area's right edge and above its bottom strip.
+    in.mouseX = 5000;
+    in.mouseY = 5000;
+    tick();
+    r = win();
+    EXPECT_DOUBLE_EQ(r.x + r.w, m.x + m.w);
+    EXPECT_DOUBLE_EQ(r.y + r.h, m.y + m.h - 34);
+    // Released: the cursor moves on alone.
+    in.mouseHeld.fill(0);
+    tick();
+    in.mouseX = int(r0.x + 50);
+    in.mouseY = int(r0.y + 50);
+    tick();
+    EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
+    EXPECT_EQ(std::pair(ps->cx, ps->cy), camera) << "the press did not drag the map";
+    EXPECT_EQ(ps->selCell.ok, selected.ok) << "nor select a cell";
+
+    // The size outlives closing and opening again.
+    ps->techOpen = false;
+    tick();
+    ps->techOpen = true;
+    tick();
+    EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
+}
+
+TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes) {
+    ps->techOpen = true;
+    holdCastles(3);
+    tick();
+    openMenu(3);
+    const rect r0 = win();
+    auto& in = gfx::input();
+    holdCastles(3);
+    in.click(int(r0.x + r0.w - 8), int(r0.y + r0.h - 8));
+    tick();
+    EXPECT_FALSE(ps->techMenu);
+    in.mouseX = int(r0.x + r0.w + 32);
+    in.mouseY = int(r0.y + r0.h + 12);
+    tick();
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_EQ(std::pair(win().w, win().h), std::pair(r0.w + 40, r0.h + 20));
+    EXPECT_EQ(ps->techCastle, 0) << "no castle was chosen";
+}
+
+TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheResizedWindow) {
+    ps->techOpen = true;
+    tick();
+    // Shrunk by its grip to the least size, the window lies wholly under where the social window opens.
+    const rect r0 = win();
+    auto& in = gfx::input();
+    in.click(int(r0.x + r0.w - 8), int(r0.y + r0.h - 8));
+    tick();
+    in.mouseX = int(r0.x + 20);
+    in.mouseY = int(r0.y + 20);
+    tick();
+    in.mouseHeld.fill(0);
+    tick();
+    const rect u = win();
+    ASSERT_EQ(std::pair(u.w, u.h), std::pair(500.0, 500.0));
+    ps->soc.w = ps->soc.h = 0;
+    ASSERT_TRUE(covers(ps->socialRect(*g), u));
+    ps->openSocial(1);
+    tick();
+    const rect t = ps->socialRect(*g);
+    EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h))
+        << "at least 50 px of the research window stick out";
+    shot("research_small_under_social.png");
+}
+
+}  // namespace
+}  // namespace playtest
