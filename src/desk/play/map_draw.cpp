@@ -81,8 +81,6 @@ void playScene::draw(Game& game, Image& dst) {
     drawFeedback(game, dst, mr);
     if (fb.open) pendingClick.ok = false;
     drawNavButtons(dst);
-    // Later layers (research and settlers before the social window) are drawn
-    // in that order once they exist.
     drawStatus(game, dst, mr);
     drawIncomeTip(dst);
     drawToast(dst, mr);
