@@ -75,23 +75,20 @@ void playScene::askDemolish(const game::Entity& e, const std::string& name) {
         if (!r.OK) return s->sayBad(r.Sentence());
         auto q = platform::decode<demolishQuote>(r.Data);
         if (!q) return s->sayBad("The answer could not be read.");
-        if (q->Busy) return s->ask("It cannot be destroyed yet", wrap(busyText(*q), 15, 380), {{"Close", nullptr}});
-        auto lines = demolishLines(demolishLower(name), *q);
-        const std::string warn = lostWarning(*q);
-        int warnFrom = 0;
-        if (!warn.empty()) {
-            lines.push_back(warn);
-            warnFrom = int(lines.size());
-        }
-        std::weak_ptr<playScene> again = s;
-        s->ask("Demolish?", std::move(lines),
-               {{"Demolish",
-                 [again, e, name] {
-                     if (auto t = again.lock()) t->demolish(e, name);
-                 }},
-                {"Cancel", nullptr}});
-        s->dlg->warnFrom = warnFrom;
+        s->confirmDemolish(e, name, *q);
     });
+}
+
+void playScene::confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q) {
+    if (q.Busy) return ask("It cannot be destroyed yet", wrap(busyText(q), 15, 380), {{"Close", nullptr}});
+    std::vector<std::string> warnings;
+    if (auto warn = lostWarning(q); !warn.empty()) warnings.push_back(std::move(warn));
+    askOrder("Demolish?", demolishLines(demolishLower(name), q), warnings,
+             {{"Demolish",
+               [self = weak_from_this(), e, name] {
+                   if (auto s = self.lock()) s->demolish(e, name);
+               }},
+              {"Cancel", nullptr}});
 }
 
 void playScene::demolish(const game::Entity& e, const std::string& name) {

@@ -56,6 +56,7 @@ namespace desk {
 struct panel;
 struct badge;
 class pane;
+struct demolishQuote;
 
 class playScene final : public scene, public std::enable_shared_from_this<playScene> {
 public:
@@ -557,6 +558,7 @@ public:
     // Demolition (demolish.cpp).
     void demolishAction(panel& p, const game::Entity& e, const game::CatObject* o);
     void askDemolish(const game::Entity& e, const std::string& name);
+    void confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q);
     void demolish(const game::Entity& e, const std::string& name);
 
     // Settlers and their zone map (settlers.cpp, settler_map.cpp).

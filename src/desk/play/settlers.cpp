@@ -44,13 +44,12 @@ void playScene::confirmSettlerZone(const game::Entity& castle, const game::Settl
                   "Zone %d is very far away from the zones where you have castles (more than one zone from all of "
                   "them). Do you want to send the settler there anyway?",
                   zone.Number);
-    // Wrapped to the dialog's own text width, so no line runs past its edge.
-    ask("Very far away", wrap(buf, 15, 400),
-        {{"Send it there",
-          [self = weak_from_this(), castle, n = zone.Number] {
-              if (auto s = self.lock()) s->sendSettler(castle, n, true);
-          }},
-         {"Choose again", nullptr}});
+    askOrder("Very far away", {buf}, {},
+             {{"Send it there",
+               [self = weak_from_this(), castle, n = zone.Number] {
+                   if (auto s = self.lock()) s->sendSettler(castle, n, true);
+               }},
+              {"Choose again", nullptr}});
 }
 
 void playScene::sendSettler(const game::Entity& castle, int zone, bool confirmFar) {

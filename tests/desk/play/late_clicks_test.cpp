@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "desk/play/demolish.hpp"
 #include "desk/play/settlers.hpp"
 #include "desk/ui/palette.hpp"
 #include "fake/util.hpp"
@@ -94,6 +95,13 @@ protected:
         auto [x, y] = zoneTile(i);
         clickAt(x, y);
     }
+    // Lines of the open dialog that would run past its text width.
+    std::vector<std::string> overlongLines() {
+        std::vector<std::string> out;
+        for (const auto& l : ps->dlg->lines)
+            if (textWidth(l, 15) > 400) out.push_back(l);
+        return out;
+    }
     void clickSend() {
         const rect r = ps->settlerMapRect(*g);
         clickAt(int(r.x + r.w - 125), int(r.y + r.h - 30));
@@ -151,6 +159,8 @@ TEST_F(LateClicks, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     clickSend();
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->title, "Very far away");
+    EXPECT_EQ(overlongLines(), std::vector<std::string>{});
+    EXPECT_EQ(ps->dlg->warnFrom, 0);
     shoot("settler_far_by_mouse.png");
     // While the question is open the map's own buttons are dead.
     clickZone(1);
@@ -255,6 +265,49 @@ TEST_F(LateClicks, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         EXPECT_EQ(sent.value("y", -1), c.y);
         ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
         ps->toast = {};
+    }
+}
+
+TEST_F(LateClicks, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) {
+    enterTheVillage();
+    demolishQuote q;
+    q.Reason = "used";
+    q.Percent = 50;
+    q.Refund = {.Gold = 40, .Wood = 100};
+    q.StorageAfter = 4000;
+    q.Lost = {.Food = 1200, .Wood = 350};
+    ps->confirmDemolish(ownCastle(), "Great Barn", q);
+    ASSERT_TRUE(ps->dlg);
+    tick();
+    shoot("demolish_lost.png");
+    const dialog& d = *ps->dlg;
+    EXPECT_EQ(d.title, "Demolish?");
+    EXPECT_EQ(overlongLines(), std::vector<std::string>{});
+    // The question, the reason and the refund, then the warning behind its mark, its
+    // further pieces indented; the warning colour starts at the mark.
+    ASSERT_GT(d.warnFrom, 0);
+    const auto first = std::size_t(d.warnFrom - 1);
+    ASSERT_LT(first + 1, d.lines.size()) << "the warning takes more than one piece";
+    EXPECT_EQ(d.lines.front(), "Demolish the great barn?");
+    EXPECT_EQ(d.lines[first - 1], "You get back: 40 gold, 100 wood.");
+    EXPECT_TRUE(d.lines[first].starts_with("! Your storage limit drops to 4,000.")) << d.lines[first];
+    std::string joined;
+    for (std::size_t i = first; i < d.lines.size(); ++i) {
+        if (i > first) EXPECT_TRUE(d.lines[i].starts_with("  ")) << d.lines[i];
+        joined += (i > first ? " " : "") + d.lines[i].substr(2);
+    }
+    EXPECT_EQ(joined, "Your storage limit drops to 4,000. You will lose 1,200 food, 350 wood.");
+    // On screen: warning-coloured text on the warning's rows and on no row above them.
+    const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
+    auto orangeOnRow = [&](std::size_t i) {
+        int n = 0;
+        for (int py = int(y + 54 + 20.0 * i); py < int(y + 54 + 20.0 * i + 19); ++py)
+            for (int px = int(x + 20); px < int(x + w - 20); ++px) n += screen.at(px, py) == colOrange;
+        return n;
+    };
+    for (std::size_t i = 0; i < d.lines.size(); ++i) {
+        if (i < first) EXPECT_EQ(orangeOnRow(i), 0) << "line " << i;
+        else EXPECT_GT(orangeOnRow(i), 0) << "line " << i;
     }
 }
 
