@@ -161,13 +161,9 @@ void playScene::socialMove(const Game& gm, std::span<const rect> buttons, const 
         soc.moving = false;
         return;
     }
-    if (pendingClick.ok) {
-        int x = pendingClick.x, y = pendingClick.y;
-        bool inBand = r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + bandH;
-        if (inBand && std::none_of(buttons.begin(), buttons.end(), [&](const rect& b) { return b.has(x, y); })) {
-            soc.moving = true;
-            soc.mv = {x, y, soc.ox, soc.oy};
-        }
+    if (grabs(r, bandH, buttons)) {
+        soc.moving = true;
+        soc.mv = {pendingClick.x, pendingClick.y, soc.ox, soc.oy};
     }
     if (!soc.moving) return;
     if (!leftHeld()) {
