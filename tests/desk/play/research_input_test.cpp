@@ -249,16 +249,27 @@ TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes)
     EXPECT_EQ(ps->techCastle, 0) << "no castle was chosen";
 }
 
-TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheResizedWindow) {
+TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
     ps->techOpen = true;
     tick();
-    // Shrunk by its grip to the least size, the window lies wholly under where the social window opens.
-    const rect r0 = win();
     auto& in = gfx::input();
-    in.click(int(r0.x + r0.w - 8), int(r0.y + r0.h - 8));
+    // Moved by its header down and right, then shrunk by its grip to the least size:
+    // the window lies wholly under where the social window opens, away from its own default place.
+    const rect r0 = win();
+    in.click(int(r0.x + 60), int(r0.y + 30));
     tick();
-    in.mouseX = int(r0.x + 20);
-    in.mouseY = int(r0.y + 20);
+    in.mouseX += 68;
+    in.mouseY += 22;
+    tick();
+    in.mouseHeld.fill(0);
+    tick();
+    const rect r1 = win();
+    ASSERT_NEAR(r1.x - r0.x, 68, 0.01);
+    ASSERT_NEAR(r1.y - r0.y, 22, 0.01);
+    in.click(int(r1.x + r1.w - 8), int(r1.y + r1.h - 8));
+    tick();
+    in.mouseX = int(r1.x + 20);
+    in.mouseY = int(r1.y + 20);
     tick();
     in.mouseHeld.fill(0);
     tick();
