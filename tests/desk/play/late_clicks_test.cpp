@@ -25,9 +25,9 @@ struct clickClockShift {
 };
 
 // A run of button colour down one column of the action list.
-struct band {
+struct buttonBand {
     int top = 0, height = 0;
-    bool operator==(const band&) const = default;
+    bool operator==(const buttonBand&) const = default;
 };
 
 class LateClicks : public Play {
@@ -48,11 +48,11 @@ protected:
     // The buttons of the action list from the top, as drawn this frame: runs of
     // button colour a button's height tall, down a column near the rows' left edge
     // (action cards are taller and left out).
-    std::vector<band> panelButtons() {
+    std::vector<buttonBand> panelButtons() {
         const int x = int(ps->panelX(*g) + 14 + 3);
         const rect a = ps->actRect;
-        std::vector<band> out;
-        band run;
+        std::vector<buttonBand> out;
+        buttonBand run;
         auto flush = [&] {
             if (run.height >= 20 && run.height <= 30) out.push_back(run);
             run = {};
@@ -69,7 +69,7 @@ protected:
         flush();
         return out;
     }
-    void clickBand(const band& b) { clickAt(int(ps->panelX(*g) + 14 + 141), b.top + b.height / 2); }
+    void clickBand(const buttonBand& b) { clickAt(int(ps->panelX(*g) + 14 + 141), b.top + b.height / 2); }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
         ASSERT_TRUE(ps->dlg);
