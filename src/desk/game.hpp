@@ -33,6 +33,7 @@ struct AutoCredentials {
     int Race = 0;
     bool AllowUnverified = false;
     bool AccountTour = false;
+    std::string AuthKey;  // the authenticator key of an account with two-factor login on (base32)
 };
 
 struct Config {

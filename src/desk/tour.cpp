@@ -123,6 +123,15 @@ void autoRun::onLogin(Game& g, loginScene& s) {
         s.submit(g);
         tourLog("signing in as " + cred.Login + " (registering: " + flag(cred.Register) + ")");
     }
+    // An account with two-factor login on: the code from its authenticator key.
+    if (wait > 16 && s.needCode && !s.busy && !cred.AuthKey.empty()) {
+        secret = cred.AuthKey;
+        if (auto code = nextCode(); !code.empty()) {
+            s.code.value = code;
+            s.submit(g);
+            tourLog("entering the authenticator code");
+        }
+    }
     if (wait > tourPatience) {
         tourLog("the sign-in did not finish: " + quotedText(s.status));
         g.shot("01_login_stuck.png");
@@ -415,7 +424,8 @@ void autoRun::onPlay(Game& g, playScene& s) {
             s.dlg->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg->lines.size());
         g.shot("12_fight.png");
     }
-    if (flags.contains("fight_shot") && step > 395) {
+    // A moderator goes on to the staff's report queue first.
+    if (flags.contains("fight_shot") && step > 395 && (!s.isModerator() || staffTour(g, s, step))) {
         s.dlg.reset();
         if (once("done")) {
             std::string status;

@@ -61,6 +61,9 @@ private:
     void formTour(Game& g, formScene& f);
     void onWorlds(Game& g, worldsScene& s);
     void onPlay(Game& g, playScene& s);
+    // A moderator's road after the fight: reports filed, then the staff's
+    // queue pictured (tour_staff.cpp). True once it is done.
+    bool staffTour(Game& g, playScene& s, int step);
 
     // The steps of a screen that loads (home, world list) count from the tick
     // its data arrived, so a slow server does not make them miss their ticks.

@@ -31,7 +31,7 @@ protected:
         Road::SetUp();
         if (HasFatalFailure()) return;
         fake::worldListRoutes(srv, store, worlds);
-        fake::servePlay(world, {.village = true});
+        play = fake::servePlay(world, {.village = true});
         fake::worldRoutes(world, "w1", store, worlds);
         ASSERT_TRUE(world.start());
         worlds->addWorld({.id = "w1", .name = "Avalon", .url = world.url()});
@@ -91,6 +91,7 @@ protected:
     fake::Server world;
     std::shared_ptr<fake::WorldStore> worlds = std::make_shared<fake::WorldStore>();
     std::vector<std::string> lines;
+    std::shared_ptr<fake::PlayState> play;
 };
 
 AutoCredentials alice() {
@@ -306,6 +307,50 @@ TEST_F(TourRoad, AFormThatShowsAnErrorEndsTheAccountTourWith44) {
     EXPECT_GE(logged("auto: turning on two-factor login failed: \"That password is not right.\""), 1) << log();
 }
 
+TEST_F(TourRoad, OnlyTheWorldsModeratorIsShownAndServedTheReportQueue) {
+    fake::moderatorsFrom(*play, store, "w1");
+    std::string staffKey, aliceKey;
+    // Credentials are derived off the frame loop, as the server would.
+    std::thread([&] {
+        staffKey = fake::addStaffAccount(*store, "w1");
+        // Two-factor login without a role, and a role without two-factor login.
+        aliceKey = store->enableTwoFactor("alice");
+        store->addAccount("bob", "bob@example.com", roadtest::alicePassword);
+        store->editAccount("bob", [](fake::LoginAccount& a) { a.worlds["w1"] = 1; });
+    }).join();
+    struct {
+        std::string login, password, key;
+        bool staff;
+    } cases[] = {{"alice", roadtest::alicePassword, aliceKey, false},
+                 {"bob", roadtest::alicePassword, "", false},
+                 {fake::staffUser, fake::staffPassword, staffKey, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        lines.clear();
+        AutoCredentials a;
+        a.Login = c.login;
+        a.Password = c.password;
+        a.AuthKey = c.key;
+        startTour(a);
+        ASSERT_EQ(runTour(), 0) << log();
+        EXPECT_EQ(logged("auto: entering the authenticator code\n"), c.key.empty() ? 0 : 1) << log();
+        auto p = at<playScene>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->isModerator(), c.staff);
+        EXPECT_EQ(logged("auto: reported 2 chat lines and a player name\n"), c.staff ? 1 : 0) << log();
+        EXPECT_EQ(logged("auto: reports listed: 3\n"), c.staff ? 1 : 0) << log();
+        EXPECT_EQ(shotSaved("13_reports.png"), c.staff);
+        // The world asks the login server, whatever the client shows.
+        std::optional<game::Result> got;
+        p->command("reports", {{"status", "open"}, {"n", 10}}, [&](const game::Result& r) { got = r; });
+        ASSERT_TRUE(until([&] { return got.has_value(); }));
+        EXPECT_EQ(got->OK, c.staff) << got->Error;
+        if (!c.staff) EXPECT_EQ(got->Error, "forbidden");
+        p->close();
+    }
+    EXPECT_EQ(play->reports().count(), 3u);
+}
+
 TEST(TourCodes, NeverTwoCodesInOneStep) {
     qvtest::FakeClock clock;
     auto at = [&](std::int64_t s) { clock.setWallSeconds(s); };
@@ -331,6 +376,7 @@ TEST(TourText, QuotesLikeAProgrammer) {
 
 TEST(LocalGame, TheDemoPasswordMeetsThePolicy) {
     EXPECT_TRUE(auth::ValidatePassword(fake::demoPassword, fake::demoUser, fake::demoEmail));
+    EXPECT_TRUE(auth::ValidatePassword(fake::staffPassword, fake::staffUser, fake::staffEmail));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // qvfake: the fake login and world servers as a stand-alone program, for
 // trying the client by hand against local servers: the login server lists one
-// world, served by the world server, and knows the demo account.
+// world, served by the world server, and knows the demo account and a
+// moderator of the world (two-factor login on; its authenticator key is printed).
 //
 //   qvfake [--login PORT] [--world PORT]     (0 or absent: an ephemeral port)
 #include <chrono>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
         std::printf("%s server: %s\n", name, srv->url().c_str());
         if (srv == &world) fake::listLocalWorld(game, world.url());
     }
+    std::printf("staff account: %s, password \"%s\", authenticator key %s\n", fake::staffUser.c_str(),
+                fake::staffPassword.c_str(), game.staffKey.c_str());
     std::printf("demo account: %s, password \"%s\"\n", fake::demoUser.c_str(), fake::demoPassword.c_str());
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);

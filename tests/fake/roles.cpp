@@ -20,9 +20,31 @@ void serveWorld(Server& s) {
     servePlay(s);  // ticket line, socket with state frames, rule book
 }
 
+std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
+    logins.addAccount(staffUser, staffEmail, staffPassword);
+    std::string key = logins.enableTwoFactor(staffUser);
+    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 1; });
+    return key;
+}
+
+void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    // The same test as the client's: a role without two-factor login counts for nothing.
+    play.moderators([logins = std::move(logins), worldID](const std::string& token) {
+        return logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            if (s == st.sessions.end()) return false;
+            auto a = st.accounts.find(s->second.account);
+            if (a == st.accounts.end() || !a->second.twoFactor) return false;
+            auto role = a->second.worlds.find(worldID);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 1);
+        });
+    });
+}
+
 LocalGame serveLocalGame(Server& login, Server& world) {
     LocalGame game;
     game.logins->addAccount(demoUser, demoEmail, demoPassword);
+    game.staffKey = addStaffAccount(*game.logins, localWorldID);
     basicRoutes(login, "login");
     loginRoutes(login, game.logins);
     worldListRoutes(login, game.logins, game.worlds);
@@ -38,17 +60,18 @@ LocalGame serveLocalGame(Server& login, Server& world) {
             return a != st.accounts.end() && a->second.superAdmin && a->second.twoFactor;
         });
     });
+    moderatorsFrom(*game.play, game.logins, localWorldID);
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {
         return logins->with([&](LoginState& st) { return st.sessions.contains(token); });
     });
-    worldRoutes(world, "local", game.logins, game.worlds);
+    worldRoutes(world, localWorldID, game.logins, game.worlds);
     return game;
 }
 
 void listLocalWorld(LocalGame& game, const std::string& worldURL) {
-    game.worlds->addWorld({.id = "local",
+    game.worlds->addWorld({.id = localWorldID,
                            .name = "Local World",
                            .url = worldURL,
                            .zones = {{.number = 1, .name = "Northreach", .players = 1, .percent = 12, .recommended = true},

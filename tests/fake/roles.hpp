@@ -25,17 +25,29 @@ void serveWorld(Server& s);
 // The local game's demo account: e-mail verified, not yet a player of the world.
 inline const std::string demoUser = "demo", demoEmail = "demo@quorvane.test", demoPassword = "amber harbour 47";
 
+// The local game's moderator: two-factor login on and a moderator's role in the
+// local world, so the world and the client both treat it as staff.
+inline const std::string staffUser = "warden", staffEmail = "warden@quorvane.test", staffPassword = "slate beacon 63";
+inline const std::string localWorldID = "local";
+
 // A login server and one world server that know each other, as a player sees them.
 struct LocalGame {
+    std::string staffKey;  // the staff account's authenticator key (base32)
     std::shared_ptr<LoginStore> logins = std::make_shared<LoginStore>();
     std::shared_ptr<WorldStore> worlds = std::make_shared<WorldStore>();
     std::shared_ptr<PlayState> play;  // the world's socket side and its chat
     std::shared_ptr<FeedbackStore> feedback;  // the login server's player reports
 };
+// Adds the staff account to logins: a moderator of worldID with two-factor
+// login on; its authenticator key.
+std::string addStaffAccount(LoginStore& logins, const std::string& worldID);
+// Makes play's moderators those of worldID as logins knows them: two-factor
+// login on, and a super admin or a role of 1 or more in that world.
+void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
 // The neighbours' n-th line in the local world's chat (qvfake says one now and then).
 void neighbourSays(LocalGame& game, Server& world, int n);
 // Installs the login routes with the world list on login, and the world's
-// routes with play on world; the demo account is added.
+// routes with play on world; the demo and staff accounts are added.
 LocalGame serveLocalGame(Server& login, Server& world);
 // Lists the world once its server has an address (after it started).
 void listLocalWorld(LocalGame& game, const std::string& worldURL);

@@ -146,10 +146,25 @@ void WorldChat::hide(std::int64_t id, bool on) {
     if (on) hidden_.push_back(id);
 }
 
+void WorldChat::setGate(Gate g) {
+    std::lock_guard l(mu_);
+    gate_ = std::move(g);
+}
+
+std::optional<WorldChat::Refusal> WorldChat::gated(std::int64_t player, const std::string& channel, bool write) const {
+    Gate g;
+    {
+        std::lock_guard l(mu_);
+        g = gate_;
+    }
+    return g ? g(player, channel, write) : std::nullopt;
+}
+
 void WorldChat::routes(Server& s) {
     s.route("GET", "/api/chat/history", [this](const Request& r) {
-        std::lock_guard l(mu_);
         const std::string channel = r.param("channel");
+        if (auto no = gated(players_[0].id, channel, false)) return refuse(403, no->code.c_str(), no->message);
+        std::lock_guard l(mu_);
         const player& me = players_[0];
         std::int64_t limit = std::clamp<std::int64_t>(std::atoll(r.param("limit").c_str()), 1, 100);
         std::uint64_t before = std::strtoull(r.param("before").c_str(), nullptr, 10);
@@ -190,19 +205,21 @@ void WorldChat::routes(Server& s) {
     });
 }
 
-bool WorldChat::order(Server& s, WsConn& c, const json& m) {
+bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff) {
     const std::string op = m.value("op", "");
     if (op != "chat" && op != "chat_delete") return false;
-    auto refused = [&](const char* code, const std::string& message) {
+    auto refused = [&](const std::string& code, const std::string& message) {
         c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", code}, {"message", message}}.dump());
         return true;
     };
+    if (op == "chat")
+        if (auto no = gated(players_[0].id, m.value("channel", ""), true)) return refused(no->code, no->message);
     std::vector<json> pushes;
     json res;
     {
         std::lock_guard l(mu_);
         if (op == "chat_delete") {
-            if (!moderator_) return refused("forbidden", "Only moderators may delete messages.");
+            if (!moderator_ || !staff) return refused("forbidden", "Only moderators may delete messages.");
             std::uint64_t ref = std::strtoull(m.value("ref", std::string()).c_str(), nullptr, 10);
             // Kept, marked, for the moderators' history; gone from everyone's chat.
             auto it = std::find_if(log_.begin(), log_.end(), [&](const json& line) { return line["id"] == ref; });
@@ -250,6 +267,7 @@ bool WorldChat::order(Server& s, WsConn& c, const json& m) {
 
 json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, const std::string& to,
                     const std::string& text) {
+    if (gated(from, channel, true)) return nullptr;
     json line;
     {
         std::lock_guard l(mu_);

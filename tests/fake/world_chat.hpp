@@ -8,6 +8,7 @@
 //   chat->say(srv, "global", 8, "", "Hello @Tester");   // pushed as a "chat" frame
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,10 +27,12 @@ public:
     // GET /api/chat/history, /api/chat/zones and /api/chat/emoji.
     void routes(Server& s);
     // Answers a "chat" or "chat_delete" order of the player on its socket; every
-    // client is then sent the new line. False for other orders.
-    bool order(Server& s, WsConn& c, const nlohmann::json& m);
+    // client is then sent the new line. False for other orders. staff: the
+    // socket's account may moderate (the moderator switch must be on too).
+    bool order(Server& s, WsConn& c, const nlohmann::json& m, bool staff = true);
     // A line of another player (by id; to is a handle for "direct", or a zone
-    // number in decimal for "zone"), filed and pushed to every client; the line.
+    // number in decimal for "zone"), filed and pushed to every client; the line,
+    // or null when a sanction keeps that player out of the channel.
     nlohmann::json say(Server& s, const std::string& channel, std::int64_t from, const std::string& to,
                        const std::string& text);
     // While set, GET /api/chat/emoji answers 503.
@@ -56,6 +59,14 @@ public:
     bool remove(std::uint64_t id);
     // The socket's player mutes (or blocks) a player: their lines reach it no more.
     void hide(std::int64_t id, bool on);
+    // What may stop a player writing to (write) or reading (not write) a channel
+    // ("global", "zone", "direct", ...): a refusal {code, message}, or nullopt.
+    // Asked without the chat's lock held.
+    struct Refusal {
+        std::string code, message;
+    };
+    using Gate = std::function<std::optional<Refusal>(std::int64_t player, const std::string& channel, bool write)>;
+    void setGate(Gate g);
 
 private:
     struct player {
@@ -76,6 +87,8 @@ private:
     bool emojiDown_ = false;
     bool moderator_ = true;
     std::vector<std::int64_t> hidden_;
+    Gate gate_;
+    std::optional<Refusal> gated(std::int64_t player, const std::string& channel, bool write) const;
     bool sameChannel(const nlohmann::json& a, const nlohmann::json& b) const;
 };
 

@@ -50,24 +50,71 @@ constexpr std::int64_t protectedID = 9;
 
 }  // namespace
 
-WorldReports::WorldReports(WorldChat& chat, std::int64_t me) : chat_(chat), me_(me) {}
+WorldReports::WorldReports(WorldChat& chat, std::int64_t me) : chat_(chat), me_(me) {
+    chat_.setGate([this](std::int64_t player, const std::string& channel, bool write) {
+        return barred(player, channel, write);
+    });
+}
+
+WorldReports::~WorldReports() { chat_.setGate(nullptr); }
+
+namespace {
+bool sanctionInForce(const json& s, std::int64_t now) {
+    const std::int64_t until = s.value("until", std::int64_t(0));
+    return until == 0 || until > now;
+}
+}  // namespace
+
+std::optional<WorldChat::Refusal> WorldReports::barred(std::int64_t player, const std::string& channel,
+                                                       bool write) const {
+    const std::int64_t now = nowMs();
+    std::lock_guard l(mu_);
+    for (const auto& s : sanctions_) {
+        if (s["player"] != player || !sanctionInForce(s, now)) continue;
+        if (s["channel"] != "all" && s["channel"] != channel) continue;
+        const bool timeout = s["kind"] == "timeout";
+        // A mute still lets them read.
+        if (!write && !timeout) continue;
+        const std::int64_t until = s["until"];
+        const std::string left = until == 0 ? "until a moderator lifts it"
+                                            : "for " + std::to_string((until - now + 59999) / 60000) + " more min";
+        if (timeout) return WorldChat::Refusal{"timed_out", "You are timed out of this chat " + left + "."};
+        return WorldChat::Refusal{"muted", "You are muted in this chat " + left + "."};
+    }
+    return std::nullopt;
+}
+
+std::int64_t WorldReports::impose(std::int64_t player, const std::string& kind, const std::string& channel,
+                                  std::int64_t minutes, const std::string& by) {
+    std::lock_guard l(mu_);
+    const std::int64_t id = nextSanction_++;
+    sanctions_.push_back({{"id", id},
+                          {"player", player},
+                          {"kind", kind},
+                          {"channel", channel},
+                          {"until", minutes == 0 ? 0 : nowMs() + minutes * 60000},
+                          {"by", by},
+                          {"at", nowMs()}});
+    return id;
+}
 
 std::size_t WorldReports::count() const {
     std::lock_guard l(mu_);
     return reports_.size();
 }
 
-std::optional<json> WorldReports::order(const json& m, const json& ents) {
+std::optional<json> WorldReports::order(const json& m, const json& ents, bool staff) {
     const std::string op = m.value("op", "");
     const json& id = m["id"];
     static const std::set<std::string> staffOps{"reports", "report_action", "report_context", "sanction",
                                                 "sanction_lift"};
-    if (staffOps.contains(op) && !chat_.moderator()) return no(id, "forbidden", "Only moderators may do that.");
+    staff = staff && chat_.moderator();
+    if (staffOps.contains(op) && !staff) return no(id, "forbidden", "Only moderators may do that.");
     if (op == "report") return report(m, ents);
     if (op == "reports") return list(m);
     if (op == "report_action") return act(m);
     if (op == "report_context") return context(m);
-    if (op == "profile") return profile(m, ents);
+    if (op == "profile") return profile(m, ents, staff);
     if (op == "mute" || op == "unmute" || op == "block" || op == "unblock") return relate(m);
     if (op == "sanction") return sanction(m);
     if (op == "sanction_lift") return lift(m);
@@ -206,12 +253,11 @@ json WorldReports::context(const json& m) const {
     return resultOk(id, out);
 }
 
-json WorldReports::profile(const json& m, const json& ents) const {
+json WorldReports::profile(const json& m, const json& ents, bool staff) const {
     const json& id = m["id"];
     auto who = chat_.find(numAt(m, "to_id"), str(m, "to"));
     if (!who) return no(id, "not_found", "There is no such player.");
     const bool self = who->id == me_;
-    const bool staff = chat_.moderator();
     static const std::map<std::int64_t, const char*> relations{{8, "enemy"}, {11, "ally"}};
     auto rel = relations.find(who->id);
     json castles = json::array();
@@ -220,8 +266,9 @@ json WorldReports::profile(const json& m, const json& ents) const {
             castles.push_back({{"x", e["x"]}, {"y", e["y"]}, {"name", e.value("name", "")}, {"zone", e.value("zone", 0)}});
     std::lock_guard l(mu_);
     json sanctions = json::array();
+    const std::int64_t now = nowMs();
     for (const auto& s : sanctions_)
-        if (s["player"] == who->id) {
+        if (s["player"] == who->id && sanctionInForce(s, now)) {
             json t = s;
             t.erase("player");
             sanctions.push_back(std::move(t));
@@ -273,15 +320,8 @@ json WorldReports::sanction(const json& m) {
         return no(id, "bad_sanction", "That sanction is not known.");
     const std::int64_t mins = numAt(m, "n");
     if (mins < 0) return no(id, "bad_sanction", "That length is not known.");
-    std::lock_guard l(mu_);
     auto me = chat_.find(me_, "");
-    sanctions_.push_back({{"id", nextSanction_++},
-                          {"player", who->id},
-                          {"kind", kind},
-                          {"channel", channel},
-                          {"until", mins == 0 ? 0 : nowMs() + mins * 60000},
-                          {"by", me ? me->handle : ""},
-                          {"at", nowMs()}});
+    impose(who->id, kind, channel, mins, me ? me->handle : "");
     return resultOk(id);
 }
 

@@ -2,7 +2,8 @@
 // socket hands it "report", "reports", "report_action", "report_context",
 // "profile", "mute", "unmute", "block", "unblock", "sanction" and
 // "sanction_lift"; mute and block reach the chat (world_chat.hpp), whose
-// moderator switch also rules the staff orders here.
+// moderator switch also rules the staff orders here, and sanctions in force
+// keep their player out of the chat until they end on the world's clock.
 //
 //   fake::WorldReports reps(chat);
 //   if (auto frame = reps.order(m, ents)) c.send(frame->dump());
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fake/world_chat.hpp"
@@ -21,18 +23,28 @@ class WorldReports {
 public:
     // me: the socket's player id.
     WorldReports(WorldChat& chat, std::int64_t me);
+    ~WorldReports();
+    WorldReports(const WorldReports&) = delete;
+    WorldReports& operator=(const WorldReports&) = delete;
     // The result frame of one of the orders above, nullopt for any other op.
-    // ents: the map as it stands (castle names and profiles' castles).
-    std::optional<nlohmann::json> order(const nlohmann::json& m, const nlohmann::json& ents);
+    // ents: the map as it stands (castle names and profiles' castles); staff:
+    // the socket's account may moderate (the chat's switch must be on too).
+    std::optional<nlohmann::json> order(const nlohmann::json& m, const nlohmann::json& ents, bool staff = true);
     // Reports filed so far, open or closed.
     std::size_t count() const;
+    // A chat sanction on any player, the socket's own too, as a moderator of
+    // another world would impose it: kind "mute" or "timeout", channel "all" or
+    // a channel, minutes 0 = until lifted. Its id.
+    std::int64_t impose(std::int64_t player, const std::string& kind, const std::string& channel,
+                        std::int64_t minutes, const std::string& by);
 
 private:
     nlohmann::json report(const nlohmann::json& m, const nlohmann::json& ents);
     nlohmann::json list(const nlohmann::json& m) const;
     nlohmann::json act(const nlohmann::json& m);
     nlohmann::json context(const nlohmann::json& m) const;
-    nlohmann::json profile(const nlohmann::json& m, const nlohmann::json& ents) const;
+    nlohmann::json profile(const nlohmann::json& m, const nlohmann::json& ents, bool staff) const;
+    std::optional<WorldChat::Refusal> barred(std::int64_t player, const std::string& channel, bool write) const;
     nlohmann::json relate(const nlohmann::json& m);
     nlohmann::json sanction(const nlohmann::json& m);
     nlohmann::json lift(const nlohmann::json& m);

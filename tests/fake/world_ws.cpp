@@ -268,6 +268,17 @@ struct Play final : PlayState {
         std::lock_guard l(mu);
         isSuper = std::move(fn);
     }
+    std::function<bool(const std::string&)> isStaff;
+    void moderators(std::function<bool(const std::string&)> fn) override {
+        std::lock_guard l(mu);
+        isStaff = std::move(fn);
+    }
+    bool staffSocket(const WsConn& c) {
+        std::lock_guard l(mu);
+        if (!isStaff) return true;
+        auto tok = ticketTokens.find(c.upgrade().param("ticket"));
+        return tok != ticketTokens.end() && isStaff(tok->second);
+    }
     std::optional<std::vector<json>> adminOrders(const WsConn& c, const json& m) {
         std::lock_guard l(mu);
         seed();
@@ -378,7 +389,8 @@ struct Play final : PlayState {
             return c.send(visionOf(x0, y0, x1, y1, seenArea()).dump());
         }
         if (!m.contains("id") || silent()) return;
-        if (talk->order(*srv, c, m)) return;
+        const bool staff = staffSocket(c);
+        if (talk->order(*srv, c, m, staff)) return;
         if (op == "castle_name") {
             std::vector<json> out;
             {
@@ -389,7 +401,7 @@ struct Play final : PlayState {
             for (const auto& f : out) c.send(f.dump());
             return;
         }
-        if (auto res = reps->order(m, worldNow())) return c.send(res->dump());
+        if (auto res = reps->order(m, worldNow(), staff)) return c.send(res->dump());
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;

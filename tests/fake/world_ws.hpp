@@ -56,6 +56,9 @@ public:
     // Decides which bearer tokens belong to a super admin (their sockets may use
     // the admin's orders and read every log); until set, nobody's do.
     virtual void superAdmins(std::function<bool(const std::string& token)> isSuper) = 0;
+    // Decides which bearer tokens belong to the world's moderators (their sockets
+    // may use the staff's orders); until set, the moderator option rules every socket.
+    virtual void moderators(std::function<bool(const std::string& token)> isStaff) = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

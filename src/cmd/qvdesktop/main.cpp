@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         cfg.Auto.Register = envSet("QV_REGISTER");
         cfg.Auto.AllowUnverified = envSet("QV_ALLOW_UNVERIFIED");
         cfg.Auto.AccountTour = envSet("QV_ACCOUNT_TOUR");
+        cfg.Auto.AuthKey = envText("QV_AUTH_KEY");
     }
     // A restart after an update starts the new program with the same arguments.
     update::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
