@@ -370,6 +370,9 @@ public:
     void sendCastleName(const game::Entity& e, std::string text);
     void setCastleName(const game::Entity& e, std::string text) { sendCastleName(e, std::move(text)); }
     void drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top);
+    // The side panel's report mark on a building's name and owner link (side_marks.cpp).
+    void sideNameMark(Image& dst, double x, const game::Entity& e);
+    void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
 
     // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
     std::map<std::pair<const void*, int>, Image> scaledSprites;

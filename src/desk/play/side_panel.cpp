@@ -82,6 +82,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         if (e.Class == "nature" && e.Type == game::NatureWater)
             std::tie(name, description) = waterText(std::move(name), std::move(description), e);
         drawText(dst, fit(name, 20, 146), x + 110, 64, 20, colGold);
+        sideNameMark(dst, x, e);
         std::string kindLine = capitalised(obj.Kind);
         if (!obj.Role.empty()) {
             std::string role = obj.Role;
@@ -102,6 +103,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         };
         auto owner = owners.find(e.Owner);
         if (owner == owners.end()) learnOwner(e.Owner);
+        else sideOwnerLink(dst, x, y, e, fit(owner->second, 14, 172));
         row("Owner", owner != owners.end() ? owner->second : "...");
         row("Position", std::to_string(e.X) + ", " + std::to_string(e.Y));
         if (e.Level > 0) row("Level", std::to_string(e.Level));

@@ -65,7 +65,7 @@ std::string chatKeyOf(std::string_view channel, std::string_view me, const chatM
 }
 
 namespace {
-std::uint64_t idOf(const json& v) {
+std::uint64_t chatIdOf(const json& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>();
     std::int64_t i = ji(v);
     return i > 0 ? std::uint64_t(i) : 0;
@@ -76,7 +76,7 @@ std::pair<chatMsg, std::string> chatMsgOf(const json& v) {
     chatMsg m;
     const json& from = jm(v, "from");
     const json& to = jm(v, "to");
-    m.ID = idOf(jat(v, "id"));
+    m.ID = chatIdOf(jat(v, "id"));
     m.From = js(from, "handle");
     m.FromID = ji(from, "id");
     m.To = js(to, "handle");
@@ -220,7 +220,7 @@ void playScene::chatLoad(const std::string& key, std::uint64_t before) {
         const json& more = jat(a, "more");
         c.more[key] = more.is_boolean() && more.get<bool>();
         const json& nx = jat(a, "next");
-        c.next[key] = nx.is_number() ? idOf(nx) : 0;
+        c.next[key] = nx.is_number() ? chatIdOf(nx) : 0;
         if (before == 0 && c.key == key) c.bottom = true;
     });
 }

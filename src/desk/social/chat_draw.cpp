@@ -114,11 +114,8 @@ void playScene::drawChat(Image& dst, const rect& body) {
                 if (clipSet) clipSet(line);
                 reportSay("Copied.", false);
             }
-            if (m.FromID > 0 && calm) {
-                rect name{b.x + textWidth(prefix, 14), b.y, textWidth(m.From, 14), 19};
-                if (hoveringIn(name, clip)) fillRect(dst, name.x, name.y + 17, name.w, 1, colGold);
-                if (p.hit(name)) openProfile(m.FromID, m.From);
-            }
+            if (m.FromID > 0 && calm && nameLinkMark(dst, nameRect(prefix, m.From, b.x, b.y, 14), clip))
+                openProfile(m.FromID, m.From);
             double right = block.x + block.w;
             if (staff && m.ID != 0 && trashMarkAt(dst, {right - 46, block.y + 2, 18, 18}, block, clip))
                 askDeleteChat(m);

@@ -1,0 +1,278 @@
+// Profiles, marks and sanctions driven by clicks where a player makes them:
+// the profile's buttons and their dialogs, the report marks on the map and in
+// the side panel, the owner's name link, and chat sanctions the world keeps.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+#include "desk/play/dialog.hpp"
+#include "desk/social/moderation.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "fake/util.hpp"
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using desk::rect;
+using nlohmann::json;
+
+class ClickedModeration : public Social {
+protected:
+    void TearDown() override {
+        fake::clockShiftMs = 0;
+        Social::TearDown();
+    }
+    desk::rankTab& rank() { return ps->mod().rank; }
+    fake::WorldChat& chat() { return world->chat(); }
+    std::size_t framesOf(const std::string& op) { return sent(op); }
+    // The last frame the client sent with op; null when none.
+    json lastFrame(const std::string& op) {
+        json out;
+        for (const auto& t : srv.received()) {
+            auto j = json::parse(t, nullptr, false);
+            if (j.is_object() && j.value("op", "") == op) out = j;
+        }
+        return out;
+    }
+    game::Result order(const std::string& op, game::Fields fields) {
+        std::optional<game::Result> got;
+        ps->command(op, std::move(fields), [&](const game::Result& r) { got = r; });
+        EXPECT_TRUE(until([&] { return got.has_value(); }));
+        return got.value_or(game::Result{});
+    }
+    void openMira() {
+        ps->openProfile(8, "Mira");
+        ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Mira"; }));
+    }
+
+    // The profile's controls drawn into a pane of their own, the way the
+    // Rankings tab draws them, with this frame's click when there is one.
+    desk::Image controls{700, 900};
+    void drawControls(std::optional<std::pair<int, int>> click = std::nullopt) {
+        controls.fill({0, 0, 0, 0});
+        desk::pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
+        desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
+        ps->drawProfileSocial(p, rank().prof);
+        p.end();
+        desk::pendingClick = {};
+    }
+    // The centre of the n-th button (0 first) in flow order whose face is face; none when there is none.
+    std::optional<std::pair<int, int>> buttonFaced(desk::Color face, int n = 0) {
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 700; ++x) {
+                if (!(controls.at(x, y) == face)) continue;
+                // A button's face starts one pixel inside the corner of its outline.
+                if (x == 0 || y == 0 || !(controls.at(x, y - 1) == desk::colLine) ||
+                    !(controls.at(x - 1, y) == desk::colLine))
+                    continue;
+                if (n-- == 0) return std::pair{x + 6, y + 10};
+            }
+        return std::nullopt;
+    }
+    // The neighbour's castle, named in a frame from the world (the world's own map keeps it unnamed); its id.
+    std::int64_t nameRivalCastle(const std::string& name) {
+        json rival;
+        for (const auto& e : fake::villageJSON())
+            if (e.value("owner", 0) == 8 && e.value("class", "") == "building" && e.value("type", 0) == 39) rival = e;
+        EXPECT_TRUE(rival.is_object());
+        rival["name"] = name;
+        EXPECT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", rival}}.dump()));
+        return rival.value("id", std::int64_t(0));
+    }
+    // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
+    std::string say(const std::string& channel, const std::string& text) {
+        ps->chatShow(channel);
+        type(text);
+        const std::size_t before = sent("chat");
+        ps->chatSend();
+        const bool answered = until([&] {
+            if (sent("chat") == before) return false;
+            return !ps->soc.chat.err.empty() || kit.value(desk::chatInput).empty();
+        });
+        EXPECT_TRUE(answered);
+        // The answer comes after the send; an error sets the text back.
+        until([&] { return !ps->soc.chat.err.empty() || settled(channel, text); }, std::chrono::seconds(5));
+        return ps->soc.chat.err;
+    }
+    bool settled(const std::string& key, const std::string& text) {
+        for (const auto& m : ps->soc.chat.msgs[key])
+            if (m.Text == text) return true;
+        return false;
+    }
+    // Clicks the play dialog's button by label where it is drawn.
+    void clickDialog(const std::string& label) {
+        ASSERT_TRUE(ps->dlg);
+        const desk::dialog& d = *ps->dlg;
+        const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
+        const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
+        for (std::size_t j = 0; j < d.buttons.size(); ++j)
+            if (d.buttons[j].label == label) {
+                pointAt(-100, -100);
+                clickAt(int(x + 20 + double(j) * (bw + 10) + bw / 2), int(y + h - 48 + 17));
+                return;
+            }
+        FAIL() << "no button " << label;
+    }
+};
+
+TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
+    enterVillage();
+    ASSERT_TRUE(order("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "help"}, {"n", 0}}).OK);
+    openMira();
+    ASSERT_EQ(rank().prof["sanctions"].size(), 1u);
+    pointAt(-100, -100);
+    drawControls();
+    struct Case {
+        std::string what;
+        desk::Color face;
+        int nth;
+        std::string title, op;
+    } cases[] = {
+        {"mute", desk::colButton, 0, "Mute Mira", "mute"},
+        {"block", desk::colDanger, 0, "Block Mira", "block"},
+        {"lift", desk::colGoodBg, 0, "Lift", "sanction_lift"},
+        {"a new sanction", desk::colDanger, 1, "Mute", "sanction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = framesOf(c.op);
+        drawControls();
+        auto at = buttonFaced(c.face, c.nth);
+        ASSERT_TRUE(at);
+        drawControls(at);
+        ASSERT_TRUE(ps->dlg);
+        EXPECT_EQ(ps->dlg->title, c.title);
+        clickDialog("Cancel");
+        EXPECT_FALSE(ps->dlg);
+        // Whatever was sent before this order has reached the world by its answer.
+        ASSERT_TRUE(order("profile", {{"to_id", 8}}).OK);
+        EXPECT_EQ(framesOf(c.op), before);
+    }
+
+    // Mute asks, and once the world answered the same spot reads Unmute, which acts at once.
+    const std::size_t profiles = framesOf("profile");
+    drawControls();
+    const auto mute = buttonFaced(desk::colButton);
+    ASSERT_TRUE(mute);
+    drawControls(mute);
+    clickDialog("Mute");
+    ASSERT_TRUE(until([&] { return desk::jb(rank().prof, "muted"); }));
+    drawControls();
+    EXPECT_EQ(buttonFaced(desk::colButton), mute);  // Unmute stands where Mute in chat stood
+    drawControls(mute);
+    EXPECT_FALSE(ps->dlg);
+    ASSERT_TRUE(until([&] { return !desk::jb(rank().prof, "muted"); }));
+    EXPECT_EQ(framesOf("unmute"), 1u);
+    EXPECT_EQ(framesOf("profile"), profiles);  // changed in place, not asked again
+}
+
+TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {
+    enterVillage();
+    const std::int64_t rival = nameRivalCastle("Rivalkeep");
+    auto e = ps->m->Get(rival);
+    ASSERT_TRUE(e);
+    ps->cell = 48;
+    ps->centreOn(e->X, e->Y);
+    pointAt(-100, -100);
+    tick();
+    tick();
+    // Only the other player's label carries a mark; the own castle's does not.
+    ASSERT_EQ(ps->mapMarks.size(), 1u);
+    const rect mk = ps->mapMarks[0];
+    const int mx = int(mk.x + 9), my = int(mk.y + 9);
+    pointAt(mx, my);
+    tick();
+    const double camX = ps->cx, camY = ps->cy;
+    auto& in = gfx::input();
+    in.click(mx, my);
+    tick();
+    EXPECT_FALSE(ps->drag.on);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
+    // Held and moved, the press still moves nothing.
+    pointAt(mx + 150, my + 40);
+    tick();
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_EQ(ps->cx, camX);
+    EXPECT_EQ(ps->cy, camY);
+    clickDialog("Report");
+    ASSERT_TRUE(until([&] { return sent("report") == 1; }));
+    EXPECT_EQ(lastFrame("report")["kind"], "castle_name");
+    EXPECT_EQ(lastFrame("report")["entity"], rival);
+}
+
+TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksItsOwner) {
+    enterVillage();
+    const std::int64_t rival = nameRivalCastle("Rivalkeep");
+    const double x = ps->panelX(*g);
+    const int markX = int(x + 274 + 9), markY = 98 + 9;
+    // The own named castle: no mark where it would be, even with the cursor there.
+    ps->sel = 100;
+    pointAt(markX, markY);
+    clickAt(markX, markY);
+    EXPECT_FALSE(ps->dlg);
+    // The neighbour's: the mark shows while the cursor is over the header and its click asks.
+    ps->sel = rival;
+    ASSERT_TRUE(until([&] { return ps->owners.contains(8); }));
+    pointAt(int(x + 40), 200);  // below the header
+    tick();
+    const desk::Color off = screen.at(markX, markY + 6);
+    pointAt(int(x + 40), 80);
+    tick();
+    EXPECT_FALSE(screen.at(markX, markY + 6) == off) << "the mark shows over the header";
+    shot("side_mark.png");
+    clickAt(markX, markY);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
+    clickDialog("Report");
+    ASSERT_TRUE(until([&] { return sent("report") == 1; }));
+    EXPECT_EQ(lastFrame("report")["entity"], rival);
+    // The owner's name is a link to their profile.
+    clickAt(int(x + 120 + 4), 160 + 9);
+    ASSERT_TRUE(until([&] { return rank().view == "player"; }));
+    EXPECT_EQ(lastFrame("profile")["to_id"], 8);
+    EXPECT_EQ(desk::ji(rank().prof, "id"), 8);
+    EXPECT_EQ(ps->soc.tab, desk::socRank);
+}
+
+TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd) {
+    enterVillage();
+    openChat();
+    auto& reps = world->reports();
+    // The player's own mute in global: global refuses with its code, help still takes lines.
+    reps.impose(7, "mute", "global", 10, "Oswin");
+    EXPECT_EQ(say("global", "hello?"), "You are muted in this chat for 10 more min.");
+    EXPECT_EQ(say("help", "still here"), "");
+    EXPECT_EQ(order("chat", {{"channel", "global"}, {"text", "hello?"}}).Error, "muted");
+    // Ten minutes and a second later on the world's clock it has ended.
+    fake::clockShiftMs = 10 * 60000 + 1000;
+    EXPECT_EQ(say("global", "back again"), "");
+    // A timeout until lifted: no writing and no reading there.
+    const std::int64_t out = reps.impose(7, "timeout", "help", 0, "Oswin");
+    EXPECT_EQ(order("chat", {{"channel", "help"}, {"text", "hi"}}).Error, "timed_out");
+    ps->soc.chat.loaded.erase("help");
+    ps->soc.chat.msgs.erase("help");
+    ps->chatShow("help");
+    ASSERT_TRUE(until([&] { return !ps->soc.chat.err.empty(); }));
+    EXPECT_EQ(ps->soc.chat.err, "You are timed out of this chat until a moderator lifts it.");
+    ASSERT_TRUE(order("sanction_lift", {{"sanction", out}}).OK);
+    EXPECT_TRUE(order("chat", {{"channel", "help"}, {"text", "hi"}}).OK);
+
+    // A neighbour muted by the moderator is not heard, and the profile lists the mute only while it lasts.
+    ASSERT_TRUE(order("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).OK);
+    EXPECT_TRUE(chat().say(srv, "global", 8, "", "can anyone hear me").is_null());
+    openMira();
+    EXPECT_EQ(rank().prof["sanctions"].size(), 1u);
+    fake::clockShiftMs = 2 * (10 * 60000 + 1000);
+    const json heard = chat().say(srv, "global", 8, "", "now you can");
+    ASSERT_TRUE(heard.is_object());
+    ASSERT_TRUE(until([&] { return settled("global", "now you can"); }));
+    ps->refreshProfile(8);
+    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); }));
+}
+
+}  // namespace
+}  // namespace socialtest
