@@ -138,6 +138,19 @@ struct Play final : PlayState {
         seed();
         me["handle"] = handle;
     }
+    void nameBuilding(std::int64_t id, const std::string& name) override {
+        json changed;
+        {
+            std::lock_guard l(mu);
+            seed();
+            for (auto& e : ents)
+                if (e.value("id", std::int64_t(0)) == id) {
+                    e["name"] = name;
+                    changed = e;
+                }
+        }
+        if (changed.is_object()) srv->push(json{{"type", "change"}, {"kind", "update"}, {"entity", changed}}.dump());
+    }
     std::unique_ptr<WorldEmpires> realm = std::make_unique<WorldEmpires>();
     WorldEmpires& empires() override { return *realm; }
     std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk, playerJSON()["id"].get<std::int64_t>());

@@ -26,7 +26,6 @@ protected:
     }
     desk::rankTab& rank() { return ps->mod().rank; }
     fake::WorldChat& chat() { return world->chat(); }
-    std::size_t framesOf(const std::string& op) { return sent(op); }
     // The last frame the client sent with op; null when none.
     json lastFrame(const std::string& op) {
         json out;
@@ -71,31 +70,29 @@ protected:
             }
         return std::nullopt;
     }
-    // The neighbour's castle, named in a frame from the world (the world's own map keeps it unnamed); its id.
+    // The neighbour's castle, named by the world; its id.
     std::int64_t nameRivalCastle(const std::string& name) {
-        json rival;
+        std::int64_t id = 0;
         for (const auto& e : fake::villageJSON())
-            if (e.value("owner", 0) == 8 && e.value("class", "") == "building" && e.value("type", 0) == 39) rival = e;
-        EXPECT_TRUE(rival.is_object());
-        rival["name"] = name;
-        EXPECT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", rival}}.dump()));
-        return rival.value("id", std::int64_t(0));
+            if (e.value("owner", 0) == 8 && e.value("class", "") == "building" && e.value("type", 0) == 39)
+                id = e.value("id", std::int64_t(0));
+        EXPECT_NE(id, 0);
+        world->nameBuilding(id, name);
+        EXPECT_TRUE(until([&] {
+            auto e = ps->m->Get(id);
+            return e && e->DisplayName() == name;
+        }));
+        return id;
     }
     // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
     std::string say(const std::string& channel, const std::string& text) {
         ps->chatShow(channel);
         type(text);
-        const std::size_t before = sent("chat");
         ps->chatSend();
-        const bool answered = until([&] {
-            if (sent("chat") == before) return false;
-            return !ps->soc.chat.err.empty() || kit.value(desk::chatInput).empty();
-        });
-        EXPECT_TRUE(answered);
-        // The answer comes after the send; an error sets the text back.
-        until([&] { return !ps->soc.chat.err.empty() || settled(channel, text); }, std::chrono::seconds(5));
+        EXPECT_TRUE(until([&] { return !ps->soc.chat.err.empty() || settled(channel, text); }));
         return ps->soc.chat.err;
     }
+    // A line with text filed under key.
     bool settled(const std::string& key, const std::string& text) {
         for (const auto& m : ps->soc.chat.msgs[key])
             if (m.Text == text) return true;
@@ -137,7 +134,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::size_t before = framesOf(c.op);
+        const std::size_t before = sent(c.op);
         drawControls();
         auto at = buttonFaced(c.face, c.nth);
         ASSERT_TRUE(at);
@@ -148,11 +145,11 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
         EXPECT_FALSE(ps->dlg);
         // Whatever was sent before this order has reached the world by its answer.
         ASSERT_TRUE(order("profile", {{"to_id", 8}}).OK);
-        EXPECT_EQ(framesOf(c.op), before);
+        EXPECT_EQ(sent(c.op), before);
     }
 
     // Mute asks, and once the world answered the same spot reads Unmute, which acts at once.
-    const std::size_t profiles = framesOf("profile");
+    const std::size_t profiles = sent("profile");
     drawControls();
     const auto mute = buttonFaced(desk::colButton);
     ASSERT_TRUE(mute);
@@ -164,8 +161,8 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     drawControls(mute);
     EXPECT_FALSE(ps->dlg);
     ASSERT_TRUE(until([&] { return !desk::jb(rank().prof, "muted"); }));
-    EXPECT_EQ(framesOf("unmute"), 1u);
-    EXPECT_EQ(framesOf("profile"), profiles);  // changed in place, not asked again
+    EXPECT_EQ(sent("unmute"), 1u);
+    EXPECT_EQ(sent("profile"), profiles);  // changed in place, not asked again
 }
 
 TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {
@@ -202,6 +199,8 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     ASSERT_TRUE(until([&] { return sent("report") == 1; }));
     EXPECT_EQ(lastFrame("report")["kind"], "castle_name");
     EXPECT_EQ(lastFrame("report")["entity"], rival);
+    ASSERT_TRUE(until([&] { return ps->toast.text == "Reported. Thank you."; }));
+    EXPECT_EQ(world->reports().count(), 1u);
 }
 
 TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksItsOwner) {
@@ -228,7 +227,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
     clickDialog("Report");
-    ASSERT_TRUE(until([&] { return sent("report") == 1; }));
+    ASSERT_TRUE(until([&] { return world->reports().count() == 1; }));
     EXPECT_EQ(lastFrame("report")["entity"], rival);
     // The owner's name is a link to their profile.
     clickAt(int(x + 120 + 4), 160 + 9);
