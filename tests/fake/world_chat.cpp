@@ -268,6 +268,8 @@ bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff) {
 json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, const std::string& to,
                     const std::string& text) {
     if (gated(from, channel, true)) return nullptr;
+    // A timed-out player does not see the channel.
+    const bool deaf = gated(players_[0].id, channel, false).has_value();
     json line;
     {
         std::lock_guard l(mu_);
@@ -279,7 +281,7 @@ json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, co
         line = lineJSON(channel, *p, dest, zone, text, nowMs());
         log_.push_back(line);
         // Muted and blocked players are not heard.
-        if (std::ranges::count(hidden_, from)) return line;
+        if (deaf || std::ranges::count(hidden_, from)) return line;
     }
     s.push(json{{"type", "chat"}, {"message", line}}.dump());
     return line;

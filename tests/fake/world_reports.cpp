@@ -77,7 +77,7 @@ std::optional<WorldChat::Refusal> WorldReports::barred(std::int64_t player, cons
         if (!write && !timeout) continue;
         const std::int64_t until = s["until"];
         const std::string left = until == 0 ? "until a moderator lifts it"
-                                            : "for " + std::to_string((until - now + 59999) / 60000) + " more min";
+                                            : "for " + std::to_string((until - now + 59999) / 60000) + " more minutes";
         if (timeout) return WorldChat::Refusal{"timed_out", "You are timed out of this chat " + left + "."};
         return WorldChat::Refusal{"muted", "You are muted in this chat " + left + "."};
     }

@@ -243,7 +243,9 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     auto& reps = world->reports();
     // The player's own mute in global: global refuses with its code, help still takes lines.
     reps.impose(7, "mute", "global", 10, "Oswin");
-    EXPECT_EQ(say("global", "hello?"), "You are muted in this chat for 10 more min.");
+    EXPECT_EQ(say("global", "hello?"), "You are muted in this chat for 10 more minutes.");
+    tick();
+    shot("chat_muted.png");
     EXPECT_EQ(say("help", "still here"), "");
     EXPECT_EQ(order("chat", {{"channel", "global"}, {"text", "hello?"}}).Error, "muted");
     // Ten minutes and a second later on the world's clock it has ended.
@@ -257,8 +259,12 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     ps->chatShow("help");
     ASSERT_TRUE(until([&] { return !ps->soc.chat.err.empty(); }));
     EXPECT_EQ(ps->soc.chat.err, "You are timed out of this chat until a moderator lifts it.");
+    chat().say(srv, "help", 11, "", "unseen while timed out");
     ASSERT_TRUE(order("sanction_lift", {{"sanction", out}}).OK);
     EXPECT_TRUE(order("chat", {{"channel", "help"}, {"text", "hi"}}).OK);
+    chat().say(srv, "help", 11, "", "seen again");
+    ASSERT_TRUE(until([&] { return settled("help", "seen again"); }));
+    EXPECT_FALSE(settled("help", "unseen while timed out"));
 
     // A neighbour muted by the moderator is not heard, and the profile lists the mute only while it lasts.
     ASSERT_TRUE(order("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).OK);
