@@ -87,15 +87,6 @@ protected:
         enter();
         ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->m->Get(100); }));
     }
-    // The last frame the client sent with this op.
-    json lastSent(const std::string& op) {
-        json out;
-        for (const auto& t : srv.received()) {
-            auto j = json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) out = j;
-        }
-        return out;
-    }
     // Draws rows with fn on a side-panel strip; click, when given, lands this frame.
     double rows(const std::function<void(desk::panel&)>& fn, std::optional<std::pair<int, int>> click = {}) {
         desk::Image img(400, 720);

@@ -106,18 +106,6 @@ protected:
         const rect r = ps->settlerMapRect(*g);
         clickAt(int(r.x + r.w - 125), int(r.y + r.h - 30));
     }
-    std::vector<json> sentOps(const std::string& op) {
-        std::vector<json> out;
-        for (const auto& t : srv.received()) {
-            auto j = json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) out.push_back(j);
-        }
-        return out;
-    }
-    void shoot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
-    }
 };
 
 TEST_F(LateClicks, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {

@@ -50,19 +50,6 @@ protected:
     bool dialogTitled(const std::string& t) {
         return until([&] { return ps->dlg && ps->dlg->title == t; }, 10s);
     }
-    // The last frame sent with this op.
-    json lastSent(const std::string& op) {
-        json found;
-        for (const auto& t : srv.received()) {
-            auto j = json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) found = j;
-        }
-        return found;
-    }
-    void shoot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
-    }
 };
 
 TEST_F(LateOrders, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {

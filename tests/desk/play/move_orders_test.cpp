@@ -187,12 +187,6 @@ protected:
         EXPECT_TRUE(found) << "type " << type;
         return found.value_or(game::Entity{});
     }
-    std::vector<json> sentFrames(const std::string& op) {
-        std::vector<json> out;
-        for (const auto& t : srv.received())
-            if (auto j = json::parse(t, nullptr, false); j.is_object() && j.value("op", "") == op) out.push_back(j);
-        return out;
-    }
     // Answers the last order sent with this result (the world itself is silent).
     void answer(json result) {
         result["type"] = "result";
@@ -247,10 +241,6 @@ protected:
             n += lit;
         }
         return n;
-    }
-    void shoot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
     }
 };
 
@@ -362,8 +352,8 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
 
     // Unset move flags stay off the wire; attack flags always go.
     ps->sendMove(king, 11, 11, false, false);
-    ASSERT_TRUE(until([&] { return sentFrames("move").size() == 1; }));
-    auto f = sentFrames("move")[0];
+    ASSERT_TRUE(until([&] { return sentOps("move").size() == 1; }));
+    auto f = sentOps("move")[0];
     EXPECT_EQ(f.size(), 5u) << f.dump();
     EXPECT_FALSE(f.contains("teleport"));
     EXPECT_FALSE(f.contains("confirm_bunker"));
@@ -397,17 +387,17 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(ps->dlg->title, "Move into a bunker's reach?");
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move anyway", "Cancel"}));
-    ASSERT_TRUE(until([&] { return sentFrames("move").size() == 5; }));
+    ASSERT_TRUE(until([&] { return sentOps("move").size() == 5; }));
     press("Move anyway");
-    ASSERT_TRUE(until([&] { return sentFrames("move").size() == 6; }));
-    f = sentFrames("move").back();
+    ASSERT_TRUE(until([&] { return sentOps("move").size() == 6; }));
+    f = sentOps("move").back();
     EXPECT_EQ(f["teleport"], true);
     EXPECT_EQ(f["confirm_bunker"], true);
 
     // An attack refused twice, then sent with both flags.
     ps->attack(king, grunt, false, false);
-    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 1; }));
-    f = sentFrames("attack")[0];
+    ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
+    f = sentOps("attack")[0];
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], false);
     EXPECT_EQ(f["target"], grunt.ID);
@@ -416,8 +406,8 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(ps->dlg->title, "Attack anyway?");
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
     press("Attack");
-    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 2; }));
-    f = sentFrames("attack")[1];
+    ASSERT_TRUE(until([&] { return sentOps("attack").size() == 2; }));
+    f = sentOps("attack")[1];
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], true);
     answer({{"ok", false}, {"error", "outside_attack_tier"}});
@@ -426,8 +416,8 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
                                                         "Attacking them raises your attack tier",
                                                         "so stronger players may attack you too."}));
     press("Attack");
-    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 3; }));
-    f = sentFrames("attack")[2];
+    ASSERT_TRUE(until([&] { return sentOps("attack").size() == 3; }));
+    f = sentOps("attack")[2];
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], true);
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
@@ -459,8 +449,8 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     world->silence(true);
     const auto king = ofType(32), grunt = ofType(56);
     ps->confirmAttack(king, grunt);
-    ASSERT_TRUE(until([&] { return sentFrames("attack_check").size() == 1; }));
-    EXPECT_EQ(sentFrames("attack_check")[0].size(), 4u);
+    ASSERT_TRUE(until([&] { return sentOps("attack_check").size() == 1; }));
+    EXPECT_EQ(sentOps("attack_check")[0].size(), 4u);
     answer({{"ok", true},
             {"data", {{"energy_cost", 10}, {"unit_energy", 40}, {"max_energy", 100}, {"outside_tier", true},
                       {"marked", {{"mark", "do_not_attack"}, {"handle", ""}}}}}});
@@ -477,8 +467,8 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     EXPECT_EQ(ps->dlg->warnFrom, 3);
     // "Attack" sends the flags the quote asked for.
     press("Attack");
-    ASSERT_TRUE(until([&] { return sentFrames("attack").size() == 1; }));
-    auto f = sentFrames("attack")[0];
+    ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
+    auto f = sentOps("attack")[0];
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], true);
 
@@ -525,7 +515,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
 
     press("Attack");
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
-    auto f = sentFrames("attack").back();
+    auto f = sentOps("attack").back();
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], true);
     // The king (18, +10% against goblins) against a grunt of 10 defense: 20 damage, 3 back.
@@ -673,7 +663,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
     press("Move");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
-    EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
+    EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     // Asked without that, the world refuses until the player says so.
     ps->toast = {};
     ps->sendMove(king, 19, 10, false, false);
@@ -681,8 +671,8 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
     press("Move anyway");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
-    EXPECT_EQ(sentFrames("move").back()["confirm_bunker"], true);
-    EXPECT_EQ(sentFrames("move").back()["y"], 10);
+    EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
+    EXPECT_EQ(sentOps("move").back()["y"], 10);
 
     // Every trip ends on the same clock, and a marcher's marker goes with its trip.
     auto [marcher, marker] = marching(fake::neighbourID);

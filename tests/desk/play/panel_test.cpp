@@ -114,11 +114,6 @@ protected:
         tick();
     }
     std::string toast() const { return ps->toast.text; }
-    // Saves the canvas as name when QV_SHOT_DIR names a folder (to look at).
-    void shoot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
-    }
 };
 
 TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {

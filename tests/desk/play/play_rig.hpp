@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -122,14 +123,25 @@ protected:
         std::lock_guard l(mu);
         return attempts;
     }
-    // Frames the client sent with this op.
-    std::size_t sent(const std::string& op) {
-        std::size_t n = 0;
+    // The frames the client sent with this op, oldest first.
+    std::vector<nlohmann::json> sentOps(const std::string& op) {
+        std::vector<nlohmann::json> out;
         for (const auto& t : srv.received()) {
             auto j = nlohmann::json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) ++n;
+            if (j.is_object() && j.value("op", "") == op) out.push_back(std::move(j));
         }
-        return n;
+        return out;
+    }
+    std::size_t sent(const std::string& op) { return sentOps(op).size(); }
+    // The last frame the client sent with this op; null when none.
+    nlohmann::json lastSent(const std::string& op) {
+        auto all = sentOps(op);
+        return all.empty() ? nlohmann::json() : std::move(all.back());
+    }
+    // Saves the screen as name when QV_SHOT_DIR names a folder (to look at).
+    void shoot(const std::string& name) {
+        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
+            (void)gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
     }
     std::string statusLine() {
         std::lock_guard l(ps->mu);

@@ -50,10 +50,6 @@ protected:
         clickAt(int(ps->actRect.x + x), int(ps->actRect.y + offset - ps->actScroll));
     }
     std::string toast() const { return ps->toast.text; }
-    void shoot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
-    }
     // Ticks until the player record says so (the keep-alive asks for it every few seconds).
     bool meSays(const std::function<bool(const game::Player&)>& cond) {
         return until([&] {

@@ -43,14 +43,6 @@ protected:
         auto v = view();
         return {int(std::floor(v.ox + (x + 0.5) * v.scale)), int(std::floor(v.oy - (y + 0.5) * v.scale))};
     }
-    std::vector<json> sentOps(const std::string& op) {
-        std::vector<json> out;
-        for (const auto& t : srv.received()) {
-            auto j = json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) out.push_back(j);
-        }
-        return out;
-    }
     void save(const char* name) {
         if (const char* dir = std::getenv("QV_SHOT_DIR")) {
             ASSERT_TRUE(gfx::savePNG(screen, std::string(dir) + "/" + name, true));

@@ -26,15 +26,6 @@ protected:
     }
     desk::rankTab& rank() { return ps->mod().rank; }
     fake::WorldChat& chat() { return world->chat(); }
-    // The last frame the client sent with op; null when none.
-    json lastFrame(const std::string& op) {
-        json out;
-        for (const auto& t : srv.received()) {
-            auto j = json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) out = j;
-        }
-        return out;
-    }
     game::Result order(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
         ps->command(op, std::move(fields), [&](const game::Result& r) { got = r; });
@@ -197,8 +188,8 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     EXPECT_EQ(ps->cy, camY);
     clickDialog("Report");
     ASSERT_TRUE(until([&] { return sent("report") == 1; }));
-    EXPECT_EQ(lastFrame("report")["kind"], "castle_name");
-    EXPECT_EQ(lastFrame("report")["entity"], rival);
+    EXPECT_EQ(lastSent("report")["kind"], "castle_name");
+    EXPECT_EQ(lastSent("report")["entity"], rival);
     ASSERT_TRUE(until([&] { return ps->toast.text == "Reported. Thank you."; }));
     EXPECT_EQ(world->reports().count(), 1u);
 }
@@ -228,11 +219,11 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
     clickDialog("Report");
     ASSERT_TRUE(until([&] { return world->reports().count() == 1; }));
-    EXPECT_EQ(lastFrame("report")["entity"], rival);
+    EXPECT_EQ(lastSent("report")["entity"], rival);
     // The owner's name is a link to their profile.
     clickAt(int(x + 120 + 4), 160 + 9);
     ASSERT_TRUE(until([&] { return rank().view == "player"; }));
-    EXPECT_EQ(lastFrame("profile")["to_id"], 8);
+    EXPECT_EQ(lastSent("profile")["to_id"], 8);
     EXPECT_EQ(desk::ji(rank().prof, "id"), 8);
     EXPECT_EQ(ps->soc.tab, desk::socRank);
 }

@@ -27,15 +27,6 @@ protected:
         EXPECT_TRUE(until([&] { return got.has_value(); }));
         return got.value_or(game::Result{});
     }
-    // The frames the client sent with this op.
-    std::vector<json> frames(const std::string& op) {
-        std::vector<json> out;
-        for (const auto& t : srv.received()) {
-            auto j = json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("op", "") == op) out.push_back(j);
-        }
-        return out;
-    }
     // Presses the dialog's button by label, as its click does: the dialog closes, then the action runs.
     void press(const std::string& label) {
         ASSERT_TRUE(ps->dlg);
@@ -109,13 +100,13 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     };
     for (const auto& c : cases) {
         ps->soc.msg.clear();
-        const std::size_t before = frames("report").size();
+        const std::size_t before = sentOps("report").size();
         ps->sendReport(c.fields);
         ASSERT_TRUE(until([&] { return !ps->soc.msg.empty(); })) << c.what;
         EXPECT_EQ(ps->soc.msg, c.said) << c.what;
         EXPECT_EQ(ps->soc.bad, c.bad) << c.what;
         EXPECT_EQ(ps->toast.text, c.said) << c.what;
-        auto sent = frames("report");
+        auto sent = sentOps("report");
         ASSERT_EQ(sent.size(), before + 1) << c.what;
         // Exactly the caller's fields, besides the order's id and op.
         json want = json::object();
@@ -151,7 +142,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     auto& t = mod().reps;
     ASSERT_TRUE(until([&] { return t.loaded; })) << ps->soc.msg << " " << ps->toast.text;
     EXPECT_EQ(t.status, "open");
-    auto listed = frames("reports");
+    auto listed = sentOps("reports");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["status"], "open");
     EXPECT_EQ(listed[0]["n"], 100);
@@ -174,7 +165,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
     press("Dismiss");
     ASSERT_TRUE(until([&] { return ps->soc.msg == "The report was dismissed."; }));
-    ASSERT_TRUE(until([&] { return frames("reports").size() == 2 && !t.busy; }));
+    ASSERT_TRUE(until([&] { return sentOps("reports").size() == 2 && !t.busy; }));
     ASSERT_EQ(t.data["reports"].size(), 1u);
     EXPECT_EQ(t.data["dismissed"], 1);
 
@@ -184,7 +175,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     press("Delete");
     ASSERT_TRUE(until([&] { return ps->soc.msg == "The report was deleted."; }));
     EXPECT_TRUE(chat().line(bad["id"].get<std::uint64_t>())->value("removed", false));
-    ASSERT_TRUE(until([&] { return frames("reports").size() == 3 && !t.busy; }));
+    ASSERT_TRUE(until([&] { return sentOps("reports").size() == 3 && !t.busy; }));
     EXPECT_TRUE(t.data["reports"].empty());
 
     // A failed action says why and reloads all the same.
@@ -192,7 +183,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     press("Resolve");
     ASSERT_TRUE(until([&] { return ps->soc.msg == "That report is closed already."; }));
     EXPECT_TRUE(ps->soc.bad);
-    ASSERT_TRUE(until([&] { return frames("reports").size() == 4 && !t.busy; }));
+    ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
 
     // The closed list: "Loading..." until its answer, even with the old list loaded.
     t.status = "closed";
@@ -214,12 +205,12 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
 
     // The queue loads itself again 30 seconds after the last load started.
     tick();
-    const std::size_t loads = frames("reports").size();
+    const std::size_t loads = sentOps("reports").size();
     clock.advance(std::chrono::seconds(29));
     tick();
-    EXPECT_EQ(frames("reports").size(), loads);
+    EXPECT_EQ(sentOps("reports").size(), loads);
     clock.advance(std::chrono::seconds(2));
-    ASSERT_TRUE(until([&] { return frames("reports").size() == loads + 1; }));
+    ASSERT_TRUE(until([&] { return sentOps("reports").size() == loads + 1; }));
 }
 
 TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
@@ -243,11 +234,11 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     EXPECT_TRUE(h->more);
     ASSERT_EQ(h->after.size(), 2u);
     EXPECT_EQ(h->after[0]["id"], ids[13]);
-    EXPECT_EQ(frames("report_context").back()["before"], 0);
+    EXPECT_EQ(sentOps("report_context").back()["before"], 0);
     ps->reportHistoryLoad(h->next);
     ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
     EXPECT_FALSE(h->more);
-    EXPECT_EQ(frames("report_context").back()["before"], h->lines[5]["id"]);
+    EXPECT_EQ(sentOps("report_context").back()["before"], h->lines[5]["id"]);
     for (std::size_t i = 1; i < h->lines.size(); ++i)
         EXPECT_LT(h->lines[i - 1]["id"].get<std::uint64_t>(), h->lines[i]["id"].get<std::uint64_t>()) << i;
     EXPECT_EQ(h->lines.back()["id"], ids[12]);
@@ -264,14 +255,14 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     enterVillage();
     ps->openProfile(0, "");
     tick();
-    EXPECT_TRUE(frames("profile").empty());
+    EXPECT_TRUE(sentOps("profile").empty());
     ps->openProfile(11, "Brann");
     auto& rank = mod().rank;
     ASSERT_TRUE(until([&] { return rank.view == "player"; }));
     EXPECT_EQ(ps->soc.tab, desk::socRank);
     EXPECT_EQ(rank.back, "players");
     EXPECT_EQ(rank.prof["handle"], "Brann");
-    auto sent = frames("profile");
+    auto sent = sentOps("profile");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["to_id"], 11);
     EXPECT_FALSE(sent[0].contains("to"));
@@ -279,7 +270,7 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     rank.back = "empires";
     ps->openProfile(0, "mira");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
-    sent = frames("profile");
+    sent = sentOps("profile");
     EXPECT_EQ(sent.back()["to"], "mira");
     EXPECT_FALSE(sent.back().contains("to_id"));
     EXPECT_EQ(rank.back, "empires");
@@ -382,15 +373,15 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     tick();
     ASSERT_TRUE(ps->dlg);
     EXPECT_FALSE(ps->dlg->err.empty());
-    EXPECT_TRUE(frames("castle_name").empty());
+    EXPECT_TRUE(sentOps("castle_name").empty());
     // Save sends the text as typed.
     ps->dlg->input->value = "  Riverholm";
     ps->dlgEnter = true;
     tick();
     EXPECT_FALSE(ps->dlg);
     ASSERT_TRUE(until([&] { return ps->toast.text == "The castle is named."; }));
-    EXPECT_EQ(frames("castle_name").back()["text"], "  Riverholm");
-    EXPECT_EQ(frames("castle_name").back()["entity"], 100);
+    EXPECT_EQ(sentOps("castle_name").back()["text"], "  Riverholm");
+    EXPECT_EQ(sentOps("castle_name").back()["entity"], 100);
     ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
     // The world's own refusal reopens the dialog with what was sent and its sentence.
     ps->sendCastleName(home, "Bad@Name");
@@ -465,9 +456,9 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
     press("Report");
-    ASSERT_TRUE(until([&] { return !frames("report").empty(); }));
-    EXPECT_EQ(frames("report")[0]["kind"], "castle_name");
-    EXPECT_EQ(frames("report")[0]["entity"], 555);
+    ASSERT_TRUE(until([&] { return !sentOps("report").empty(); }));
+    EXPECT_EQ(sentOps("report")[0]["kind"], "castle_name");
+    EXPECT_EQ(sentOps("report")[0]["entity"], 555);
 }
 
 TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
