@@ -358,8 +358,9 @@ double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent 
 void renderText(Image& dst, std::string_view text, double x, double y, double size, Color c) {
     if (text.empty() || !fontLoaded()) return;
     int hp = halfPx(size);
-    int base = int(std::lround(y + sizeFor(hp).ascent));
-    if (y + sizeFor(hp).height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
+    const sizeInfo& si = sizeFor(hp);
+    int base = int(std::lround(y + si.ascent));
+    if (y + si.height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
     shapedLine tmp;
     shapedLine& line = shaped(text, hp, true, tmp);
     if (const lineMask* m = maskFor(line, x)) {
