@@ -65,7 +65,9 @@ struct lineMask {
 struct shapedLine {
     std::vector<std::pair<const glyph*, double>> glyphs;
     double advance = 0;
-    bool inkMeets = false;  // two glyphs cover one pixel: only glyph by glyph is exact
+    // Two glyphs cover one pixel (blending their sum once is not blending each
+    // in turn), or the line is too long to keep: drawn glyph by glyph.
+    bool glyphByGlyph = false;
     std::uint32_t draws = 0;
     // Fractions of x missed since the last hit (NaN: none).
     double missed[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
@@ -239,7 +241,6 @@ shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
     }
     return s.lines.emplace(lineKey{hp, std::string(text)}, std::move(line)).first->second;
 }
-}  // namespace
 
 bool draws(const glyph& g) { return g.w > 0 && g.h > 0; }
 
@@ -249,8 +250,7 @@ void dropMask(lineMask& m) {
 }
 
 // Makes m the line's coverage with the pen at x (reusing its buffer); false
-// when two glyphs' ink meets (blending their sum once is not blending each
-// in turn).
+// when two glyphs' ink meets or the mask would be too large to keep.
 bool makeMask(shapedLine& line, lineMask& m, double x) {
     auto& s = fs();
     const double fx = std::floor(x);
@@ -280,6 +280,7 @@ bool makeMask(shapedLine& line, lineMask& m, double x) {
         m.h = y1 - y0;
         m.stride = (m.w + 7) / 8 * 8;
         std::size_t bytes = std::size_t(m.stride) * std::size_t(m.h);
+        if (bytes > maxMaskBytes / 16) return false;
         if (s.maskBytes - m.px.capacity() + bytes > maxMaskBytes) {
             for (auto& [k, l] : s.lines)
                 for (auto& other : l.masks)
@@ -315,7 +316,7 @@ bool samePlaces(const shapedLine& line, const lineMask& m, double x) {
 
 // The line's mask for the pen at x, made when worth it; null to draw glyph by glyph.
 const lineMask* maskFor(shapedLine& line, double x) {
-    if (line.inkMeets || !(std::abs(x) < 1e6)) return nullptr;
+    if (line.glyphByGlyph || !(std::abs(x) < 1e6)) return nullptr;
     const double f = x - std::floor(x);
     ++line.draws;
     for (auto& m : line.masks)
@@ -336,13 +337,14 @@ const lineMask* maskFor(shapedLine& line, double x) {
                   : line.masks[0].lastUse <= line.masks[1].lastUse ? line.masks[0]
                                                                  : line.masks[1];
     if (!makeMask(line, m, x)) {
-        line.inkMeets = true;
+        line.glyphByGlyph = true;
         for (auto& k : line.masks) dropMask(k);
         return nullptr;
     }
     m.lastUse = line.draws;
     return &m;
 }
+}  // namespace
 
 // Measuring alone (wrapping measures prefix after prefix) does not fill the
 // line cache; drawn lines do.
