@@ -124,3 +124,20 @@ TEST_F(TextLines, EachPlaceKeepsItsOwnPixels) {
             }
         }
 }
+
+// Far more wide lines than the kept masks may hold: masks are dropped and made
+// again, and every line still draws as it first did.
+TEST_F(TextLines, PastTheMasksMemoryLinesStayExact) {
+    const Color c{0xea, 0xe0, 0xc8, 0xff};
+    const linePlace p{-3.25, 2, 40, c};
+    std::string wide(90, 'W');
+    std::vector<std::string> texts;
+    std::vector<Image> firsts;
+    for (int i = 0; i < 240; ++i) {
+        texts.push_back(std::to_string(i) + wide);
+        firsts.push_back(drawnAt(texts.back(), p));
+    }
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            ASSERT_EQ(firstDifference(firsts[i], drawnAt(texts[i], p)), "") << "line " << i << ", round " << round;
+}
