@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/embed.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/text.hpp"
@@ -113,4 +115,33 @@ TEST(ImageBlend, MaskBlendMatchesTheChannelByChannelRule) {
                 ASSERT_EQ(got, want) << "coverage " << i << " colour " << int(c.r) << "," << int(c.a);
             }
         }
+}
+
+// Every coverage over every value a ground's channel may hold, also grounds
+// whose channels exceed their alpha (nothing outside guarantees a
+// premultiplied canvas): the fast blend keeps the rule without saturating.
+TEST(ImageBlend, MaskBlendKeepsTheRuleOverEveryGroundValue) {
+    using platform::gfx::Color;
+    const Color colours[] = {{0xea, 0xe0, 0xc8, 0xff}, {0x2f, 0x56, 0x8f, 0xc0}, {0x01, 0x00, 0x01, 0x01},
+                             {0, 0, 0, 0}, {0x7f, 0x80, 0x00, 0x80}};
+    // Each row: every coverage once, then whole-coverage runs (the opaque shortcut).
+    constexpr int w = 256 + 24, h = 256;
+    std::vector<std::uint8_t> mask(std::size_t(w) * h, 255);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < 256; ++i) mask[std::size_t(y) * w + i] = std::uint8_t(i);
+    for (auto c : colours) {
+        platform::gfx::Image img(w + 3, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w + 3; ++x)
+                img.set(x, y, {std::uint8_t(y), std::uint8_t(255 - y), std::uint8_t(y ^ 0x5a), std::uint8_t(y * 7)});
+        // Three pixels in, so the rows' vector steps start off the image's own alignment.
+        img.blendMask(mask.data(), w, h, w, 3, 0, c);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Color gnd{std::uint8_t(y), std::uint8_t(255 - y), std::uint8_t(y ^ 0x5a), std::uint8_t(y * 7)};
+                Color want = blendRef(c, mask[std::size_t(y) * w + x], gnd), got = img.at(x + 3, y);
+                ASSERT_EQ(got, want) << "coverage " << int(mask[std::size_t(y) * w + x]) << " ground " << y
+                                     << " colour " << int(c.r) << "," << int(c.a);
+            }
+    }
 }

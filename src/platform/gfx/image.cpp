@@ -118,12 +118,19 @@ inline int maskRow4(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
     return i;
 }
 
-// The same, eight pixels at a time, where the processor has AVX2. The two
-// 128-bit halves of each register hold pixels 0-3 and 4-7, and every step
-// below stays within its half.
+// The same, eight pixels at a time, where the processor has AVX2. Each
+// pixel keeps its 32-bit lane, red with blue and green with alpha in its two
+// 16-bit halves (as in the plain code), so that no step shuffles bytes across
+// lanes: x * y / 255 rounded is (t * 257) >> 16 with t = x * y + 128, and the
+// sum src + dst * (255 - src.a) / 255 cannot pass 255 when src is
+// premultiplied, so it needs no saturation.
 __attribute__((target("avx2"))) inline int maskRow8(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t v) {
-    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
-    const __m256i col = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(v)), zero);
+    const __m256i lanes = _mm256_set1_epi32(0x00ff00ff), c255 = _mm256_set1_epi16(255),
+                  c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257);
+    // The colour's channels and alpha times 256: mulhi(c << 8, k) is c * k >> 8.
+    const __m256i rb = _mm256_slli_epi16(_mm256_set1_epi32(int(v & 0x00ff00ff)), 8);
+    const __m256i ga = _mm256_slli_epi16(_mm256_set1_epi32(int((v >> 8) & 0x00ff00ff)), 8);
+    const __m256i al = _mm256_set1_epi16(short((v >> 24) << 8));
     const bool opaque = (v >> 24) == 255;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -134,23 +141,18 @@ __attribute__((target("avx2"))) inline int maskRow8(std::uint32_t* d, const std:
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_set1_epi32(int(v)));
             continue;
         }
-        __m128i k2 = _mm_cvtsi64_si128(static_cast<long long>(cov8));
-        k2 = _mm_unpacklo_epi8(k2, k2);
-        __m256i k = _mm256_set_m128i(_mm_unpackhi_epi16(k2, k2), _mm_unpacklo_epi16(k2, k2));
-        __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
-        klo = _mm256_add_epi16(klo, _mm256_srli_epi16(klo, 7));
-        khi = _mm256_add_epi16(khi, _mm256_srli_epi16(khi, 7));
-        __m256i slo = _mm256_srli_epi16(_mm256_mullo_epi16(col, klo), 8);
-        __m256i shi = _mm256_srli_epi16(_mm256_mullo_epi16(col, khi), 8);
-        __m256i alo = _mm256_sub_epi16(c255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xff), 0xff));
-        __m256i ahi = _mm256_sub_epi16(c255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xff), 0xff));
+        // Each pixel's coverage k = cov + cov / 128 in both halves of its lane.
+        __m256i k = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(cov8)));
+        k = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        k = _mm256_add_epi16(k, _mm256_srli_epi16(k, 7));
+        __m256i srb = _mm256_mulhi_epu16(rb, k), sga = _mm256_mulhi_epu16(ga, k);
+        __m256i inv = _mm256_sub_epi16(c255, _mm256_mulhi_epu16(al, k));
         __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), alo), c128);
-        __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), ahi), c128);
-        tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-        thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-        __m256i out = _mm256_packus_epi16(_mm256_add_epi16(slo, tlo), _mm256_add_epi16(shi, thi));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        __m256i trb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(dv, lanes), inv), c128);
+        __m256i tga = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(dv, 8), inv), c128);
+        trb = _mm256_add_epi16(srb, _mm256_mulhi_epu16(trb, c257));
+        tga = _mm256_add_epi16(sga, _mm256_mulhi_epu16(tga, c257));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(trb, _mm256_slli_epi16(tga, 8)));
     }
     return i;
 }

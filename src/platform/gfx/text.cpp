@@ -5,8 +5,10 @@
 
 #include <utf8proc.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,9 +44,34 @@ struct faceState {
 // A line as it is drawn: its glyphs with their pen offsets, and its advance.
 // Kept by text and size, so a label redrawn every frame is neither decoded,
 // composed nor looked up glyph by glyph again.
+//
+// A line drawn again at the same place is drawn from one coverage mask of all
+// its glyphs: one blend instead of one per glyph. The mask fits the pixel each
+// glyph lands on, which depends on the fraction of the pen's x; a line keeps
+// masks for two such placements (a label and its copy elsewhere). A mask is
+// made for a placement missed twice with no hit between, so a placement that
+// comes and goes (a field while it has the focus) is drawn glyph by glyph and
+// a steady frame makes none.
+struct lineMask {
+    std::vector<std::uint8_t> px;
+    int left = 0, top = 0, w = 0, h = 0, stride = 0;  // from (floor(x), baseline)
+    // Each glyph's pixel offset from floor(x) when the mask was made.
+    std::vector<int> at;
+    // The fractions of x that surely give the same offsets (away from ties).
+    double lo = 1, hi = 0;
+    std::uint32_t lastUse = 0;
+    bool made = false;
+};
 struct shapedLine {
     std::vector<std::pair<const glyph*, double>> glyphs;
     double advance = 0;
+    // Two glyphs cover one pixel (blending their sum once is not blending each
+    // in turn), or the line is too long to keep: drawn glyph by glyph.
+    bool glyphByGlyph = false;
+    std::uint32_t draws = 0;
+    // Fractions of x missed since the last hit (NaN: none).
+    double missed[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    lineMask masks[2];
 };
 struct lineKey {
     int hp = 0;
@@ -70,6 +97,8 @@ struct lineEq {
 };
 // Enough for every label of a busy screen; dropped whole when full.
 constexpr std::size_t maxLines = 8192;
+// The lines' masks together; all are dropped (and made again as drawn) when full.
+constexpr std::size_t maxMaskBytes = std::size_t(16) << 20;
 
 // The main face and the one that fills in the runes it lacks (other scripts).
 struct fontState {
@@ -77,6 +106,7 @@ struct fontState {
     faceState main, fallback;
     std::unordered_map<int, sizeInfo> sizes;  // glyphs are never removed while lines point at them
     std::unordered_map<lineKey, shapedLine, lineHash, lineEq> lines;
+    std::size_t maskBytes = 0;
 };
 
 fontState& fs() {
@@ -138,6 +168,7 @@ Status openFace(faceState& f, std::span<const std::uint8_t> bytes) {
     f.currentHalfPx = -1;
     // Glyphs cached before this face came may now come from it.
     s.lines.clear();
+    s.maskBytes = 0;
     s.sizes.clear();
     return {};
 }
@@ -187,7 +218,7 @@ bool fontLoaded() { return fs().main.face != nullptr; }
 
 namespace {
 // The line's glyphs: from the cache, else laid out into tmp and, when keep, cached.
-const shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
+shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
     auto& s = fs();
     if (auto it = s.lines.find(lineKeyView{hp, text}); it != s.lines.end()) return it->second;
     shapedLine& line = tmp;
@@ -204,8 +235,114 @@ const shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& t
         line.advance += g.advance;
     }
     if (!keep) return line;
-    if (s.lines.size() >= maxLines) s.lines.clear();
+    if (s.lines.size() >= maxLines) {
+        s.lines.clear();
+        s.maskBytes = 0;
+    }
     return s.lines.emplace(lineKey{hp, std::string(text)}, std::move(line)).first->second;
+}
+
+bool draws(const glyph& g) { return g.w > 0 && g.h > 0; }
+
+void dropMask(lineMask& m) {
+    fs().maskBytes -= m.px.capacity();
+    m = lineMask{};
+}
+
+// Makes m the line's coverage with the pen at x (reusing its buffer); false
+// when two glyphs' ink meets or the mask would be too large to keep.
+bool makeMask(shapedLine& line, lineMask& m, double x) {
+    auto& s = fs();
+    const double fx = std::floor(x);
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    m.made = false;
+    m.at.resize(line.glyphs.size());
+    m.lo = 0;
+    m.hi = 1;
+    for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
+        const auto& [g, off] = line.glyphs[i];
+        m.at[i] = int(std::lround(x + off) - std::lround(fx));
+        if (!draws(*g)) continue;
+        // lround(f + off) stays at[i] while f + off is within half a pixel of it.
+        constexpr double margin = 1e-6;
+        m.lo = std::max(m.lo, m.at[i] - 0.5 - off + margin);
+        m.hi = std::min(m.hi, m.at[i] + 0.5 - off - margin);
+        x0 = std::min(x0, m.at[i] + g->left);
+        x1 = std::max(x1, m.at[i] + g->left + g->w);
+        y0 = std::min(y0, -g->top);
+        y1 = std::max(y1, g->h - g->top);
+    }
+    m.w = m.h = m.stride = 0;
+    if (x0 < x1) {
+        m.left = x0;
+        m.top = y0;
+        m.w = x1 - x0;
+        m.h = y1 - y0;
+        m.stride = (m.w + 7) / 8 * 8;
+        std::size_t bytes = std::size_t(m.stride) * std::size_t(m.h);
+        if (bytes > maxMaskBytes / 16) return false;
+        if (s.maskBytes - m.px.capacity() + bytes > maxMaskBytes) {
+            for (auto& [k, l] : s.lines)
+                for (auto& other : l.masks)
+                    if (&other != &m) dropMask(other);
+        }
+        s.maskBytes -= m.px.capacity();
+        m.px.assign(bytes, 0);
+        s.maskBytes += m.px.capacity();
+        for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
+            const glyph& g = *line.glyphs[i].first;
+            if (!draws(g)) continue;
+            std::uint8_t* d = m.px.data() + std::size_t(-g.top - y0) * m.stride + (m.at[i] + g.left - x0);
+            for (int r = 0; r < g.h; ++r, d += m.stride) {
+                const std::uint8_t* src = g.mask.data() + std::size_t(r) * g.stride;
+                for (int k = 0; k < g.w; ++k) {
+                    if (!src[k]) continue;
+                    if (d[k]) return false;
+                    d[k] = src[k];
+                }
+            }
+        }
+    }
+    m.made = true;
+    return true;
+}
+
+bool samePlaces(const shapedLine& line, const lineMask& m, double x) {
+    const long fx = std::lround(std::floor(x));
+    for (std::size_t i = 0; i < line.glyphs.size(); ++i)
+        if (draws(*line.glyphs[i].first) && std::lround(x + line.glyphs[i].second) - fx != m.at[i]) return false;
+    return true;
+}
+
+// The line's mask for the pen at x, made when worth it; null to draw glyph by glyph.
+const lineMask* maskFor(shapedLine& line, double x) {
+    if (line.glyphByGlyph || !(std::abs(x) < 1e6)) return nullptr;
+    const double f = x - std::floor(x);
+    ++line.draws;
+    for (auto& m : line.masks)
+        // Near the ends (a glyph's pen near a tie) the offsets themselves are compared.
+        if (m.made && ((m.lo <= f && f < m.hi) || (m.lo - 1e-5 < f && f < m.hi + 1e-5 && samePlaces(line, m, x)))) {
+            m.lastUse = line.draws;
+            line.missed[0] = line.missed[1] = std::numeric_limits<double>::quiet_NaN();
+            return &m;
+        }
+    if (f != line.missed[0] && f != line.missed[1]) {
+        line.missed[1] = line.missed[0];
+        line.missed[0] = f;
+        return nullptr;
+    }
+    (f == line.missed[0] ? line.missed[0] : line.missed[1]) = std::numeric_limits<double>::quiet_NaN();
+    lineMask& m = !line.masks[0].made                           ? line.masks[0]
+                  : !line.masks[1].made                         ? line.masks[1]
+                  : line.masks[0].lastUse <= line.masks[1].lastUse ? line.masks[0]
+                                                                 : line.masks[1];
+    if (!makeMask(line, m, x)) {
+        line.glyphByGlyph = true;
+        for (auto& k : line.masks) dropMask(k);
+        return nullptr;
+    }
+    m.lastUse = line.draws;
+    return &m;
 }
 }  // namespace
 
@@ -223,14 +360,26 @@ double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent 
 void renderText(Image& dst, std::string_view text, double x, double y, double size, Color c) {
     if (text.empty() || !fontLoaded()) return;
     int hp = halfPx(size);
-    int base = int(std::lround(y + sizeFor(hp).ascent));
-    if (y + sizeFor(hp).height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
+    const sizeInfo& si = sizeFor(hp);
+    int base = int(std::lround(y + si.ascent));
+    if (y + si.height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
     shapedLine tmp;
-    for (const auto& [gp, off] : shaped(text, hp, true, tmp).glyphs) {
+    shapedLine& line = shaped(text, hp, true, tmp);
+    if (const lineMask* m = maskFor(line, x)) {
+        if (m->w > 0)
+            dst.blendMask(m->px.data(), m->stride, m->h, m->stride, int(std::floor(x)) + m->left, base + m->top, c);
+        return;
+    }
+    for (const auto& [gp, off] : line.glyphs) {
         const glyph& g = *gp;
         if (g.w > 0 && g.h > 0)
             dst.blendMask(g.mask.data(), g.stride, g.h, g.stride, int(std::lround(x + off)) + g.left, base - g.top, c);
     }
+}
+
+void forgetTextLines() {
+    fs().lines.clear();
+    fs().maskBytes = 0;
 }
 
 }  // namespace platform::gfx

@@ -21,7 +21,11 @@ double textAdvance(std::string_view utf8, double size);
 // The line's height (ascent plus descent) and the ascent.
 double lineHeight(double size);
 double ascent(double size);
-// Draws with the top of the line at y and the pen starting at x.
+// Draws with the top of the line at y and the pen starting at x. A line drawn
+// again comes from a mask of the whole line kept for it.
 void renderText(Image& dst, std::string_view utf8, double x, double y, double size, Color c);
+// Forgets the kept lines and their masks: the next drawing of each is glyph
+// by glyph again (the tests hold the two ways to the same pixels).
+void forgetTextLines();
 
 }  // namespace platform::gfx
