@@ -149,18 +149,28 @@ void drawScaled(Image& dst, const Image& src, int ox, int oy) {
         for (int i = 0; i < sw; ++i) any |= mid[i + 1] = lerpPx(a[i], b[i], tapW[k]);
         if (!any) continue;  // a clear row: everything in sight
         mid[0] = mid[1], mid[sw + 1] = mid[sw];
-        // The row enlarged: line[x - ox] for output column x.
-        for (int i = i0; i <= i1; ++i) {
-            const std::uint32_t l = mid[i], c = mid[i + 1], r = mid[i + 2];
-            std::uint32_t* o = &line[std::size_t(i) * step];
-            o[0] = lerpPx(l, c, tapW[0]), o[1] = lerpPx(l, c, tapW[1]), o[2] = c;
-            o[3] = lerpPx(c, r, tapW[3]), o[4] = lerpPx(c, r, tapW[4]);
-        }
         std::uint32_t* d = dst.row(y);
         const std::uint32_t* s = line.data() - ox;
-        int x = x0;
-        for (; x + 2 <= x1; x += 2) over2(s + x, d + x);
-        for (; x < x1; ++x) d[x] = overPx(s[x], d[x]);
+        // Only runs of blocks with mist in reach are enlarged and blended: a
+        // clear pixel over dst leaves dst as it is.
+        for (int i = i0; i <= i1;) {
+            if (!(mid[i] | mid[i + 1] | mid[i + 2])) {
+                ++i;
+                continue;
+            }
+            const int from = i;
+            for (; i <= i1 && (mid[i] | mid[i + 1] | mid[i + 2]); ++i) {
+                const std::uint32_t l = mid[i], c = mid[i + 1], r = mid[i + 2];
+                std::uint32_t* o = &line[std::size_t(i) * step];
+                o[0] = lerpPx(l, c, tapW[0]), o[1] = lerpPx(l, c, tapW[1]), o[2] = c;
+                o[3] = lerpPx(c, r, tapW[3]), o[4] = lerpPx(c, r, tapW[4]);
+            }
+            // The run's output columns, within the clipped ones.
+            int x = std::max(x0, ox + from * step);
+            const int xe = std::min(x1, ox + i * step);
+            for (; x + 2 <= xe; x += 2) over2(s + x, d + x);
+            for (; x < xe; ++x) d[x] = overPx(s[x], d[x]);
+        }
     }
 }
 

@@ -82,9 +82,8 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
             for (int x = x0; x <= x1; ++x) {
                 auto [sx, sy] = isoScreen(mr, x, y);
                 if (sx < mr.x - tw || sx > mr.x + mr.w + tw || sy < mr.y - th || sy > mr.y + mr.h + th) continue;
-                terrain::drawIsoGround(dst, art->groundIsoImage(terrain::TileVariant(x, y), kinds.neighbours(x, y)),
-                                       sx, sy, tw);
-                if (ts.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
+                terrain::drawIsoGround(dst, art->groundAt(true, kinds, x, y), sx, sy, tw);
+                if (kinds.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
             }
     }
     drawTerritory(dst, mr);

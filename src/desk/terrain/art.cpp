@@ -37,18 +37,94 @@ KindAt kindGrid::neighbours(int x, int y) const {
     return [this, x, y](int dx, int dy) { return at(x + dx, y - dy); };
 }
 
+namespace {
+
+// Cells of one resource within a padded rectangle, one flag a cell.
+struct resFlags {
+    int x0, y0, w, h;
+    std::vector<std::uint8_t> at;
+    resFlags(const std::unordered_set<std::uint64_t>& set, int x0_, int y0_, int w_, int h_)
+        : x0(x0_), y0(y0_), w(w_), h(h_), at(std::size_t(w_) * h_) {
+        for (std::uint64_t k : set) {
+            const std::int64_t x = std::int32_t(std::uint32_t(k >> 32)), y = std::int32_t(std::uint32_t(k));
+            if (x < x0 || y < y0 || x >= std::int64_t(x0) + w || y >= std::int64_t(y0) + h) continue;
+            at[std::size_t(y - y0) * w + std::size_t(x - x0)] = 1;
+        }
+    }
+    // Flags for "a resource within r cells on both axes": a box of side 2r + 1, row then column.
+    std::vector<std::uint8_t> near(int r) const {
+        std::vector<std::uint8_t> rows(at.size()), out(at.size());
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* s = at.data() + std::size_t(y) * w;
+            std::uint8_t* d = rows.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t v = 0;
+                for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i) v |= s[i];
+                d[x] = v;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* d = out.data() + std::size_t(y) * w;
+            for (int j = std::max(0, y - r); j <= std::min(h - 1, y + r); ++j) {
+                const std::uint8_t* s = rows.data() + std::size_t(j) * w;
+                for (int x = 0; x < w; ++x) d[x] |= s[x];
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
 kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1) {
     kindGrid g;
     g.x0 = x0, g.y0 = y0, g.w = std::max(0, x1 - x0 + 1), g.h = std::max(0, y1 - y0 + 1);
-    g.k.resize(std::size_t(g.w) * g.h);
-    IsRes water = [&](std::int64_t x, std::int64_t y) { return ts.isWater(x, y); };
-    IsRes iron = [&](std::int64_t x, std::int64_t y) { return ts.isIron(x, y); };
-    IsRes gold = [&](std::int64_t x, std::int64_t y) { return ts.isGold(x, y); };
-    const bool none = ts.water.empty() && ts.iron.empty() && ts.gold.empty();
-    for (int ty = y0; ty <= y1; ++ty)
-        for (int tx = x0; tx <= x1; ++tx)
-            g.k[std::size_t(ty - y0) * g.w + (tx - x0)] = none ? Grass : KindOf(tx, ty, water, iron, gold);
+    g.k.assign(std::size_t(g.w) * g.h, Grass);
+    g.water.assign(std::size_t(g.w) * g.h, 0);
+    if (ts.water.empty() && ts.iron.empty() && ts.gold.empty()) return g;
+    // Flags over the grid and the farthest reach around it, so that each
+    // cell's kind reads arrays rather than the sets.
+    constexpr int pad = 2;
+    const int px = x0 - pad, py = y0 - pad, pw = g.w + 2 * pad, ph = g.h + 2 * pad;
+    const resFlags water(ts.water, px, py, pw, ph), iron(ts.iron, px, py, pw, ph), gold(ts.gold, px, py, pw, ph);
+    const std::vector<std::uint8_t> near[3][2] = {{gold.near(1), gold.near(2)},
+                                                   {iron.near(1), iron.near(2)},
+                                                   {water.near(1), water.near(2)}};
+    static constexpr Kind kinds[3] = {Gold, Iron, Lush};
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+            const std::size_t p = std::size_t(y + pad) * pw + std::size_t(x + pad);
+            const int r = Reach(x0 + x, y0 + y) - 1;
+            Kind kind = Grass;
+            for (int i = 0; i < 3; ++i)
+                if (near[i][r][p]) {
+                    kind = kinds[i];
+                    break;
+                }
+            g.k[std::size_t(y) * g.w + x] = kind;
+            g.water[std::size_t(y) * g.w + x] = water.at[p];
+        }
     return g;
+}
+
+std::uint32_t kindGrid::key(int variant, int x, int y) const {
+    std::uint32_t key = std::uint32_t(variant) & 3;
+    if (x - 1 >= x0 && y - 1 >= y0 && x + 1 < x0 + w && y + 1 < y0 + h) {
+        // Rows from the upper left: the cell above on the screen is y + 1.
+        for (int dy = -1; dy <= 1; ++dy) {
+            const Kind* row = k.data() + std::size_t(y - dy - y0) * w + std::size_t(x - 1 - x0);
+            for (int dx = 0; dx < 3; ++dx) key = (key << 2) | (std::uint32_t(row[dx]) & 3);
+        }
+        return key;
+    }
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) key = (key << 2) | (std::uint32_t(at(x + dx, y - dy)) & 3);
+    return key;
+}
+
+bool kindGrid::isWater(int x, int y) const {
+    if (x < x0 || y < y0 || x >= x0 + w || y >= y0 + h) return false;
+    return water[std::size_t(y - y0) * w + (x - x0)] != 0;
 }
 
 std::uint32_t groundKey(int variant, const KindAt& kindAt) {
@@ -132,7 +208,14 @@ const Image* terrainArt::isoPiece(int frame, int i, int v) {
 Image terrainArt::groundImage(int variant, const KindAt& kindAt) { return ground1(false, variant, kindAt); }
 Image terrainArt::groundIsoImage(int variant, const KindAt& kindAt) { return ground1(true, variant, kindAt); }
 
-Image terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
+const Image& terrainArt::groundAt(bool iso, const kindGrid& kinds, int x, int y) {
+    const int variant = TileVariant(x, y);
+    const std::uint32_t key = kinds.key(variant, x, y) | (iso ? 0x80000000u : 0);
+    if (const Image* img = ground.find(key)) return *img;
+    return ground1(iso, variant, kinds.neighbours(x, y));
+}
+
+const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
     const std::uint32_t isoBit = iso ? 0x80000000u : 0;
     const std::uint32_t key = groundKey(variant, kindAt) | isoBit;
     if (const Image* img = ground.find(key)) return *img;
@@ -303,7 +386,7 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
         kindGrid kinds = buildKinds(ts, v.xl - 2, v.yb - 2, v.xr + 2, v.yt + 2);
         for (int y = v.yb - 1; y <= v.yt + 1; ++y)
             for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
-                Image img = art.groundImage(TileVariant(x, y), kinds.neighbours(x, y));
+                const Image& img = art.groundAt(false, kinds, x, y);
                 auto [sx, sy] = v.screenOf(x, y);
                 drawTile(dst, img, sx, sy, v.cell, true);  // ground tiles have no transparent pixel
             }
@@ -342,6 +425,61 @@ const diamondRows& diamond() {
 
 }  // namespace
 
+namespace {
+
+// std::floor and std::ceil without SSE4.1 are calls; the ground pass makes
+// dozens a cell. Same results for the screen's range, the library beyond it.
+inline int floorFast(double v) {
+    if (!(v > -1e9 && v < 1e9)) return int(std::clamp(std::floor(v), -2e9, 2e9));
+    const int i = int(v);
+    return double(i) > v ? i - 1 : i;
+}
+inline int ceilFast(double v) {
+    if (!(v > -1e9 && v < 1e9)) return int(std::clamp(std::ceil(v), -2e9, 2e9));
+    const int i = int(v);
+    return double(i) < v ? i + 1 : i;
+}
+
+// What drawing a ground diamond at scale k needs that depends only on the
+// fractions of its origin: the source column of each pixel and the source row
+// of each line, counted from the origin's whole pixel. (X + 0.5 - ox) and
+// (j + 0.5 - fx) are the same number for X = floor(ox) + j, so the tables
+// give the very pixels the per-cell arithmetic gave. Within a frame the
+// fractions repeat along the diagonals.
+struct isoTables {
+    double k = -1;
+    int nw = 0, nh = 0;
+    std::array<double, IsoH> left{}, right{};  // a * k and (b + 1) * k of each source row
+    std::unordered_map<std::uint64_t, std::vector<int>> cols, rows;
+
+    static std::vector<int> sampled(int n, double f, double k) {
+        std::vector<int> out(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) out[j] = floorFast((j + 0.5 - f) / k);
+        return out;
+    }
+    const std::vector<int>& of(std::unordered_map<std::uint64_t, std::vector<int>>& m, int n, double f) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        if (auto it = m.find(bits); it != m.end()) return it->second;
+        if (m.size() >= 4096) m.clear();  // fractions of a long pan
+        return m.emplace(bits, sampled(n, f, k)).first->second;
+    }
+};
+
+isoTables& isoTablesFor(double k) {
+    thread_local isoTables t;
+    if (t.k != k) {
+        t.k = k;
+        t.nw = ceilFast(IsoW * k) + 2, t.nh = ceilFast(IsoH * k) + 2;
+        t.cols.clear(), t.rows.clear();
+        const diamondRows& dr = diamond();
+        for (int r = 0; r < IsoH; ++r) t.left[r] = dr.first[r] * k, t.right[r] = (dr.last[r] + 1) * k;
+    }
+    return t;
+}
+
+}  // namespace
+
 void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw) {
     const double k = tw / IsoW * 1.02;
     const double ox = sx - IsoW / 2 * k, oy = sy - IsoH / 2 * k;
@@ -349,22 +487,24 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
     // Ground tiles are opaque inside the diamond and clear outside it: each row
     // copies the pixels that fall on the diamond and leaves the rest alone.
     const diamondRows& dr = diamond();
-    const int Y0 = std::max(0, int(std::floor(oy))), Y1 = std::min(dst.height(), int(std::ceil(oy + IsoH * k)));
-    const int XB = std::max(0, int(std::floor(ox))), XE = std::min(dst.width(), int(std::ceil(ox + IsoW * k)));
+    const int nx = floorFast(ox), ny = floorFast(oy);
+    const int Y0 = std::max(0, ny), Y1 = std::min(dst.height(), ceilFast(oy + IsoH * k));
+    const int XB = std::max(0, nx), XE = std::min(dst.width(), ceilFast(ox + IsoW * k));
     if (XB >= XE || Y0 >= Y1) return;
-    thread_local std::vector<int> cols;
-    cols.resize(std::size_t(XE - XB));
-    for (int X = XB; X < XE; ++X) cols[X - XB] = int(std::floor((X + 0.5 - ox) / k));
+    isoTables& geo = isoTablesFor(k);
+    const int nw = geo.nw, nh = geo.nh;
+    const int* c = geo.of(geo.cols, nw, ox - nx).data() - nx;  // c[X]: the source column of pixel X
+    const int* rows = geo.of(geo.rows, nh, oy - ny).data();
     for (int Y = Y0; Y < Y1; ++Y) {
-        const int r = int(std::floor((Y + 0.5 - oy) / k));
+        if (Y - ny >= nh) break;
+        const int r = rows[Y - ny];
         if (r < 0 || r >= IsoH) continue;
         const int a = dr.first[r], b = dr.last[r];
         if (a > b) continue;
-        const int X0 = std::max(XB, int(std::ceil(ox + a * k - 0.5)));
-        const int X1 = std::min(XE - 1, int(std::ceil(ox + (b + 1) * k - 0.5)) - 1);
+        const int X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
+        const int X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
         const auto* s = img.row(r);
         auto* d = dst.row(Y);
-        const int* c = cols.data() - XB;
         for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
     }
 }

@@ -52,8 +52,13 @@ struct tileSets {
 struct kindGrid {
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<Kind> k;
+    std::vector<std::uint8_t> water;  // 1 for a water cell
     Kind at(int x, int y) const;
     KindAt neighbours(int x, int y) const;
+    // groundKey(variant, neighbours(x, y)) without the calls through a function object.
+    std::uint32_t key(int variant, int x, int y) const;
+    // Whether (x, y) holds water; false outside the grid.
+    bool isWater(int x, int y) const;
 };
 kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1);
 
@@ -96,9 +101,12 @@ struct terrainArt {
     Image groundImage(int variant, const KindAt& kindAt);
     // The isometric twin, filed under the same key with bit 31 set.
     Image groundIsoImage(int variant, const KindAt& kindAt);
+    // The ground of cell (x, y) of the grid, flat or isometric, as the two above
+    // give it; valid until the next call.
+    const Image& groundAt(bool iso, const kindGrid& kinds, int x, int y);
 
 private:
-    Image ground1(bool iso, int variant, const KindAt& kindAt);
+    const Image& ground1(bool iso, int variant, const KindAt& kindAt);
 };
 
 // The art from the embedded pictures; null when a flat water atlas cannot be read.
