@@ -78,8 +78,14 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
         terrain::kindGrid kinds = terrain::buildKinds(ts, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
         const int frame = int((game.frame / terrain::waterTicks) % 2);
         // Cell by cell, so a later cell's ground covers what an earlier water piece spilled onto it.
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
+        // The order is by x + y, then y: one row of diamonds across the screen
+        // after another, so the canvas lines being written stay in the cache.
+        // Any two cells whose pictures overlap (water reaches 1.24 diamonds
+        // sideways) keep the order of rows by y then x: cells this order swaps
+        // lie at least 1.5 diamonds apart.
+        for (int s = x0 + y0; s <= x1 + y1; ++s)
+            for (int y = std::max(y0, s - x1), ye = std::min(y1, s - x0); y <= ye; ++y) {
+                const int x = s - y;
                 auto [sx, sy] = isoScreen(mr, x, y);
                 if (sx < mr.x - tw || sx > mr.x + mr.w + tw || sy < mr.y - th || sy > mr.y + mr.h + th) continue;
                 terrain::drawIsoGround(dst, art->groundAt(true, kinds, x, y), sx, sy, tw);

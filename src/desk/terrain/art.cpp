@@ -43,32 +43,30 @@ namespace {
 struct resFlags {
     int x0, y0, w, h;
     std::vector<std::uint8_t> at;
+    bool any = false;
     resFlags(const std::unordered_set<std::uint64_t>& set, int x0_, int y0_, int w_, int h_)
         : x0(x0_), y0(y0_), w(w_), h(h_), at(std::size_t(w_) * h_) {
         for (std::uint64_t k : set) {
             const std::int64_t x = std::int32_t(std::uint32_t(k >> 32)), y = std::int32_t(std::uint32_t(k));
             if (x < x0 || y < y0 || x >= std::int64_t(x0) + w || y >= std::int64_t(y0) + h) continue;
             at[std::size_t(y - y0) * w + std::size_t(x - x0)] = 1;
+            any = true;
         }
     }
-    // Flags for "a resource within r cells on both axes": a box of side 2r + 1, row then column.
-    std::vector<std::uint8_t> near(int r) const {
-        std::vector<std::uint8_t> rows(at.size()), out(at.size());
+    // Flags grown by one cell on both axes (a 3 x 3 box): twice makes the 5 x 5 box.
+    static std::vector<std::uint8_t> grown(const std::vector<std::uint8_t>& in, int w, int h) {
+        std::vector<std::uint8_t> rows(in.size()), out(in.size());
         for (int y = 0; y < h; ++y) {
-            const std::uint8_t* s = at.data() + std::size_t(y) * w;
+            const std::uint8_t* s = in.data() + std::size_t(y) * w;
             std::uint8_t* d = rows.data() + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                std::uint8_t v = 0;
-                for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i) v |= s[i];
-                d[x] = v;
-            }
+            for (int x = 0; x < w; ++x) d[x] = std::uint8_t(s[x] | (x > 0 ? s[x - 1] : 0) | (x + 1 < w ? s[x + 1] : 0));
         }
         for (int y = 0; y < h; ++y) {
+            const std::uint8_t* m = rows.data() + std::size_t(y) * w;
+            const std::uint8_t* u = y > 0 ? m - w : m;
+            const std::uint8_t* v = y + 1 < h ? m + w : m;
             std::uint8_t* d = out.data() + std::size_t(y) * w;
-            for (int j = std::max(0, y - r); j <= std::min(h - 1, y + r); ++j) {
-                const std::uint8_t* s = rows.data() + std::size_t(j) * w;
-                for (int x = 0; x < w; ++x) d[x] |= s[x];
-            }
+            for (int x = 0; x < w; ++x) d[x] = std::uint8_t(u[x] | m[x] | v[x]);
         }
         return out;
     }
@@ -87,9 +85,14 @@ kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1) {
     constexpr int pad = 2;
     const int px = x0 - pad, py = y0 - pad, pw = g.w + 2 * pad, ph = g.h + 2 * pad;
     const resFlags water(ts.water, px, py, pw, ph), iron(ts.iron, px, py, pw, ph), gold(ts.gold, px, py, pw, ph);
-    const std::vector<std::uint8_t> near[3][2] = {{gold.near(1), gold.near(2)},
-                                                   {iron.near(1), iron.near(2)},
-                                                   {water.near(1), water.near(2)}};
+    // Per resource, "one within 1" and "one within 2" on both axes; none when it is absent.
+    const resFlags* res[3] = {&gold, &iron, &water};
+    std::vector<std::uint8_t> near[3][2];
+    for (int i = 0; i < 3; ++i)
+        if (res[i]->any) {
+            near[i][0] = resFlags::grown(res[i]->at, pw, ph);
+            near[i][1] = resFlags::grown(near[i][0], pw, ph);
+        }
     static constexpr Kind kinds[3] = {Gold, Iron, Lush};
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) {
@@ -97,7 +100,7 @@ kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1) {
             const int r = Reach(x0 + x, y0 + y) - 1;
             Kind kind = Grass;
             for (int i = 0; i < 3; ++i)
-                if (near[i][r][p]) {
+                if (res[i]->any && near[i][r][p]) {
                     kind = kinds[i];
                     break;
                 }
@@ -466,6 +469,39 @@ struct isoTables {
     }
 };
 
+// A ground picture sampled for one scale and one pair of origin fractions:
+// what drawIsoGround writes at each pixel of its box, row i column j from the
+// origin's whole pixel. Reading it back is a copy of short runs, where
+// sampling the 112 x 56 picture straight reads a scattered pixel or two from
+// each of many cache lines of a picture the cache rarely still holds.
+// An entry holds its source, so no other picture can take the source's
+// address while the entry lives.
+struct isoStamp {
+    Image src;
+    std::vector<std::uint32_t> px;
+};
+struct isoStampKey {
+    const std::uint32_t* p;
+    std::uint64_t k, fx, fy;
+    bool operator==(const isoStampKey&) const = default;
+};
+struct isoStampHash {
+    std::size_t operator()(const isoStampKey& q) const {
+        std::size_t h = reinterpret_cast<std::uintptr_t>(q.p) >> 4;
+        for (std::uint64_t v : {q.k, q.fx, q.fy}) h = (h ^ std::size_t(v ^ (v >> 29))) * 0x100000001b3ULL;
+        return h;
+    }
+};
+// About 32 MB of stamps at most; dropped whole when full. A steady view at
+// any zoom needs about twice the screen's pixels.
+constexpr std::size_t maxStampPixels = std::size_t(8) << 20;
+
+inline std::uint64_t bitsOf(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 isoTables& isoTablesFor(double k) {
     thread_local isoTables t;
     if (t.k != k) {
@@ -493,8 +529,29 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
     if (XB >= XE || Y0 >= Y1) return;
     isoTables& geo = isoTablesFor(k);
     const int nw = geo.nw, nh = geo.nh;
-    const int* c = geo.of(geo.cols, nw, ox - nx).data() - nx;  // c[X]: the source column of pixel X
-    const int* rows = geo.of(geo.rows, nh, oy - ny).data();
+    const double fx = ox - nx, fy = oy - ny;
+    const int* rows = geo.of(geo.rows, nh, fy).data();
+    thread_local std::unordered_map<isoStampKey, isoStamp, isoStampHash> stamps;
+    thread_local std::size_t stampPixels = 0;
+    const isoStampKey key{img.row(0), bitsOf(k), bitsOf(fx), bitsOf(fy)};
+    auto it = stamps.find(key);
+    if (it == stamps.end()) {
+        const std::size_t n = std::size_t(nw) * nh;
+        if (stampPixels + n > maxStampPixels) stamps.clear(), stampPixels = 0;
+        isoStamp st{img, std::vector<std::uint32_t>(n)};
+        const int* c = geo.of(geo.cols, nw, fx).data();
+        for (int i = 0; i < nh; ++i) {
+            const int r = rows[i];
+            if (r < 0 || r >= IsoH || dr.first[r] > dr.last[r]) continue;
+            const int a = dr.first[r], b = dr.last[r];
+            const auto* s = img.row(r);
+            std::uint32_t* o = st.px.data() + std::size_t(i) * nw;
+            for (int j = 0; j < nw; ++j) o[j] = s[std::clamp(c[j], a, b)];
+        }
+        stampPixels += n;
+        it = stamps.emplace(key, std::move(st)).first;
+    }
+    const std::uint32_t* px = it->second.px.data();
     for (int Y = Y0; Y < Y1; ++Y) {
         if (Y - ny >= nh) break;
         const int r = rows[Y - ny];
@@ -503,9 +560,8 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
         if (a > b) continue;
         const int X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
         const int X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
-        const auto* s = img.row(r);
-        auto* d = dst.row(Y);
-        for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
+        if (X0 > X1) continue;
+        std::memcpy(dst.row(Y) + X0, px + std::size_t(Y - ny) * nw + (X0 - nx), std::size_t(X1 - X0 + 1) * 4);
     }
 }
 
