@@ -174,6 +174,139 @@ void drawScaled(Image& dst, const Image& src, int ox, int oy) {
     }
 }
 
+
+namespace {
+
+// The world point a block's centre pixel shows, as the scene's camera maps it.
+inline void worldOfPixel(const blockSampler& s, double px, double py, double& wx, double& wy) {
+    const double ex = px - s.mx, ey = py - s.my;
+    double rx, ry;
+    if (!s.iso) {
+        rx = ex / s.cell, ry = -ey / s.cell;
+    } else {
+        const double tw = isoScale * s.cell, th = tw / 2;
+        rx = ex / tw - ey / th, ry = -ex / tw - ey / th;
+    }
+    wx = s.cx + rx, wy = s.cy + ry;  // cell centres lie on whole numbers
+}
+
+inline std::uint32_t blockAt(const blockSampler& s, double wx, double wy) {
+    const double gxMax = s.gw - 1 - 0.000001, gyMax = s.gh - 1 - 0.000001;
+    const double gx = std::clamp(wx - double(s.gx0), 0.0, gxMax), gy = std::clamp(wy - double(s.gy0), 0.0, gyMax);
+    const int ix = int(gx), iy = int(gy);
+    const float fx = float(gx - ix), fy = float(gy - iy);
+    const float* r0 = s.grid + std::size_t(iy) * s.gw + ix;
+    const float* r1 = r0 + s.gw;
+    const float f = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
+    // Three octaves drifting in different directions.
+    const double t = s.t;
+    const float o1 = noise(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+    if (clearAnyway(f, o1)) return 0;
+    const float o2 = noise(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
+    const float o3 = noise(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+    return block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);
+}
+
+// Four lanes of the same arithmetic (SSE2 rounds each operation as the scalar
+// code does; nothing here may be contracted or reordered).
+typedef double d4 __attribute__((vector_size(32)));
+typedef float f4 __attribute__((vector_size(16)));
+typedef std::int64_t l4 __attribute__((vector_size(32)));
+typedef std::int32_t i4 __attribute__((vector_size(16)));
+typedef std::uint32_t u4 __attribute__((vector_size(16)));
+
+inline f4 hash4(u4 ix, u4 iy) {
+    u4 h = ix * 374761393u + iy * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return __builtin_convertvector(i4((h ^ (h >> 16)) & 0xFFFFu), f4) / 65535.0f;
+}
+
+inline f4 noise4(d4 x, d4 y) {
+    l4 fx0 = __builtin_convertvector(x, l4), fy0 = __builtin_convertvector(y, l4);
+    fx0 += l4(__builtin_convertvector(fx0, d4) > x);  // -1 where truncation went up
+    fy0 += l4(__builtin_convertvector(fy0, d4) > y);
+    const u4 ix = __builtin_convertvector(fx0, u4), iy = __builtin_convertvector(fy0, u4);
+    const f4 fx = __builtin_convertvector(x - __builtin_convertvector(fx0, d4), f4);
+    const f4 fy = __builtin_convertvector(y - __builtin_convertvector(fy0, d4), f4);
+    const f4 u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
+    const f4 a = hash4(ix, iy), b = hash4(ix + 1, iy), c = hash4(ix, iy + 1), d = hash4(ix + 1, iy + 1);
+    return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
+}
+
+inline f4 select4(i4 m, f4 a, f4 b) {
+    return f4((i4(a) & m) | (i4(b) & ~m));
+}
+
+inline f4 smooth4(float lo, float hi, f4 x) {
+    const f4 t = (x - lo) / (hi - lo);
+    const f4 r = t * t * (3 - 2 * t);
+    return select4(x <= lo, f4{} + 0.0f, select4(x >= hi, f4{} + 1.0f, r));
+}
+
+inline f4 clamp01(f4 v) { return select4(v < 0.0f, f4{} + 0.0f, select4(1.0f < v, f4{} + 1.0f, v)); }
+
+inline u4 block4(f4 f, f4 nz) {
+    const f4 a = smooth4(0.3f, 0.78f, f + 0.7f * (nz - 0.5f));
+    const f4 e = smooth4(0.02f, 0.3f, a);
+    const f4 shade = clamp01(1.5f * (nz - 0.3f) + 0.12f + e * (1 - a) * 0.35f);
+    const f4 al = (0.74f + 0.12f * nz) * a;
+    const u4 r = u4(__builtin_convertvector((12 + 58 * shade) * al, i4));
+    const u4 g = u4(__builtin_convertvector((15 + 66 * shade) * al, i4));
+    const u4 b = u4(__builtin_convertvector((28 + 82 * shade) * al, i4));
+    const u4 alpha = u4(__builtin_convertvector(255 * al, i4));
+    return r | (g << 8) | (b << 16) | (alpha << 24);
+}
+
+}  // namespace
+
+void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int py0, const blockSampler& s) {
+    for (int i = from; i < n; ++i) {
+        double wx, wy;
+        worldOfPixel(s, px0 + step * i + 2, py0 + step * j + 2, wx, wy);
+        out[i] = blockAt(s, wx, wy);
+    }
+}
+
+void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
+    // Lanes whose noise input leaves the range the conversions keep exact go one by one.
+    constexpr double safe = 1e15;
+    const double gxMax = s.gw - 1 - 0.000001, gyMax = s.gh - 1 - 0.000001;
+    const double t = s.t;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        d4 wx, wy;
+        for (int l = 0; l < 4; ++l) worldOfPixel(s, px0 + step * (i + l) + 2, py0 + step * j + 2, wx[l], wy[l]);
+        bool ok = true;
+        for (int l = 0; l < 4; ++l) ok &= std::abs(wx[l]) < safe && std::abs(wy[l]) < safe && std::abs(t) < safe;
+        if (!ok) {
+            blockRowOneByOne(out, i, i + 4, j, px0, py0, s);
+            continue;
+        }
+        f4 f;
+        for (int l = 0; l < 4; ++l) {
+            const double gx = std::clamp(wx[l] - double(s.gx0), 0.0, gxMax), gy = std::clamp(wy[l] - double(s.gy0), 0.0, gyMax);
+            const int ix = int(gx), iy = int(gy);
+            const float fx = float(gx - ix), fy = float(gy - iy);
+            const float* r0 = s.grid + std::size_t(iy) * s.gw + ix;
+            const float* r1 = r0 + s.gw;
+            f[l] = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
+        }
+        const f4 o1 = noise4(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+        // The brightest the finer octaves can make it, as clearAnyway has it.
+        const f4 most = 0.5f * o1 + 0.32f + 0.18f;
+        const i4 clear = f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
+        if (clear[0] & clear[1] & clear[2] & clear[3]) {
+            std::memset(out + i, 0, 4 * sizeof *out);
+            continue;
+        }
+        const f4 o2 = noise4(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
+        const f4 o3 = noise4(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+        const u4 px = block4(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3) & ~u4(clear);
+        std::memcpy(out + i, &px, sizeof px);
+    }
+    blockRowOneByOne(out, i, n, j, px0, py0, s);
+}
+
 }  // namespace fog
 
 void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
@@ -211,31 +344,13 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     fog::blur(grid, grid + n, gw, gh);
     const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
     if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
-    const double t = 0.0035 * double(game.frame);
     const int px0 = int(std::floor(mr.x)), py0 = int(std::floor(mr.y));
-    const double gxMax = gw - 1 - 0.000001, gyMax = gh - 1 - 0.000001;
-    for (int j = 0; j < bh; ++j) {
-        std::uint32_t* out = fogLayer.row(j);
-        for (int i = 0; i < bw; ++i) {
-            auto [rx, ry] = relCell(mr, px0 + fog::step * i + 2, py0 + fog::step * j + 2);
-            const double wx = cx + rx, wy = cy + ry;  // cell centres lie on whole numbers
-            const double gx = std::clamp(wx - double(gx0), 0.0, gxMax), gy = std::clamp(wy - double(gy0), 0.0, gyMax);
-            const int ix = int(gx), iy = int(gy);
-            const float fx = float(gx - ix), fy = float(gy - iy);
-            const float* r0 = grid + std::size_t(iy) * gw + ix;
-            const float* r1 = r0 + gw;
-            const float f = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
-            // Three octaves drifting in different directions.
-            const float o1 = fog::noise(0.8 * wx + t, 0.8 * wy - 0.6 * t);
-            if (fog::clearAnyway(f, o1)) {
-                out[i] = 0;
-                continue;
-            }
-            const float o2 = fog::noise(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
-            const float o3 = fog::noise(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
-            out[i] = fog::block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);
-        }
-    }
+    fog::blockSampler smp;
+    smp.iso = iso, smp.cell = cell, smp.cx = cx, smp.cy = cy;
+    smp.mx = mr.x + mr.w / 2, smp.my = mr.y + mr.h / 2;
+    smp.grid = grid, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
+    smp.t = 0.0035 * double(game.frame);
+    for (int j = 0; j < bh; ++j) fog::blockRow(fogLayer.row(j), bw, j, px0, py0, smp);
     fog::drawScaled(dst, fogLayer, px0, py0);
 }
 

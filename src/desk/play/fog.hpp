@@ -29,6 +29,23 @@ std::uint32_t block(float f, float nz);
 // Whether a block with grid value f and first octave o1 is clear whatever the
 // two finer octaves: the density stays 0 even with both at their brightest.
 bool clearAnyway(float f, float o1);
+// Where a row of blocks samples the world: the view's centre pixel (mx, my)
+// is world point (cx, cy); cells are cell pixels wide (isometric: diamonds
+// 1.5 cell wide). The grid of blurred unseen flags has gw x gh cells, its
+// first at world cell (gx0, gy0).
+struct blockSampler {
+    bool iso = false;
+    double cell = 48, cx = 0, cy = 0, mx = 0, my = 0;
+    const float* grid = nullptr;
+    int gw = 0, gh = 0;
+    std::int64_t gx0 = 0, gy0 = 0;
+    double t = 0;  // the noise's drift
+};
+// The blocks i = 0 .. n - 1 of row j, block (i, j) centred on pixel
+// (px0 + 5i + 2, py0 + 5j + 2). Four at a time; blockRowOneByOne is the same
+// arithmetic a block at a time, bit for bit.
+void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s);
+void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int py0, const blockSampler& s);
 // Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
 void drawScaled(Image& dst, const Image& src, int ox, int oy);
 

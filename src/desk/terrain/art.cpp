@@ -496,6 +496,12 @@ struct isoStampHash {
 // any zoom needs about twice the screen's pixels.
 constexpr std::size_t maxStampPixels = std::size_t(8) << 20;
 
+// Runs of a few dozen pixels: a call to memcpy costs more than the copy.
+inline void copyRun(std::uint32_t* d, const std::uint32_t* s, int n) {
+    for (; n >= 4; n -= 4, d += 4, s += 4) std::memcpy(d, s, 16);
+    for (; n > 0; --n) *d++ = *s++;
+}
+
 inline std::uint64_t bitsOf(double v) {
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
@@ -516,7 +522,7 @@ isoTables& isoTablesFor(double k) {
 
 }  // namespace
 
-void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw) {
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw, isoGroundSlot* slot) {
     const double k = tw / IsoW * 1.02;
     const double ox = sx - IsoW / 2 * k, oy = sy - IsoH / 2 * k;
     if (img.width() != IsoW || img.height() != IsoH) return drawScaled(dst, img, ox, oy, k, k);
@@ -533,11 +539,16 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
     const int* rows = geo.of(geo.rows, nh, fy).data();
     thread_local std::unordered_map<isoStampKey, isoStamp, isoStampHash> stamps;
     thread_local std::size_t stampPixels = 0;
+    thread_local std::uint64_t stampGen = 1;  // counts the clearings: a slot of an older one is stale
     const isoStampKey key{img.row(0), bitsOf(k), bitsOf(fx), bitsOf(fy)};
-    auto it = stamps.find(key);
-    if (it == stamps.end()) {
+    const std::uint32_t* px = nullptr;
+    if (slot && slot->gen == stampGen && slot->p == key.p && slot->k == key.k && slot->fx == key.fx &&
+        slot->fy == key.fy)
+        px = slot->px;
+    auto it = px ? stamps.end() : stamps.find(key);
+    if (!px && it == stamps.end()) {
         const std::size_t n = std::size_t(nw) * nh;
-        if (stampPixels + n > maxStampPixels) stamps.clear(), stampPixels = 0;
+        if (stampPixels + n > maxStampPixels) stamps.clear(), stampPixels = 0, ++stampGen;
         isoStamp st{img, std::vector<std::uint32_t>(n)};
         const int* c = geo.of(geo.cols, nw, fx).data();
         for (int i = 0; i < nh; ++i) {
@@ -551,7 +562,10 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
         stampPixels += n;
         it = stamps.emplace(key, std::move(st)).first;
     }
-    const std::uint32_t* px = it->second.px.data();
+    if (!px) {
+        px = it->second.px.data();
+        if (slot) *slot = {key.p, key.k, key.fx, key.fy, px, stampGen};
+    }
     for (int Y = Y0; Y < Y1; ++Y) {
         if (Y - ny >= nh) break;
         const int r = rows[Y - ny];
@@ -561,7 +575,7 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
         const int X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
         const int X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
         if (X0 > X1) continue;
-        std::memcpy(dst.row(Y) + X0, px + std::size_t(Y - ny) * nw + (X0 - nx), std::size_t(X1 - X0 + 1) * 4);
+        copyRun(dst.row(Y) + X0, px + std::size_t(Y - ny) * nw + (X0 - nx), X1 - X0 + 1);
     }
 }
 

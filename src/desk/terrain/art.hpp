@@ -130,7 +130,15 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
 // One isometric cell centred on (sx, sy), its diamond tw wide: the ground
 // picture and the water piece, each 2 % larger than the diamond so that
 // neighbouring diamonds overlap slightly and no seam shows.
-void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw);
+// slot, when given, remembers what the cell drew last (one slot a cell of the
+// view): a steady view finds its sampled picture there without a search.
+struct isoGroundSlot {
+    const std::uint32_t* p = nullptr;
+    std::uint64_t k = 0, fx = 0, fy = 0;
+    const std::uint32_t* px = nullptr;
+    std::uint64_t gen = 0;
+};
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw, isoGroundSlot* slot = nullptr);
 void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
                   double tw);
 

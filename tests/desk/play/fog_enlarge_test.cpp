@@ -74,3 +74,42 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
 
 }  // namespace
 }  // namespace desk
+
+namespace desk {
+namespace {
+
+// The fog picture four blocks at a time against one at a time, over flat and
+// isometric views at odd zooms, far from the origin, late in a long session,
+// with a grid of every blur level.
+TEST(FogBlocks, FourAtATimeAreBitForBitOneAtATime) {
+    const int gw = 37, gh = 29;
+    std::vector<float> grid(std::size_t(gw) * gh);
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) grid[std::size_t(y) * gw + x] = float((x * 7 + y * 13) % 41) / 40;
+    struct view {
+        bool iso;
+        double cell, cx, cy, t;
+    };
+    const view views[] = {{false, 48, 50, 50, 0}, {false, 14, -3.25, 7.5, 12.6}, {true, 24, 50.5, 49.75, 3.5},
+                          {true, 14 * 1.15 * 1.15, -1000.3, 2000.7, 760.2}, {false, 9.7, 123456.5, -98765.25, 1e6},
+                          {true, 48 / 1.15, 0.125, 0.875, 0.0035}};
+    int misty = 0;
+    for (const auto& v : views) {
+        fog::blockSampler s;
+        s.iso = v.iso, s.cell = v.cell, s.cx = v.cx, s.cy = v.cy, s.t = v.t;
+        s.mx = 403.5, s.my = 251;
+        s.grid = grid.data(), s.gw = gw, s.gh = gh;
+        s.gx0 = std::int64_t(v.cx) - 15, s.gy0 = std::int64_t(v.cy) - 12;
+        for (int j = 0; j < 101; j += 4) {
+            std::vector<std::uint32_t> a(163, 1), b(163, 2);
+            fog::blockRow(a.data(), 163, j, 0, 1, s);
+            fog::blockRowOneByOne(b.data(), 0, 163, j, 0, 1, s);
+            ASSERT_EQ(a, b) << v.cell << " " << v.iso << " row " << j;
+            for (auto p : a) misty += p != 0;
+        }
+    }
+    EXPECT_GT(misty, 1000);
+}
+
+}  // namespace
+}  // namespace desk

@@ -51,8 +51,10 @@ TEST(IsoGroundDraw, EveryPixelAsPerPixelSamplingGivesIt) {
                 Image a(140, 100), b(140, 100);
                 a.fill({1, 2, 3, 255});
                 b.fill({1, 2, 3, 255});
-                // Twice: the second draw reads what the first one kept.
+                // Twice, then from the cell's slot: later draws read what the first one kept.
+                isoGroundSlot slot;
                 for (int i = 0; i < 2; ++i) drawIsoGround(a, pic, sx, sy, tw);
+                for (int i = 0; i < 2; ++i) drawIsoGround(a, pic, sx, sy, tw, &slot);
                 isoGroundByPixel(b, pic, sx, sy, tw);
                 for (int y = 0; y < 100; ++y)
                     for (int x = 0; x < 140; ++x)
@@ -61,12 +63,13 @@ TEST(IsoGroundDraw, EveryPixelAsPerPixelSamplingGivesIt) {
 }
 
 TEST(IsoGroundDraw, ANewPictureIsNeverTakenForAGoneOne) {
-    // Pictures made and dropped one after another; each draw shows its own.
+    // Pictures made and dropped one after another in one cell's slot; each draw shows its own.
+    isoGroundSlot slot;
     for (std::uint32_t salt = 1; salt <= 20; ++salt) {
         Image dst(60, 40);
         {
             const Image pic = isoPicture(salt);
-            drawIsoGround(dst, pic, 30.5, 20.25, 40);
+            drawIsoGround(dst, pic, 30.5, 20.25, 40, &slot);
         }
         EXPECT_EQ((dst.row(20)[30] >> 16) & 0xff, salt);
     }
