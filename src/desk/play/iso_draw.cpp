@@ -3,6 +3,7 @@
 // and the markers.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "desk/assets.hpp"
 #include "desk/play/map_parts.hpp"
@@ -14,7 +15,36 @@ namespace desk {
 namespace gfx = platform::gfx;
 using namespace mapparts;
 
+// The isometric ground pass's picture and everything it was drawn from: the
+// camera, the map box, the cells' kinds and water, the water's animation
+// frame. A frame that finds all of them the same copies the picture instead
+// of drawing some ten thousand diamonds. Kept only from a pass that baked no
+// blend, so every cell showed its final picture.
+struct isoGroundLayer {
+    double cell = 0, cx = 0, cy = 0;
+    rect mr;
+    int frame = -1, kx0 = 0, ky0 = 0, kw = 0, kh = 0;
+    std::vector<terrain::Kind> kinds;
+    std::vector<std::uint8_t> water;
+    Image pic;
+
+    bool same(const playScene& ps, const rect& r, int fr, const terrain::kindGrid& k) const {
+        return !pic.empty() && cell == ps.cell && cx == ps.cx && cy == ps.cy && mr.x == r.x && mr.y == r.y &&
+               mr.w == r.w && mr.h == r.h && frame == fr && kx0 == k.x0 && ky0 == k.y0 && kw == k.w && kh == k.h &&
+               kinds == k.k && water == k.water;
+    }
+};
+
 namespace {
+
+// Copies the whole-pixel box of r between two pictures of the same size.
+void copyBox(Image& to, const Image& from, const rect& r) {
+    const int x0 = std::max(0, int(std::floor(r.x))), y0 = std::max(0, int(std::floor(r.y)));
+    const int x1 = std::min({to.width(), from.width(), int(std::ceil(r.x + r.w))});
+    const int y1 = std::min({to.height(), from.height(), int(std::ceil(r.y + r.h))});
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y) std::memcpy(to.row(y) + x0, from.row(y) + x0, std::size_t(x1 - x0) * 4);
+}
 
 // Drawn later on one diagonal: units over buildings over everything else.
 int classRank(const std::string& cls) {
@@ -77,6 +107,10 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
         art->baked = 0;
         terrain::kindGrid kinds = terrain::buildKinds(ts, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
         const int frame = int((game.frame / terrain::waterTicks) % 2);
+        if (isoGround && isoGround->same(*this, mr, frame, kinds) && isoGround->pic.width() == dst.width() &&
+            isoGround->pic.height() == dst.height()) {
+            copyBox(dst, isoGround->pic, mr);
+        } else {
         // Cell by cell, so a later cell's ground covers what an earlier water piece spilled onto it.
         // The order is by x + y, then y: one row of diamonds across the screen
         // after another, so the canvas lines being written stay in the cache.
@@ -96,6 +130,18 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
                                        &slots[std::size_t(s - x0 - y0) * side + std::size_t(y - y0)]);
                 if (kinds.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
             }
+            if (art->baked == 0) {
+                if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
+                auto& l = *isoGround;
+                l.cell = cell, l.cx = cx, l.cy = cy, l.mr = mr, l.frame = frame;
+                l.kx0 = kinds.x0, l.ky0 = kinds.y0, l.kw = kinds.w, l.kh = kinds.h;
+                l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
+                if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
+                copyBox(l.pic, dst, mr);
+            } else if (isoGround) {
+                isoGround->pic = Image();  // half-baked: not worth keeping
+            }
+        }
     }
     drawTerritory(dst, mr);
     if (auto sc = selectedCell(); sc.ok) {

@@ -407,6 +407,8 @@ public:
     std::vector<float> fogGrid;
     Image fogLayer;
     void drawFog(Game& g, Image& dst, const rect& mr);
+    // The isometric ground of the last frame with what made it (iso_draw.cpp).
+    std::shared_ptr<struct isoGroundLayer> isoGround;
 
     // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
     worldMap wm;

@@ -1,0 +1,97 @@
+// The isometric view keeps its ground picture from frame to frame: a frame
+// that copies it must show what drawing every cell afresh shows, and a change
+// of cells, water frame or camera must draw anew.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "desk/assets.hpp"
+#include "desk/game.hpp"
+#include "desk/play/play_scene.hpp"
+#include "desk/terrain/art.hpp"
+
+namespace desk {
+namespace {
+
+struct isoLayerRig {
+    std::unique_ptr<Game> g;
+    std::shared_ptr<playScene> ps;
+
+    isoLayerRig() {
+        g = std::make_unique<Game>(Config{});
+        g->w = 640, g->h = 400;
+        if (auto a = LoadAssets()) g->assets = *a;
+        ps = std::make_shared<playScene>(*g, game::World{.Name = "Iso"});
+        ps->iso = true;
+        ps->cx = 20, ps->cy = 20;
+    }
+    void put(const nlohmann::json& ents) {
+        (void)ps->m->Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    }
+    // Frames until no blend is left to bake.
+    void settle() {
+        Image c(g->w, g->h);
+        for (int i = 0; i < 300; ++i) {
+            ps->draw(*g, c);
+            if (auto* art = terrain::terrainArtOf(*g); !art || art->baked == 0) break;
+        }
+    }
+    Image frame(Color under, bool fresh) {
+        if (fresh) ps->isoGround.reset();
+        Image c(g->w, g->h);
+        c.fill(under);
+        ps->draw(*g, c);
+        return c;
+    }
+};
+
+bool samePictures(const Image& a, const Image& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.row(y)[x] != b.row(y)[x]) return false;
+    return true;
+}
+
+nlohmann::json cellsOf(std::initializer_list<std::array<int, 3>> list) {
+    nlohmann::json out = nlohmann::json::array();
+    int id = 1;
+    for (auto [type, x, y] : list)
+        out.push_back({{"id", id++}, {"class", "nature"}, {"type", type}, {"x", x}, {"y", y}, {"owner", 0}});
+    return out;
+}
+
+TEST(IsoGroundLayer, KeptGroundShowsWhatDrawingAfreshShows) {
+    ASSERT_TRUE(loadFontOnce());
+    isoLayerRig r;
+    ASSERT_TRUE(terrain::terrainArtOf(*r.g));
+    r.put(cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 20, 20},
+                   {terrain::waterID, 21, 20}, {terrain::waterID, 16, 24}}));
+    // An even zoom and an odd one, each at a whole and a fractional camera.
+    for (double cell : {24.0, 14 * 1.15 * 1.15})
+        for (double cx : {20.0, 19.37}) {
+            r.ps->cell = cell, r.ps->cx = cx;
+            r.settle();
+            // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
+            const Image kept = r.frame({0, 0, 0, 255}, false);
+            ASSERT_TRUE(r.ps->isoGround);
+            EXPECT_TRUE(samePictures(kept, r.frame({255, 255, 255, 255}, true))) << cell << " " << cx;
+            // The water's next animation frame.
+            r.g->frame += terrain::waterTicks;
+            r.settle();
+            EXPECT_TRUE(samePictures(r.frame({0, 0, 0, 255}, false), r.frame({9, 9, 9, 255}, true))) << cell;
+        }
+    // New gold in sight changes the picture.
+    r.ps->cell = 24, r.ps->cx = 20;
+    r.settle();
+    const Image before = r.frame({0, 0, 0, 255}, false);
+    r.put(cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 20, 20},
+                   {terrain::waterID, 21, 20}, {terrain::waterID, 16, 24}, {terrain::goldID, 22, 22}}));
+    r.settle();
+    const Image after = r.frame({0, 0, 0, 255}, false);
+    EXPECT_FALSE(samePictures(before, after));
+    EXPECT_TRUE(samePictures(after, r.frame({0, 0, 0, 255}, true)));
+}
+
+}  // namespace
+}  // namespace desk
