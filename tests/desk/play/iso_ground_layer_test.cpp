@@ -65,8 +65,11 @@ TEST(IsoGroundLayer, KeptGroundShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
     ASSERT_TRUE(terrain::terrainArtOf(*r.g));
-    r.put(cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 20, 20},
-                   {terrain::waterID, 21, 20}, {terrain::waterID, 16, 24}}));
+    nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
+    for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
+        for (int x = 19; x <= 22; ++x)
+            cells.push_back({{"id", 100 + y * 10 + x}, {"class", "nature"}, {"type", terrain::waterID}, {"x", x}, {"y", y}});
+    r.put(cells);
     // An even zoom and an odd one, each at a whole and a fractional camera.
     for (double cell : {24.0, 14 * 1.15 * 1.15})
         for (double cx : {20.0, 19.37}) {
@@ -79,14 +82,16 @@ TEST(IsoGroundLayer, KeptGroundShowsWhatDrawingAfreshShows) {
             // The water's next animation frame.
             r.g->frame += terrain::waterTicks;
             r.settle();
-            EXPECT_TRUE(samePictures(r.frame({0, 0, 0, 255}, false), r.frame({9, 9, 9, 255}, true))) << cell;
+            const Image next = r.frame({0, 0, 0, 255}, false);
+            EXPECT_FALSE(samePictures(kept, next));
+            EXPECT_TRUE(samePictures(next, r.frame({9, 9, 9, 255}, true))) << cell;
         }
     // New gold in sight changes the picture.
     r.ps->cell = 24, r.ps->cx = 20;
     r.settle();
     const Image before = r.frame({0, 0, 0, 255}, false);
-    r.put(cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 20, 20},
-                   {terrain::waterID, 21, 20}, {terrain::waterID, 16, 24}, {terrain::goldID, 22, 22}}));
+    cells.push_back({{"id", 999}, {"class", "nature"}, {"type", terrain::goldID}, {"x", 24}, {"y", 24}});
+    r.put(cells);
     r.settle();
     const Image after = r.frame({0, 0, 0, 255}, false);
     EXPECT_FALSE(samePictures(before, after));
