@@ -381,21 +381,23 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, b
     }
 }
 
-void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, gfx::Color grass) {
-    art.baked = 0;
-    if (v.cell < 10) {
-        dst.fill(grass);
-    } else {
-        kindGrid kinds = buildKinds(ts, v.xl - 2, v.yb - 2, v.xr + 2, v.yt + 2);
-        for (int y = v.yb - 1; y <= v.yt + 1; ++y)
-            for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
-                const Image& img = art.groundAt(false, kinds, x, y);
-                auto [sx, sy] = v.screenOf(x, y);
-                drawTile(dst, img, sx, sy, v.cell, true);  // ground tiles have no transparent pixel
-            }
-    }
+// The flat terrain pass's picture and everything it was drawn from: the
+// cells' places on the screen, their kinds and water, the water's animation
+// frame. A pass that finds all of them the same copies the picture. Kept only
+// from a pass that baked no blend, so every cell showed its final picture.
+struct flatGroundLayer {
+    double cell = 0;
+    int xl = 0, yb = 0, xr = 0, yt = 0, frame = -1;
+    std::vector<double> xs, ys;  // the screen columns and rows of the cells' centres
+    std::vector<Kind> kinds;
+    std::vector<std::uint8_t> water;
+    Image pic;
+};
+
+namespace {
+
+void drawFlatWater(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, int frame) {
     if (ts.water.empty()) return;
-    const int frame = int((v.tick / waterTicks) % 2);
     for (int y = v.yb - 1; y <= v.yt + 1; ++y)
         for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
             if (!ts.isWater(x, y)) continue;
@@ -406,6 +408,51 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
             double kx = (r.x1 - r.x0) / double(TileSize), ky = (r.y1 - r.y0) / double(TileSize);
             drawScaled(dst, *p, r.x0 - Margin * kx, r.y0 - Margin * ky, kx, ky);
         }
+}
+
+void copyPicture(Image& to, const Image& from) {
+    const int w = std::min(to.width(), from.width()), h = std::min(to.height(), from.height());
+    for (int y = 0; y < h; ++y) std::memcpy(to.row(y), from.row(y), std::size_t(w) * 4);
+}
+
+}  // namespace
+
+void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, gfx::Color grass) {
+    art.baked = 0;
+    const int frame = int((v.tick / waterTicks) % 2);
+    if (v.cell < 10) {
+        dst.fill(grass);
+        drawFlatWater(art, dst, ts, v, frame);
+        return;
+    }
+    kindGrid kinds = buildKinds(ts, v.xl - 2, v.yb - 2, v.xr + 2, v.yt + 2);
+    // A cell's column depends on x alone and its row on y alone.
+    std::vector<double> xs, ys;
+    for (int x = v.xl - 1; x <= v.xr + 1; ++x) xs.push_back(v.screenOf(x, v.yb).first);
+    for (int y = v.yb - 1; y <= v.yt + 1; ++y) ys.push_back(v.screenOf(v.xl, y).second);
+    if (auto* l = art.flatKept.get(); l && !l->pic.empty() && l->pic.width() == dst.width() &&
+                                      l->pic.height() == dst.height() && l->cell == v.cell && l->xl == v.xl &&
+                                      l->yb == v.yb && l->xr == v.xr && l->yt == v.yt && l->frame == frame &&
+                                      l->xs == xs && l->ys == ys && l->kinds == kinds.k && l->water == kinds.water) {
+        copyPicture(dst, l->pic);
+        return;
+    }
+    for (int y = v.yb - 1; y <= v.yt + 1; ++y)
+        for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
+            const Image& img = art.groundAt(false, kinds, x, y);
+            drawTile(dst, img, xs[std::size_t(x - v.xl + 1)], ys[std::size_t(y - v.yb + 1)], v.cell, true);  // ground tiles have no transparent pixel
+        }
+    drawFlatWater(art, dst, ts, v, frame);
+    if (art.baked != 0) {
+        if (art.flatKept) art.flatKept->pic = Image();  // half-baked: not worth keeping
+        return;
+    }
+    if (!art.flatKept) art.flatKept = std::make_shared<flatGroundLayer>();
+    auto& l = *art.flatKept;
+    l.cell = v.cell, l.xl = v.xl, l.yb = v.yb, l.xr = v.xr, l.yt = v.yt, l.frame = frame;
+    l.xs = std::move(xs), l.ys = std::move(ys), l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
+    if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
+    copyPicture(l.pic, dst);
 }
 
 namespace {

@@ -92,6 +92,7 @@ struct terrainArt {
     std::array<std::vector<Image>, 2> pieces, isoPieces;  // 161 x 3 slots each, cut on first use
     groundCache ground;
     int baked = 0;  // blends baked in the current pass
+    std::shared_ptr<struct flatGroundLayer> flatKept;  // the flat pass's last picture (drawFlat)
 
     // Water piece i (TileIndex of the mask) of variant v in animation frame 0 or 1.
     const Image* piece(int frame, int i, int v);

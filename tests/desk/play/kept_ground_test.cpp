@@ -1,6 +1,6 @@
-// The isometric view keeps its ground picture from frame to frame: a frame
-// that copies it must show what drawing every cell afresh shows, and a change
-// of cells, water frame or camera must draw anew.
+// Both views keep their ground picture from frame to frame: a frame that
+// copies it must show what drawing every cell afresh shows, and a change of
+// cells, water frame or camera must draw anew.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,7 +38,10 @@ struct isoLayerRig {
         }
     }
     Image frame(Color under, bool fresh) {
-        if (fresh) ps->isoGround.reset();
+        if (fresh) {
+            ps->isoGround.reset();
+            if (auto* art = terrain::terrainArtOf(*g)) art->flatKept.reset();
+        }
         Image c(g->w, g->h);
         c.fill(under);
         ps->draw(*g, c);
@@ -61,9 +64,12 @@ nlohmann::json cellsOf(std::initializer_list<std::array<int, 3>> list) {
     return out;
 }
 
-TEST(IsoGroundLayer, KeptGroundShowsWhatDrawingAfreshShows) {
+class KeptGround : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
+    r.ps->iso = GetParam();
     ASSERT_TRUE(terrain::terrainArtOf(*r.g));
     nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
     for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
@@ -71,13 +77,13 @@ TEST(IsoGroundLayer, KeptGroundShowsWhatDrawingAfreshShows) {
             cells.push_back({{"id", 100 + y * 10 + x}, {"class", "nature"}, {"type", terrain::waterID}, {"x", x}, {"y", y}});
     r.put(cells);
     // An even zoom and an odd one, each at a whole and a fractional camera.
-    for (double cell : {24.0, 14 * 1.15 * 1.15})
+    for (double cell : {24.0, 14 * 1.15 * 1.15, 48.0})
         for (double cx : {20.0, 19.37}) {
             r.ps->cell = cell, r.ps->cx = cx;
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(r.ps->isoGround);
+            ASSERT_TRUE(GetParam() ? bool(r.ps->isoGround) : bool(terrain::terrainArtOf(*r.g)->flatKept));
             EXPECT_TRUE(samePictures(kept, r.frame({255, 255, 255, 255}, true))) << cell << " " << cx;
             // The water's next animation frame.
             r.g->frame += terrain::waterTicks;
@@ -97,6 +103,9 @@ TEST(IsoGroundLayer, KeptGroundShowsWhatDrawingAfreshShows) {
     EXPECT_FALSE(samePictures(before, after));
     EXPECT_TRUE(samePictures(after, r.frame({0, 0, 0, 255}, true)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, KeptGround, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Isometric" : "Flat"; });
 
 }  // namespace
 }  // namespace desk
