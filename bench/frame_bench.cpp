@@ -5,7 +5,7 @@
 //  - sprites scaled on the fly (Image::draw with a scale against
 //    SDL_BlitScaled), the case a pass without a sprite cache would be;
 //  - the whole frame: ground, entities, panels and the status line, flat and
-//    isometric, at cells 48, 24 and 14.
+//    isometric, at cells 48, 24 and 14, with the camera still and panning.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -188,6 +188,25 @@ void BM_FullFrame(benchmark::State& state) {
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
 }
 
+// The whole frame while the camera pans a little each frame (back and forth
+// over a few cells, so nothing new comes into sight): the frames that cannot
+// reuse the last frame's ground.
+void BM_FullFramePanning(benchmark::State& state) {
+    auto w = worldFor(int(state.range(0)), state.range(1) != 0);
+    if (!w) return state.SkipWithError("no font");
+    auto& ps = *w->ps;
+    const double x0 = ps.cx, y0 = ps.cy;
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ % 64;
+        const double d = 0.031 * (k < 32 ? k : 64 - k);  // a fraction of a cell a frame
+        ps.cx = x0 + d, ps.cy = y0 - d / 2;
+        ps.draw(*w->g, w->canvas);
+        benchmark::DoNotOptimize(w->canvas.at(500, 300));
+    }
+    ps.cx = x0, ps.cy = y0;
+}
+
 void entityArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"cell", "iso", "scaled"});
     for (int scaled : {0, 1})
@@ -204,5 +223,6 @@ void frameArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_EntitiesOurs)->Apply(entityArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntitiesSDL)->Apply(entityArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullFrame)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFramePanning)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,6 +22,7 @@ using namespace mapparts;
 // blend, so every cell showed its final picture.
 struct isoGroundLayer {
     double cell = 0, cx = 0, cy = 0;
+    double lastCell = 0, lastCx = 0, lastCy = 0;  // the camera of the last pass, kept or not
     rect mr;
     int frame = -1, kx0 = 0, ky0 = 0, kw = 0, kh = 0;
     std::vector<terrain::Kind> kinds;
@@ -130,16 +131,19 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
                                        &slots[std::size_t(s - x0 - y0) * side + std::size_t(y - y0)]);
                 if (kinds.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
             }
-            if (art->baked == 0) {
-                if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
+            if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
+            // Kept once the camera stands still: a panning view would copy a picture a frame for nothing.
+            const bool still = isoGround->lastCell == cell && isoGround->lastCx == cx && isoGround->lastCy == cy;
+            isoGround->lastCell = cell, isoGround->lastCx = cx, isoGround->lastCy = cy;
+            if (art->baked == 0 && still) {
                 auto& l = *isoGround;
                 l.cell = cell, l.cx = cx, l.cy = cy, l.mr = mr, l.frame = frame;
                 l.kx0 = kinds.x0, l.ky0 = kinds.y0, l.kw = kinds.w, l.kh = kinds.h;
                 l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
                 if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
                 copyBox(l.pic, dst, mr);
-            } else if (isoGround) {
-                isoGround->pic = Image();  // half-baked: not worth keeping
+            } else {
+                isoGround->pic = Image();  // half-baked or moving: not worth keeping
             }
         }
     }

@@ -389,6 +389,7 @@ struct flatGroundLayer {
     double cell = 0;
     int xl = 0, yb = 0, xr = 0, yt = 0, frame = -1;
     std::vector<double> xs, ys;  // the screen columns and rows of the cells' centres
+    std::vector<double> lastXs, lastYs;  // those of the last pass, kept or not
     std::vector<Kind> kinds;
     std::vector<std::uint8_t> water;
     Image pic;
@@ -443,12 +444,15 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
             drawTile(dst, img, xs[std::size_t(x - v.xl + 1)], ys[std::size_t(y - v.yb + 1)], v.cell, true);  // ground tiles have no transparent pixel
         }
     drawFlatWater(art, dst, ts, v, frame);
-    if (art.baked != 0) {
-        if (art.flatKept) art.flatKept->pic = Image();  // half-baked: not worth keeping
-        return;
-    }
     if (!art.flatKept) art.flatKept = std::make_shared<flatGroundLayer>();
     auto& l = *art.flatKept;
+    // Kept once the view stands still: a panning view would copy a picture a frame for nothing.
+    const bool still = l.lastXs == xs && l.lastYs == ys;
+    l.lastXs = xs, l.lastYs = ys;
+    if (art.baked != 0 || !still) {
+        l.pic = Image();  // half-baked or moving: not worth keeping
+        return;
+    }
     l.cell = v.cell, l.xl = v.xl, l.yb = v.yb, l.xr = v.xr, l.yt = v.yt, l.frame = frame;
     l.xs = std::move(xs), l.ys = std::move(ys), l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
     if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
@@ -588,30 +592,47 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
     thread_local std::size_t stampPixels = 0;
     thread_local std::uint64_t stampGen = 1;  // counts the clearings: a slot of an older one is stale
     const isoStampKey key{img.row(0), bitsOf(k), bitsOf(fx), bitsOf(fy)};
-    const std::uint32_t* px = nullptr;
-    if (slot && slot->gen == stampGen && slot->p == key.p && slot->k == key.k && slot->fx == key.fx &&
-        slot->fy == key.fy)
-        px = slot->px;
-    auto it = px ? stamps.end() : stamps.find(key);
-    if (!px && it == stamps.end()) {
-        const std::size_t n = std::size_t(nw) * nh;
-        if (stampPixels + n > maxStampPixels) stamps.clear(), stampPixels = 0, ++stampGen;
-        isoStamp st{img, std::vector<std::uint32_t>(n)};
-        const int* c = geo.of(geo.cols, nw, fx).data();
-        for (int i = 0; i < nh; ++i) {
-            const int r = rows[i];
-            if (r < 0 || r >= IsoH || dr.first[r] > dr.last[r]) continue;
-            const int a = dr.first[r], b = dr.last[r];
-            const auto* s = img.row(r);
-            std::uint32_t* o = st.px.data() + std::size_t(i) * nw;
-            for (int j = 0; j < nw; ++j) o[j] = s[std::clamp(c[j], a, b)];
+    // A cell's picture is sampled once and kept only when the cell drew the
+    // same one at the same fractions last time: a panning view, whose
+    // fractions change every frame, samples straight from the picture.
+    const bool again = slot && slot->p == key.p && slot->k == key.k && slot->fx == key.fx && slot->fy == key.fy;
+    const std::uint32_t* px = again && slot->gen == stampGen ? slot->px : nullptr;
+    if (!px && again) {
+        auto it = stamps.find(key);
+        if (it == stamps.end()) {
+            const std::size_t n = std::size_t(nw) * nh;
+            if (stampPixels + n > maxStampPixels) stamps.clear(), stampPixels = 0, ++stampGen;
+            isoStamp st{img, std::vector<std::uint32_t>(n)};
+            const int* c = geo.of(geo.cols, nw, fx).data();
+            for (int i = 0; i < nh; ++i) {
+                const int r = rows[i];
+                if (r < 0 || r >= IsoH || dr.first[r] > dr.last[r]) continue;
+                const int a = dr.first[r], b = dr.last[r];
+                const auto* s = img.row(r);
+                std::uint32_t* o = st.px.data() + std::size_t(i) * nw;
+                for (int j = 0; j < nw; ++j) o[j] = s[std::clamp(c[j], a, b)];
+            }
+            stampPixels += n;
+            it = stamps.emplace(key, std::move(st)).first;
         }
-        stampPixels += n;
-        it = stamps.emplace(key, std::move(st)).first;
-    }
-    if (!px) {
         px = it->second.px.data();
-        if (slot) *slot = {key.p, key.k, key.fx, key.fy, px, stampGen};
+    }
+    if (slot) *slot = {key.p, key.k, key.fx, key.fy, px, stampGen};
+    if (!px) {
+        const int* c = geo.of(geo.cols, nw, fx).data() - nx;  // c[X]: the source column of pixel X
+        for (int Y = Y0; Y < Y1; ++Y) {
+            if (Y - ny >= nh) break;
+            const int r = rows[Y - ny];
+            if (r < 0 || r >= IsoH) continue;
+            const int a = dr.first[r], b = dr.last[r];
+            if (a > b) continue;
+            const int X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
+            const int X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
+            const auto* s = img.row(r);
+            auto* d = dst.row(Y);
+            for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
+        }
+        return;
     }
     for (int Y = Y0; Y < Y1; ++Y) {
         if (Y - ny >= nh) break;

@@ -132,7 +132,8 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
 // picture and the water piece, each 2 % larger than the diamond so that
 // neighbouring diamonds overlap slightly and no seam shows.
 // slot, when given, remembers what the cell drew last (one slot a cell of the
-// view): a steady view finds its sampled picture there without a search.
+// view): a cell drawn the same way twice in a row gets its picture sampled
+// once and kept, and finds it there afterwards without a search.
 struct isoGroundSlot {
     const std::uint32_t* p = nullptr;
     std::uint64_t k = 0, fx = 0, fy = 0;

@@ -29,13 +29,15 @@ struct isoLayerRig {
     void put(const nlohmann::json& ents) {
         (void)ps->m->Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
     }
-    // Frames until no blend is left to bake.
+    // Frames until no blend is left to bake, and one more with the camera
+    // still: the ground is kept from then on.
     void settle() {
         Image c(g->w, g->h);
         for (int i = 0; i < 300; ++i) {
             ps->draw(*g, c);
             if (auto* art = terrain::terrainArtOf(*g); !art || art->baked == 0) break;
         }
+        ps->draw(*g, c);
     }
     Image frame(Color under, bool fresh) {
         if (fresh) {
@@ -81,13 +83,14 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
         for (double cx : {20.0, 19.37}) {
             r.ps->cell = cell, r.ps->cx = cx;
             r.settle();
+            const Image fresh = r.frame({255, 255, 255, 255}, true);
+            r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
             ASSERT_TRUE(GetParam() ? bool(r.ps->isoGround) : bool(terrain::terrainArtOf(*r.g)->flatKept));
-            EXPECT_TRUE(samePictures(kept, r.frame({255, 255, 255, 255}, true))) << cell << " " << cx;
-            // The water's next animation frame.
+            EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
+            // The water's next animation frame, straight after the kept one.
             r.g->frame += terrain::waterTicks;
-            r.settle();
             const Image next = r.frame({0, 0, 0, 255}, false);
             EXPECT_FALSE(samePictures(kept, next));
             EXPECT_TRUE(samePictures(next, r.frame({9, 9, 9, 255}, true))) << cell;
