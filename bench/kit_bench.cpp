@@ -11,16 +11,7 @@
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
 
-// Every allocation of the program, counted: a steady frame should make none.
-// Kept out of line, so the compiler does not pair them up with its own.
-static std::atomic<long> allocations{0};
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
 
 namespace {
 
@@ -46,7 +37,7 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
     long frame = 0, hits = 0;
     long allocBefore = 0;
     for (auto _ : state) {
-        if (frame == 50) allocBefore = allocations.load();
+        if (frame == 50) allocBefore = benchAllocs.load();
         // A click every frame, alternating between a field and a button.
         pendingClick = frame % 2 ? click{700 + int(frame % 400), 30 + int(frame % 300), true}
                                  : click{20 + int(frame % 500), 40 + int(frame % 500), true};
@@ -66,7 +57,7 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
         benchmark::DoNotOptimize(canvas.at(0, 0));
     }
     benchmark::DoNotOptimize(hits);
-    if (frame > 50) state.counters["allocs/frame"] = double(allocations.load() - allocBefore) / double(frame - 50);
+    if (frame > 50) state.counters["allocs/frame"] = double(benchAllocs.load() - allocBefore) / double(frame - 50);
     state.SetLabel("time per frame");
 }
 BENCHMARK(BM_KitScreen40Fields60Buttons)->Unit(benchmark::kMillisecond);

@@ -10,16 +10,7 @@
 #include "desk/game.hpp"
 #include "desk/ui/draw.hpp"
 
-// Every allocation of the program, counted: a steady frame should make none.
-// Kept out of line, so the compiler does not pair them up with its own.
-static std::atomic<long> labelAllocs{0};
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    labelAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
 
 namespace {
 
@@ -37,14 +28,14 @@ public:
         long frame = 0, allocBefore = 0;
         for (auto _ : state) {
             // The first frames lay the lines out and keep them.
-            if (++frame == 3) allocBefore = labelAllocs.load();
+            if (++frame == 3) allocBefore = benchAllocs.load();
             canvas.fill(desk::colBG);
             for (std::size_t i = 0; i < labels.size(); ++i)
                 desk::drawText(canvas, labels[i], double(i % 5) * 250, double(i / 5) * 7, sizes[i % 10],
                                desk::colText);
             benchmark::DoNotOptimize(canvas.at(0, 0));
         }
-        if (frame > 3) state.counters["allocs/frame"] = double(labelAllocs.load() - allocBefore) / double(frame - 3);
+        if (frame > 3) state.counters["allocs/frame"] = double(benchAllocs.load() - allocBefore) / double(frame - 3);
         state.SetLabel("time per frame");
     }
 };

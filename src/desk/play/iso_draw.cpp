@@ -112,25 +112,25 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
             isoGround->pic.height() == dst.height()) {
             copyBox(dst, isoGround->pic, mr);
         } else {
-        // Cell by cell, so a later cell's ground covers what an earlier water piece spilled onto it.
-        // The order is by x + y, then y: one row of diamonds across the screen
-        // after another, so the canvas lines being written stay in the cache.
-        // Any two cells whose pictures overlap (water reaches 1.24 diamonds
-        // sideways) keep the order of rows by y then x: cells this order swaps
-        // lie at least 1.5 diamonds apart.
-        thread_local std::vector<terrain::isoGroundSlot> slots;
-        const std::size_t side = std::size_t(x1 - x0 + 1);
-        if (slots.size() != (2 * side - 1) * side) slots.assign((2 * side - 1) * side, {});
-        for (int s = x0 + y0; s <= x1 + y1; ++s)
-            for (int y = std::max(y0, s - x1), ye = std::min(y1, s - x0); y <= ye; ++y) {
-                const int x = s - y;
-                auto [sx, sy] = isoScreen(mr, x, y);
-                if (sx < mr.x - tw || sx > mr.x + mr.w + tw || sy < mr.y - th || sy > mr.y + mr.h + th) continue;
-                // Slots by position in the view, in drawing order.
-                terrain::drawIsoGround(dst, art->groundAt(true, kinds, x, y), sx, sy, tw,
-                                       &slots[std::size_t(s - x0 - y0) * side + std::size_t(y - y0)]);
-                if (kinds.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
-            }
+            // Cell by cell, so a later cell's ground covers what an earlier water piece spilled onto it.
+            // The order is by x + y, then y: one row of diamonds across the screen
+            // after another, so the canvas lines being written stay in the cache.
+            // Any two cells whose pictures overlap (water reaches 1.24 diamonds
+            // sideways) keep the order of rows by y then x: cells this order swaps
+            // lie at least 1.5 diamonds apart.
+            thread_local std::vector<terrain::isoGroundSlot> slots;
+            const std::size_t side = std::size_t(x1 - x0 + 1);
+            if (slots.size() != (2 * side - 1) * side) slots.assign((2 * side - 1) * side, {});
+            for (int s = x0 + y0; s <= x1 + y1; ++s)
+                for (int y = std::max(y0, s - x1), ye = std::min(y1, s - x0); y <= ye; ++y) {
+                    const int x = s - y;
+                    auto [sx, sy] = isoScreen(mr, x, y);
+                    if (sx < mr.x - tw || sx > mr.x + mr.w + tw || sy < mr.y - th || sy > mr.y + mr.h + th) continue;
+                    // Slots by position in the view, in drawing order.
+                    terrain::drawIsoGround(dst, art->groundAt(true, kinds, x, y), sx, sy, tw,
+                                           &slots[std::size_t(s - x0 - y0) * side + std::size_t(y - y0)]);
+                    if (kinds.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
+                }
             if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
             // Kept once the camera stands still: a panning view would copy a picture a frame for nothing.
             const bool still = isoGround->lastCell == cell && isoGround->lastCx == cx && isoGround->lastCy == cy;

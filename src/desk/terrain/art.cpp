@@ -618,33 +618,28 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
         px = it->second.px.data();
     }
     if (slot) *slot = {key.p, key.k, key.fx, key.fy, px, stampGen};
+    // Screen row Y's source row r and the columns X0..X1 that fall on the diamond; false when none.
+    auto span = [&](int Y, int& r, int& X0, int& X1) {
+        r = rows[Y - ny];
+        if (r < 0 || r >= IsoH || dr.first[r] > dr.last[r]) return false;
+        X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
+        X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
+        return X0 <= X1;
+    };
+    const int YE = std::min(Y1, ny + nh);
     if (!px) {
         const int* c = geo.of(geo.cols, nw, fx).data() - nx;  // c[X]: the source column of pixel X
-        for (int Y = Y0; Y < Y1; ++Y) {
-            if (Y - ny >= nh) break;
-            const int r = rows[Y - ny];
-            if (r < 0 || r >= IsoH) continue;
+        for (int Y = Y0, r, X0, X1; Y < YE; ++Y) {
+            if (!span(Y, r, X0, X1)) continue;
             const int a = dr.first[r], b = dr.last[r];
-            if (a > b) continue;
-            const int X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
-            const int X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
             const auto* s = img.row(r);
             auto* d = dst.row(Y);
             for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
         }
         return;
     }
-    for (int Y = Y0; Y < Y1; ++Y) {
-        if (Y - ny >= nh) break;
-        const int r = rows[Y - ny];
-        if (r < 0 || r >= IsoH) continue;
-        const int a = dr.first[r], b = dr.last[r];
-        if (a > b) continue;
-        const int X0 = std::max(XB, ceilFast(ox + geo.left[r] - 0.5));
-        const int X1 = std::min({XE - 1, ceilFast(ox + geo.right[r] - 0.5) - 1, nx + nw - 1});
-        if (X0 > X1) continue;
-        copyRun(dst.row(Y) + X0, px + std::size_t(Y - ny) * nw + (X0 - nx), X1 - X0 + 1);
-    }
+    for (int Y = Y0, r, X0, X1; Y < YE; ++Y)
+        if (span(Y, r, X0, X1)) copyRun(dst.row(Y) + X0, px + std::size_t(Y - ny) * nw + (X0 - nx), X1 - X0 + 1);
 }
 
 void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
