@@ -104,6 +104,22 @@ protected:
     bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(20)) {
         return qvtest::until(cond, deadline, [this] { tick(); });
     }
+    // Waits until the world has answered every view the client asked for and the
+    // answers are on the client's map, so that what a test then puts there is not
+    // replaced by a late answer. A written request is not an answered one; but the
+    // socket keeps order both ways, so once an order sent after the last view
+    // request has its answer, that view's answer is in too.
+    void viewAnswered() {
+        for (;;) {
+            ASSERT_TRUE(until([&] { return ps->haveView && !ps->sending; }));
+            const std::int64_t asked = ps->msgID;
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
+            ASSERT_TRUE(until([&] { return answered->load(); }));
+            // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
+            if (ps->haveView && !ps->sending && ps->msgID == asked) return;
+        }
+    }
     bool connected() {
         auto [down, since] = ps->linkIsDown();
         std::lock_guard l(ps->mu);
