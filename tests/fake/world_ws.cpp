@@ -138,6 +138,11 @@ struct Play final : PlayState {
         seed();
         me["handle"] = handle;
     }
+    void holdCastles(const json& castles) override {
+        std::lock_guard l(mu);
+        seed();
+        me["castles"] = castles;
+    }
     void nameBuilding(std::int64_t id, const std::string& name) override {
         json changed;
         {

@@ -120,6 +120,26 @@ protected:
             if (ps->haveView && !ps->sending && ps->msgID == asked) return;
         }
     }
+    // The player holds these castles in the world's record, and the client has
+    // heard so: a record only the client holds is undone by the keep-alive's next
+    // fresh one.
+    void holdCastles(const std::vector<game::XY>& castles) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& c : castles) list.push_back({{"x", c.X}, {"y", c.Y}, {"zone", c.Zone}});
+        world->holdCastles(list);
+        auto same = [&] {
+            auto p = ps->player();
+            return p && std::equal(p->Castles.begin(), p->Castles.end(), castles.begin(), castles.end(),
+                                   [](const game::XY& a, const game::XY& b) {
+                                       return a.X == b.X && a.Y == b.Y && a.Zone == b.Zone;
+                                   });
+        };
+        ASSERT_TRUE(until([&] {
+            if (same()) return true;
+            ps->refreshMe();
+            return false;
+        }));
+    }
     bool connected() {
         auto [down, since] = ps->linkIsDown();
         std::lock_guard l(ps->mu);
