@@ -138,10 +138,10 @@ struct Play final : PlayState {
         seed();
         me["handle"] = handle;
     }
-    void holdCastles(const json& castles) override {
+    void amendPlayer(const json& fields) override {
         std::lock_guard l(mu);
         seed();
-        me["castles"] = castles;
+        me.update(fields);
     }
     void nameBuilding(std::int64_t id, const std::string& name) override {
         json changed;

@@ -120,25 +120,26 @@ protected:
             if (ps->haveView && !ps->sending && ps->msgID == asked) return;
         }
     }
-    // The player holds these castles in the world's record, and the client has
-    // heard so: a record only the client holds is undone by the keep-alive's next
-    // fresh one.
-    void holdCastles(const std::vector<game::XY>& castles) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& c : castles) list.push_back({{"x", c.X}, {"y", c.Y}, {"zone", c.Zone}});
-        world->holdCastles(list);
-        auto same = [&] {
-            auto p = ps->player();
-            return p && std::equal(p->Castles.begin(), p->Castles.end(), castles.begin(), castles.end(),
-                                   [](const game::XY& a, const game::XY& b) {
-                                       return a.X == b.X && a.Y == b.Y && a.Zone == b.Zone;
-                                   });
-        };
+    // Changes the player's record in the world and waits until the client has the
+    // new one (heard says when): a record only the client holds is undone by the
+    // keep-alive's next fresh one.
+    void amendPlayer(const nlohmann::json& fields, const std::function<bool(const game::Player&)>& heard) {
+        world->amendPlayer(fields);
         ASSERT_TRUE(until([&] {
-            if (same()) return true;
+            auto p = ps->player();
+            if (p && heard(*p)) return true;
             ps->refreshMe();
             return false;
         }));
+    }
+    // The player holds these castles, in the world's record too.
+    void holdCastles(const std::vector<game::XY>& castles) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& c : castles) list.push_back({{"x", c.X}, {"y", c.Y}, {"zone", c.Zone}});
+        amendPlayer({{"castles", list}}, [&](const game::Player& p) {
+            return std::equal(p.Castles.begin(), p.Castles.end(), castles.begin(), castles.end(),
+                              [](const game::XY& a, const game::XY& b) { return a.X == b.X && a.Y == b.Y && a.Zone == b.Zone; });
+        });
     }
     bool connected() {
         auto [down, since] = ps->linkIsDown();
