@@ -138,6 +138,11 @@ struct Play final : PlayState {
         seed();
         me["handle"] = handle;
     }
+    void amendPlayer(const json& fields) override {
+        std::lock_guard l(mu);
+        seed();
+        me.update(fields);
+    }
     void nameBuilding(std::int64_t id, const std::string& name) override {
         json changed;
         {
@@ -178,20 +183,28 @@ struct Play final : PlayState {
         return Reply::json(refusal, {{"error", "unavailable"}});
     }
     json world() const { return opt.village ? village() : entities(); }
-    json catalog() const { return opt.village ? villageCatalogJSON() : catalogJSON(); }
-    json rules() const { return opt.village ? villageRulesJSON() : rulesJSON(); }
+    // Built once: every frame reads them, and building them anew was most of the
+    // world's work for a frame (too slow for a burst of orders under a sanitizer).
+    const json& catalog() const {
+        static const json plain = catalogJSON(), lived = villageCatalogJSON();
+        return opt.village ? lived : plain;
+    }
+    const json& rules() const {
+        static const json plain = rulesJSON(), lived = villageRulesJSON();
+        return opt.village ? lived : plain;
+    }
     // Upgrades, workers, training, research and income (world_works.cpp).
     Works works;
     std::vector<json> advance() {
         std::lock_guard l(mu);
         seed();
-        const json cat = catalog(), book = rules();
+        const json &cat = catalog(), &book = rules();
         return advanceWorks(works, {ents, me, nextEntity, cat, book}, nowMs());
     }
     std::optional<std::vector<json>> worksOrders(const json& m) {
         std::lock_guard l(mu);
         seed();
-        const json cat = catalog(), book = rules();
+        const json &cat = catalog(), &book = rules();
         return worksOrder(works, {ents, me, nextEntity, cat, book}, m, nowMs());
     }
     // Demolitions, settlers and terrain (world_settlers.cpp).
@@ -199,7 +212,7 @@ struct Play final : PlayState {
     std::optional<std::vector<json>> settlingOrders(const json& m) {
         std::lock_guard l(mu);
         seed();
-        const json cat = catalog(), book = rules();
+        const json &cat = catalog(), &book = rules();
         return settlingOrder(settling, works, {ents, me, nextEntity, cat, book}, m, nowMs());
     }
     // Call with mu held.
@@ -234,7 +247,7 @@ struct Play final : PlayState {
         seed();
         const json& id = m["id"];
         const int type = m.value("type", 0), x = m.value("x", 0), y = m.value("y", 0);
-        const json cat = catalog(), rules = this->rules();
+        const json &cat = catalog(), &rules = this->rules();
         const json* obj = nullptr;
         for (const auto& o : cat["objects"])
             if (o["id"] == type) obj = &o;
@@ -295,7 +308,7 @@ struct Play final : PlayState {
     std::optional<std::vector<json>> adminOrders(const WsConn& c, const json& m) {
         std::lock_guard l(mu);
         seed();
-        const json cat = catalog(), book = rules();
+        const json &cat = catalog(), &book = rules();
         auto tok = ticketTokens.find(c.upgrade().param("ticket"));
         const Sender from{.superAdmin = isSuper && tok != ticketTokens.end() && isSuper(tok->second)};
         return adminOrder(log, works, {ents, me, nextEntity, cat, book}, m, from, nowMs());

@@ -49,6 +49,9 @@ public:
     virtual WorldChat& chat() = 0;
     // Renames the player in the world's own record, so every later "me" carries it.
     virtual void rename(const std::string& handle) = 0;
+    // Sets these fields of the player's record in the world (its castles, empire,
+    // unread messages), so every later "me" carries them.
+    virtual void amendPlayer(const nlohmann::json& fields) = 0;
     // Names a building on the world's map and tells every client.
     virtual void nameBuilding(std::int64_t id, const std::string& name) = 0;
     // The world's empires and their forums.

@@ -292,15 +292,8 @@ TEST_F(LateOrders, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
 
 TEST_F(LateOrders, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElsewhere) {
     enterVillage();
-    // A record with three castles (the first is the village's).
-    auto many = std::make_shared<game::Player>(*ps->player());
-    many->Castles.push_back({30, 30, 1});
-    many->Castles.push_back({50, 50, 2});
-    auto hold = [&] {
-        std::lock_guard l(ps->mu);
-        ps->me = many;
-    };
-    hold();
+    // Three castles (the first is the village's).
+    ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}, {50, 50, 2}}));
     ps->techOpen = true;
     ps->techCastle = 7;  // beyond the list: clamped to the last castle
     ps->techScroll = 40;
@@ -309,21 +302,17 @@ TEST_F(LateOrders, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElsewher
     const rect r = ps->techPanelRect(*g);
     // The castle button's centre is fixed by the window; a click there opens the menu.
     const double cbx = r.x + 135 + (r.w - 255) / 2;
-    hold();
     clickAt(int(cbx), int(r.y + 20));
     ASSERT_TRUE(ps->techMenu);
     tick();
     shoot("research_castle_menu.png");
     // A click elsewhere in the window only closes the menu.
-    hold();
     clickAt(int(r.x + 60), int(r.y + 62 + 28 + 10));
     EXPECT_FALSE(ps->techMenu);
     EXPECT_EQ(ps->techSel, 0) << "the click did not reach the list";
     // A row of the menu switches the castle and puts the list back to its top.
-    hold();
     clickAt(int(cbx), int(r.y + 20));
     ASSERT_TRUE(ps->techMenu);
-    hold();
     clickAt(int(cbx), int(r.y + 10 + 32 + 4 + 4 + 28 * 1 + 10));
     EXPECT_FALSE(ps->techMenu);
     EXPECT_EQ(ps->techCastle, 1);

@@ -140,12 +140,6 @@ protected:
         tick();
         gfx::input().release(k);
     }
-    void setCastles(std::vector<game::XY> castles) {
-        auto p = std::make_shared<game::Player>(*ps->player());
-        p->Castles = std::move(castles);
-        std::lock_guard l(ps->mu);
-        ps->me = p;
-    }
 };
 
 TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
@@ -268,7 +262,7 @@ TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
 TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     std::vector<game::XY> many;
     for (int i = 0; i < 15; ++i) many.push_back({i, i, 0});
-    setCastles(many);
+    ASSERT_NO_FATAL_FAILURE(holdCastles(many));
     const rect cb = ps->castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     ASSERT_TRUE(ps->castleMenu);

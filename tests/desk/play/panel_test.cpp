@@ -94,7 +94,8 @@ protected:
         // The vision frame follows the snapshot; until it is in, every cell counts as seen.
         ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player() &&
                                  ps->m->Fog(); }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        // Tests put castles, units and markers on the client's map that the world lacks.
+        ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
     // A panel over a clip of the canvas.
     panel cursor(const rect& clip) {
@@ -218,11 +219,13 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     };
     for (const auto& c : cases) EXPECT_EQ(rightClick(c.x, c.y), c.got) << c.name;
     // An enemy building that shares a cell with one of our units is the target.
+    // The camera moves there first: the world's answer for the new view would take the unit away again.
+    ps->centreOn(20, 15);
+    tick();
+    ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
     world->silence(true);
-    ps->centreOn(20, 15);
-    tick();
     rightClickCell(20, 15);
     ASSERT_TRUE(until([&] { return sent("attack_check") == 2; }));
     std::int64_t stronghold = 0;
@@ -235,6 +238,9 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     EXPECT_EQ(asked.value("target", std::int64_t(0)), stronghold);  // not our own unit
     world->silence(false);
     // A marker alone leaves the cell free.
+    ps->centreOn(12, 13);
+    tick();
+    ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
     EXPECT_EQ(rightClick(12, 13), "move_options: ");

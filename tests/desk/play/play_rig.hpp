@@ -104,6 +104,43 @@ protected:
     bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(20)) {
         return qvtest::until(cond, deadline, [this] { tick(); });
     }
+    // Waits until the world has answered every view the client asked for and the
+    // answers are on the client's map, so that what a test then puts there is not
+    // replaced by a late answer. A written request is not an answered one; but the
+    // socket keeps order both ways, so once an order sent after the last view
+    // request has its answer, that view's answer is in too.
+    void viewAnswered() {
+        for (;;) {
+            ASSERT_TRUE(until([&] { return ps->haveView && !ps->sending; }));
+            const std::int64_t asked = ps->msgID;
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
+            ASSERT_TRUE(until([&] { return answered->load(); }));
+            // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
+            if (ps->haveView && !ps->sending && ps->msgID == asked) return;
+        }
+    }
+    // Changes the player's record in the world and waits until the client has the
+    // new one (heard says when): a record only the client holds is undone by the
+    // keep-alive's next fresh one.
+    void amendPlayer(const nlohmann::json& fields, const std::function<bool(const game::Player&)>& heard) {
+        world->amendPlayer(fields);
+        ASSERT_TRUE(until([&] {
+            auto p = ps->player();
+            if (p && heard(*p)) return true;
+            ps->refreshMe();
+            return false;
+        }));
+    }
+    // The player holds these castles, in the world's record too.
+    void holdCastles(const std::vector<game::XY>& castles) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& c : castles) list.push_back({{"x", c.X}, {"y", c.Y}, {"zone", c.Zone}});
+        amendPlayer({{"castles", list}}, [&](const game::Player& p) {
+            return std::equal(p.Castles.begin(), p.Castles.end(), castles.begin(), castles.end(),
+                              [](const game::XY& a, const game::XY& b) { return a.X == b.X && a.Y == b.Y && a.Zone == b.Zone; });
+        });
+    }
     bool connected() {
         auto [down, since] = ps->linkIsDown();
         std::lock_guard l(ps->mu);

@@ -36,17 +36,12 @@ protected:
         }
         ps->cat = c;
     }
-    // The player record with n castles (the village's first); the keep-alive's
-    // fresh record would drop them, so it is put back before every frame that needs it.
+    // The player holds n castles (the village's first), in the world's record too.
     void holdCastles(int n) {
-        if (!many || int(many->Castles.size()) != n) {
-            auto p = std::make_shared<game::Player>(*ps->player());
-            p->Castles.resize(1);
-            for (int i = 1; i < n; ++i) p->Castles.push_back({30 + i, 30, i % 4});
-            many = p;
-        }
-        std::lock_guard l(ps->mu);
-        ps->me = many;
+        if (int(ps->player()->Castles.size()) == n) return;
+        std::vector<game::XY> castles{ps->player()->Castles.front()};
+        for (int i = 1; i < n; ++i) castles.push_back({30 + i, 30, i % 4});
+        ASSERT_NO_FATAL_FAILURE(Play::holdCastles(castles));
     }
     // One frame with the wheel turned by notches (negative: toward the player) at (x, y).
     void wheelAt(int x, int y, double notches) {
@@ -73,15 +68,12 @@ protected:
         return {bx - 150.0, r.y + 46, 300, std::min(n, rows) * 28.0 + 8};
     }
     void clickMenuRow(const rect& menu, int row) {
-        holdCastles(int(many->Castles.size()));
         clickAt(int(menu.x + 200), int(menu.y + 4 + 28 * row + 14));
     }
     void shot(const std::string& name) {
         if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
             (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
     }
-
-    game::PlayerPtr many;
 };
 
 TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
@@ -141,10 +133,7 @@ TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastl
     for (const auto& c : cases) {
         const rect menu = openMenu(20);
         ASSERT_EQ(menu.h, 15 * 28.0 + 8) << c.name;
-        for (double t : c.turns) {
-            holdCastles(20);
-            wheelAt(int(menu.x + 250), int(menu.y + 100), t);
-        }
+        for (double t : c.turns) wheelAt(int(menu.x + 250), int(menu.y + 100), t);
         EXPECT_TRUE(ps->techMenu) << c.name;
         clickMenuRow(menu, c.row);
         EXPECT_FALSE(ps->techMenu) << c.name;

@@ -29,7 +29,8 @@ protected:
     void enterVillage() {
         enter();
         ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        // Tests put buildings and techs on the client's map that the world lacks.
+        ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
     // The own building of a type.
     game::Entity own(int type) {
@@ -245,7 +246,7 @@ TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
     };
     ASSERT_TRUE(ps->m->Apply("change", house(8000, 40, 40).dump()));
     ASSERT_TRUE(ps->m->Apply("change", house(8001, 9, 11).dump()));
-    // The camera stays, so no view answer brings the castle back as the world has it.
+    // The camera stays and the view is answered, so no view answer brings the castle back as the world has it.
     select(8000);
     clickRow(heading + 20);
     for (int i = 0; i < 5; ++i) tick();

@@ -55,13 +55,8 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     enterVillage();
     auto labels = [&] { return ps->socTabLabels(); };
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
-    {
-        std::lock_guard l(ps->mu);
-        auto p = std::make_shared<game::Player>(*ps->me);
-        p->Empire = "OAK";
-        p->Unread = 2;
-        ps->me = p;
-    }
+    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "OAK"}, {"unread_messages", 2}},
+                                        [](const game::Player& p) { return p.Empire == "OAK" && p.Unread == 2; }));
     ps->soc.chat.unseen = 3;
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
     EXPECT_EQ(ps->socialUnread(), 5);
@@ -84,12 +79,7 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     ps->openSocial(desk::socForum);
     tick();
     EXPECT_EQ(ps->soc.tab, desk::socForum);
-    {
-        std::lock_guard l(ps->mu);
-        auto p = std::make_shared<game::Player>(*ps->me);
-        p->Empire.clear();
-        ps->me = p;
-    }
+    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", ""}}, [](const game::Player& p) { return p.Empire.empty(); }));
     tick();
     EXPECT_EQ(ps->soc.tab, desk::socChat);
 }
