@@ -345,7 +345,9 @@ TEST_F(TourRoad, OnlyTheWorldsModeratorIsShownAndServedTheReportQueue) {
         p->command("reports", {{"status", "open"}, {"n", 10}}, [&](const game::Result& r) { got = r; });
         ASSERT_TRUE(until([&] { return got.has_value(); }));
         EXPECT_EQ(got->OK, c.staff) << got->Error;
-        if (!c.staff) EXPECT_EQ(got->Error, "forbidden");
+        if (!c.staff) {
+            EXPECT_EQ(got->Error, "forbidden");
+        }
         p->close();
     }
     EXPECT_EQ(play->reports().count(), 3u);
