@@ -66,7 +66,11 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {
         return logins->with([&](LoginState& st) { return st.sessions.contains(token); });
     });
-    worldRoutes(world, localWorldID, game.logins, game.worlds);
+    worldRoutes(world, localWorldID, game.logins, game.worlds,
+                [play = std::weak_ptr<PlayState>(game.play)](std::int64_t id) {
+                    auto p = play.lock();
+                    return p ? p->handleOf(id) : std::string();
+                });
     return game;
 }
 

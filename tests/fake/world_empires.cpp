@@ -88,6 +88,12 @@ std::string WorldEmpires::handle(std::int64_t player) const {
         if (id == player) return h;
     return "player" + std::to_string(player);
 }
+std::string WorldEmpires::nameOf(std::int64_t player) const {
+    // The players are set once, when the world is made: no lock needed.
+    for (const auto& [id, h] : players_)
+        if (id == player) return h;
+    return {};
+}
 std::int64_t WorldEmpires::byName(const std::string& name) const {
     for (const auto& [id, h] : players_)
         if (platform::utf8::equalFold(h, name)) return id;

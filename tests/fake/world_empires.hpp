@@ -31,6 +31,8 @@ public:
     std::string tagOf(std::int64_t player) const;
     // The id of the empire with tag, 0 for none.
     std::uint64_t idOf(const std::string& tag) const;
+    // The handle of one of the world's players, "" for an id it does not know.
+    std::string nameOf(std::int64_t player) const;
     // Told the own player's tag whenever it changes (with the lock held: do not call back).
     std::function<void(const std::string&)> onTag;
 

@@ -4,6 +4,7 @@
 
 #include <openssl/rand.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -147,7 +148,7 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 }
 
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
-                 std::shared_ptr<WorldStore> worlds) {
+                 std::shared_ptr<WorldStore> worlds, std::function<std::string(std::int64_t)> handles) {
     world.route("GET", "/api/me", signedIn(logins, [worlds, worldID](const LoginAccount& a, const Request&) {
         return worlds->with([&](WorldsState& st) {
             FakeWorld* w = findWorld(st, worldID);
@@ -200,15 +201,21 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
         });
     }));
 
-    world.route("GET", "/api/player/*", signedIn(logins, [worlds, worldID](const LoginAccount&, const Request& r) {
+    world.route("GET", "/api/player/*", signedIn(logins, [worlds, worldID, handles](const LoginAccount&, const Request& r) {
         std::string id = r.path.substr(std::string("/api/player/").size());
-        return worlds->with([&](WorldsState& st) {
+        auto joined = worlds->with([&](WorldsState& st) -> std::optional<Reply> {
             FakeWorld* w = findWorld(st, worldID);
             if (!w) return refuse(404, "no_world");
             for (const auto& [acc, p] : w->players)
                 if (std::to_string(p.id) == id) return Reply::json(200, {{"id", p.id}, {"handle", p.handle}});
-            return refuse(404, "not_found");
+            return std::nullopt;
         });
+        if (joined) return *joined;
+        std::int64_t n = 0;
+        const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), n);
+        if (handles && ec == std::errc() && end == id.data() + id.size())
+            if (std::string h = handles(n); !h.empty()) return Reply::json(200, {{"id", n}, {"handle", h}});
+        return refuse(404, "not_found");
     }));
 }
 

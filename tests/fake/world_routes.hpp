@@ -13,6 +13,7 @@
 //   worlds->addWorld({.id = "w1", .name = "Avalon", .url = world.url()});
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,8 +79,10 @@ private:
 // On the login server: GET /api/worlds, GET and POST /api/persona, POST /api/persona/session.
 void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::shared_ptr<WorldStore> worlds);
 // On a world server for the world worldID: GET /api/me, POST /api/join,
-// GET /api/join-zones, GET /api/player/<id>.
+// GET /api/join-zones, GET /api/player/<id>. A player id that no account
+// joined with is looked up in handles when given (the world's own players).
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
-                 std::shared_ptr<WorldStore> worlds);
+                 std::shared_ptr<WorldStore> worlds,
+                 std::function<std::string(std::int64_t)> handles = {});
 
 }  // namespace fake

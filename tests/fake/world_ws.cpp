@@ -143,6 +143,14 @@ struct Play final : PlayState {
         seed();
         me.update(fields);
     }
+    std::string handleOf(std::int64_t id) override {
+        {
+            std::lock_guard l(mu);
+            seed();
+            if (me.value("id", std::int64_t(0)) == id) return me.value("handle", std::string());
+        }
+        return realm->nameOf(id);
+    }
     void nameBuilding(std::int64_t id, const std::string& name) override {
         json changed;
         {

@@ -54,6 +54,9 @@ public:
     virtual void amendPlayer(const nlohmann::json& fields) = 0;
     // Names a building on the world's map and tells every client.
     virtual void nameBuilding(std::int64_t id, const std::string& name) = 0;
+    // The handle of a player of this world (the signed-in player and the
+    // neighbours); empty for an id the world does not know.
+    virtual std::string handleOf(std::int64_t id) = 0;
     // The world's empires and their forums.
     virtual WorldEmpires& empires() = 0;
     // The world's reports, profiles and moderation.
