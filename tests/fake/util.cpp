@@ -35,4 +35,11 @@ Reply refuse(int status, const std::string& code, const std::string& message) {
     return Reply::json(status, j);
 }
 
+nlohmann::json okFrame(const nlohmann::json& id, nlohmann::json data) {
+    return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}};
+}
+nlohmann::json refusedFrame(const nlohmann::json& id, const char* code, const std::string& message) {
+    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
+}
+
 }  // namespace fake

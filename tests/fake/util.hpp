@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "fake/server.hpp"
@@ -20,5 +21,9 @@ std::string randomHex(std::size_t bytes);
 std::string lower(std::string s);
 // A refusal as the real servers word it: {"error": code, "message": ...}.
 Reply refuse(int status, const std::string& code, const std::string& message = "");
+// The world socket's answers to an order: done with data, or refused with a
+// code and a sentence.
+nlohmann::json okFrame(const nlohmann::json& id, nlohmann::json data = nlohmann::json::object());
+nlohmann::json refusedFrame(const nlohmann::json& id, const char* code, const std::string& message);
 
 }  // namespace fake

@@ -1,5 +1,7 @@
 #include "fake/world_admin.hpp"
 
+#include "fake/util.hpp"
+
 #include <algorithm>
 
 #include "fake/world_markers.hpp"
@@ -10,11 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-json adminRefusal(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
-}
 
-json adminAnswer(const json& id, json data) { return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", data}}; }
 
 std::int64_t field64(const json& j, const char* key) {
     auto it = j.find(key);
@@ -40,17 +38,17 @@ std::optional<std::vector<json>> finish(ActivityLog& log, Works& works, WorksWor
                                         const std::string& kind, std::int64_t now) {
     const json& id = m["id"];
     const std::int64_t eid = field64(e, "id");
-    std::vector<json> frames{adminAnswer(id, json::object())};
+    std::vector<json> frames{okFrame(id, json::object())};
     if (kind == "build") {
         if (e["class"] != "building" || field64(e, "ready_at") <= now)
-            return std::vector{adminRefusal(id, "bad_request", "That is not being built.")};
+            return std::vector{refusedFrame(id, "bad_request", "That is not being built.")};
         e["ready_at"] = now;
         log.note(eid, now, "Construction finished at once by an administrator.");
         frames.push_back(changed(e));
         return frames;
     }
     if (kind == "energy") {
-        if (field64(e, "max_energy") <= 0) return std::vector{adminRefusal(id, "bad_request", "That has no energy.")};
+        if (field64(e, "max_energy") <= 0) return std::vector{refusedFrame(id, "bad_request", "That has no energy.")};
         e["energy"] = e["max_energy"];
         e["energy_at"] = now;
         log.note(eid, now, "Energy filled by an administrator.");
@@ -60,10 +58,10 @@ std::optional<std::vector<json>> finish(ActivityLog& log, Works& works, WorksWor
     if (kind == "train") {
         auto q = works.queues.find(eid);
         const json& nv = m.contains("n") ? m["n"] : json();
-        if (!nv.is_number_integer()) return std::vector{adminRefusal(id, "bad_request", "Say which entry.")};
+        if (!nv.is_number_integer()) return std::vector{refusedFrame(id, "bad_request", "Say which entry.")};
         const std::int64_t n = nv.get<std::int64_t>();
         if (q == works.queues.end() || n < 0 || n >= std::int64_t(q->second.size()))
-            return std::vector{adminRefusal(id, "not_found", "That entry is not in the queue.")};
+            return std::vector{refusedFrame(id, "not_found", "That entry is not in the queue.")};
         // The chosen entry comes out first, trained now.
         json item = q->second[std::size_t(n)];
         q->second.erase(q->second.begin() + n);
@@ -72,11 +70,11 @@ std::optional<std::vector<json>> finish(ActivityLog& log, Works& works, WorksWor
         log.note(eid, now, "Training finished at once by an administrator.");
     } else if (kind == "research") {
         if (field64(e, "research") == 0)
-            return std::vector{adminRefusal(id, "bad_request", "Nothing is being researched there.")};
+            return std::vector{refusedFrame(id, "bad_request", "Nothing is being researched there.")};
         e["research_at"] = now;
         log.note(eid, now, "Research finished at once by an administrator.");
     } else {
-        return std::vector{adminRefusal(id, "bad_request", "There is no timer of that kind.")};
+        return std::vector{refusedFrame(id, "bad_request", "There is no timer of that kind.")};
     }
     for (auto& f : advanceWorks(works, world, now)) frames.push_back(std::move(f));
     return frames;
@@ -98,35 +96,35 @@ std::optional<std::vector<json>> adminOrder(ActivityLog& log, Works& works, Work
     if (op == "activity") {
         json* e = entityByID(world.ents, field64(m, "entity"));
         if (!e || ((*e)["class"] != "unit" && (*e)["class"] != "building"))
-            return std::vector{adminRefusal(id, "not_found", "There is nothing of that kind there.")};
+            return std::vector{refusedFrame(id, "not_found", "There is nothing of that kind there.")};
         if ((*e)["owner"] != world.me["id"] && !from.superAdmin)
-            return std::vector{adminRefusal(id, "forbidden", "That log is not yours to read.")};
+            return std::vector{refusedFrame(id, "forbidden", "That log is not yours to read.")};
         json lines = json::array();
         if (auto it = log.lines.find(field64(*e, "id")); it != log.lines.end())
             for (const auto& l : it->second) lines.push_back(l);
-        return std::vector{adminAnswer(id, {{"entity", (*e)["id"]},
+        return std::vector{okFrame(id, {{"entity", (*e)["id"]},
                                              {"name", objectName(world.cat, field64(*e, "type"))},
                                              {"kept", ActivityLog::kept},
                                              {"enabled", log.enabled},
                                              {"lines", lines}})};
     }
-    if (!from.superAdmin) return std::vector{adminRefusal(id, "forbidden", "Only a super admin may do that.")};
+    if (!from.superAdmin) return std::vector{refusedFrame(id, "forbidden", "Only a super admin may do that.")};
     if (op == "admin_grant") {
         const json& res = m.contains("resources") ? m["resources"] : json();
         if (!res.is_object() || res.empty())
-            return std::vector{adminRefusal(id, "bad_request", "Say what to add.")};
+            return std::vector{refusedFrame(id, "bad_request", "Say what to add.")};
         const std::int64_t cap = field64(world.me, "max_storage");
         for (const auto& [key, amount] : res.items()) {
             if ((key != "gold" && key != "iron" && key != "food" && key != "wood") || !amount.is_number_integer() ||
                 amount.get<std::int64_t>() < 1)
-                return std::vector{adminRefusal(id, "bad_request", "Give a whole amount of 1 or more.")};
+                return std::vector{refusedFrame(id, "bad_request", "Give a whole amount of 1 or more.")};
         }
         for (const auto& [key, amount] : res.items()) {
             std::int64_t v = field64(world.me, key.c_str()) + amount.get<std::int64_t>();
             if (cap > 0) v = std::min(v, cap);
             world.me[key] = v;
         }
-        return std::vector{adminAnswer(id, json::object()), json{{"type", "me"}, {"player", world.me}}};
+        return std::vector{okFrame(id, json::object()), json{{"type", "me"}, {"player", world.me}}};
     }
     const std::string kind = m.value("text", "");
     if (kind == "move") {
@@ -136,7 +134,7 @@ std::optional<std::vector<json>> adminOrder(ActivityLog& log, Works& works, Work
         return frames;
     }
     json* e = entityByID(world.ents, field64(m, "entity"));
-    if (!e) return std::vector{adminRefusal(id, "not_found", "There is nothing of that kind there.")};
+    if (!e) return std::vector{refusedFrame(id, "not_found", "There is nothing of that kind there.")};
     return finish(log, works, world, m, *e, kind, now);
 }
 

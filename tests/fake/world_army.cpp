@@ -1,5 +1,7 @@
 #include "fake/world_army.hpp"
 
+#include "fake/util.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,11 +20,7 @@ constexpr int attackRange = 8;
 constexpr int bunkerReach = 2;
 constexpr int racePct = 10, typePct = 20;
 
-json result(const json& id, json data) { return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}}; }
 
-json refusal(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
-}
 
 json* find(json& ents, std::int64_t id) {
     for (auto& e : ents)
@@ -100,9 +98,9 @@ struct ownUnit {
 ownUnit unitOf(const json& m, json& ents, const json& me) {
     const json& id = m["id"];
     json* u = find(ents, m.value("entity", std::int64_t(0)));
-    if (!u) return {nullptr, refusal(id, "not_found", "")};
+    if (!u) return {nullptr, refusedFrame(id, "not_found", "")};
     if ((*u)["owner"] != me["id"] || (*u)["class"] != "unit")
-        return {nullptr, refusal(id, "forbidden", "")};
+        return {nullptr, refusedFrame(id, "forbidden", "")};
     return {u, std::nullopt};
 }
 
@@ -157,7 +155,7 @@ std::vector<json> moveOptions(const json& m, json& ents, const json& me, const j
               {"plain_ok", !tired(*u, cost, now)},
               {"unit_energy", energy}};
     if (auto risk = bunkerNear(ents, me, catalog, x, y); !risk.empty()) q["bunker_risk"] = {{"message", risk}};
-    return {result(m["id"], q)};
+    return {okFrame(m["id"], q)};
 }
 
 std::vector<json> move(const json& m, json& ents, const json& me, const json& catalog, std::int64_t now) {
@@ -165,19 +163,19 @@ std::vector<json> move(const json& m, json& ents, const json& me, const json& ca
     auto [u, no] = unitOf(m, ents, me);
     if (no) return {*no};
     const int x = m.value("x", 0), y = m.value("y", 0), d = cells(*u, x, y);
-    if (m.contains("teleport")) return {refusal(id, "no_teleporter", "There is no teleporter on the way.")};
-    if (occupied(ents, *u, x, y)) return {refusal(id, "occupied", "Something is in the way there.")};
+    if (m.contains("teleport")) return {refusedFrame(id, "no_teleporter", "There is no teleporter on the way.")};
+    if (occupied(ents, *u, x, y)) return {refusedFrame(id, "occupied", "Something is in the way there.")};
     const int cost = d * walkEnergyPerCell;
-    if (tired(*u, cost, now)) return {refusal(id, "not_enough_energy", "The unit has too little energy.")};
+    if (tired(*u, cost, now)) return {refusedFrame(id, "not_enough_energy", "The unit has too little energy.")};
     if (auto risk = bunkerNear(ents, me, catalog, x, y); !risk.empty() && !m.value("confirm_bunker", false)) {
-        json r = refusal(id, "bunker_risk", "");
+        json r = refusedFrame(id, "bunker_risk", "");
         r["detail"] = {{"message", risk}};
         return {r};
     }
     spend(*u, cost, now);
     const std::int64_t ms = std::int64_t(d) * walkMsPerCell;
     (*u)["move"] = {{"to_x", x}, {"to_y", y}, {"arrives_at", now + ms}};
-    return {result(id, {{"distance", d}, {"seconds", double(ms) / 1000}, {"energy_cost", cost}, {"instant", false}}),
+    return {okFrame(id, {{"distance", d}, {"seconds", double(ms) / 1000}, {"energy_cost", cost}, {"instant", false}}),
             json{{"type", "change"}, {"kind", "update"}, {"entity", *u}}};
 }
 
@@ -193,10 +191,10 @@ fightSides sidesOf(const json& m, json& ents, const json& me, std::int64_t now) 
     if (no) return {nullptr, nullptr, no};
     json* t = find(ents, m.value("target", std::int64_t(0)));
     if (!t || ((*t)["class"] != "unit" && (*t)["class"] != "building"))
-        return {nullptr, nullptr, refusal(id, "not_found", "")};
-    if ((*t)["owner"] == me["id"]) return {nullptr, nullptr, refusal(id, "own_target", "That is one of your own.")};
+        return {nullptr, nullptr, refusedFrame(id, "not_found", "")};
+    if ((*t)["owner"] == me["id"]) return {nullptr, nullptr, refusedFrame(id, "own_target", "That is one of your own.")};
     if (cells(*u, (*t).value("x", 0), (*t).value("y", 0)) > attackRange)
-        return {nullptr, nullptr, refusal(id, "out_of_range", "The target is too far away.")};
+        return {nullptr, nullptr, refusedFrame(id, "out_of_range", "The target is too far away.")};
     return {u, t, std::nullopt};
 }
 
@@ -215,7 +213,7 @@ std::vector<json> attackCheck(const json& m, json& ents, const json& me, std::in
               {"outside_tier", outsideTier(*s.target, me)}};
     if (outsideTier(*s.target, me)) q["raise_to"] = neighbourTier;
     if (marked(*s.target)) q["marked"] = {{"mark", neighbourMark}, {"handle", neighbourHandle}};
-    return {result(m["id"], q)};
+    return {okFrame(m["id"], q)};
 }
 
 std::vector<json> attack(const json& m, json& ents, json& me, const json& catalog, std::int64_t now) {
@@ -224,15 +222,15 @@ std::vector<json> attack(const json& m, json& ents, json& me, const json& catalo
     if (s.refused) return {*s.refused};
     json& u = *s.unit;
     json& t = *s.target;
-    if (tired(u, attackEnergy, now)) return {refusal(id, "not_enough_energy", "The unit has too little energy.")};
+    if (tired(u, attackEnergy, now)) return {refusedFrame(id, "not_enough_energy", "The unit has too little energy.")};
     if (marked(t) && !m.value("confirm_marked", false)) {
-        json r = refusal(id, "marked_target", "");
+        json r = refusedFrame(id, "marked_target", "");
         r["detail"] = {{"mark", neighbourMark}, {"handle", neighbourHandle}, {"empire", "Oakshield"}};
         return {r};
     }
     const bool raise = outsideTier(t, me);
     if (raise && !m.value("confirm", false)) {
-        json r = refusal(id, "outside_attack_tier", "");
+        json r = refusedFrame(id, "outside_attack_tier", "");
         r["raise_to"] = neighbourTier;
         return {r};
     }
@@ -313,7 +311,7 @@ std::vector<json> attack(const json& m, json& ents, json& me, const json& catalo
         me["attack_tier"] = neighbourTier;
         report["raised_tier"] = neighbourTier;
     }
-    frames.push_back(result(id, report));
+    frames.push_back(okFrame(id, report));
     auto changed = [&](json& e, bool gone) {
         if (gone) frames.push_back({{"type", "change"}, {"kind", "remove"}, {"entity", {{"id", e["id"]}}}});
         else frames.push_back({{"type", "change"}, {"kind", "update"}, {"entity", e}});

@@ -30,11 +30,7 @@ const marcher marchers[] = {
     {904, 905, 8, 56, 45, 60, 19, 13, 16, 11, 13, 10, 500'000, 200'000},
 };
 
-json refused(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
-}
 
-json answered(const json& id, json data) { return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", data}}; }
 
 std::string handleOf(std::int64_t owner, const json& me) {
     if (owner == me.value("id", std::int64_t(0))) return me.value("handle", std::string("you"));
@@ -118,19 +114,19 @@ std::optional<std::vector<json>> markerOrder(const std::string& op, const json& 
     if (op == "goto") {
         const json& x = order.contains("x") ? order["x"] : json(), &y = order.contains("y") ? order["y"] : json();
         if (!x.is_number_integer() || !y.is_number_integer())
-            return std::vector{refused(id, "bad_request", "Give whole numbers for x and y.")};
+            return std::vector{refusedFrame(id, "bad_request", "Give whole numbers for x and y.")};
         const std::int64_t tx = x, ty = y;
         const std::int64_t gx = std::clamp<std::int64_t>(tx, groundLo, groundHi);
         const std::int64_t gy = std::clamp<std::int64_t>(ty, groundLo, groundHi);
-        return std::vector{answered(id, {{"x", gx}, {"y", gy}, {"moved", gx != tx || gy != ty}})};
+        return std::vector{okFrame(id, {{"x", gx}, {"y", gy}, {"moved", gx != tx || gy != ty}})};
     }
     if (op != "marker" && !(op == "admin_finish" && order.value("text", "") == "move")) return std::nullopt;
     const std::int64_t which = order.value("entity", std::int64_t(0));
     json* e = find(ents, which);
     if (op == "marker") {
         if (!e || (*e)["class"] != "reservation")
-            return std::vector{refused(id, "not_found", "Those troops are no longer on their way.")};
-        return std::vector{answered(id, markerData(ents, *e, me))};
+            return std::vector{refusedFrame(id, "not_found", "Those troops are no longer on their way.")};
+        return std::vector{okFrame(id, markerData(ents, *e, me))};
     }
     // An admin's "arrive now", given the marker or the unit on its way.
     json mark, unit;
@@ -144,9 +140,9 @@ std::optional<std::vector<json>> markerOrder(const std::string& op, const json& 
                 r["y"] == unit["move"]["to_y"])
                 mark = r;
     } else {
-        return std::vector{refused(id, "not_found", "Nothing of that is on its way.")};
+        return std::vector{refusedFrame(id, "not_found", "Nothing of that is on its way.")};
     }
-    std::vector<json> frames{answered(id, json::object())};
+    std::vector<json> frames{okFrame(id, json::object())};
     if (!mark.is_null()) {
         for (auto it = ents.begin(); it != ents.end(); ++it)
             if ((*it)["id"] == mark["id"]) {

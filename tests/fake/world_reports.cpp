@@ -13,12 +13,6 @@ using nlohmann::json;
 
 namespace {
 
-json resultOk(const json& id, json data = json::object()) {
-    return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}};
-}
-json no(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
-}
 
 std::int64_t numAt(const json& m, const char* key) {
     auto it = m.find(key);
@@ -109,7 +103,7 @@ std::optional<json> WorldReports::order(const json& m, const json& ents, bool st
     static const std::set<std::string> staffOps{"reports", "report_action", "report_context", "sanction",
                                                 "sanction_lift"};
     staff = staff && chat_.moderator();
-    if (staffOps.contains(op) && !staff) return no(id, "forbidden", "Only moderators may do that.");
+    if (staffOps.contains(op) && !staff) return refusedFrame(id, "forbidden", "Only moderators may do that.");
     if (op == "report") return report(m, ents);
     if (op == "reports") return list(m);
     if (op == "report_action") return act(m);
@@ -125,7 +119,7 @@ json WorldReports::report(const json& m, const json& ents) {
     const json& id = m["id"];
     const std::string kind = str(m, "kind");
     const std::string ref = str(m, "ref");
-    auto gone = [&] { return no(id, "not_found", "That is not there any more."); };
+    auto gone = [&] { return refusedFrame(id, "not_found", "That is not there any more."); };
     json r = {{"kind", kind}, {"context", json::array()}, {"can_delete", false}};
     std::string key;  // the same item reported again counts on the same report
     if (kind == "chat") {
@@ -159,13 +153,13 @@ json WorldReports::report(const json& m, const json& ents) {
         // No messages, forums or empires in this world.
         return gone();
     } else {
-        return no(id, "bad_kind", "That cannot be reported.");
+        return refusedFrame(id, "bad_kind", "That cannot be reported.");
     }
     std::lock_guard l(mu_);
     for (auto& old : reports_)
         if (old["key"] == key && old["status"] == "open") {
             old["count"] = old["count"].get<int>() + 1;
-            return resultOk(id);
+            return okFrame(id);
         }
     r["id"] = nextReport_++;
     r["key"] = key;
@@ -176,7 +170,7 @@ json WorldReports::report(const json& m, const json& ents) {
     r["reporter"] = {{"name", me ? me->handle : "player " + std::to_string(me_)}};
     r["handled"] = json::object();
     reports_.push_back(std::move(r));
-    return resultOk(id);
+    return okFrame(id);
 }
 
 json WorldReports::list(const json& m) const {
@@ -199,7 +193,7 @@ json WorldReports::list(const json& m) const {
         }
         out["reports"].push_back(std::move(r));
     }
-    return resultOk(m["id"], std::move(out));
+    return okFrame(m["id"], std::move(out));
 }
 
 json WorldReports::act(const json& m) {
@@ -207,21 +201,21 @@ json WorldReports::act(const json& m) {
     const std::int64_t rid = numAt(m, "report");
     const std::string action = str(m, "action");
     if (action != "dismiss" && action != "resolve" && action != "delete")
-        return no(id, "bad_action", "There is no such action.");
+        return refusedFrame(id, "bad_action", "There is no such action.");
     std::lock_guard l(mu_);
     auto it = std::find_if(reports_.begin(), reports_.end(), [&](const json& r) { return r["id"] == rid; });
-    if (it == reports_.end()) return no(id, "not_found", "That report is not there any more.");
+    if (it == reports_.end()) return refusedFrame(id, "not_found", "That report is not there any more.");
     json& r = *it;
-    if (r["status"] != "open") return no(id, "closed", "That report is closed already.");
+    if (r["status"] != "open") return refusedFrame(id, "closed", "That report is closed already.");
     if (action == "delete") {
         if (r["kind"] != "chat" ||
             !chat_.remove(std::strtoull(r["item"]["ref"].get<std::string>().c_str(), nullptr, 10)))
-            return no(id, "cannot_delete", "That cannot be deleted.");
+            return refusedFrame(id, "cannot_delete", "That cannot be deleted.");
     }
     r["status"] = action == "dismiss" ? "dismissed" : "resolved";
     auto me = chat_.find(me_, "");
     r["handled"] = {{"action", action}, {"by", me ? me->handle : ""}, {"at", nowMs()}};
-    return resultOk(id);
+    return okFrame(id);
 }
 
 json WorldReports::context(const json& m) const {
@@ -231,12 +225,12 @@ json WorldReports::context(const json& m) const {
     {
         std::lock_guard l(mu_);
         auto it = std::find_if(reports_.begin(), reports_.end(), [&](const json& x) { return x["id"] == rid; });
-        if (it == reports_.end()) return no(id, "not_found", "That report is not there any more.");
+        if (it == reports_.end()) return refusedFrame(id, "not_found", "That report is not there any more.");
         r = *it;
     }
     json out = {{"lines", json::array()}, {"after", json::array()}, {"thread", json::array()}, {"more", false},
                 {"next", 0}};
-    if (r["kind"] != "chat") return resultOk(id, out);
+    if (r["kind"] != "chat") return okFrame(id, out);
     const std::uint64_t ref = std::strtoull(r["item"]["ref"].get<std::string>().c_str(), nullptr, 10);
     json near = chat_.around(ref, std::uint64_t(std::max<std::int64_t>(0, numAt(m, "before"))), 10);
     auto shape = [](const json& x) {
@@ -250,13 +244,13 @@ json WorldReports::context(const json& m) const {
     for (const auto& x : near["after"]) out["after"].push_back(shape(x));
     out["more"] = near["more"];
     out["next"] = near["next"];
-    return resultOk(id, out);
+    return okFrame(id, out);
 }
 
 json WorldReports::profile(const json& m, const json& ents, bool staff) const {
     const json& id = m["id"];
     auto who = chat_.find(numAt(m, "to_id"), str(m, "to"));
-    if (!who) return no(id, "not_found", "There is no such player.");
+    if (!who) return refusedFrame(id, "not_found", "There is no such player.");
     const bool self = who->id == me_;
     static const std::map<std::int64_t, const char*> relations{{8, "enemy"}, {11, "ally"}};
     auto rel = relations.find(who->id);
@@ -274,7 +268,7 @@ json WorldReports::profile(const json& m, const json& ents, bool staff) const {
             sanctions.push_back(std::move(t));
         }
     const std::int64_t days = 3 + (who->id % 5) * 20;
-    return resultOk(id, {{"id", who->id},
+    return okFrame(id, {{"id", who->id},
                    {"handle", who->handle},
                    {"relation", self ? "self" : rel != relations.end() ? rel->second : "none"},
                    {"protected", who->id == protectedID},
@@ -294,9 +288,9 @@ json WorldReports::relate(const json& m) {
     const json& id = m["id"];
     const std::string op = m.value("op", "");
     auto who = chat_.find(numAt(m, "to_id"), "");
-    if (!who) return no(id, "not_found", "There is no such player.");
-    if (who->id == me_) return no(id, "bad_target", "You cannot do that to yourself.");
-    if (who->id == protectedID) return no(id, "forbidden", "That player cannot be muted or blocked.");
+    if (!who) return refusedFrame(id, "not_found", "There is no such player.");
+    if (who->id == me_) return refusedFrame(id, "bad_target", "You cannot do that to yourself.");
+    if (who->id == protectedID) return refusedFrame(id, "forbidden", "That player cannot be muted or blocked.");
     std::lock_guard l(mu_);
     auto set = [&](std::vector<std::int64_t>& v, bool on) {
         std::erase(v, who->id);
@@ -306,23 +300,23 @@ json WorldReports::relate(const json& m) {
     else set(blocked_, op == "block");
     const bool muted = std::ranges::count(muted_, who->id) > 0, blocked = std::ranges::count(blocked_, who->id) > 0;
     chat_.hide(who->id, muted || blocked);
-    return resultOk(id, {{"muted", muted}, {"blocked", blocked}});
+    return okFrame(id, {{"muted", muted}, {"blocked", blocked}});
 }
 
 json WorldReports::sanction(const json& m) {
     const json& id = m["id"];
     auto who = chat_.find(numAt(m, "to_id"), "");
-    if (!who) return no(id, "not_found", "There is no such player.");
-    if (who->id == me_ || who->id == protectedID) return no(id, "forbidden", "That player cannot be sanctioned.");
+    if (!who) return refusedFrame(id, "not_found", "There is no such player.");
+    if (who->id == me_ || who->id == protectedID) return refusedFrame(id, "forbidden", "That player cannot be sanctioned.");
     const std::string kind = str(m, "kind"), channel = str(m, "channel");
     static const std::set<std::string> channels{"all", "global", "empire", "zone", "help"};
     if ((kind != "mute" && kind != "timeout") || !channels.contains(channel))
-        return no(id, "bad_sanction", "That sanction is not known.");
+        return refusedFrame(id, "bad_sanction", "That sanction is not known.");
     const std::int64_t mins = numAt(m, "n");
-    if (mins < 0) return no(id, "bad_sanction", "That length is not known.");
+    if (mins < 0) return refusedFrame(id, "bad_sanction", "That length is not known.");
     auto me = chat_.find(me_, "");
     impose(who->id, kind, channel, mins, me ? me->handle : "");
-    return resultOk(id);
+    return okFrame(id);
 }
 
 json WorldReports::lift(const json& m) {
@@ -330,8 +324,8 @@ json WorldReports::lift(const json& m) {
     const std::int64_t sid = numAt(m, "sanction");
     std::lock_guard l(mu_);
     if (std::erase_if(sanctions_, [&](const json& s) { return s["id"] == sid; }) == 0)
-        return no(id, "not_found", "That sanction is not there any more.");
-    return resultOk(id);
+        return refusedFrame(id, "not_found", "That sanction is not there any more.");
+    return okFrame(id);
 }
 
 std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
@@ -340,14 +334,14 @@ std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
     json* castle = nullptr;
     for (auto& e : ents)
         if (e.value("id", std::int64_t(0)) == eid) castle = &e;
-    if (!castle || !isCastle(*castle)) return {no(id, "not_found", "There is no such castle.")};
-    if (castle->value("owner", std::int64_t(0)) != me) return {no(id, "forbidden", "That castle is not yours.")};
+    if (!castle || !isCastle(*castle)) return {refusedFrame(id, "not_found", "There is no such castle.")};
+    if (castle->value("owner", std::int64_t(0)) != me) return {refusedFrame(id, "forbidden", "That castle is not yours.")};
     const std::string text = str(m, "text");
     const std::string name = platform::utf8::trimSpace(text);
     if (!name.empty())
-        if (std::string why = game::NameProblem(text); !why.empty()) return {no(id, "bad_name", why)};
+        if (std::string why = game::NameProblem(text); !why.empty()) return {refusedFrame(id, "bad_name", why)};
     (*castle)["name"] = name;
-    return {resultOk(id), json{{"type", "change"}, {"kind", "update"}, {"entity", *castle}}};
+    return {okFrame(id), json{{"type", "change"}, {"kind", "update"}, {"entity", *castle}}};
 }
 
 }  // namespace fake

@@ -1,5 +1,7 @@
 #include "fake/world_settlers.hpp"
 
+#include "fake/util.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -13,12 +15,6 @@ namespace {
 std::int64_t sNum(const json& j, const char* key) {
     auto it = j.find(key);
     return it != j.end() && it->is_number() ? it->get<std::int64_t>() : 0;
-}
-json sResult(const json& id, json data = json::object()) {
-    return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}};
-}
-json sRefusal(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
 }
 json sMe(const json& me) { return {{"type", "me"}, {"player", me}}; }
 
@@ -129,14 +125,14 @@ json quote(settleView& v, const json& b) {
 std::optional<std::vector<json>> demolishOrder(settleView& v, const std::string& op, const json& m) {
     const json& id = m["id"];
     json* b = v.entity(sNum(m, "entity"));
-    if (!b) return std::vector<json>{sRefusal(id, "not_found", "That building is gone.")};
+    if (!b) return std::vector<json>{refusedFrame(id, "not_found", "That building is gone.")};
     if (!v.mine(*b) || b->value("class", "") != "building")
-        return std::vector<json>{sRefusal(id, "forbidden", "That is not your building.")};
+        return std::vector<json>{refusedFrame(id, "forbidden", "That is not your building.")};
     if (v.role(sNum(*b, "type")) == "castle")
-        return std::vector<json>{sRefusal(id, "forbidden", "A castle cannot be demolished.")};
+        return std::vector<json>{refusedFrame(id, "forbidden", "A castle cannot be demolished.")};
     json q = quote(v, *b);
-    if (op == "demolish_info") return std::vector<json>{sResult(id, q)};
-    if (q["busy"]) return std::vector<json>{sRefusal(id, "busy", "That building is still in use.")};
+    if (op == "demolish_info") return std::vector<json>{okFrame(id, q)};
+    if (q["busy"]) return std::vector<json>{refusedFrame(id, "busy", "That building is still in use.")};
     const std::int64_t storage = sNum(q, "storage_after");
     for (const char* r : sResKeys)
         v.world.me[r] = std::min(storage, sNum(v.world.me, r) + sNum(q["refund"], r));
@@ -149,7 +145,7 @@ std::optional<std::vector<json>> demolishOrder(settleView& v, const std::string&
             ents.erase(i);
             break;
         }
-    return std::vector<json>{sResult(id, q), json{{"type", "change"}, {"kind", "remove"}, {"entity", gone}},
+    return std::vector<json>{okFrame(id, q), json{{"type", "change"}, {"kind", "remove"}, {"entity", gone}},
                              sMe(v.world.me)};
 }
 
@@ -157,9 +153,9 @@ std::optional<std::vector<json>> terrainOrder(settleView& v, const std::string& 
     const json& id = m["id"];
     const std::int64_t x = sNum(m, "x"), y = sNum(m, "y");
     json* castle = v.castleAt(x, y);
-    if (!castle) return std::vector<json>{sRefusal(id, "outside_territory", "That cell is outside your castles' areas.")};
+    if (!castle) return std::vector<json>{refusedFrame(id, "outside_territory", "That cell is outside your castles' areas.")};
     json info = v.info(*castle);
-    if (op == "terrain_info") return std::vector<json>{sResult(id, info)};
+    if (op == "terrain_info") return std::vector<json>{okFrame(id, info)};
     const std::int64_t cid = sNum(*castle, "id");
     json& dug = v.s.dug[cid];
     json& cleared = v.s.cleared[cid];
@@ -187,51 +183,51 @@ std::optional<std::vector<json>> terrainOrder(settleView& v, const std::string& 
         return json{{"type", "change"}, {"kind", "add"}, {"entity", e}};
     };
     if (what == "clear_tree") {
-        if (!info["can_clear"]) return std::vector<json>{sRefusal(id, "needs_tech", "Research tree clearing first.")};
+        if (!info["can_clear"]) return std::vector<json>{refusedFrame(id, "needs_tech", "Research tree clearing first.")};
         json* tree = natureOf(treeType);
-        if (!tree) return std::vector<json>{sRefusal(id, "bad_request", "There is no tree there.")};
+        if (!tree) return std::vector<json>{refusedFrame(id, "bad_request", "There is no tree there.")};
         cleared.push_back({{"x", x}, {"y", y}});
-        return std::vector<json>{sResult(id), remove(tree)};
+        return std::vector<json>{okFrame(id), remove(tree)};
     }
     if (what == "plant_tree") {
         if (!info["can_clear"] || !holdsCell(cleared, x, y))
-            return std::vector<json>{sRefusal(id, "bad_request", "You did not clear a tree there.")};
-        if (!here.empty()) return std::vector<json>{sRefusal(id, "occupied", "Something is in the way there.")};
+            return std::vector<json>{refusedFrame(id, "bad_request", "You did not clear a tree there.")};
+        if (!here.empty()) return std::vector<json>{refusedFrame(id, "occupied", "Something is in the way there.")};
         dropCell(cleared, x, y);
-        return std::vector<json>{sResult(id), add(treeType)};
+        return std::vector<json>{okFrame(id), add(treeType)};
     }
     if (what == "dig_water") {
-        if (!info["can_dig"]) return std::vector<json>{sRefusal(id, "needs_tech", "Research lake digging first.")};
+        if (!info["can_dig"]) return std::vector<json>{refusedFrame(id, "needs_tech", "Research lake digging first.")};
         if (sNum(info, "dug_max") <= std::int64_t(dug.size()))
-            return std::vector<json>{sRefusal(id, "limit", "This castle has dug as many lake tiles as it may.")};
-        if (!here.empty()) return std::vector<json>{sRefusal(id, "occupied", "Something is in the way there.")};
+            return std::vector<json>{refusedFrame(id, "limit", "This castle has dug as many lake tiles as it may.")};
+        if (!here.empty()) return std::vector<json>{refusedFrame(id, "occupied", "Something is in the way there.")};
         if (!info["can_dig_next_to"])
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     for (json* e : v.at(x + dx, y + dy))
                         if (sNum(*e, "type") == waterType)
-                            return std::vector<json>{sRefusal(id, "touches_water", "A new tile may not touch other water.")};
+                            return std::vector<json>{refusedFrame(id, "touches_water", "A new tile may not touch other water.")};
         dug.push_back({{"x", x}, {"y", y}});
-        return std::vector<json>{sResult(id), add(waterType)};
+        return std::vector<json>{okFrame(id), add(waterType)};
     }
     if (what == "fill_water") {
         json* water = natureOf(waterType);
         if (!holdsCell(dug, x, y) || !water)
-            return std::vector<json>{sRefusal(id, "bad_request", "You did not dig a lake tile there.")};
+            return std::vector<json>{refusedFrame(id, "bad_request", "You did not dig a lake tile there.")};
         dropCell(dug, x, y);
-        return std::vector<json>{sResult(id), remove(water)};
+        return std::vector<json>{okFrame(id), remove(water)};
     }
-    return std::vector<json>{sRefusal(id, "bad_request", "Unknown terrain change.")};
+    return std::vector<json>{refusedFrame(id, "bad_request", "Unknown terrain change.")};
 }
 
 std::optional<std::vector<json>> settlerOrder(settleView& v, const std::string& op, const json& m) {
     const json& id = m["id"];
     json* b = v.entity(sNum(m, "entity"));
-    if (!b) return std::vector<json>{sRefusal(id, "not_found", "That castle is gone.")};
+    if (!b) return std::vector<json>{refusedFrame(id, "not_found", "That castle is gone.")};
     if (!v.mine(*b) || v.role(sNum(*b, "type")) != "castle")
-        return std::vector<json>{sRefusal(id, "forbidden", "That is not your castle.")};
+        return std::vector<json>{refusedFrame(id, "forbidden", "That is not your castle.")};
     const std::int64_t cid = sNum(*b, "id");
-    if (v.w.readySettlers[cid] <= 0) return std::vector<json>{sRefusal(id, "no_settler", "No settler waits here.")};
+    if (v.w.readySettlers[cid] <= 0) return std::vector<json>{refusedFrame(id, "no_settler", "No settler waits here.")};
     const json zones = v.s.zones.empty() ? zonesJSON() : v.s.zones;
     const std::int64_t castles = std::int64_t(v.world.me["castles"].size());
     const std::int64_t limit = sNum(v.world.rules["settlers"], "max_castles");
@@ -242,7 +238,7 @@ std::optional<std::vector<json>> settlerOrder(settleView& v, const std::string& 
                              {"col", (sNum(c, "x") % v.s.zoneSide) * 4 / v.s.zoneSide},
                              {"row", (sNum(c, "y") % v.s.zoneSide) * 4 / v.s.zoneSide},
                              {"kind", "mine"}});
-        return std::vector<json>{sResult(id, {{"zones", zones},
+        return std::vector<json>{okFrame(id, {{"zones", zones},
                                               {"ready", v.w.readySettlers[cid]},
                                               {"castles", castles},
                                               {"limit", limit},
@@ -254,13 +250,13 @@ std::optional<std::vector<json>> settlerOrder(settleView& v, const std::string& 
     const json* zone = nullptr;
     for (const auto& z : zones)
         if (sNum(z, "number") == n) zone = &z;
-    if (!zone) return std::vector<json>{sRefusal(id, "bad_request", "There is no such zone.")};
+    if (!zone) return std::vector<json>{refusedFrame(id, "bad_request", "There is no such zone.")};
     if (limit > 0 && castles >= limit)
-        return std::vector<json>{sRefusal(id, "castle_limit", "You hold as many castles as you may.")};
+        return std::vector<json>{refusedFrame(id, "castle_limit", "You hold as many castles as you may.")};
     if (!zone->value("eligible", false))
-        return std::vector<json>{sRefusal(id, "zone_closed", "A settler of yours cannot go to that zone.")};
+        return std::vector<json>{refusedFrame(id, "zone_closed", "A settler of yours cannot go to that zone.")};
     if (zone->value("far", false) && !m.value("confirm_far", false))
-        return std::vector<json>{sRefusal(id, "settler_far", "That zone is very far from your castles.")};
+        return std::vector<json>{refusedFrame(id, "settler_far", "That zone is very far from your castles.")};
     // The first free cell from the zone's middle, walking outwards along its row.
     const std::int64_t side = v.s.zoneSide;
     const std::int64_t y = sNum(*zone, "gy") * side + side / 2;
@@ -273,7 +269,7 @@ std::optional<std::vector<json>> settlerOrder(settleView& v, const std::string& 
     v.world.me["castle_techs"].push_back({{"x", x}, {"y", y}, {"techs", json::array()}, {"researching", json::array()}});
     --v.w.readySettlers[cid];
     v.world.me["settlers_ready"] = std::max<std::int64_t>(sNum(v.world.me, "settlers_ready") - 1, 0);
-    return std::vector<json>{sResult(id, {{"zone", n}, {"x", x}, {"y", y}}),
+    return std::vector<json>{okFrame(id, {{"zone", n}, {"x", x}, {"y", y}}),
                              json{{"type", "change"}, {"kind", "add"}, {"entity", castle}}, sMe(v.world.me)};
 }
 

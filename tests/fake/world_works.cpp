@@ -1,5 +1,7 @@
 #include "fake/world_works.hpp"
 
+#include "fake/util.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -42,12 +44,6 @@ std::int64_t num(const json& j, const char* key) {
     return it != j.end() && it->is_number() ? it->get<std::int64_t>() : 0;
 }
 
-json result(const json& id, json data = json::object()) {
-    return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}};
-}
-json refusal(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
-}
 json changed(const json& e) { return {{"type", "change"}, {"kind", "update"}, {"entity", e}}; }
 
 // The orders' shared view of the world; every method expects the world's lock held.
@@ -305,36 +301,36 @@ std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const js
     view v{w, world, now};
     const json& id = m["id"];
     json* b = v.entity(num(m, "entity"));
-    if (!b) return std::vector<json>{refusal(id, "not_found", "")};
-    if (!v.mine(*b) || b->value("class", "") != "building") return std::vector<json>{refusal(id, "forbidden", "")};
+    if (!b) return std::vector<json>{refusedFrame(id, "not_found", "")};
+    if (!v.mine(*b) || b->value("class", "") != "building") return std::vector<json>{refusedFrame(id, "forbidden", "")};
     const std::string role = v.role(num(*b, "type"));
     const json& training = world.rules["training"];
     const std::int64_t pop = num(world.me, "pop"), maxPop = num(world.me, "max_pop");
     auto done = [&](json data = json::object()) {
-        return std::vector<json>{result(id, std::move(data)), changed(*b), json{{"type", "me"}, {"player", world.me}}};
+        return std::vector<json>{okFrame(id, std::move(data)), changed(*b), json{{"type", "me"}, {"player", world.me}}};
     };
     auto notEnough = [&](const json& cost) -> std::optional<std::vector<json>> {
         const std::string r = v.short_(cost);
         if (r.empty()) return std::nullopt;
-        return std::vector<json>{refusal(id, "not_enough_resources", "You do not have enough " + r + ".")};
+        return std::vector<json>{refusedFrame(id, "not_enough_resources", "You do not have enough " + r + ".")};
     };
 
     if (op == "queue") {
         json items = json::array();
         for (const auto& item : w.queues[num(*b, "id")]) items.push_back(item);
-        return std::vector<json>{result(
+        return std::vector<json>{okFrame(
             id, {{"items", items}, {"now", now}, {"ready_settlers", w.readySettlers[num(*b, "id")]}})};
     }
-    if (!v.built(*b)) return std::vector<json>{refusal(id, "under_construction", "That building is not finished yet.")};
+    if (!v.built(*b)) return std::vector<json>{refusedFrame(id, "under_construction", "That building is not finished yet.")};
 
     if (op == "upgrade") {
         const std::int64_t level = std::max<std::int64_t>(num(*b, "level"), 1);
         const json& ups = world.cat["upgrades"];
         if (role == "castle" || !ups.contains(role) || level >= 3 || ups[role].size() < std::size_t(level))
-            return std::vector<json>{refusal(id, "max_level", "That building cannot be upgraded further.")};
+            return std::vector<json>{refusedFrame(id, "max_level", "That building cannot be upgraded further.")};
         const json& u = ups[role][std::size_t(level - 1)];
         if (const std::int64_t t = num(u, "tech"); t != 0 && !v.hasTech(v.castleFor(num(*b, "x"), num(*b, "y")), t))
-            return std::vector<json>{refusal(id, "needs_tech", "Research " + v.techName(t) + " first.")};
+            return std::vector<json>{refusedFrame(id, "needs_tech", "Research " + v.techName(t) + " first.")};
         if (auto no = notEnough(u["cost"])) return no;
         v.pay(u["cost"]);
         (*b)["level"] = level + 1;
@@ -343,24 +339,24 @@ std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const js
     }
     if (op == "train_worker" || op == "train_settler" || op == "train") {
         const bool castle = role == "castle";
-        if (op != "train" && !castle) return std::vector<json>{refusal(id, "forbidden", "Only a castle trains that.")};
+        if (op != "train" && !castle) return std::vector<json>{refusedFrame(id, "forbidden", "Only a castle trains that.")};
         const std::int64_t type = num(m, "type");
         if (op == "train_worker" && (type < 1 || type > 4))
-            return std::vector<json>{refusal(id, "bad_request", "There is no such worker.")};
+            return std::vector<json>{refusedFrame(id, "bad_request", "There is no such worker.")};
         if (op == "train" && !v.trainsAt(role, type))
-            return std::vector<json>{refusal(id, "forbidden", "That building does not train that.")};
-        if (pop >= maxPop) return std::vector<json>{refusal(id, "population_full", "Your population is full.")};
+            return std::vector<json>{refusedFrame(id, "forbidden", "That building does not train that.")};
+        if (pop >= maxPop) return std::vector<json>{refusedFrame(id, "population_full", "Your population is full.")};
         const std::int64_t castles = world.me["castles"].size();
         const std::int64_t most = num(world.rules["settlers"], "max_castles");
         if (op == "train_settler" && most > 0 && castles + num(world.me, "settlers_training") >= most)
-            return std::vector<json>{refusal(id, "castle_limit", "You hold as many castles as you may.")};
+            return std::vector<json>{refusedFrame(id, "castle_limit", "You hold as many castles as you may.")};
         const std::int64_t limit = num(training, castle ? "max_castle_queue" : "max_queue");
         if (op != "train_settler" && std::int64_t(v.queued(num(*b, "id"))) >= limit)
-            return std::vector<json>{refusal(id, "queue_full", "That queue is full.")};
+            return std::vector<json>{refusedFrame(id, "queue_full", "That queue is full.")};
         if (op == "train" && !castle)
             if (const std::int64_t t = v.tierTech(v.tier(type));
                 t != 0 && !v.hasTech(v.castleFor(num(*b, "x"), num(*b, "y")), t))
-                return std::vector<json>{refusal(id, "needs_tech", "Research " + v.techName(t) + " first.")};
+                return std::vector<json>{refusedFrame(id, "needs_tech", "Research " + v.techName(t) + " first.")};
         json cost = json::object();
         if (op == "train_worker") cost = world.rules["economy"]["workers"]["cost"].value(kinds[type - 1].key, json::object());
         else if (op == "train_settler") cost = world.rules["settlers"].value("cost", json::object());
@@ -384,35 +380,35 @@ std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const js
     }
     if (op == "workers") {
         const siteRes* site = siteOf(role);
-        if (!site) return std::vector<json>{refusal(id, "forbidden", "Nobody works there.")};
+        if (!site) return std::vector<json>{refusedFrame(id, "forbidden", "Nobody works there.")};
         const json& slots = world.rules["buildings"]["work_slots"];
         const std::size_t level = std::size_t(std::clamp<std::int64_t>(num(*b, "level"), 1, 3));
         const std::int64_t room = slots.size() >= level ? slots[level - 1].get<std::int64_t>() : 0;
         const std::int64_t n = num(m, "n"), now_ = num(*b, "workers");
-        if (n < 0 || n > room) return std::vector<json>{refusal(id, "no_room", "That many workers do not fit there.")};
+        if (n < 0 || n > room) return std::vector<json>{refusedFrame(id, "no_room", "That many workers do not fit there.")};
         if (n - now_ > v.workerSlot(site->slot, "idle_workers"))
-            return std::vector<json>{refusal(id, "no_idle_workers", "You do not have that many idle workers.")};
+            return std::vector<json>{refusedFrame(id, "no_idle_workers", "You do not have that many idle workers.")};
         v.addWorkers(site->slot, "idle_workers", int(now_ - n));
         v.addWorkers(site->slot, "working_workers", int(n - now_));
         (*b)["workers"] = n;
         return done();
     }
     // research
-    if (role != "armory") return std::vector<json>{refusal(id, "forbidden", "Only an armory researches.")};
+    if (role != "armory") return std::vector<json>{refusedFrame(id, "forbidden", "Only an armory researches.")};
     const json* t = v.tech(num(m, "type"));
-    if (!t || num(*t, "id") == 0) return std::vector<json>{refusal(id, "not_found", "")};
+    if (!t || num(*t, "id") == 0) return std::vector<json>{refusedFrame(id, "not_found", "")};
     const std::int64_t tid = num(*t, "id");
     json* castle = v.castleFor(num(*b, "x"), num(*b, "y"));
-    if (!castle) return std::vector<json>{refusal(id, "outside_territory", "That armory serves no castle.")};
-    if (num(*b, "research") != 0) return std::vector<json>{refusal(id, "busy", "That armory is busy.")};
-    if (v.hasTech(castle, tid)) return std::vector<json>{refusal(id, "already_researched", "That is known already.")};
+    if (!castle) return std::vector<json>{refusedFrame(id, "outside_territory", "That armory serves no castle.")};
+    if (num(*b, "research") != 0) return std::vector<json>{refusedFrame(id, "busy", "That armory is busy.")};
+    if (v.hasTech(castle, tid)) return std::vector<json>{refusedFrame(id, "already_researched", "That is known already.")};
     if (castle->contains("researching") && view::holds((*castle)["researching"], tid))
-        return std::vector<json>{refusal(id, "busy", "That is being researched already.")};
+        return std::vector<json>{refusedFrame(id, "busy", "That is being researched already.")};
     if (num(*b, "level") < num(*t, "armory_level"))
-        return std::vector<json>{refusal(id, "armory_level", "Upgrade the armory first.")};
+        return std::vector<json>{refusedFrame(id, "armory_level", "Upgrade the armory first.")};
     for (const auto& n : t->value("needs", json::array()))
         if (!v.hasTech(castle, n.get<std::int64_t>()))
-            return std::vector<json>{refusal(id, "needs_tech", "Research " + v.techName(n.get<std::int64_t>()) + " first.")};
+            return std::vector<json>{refusedFrame(id, "needs_tech", "Research " + v.techName(n.get<std::int64_t>()) + " first.")};
     if (auto no = notEnough((*t)["cost"])) return no;
     v.pay((*t)["cost"]);
     (*b)["research"] = tid;

@@ -114,10 +114,6 @@ json village() {
     return out;
 }
 
-// A refusal as the real world words it.
-json refusedOrder(const json& id, const char* code, const std::string& message) {
-    return {{"type", "result"}, {"id", id}, {"ok", false}, {"error", code}, {"message", message}};
-}
 
 struct Play final : PlayState {
     PlayOptions opt;
@@ -261,15 +257,15 @@ struct Play final : PlayState {
             if (o["id"] == type) obj = &o;
         if (!obj || (*obj)["kind"] != "building" || !(*obj)["buildable"].get<bool>() ||
             (*obj)["race"] != me["race"])
-            return {refusedOrder(id, "forbidden", "You cannot build that.")};
+            return {refusedFrame(id, "forbidden", "You cannot build that.")};
         const int radius = rules["castle"]["radius"];
         bool inside = false;
         for (const auto& c : me["castles"])
             if (std::abs(c["x"].get<int>() - x) <= radius && std::abs(c["y"].get<int>() - y) <= radius) inside = true;
-        if (!inside) return {refusedOrder(id, "outside_territory", "You can only build inside your territory.")};
+        if (!inside) return {refusedFrame(id, "outside_territory", "You can only build inside your territory.")};
         for (const auto& e : ents)
             if (e["x"] == x && e["y"] == y && e["class"] != "reservation")
-                return {refusedOrder(id, "occupied", "Something is in the way there.")};
+                return {refusedFrame(id, "occupied", "Something is in the way there.")};
         const std::string role = (*obj)["role"];
         const json& freeFirst = rules["buildings"]["free_first_build"];
         const bool free = freeFirst.contains(role) &&
@@ -278,7 +274,7 @@ struct Play final : PlayState {
         json cost = free || !obj->contains("cost") ? json::object() : (*obj)["cost"];
         for (const auto& [res, amount] : cost.items())
             if (me[res].get<std::int64_t>() < amount.get<std::int64_t>())
-                return {refusedOrder(id, "not_enough_resources", "You do not have enough " + res + ".")};
+                return {refusedFrame(id, "not_enough_resources", "You do not have enough " + res + ".")};
         for (const auto& [res, amount] : cost.items()) me[res] = me[res].get<std::int64_t>() - amount.get<std::int64_t>();
         if (free) me["free_builds"] = me["free_builds"].get<std::string>() + freeFirst[role].get<std::string>() + ",";
         json e = entity(nextEntity++, "building", type, x, y, me["id"]);
