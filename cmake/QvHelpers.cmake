@@ -60,7 +60,7 @@ function(qv_test name)
   # anonymous namespace, so names must not clash across one program's files.
   # g++ takes each included test file for a header and would warn about its
   # anonymous-namespace fixtures.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QV_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   # One label and one variable: list values (and empty ones) do not survive
   # test discovery.
