@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the scripted tour headless against the local game servers four times:
+# Runs the scripted tour headless against the local game servers five times:
 # it registers a fresh account, signs in with it, then tours its account pages
-# (two-factor login on, a new password, an e-mail change) on the way in; last
-# the local world's moderator signs in with its authenticator code, files a few
-# reports and pictures the staff's report queue. Fails when a run does not
+# (two-factor login on, a new password, an e-mail change) on the way in; the
+# local world's moderator signs in with its authenticator code, files a few
+# reports and pictures the staff's report queue; last the super admin signs in
+# the same way and pictures each tab of the administration console. Fails when a run does not
 # end with status 0 or a picture of the road into the world is missing. The
 # pictures stay in build/tour-shots/ (or $QV_BUILD_DIR/tour-shots/) to be
 # looked at.
@@ -56,17 +57,26 @@ run signin "${road[@]}"
 QV_ACCOUNT_TOUR=1 run account 03_account.png 04_2fa_start.png 05_2fa_qr.png 06_recovery_codes.png \
     07_account_2fa_on.png 08_change_password.png 09_password_changed.png 10_account_after_password.png \
     11_change_email.png 12_email_requested.png "${road[@]}"
-# The moderator: "staff account: NAME, password "PASSWORD", authenticator key KEY".
-staff=$(sed -n 's/^staff account: //p' "$log")
-staff_user=${staff%%,*}
-staff_password=$(printf '%s' "$staff" | sed -n 's/.*password "\(.*\)", authenticator key .*/\1/p')
-staff_key=${staff##* }
-if [ -z "$staff_user" ] || [ -z "$staff_password" ] || [ -z "$staff_key" ]; then
-    echo "tour.sh: the local servers named no staff account" >&2
-    failed=1
-else
-    QV_LOGIN=$staff_user QV_PASSWORD=$staff_password QV_EMAIL="" QV_AUTH_KEY=$staff_key \
-        run staff "${road[@]}" 13_reports.png
-fi
+# two_factor_run NAME LINE PICTURES...: a run as the account the servers print
+# as "LINE: NAME, password "PASSWORD", authenticator key KEY".
+two_factor_run() {
+    local name=$1 line=$2 who user password key
+    shift 2
+    who=$(sed -n "s/^$line: //p" "$log")
+    user=${who%%,*}
+    password=$(printf '%s' "$who" | sed -n 's/.*password "\(.*\)", authenticator key .*/\1/p')
+    key=${who##* }
+    if [ -z "$user" ] || [ -z "$password" ] || [ -z "$key" ]; then
+        echo "tour.sh: the local servers named no $line" >&2
+        failed=1
+        return
+    fi
+    QV_LOGIN=$user QV_PASSWORD=$password QV_EMAIL="" QV_AUTH_KEY=$key run "$name" "$@"
+}
+# The moderator.
+two_factor_run staff "staff account" "${road[@]}" 13_reports.png
+# The console's tabs: c01_users.png ... c07_feedback.png (src/desk/tour_console.cpp).
+two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.png c02_worlds.png \
+    c03_new_world.png c04_review.png c05_security.png c06_servers.png c07_feedback.png
 echo "tour.sh: pictures in $shots"
 exit "$failed"

@@ -12,6 +12,7 @@
 #include "core/auth/account.hpp"
 #include "core/auth/totp.hpp"
 #include "desk/chain.hpp"
+#include "desk/console/admin_scene.hpp"
 #include "desk/screens/account_scene.hpp"
 #include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -101,6 +102,7 @@ void autoRun::update(Game& g) {
     if (auto s = std::dynamic_pointer_cast<playScene>(g.scene)) return onPlay(g, *s);
     if (auto s = std::dynamic_pointer_cast<accountScene>(g.scene)) return onAccount(g, *s);
     if (auto s = std::dynamic_pointer_cast<formScene>(g.scene)) return formTour(g, *s);
+    if (auto s = std::dynamic_pointer_cast<adminScene>(g.scene)) return onConsole(g, *s);
 }
 
 int autoRun::loadedStep() {
@@ -149,6 +151,14 @@ void autoRun::onHome(Game& g, homeScene& s) {
     }
     const int step = loadedStep();
     if (step == 10) g.shot("02_home.png");
+    // A super admin tours the administration console instead of a world.
+    if (g.isSuperAccount()) {
+        if (step == 14) {
+            tourLog("opening the administration console");
+            g.scene = newAdminScene(g);
+        }
+        return;
+    }
     if (cred.AccountTour && !flags.contains("tour_done")) {
         if (step == 14) {
             tourLog("account tour: opening the account settings");

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desk/game.hpp"
 
@@ -19,6 +20,16 @@ class worldsScene;
 class playScene;
 class accountScene;
 class formScene;
+class adminScene;
+
+// One picture of the console's tour: what to do first (none: nothing), then
+// the picture's name, taken once the console's answers are in.
+struct consoleShot {
+    std::function<void(adminScene&)> act;
+    std::string name;
+};
+// Every tab's pictures, in bar order (tour_console.cpp).
+const std::vector<consoleShot>& consoleTourShots();
 
 // The tour's progress lines ("auto: ..." with its line break); standard output unless replaced.
 extern std::function<void(const std::string&)> tourOut;
@@ -45,6 +56,9 @@ public:
     std::set<std::string> flags;   // step marks, never cleared
     std::string secret;            // the authenticator setup key
     std::int64_t lastStep = 0;     // the time step of the last one-time code
+    std::size_t consoleRow = 0;    // the console picture being taken
+    bool consoleActed = false;     // its action is done
+    int consoleSince = 0;          // the tick it was done
 
     void update(Game& g) override;
     // False when mark is set already, else sets it.
@@ -64,6 +78,8 @@ private:
     // A moderator's road after the fight: reports filed, then the staff's
     // queue pictured (tour_staff.cpp). True once it is done.
     bool staffTour(Game& g, playScene& s, int step);
+    // A super admin's console: every tab pictured (tour_console.cpp).
+    void onConsole(Game& g, adminScene& s);
 
     // The steps of a screen that loads (home, world list) count from the tick
     // its data arrived, so a slow server does not make them miss their ticks.

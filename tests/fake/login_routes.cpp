@@ -283,6 +283,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (!a || a->credential.empty() || str(body, "credential") != a->credential)
             return refuse(401, "invalid_credentials");
         if (!a->confirmed) return refuse(403, "email_unconfirmed", "Confirm your e-mail address first.");
+        if (a->banned) return refuse(403, "account_banned", "This account has been banned.");
         if (auto no = secondFactor(*a, str(body, "code"))) return *no;
         std::string token = newSession(st, *a, body);
         return Reply::json(200, sessionAnswer(st, *a, token));

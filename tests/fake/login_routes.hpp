@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fake/admin_data.hpp"
 #include "fake/server.hpp"
 
 namespace fake {
@@ -38,6 +39,12 @@ struct LoginAccount {
     std::string twoFactorLockedBy;
     bool superAdmin = false;
     std::map<std::string, std::int64_t> worlds;
+    // What the administration shows of an account.
+    bool banned = false;              // signing in is refused
+    std::int64_t premium = 0;         // premium level, 0 for none
+    std::vector<std::string> titles;  // staff titles
+    std::int64_t created = 0;         // Unix ms
+    std::int64_t lastActive = 0;      // Unix ms; 0: never signed in
 };
 
 struct LoginSession {
@@ -64,6 +71,7 @@ struct LoginState {
     bool rememberTwoFactor = true;  // false: sign-ins of two-factor accounts are never remembered
     std::int64_t twoFactorDays = 0;  // days a remembered two-factor device is not asked for its code
     std::uint64_t nextID = 1;
+    AdminData admin;  // the administration's data set (admin_data.hpp)
 };
 
 class LoginStore {

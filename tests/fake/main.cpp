@@ -1,7 +1,8 @@
 // qvfake: the fake login and world servers as a stand-alone program, for
 // trying the client by hand against local servers: the login server lists one
-// world, served by the world server, and knows the demo account and a
-// moderator of the world (two-factor login on; its authenticator key is printed).
+// world, served by the world server, and knows the demo account, a moderator
+// of the world and a super admin (both with two-factor login on; their
+// authenticator keys are printed).
 //
 //   qvfake [--login PORT] [--world PORT]     (0 or absent: an ephemeral port)
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "fake/admin_routes.hpp"
 #include "fake/roles.hpp"
 
 namespace {
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
     }
     std::printf("staff account: %s, password \"%s\", authenticator key %s\n", fake::staffUser.c_str(),
                 fake::staffPassword.c_str(), game.staffKey.c_str());
+    std::printf("super admin account: %s, password \"%s\", authenticator key %s\n", fake::superUser.c_str(),
+                fake::superPassword.c_str(), game.superKey.c_str());
     std::printf("demo account: %s, password \"%s\"\n", fake::demoUser.c_str(), fake::demoPassword.c_str());
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);

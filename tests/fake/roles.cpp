@@ -1,5 +1,6 @@
 #include "fake/roles.hpp"
 
+#include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"
@@ -45,6 +46,8 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     LocalGame game;
     game.logins->addAccount(demoUser, demoEmail, demoPassword);
     game.staffKey = addStaffAccount(*game.logins, localWorldID);
+    game.superKey = addSuperAccount(*game.logins);
+    addAdminDataSet(*game.logins);
     basicRoutes(login, "login");
     loginRoutes(login, game.logins);
     worldListRoutes(login, game.logins, game.worlds);
@@ -66,6 +69,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {
         return logins->with([&](LoginState& st) { return st.sessions.contains(token); });
     });
+    adminRoutes(login, game.logins, game.feedback);
     worldRoutes(world, localWorldID, game.logins, game.worlds,
                 [play = std::weak_ptr<PlayState>(game.play)](std::int64_t id) {
                     auto p = play.lock();

@@ -33,6 +33,7 @@ inline const std::string localWorldID = "local";
 // A login server and one world server that know each other, as a player sees them.
 struct LocalGame {
     std::string staffKey;  // the staff account's authenticator key (base32)
+    std::string superKey;  // the super admin's authenticator key (base32)
     std::shared_ptr<LoginStore> logins = std::make_shared<LoginStore>();
     std::shared_ptr<WorldStore> worlds = std::make_shared<WorldStore>();
     std::shared_ptr<PlayState> play;  // the world's socket side and its chat
@@ -46,8 +47,9 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID);
 void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
 // The neighbours' n-th line in the local world's chat (qvfake says one now and then).
 void neighbourSays(LocalGame& game, Server& world, int n);
-// Installs the login routes with the world list on login, and the world's
-// routes with play on world; the demo and staff accounts are added.
+// Installs the login routes with the world list and the administration on
+// login, and the world's routes with play on world; the demo, staff and super
+// admin accounts and the console data set are added.
 LocalGame serveLocalGame(Server& login, Server& world);
 // Lists the world once its server has an address (after it started).
 void listLocalWorld(LocalGame& game, const std::string& worldURL);

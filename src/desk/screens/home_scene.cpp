@@ -6,7 +6,7 @@
 #include "core/auth/account.hpp"
 #include "desk/chain.hpp"
 #include "desk/friendly.hpp"
-#include "desk/screens/stub_scene.hpp"
+#include "desk/console/admin_scene.hpp"
 #include "desk/screens/update_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"

@@ -38,8 +38,4 @@ scenePtr newStubScene(Game&, std::string title, std::string text) {
     return std::make_shared<stubScene>(std::move(title), std::move(text));
 }
 
-scenePtr newAdminScene(Game& g) {
-    return newStubScene(g, "Administration", "The administration console is not part of this version yet.");
-}
-
 }  // namespace desk

@@ -9,7 +9,5 @@ namespace desk {
 
 // A stand-in screen: title, text, and Back (or Escape) to a new home screen.
 scenePtr newStubScene(Game& g, std::string title, std::string text);
-// The administration console (a stand-in until the console is built).
-scenePtr newAdminScene(Game& g);
 
 }  // namespace desk

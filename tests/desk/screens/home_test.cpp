@@ -2,6 +2,7 @@
 
 #include "core/auth/password.hpp"
 #include "desk/friendly.hpp"
+#include "desk/console/admin_scene.hpp"
 #include "desk/screens/stub_scene.hpp"
 #include "../road_rig.hpp"
 
@@ -253,8 +254,8 @@ TEST_F(HomeTest, AdminLeadsToTheConsoleAndBackHome) {
     store->editAccount("alice", [](fake::LoginAccount& a) { a.superAdmin = true; });
     homeForAlice();
     clickIn(homeRow(2));
-    EXPECT_FALSE(at<homeScene>());
-    shoot("08_admin_stub.png");
+    EXPECT_TRUE(at<adminScene>());
+    shoot("08_admin_console.png");
     tap(K::Escape);
     ASSERT_TRUE(at<homeScene>());
 }

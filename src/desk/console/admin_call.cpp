@@ -1,0 +1,92 @@
+// The request gateway: every console request goes out on a task of its own
+// and comes back on the frame loop, where a 401 ends the session.
+#include "desk/console/admin_call.hpp"
+
+#include "core/auth/account.hpp"
+#include "core/auth/client.hpp"
+#include "core/auth/secrets.hpp"
+#include "desk/console/admin_scene.hpp"
+#include "desk/friendly.hpp"
+#include "desk/screens/login_scene.hpp"
+#include "desk/version.hpp"
+#include "platform/context.hpp"
+
+namespace desk {
+
+adminSender adminSend = [](const platform::Context& ctx, const std::string& loginURL, const std::string& token,
+                           const std::string& method, const std::string& path, const std::optional<json>& body) {
+    auth::Client c{.BaseURL = loginURL, .Version = clientVersion};
+    return auth::AdminCall(c, ctx, token, method, path, body);
+};
+
+std::string adminError(const platform::Error& err) {
+    if (const auto* api = err.as<auth::APIError>()) {
+        if (!api->Message.empty()) return api->Message;
+        if (!api->Code.empty()) return api->Code;
+    }
+    return friendly(err);
+}
+
+bool asAPI(const platform::Error& err, auth::APIError& out) {
+    const auto* api = err.as<auth::APIError>();
+    if (!api) return false;
+    out = *api;
+    return true;
+}
+
+int adminStatus(const platform::Error& err) {
+    const auto* api = err.as<auth::APIError>();
+    return api ? api->Status : 0;
+}
+
+void adminScene::call(std::string method, std::string path, std::optional<json> body, adminDone done) {
+    ++pending;
+    const std::string url = g.sess.LoginURL, token = g.sess.Token;
+    auto post = g.poster();
+    auto send = adminSend;
+    std::weak_ptr<adminScene> weak = weak_from_this();
+    platform::go([=, method = std::move(method), path = std::move(path), body = std::move(body),
+                  done = std::move(done)] {
+        auto ctx = platform::Context::background().withTimeout(adminCallLimit);
+        adminResult res = send(ctx, url, token, method, path, body);
+        post([weak, res = std::move(res), done] {
+            // A console that is gone hears nothing more.
+            auto s = weak.lock();
+            if (!s) return;
+            --s->pending;
+            Game& g = s->g;
+            if (!res && adminStatus(res.error()) == 401 && g.scene.get() == s.get()) {
+                // The session is over. A saved sign-in is always the current session's (every
+                // other sign-in clears it), so it would only be refused again at the next start.
+                auth::ClearSaved(g.cfg.StateDir);
+                g.sess = session{g.sess.LoginURL, "", ""};
+                g.me.reset();
+                auto login = newLoginScene(g);
+                login->status = "Your session ended. Please sign in again.";
+                login->statusBad = true;
+                g.scene = login;
+                return;
+            }
+            if (done) done(res);
+        });
+    });
+}
+
+void adminScene::act(std::string method, std::string path, std::optional<json> body,
+                     std::function<void(const json&)> ok) {
+    setStatus("", false);
+    std::weak_ptr<adminScene> weak = weak_from_this();
+    call(std::move(method), std::move(path), std::move(body), [weak, ok = std::move(ok)](const adminResult& res) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (!res) return s->setStatus(adminError(res.error()), true);
+        if (ok) ok(*res);
+    });
+}
+
+void adminScene::setStatus(std::string text, bool bad) {
+    status = std::move(text);
+    statusBad = bad;
+}
+
+}  // namespace desk

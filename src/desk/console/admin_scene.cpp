@@ -1,0 +1,116 @@
+#include "desk/console/admin_scene.hpp"
+
+#include "desk/screens/home_scene.hpp"
+#include "desk/ui/kit.hpp"
+#include "platform/clock.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+std::shared_ptr<adminScene> newAdminScene(Game& g) {
+    auto s = std::make_shared<adminScene>(g);
+    s->users.limit = 50;
+    s->start();
+    return s;
+}
+
+void adminScene::start() {
+    std::weak_ptr<adminScene> weak = weak_from_this();
+    call("GET", "/api/me", std::nullopt, [weak](const adminResult& res) {
+        auto s = weak.lock();
+        if (s && res) s->selfID = ji(jm(*res, "account"), "id");
+    });
+    loadAlerts();
+    openTab(tabUsers);
+}
+
+void adminScene::loadAlerts() {
+    alertsAt = platform::steadyNow();
+    std::weak_ptr<adminScene> weak = weak_from_this();
+    call("GET", "/api/admin/alerts", std::nullopt, [weak](const adminResult& res) {
+        auto s = weak.lock();
+        if (!s || !res) return;
+        s->alerts = ja(*res, "alerts");
+    });
+}
+
+void adminScene::openTab(int t) {
+    if (t < 0 || t >= adminTabCount) return;
+    tab = t;
+    switch (t) {
+        case tabUsers: return users.load(*this);
+        case tabWorlds: return worlds.load(*this);
+        case tabNewWorld: return newworld.load(*this);
+        case tabReview: return review.load(*this);
+        case tabSecurity: return security.load(*this);
+        case tabServers: return servers.load(*this);
+        case tabFeedback: return feedback.load(*this);
+    }
+}
+
+void adminScene::update(Game& game) {
+    kit.update();
+    if (!kit.modal && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
+        if (!kit.focus.empty()) {
+            kit.focus.clear();
+        } else {
+            game.scene = newHomeScene(game);
+            return;
+        }
+    }
+    if (platform::steadyNow() - alertsAt > alertsEvery) loadAlerts();
+    switch (tab) {
+        case tabWorlds: worlds.tick(*this); break;
+        case tabServers: servers.tick(*this); break;
+        case tabUsers: users.update(*this); break;
+        case tabReview: review.update(*this); break;
+    }
+}
+
+rect adminScene::tabButton(int t) const {
+    double x = 24;
+    for (int i = 0; i < t; ++i) x += textWidth(adminTabNames[std::size_t(i)], 15) + 30 + 6;
+    return {x, 56, textWidth(adminTabNames[std::size_t(t)], 15) + 30, 34};
+}
+
+void adminScene::draw(Game& game, Image& dst) {
+    const double W = game.w, H = game.h;
+    const bool free = !kit.modal;
+    drawText(dst, "Admin", 24, 14, 28, colGold);
+    if (buttonColored(dst, backButton(), "Back", free, colButton, colButtonH)) {
+        game.scene = newHomeScene(game);
+        return;
+    }
+    for (int t = 0; t < adminTabCount; ++t) {
+        const rect r = tabButton(t);
+        if (buttonColored(dst, r, adminTabNames[std::size_t(t)], t != tab && free, colButton, colButtonH)) openTab(t);
+        if (t == tab) strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
+    }
+    if (buttonColored(dst, refreshButton(), "Refresh", free, colButton, colButtonH)) {
+        openTab(tab);
+        loadAlerts();
+    }
+    const double top = drawAlerts(dst, 98, W);
+    content = {24, top, W - 48, H - top - 34};
+    fillRect(dst, content.x, content.y, content.w, content.h, colPanel);
+    strokeRect(dst, content.x, content.y, content.w, content.h, 1, colLine);
+    switch (tab) {
+        case tabUsers: users.draw(*this, dst, content); break;
+        case tabWorlds: worlds.draw(*this, dst, content); break;
+        case tabNewWorld: newworld.draw(*this, dst, content); break;
+        case tabReview: review.draw(*this, dst, content); break;
+        case tabSecurity: security.draw(*this, dst, content); break;
+        case tabServers: servers.draw(*this, dst, content); break;
+        case tabFeedback: feedback.draw(*this, dst, content); break;
+    }
+    if (!status.empty()) drawText(dst, fit(status, 14, W - 48), 24, H - 28, 14, statusBad ? colBad : colGood);
+    else if (pending > 0) drawText(dst, "Working...", 24, H - 28, 14, colDim);
+    kit.endFrame();
+    drawModal(dst, game.w, game.h);
+}
+
+void drawTabPending(Image& dst, const rect& r, std::string_view caption) {
+    drawText(dst, "The " + std::string(caption) + " tab is not built yet.", r.x + 14, r.y + 14, 14, colDim);
+}
+
+}  // namespace desk

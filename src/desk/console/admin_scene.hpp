@@ -1,0 +1,99 @@
+// The administration console: a full-window screen for super admins with
+// seven tabs. The frame (this record) owns the tab states by value, draws the
+// title, the tab bar, Back and Refresh, the alerts strip and the status line,
+// and carries every request of every tab to the login server through call().
+//
+// A tab is a record in its own file (users_tab, worlds_tab, ...) with
+// load (opening the tab, Refresh), draw (the content rectangle) and, where it
+// polls or reads keys, tick or update; see docs/ARCHITECTURE.md.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desk/console/admin_call.hpp"
+#include "desk/console/feedback_tab.hpp"
+#include "desk/console/new_world_tab.hpp"
+#include "desk/console/review_tab.hpp"
+#include "desk/console/security_tab.hpp"
+#include "desk/console/servers_tab.hpp"
+#include "desk/console/users_tab.hpp"
+#include "desk/console/worlds_tab.hpp"
+#include "desk/game.hpp"
+#include "platform/context.hpp"
+
+namespace desk {
+
+inline constexpr int tabUsers = 0, tabWorlds = 1, tabNewWorld = 2, tabReview = 3, tabSecurity = 4, tabServers = 5,
+                     tabFeedback = 6;
+inline constexpr int adminTabCount = 7;
+inline constexpr std::array<std::string_view, adminTabCount> adminTabNames = {
+    "Users", "Worlds", "New world", "Review list", "Security", "Servers", "Feedback"};
+
+// How often the alerts are asked for again, counted from the last request.
+inline constexpr auto alertsEvery = std::chrono::seconds(60);
+
+class adminScene final : public scene, public std::enable_shared_from_this<adminScene> {
+public:
+    explicit adminScene(Game& game) : g(game) {}
+
+    Game& g;
+    int tab = tabUsers;
+    int pending = 0;  // requests sent through call whose answers have not come back
+    std::string status;
+    bool statusBad = false;
+    json alerts = json::array();  // the last good alerts answer's list
+    platform::Clock::time_point alertsAt{};
+    std::int64_t selfID = 0;                         // the administrator's own account, from /api/me
+    std::map<std::string, std::string> worldName;  // world id -> name, as answers give them
+
+    usersTab users;
+    worldsTab worlds;
+    newWorldTab newworld;
+    reviewTab review;
+    securityTab security;
+    serversTab servers;
+    feedbackTab feedback;
+
+    // The three first requests: the own account, the alerts, the Users tab.
+    void start();
+    // The one road to the login server's administration interface: one task
+    // per request (45 s), the answer on the frame loop through post. done runs
+    // exactly once unless a 401 ends the session while this console is
+    // current; nothing runs once the console is gone.
+    void call(std::string method, std::string path, std::optional<json> body, adminDone done);
+    // call with the status line: cleared first, the error shown on failure.
+    void act(std::string method, std::string path, std::optional<json> body, std::function<void(const json&)> ok);
+    void setStatus(std::string text, bool bad);
+    void loadAlerts();
+    void openTab(int t);
+
+    void update(Game& g) override;
+    void draw(Game& g, Image& dst) override;
+    // The alerts strip from y top across a frame fw wide; the y below it.
+    double drawAlerts(Image& dst, double top, double fw);
+
+    // The content rectangle of the last frame (for tests and the tour).
+    rect content;
+    // The tab bar's button of tab t in the last frame.
+    rect tabButton(int t) const;
+    rect backButton() const { return {double(g.w) - 124, 14, 100, 34}; }
+    rect refreshButton() const { return {double(g.w) - 124, 56, 100, 34}; }
+};
+
+// A new console with every tab empty and its first requests sent; the caller
+// makes it the current screen.
+std::shared_ptr<adminScene> newAdminScene(Game& g);
+
+// The line of one alert as the strip shows it.
+std::string alertLine(const json& alert);
+
+// The placeholder a tab draws until it is built: one line in the content area.
+void drawTabPending(Image& dst, const rect& r, std::string_view caption);
+
+}  // namespace desk

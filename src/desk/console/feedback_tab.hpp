@@ -1,0 +1,19 @@
+// The Feedback tab: players' bug reports and feedback.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "desk/ui/draw.hpp"
+
+namespace desk {
+
+class adminScene;
+
+struct feedbackTab {
+    // Opening the tab and Refresh.
+    void load(adminScene& s);
+    // The tab's content in r, with its clicks.
+    void draw(adminScene& s, Image& dst, const rect& r);
+};
+
+}  // namespace desk

@@ -1,0 +1,70 @@
+// The tour of a super admin: from the home screen into the administration
+// console, where every tab is opened and pictured in bar order. Each tab's
+// pictures are listed in a function of its own below; the runner does one
+// row at a time and takes the picture once the console's answers are in.
+#include <string>
+#include <vector>
+
+#include "desk/console/admin_scene.hpp"
+#include "desk/tour.hpp"
+
+namespace desk {
+
+namespace {
+
+// Opens tab t as its button would.
+std::function<void(adminScene&)> tourOpenTab(int t) {
+    return [t](adminScene& s) { s.openTab(t); };
+}
+
+std::vector<consoleShot> tourUsersShots() { return {{tourOpenTab(tabUsers), "c01_users.png"}}; }
+std::vector<consoleShot> tourWorldsShots() { return {{tourOpenTab(tabWorlds), "c02_worlds.png"}}; }
+std::vector<consoleShot> tourNewWorldShots() { return {{tourOpenTab(tabNewWorld), "c03_new_world.png"}}; }
+std::vector<consoleShot> tourReviewShots() { return {{tourOpenTab(tabReview), "c04_review.png"}}; }
+std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }
+std::vector<consoleShot> tourServersShots() { return {{tourOpenTab(tabServers), "c06_servers.png"}}; }
+std::vector<consoleShot> tourFeedbackShots() { return {{tourOpenTab(tabFeedback), "c07_feedback.png"}}; }
+
+}  // namespace
+
+const std::vector<consoleShot>& consoleTourShots() {
+    static const std::vector<consoleShot> all = [] {
+        std::vector<consoleShot> out;
+        for (auto part : {tourUsersShots, tourWorldsShots, tourNewWorldShots, tourReviewShots, tourSecurityShots,
+                          tourServersShots, tourFeedbackShots})
+            for (auto& s : part()) out.push_back(std::move(s));
+        return out;
+    }();
+    return all;
+}
+
+void autoRun::onConsole(Game& g, adminScene& s) {
+    const auto& shots = consoleTourShots();
+    if (consoleRow >= shots.size()) {
+        tourLog("the console's tabs are pictured");
+        return finish(g, 0);
+    }
+    if (wait < 20) return;  // the console's first answers
+    const consoleShot& row = shots[consoleRow];
+    if (!consoleActed) {
+        consoleActed = true;
+        consoleSince = wait;
+        if (row.act) row.act(s);
+        return;
+    }
+    // The picture once nothing is on its way and the frame has settled.
+    if (s.pending == 0 && wait - consoleSince >= 12) {
+        tourLog("console: " + row.name);
+        g.shot(row.name);
+        ++consoleRow;
+        consoleActed = false;
+        return;
+    }
+    if (wait - consoleSince > tourPatience) {
+        tourLog("the console's answers did not arrive: " + quotedText(s.status));
+        g.shot("c99_console_stuck.png");
+        finish(g, 42);
+    }
+}
+
+}  // namespace desk

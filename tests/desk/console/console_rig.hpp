@@ -1,0 +1,169 @@
+// Test rig for the administration console: the local game's servers
+// in-process (console data set included), the super admin signed in, the
+// console made and the frame loop pumped until its answers arrive.
+//
+//   class MyTabTest : public consoletest::Console {};
+//   TEST_F(MyTabTest, Something) {
+//       open();                         // console made, first answers in
+//       tab(desk::tabSecurity);         // a click on its tab, its answer in
+//       EXPECT_EQ(...); shoot("security.png");
+//   }
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/hooks.hpp"
+#include "common/key_store.hpp"
+#include "common/temp_dir.hpp"
+#include "common/until.hpp"
+#include "core/auth/access.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/device.hpp"
+#include "desk/console/admin_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/version.hpp"
+#include "fake/admin_routes.hpp"
+#include "fake/roles.hpp"
+#include "fake/util.hpp"
+#include "platform/gfx/image.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/http.hpp"
+#include "platform/seal.hpp"
+
+namespace consoletest {
+
+using namespace desk;
+namespace gfx = platform::gfx;
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        hooks.replace(platform::keyStore, platform::setKeyStore, keys);
+        hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
+        hooks.replace(monitorSizeHook, [](int& w, int& h) { w = 1920, h = 1080; });
+        hooks.keep(adminSend);
+        auth::SetAccessPass("");
+        auth::SetDeviceDir(dir.string());
+        gfx::input() = gfx::Input{};
+        pendingClick = {};
+        kit = kitState{};
+        local = fake::serveLocalGame(login, world);
+        ASSERT_TRUE(world.start());
+        ASSERT_TRUE(login.start());
+        fake::listLocalWorld(local, world.url());
+        Config c;
+        c.Server = login.url();
+        c.StateDir = dir.string();
+        g = std::make_unique<Game>(c);
+        signIn(fake::superUser);
+    }
+    void TearDown() override {
+        console.reset();
+        g.reset();
+        EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
+        login.stop();
+        world.stop();
+        hooks.restore();
+        kit = kitState{};
+    }
+
+    // A session of user made at the server (no password on the way) and the account read back.
+    void signIn(const std::string& user) {
+        const std::string token = local.logins->with([&](fake::LoginState& st) {
+            for (auto& [id, a] : st.accounts) {
+                if (a.username != user) continue;
+                fake::LoginSession s;
+                s.id = "c" + std::to_string(st.sessions.size() + 1);
+                s.token = "tok-" + user + "-" + s.id;
+                s.account = id;
+                s.created = fake::nowMs();
+                s.expires = s.created + 3600 * 1000;
+                st.sessions[s.token] = s;
+                return s.token;
+            }
+            return std::string();
+        });
+        ASSERT_FALSE(token.empty()) << user;
+        g->sess = session{login.url(), token, user};
+        auth::Client c{.BaseURL = login.url(), .Version = clientVersion};
+        auto me = auth::Me(c, platform::Context::background().withTimeout(std::chrono::seconds(10)), token);
+        ASSERT_TRUE(me) << me.error().text();
+        g->me = std::make_shared<const auth::Account>(*me);
+    }
+
+    // The console made and current, its first answers in.
+    void open() {
+        console = newAdminScene(*g);
+        g->scene = console;
+        ASSERT_TRUE(settled());
+    }
+    // Ticks until no console request is on its way.
+    bool settled() {
+        return until([&] { return console->pending == 0; });
+    }
+    // A click on tab t's button, then its answers.
+    void tab(int t) {
+        clickIn(console->tabButton(t));
+        ASSERT_EQ(console->tab, t);
+        ASSERT_TRUE(settled());
+    }
+
+    // One tick and one frame, the input moving on as the framework's loop moves it.
+    void tick() {
+        auto st = g->Update();
+        ASSERT_TRUE(st || st.error().is(errQuit)) << st.error().text();
+        g->Draw(screen);
+        auto& in = gfx::input();
+        in.endTick();
+        for (auto& h : in.held)
+            if (h > 0) ++h;
+        in.mouseHeld.fill(0);
+    }
+    bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(20)) {
+        return qvtest::until(cond, deadline, [this] { tick(); });
+    }
+    void clickAt(double x, double y) {
+        gfx::input().click(int(x) + 1, int(y) + 1);
+        tick();
+        gfx::input().mouseX = gfx::input().mouseY = 0;
+    }
+    void clickIn(const rect& r) { clickAt(r.x + r.w / 2 - 1, r.y + r.h / 2 - 1); }
+    void tap(gfx::Key k) {
+        gfx::input().press(k);
+        tick();
+        gfx::input().release(k);
+    }
+    template <class S>
+    std::shared_ptr<S> at() const {
+        return std::dynamic_pointer_cast<S>(g->scene);
+    }
+    // The requests the login server got for path (query left out).
+    std::size_t asked(const std::string& path) const { return login.requests(path).size(); }
+
+    // Saves the canvas as name when QV_SHOT_DIR names a folder.
+    void shoot(const std::string& name) {
+        const char* out = std::getenv("QV_SHOT_DIR");
+        if (!out || !*out) return;
+        g->Draw(screen);
+        std::filesystem::create_directories(out);
+        ASSERT_TRUE(gfx::savePNG(g->canvas, std::string(out) + "/" + name, true));
+    }
+
+    qvtest::TempDir dir{"qv-console"};
+    std::shared_ptr<qvtest::MemKeyStore> keys = std::make_shared<qvtest::MemKeyStore>();
+    fake::Server login, world;
+    fake::LocalGame local;
+    std::unique_ptr<Game> g;
+    std::shared_ptr<adminScene> console;
+    Image screen{1280, 720};
+    qvtest::ScopedHooks hooks;
+};
+
+}  // namespace consoletest

@@ -1,0 +1,40 @@
+// The local login server's console data set: what the administration
+// interface answers from beyond the accounts themselves. Each console area
+// keeps its part here; admin_<tab>.cpp answers from it. Read and change it
+// only inside LoginStore::with (it lives in LoginState), so accounts,
+// sessions and console data move under one lock.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fake {
+
+// A world as the login server's administration knows it (the player's world
+// list is WorldStore's).
+struct AdminWorld {
+    std::string id, name;
+    bool online = true;  // a host runs it
+};
+
+struct AdminData {
+    std::vector<AdminWorld> worlds;
+    // The high-priority alerts as the alerts answer lists them.
+    std::vector<nlohmann::json> alerts;
+    // The event log, oldest first: time (RFC 3339), kind, source, fields, and
+    // the account and world it concerns (0 / "" for none), by which it is filtered.
+    std::vector<nlohmann::json> logs;
+    // The remember-device policy: whether it can be stored, its ceiling, the
+    // kinds of account (key, label) and the days of each.
+    bool rememberSupported = true;
+    std::int64_t rememberMaxDays = 30;
+    std::vector<std::pair<std::string, std::string>> rememberKinds;
+    std::map<std::string, std::int64_t> rememberDays;
+    // Players' reports: id, kind, status, username, world, text, created, device, agent, notes.
+    std::vector<nlohmann::json> feedback;
+};
+
+}  // namespace fake

@@ -1,0 +1,123 @@
+// The console data set of the local login server.
+#include <ctime>
+
+#include "fake/admin_routes.hpp"
+#include "fake/util.hpp"
+
+namespace fake {
+
+using nlohmann::json;
+
+namespace {
+constexpr std::int64_t adminDayMs = 86400000;
+
+// An account that only the administration sees (it has no credential).
+std::uint64_t adminOnlyAccount(LoginState& st, LoginAccount a) {
+    a.id = st.nextID++;
+    a.email = a.username + "@quorvane.test";
+    st.accounts[a.id] = a;
+    return a.id;
+}
+
+// RFC 3339 in UTC of Unix milliseconds.
+std::string adminStamp(std::int64_t ms) {
+    const std::time_t t = ms / 1000;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return out;
+}
+}  // namespace
+
+void addAdminDataSet(LoginStore& logins) {
+    const std::int64_t now = nowMs();
+    logins.with([&](LoginState& st) {
+        std::map<std::string, std::uint64_t> ids;
+        for (auto& [id, a] : st.accounts) {
+            ids[a.username] = id;
+            if (a.created == 0) a.created = now - 90 * adminDayMs;
+            if (a.lastActive == 0) a.lastActive = now - adminDayMs;
+        }
+        // The moderator has been away for a while.
+        if (auto it = ids.find("warden"); it != ids.end()) {
+            auto& w = st.accounts[it->second];
+            w.titles = {"Moderator"};
+            w.lastActive = now - 12 * adminDayMs;
+        }
+        ids["brute"] = adminOnlyAccount(st, {.username = "brute", .banned = true, .created = now - 40 * adminDayMs,
+                                             .lastActive = now - 9 * adminDayMs});
+        ids["goldie"] = adminOnlyAccount(st, {.username = "goldie", .twoFactor = true, .premium = 3,
+                                              .created = now - 200 * adminDayMs, .lastActive = now - 2 * adminDayMs});
+        ids["ranger"] = adminOnlyAccount(st, {.username = "ranger", .twoFactor = true, .worlds = {{"local", 1}},
+                                              .titles = {}, .created = now - 5 * adminDayMs});
+        auto& d = st.admin;
+        d.worlds = {{.id = "local", .name = "Local World", .online = true},
+                    {.id = "frostmere", .name = "Frostmere", .online = false}};
+        d.alerts = {
+            {{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"}, {"attempts", 14},
+             {"since", now - 3 * 3600000}},
+            {{"kind", "staff_inactive"}, {"account", ids["warden"]}, {"username", "warden"},
+             {"titles", {"Moderator"}}, {"days", 12}, {"since", now - 12 * adminDayMs}},
+            {{"kind", "staff_inactive"}, {"account", ids["ranger"]}, {"username", "ranger"},
+             {"titles", json::array()}, {"days", 5}, {"never", true}},
+        };
+        d.rememberKinds = {{"super_admin", "SuperAdmin"}, {"server_admin", "Server Admin"},
+                           {"staff", "Other staff"}, {"player", "Everyone else"}};
+        d.rememberDays = {{"super_admin", 1}, {"server_admin", 1}, {"staff", 3}, {"player", 7}};
+        // The event log, oldest first.
+        struct logLine {
+            std::int64_t agoMin;
+            const char* kind;
+            const char* who;
+            const char* world;
+            json fields;
+        };
+        const logLine lines[] = {
+            {9000, "account.register", "demo", "", {{{"key", "email"}, {"value", "demo@quorvane.test"}, {"confidential", true}}}},
+            {8000, "account.login", "demo", "", {{{"key", "ip"}, {"value", "10.0.0.7"}, {"confidential", true}}}},
+            {7000, "world.character", "demo", "local", {{{"key", "race"}, {"value", "2"}, {"confidential", false}}}},
+            {6000, "account.2fa", "warden", "", {{{"key", "state"}, {"value", "on"}, {"confidential", false}}}},
+            {5000, "empire.join", "demo", "local", {{{"key", "empire"}, {"value", "Iron Pact"}, {"confidential", false}}}},
+            {4000, "combat.attack", "demo", "local", {{{"key", "target"}, {"value", "Mira"}, {"confidential", false}},
+                                                      {{"key", "result"}, {"value", "won"}, {"confidential", false}}}},
+            {3000, "chat.message", "demo", "local", {{{"key", "channel"}, {"value", "global"}, {"confidential", false}}}},
+            {2000, "mail.sent", "demo", "local", {{{"key", "to"}, {"value", "Mira"}, {"confidential", false}}}},
+            {1500, "account.password", "goldie", "", json::array()},
+            {1000, "admin.ban", "brute", "", {{{"key", "by"}, {"value", "steward"}, {"confidential", false}},
+                                              {{"key", "reason"}, {"value", "cheating"}, {"confidential", false}}}},
+            {600, "account.login", "warden", "", {{{"key", "ip"}, {"value", "10.0.0.9"}, {"confidential", true}}}},
+            {60, "audit.read", "steward", "", {{{"key", "filter"}, {"value", "account"}, {"confidential", false}}}},
+        };
+        for (const auto& l : lines) {
+            const std::string world = l.world;
+            d.logs.push_back({{"time", adminStamp(now - l.agoMin * 60000)},
+                              {"kind", l.kind},
+                              {"source", world.empty() ? "login" : world},
+                              {"account", ids.contains(l.who) ? ids[l.who] : 0},
+                              {"world", world},
+                              {"fields", l.fields}});
+        }
+        d.feedback = {
+            {{"id", 1}, {"kind", "bug"}, {"status", "new"}, {"username", "demo"}, {"world", "local"},
+             {"text", "The windmill's timer shows a negative number\nafter the upgrade finishes."},
+             {"created", now - 2 * adminDayMs}, {"device", "Desk-PC (linux/amd64)"}, {"agent", "qvdesktop 2026.12"},
+             {"notes", json::array()}},
+            {{"id", 2}, {"kind", "feedback"}, {"status", "in_progress"}, {"username", "goldie"}, {"world", "local"},
+             {"text", "Could the world map remember its zoom between visits?"},
+             {"created", now - 5 * adminDayMs}, {"device", "Laptop (windows/amd64)"}, {"agent", "qvdesktop 2026.11"},
+             {"notes", {{{"at", now - 4 * adminDayMs}, {"by", "steward"}, {"text", "Planned with the map work."}}}}},
+            {{"id", 3}, {"kind", "bug"}, {"status", "closed_implemented"}, {"username", "warden"}, {"world", "local"},
+             {"text", "Chat history skipped a line when scrolled fast."},
+             {"created", now - 20 * adminDayMs}, {"device", "Desk (linux/amd64)"}, {"agent", "qvdesktop 2026.10"},
+             {"notes", json::array()}},
+            {{"id", 4}, {"kind", "idea"}, {"status", "roadmap"}, {"username", "demo"}, {"world", "frostmere"},
+             {"text", "Seasons on the map would be lovely."},
+             {"created", now - 30 * adminDayMs}, {"device", "Desk-PC (linux/amd64)"}, {"agent", "qvdesktop 2026.09"},
+             {"notes", json::array()}},
+        };
+        return 0;
+    });
+}
+
+}  // namespace fake
