@@ -49,8 +49,10 @@ void adminScene::openTab(int t) {
 }
 
 void adminScene::update(Game& game) {
+    // A dialog open at the start of the tick takes its Escape, even when that closes it.
+    const bool dialog = kit.modal.has_value();
     kit.update();
-    if (!kit.modal && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
+    if (!dialog && !kit.modal && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
         if (!kit.focus.empty()) {
             kit.focus.clear();
         } else {

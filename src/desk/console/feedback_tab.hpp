@@ -1,19 +1,43 @@
-// The Feedback tab: players' bug reports and feedback.
+// The Feedback tab: players' bug reports and feedback, with filters, the
+// selected report's detail, its kind, status and notes.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desk/ui/draw.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
 
 namespace desk {
 
 class adminScene;
 
+// The statuses of a report (value, text), in button order.
+extern const std::vector<opt> feedbackStatusTexts;
+
 struct feedbackTab {
-    // Opening the tab and Refresh.
+    std::vector<json> entries;  // the last good load's reports, in the server's order
+    std::string err;            // the last load's failure
+    bool loaded = false;        // a load's answer has arrived
+    std::int64_t sel = 0;       // the selected report's id
+    std::string msg;            // the last change's outcome
+    bool bad = false;
+
+    // Opening the tab, Refresh and after every change.
     void load(adminScene& s);
+    // POSTs body for report id; done is the outcome's sentence.
+    void change(adminScene& s, std::int64_t id, json body, std::string done);
+    // The report with this id, or none.
+    const json* find(std::int64_t id) const;
     // The tab's content in r, with its clicks.
     void draw(adminScene& s, Image& dst, const rect& r);
 };
+
+// "Bug" for "bug", "Feedback" for any other kind.
+std::string feedbackKindText(std::string_view kind);
+// The status's text, or the value itself when it is not a known status.
+std::string feedbackStatusText(std::string_view status);
 
 }  // namespace desk

@@ -1,0 +1,138 @@
+#include "desk/console/feedback_switch.hpp"
+#include "desk/console/feedback_tab.hpp"
+#include "console_rig.hpp"
+
+using namespace consoletest;
+
+namespace {
+
+TEST(FeedbackWordsTest, KindsAndStatusesReadAsTheirTexts) {
+    EXPECT_EQ(feedbackKindText("bug"), "Bug");
+    EXPECT_EQ(feedbackKindText("idea"), "Feedback");
+    EXPECT_EQ(feedbackKindText(""), "Feedback");
+    EXPECT_EQ(feedbackStatusText("closed_declined"), "Closed - declined");
+    EXPECT_EQ(feedbackStatusText("in_progress"), "In progress");
+    EXPECT_EQ(feedbackStatusText("parked"), "parked");
+}
+
+class FeedbackTest : public Console {
+protected:
+    const json& report(std::int64_t id) {
+        const json* e = console->feedback.find(id);
+        EXPECT_TRUE(e) << id;
+        static const json none = json::object();
+        return e ? *e : none;
+    }
+};
+
+TEST_F(FeedbackTest, WorksAReportKindStatusAndNotes) {
+    open();
+    tab(tabFeedback);
+    ASSERT_TRUE(console->feedback.loaded);
+    EXPECT_EQ(console->feedback.entries.size(), 4u);
+    console->feedback.sel = 1;
+    tick();
+    shoot("console_feedback.png");
+
+    auto& t = console->feedback;
+    t.change(*console, 1, {{"kind", "feedback"}}, "Report #1 is now feedback.");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(t.msg, "Report #1 is now feedback.");
+    EXPECT_EQ(js(report(1), "kind"), "feedback");
+    t.change(*console, 1, {{"status", "in_progress"}}, "Report #1: in progress.");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(js(report(1), "status"), "in_progress");
+
+    // A note stays in its field until the server has it.
+    kit.setValue("fb.note", "Seen on two machines.");
+    t.change(*console, 99, {{"note", kit.value("fb.note")}}, "Note added.");  // no such report
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(t.bad);
+    EXPECT_EQ(t.msg, "There is no such report.");
+    EXPECT_EQ(kit.value("fb.note"), "Seen on two machines.");
+    t.change(*console, 1, {{"note", kit.value("fb.note")}}, "Note added.");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(t.msg, "Note added.");
+    EXPECT_FALSE(t.bad);
+    EXPECT_EQ(kit.value("fb.note"), "");
+    EXPECT_EQ(js(ja(report(1), "notes")[0], "text"), "Seen on two machines.");
+}
+
+TEST_F(FeedbackTest, TheServersAnswerToANoteReachesTheList) {
+    open();
+    tab(tabFeedback);
+    auto& t = console->feedback;
+    t.change(*console, 2, {{"note", "Scheduled."}}, "Note added.");
+    ASSERT_TRUE(settled());
+    const json& notes = ja(report(2), "notes");
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(js(notes[1], "text"), "Scheduled.");
+    EXPECT_EQ(js(notes[1], "by"), fake::superUser);
+    // Filters hide rows but never the selected report's detail.
+    kit.setChoice("fb.kind", "bug");
+    kit.setChoice("fb.status", "roadmap");
+    t.sel = 2;
+    tick();
+    shoot("console_feedback_filtered.png");
+    EXPECT_TRUE(t.find(2));
+    // A load failure empties the list and shows the words.
+    login.reply("GET", "/api/admin/feedback", fake::refuse(500, "down", "Reports are resting."));
+    clickIn(console->refreshButton());
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(t.entries.empty());
+    EXPECT_EQ(t.err, "Reports are resting.");
+}
+
+TEST_F(FeedbackTest, AWorldsSwitchIsReadWithItsIdAsAQueryValueAndFlipped) {
+    open();
+    fbWorldOn.clear();
+    // An id that a path escape would leave as it is: "&", "=" and "+" must not change the query.
+    const std::string odd = "w&x=1+2";
+    local.feedback->enable(odd, true);
+    loadFeedbackSwitch(*console, odd);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(login.requests("/api/feedback/config").back().param("world"), odd);
+    EXPECT_TRUE(fbWorldOn[odd]);
+
+    // The button of the offline world: off, then on after a click.
+    std::string said;
+    bool saidBad = true;
+    auto press = [&] {
+        pane p = beginPane(screen, "fbswitch", {100, 100, 600, 200});
+        pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
+        feedbackSwitchButton(p, *console, "frostmere", true, [&](const std::string& s, bool bad) {
+            said = s;
+            saidBad = bad;
+        });
+        p.end();
+        pendingClick = {};
+    };
+    press();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(said, "Players in this world now see a Feedback button.");
+    EXPECT_FALSE(saidBad);
+    EXPECT_TRUE(fbWorldOn["frostmere"]);
+    EXPECT_TRUE(login.requests("/api/admin/worlds/frostmere/feedback").back().json()["enabled"].get<bool>());
+    press();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(said, "Players in this world no longer see a Feedback button.");
+    EXPECT_FALSE(fbWorldOn["frostmere"]);
+    // A refusal keeps the switch and gives the words.
+    fbWorldOn["nowhere"] = true;
+    std::string before = said;
+    pane p = beginPane(screen, "fbswitch", {100, 100, 600, 200});
+    pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
+    feedbackSwitchButton(p, *console, "nowhere", true, [&](const std::string& s, bool bad) {
+        said = s;
+        saidBad = bad;
+    });
+    p.end();
+    pendingClick = {};
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(saidBad);
+    EXPECT_EQ(said, "There is no such world.");
+    EXPECT_TRUE(fbWorldOn["nowhere"]);
+    fbWorldOn.clear();
+}
+
+}  // namespace

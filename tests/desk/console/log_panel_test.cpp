@@ -1,0 +1,187 @@
+#include "common/fixed_tz.hpp"
+#include "desk/console/log_panel.hpp"
+#include "console_rig.hpp"
+
+using namespace consoletest;
+
+namespace {
+
+TEST(LogDateTest, ALocalDayBecomesItsFirstOrLastMomentInUTC) {
+    qvtest::FixedTZ tz("XXX-1");  // one hour east of UTC all year
+    struct Case {
+        const char* typed;
+        bool end;
+        const char* want;
+    } cases[] = {
+        {"2026-03-05", false, "2026-03-04T23:00:00Z"},
+        {"2026-03-05", true, "2026-03-05T22:59:59.999Z"},
+        {"  2026-03-05 ", false, "2026-03-04T23:00:00Z"},
+        {"2024-02-29", false, "2024-02-28T23:00:00Z"},
+        {"2026-01-01", false, "2025-12-31T23:00:00Z"},
+        {"", false, ""},
+        {"   ", true, ""},
+        {"2026-02-29", false, ""},
+        {"2026-13-01", false, ""},
+        {"2026-3-5", false, ""},
+        {"05.03.2026", false, ""},
+        {"2026-03-05x", false, ""},
+        {"yesterday", true, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dateParam(c.typed, c.end), c.want) << '"' << c.typed << '"' << c.end;
+    qvtest::FixedTZ west("XXX+5");
+    EXPECT_EQ(dateParam("2026-03-05", false), "2026-03-05T05:00:00Z");
+    EXPECT_EQ(logTime("2026-03-05T05:00:00Z"), "2026-03-05 00:00:00");
+    EXPECT_EQ(logTime("2026-03-05T06:30:00.25+01:00"), "2026-03-05 00:30:00");
+    EXPECT_EQ(logTime("5 March"), "");
+}
+
+class LogQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { kit = kitState{}; }
+    void TearDown() override { kit = kitState{}; }
+};
+
+TEST_F(LogQueryTest, TheQueryHasSortedKeysEscapedValuesAndTheCursorOnlyAfterTheFirstPage) {
+    qvtest::FixedTZ tz("UTC0");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> fields, choices;
+        std::int64_t cursor;
+        std::string want;
+        bool filtered;
+    } cases[] = {
+        {"nothing set", {}, {}, 0, "account=7&limit=50&order=newest", false},
+        {"a typed kind beats the group", {{".kind", "chat.say"}}, {{".group", "chat.*"}}, 0,
+         "account=7&kind=chat.say&limit=50&order=newest", true},
+        {"the group", {}, {{".group", "admin.*"}, {".order", "oldest"}}, 0,
+         "account=7&kind=admin.%2A&limit=50&order=oldest", true},
+        {"a world chosen, escaped", {}, {{".where", "a&b=c+d e"}}, 120,
+         "account=7&cursor=120&limit=50&order=newest&world=a%26b%3Dc%2Bd+e", true},
+        {"Login server sends no world", {}, {{".where", ""}}, 0, "account=7&limit=50&order=newest", false},
+        {"fields and days", {{".source", " login "}, {".field", "ip:10.0.0.7"}, {".from", "2026-03-05"},
+                             {".to", "2026-03-06"}}, {}, 0,
+         "account=7&field=ip%3A10.0.0.7&from=2026-03-05T00%3A00%3A00Z&limit=50&order=newest&source=login&"
+         "to=2026-03-06T23%3A59%3A59.999Z", true},
+        {"a date that is no day is left out but counts", {{".from", "soon"}}, {}, 0,
+         "account=7&limit=50&order=newest", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit = kitState{};
+        auto p = newLogPanel("u.log", {{"account", {"7"}}}, {"local", "a&b=c+d e"});
+        for (const auto& [k, v] : c.fields) kit.setValue("u.log" + k, v);
+        for (const auto& [k, v] : c.choices) kit.setChoice("u.log" + k, v);
+        EXPECT_EQ(encodeQuery(p->query(c.cursor)), c.want);
+        EXPECT_EQ(p->filtered(), c.filtered);
+    }
+    // A world's panel has no "Log" choice: a kept choice of that id is not sent, and its own world always is.
+    kit = kitState{};
+    kit.setChoice("w.log.where", "elsewhere");
+    auto w = newLogPanel("w.log", {{"world", {"local"}}}, {});
+    EXPECT_EQ(encodeQuery(w->query(0)), "limit=50&order=newest&world=local");
+    EXPECT_FALSE(w->filtered());
+}
+
+class LogPanelTest : public Console {
+protected:
+    // Draws panel p in a pane over the content area, as an owner would.
+    void drawPanel(const std::shared_ptr<logPanel>& p) {
+        pane pn = beginPane(screen, "logtest", console->content);
+        p->draw(*console, pn);
+        pn.end();
+    }
+    std::uint64_t idOf(const std::string& user) {
+        return local.logins->with([&](fake::LoginState& st) {
+            for (auto& [id, a] : st.accounts)
+                if (a.username == user) return id;
+            return std::uint64_t(0);
+        });
+    }
+};
+
+TEST_F(LogPanelTest, PagesThroughAnAccountsLogAndWordsAnEmptyFirstPage) {
+    open();
+    const auto demo = idOf("demo");
+    local.logins->with([&](fake::LoginState& st) {
+        for (int i = 0; i < 60; ++i)
+            st.admin.logs.push_back({{"time", "2026-01-01T10:00:00Z"}, {"kind", "chat.message"}, {"source", "local"},
+                                     {"account", demo}, {"world", "local"}, {"fields", json::array()}});
+        return 0;
+    });
+    auto p = newLogPanel("u.log", {{"account", {std::to_string(demo)}}}, {"local"});
+    drawPanel(p);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(p->entries.size(), 50u);
+    EXPECT_TRUE(p->more);
+    EXPECT_EQ(login.requests("/api/admin/logs").back().param("cursor"), "");
+    p->load(*console, false);
+    ASSERT_TRUE(settled());
+    EXPECT_GT(p->entries.size(), 60u);
+    EXPECT_FALSE(p->more);
+    EXPECT_EQ(login.requests("/api/admin/logs").back().param("cursor"), "50");
+    EXPECT_EQ(p->msg, "");
+
+    // Nothing for an account without a log, then nothing for a filter.
+    auto empty = newLogPanel("u.log", {{"account", {std::to_string(idOf("ranger"))}}}, {});
+    drawPanel(empty);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(empty->msg, "Nothing logged yet.");
+    kit.setValue("u.log.kind", "mail.*");
+    empty->load(*console, true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(empty->msg, "No entries match this filter.");
+    // A later page without entries adds nothing and says nothing.
+    p->cursor = 1000;
+    p->load(*console, false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(p->msg, "");
+}
+
+TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
+    open();
+    const auto demo = idOf("demo");
+    auto p = newLogPanel("u.log", {{"account", {std::to_string(demo)}}}, {});
+    // A first page and, before it is answered, a "Load more": the first page's answer is dropped.
+    p->load(*console, true);
+    p->load(*console, false);
+    EXPECT_EQ(p->gen, 2);
+    ASSERT_TRUE(settled());
+    const std::size_t page = p->entries.size();
+    ASSERT_GT(page, 0u);
+    p->entries = json::array();
+    p->load(*console, true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(p->entries.size(), page) << "one page, not two";
+    // A failure keeps the rows and hides "Load more".
+    login.reply("GET", "/api/admin/logs", fake::refuse(503, "down", "The log is resting."));
+    p->more = true;
+    p->load(*console, false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(p->msg, "The log is resting.");
+    EXPECT_FALSE(p->more);
+    EXPECT_EQ(p->entries.size(), page);
+    // A dropped panel's answer changes nothing else.
+    std::weak_ptr<logPanel> weak = p;
+    p->load(*console, true);
+    p.reset();
+    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(settled());
+}
+
+TEST_F(LogPanelTest, EnterInADateFieldRestartsTheList) {
+    open();
+    auto p = newLogPanel("u.log", {{"account", {std::to_string(idOf("demo"))}}}, {"local"});
+    drawPanel(p);
+    ASSERT_TRUE(settled());
+    const std::size_t loads = asked("/api/admin/logs");
+    kit.setValue("u.log.to", "2030-01-01");
+    kit.enterID = "u.log.to";
+    drawPanel(p);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(asked("/api/admin/logs"), loads + 1) << "Enter in a field restarts like Filter";
+    EXPECT_NE(login.requests("/api/admin/logs").back().param("to"), "");
+    kit.enterID.clear();
+    shoot("console_log_panel.png");
+}
+
+}  // namespace
