@@ -23,7 +23,12 @@ std::vector<consoleShot> tourNewWorldShots() { return {{tourOpenTab(tabNewWorld)
 std::vector<consoleShot> tourReviewShots() { return {{tourOpenTab(tabReview), "c04_review.png"}}; }
 std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }
 std::vector<consoleShot> tourServersShots() { return {{tourOpenTab(tabServers), "c06_servers.png"}}; }
-std::vector<consoleShot> tourFeedbackShots() { return {{tourOpenTab(tabFeedback), "c07_feedback.png"}}; }
+std::vector<consoleShot> tourFeedbackShots() {
+    auto selectFirst = [](adminScene& s) {
+        if (!s.feedback.entries.empty()) s.feedback.sel = ji(s.feedback.entries.front(), "id");
+    };
+    return {{tourOpenTab(tabFeedback), "c07_feedback.png"}, {selectFirst, "c07b_feedback_report.png"}};
+}
 
 }  // namespace
 

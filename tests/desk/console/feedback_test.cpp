@@ -97,37 +97,29 @@ TEST_F(FeedbackTest, AWorldsSwitchIsReadWithItsIdAsAQueryValueAndFlipped) {
     // The button of the offline world: off, then on after a click.
     std::string said;
     bool saidBad = true;
-    auto press = [&] {
+    auto press = [&](const std::string& world) {
         pane p = beginPane(screen, "fbswitch", {100, 100, 600, 200});
         pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
-        feedbackSwitchButton(p, *console, "frostmere", true, [&](const std::string& s, bool bad) {
+        feedbackSwitchButton(p, *console, world, true, [&](const std::string& s, bool bad) {
             said = s;
             saidBad = bad;
         });
         p.end();
         pendingClick = {};
     };
-    press();
+    press("frostmere");
     ASSERT_TRUE(settled());
     EXPECT_EQ(said, "Players in this world now see a Feedback button.");
     EXPECT_FALSE(saidBad);
     EXPECT_TRUE(fbWorldOn["frostmere"]);
     EXPECT_TRUE(login.requests("/api/admin/worlds/frostmere/feedback").back().json()["enabled"].get<bool>());
-    press();
+    press("frostmere");
     ASSERT_TRUE(settled());
     EXPECT_EQ(said, "Players in this world no longer see a Feedback button.");
     EXPECT_FALSE(fbWorldOn["frostmere"]);
     // A refusal keeps the switch and gives the words.
     fbWorldOn["nowhere"] = true;
-    std::string before = said;
-    pane p = beginPane(screen, "fbswitch", {100, 100, 600, 200});
-    pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
-    feedbackSwitchButton(p, *console, "nowhere", true, [&](const std::string& s, bool bad) {
-        said = s;
-        saidBad = bad;
-    });
-    p.end();
-    pendingClick = {};
+    press("nowhere");
     ASSERT_TRUE(settled());
     EXPECT_TRUE(saidBad);
     EXPECT_EQ(said, "There is no such world.");
