@@ -7,7 +7,7 @@ pkgs=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-mplus fonts-dejavu-core
   libcurl4-openssl-dev ca-certificates libboost-dev libboost-system-dev
   nlohmann-json3-dev libssl-dev libargon2-dev argon2 libutf8proc-dev libre2-dev
-  libsecret-1-dev libgif-dev libpng-dev zlib1g-dev libfreetype-dev libpixman-1-dev
+  libsecret-1-dev libgif-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libpixman-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring libsecret-tools
   libclang-rt-14-dev

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -189,15 +190,23 @@ std::size_t Context::watchers() const {
     return s_->watchers.size();
 }
 
-void go(std::function<void()> fn) {
+const Error ErrNoThread = Error::make("no thread could be started for the task");
+
+std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> fn) {
+    return std::thread(std::move(fn));
+};
+
+Status go(std::function<void()> fn) {
     auto& t = tasks();
     std::vector<std::thread> reap;
+    Status started;
     {
         std::lock_guard l(t.mu);
         reap.swap(t.ended);
         auto id = t.next++;
         // Made under the lock, so the task cannot end before it is filed.
-        t.running.emplace(id, std::thread([id, fn = std::move(fn)]() mutable {
+        try {
+            t.running.emplace(id, startThread([id, fn = std::move(fn)]() mutable {
             {
                 auto f = std::move(fn);
                 f();
@@ -209,8 +218,12 @@ void go(std::function<void()> fn) {
             all.running.erase(it);
             all.cv.notify_all();
         }));
+        } catch (const std::system_error& e) {
+            started = fail(Error::wrap(std::string(e.what()), ErrNoThread));
+        }
     }
     for (auto& th : reap) th.join();
+    return started;
 }
 
 bool drainTasks(Duration bound) {
@@ -255,12 +268,12 @@ TaskGroup::~TaskGroup() {
 
 Context TaskGroup::context() const { return s_->ctx; }
 
-void TaskGroup::go(std::function<void()> fn) {
+Status TaskGroup::go(std::function<void()> fn) {
     {
         std::lock_guard l(s_->mu);
         ++s_->live;
     }
-    platform::go([st = s_, fn = std::move(fn)]() mutable {
+    auto started = platform::go([st = s_, fn = std::move(fn)]() mutable {
         {
             auto f = std::move(fn);
             f();
@@ -271,6 +284,14 @@ void TaskGroup::go(std::function<void()> fn) {
         }
         st->cv.notify_all();
     });
+    if (!started) {
+        {
+            std::lock_guard l(s_->mu);
+            --s_->live;
+        }
+        s_->cv.notify_all();
+    }
+    return started;
 }
 
 void TaskGroup::cancel() { s_->ctx.cancel(); }

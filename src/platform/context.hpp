@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/error.hpp"
 
@@ -52,10 +53,15 @@ private:
     std::shared_ptr<State> s_;
 };
 
+extern const Error ErrNoThread;  // "no thread could be started for the task"
+
 // Starts fn as a background task of the process. Tasks must hold what they
 // use by value or shared ownership; the process waits for them before it
-// ends (drainTasks).
-void go(std::function<void()> fn);
+// ends (drainTasks). A task whose thread cannot start (the process is at its
+// limit) fails with ErrNoThread and fn is dropped.
+Status go(std::function<void()> fn);
+// Starts a task's thread (tests refuse, as a process at its limit would).
+extern std::function<std::thread(std::function<void()>)> startThread;
 
 // Cancels every context made from background() and waits, at most bound,
 // until every task has ended and its thread is gone. False when some task
@@ -76,7 +82,8 @@ public:
 
     // Ends with cancel() and with the process's drain.
     Context context() const;
-    void go(std::function<void()> fn);
+    // As platform::go; a task that cannot start is not counted.
+    Status go(std::function<void()> fn);
     void cancel();
     // Waits until no task of the group runs.
     void wait();

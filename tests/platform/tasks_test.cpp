@@ -5,9 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/context.hpp"
+#include "platform/workers.hpp"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -103,4 +105,64 @@ TEST(Tasks, DrainCancelsBackgroundWorkAndReportsATaskThatWillNotEnd) {
     stuck->release();
     ASSERT_TRUE(drainTasks(30s));
     EXPECT_EQ(runningTasks(), 0u);
+}
+
+// A process at its thread limit: the task fails as a value, nothing throws
+// into the caller, and the group's count stays right so its wait returns.
+TEST(Tasks, ATaskThatCannotStartFailsAndLeavesTheGroupsCountRight) {
+    auto saved = startThread;
+    startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    Status plain, grouped;
+    std::size_t left = 1;
+    {
+        TaskGroup group;
+        plain = go([] {});
+        grouped = group.go([] {});
+        left = group.running();
+        startThread = saved;
+        group.wait();  // returns at once: nothing runs
+    }
+    startThread = saved;
+    ASSERT_FALSE(plain);
+    EXPECT_TRUE(plain.error().is(ErrNoThread));
+    ASSERT_FALSE(grouped);
+    EXPECT_TRUE(grouped.error().is(ErrNoThread));
+    EXPECT_EQ(left, 0u);
+    EXPECT_TRUE(go([] {}));
+    ASSERT_TRUE(drainTasks(30s));
+}
+
+// Thousands of jobs: a few workers take them in turn from a bounded line;
+// a worker that cannot start leaves the job refused, not lost in the line.
+TEST(Tasks, WorkersRunManyJobsOnAFewTasks) {
+    TaskGroup group;
+    std::atomic<int> started{0};
+    auto start = [&](std::function<void()> fn) {
+        ++started;
+        return group.go(std::move(fn));
+    };
+    Workers w(start, 3, 100);
+    auto hold = std::make_shared<gate>();
+    std::atomic<int> done{0};
+    int accepted = 0;
+    for (int i = 0; i < 5000; ++i)
+        accepted += w.add([hold, &done] {
+            hold->wait();
+            ++done;
+        });
+    EXPECT_EQ(started.load(), 3);
+    EXPECT_LE(accepted, 103);
+    EXPECT_GE(accepted, 100);
+    hold->release();
+    group.wait();
+    EXPECT_EQ(done.load(), accepted);
+    EXPECT_EQ(w.running(), 0u);
+    EXPECT_EQ(w.waiting(), 0u);
+
+    Workers refused([](std::function<void()>) -> Status { return std::unexpected(ErrNoThread); }, 2, 10);
+    EXPECT_FALSE(refused.add([] {}));
+    EXPECT_EQ(refused.waiting(), 0u);
+    EXPECT_EQ(refused.running(), 0u);
 }
