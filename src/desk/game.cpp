@@ -3,15 +3,30 @@
 
 #include "platform/gfx/image.hpp"
 #include "core/auth/secrets.hpp"
+#include "platform/log.hpp"
 
 namespace desk {
 
 const platform::Error errQuit = platform::Error::make("quit");
 
-void eventQueue::post(std::function<void()> fn) {
-    std::lock_guard l(mu_);
-    if (q_.size() < capacity && overflow_.empty()) q_.push_back(std::move(fn));
-    else overflow_.push_back(std::move(fn));
+bool eventQueue::post(std::function<void()> fn) {
+    std::unique_lock l(mu_);
+    if (q_.size() < capacity && overflow_.empty()) {
+        q_.push_back(std::move(fn));
+    } else if (overflow_.size() < maxWaiting) {
+        overflow_.push_back(std::move(fn));
+    } else {
+        // A stalled loop must not grow without end; what it held is freed outside the lock.
+        const bool first = !dropping_;
+        dropping_ = true;
+        l.unlock();
+        if (first)
+            platform::logLine("event queue: " + std::to_string(capacity + maxWaiting) +
+                              " callbacks wait; later ones are dropped until the frame loop catches up");
+        return false;
+    }
+    if (overflow_.size() < maxWaiting / 2) dropping_ = false;
+    return true;
 }
 
 std::optional<std::function<void()>> eventQueue::take() {

@@ -62,11 +62,13 @@ using sceneMaker = std::function<scenePtr()>;
 
 // The event queue: 64 places; posts beyond that wait in an overflow line that
 // moves up as the frame loop makes room, so a sender never blocks and no
-// thread is started per callback.
+// thread is started per callback. The line is bounded: past maxWaiting a post
+// is dropped (false), with a log line when dropping starts.
 class eventQueue {
 public:
     static constexpr std::size_t capacity = 64;
-    void post(std::function<void()> fn);
+    static constexpr std::size_t maxWaiting = 4096;
+    bool post(std::function<void()> fn);
     // Takes the next callback without waiting.
     std::optional<std::function<void()>> take();
     std::size_t queued();
@@ -75,6 +77,7 @@ private:
     std::mutex mu_;
     std::deque<std::function<void()>> q_;
     std::deque<std::function<void()>> overflow_;
+    bool dropping_ = false;
 };
 
 // One step of the scripted tour, run every tick in tour mode.

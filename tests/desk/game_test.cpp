@@ -8,6 +8,7 @@
 #include "desk/game.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/log.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;
@@ -57,6 +58,24 @@ TEST_F(GameTest, SixtyFivePostsFromOneThreadAllRunTheLastOneLast) {
     ASSERT_EQ(order.size(), 65u);
     EXPECT_EQ(order.back(), 65);
     for (int i = 0; i < 65; ++i) EXPECT_EQ(order[i], i + 1);
+}
+
+// A stalled loop and a sender that does not stop: the queue stops growing at
+// its bound, says so once in the log, and takes posts again once drained.
+TEST_F(GameTest, TheQueueIsBoundedAndSaysSoOnce) {
+    std::vector<std::string> logged;
+    auto savedLog = platform::logLine;
+    platform::logLine = [&](std::string_view l) { logged.emplace_back(l); };
+    const std::size_t bound = eventQueue::capacity + eventQueue::maxWaiting;
+    int ran = 0, refused = 0;
+    for (std::size_t i = 0; i < bound + 500; ++i) refused += !g->events->post([&ran] { ++ran; });
+    platform::logLine = savedLog;
+    EXPECT_EQ(g->events->queued(), bound);
+    EXPECT_EQ(refused, 500);
+    EXPECT_EQ(logged.size(), 1u);
+    ASSERT_TRUE(g->Update());
+    EXPECT_EQ(ran, int(bound));
+    EXPECT_TRUE(g->events->post([&ran] { ++ran; }));
 }
 
 TEST_F(GameTest, ACallbackPostingAnotherRunsBothInTheSameTick) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/fake_clock.hpp"
+#include "common/hostile.hpp"
 #include "core/game/model.hpp"
 
 using namespace game;
@@ -413,4 +414,27 @@ TEST(MapVision, ReadersDoNotWaitWhileAHugeFrameIsBuilt) {
     EXPECT_TRUE(readersRan);
     EXPECT_TRUE(m.Visible(500, 500));
     EXPECT_TRUE(m.Visible(999, 999));
+}
+
+// Rectangles with no rows across the whole x range (as a hostile world sent
+// them) cost nothing: before, each walked four billion empty columns.
+TEST(MapVision, EmptyRectanglesAcrossTheWorldCostNothing) {
+    for (const char* name : {"vision-empty-rows-1rect.json", "vision-empty-rows-10rects.json"}) {
+        SCOPED_TRACE(name);
+        Map m;
+        auto raw = qvtest::hostile(name);
+        ASSERT_FALSE(raw.empty());
+        auto r = m.Apply("vision", raw);
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_TRUE(m.Fog());
+        EXPECT_FALSE(m.Visible(0, 5));
+    }
+    // Thousands of them: each would cost seconds on its own.
+    json many = json::array();
+    for (int i = 0; i < 2000; ++i) many.push_back({INT_MIN, 5, INT_MAX, 4});
+    many.push_back({3, 3, 4, 4});
+    Map m;
+    apply(m, "vision", {{"rect", {INT_MIN, 0, INT_MAX, 10}}, {"visible", many}});
+    EXPECT_TRUE(m.Visible(4, 4));
+    EXPECT_FALSE(m.Visible(5, 5));
 }

@@ -190,8 +190,9 @@ platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
 
 // The work is bounded by the cells stored, never by a rectangle's area: the
 // clearing walks whichever is smaller, the rectangle or the set, and the
-// adding stops after MaxVisionWork cells. The new set is built aside and
-// swapped in, so readers wait for the swap only, never for the frame's size.
+// adding stops after MaxVisionWork cells (and as many rectangles and
+// columns). The new set is built aside and swapped in, so readers wait for
+// the swap only, never for the frame's size.
 void Map::applyVision(const Rect& r, const std::vector<std::vector<std::int64_t>>& visible) {
     std::lock_guard one(visionMu);
     // Only vision frames write vis and fog, and they hold visionMu: reading
@@ -209,15 +210,20 @@ void Map::applyVision(const Rect& r, const std::vector<std::vector<std::int64_t>
                 return r.has(x, y);
             });
         }
-        std::size_t budget = MaxVisionWork;
+        // Cells count against one budget, rectangles and columns against
+        // another: a rectangle with no rows must not walk all of its columns
+        // for nothing.
+        std::size_t budget = MaxVisionWork, steps = MaxVisionWork;
         for (const auto& v : visible) {
-            if (budget == 0) break;
+            if (budget == 0 || steps == 0) break;
+            --steps;
             Rect c = rectOf(v);
             c.x0 = std::max(c.x0, r.x0);
             c.y0 = std::max(c.y0, r.y0);
             c.x1 = std::min(c.x1, r.x1);
             c.y1 = std::min(c.y1, r.y1);
-            for (std::int64_t x = c.x0; x <= c.x1 && budget > 0; ++x)
+            if (c.empty()) continue;
+            for (std::int64_t x = c.x0; x <= c.x1 && budget > 0 && steps > 0; ++x, --steps)
                 for (std::int64_t y = c.y0; y <= c.y1 && budget > 0; ++y, --budget) next.insert(cellKey(x, y));
         }
     }

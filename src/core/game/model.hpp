@@ -26,8 +26,9 @@ extern std::function<void()> visionBuilding;
 
 // A vision frame that finds more cells than this in the seen set starts it afresh.
 inline constexpr std::size_t MaxSeenCells = 500000;
-// The most cells one vision frame visits while clearing or while adding; the
-// cells of a rectangle past this are left unseen.
+// The most cells one vision frame visits while clearing, and the most steps
+// (rectangles, columns and cells) it takes while adding; the cells past this
+// are left unseen.
 inline constexpr std::size_t MaxVisionWork = 2 * MaxSeenCells;
 
 class Map {

@@ -136,6 +136,14 @@ void playScene::dispatch(const game::Frame& f) {
         return;
     }
     if (f.type == "result") {
+        // Only a result someone waits for is queued: a world sending results
+        // nobody asked for (megabytes each) must not fill the frame loop's queue.
+        auto r = game::ParseResult(f.raw);
+        if (!r) return;
+        {
+            std::lock_guard l(mu);
+            if (!awaited.contains(r->ID)) return;
+        }
         post([self = shared_from_this(), raw = f.raw] { self->onResult(raw); });
         return;
     }
@@ -172,6 +180,10 @@ linkState playScene::linkIsDown() const {
 void playScene::failPending() {
     auto taken = std::move(pending);
     pending.reset();
+    {
+        std::lock_guard l(mu);
+        awaited.clear();
+    }
     if (!taken) return;
     for (auto& [id, fn] : *taken) {
         game::Result r;

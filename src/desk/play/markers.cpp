@@ -13,6 +13,7 @@
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 #include "platform/jsonrec.hpp"
+#include "platform/sat.hpp"
 
 QV_JSON_FIELDS(desk::markerInfo::who, field("handle", &desk::markerInfo::who::Handle))
 QV_JSON_FIELDS(desk::markerInfo::empire, field("tag", &desk::markerInfo::empire::Tag),
@@ -44,7 +45,7 @@ bool near(int x, int y, int cx, int cy, int r) {
 
 // Seconds until a server time, never below 0.
 std::int64_t secondsLeft(std::int64_t atMs, std::int64_t nowMs) {
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(atMs - nowMs) / 1000.0)));
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(platform::satSub(atMs, nowMs)) / 1000.0)));
 }
 
 }  // namespace
@@ -87,6 +88,16 @@ double threatBadgeSize(double ry) { return std::min(30.0, std::max(16.0, 1.5 * r
 int threatBadgeAlpha() { return static_cast<int>(150 + 105 * pulse(1.1)); }
 
 markerState& playScene::markerFor(std::int64_t id, platform::Duration maxAge) {
+    if (markers.size() >= markersSweepAt) {
+        // Swept only when the cache has doubled since the last sweep, so a
+        // busy view pays for it once in a while, not per marker.
+        const auto now = platform::steadyNow();
+        std::erase_if(markers, [&](const auto& kv) {
+            const markerState& m = kv.second;
+            return kv.first != id && !m.busy && (!m.at || now - *m.at > markerForget);
+        });
+        markersSweepAt = std::max(markersKept, 2 * markers.size());
+    }
     markerState& st = markers[id];
     if (st.busy || markersBusy >= markersInFlight) return st;
     const auto now = platform::steadyNow();

@@ -1,6 +1,7 @@
 // Troop markers: what the world tells about a troop on its way (cached per
 // marker), the spinning rings on the map, the threat badge and its pulse.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -57,6 +58,10 @@ struct markerState {
 
 // Marker requests in flight at once, all markers together.
 inline constexpr int markersInFlight = 4;
+// Past this many cached markers, those not asked about nor answered for
+// markerForget are dropped (markers of troops long gone).
+inline constexpr std::size_t markersKept = 1024;
+inline constexpr std::chrono::seconds markerForget{120};
 
 // A wave of the wall clock between 0 and 1 with the given period in seconds.
 double pulse(double period);

@@ -12,6 +12,9 @@ using namespace std::chrono_literals;
 void playScene::notifyPlayer(std::string text) {
     if (notifyOff) return;
     say(std::move(text));
+    // One chime and one flash for a chat batch, however many of its lines name the player.
+    if (batchChimes > 0) return;
+    if (batchChimes == 0) batchChimes = 1;
     // Each on a task of its own: the first chime opens the sound output, which may be slow.
     platform::go([fn = notifySound] {
         if (fn) fn();

@@ -39,7 +39,11 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
     }
     if (!pending) pending.emplace();
     std::int64_t id = ++cmdSeq;
-    if (done) (*pending)[id] = std::move(done);
+    if (done) {
+        (*pending)[id] = std::move(done);
+        std::lock_guard l(mu);
+        awaited.insert(id);
+    }
     spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
         auto sent = c.Command(self->visit.withTimeout(10s), id, op, fields);
         if (sent) return;
@@ -53,6 +57,8 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
                 if (it != self->pending->end()) {
                     fn = std::move(it->second);
                     self->pending->erase(it);
+                    std::lock_guard l(self->mu);
+                    self->awaited.erase(id);
                 }
             }
             self->sayBad("The order could not be sent: " + why);
@@ -70,6 +76,10 @@ void playScene::onResult(std::string_view raw) {
     if (it == pending->end()) return;
     auto fn = std::move(it->second);
     pending->erase(it);
+    {
+        std::lock_guard l(mu);
+        awaited.erase(r->ID);
+    }
     if (fn) fn(*r);
 }
 

@@ -6,6 +6,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -214,7 +215,7 @@ std::string need(const game::Player* me, const game::Resources& cost) {
     for (const auto& part : costParts) {
         const std::int64_t want = cost.*part.amount;
         const std::int64_t have = me ? me->*part.held : 0;
-        if (want > have) parts.push_back(game::Num(want - have) + " " + part.word);
+        if (want > have) parts.push_back(game::Num(platform::satSub(want, have)) + " " + part.word);
     }
     if (parts.empty()) return "";
     std::string out = "Needs ";

@@ -11,6 +11,12 @@ using namespace std::chrono_literals;
 
 platform::Duration catalogRetryWait = 5s;
 
+namespace {
+// Owner names asked at once, and waiting to be asked.
+constexpr std::size_t ownerNameWorkers = 4;
+constexpr std::size_t ownerNameLine = 4096;
+}  // namespace
+
 playScene::playScene(Game& game, game::World world)
     : g(game), post(game.poster()), w(std::move(world)), m(game::NewMap()), visit(game.tasks.context().withCancel()) {
     cancel = [ctx = visit] { ctx.cancel(); };
@@ -76,13 +82,23 @@ void playScene::loadCatalog(platform::Context ctx) {
 }
 
 void playScene::learnOwner(std::int64_t id) {
-    if (owners.contains(id) || asked[id]) return;
-    asked[id] = true;
-    spawn([self = shared_from_this(), id] {
-        auto name = game::PlayerHandle(self->visit.withTimeout(15s), self->w, self->token, id);
+    if (owners.contains(id) || asked.contains(id)) return;
+    // A page can name thousands of unknown players at once: a few workers ask
+    // in turn; a name that finds the line full is asked when next shown.
+    if (!nameAsks)
+        nameAsks = std::make_shared<platform::Workers>(
+            [&tasks = g.tasks](std::function<void()> fn) { return tasks.go(std::move(fn)); }, ownerNameWorkers,
+            ownerNameLine);
+    std::weak_ptr<playScene> weak = weak_from_this();
+    bool queued = nameAsks->add([weak, post = post, ctx = visit, w = w, token = token, id] {
+        if (ctx.done() || weak.expired()) return;
+        auto name = game::PlayerHandle(ctx.withTimeout(15s), w, token, id);
         std::string n = name ? *name : "player " + std::to_string(id);
-        self->post([self, id, n] { self->owners[id] = n; });
+        if (post) post([weak, id, n] {
+            if (auto self = weak.lock()) self->owners[id] = n;
+        });
     });
+    if (queued) asked[id] = true;
 }
 
 }  // namespace desk

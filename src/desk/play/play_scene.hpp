@@ -42,6 +42,7 @@
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
+#include "platform/workers.hpp"
 
 namespace terrain {
 struct tileSets;
@@ -75,6 +76,8 @@ public:
     std::function<void()> cancel;
     std::map<std::int64_t, std::string> owners{{0, "Nature"}};
     std::map<std::int64_t, bool> asked;
+    // The owners' names are asked by a few workers, never a task per name.
+    std::shared_ptr<platform::Workers> nameAsks;
     game::CatalogPtr cat;
 
     // The link's shared state: mu guards conn, me, status, statusBad and linkSince.
@@ -97,6 +100,8 @@ public:
     bool unreadSeen = false;
     int lastUnread = 0;
     platform::Clock::time_point lastNotify{};
+    // While a chat batch is filed, the chimes it made (one at most); -1 between batches.
+    int batchChimes = -1;
 
     // Camera, selection and view requests.
     double cx = 0, cy = 0, cell = 48;
@@ -125,6 +130,9 @@ public:
 
     // Orders and toasts.
     std::optional<std::map<std::int64_t, resultFn>> pending;
+    // The ids of pending, for the link's task (under mu): a result nobody
+    // waits for is dropped before it reaches the frame loop's queue.
+    std::set<std::int64_t> awaited;
     std::int64_t cmdSeq = 0;
     toastMsg toast;
 
@@ -162,6 +170,8 @@ public:
     // and the threats of the last scan.
     std::map<std::int64_t, markerState> markers;
     int markersBusy = 0;
+    // The cache's size that starts the next sweep of entries not used for markerForget.
+    std::size_t markersSweepAt = markersKept;
     std::optional<platform::Clock::time_point> threatAt;
     std::set<std::int64_t> threatMarkers;
     std::set<int> threatCastles;

@@ -8,6 +8,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
 #include "platform/clock.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -37,7 +38,7 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
             st.q = std::move(*q);
             st.answered = true;
             st.at = platform::steadyNow();
-            st.skew = st.q.Now - platform::unixMillis();
+            st.skew = platform::satSub(st.q.Now, platform::unixMillis());
             s->m->SetSkew(st.skew);
         });
     }

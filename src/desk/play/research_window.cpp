@@ -12,6 +12,7 @@
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -62,7 +63,7 @@ int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int 
     for (const auto& e : found) {
         auto c = castleFor(&me, e.X, e.Y);
         if (!c || c->X != castle.X || c->Y != castle.Y) continue;
-        const double left = std::ceil(double(e.ResearchAt - now) / 1000.0);
+        const double left = std::ceil(double(platform::satSub(e.ResearchAt, now)) / 1000.0);
         return int(std::clamp(left, -1e9, 1e9));
     }
     return 0;

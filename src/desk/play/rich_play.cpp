@@ -40,7 +40,7 @@ const picState& playScene::pic(const std::string& id) {
     spawn([weak, post = post, ctx = visit, base = w.URL, token = token, id] {
         auto bytes = picFetch(ctx, base, token, id);
         platform::Expect<Image> img = bytes ? loadPicture(std::span(
-                                                  reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
+                                                  reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), ctx)
                                             : platform::Expect<Image>(platform::fail(bytes.error()));
         if (!post) return;
         post([weak, id, img = std::make_shared<platform::Expect<Image>>(std::move(img))]() mutable {

@@ -8,6 +8,7 @@
 #include "desk/play/settlers.hpp"
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -58,8 +59,8 @@ void playScene::drawSettlerMap(Game& gm, Image& dst) {
     const auto& zones = sm.list.Zones;
     int cols = 1, rows = 1;
     for (const auto& z : zones) {
-        cols = std::max(cols, z.GX + 1);
-        rows = std::max(rows, z.GY + 1);
+        cols = std::max(cols, platform::satAdd(z.GX, 1));
+        rows = std::max(rows, platform::satAdd(z.GY, 1));
     }
     const rect area = settlerMapArea(r);
     auto [mx, my] = cursorPos();

@@ -8,15 +8,16 @@
 namespace desk {
 
 const game::SettlerZone* settlerMap::zoneAt(int number) const {
-    for (const auto& z : list.Zones)
-        if (z.Number == number) return &z;
-    return nullptr;
+    auto it = byNumber.find(number);
+    return it == byNumber.end() || it->second >= list.Zones.size() ? nullptr : &list.Zones[it->second];
 }
 
 settlerMap makeSettlerMap(const game::Entity& castle, game::SettlerZones list) {
-    settlerMap m{castle, std::move(list), -1};
+    settlerMap m{castle, std::move(list), -1, {}};
+    m.byNumber.reserve(m.list.Zones.size());
     for (std::size_t i = 0; i < m.list.Zones.size(); ++i) {
         const auto& z = m.list.Zones[i];
+        m.byNumber.emplace(z.Number, i);
         if (!z.Eligible) continue;
         if (z.Recommended) m.sel = int(i);
         else if (z.Default && m.sel == -1) m.sel = int(i);
@@ -58,7 +59,7 @@ rect settlerMapArea(const rect& r) { return {r.x + 20, r.y + 76, r.w - 40, r.h -
 
 rect zoneTileRect(const rect& area, int cols, int rows, int gx, int gy) {
     const double s = std::min({area.w / cols, area.h / rows, 150.0});
-    return {area.x + (area.w - cols * s) / 2 + gx * s, area.y + (area.h - rows * s) / 2 + (rows - 1 - gy) * s, s, s};
+    return {area.x + (area.w - cols * s) / 2 + gx * s, area.y + (area.h - rows * s) / 2 + (double(rows) - 1 - gy) * s, s, s};
 }
 
 std::pair<double, double> zoneMarkAt(double x, double y, double s, int size, int col, int row) {

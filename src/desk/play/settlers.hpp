@@ -1,6 +1,7 @@
 // Sending a waiting settler out: the server's zone list checked before the
 // zone map opens, the map's choice and layout, and the notes of a zone.
 #pragma once
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct settlerMap {
     game::Entity castle;
     game::SettlerZones list;
     int sel = -1;  // index into list.Zones, -1 for none
+    // Index into list.Zones by zone number (the first of a number), made once
+    // per answer: the marks look their zones up every frame.
+    std::unordered_map<int, std::size_t> byNumber;
     // The zone with that number, or null.
     const game::SettlerZone* zoneAt(int number) const;
 };

@@ -7,6 +7,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -40,7 +41,7 @@ rect playScene::panelSwapRect(const Game& game) const { return {panelX(game) + 1
 
 int playScene::energyNow(const game::Entity& e, std::int64_t serverNow) {
     double v = e.Energy;
-    if (e.EnergyAt > 0) v += static_cast<double>(serverNow - e.EnergyAt) * e.EnergyRate / 1000.0;
+    if (e.EnergyAt > 0) v += static_cast<double>(platform::satSub(serverNow, e.EnergyAt)) * e.EnergyRate / 1000.0;
     v = std::clamp(v, 0.0, static_cast<double>(std::max(e.MaxEnergy, 0)));
     return static_cast<int>(v);
 }
@@ -111,7 +112,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         if (hasHP(e)) row("Hit points", fmtNum(e.HP) + " / " + fmtNum(e.MaxHP));
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
         if (e.ReadyAt > 0) {
-            const double left = std::ceil(static_cast<double>(e.ReadyAt - now) / 1000.0);
+            const double left = std::ceil(static_cast<double>(platform::satSub(e.ReadyAt, now)) / 1000.0);
             if (left > 0) row("Ready in", fmtDur(static_cast<std::int64_t>(left)));
         }
         if (e.MaxEnergy > 0) row("Energy", std::to_string(energyNow(e, now)) + " / " + std::to_string(e.MaxEnergy));

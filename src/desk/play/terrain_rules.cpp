@@ -8,6 +8,7 @@
 #include "core/game/catalog.hpp"
 #include "core/game/model.hpp"
 #include "desk/play/terrain_orders.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -37,7 +38,7 @@ std::pair<waterKind, int> waterKindOf(const game::Map& m, int x, int y, const st
         todo.pop_front();
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
-                std::pair<int, int> n{cx + dx, cy + dy};
+                std::pair<int, int> n{platform::satAdd(cx, dx), platform::satAdd(cy, dy)};
                 if (!water.contains(n) || seen.contains(n)) continue;
                 seen.insert(n);
                 todo.push_back(n);

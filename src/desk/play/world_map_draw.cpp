@@ -90,7 +90,7 @@ std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const
     for (const auto& z : m.Zones) {
         rect zr = zoneRect(z);
         if (outside(v.sq, zr.x, zr.y, zr.w, zr.h)) continue;
-        const int odd = ((z.GX + z.GY) % 2 + 2) % 2;
+        const int odd = int(((std::int64_t(z.GX) + z.GY) % 2 + 2) % 2);
         cv.fill(zr.x, zr.y, zr.w, zr.h, v.foggy ? colZoneFog[odd] : colZone[odd]);
     }
     if (tiles) drawTilePicture(cv, v.cache->ground(), *v.tiles->Tiles, v, 0.6f);

@@ -37,6 +37,23 @@ bool chatTab::put(const std::string& k, chatMsg m) {
     list.push_back(std::move(m));
     std::stable_sort(list.begin(), list.end(), [](const chatMsg& a, const chatMsg& b) { return a.ID < b.ID; });
     if (list.size() > chatKeep) list.erase(list.begin(), list.end() - std::ptrdiff_t(chatKeep));
+    filedAt[k] = ++filings;
+    while (msgs.size() > chatChannelsKept) {
+        std::string oldest;
+        std::uint64_t at = UINT64_MAX;
+        for (const auto& [ch, when] : filedAt)
+            if (ch != key && ch != k && ch != "global" && ch != "help" && ch != "empire" && when < at) {
+                oldest = ch;
+                at = when;
+            }
+        if (oldest.empty()) break;
+        more.erase(oldest);
+        loaded.erase(oldest);
+        msgs.erase(oldest);
+        next.erase(oldest);
+        dmIDs.erase(oldest);
+        filedAt.erase(oldest);
+    }
     return true;
 }
 
@@ -163,7 +180,9 @@ void playScene::onChat(std::string_view kind, std::string_view raw) {
     auto lines = chatFrameLines(kind, raw);
     if (!lines) return;
     soc.chat.init();
+    batchChimes = 0;
     for (const auto& l : *lines) fileChat(l, true);
+    batchChimes = -1;
 }
 
 void playScene::chatOpened() {

@@ -7,6 +7,7 @@
 
 #include "desk/social/empire.hpp"
 #include "desk/social/social_state.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/utf8.hpp"
 
 namespace desk {
@@ -136,7 +137,7 @@ bool playerMark(const json& mark) { return mark.is_object() && !jtext(mark, "han
 }  // namespace
 
 empReq empUnmark(const json& mark) {
-    if (playerMark(mark)) return {"mark", {{"player_id", idOf(mark["player"])}, {"mark", "none"}}, "Mark removed."};
+    if (playerMark(mark)) return {"mark", {{"player_id", idOf(jat(mark, "player"))}, {"mark", "none"}}, "Mark removed."};
     return {"mark", {{"tag", mark.is_object() ? jtext(mark, "tag") : ""}, {"mark", "none"}}, "Mark removed."};
 }
 empReq empMarkEmpire(std::string_view tag, std::string_view kind) {
@@ -162,11 +163,11 @@ std::vector<std::string> empLogLines(const json& log) {
     std::vector<std::string> out;
     if (!log.is_array()) return out;
     for (std::size_t i = log.size(); i > 0 && out.size() < 30; --i) {
-        const json& e = log[i - 1];
+        const json& e = log.at(i - 1);
         std::int64_t at = 0;
         std::string text;
         if (e.is_object()) {
-            if (auto it = e.find("at"); it != e.end() && it->is_number()) at = it->get<std::int64_t>();
+            if (auto it = e.find("at"); it != e.end() && it->is_number()) at = ji(*it);
             text = jtext(e, "text");
         }
         out.push_back(socTime(at) + "  " + text);
@@ -184,8 +185,8 @@ std::string forumTopicPath(std::uint64_t topic, int page) {
 }
 std::uint64_t forumParent(const json& path) {
     if (!path.is_array() || path.size() < 2) return 0;
-    const json& e = path[path.size() - 2];
-    return e.is_object() && e.contains("id") ? idOf(e["id"]) : 0;
+    const json& e = path.at(path.size() - 2);
+    return idOf(jat(e, "id"));
 }
 
 postMarks forumPostMarks(std::int64_t author, std::optional<std::int64_t> me) {

@@ -8,6 +8,7 @@
 #include "desk/social/social_state.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "platform/utf8.hpp"
+#include "platform/sat.hpp"
 
 namespace desk {
 
@@ -74,7 +75,7 @@ std::string sanctionLength(int m) {
 
 std::string sanctionUntil(std::int64_t untilMs, std::int64_t nowMs) {
     if (untilMs == 0) return "until lifted";
-    const std::int64_t left = untilMs - nowMs;
+    const std::int64_t left = platform::satSub(untilMs, nowMs);
     char buf[48];
     if (left < 60000) return "under a minute left";
     if (left < 3600000) std::snprintf(buf, sizeof buf, "%lld min left", static_cast<long long>(left / 60000));

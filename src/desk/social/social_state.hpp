@@ -41,6 +41,9 @@ struct chatMsg {
 
 // At most this many lines stay under one channel key; a history page is 60 lines.
 inline constexpr std::size_t chatKeep = 400;
+// At most this many channels keep lines (zones and direct conversations come
+// and go over a long visit); the one filed into longest ago goes first.
+inline constexpr std::size_t chatChannelsKept = 64;
 inline constexpr int chatPage = 60;
 // The chat input's limit in runes.
 inline constexpr int chatMax = 400;
@@ -60,6 +63,9 @@ struct chatTab {
     // The other player's id in a direct conversation, by key: the order names
     // the recipient by id, while the key holds the name.
     std::map<std::string, std::int64_t> dmIDs;
+    // When each channel was last filed into (a count of filings).
+    std::map<std::string, std::uint64_t> filedAt;
+    std::uint64_t filings = 0;
 
     // The emoji pane.
     bool emojiOpen = false, emojiBusy = false;
@@ -68,7 +74,9 @@ struct chatTab {
     bool emojiAsked = false;  // a load has answered (with or without codes)
 
     void init();
-    // Files a line under key; false when a line with its nonzero ID is there already.
+    // Files a line under key; false when a line with its nonzero ID is there
+    // already. Past chatChannelsKept channels, the one filed into longest ago
+    // (never the shown one nor global, help or empire) is forgotten.
     bool put(const std::string& key, chatMsg m);
     bool hasZone(int z) const;
 };

@@ -37,7 +37,11 @@ void drawText(Image& dst, std::string_view s, double x, double y, double size, C
     gfx::renderText(dst, s, x, y, size, c);
 }
 
-double textWidth(std::string_view s, double size) { return gfx::textAdvance(s, size); }
+std::function<double(std::string_view, double)> textMeasure = [](std::string_view s, double size) {
+    return gfx::textAdvance(s, size);
+};
+
+double textWidth(std::string_view s, double size) { return textMeasure(s, size); }
 
 void drawWrapped(Image& dst, std::string_view s, double x, double y, double maxW, double size, double pitch, Color c,
                  std::size_t most) {
@@ -65,6 +69,9 @@ std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
         std::size_t nl = s.find('\n', start);
         std::string_view para = s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         std::string line;
+        // Each word is measured once and the line's width kept as a sum (glyph
+        // advances add up), so a long line costs no more than its words.
+        double lineW = 0;
         std::size_t i = 0, after = 0;
         while (i < para.size()) {
             while (i < para.size() && spaceAt(para, i, after)) i = after;
@@ -72,12 +79,20 @@ std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
             while (j < para.size() && !spaceAt(para, j, after)) j = after;
             if (j > i) {
                 std::string_view word = para.substr(i, j - i);
-                std::string cand = line.empty() ? std::string(word) : line + " " + std::string(word);
-                if (!line.empty() && textWidth(cand, size) > maxW) {
-                    out.push_back(std::move(line));
+                if (line.empty()) {
                     line = std::string(word);
+                    lineW = textWidth(word, size);
                 } else {
-                    line = std::move(cand);
+                    std::string joined = " " + std::string(word);
+                    double more = textWidth(joined, size);
+                    if (lineW + more > maxW) {
+                        out.push_back(std::move(line));
+                        line = std::string(word);
+                        lineW = textWidth(word, size);
+                    } else {
+                        line += joined;
+                        lineW += more;
+                    }
                 }
             }
             i = j;
@@ -90,12 +105,21 @@ std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
 }
 
 std::string fit(std::string_view s, double size, double w) {
-    if (textWidth(s, size) <= w) return std::string(s);
-    auto runes = platform::utf8::decode(s);
-    std::size_t n = runes.size();
+    // No label shows more than this many runes, so no more of a long text
+    // (a server's message) is ever measured.
+    std::string_view head = s.substr(0, platform::utf8::offset(s, maxLabelRunes));
+    if (head.size() == s.size() && textWidth(s, size) <= w) return std::string(s);
+    auto runes = platform::utf8::decode(head);
     auto cut = [&](std::size_t k) { return platform::utf8::encode(std::u32string_view(runes).substr(0, k)) + "..."; };
-    while (n > 1 && textWidth(cut(n), size) > w) --n;
-    return cut(n);
+    // The longest cut that fits (at least one rune), found by halving: a
+    // longer cut is never narrower.
+    std::size_t lo = 1, hi = std::max<std::size_t>(runes.size(), 1);
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (textWidth(cut(mid), size) <= w) lo = mid;
+        else hi = mid - 1;
+    }
+    return cut(lo);
 }
 
 void fillRect(Image& dst, double x, double y, double w, double h, Color c) { dst.fillRect(x, y, w, h, c); }

@@ -47,6 +47,8 @@ bool clicked(const rect& r);
 
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c);
 double textWidth(std::string_view s, double size);
+// What textWidth measures with (replaceable: tests count the text measured).
+extern std::function<double(std::string_view, double)> textMeasure;
 std::vector<std::string> wrap(std::string_view s, double size, double maxW);
 // s wrapped at maxW and drawn line under line, pitch apart, at most `most`
 // lines; the lines already wrapped, drawn the same way.
@@ -54,6 +56,8 @@ void drawWrapped(Image& dst, std::string_view s, double x, double y, double maxW
                  std::size_t most = SIZE_MAX);
 void drawWrapped(Image& dst, std::span<const std::string> lines, double x, double y, double size, double pitch,
                  Color c);
+// s cut to width w with "..." after it; at most maxLabelRunes of s count.
+inline constexpr std::size_t maxLabelRunes = 2048;
 std::string fit(std::string_view s, double size, double w);
 // s itself when it has at most n runes, else its first n - 1 followed by "...".
 std::string truncate(std::string_view s, std::size_t n);

@@ -8,6 +8,7 @@
 
 #include "desk/ui/editor.hpp"
 #include "platform/gfx/image.hpp"
+#include "platform/gfx/picture.hpp"
 #include "platform/utf8.hpp"
 
 namespace desk {
@@ -355,11 +356,12 @@ platform::Expect<std::pair<int, int>> pictureSize(std::span<const std::uint8_t> 
     return bad();
 }
 
-platform::Expect<Image> loadPicture(std::span<const std::uint8_t> bytes) {
+platform::Expect<Image> loadPicture(std::span<const std::uint8_t> bytes, const platform::Context& ctx) {
     auto size = pictureSize(bytes);
     if (!size || size->first <= 0 || size->second <= 0 || size->first > maxPicSide || size->second > maxPicSide)
         return platform::fail("the picture cannot be shown");
-    auto img = platform::gfx::decodeImage(bytes);
+    // Only decoders that bound their work see a world's bytes: PNG and JPEG.
+    auto img = platform::gfx::decodePicture(bytes, maxPicSide, ctx.withTimeout(picDecodeLimit));
     if (!img || img->width() <= 0 || img->height() <= 0 || img->width() > maxPicSide || img->height() > maxPicSide)
         return platform::fail("the picture cannot be shown");
     return std::move(*img);

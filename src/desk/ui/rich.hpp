@@ -2,6 +2,7 @@
 // picture lines, parsed from a small mark-up, laid out, drawn and clicked;
 // and the coordinate links of ordinary kit text.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/textarea.hpp"
+#include "platform/context.hpp"
 #include "platform/error.hpp"
 
 namespace desk {
@@ -94,7 +96,10 @@ inline constexpr int maxPicSide = 2048;
 inline constexpr std::int64_t maxPicBytes = 600 * 1024;
 // Width and height from a PNG, GIF, JPEG or TIFF header.
 platform::Expect<std::pair<int, int>> pictureSize(std::span<const std::uint8_t> bytes);
-// The picture, or "the picture cannot be shown".
-platform::Expect<Image> loadPicture(std::span<const std::uint8_t> bytes);
+// The time one picture may take to decode.
+inline constexpr std::chrono::seconds picDecodeLimit{5};
+// The picture (PNG or JPEG only, decoded within ctx's time), or "the picture
+// cannot be shown".
+platform::Expect<Image> loadPicture(std::span<const std::uint8_t> bytes, const platform::Context& ctx);
 
 }  // namespace desk

@@ -27,16 +27,32 @@ std::vector<vline> layoutText(std::u32string_view runes, double size, double w) 
         while (j < n && runes[std::size_t(j)] != U'\n') ++j;
         if (j == p) out.push_back({p, p});
         int s = p;
-        std::string prefix;
         while (s < j) {
-            int brk = -1, k = s + 1;
-            prefix.clear();
-            for (; k <= j; ++k) {
-                utf8::append(prefix, runes[std::size_t(k - 1)]);
-                if (textWidth(prefix, size) > w) break;
-                if (runes[std::size_t(k - 1)] == U' ') brk = k;
+            // The longest run from s that fits ends at lo: found by doubling,
+            // then halving (a longer run is never narrower), so a line costs a
+            // few measurements of about its own length, not one per rune.
+            auto fits = [&](int k) { return runesWidth(runes, s, k, size) <= w; };
+            int lo = s, hi = j + 1, step = 1;
+            while (lo + step <= j) {
+                if (!fits(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+                step *= 2;
             }
-            int e = std::max(k - 1, s + 1);
+            while (hi - lo > 1) {
+                int mid = lo + (hi - lo) / 2;
+                if (fits(mid)) lo = mid;
+                else hi = mid;
+            }
+            int brk = -1;
+            for (int k = lo; k > s; --k)
+                if (runes[std::size_t(k - 1)] == U' ') {
+                    brk = k;
+                    break;
+                }
+            int e = std::max(lo, s + 1);
             if (e >= j) {
                 out.push_back({s, j});
                 break;

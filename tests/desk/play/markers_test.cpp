@@ -376,5 +376,25 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     EXPECT_EQ(grunt->Y, 10);
 }
 
+// A long visit sees many markers come and go: past the bound, entries nobody
+// asked about for a while are dropped; those in use and in flight stay.
+TEST_F(Play, TheMarkerCacheForgetsMarkersLongUnused) {
+    clock.freeze();
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->cat && ps->player() && ps->markersBusy == 0; }));
+    world->silence(true);
+    const auto old = platform::steadyNow();
+    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) ps->markers[id].at = old;
+    ps->markers[1000].busy = true;
+    clock.advance(markerForget + 1s);
+    ps->markers[1001].at = platform::steadyNow();
+    ps->markerFor(5, 30s);
+    EXPECT_LT(ps->markers.size(), 16u);
+    EXPECT_TRUE(ps->markers.contains(5));
+    EXPECT_TRUE(ps->markers.contains(1000)) << "in flight";
+    EXPECT_TRUE(ps->markers.contains(1001)) << "recent";
+    EXPECT_FALSE(ps->markers.contains(1002));
+}
+
 }  // namespace
 }  // namespace playtest

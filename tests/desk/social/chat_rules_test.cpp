@@ -68,6 +68,29 @@ TEST(ChatFiling, KeepsTheFourHundredHighestIds) {
     EXPECT_EQ(c.msgs.at("global").back().ID, 1000u);
 }
 
+// A long visit through thousands of zones and conversations keeps a bounded
+// number of channels: the one filed into longest ago goes, never the shown
+// channel nor the standing ones.
+TEST(ChatFiling, ChannelsAreBounded) {
+    chatTab c;
+    c.key = "zone:1";
+    c.put("zone:1", line(1));
+    c.put("global", line(1));
+    c.put("help", line(1));
+    for (int z = 2; z < 3000; ++z) {
+        c.put("zone:" + std::to_string(z), line(1));
+        c.dmIDs["dm:p" + std::to_string(z)] = z;
+        c.put("dm:p" + std::to_string(z), line(1));
+    }
+    EXPECT_EQ(c.msgs.size(), chatChannelsKept);
+    EXPECT_LE(c.dmIDs.size(), chatChannelsKept);
+    EXPECT_LE(c.filedAt.size(), chatChannelsKept);
+    for (const char* k : {"zone:1", "global", "help", "zone:2999", "dm:p2999"}) EXPECT_TRUE(c.msgs.contains(k)) << k;
+    EXPECT_FALSE(c.msgs.contains("zone:2"));
+    EXPECT_FALSE(c.dmIDs.contains("dm:p2"));
+    EXPECT_EQ(c.dmIDs.at("dm:p2999"), 2999);
+}
+
 TEST(ChatKeys, ChannelsAndDirectLinesBothWays) {
     struct Case {
         std::string channel, me, from, to, key;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "common/hostile.hpp"
 #include "desk/social/empire.hpp"
 
 namespace empire_rules_test {
@@ -197,6 +198,23 @@ TEST(ForumRules, ComposeSendsTrimmedTextsOrSaysWhatIsMissing) {
     EXPECT_FALSE(forumCompose("", "t", "", "b", 0, 0, 0));
     EXPECT_EQ(forumCompose("topic", "t", "", "b", 0, 0, 0)->ok, "Topic started.");
     EXPECT_EQ(forumCompose("reply", "", "", "b", 0, 0, 0)->ok, "Reply posted.");
+}
+
+// A world's answer without the keys it should carry: a player mark without
+// "player" (reading it once overran a buffer and sent garbage as the id), a
+// parent without an id, a log time past the 64-bit range.
+TEST(EmpireRequests, MissingAndWildKeysReadAsNothing) {
+    auto answer = json::parse(qvtest::hostile("social-empire-mark-without-player.json"));
+    const json& mark = answer.at("empire").at("marks").at(0);
+    auto r = empUnmark(mark);
+    EXPECT_EQ(r.path, "mark");
+    EXPECT_EQ(r.body, (json{{"player_id", 0}, {"mark", "none"}}));
+    EXPECT_EQ(markLine(mark), "friendly: Mira");
+    EXPECT_EQ(forumParent(json::array({json::object(), json::object()})), 0u);
+    auto lines = empLogLines(json::array({{{"at", 1e300}, {"text", "far"}}, {{"at", -1e300}, {"text", "before"}}}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].ends_with("before"));
+    EXPECT_TRUE(lines[1].ends_with("far"));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "common/hostile.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/textarea.hpp"
 #include "desk/game.hpp"
 #include "platform/gfx/input.hpp"
 
@@ -153,4 +157,51 @@ TEST_F(DrawTest, CombiningMarksAreComposedBeforeDrawing) {
     EXPECT_DOUBLE_EQ(textWidth("Caf\x65\xCC\x81", 16), textWidth("Caf\xC3\xA9", 16));
     // Invalid UTF-8 is drawn without composing and does not crash.
     EXPECT_GT(textWidth("a\xFF" "b", 16), textWidth("ab", 16));
+}
+
+// Laying out a long text measures about as much text as it holds, not once
+// per rune or per word: a world's 32,000-character refusal, cut to a label
+// every frame, once cost seconds a frame.
+TEST_F(DrawTest, LayingOutLongTextMeasuresItAboutOnce) {
+    std::size_t measured = 0;
+    auto real = textMeasure;
+    textMeasure = [&](std::string_view s, double size) {
+        measured += s.size();
+        return real(s, size);
+    };
+    struct restore {
+        std::function<double(std::string_view, double)> f;
+        ~restore() { textMeasure = f; }
+    } back{real};
+    auto refusal = nlohmann::json::parse(qvtest::hostile("chat-history-refusal-32000-runes.json"));
+    const std::string longWord = refusal.at("message").get<std::string>();
+    ASSERT_EQ(longWord.size(), 32000u);
+    std::string words;
+    for (int i = 0; i < 8000; ++i) words += "abc ";
+    std::u32string runes(words.begin(), words.end());
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::size_t input;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"fit, one word", [&] { (void)fit(longWord, 13, 300); }, longWord.size()},
+             {"fit, words", [&] { (void)fit(words, 13, 300); }, words.size()},
+             {"wrap, one line of words", [&] { (void)wrap(words, 13, 1e9); }, words.size()},
+             {"wrap, many lines", [&] { (void)wrap(words, 13, 300); }, words.size()},
+             {"layoutText, one word", [&] { (void)layoutText(std::u32string(longWord.begin(), longWord.end()), 13, 300); },
+              longWord.size()},
+             {"layoutText, words", [&] { (void)layoutText(runes, 13, 300); }, words.size()},
+             {"layoutText, one line", [&] { (void)layoutText(runes, 13, 1e9); }, words.size()},
+         }) {
+        measured = 0;
+        c.run();
+        EXPECT_LE(measured, 40 * c.input) << c.what;
+    }
+    // A cut label still fits and keeps what fits.
+    std::string cut = fit(longWord, 13, 300);
+    EXPECT_LE(textWidth(cut, 13), 300);
+    EXPECT_GT(textWidth(cut + "x", 13), 300 - textWidth("x", 13) * 2);
+    EXPECT_TRUE(cut.ends_with("..."));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/hostile.hpp"
+
 #include "desk/ui/rich.hpp"
 #include "fake/images.hpp"
 #include "kit_demo.hpp"
@@ -150,28 +152,29 @@ TEST_F(RichTest, PictureSizeAndLimits) {
     auto bytes = [](const std::string& s) {
         return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
     };
+    auto ctx = platform::Context::background();
     std::string small = fake::solidPNG(64, 48, 1, 2, 3);
     ASSERT_TRUE(pictureSize(bytes(small))) << "png";
     EXPECT_EQ(pictureSize(bytes(small)).value(), std::pair(64, 48));
-    auto img = loadPicture(bytes(small));
+    auto img = loadPicture(bytes(small), ctx);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width(), 64);
 
     for (auto [w, h, ok] : {std::tuple(2048, 1, true), {2049, 1, false}, {1, 2049, false}}) {
         std::string s = fake::solidPNG(w, h, 9, 9, 9);
-        EXPECT_EQ(bool(loadPicture(bytes(s))), ok) << w << "x" << h;
+        EXPECT_EQ(bool(loadPicture(bytes(s), ctx)), ok) << w << "x" << h;
     }
     // A header claiming a huge picture is refused before decoding.
     std::string huge = fake::solidPNG(1, 1, 0, 0, 0);
     huge[16] = 0x10;
-    auto r = loadPicture(bytes(huge));
+    auto r = loadPicture(bytes(huge), ctx);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "the picture cannot be shown");
 
     std::string corrupt = small;
     for (std::size_t i = 40; i < corrupt.size(); ++i) corrupt[i] = char(i * 37);
-    EXPECT_FALSE(loadPicture(bytes(corrupt)));
-    EXPECT_FALSE(loadPicture(bytes("not a picture")));
+    EXPECT_FALSE(loadPicture(bytes(corrupt), ctx));
+    EXPECT_FALSE(loadPicture(bytes("not a picture"), ctx));
     EXPECT_FALSE(pictureSize(bytes("")));
     // GIF, JPEG and TIFF headers.
     std::string gif = std::string("GIF89a") + char(3) + char(0) + char(2) + char(0);
@@ -231,3 +234,26 @@ TEST_F(RichTest, LayoutHeightsAndAWrappedLinkClickableInBothParts) {
 }
 
 }  // namespace
+
+// Pictures a world served that crashed, bloated or stalled the decoders:
+// GIF and TIFF are never decoded from outside, and a PNG that runs past its
+// end stops at the end. Each is refused at once with the one sentence.
+TEST_F(RichTest, HostilePicturesAreRefused) {
+    auto ctx = platform::Context::background();
+    for (const char* name : {"gif-33-bytes-crash.gif", "gif-155-bytes-bad-free.gif",
+                             "gif-70-bytes-decodes-11308x65280.gif", "gif-95-bytes-decodes-30723x65534.gif",
+                             "gif-740-bytes-malloc-4278124872.gif", "tiff-duplicate-width-20000.tif",
+                             "png-sRGB-chunk-past-end-hang.png"}) {
+        SCOPED_TRACE(name);
+        std::string b = qvtest::hostile(name);
+        ASSERT_FALSE(b.empty());
+        auto r = loadPicture(std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()), ctx);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), "the picture cannot be shown");
+    }
+    // A context already at its end decodes nothing, however good the picture.
+    auto over = ctx.withCancel();
+    over.cancel();
+    std::string good = fake::solidPNG(8, 8, 1, 2, 3);
+    EXPECT_FALSE(loadPicture(std::span(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()), over));
+}

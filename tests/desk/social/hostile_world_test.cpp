@@ -1,0 +1,123 @@
+// What a hostile world did to the play screen and its social window: a page
+// of thousands of unknown authors, a chat batch of thousands of mentions,
+// results nobody asked for.
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "common/hostile.hpp"
+#include "desk/play/play_scene.hpp"
+#include "platform/context.hpp"
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using nlohmann::json;
+
+class HostileWorld : public Social {
+protected:
+    // The forum tab showing a page the world served.
+    void showForum(const std::string& raw) {
+        {
+            std::lock_guard l(ps->mu);
+            auto p = std::make_shared<game::Player>(*ps->me);
+            p->Empire = "NR";
+            ps->me = p;
+        }
+        ps->openSocial(desk::socForum);
+        ps->soc.forum.data = std::make_shared<const json>(json::parse(raw));
+        ps->soc.forum.loaded = true;
+        ps->soc.forum.topic = 0;
+    }
+};
+
+
+// 5,000 unknown authors on one page: a few workers ask for their names (the
+// world never answers), never a task per name; with no thread to be had at
+// all, nothing throws into the frame and the visit still ends.
+TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
+    enterVillage();
+    srv.reply("GET", "/api/player/*", fake::Reply::held());
+    const std::size_t before = g->tasks.running();
+    showForum(qvtest::hostile("forum-page-5000-authors.json"));
+    tick();
+    tick();
+    ASSERT_TRUE(ps->nameAsks);
+    EXPECT_LE(g->tasks.running(), before + 4);
+    EXPECT_GE(ps->nameAsks->waiting(), 4000u);
+    EXPECT_GE(ps->asked.size(), 4000u);
+
+    // A fresh visit at the process's thread limit.
+    ps->close();
+    auto gone = std::weak_ptr<desk::playScene>(ps);
+    ps.reset();
+    g->scene.reset();
+    ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
+                              [&] {
+                                  while (g->events->take()) {
+                                  }
+                              },
+                              std::chrono::milliseconds(1)));
+    enterVillage();
+    auto saved = platform::startThread;
+    platform::startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    showForum(qvtest::hostile("forum-page-5000-authors.json"));
+    tick();
+    tick();
+    platform::startThread = saved;
+    EXPECT_TRUE(ps->asked.empty()) << "a name that could not be asked is asked again later";
+}
+
+// 20,000 lines naming the player in one batch make one chime and one flash.
+TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
+    enterVillage();
+    {
+        std::lock_guard l(ps->mu);
+        auto p = std::make_shared<game::Player>(*ps->me);
+        p->Handle = "Ann";
+        ps->me = p;
+    }
+    notes->focused = false;
+    json lines = json::array();
+    for (int i = 0; i < 20000; ++i)
+        lines.push_back({{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@Ann"}});
+    const int sounds = notes->sounds, flashes = notes->flashes;
+    ps->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+    EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
+    ASSERT_TRUE(qvtest::until([&] { return notes->sounds > sounds && notes->flashes > flashes; },
+                              std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
+    EXPECT_EQ(notes->sounds, sounds + 1);
+    EXPECT_EQ(notes->flashes, flashes + 1);
+}
+
+// Results the player never asked for are dropped on the link's task; the
+// frame loop's queue never holds them.
+TEST_F(HostileWorld, ResultsNobodyAskedForNeverReachTheQueue) {
+    enterVillage();
+    const std::string big(256 * 1024, 'x');
+    for (int i = 0; i < 40; ++i)
+        srv.push(json{{"type", "result"}, {"id", 900000 + i}, {"ok", true}, {"data", {{"pad", big}}}}.dump());
+    // A chat line after them: once it is filed, they have all been read.
+    srv.push(R"({"type":"chat","message":{"id":777,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"hi"}})");
+    int ran = 0;
+    auto filed = [&] {
+        for (const auto& m : ps->soc.chat.msgs["global"])
+            if (m.ID == 777) return true;
+        return false;
+    };
+    ASSERT_TRUE(qvtest::until(filed, std::chrono::seconds(20),
+                              [&] {
+                                  while (auto fn = g->events->take()) {
+                                      ++ran;
+                                      (*fn)();
+                                  }
+                              },
+                              std::chrono::milliseconds(1)));
+    EXPECT_LE(ran, 5);
+}
+
+}  // namespace
+}  // namespace socialtest
