@@ -17,14 +17,14 @@ void playScene::update(Game& game) {
     if (linkBlocks()) return;
     if (updateDialog()) return;
     if (updateWelcome() || navUpdate() || updateFeedback() || updateTechScreen() || updateWorldMap() ||
-        updateSocial() || updateSettlerMap())
+        social->updateSocial() || updateSettlerMap())
         return;
     if (in.justPressed(gfx::Key::Escape)) {
         leaveTo(newWorldsScene(game));
         return;
     }
     if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !kit.modal) {
-        openSocial(socChat);
+        social->openSocial(socChat);
         kit.focus = std::string(chatInput);
         return;
     }

@@ -140,7 +140,7 @@ void playScene::dispatch(const game::Frame& f) {
         return;
     }
     if (f.type == "chat" || f.type == "chat_batch") {
-        post([self = shared_from_this(), f] { self->onChat(f.type, f.raw); });
+        post([self = shared_from_this(), f] { self->social->onChat(f.type, f.raw); });
         return;
     }
     (void)m->Apply(f.type, f.raw);
