@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "core/game/http.hpp"
+#include "desk/chain.hpp"
 #include "desk/netmsg.hpp"
-#include "desk/screens/home_scene.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 
@@ -239,7 +239,7 @@ void playScene::drawLink(Game& game, Image& dst) {
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
     if (platform::steadyNow() - since > 3s) {
         if (buttonColored(dst, linkExitRect(game), "Exit", true, colButton, colButtonH)) {
-            leaveTo(newHomeScene(game));
+            leaveTo(openHome(game));
         }
     }
 }
