@@ -39,6 +39,10 @@ void startUpdate(Game& g) {
 
 scenePtr openWorlds(Game& g) { return newWorldsScene(g); }
 
+scenePtr openHome(Game& g) { return newHomeScene(g); }
+
+scenePtr openPlay(Game& g, const game::World& w) { return newPlayScene(g, w); }
+
 scenePtr openAccount(Game& g) { return newAccountScene(g); }
 
 auth::Client Game::client() const { return auth::Client{.BaseURL = sess.LoginURL, .Version = clientVersion}; }

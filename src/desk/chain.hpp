@@ -4,6 +4,10 @@
 
 #include "desk/game.hpp"
 
+namespace game {
+struct World;
+}
+
 namespace desk {
 
 // The update screen when update checks are on, else next() at once.
@@ -12,8 +16,12 @@ scenePtr withUpdate(Game& g, sceneMaker next);
 scenePtr firstScene(Game& g);
 // Leaves the current screen for the update (from the out-of-date notice).
 void startUpdate(Game& g);
-// The world list, from the home screen's Play.
+// The world list, from the home screen's Play and the play screen's Worlds.
 scenePtr openWorlds(Game& g);
+// The home screen, from the play screen's Exit while the link is down.
+scenePtr openHome(Game& g);
+// The play screen for a world the player has entered.
+scenePtr openPlay(Game& g, const game::World& w);
 // The account screen, from the home screen's "Account settings".
 scenePtr openAccount(Game& g);
 

@@ -435,7 +435,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
         g.shot("12_fight.png");
     }
     // A moderator goes on to the staff's report queue first.
-    if (flags.contains("fight_shot") && step > 395 && (!s.isModerator() || staffTour(g, s, step))) {
+    if (flags.contains("fight_shot") && step > 395 && (!s.social->isModerator() || staffTour(g, s, step))) {
         s.dlg.reset();
         if (once("done")) {
             std::string status;

@@ -13,23 +13,23 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (once("staff_chat")) {
         s.dlg.reset();
         tourLog("a moderator: opening the chat");
-        s.openSocial(socChat);
+        s.social->openSocial(socChat);
     }
     if (step > 440 && once("staff_report")) {
         // The two newest lines of other players in the global chat, and a name.
         int lines = 0;
-        const auto& global = s.soc.chat.msgs["global"];
+        const auto& global = s.social->soc.chat.msgs["global"];
         for (auto it = global.rbegin(); it != global.rend() && lines < 2; ++it)
             if (it->FromID > 0 && it->FromID != s.myID()) {
-                s.sendReport({{"kind", "chat"}, {"channel", "global"}, {"ref", std::to_string(it->ID)}});
+                s.social->sendReport({{"kind", "chat"}, {"channel", "global"}, {"ref", std::to_string(it->ID)}});
                 ++lines;
             }
-        s.sendReport({{"kind", "player_name"}, {"ref", "Mira"}});
+        s.social->sendReport({{"kind", "player_name"}, {"ref", "Mira"}});
         tourLog("reported " + std::to_string(lines) + " chat lines and a player name");
     }
-    if (step > 480 && once("staff_queue")) s.openSocial(socReports);
+    if (step > 480 && once("staff_queue")) s.social->openSocial(socReports);
     if (step > 540 && once("staff_shot")) {
-        const auto& data = s.mod().reps.data;
+        const auto& data = s.social->mod().reps.data;
         const auto it = data.find("reports");
         tourLog("reports listed: " + std::to_string(it != data.end() && it->is_array() ? it->size() : 0));
         g.shot("13_reports.png");

@@ -79,7 +79,7 @@ void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, do
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
     if (hot && pendingClick.ok && markW.has(pendingClick.x, pendingClick.y))
-        askReport("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
+        social->askReport("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
 }
 
 }  // namespace desk

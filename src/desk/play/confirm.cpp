@@ -14,12 +14,6 @@ namespace {
 
 constexpr double lineWidth = 400, warnWidth = 380, confirmSize = 15;
 
-std::string spaced(std::string s) {
-    for (auto& c : s)
-        if (c == '_') c = ' ';
-    return s;
-}
-
 }  // namespace
 
 bool lowEnergy(std::int64_t after, std::int64_t max) { return max > 0 && after * 3 < max; }

@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "desk/ui/field.hpp"
+#include "desk/ui/modal.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
-
-struct dialogButton {
-    std::string label;
-    std::function<void()> fn;  // none: the button only closes the dialog
-};
 
 struct dialog {
     std::string title;

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "desk/screens/worlds_scene.hpp"
+#include "desk/chain.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
@@ -17,14 +17,14 @@ void playScene::update(Game& game) {
     if (linkBlocks()) return;
     if (updateDialog()) return;
     if (updateWelcome() || navUpdate() || updateFeedback() || updateTechScreen() || updateWorldMap() ||
-        updateSocial() || updateSettlerMap())
+        social->updateSocial() || updateSettlerMap())
         return;
     if (in.justPressed(gfx::Key::Escape)) {
-        leaveTo(newWorldsScene(game));
+        leaveTo(openWorlds(game));
         return;
     }
     if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !kit.modal) {
-        openSocial(socChat);
+        social->openSocial(socChat);
         kit.focus = std::string(chatInput);
         return;
     }

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "core/game/http.hpp"
+#include "desk/chain.hpp"
 #include "desk/netmsg.hpp"
-#include "desk/screens/home_scene.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 
@@ -148,7 +148,7 @@ void playScene::dispatch(const game::Frame& f) {
         return;
     }
     if (f.type == "chat" || f.type == "chat_batch") {
-        post([self = shared_from_this(), f] { self->onChat(f.type, f.raw); });
+        post([self = shared_from_this(), f] { self->social->onChat(f.type, f.raw); });
         return;
     }
     (void)m->Apply(f.type, f.raw);
@@ -251,7 +251,7 @@ void playScene::drawLink(Game& game, Image& dst) {
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
     if (platform::steadyNow() - since > 3s) {
         if (buttonColored(dst, linkExitRect(game), "Exit", true, colButton, colButtonH)) {
-            leaveTo(newHomeScene(game));
+            leaveTo(openHome(game));
         }
     }
 }

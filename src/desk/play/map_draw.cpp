@@ -57,7 +57,7 @@ void playScene::draw(Game& game, Image& dst) {
     if (fb.open) pendingClick.ok = false;
     // A click on the open social window is its own and no layer's under it.
     const click socClick = pendingClick;
-    const bool socHit = soc.open && pendingClick.ok && socialRect(game).has(pendingClick.x, pendingClick.y);
+    const bool socHit = social->isOpen() && pendingClick.ok && social->socialRect(game).has(pendingClick.x, pendingClick.y);
     if (socHit) pendingClick.ok = false;
     updateThreats();
     // The open drop-downs take the clicks that land on them; nothing under them sees those.
@@ -73,7 +73,7 @@ void playScene::draw(Game& game, Image& dst) {
     drawTechScreen(game, dst);
     drawSettlerMap(game, dst);
     if (socHit) pendingClick = socClick;
-    drawSocial(game, dst);
+    social->drawSocial(game, dst);
     if (socHit) pendingClick.ok = false;
     drawWorldMap(game, dst);
     drawMapButton(dst);

@@ -55,12 +55,12 @@ std::string sideName(const game::Catalog* cat, const game::Entity& e) {
     return o ? o->Name : "target";
 }
 
+}  // namespace
+
 std::string spaced(std::string s) {
     std::replace(s.begin(), s.end(), '_', ' ');
     return s;
 }
-
-}  // namespace
 
 std::string attackSentence(const std::string& a, const std::string& t, const game::AttackReport& r) {
     if (r.Conquered) return fill("The %s conquered the %s!", {a, t});

@@ -14,6 +14,8 @@ struct AttackReport;
 
 namespace desk {
 
+// A code in words: its underscores become spaces.
+std::string spaced(std::string s);
 // A whole number as the order texts write it.
 inline std::string wholeText(long long n) { return std::to_string(n); }
 

@@ -184,7 +184,7 @@ void playScene::drawNavButtons(Image& dst) {
         drawText(dst, "Wiki", wb.x + 4, wb.y + wb.h + 8, 13, colText);
     }
 
-    drawSocialButton(dst);
+    social->drawSocialButton(dst, topButton(6));
     // Slot 7 (world map) belongs to its own window.
 
     if (button(dst, gotoButton(), "Go to", true)) {

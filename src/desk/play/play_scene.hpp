@@ -38,7 +38,7 @@
 #include "desk/play/settlers.hpp"
 #include "desk/play/terrain_orders.hpp"
 #include "desk/social/rest.hpp"
-#include "desk/social/social_state.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
@@ -59,7 +59,7 @@ struct badge;
 class pane;
 struct demolishQuote;
 
-class playScene final : public scene, public std::enable_shared_from_this<playScene> {
+class playScene final : public scene, public socialPort, public std::enable_shared_from_this<playScene> {
 public:
     playScene(Game& g, game::World w);
 
@@ -153,8 +153,8 @@ public:
         double richW = -1, richTotal = 0, scroll = 0;
         std::int64_t richVer = -1;
     } wel;
-    // The social window and its chat (social/).
-    socialState soc;
+    // The social window and its chat (social/); it reaches this screen as its port.
+    std::shared_ptr<socialWindow> social;
     // The research window (drawn elsewhere): open flag and its floating box.
     bool techOpen = false;
     winBox techWin;
@@ -193,7 +193,7 @@ public:
 
     // Lifecycle (scene_play.cpp).
     void close();
-    game::PlayerPtr player() const;
+    game::PlayerPtr player() const override;
     void setStatus(std::string msg, bool bad);
     void loadCatalog(platform::Context ctx);
     void learnOwner(std::int64_t id);
@@ -231,32 +231,32 @@ public:
     cellXY selectedCell() const;
     bool onMapMark(int x, int y) const;
     void requestView(const rect& mr);
-    void centreOn(int x, int y);
+    void centreOn(int x, int y) override;
     void setIso(bool on);
 
     // Settings switches and the full-vision box (settings.cpp): each changes the
     // screen and the settings file.
-    void setNotifyOff(bool off);
+    void setNotifyOff(bool off) override;
     void setFullVision(bool on);
     rect visionToggleRect(const Game& g) const;
     void drawVisionToggle(Image& dst);
 
     // Player notifications (notify.cpp): a toast, the chime and, when the window
     // is not in front, its flash; none while notifications are off.
-    void notifyPlayer(std::string text);
+    void notifyPlayer(std::string text) override;
     // Announces a rise of the unread-message count, at most once every 2 seconds.
     void notifyUnread();
 
     // Orders (orders.cpp).
-    void command(std::string op, game::Fields fields, resultFn done);
+    void command(std::string op, game::Fields fields, resultFn done) override;
     void onResult(std::string_view raw);
-    void refreshMe();
-    void say(std::string text);
-    void sayBad(std::string text);
+    void refreshMe() override;
+    void say(std::string text) override;
+    void sayBad(std::string text) override;
     void drawToast(Image& dst, const rect& mr);
 
     // Dialog (play_dialog.cpp).
-    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons);
+    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) override;
     void askText(std::string title, std::vector<std::string> lines, field input,
                  std::function<std::string(const std::string&)> check, std::string problem,
                  std::vector<dialogButton> buttons);
@@ -267,10 +267,7 @@ public:
     const picState& pic(const std::string& id);
     void richClick(const richSpan& s);
     void askOpenURL(const std::string& address);
-    void openSocial(int tab);
-    void goToCoord(int x, int y);
     // The floating windows' rectangles this frame, and the rule applied after one opened.
-    rect socialRect(const Game& g) const;
     rect techPanelRect(const Game& g) const;
     void keepVisible(const Game& g, bool social);
     // Parses the welcome text when it changed, lays it out when it, its width or a
@@ -286,94 +283,13 @@ public:
     bool updateSettlerMap();
     bool navCovers(int x, int y) const;
 
-    // The social window (social/social_window.cpp).
-    bool updateSocial();
-    void drawSocial(Game& g, Image& dst);
-    void setSocialTab(int tab);
-    rect socialDef(const Game& g) const;
-    rect socialBounds(const Game& g) const;
-    bool socTabShown(int tab) const;
-    std::array<std::string, socTabs> socTabLabels() const;
-    void socialMove(const Game& g, std::span<const rect> buttons, const rect& r);
-    void socialGripDraw(Image& dst, const Game& g, const rect& r);
-    void drawSocialPending(Image& dst, const rect& body);
-    void drawSocialButton(Image& dst);
-    int socialUnread() const;
-    std::string nameOf(std::int64_t id);
-    void areaBox(pane& p, textArea& a, double h);
-    bool isModerator() const;
-    // The world's HTTP interface (social/rest.cpp): done runs on the frame loop while this screen lives.
-    void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done);
-    // The chat (social/chat.cpp, chat_draw.cpp, emoji.cpp).
-    void onChat(std::string_view kind, std::string_view raw);
-    void fileChat(const platform::json& line, bool live);
-    void chatOpened();
-    void chatShow(const std::string& key);
-    void chatShowDM(const std::string& name, std::int64_t id);
-    void chatLoad(const std::string& key, std::uint64_t before);
-    void chatZones();
-    void chatSend();
-    void drawChat(Image& dst, const rect& body);
-    void loadEmoji();
-    void drawEmojiPicker(Image& dst, const rect& r);
-    std::string myHandle() const;
-    std::string myEmpire() const;
-    // Report and trash marks (social/marks.cpp).
-    bool markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash);
-    bool reportMark(Image& dst, const rect& area, const rect& clip);
-    bool trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
-    void reportSay(std::string text, bool bad);
-    void askReport(const std::string& what, game::Fields fields);
-    void askDeleteChat(const chatMsg& line);
-    bool reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
-    void sendReport(game::Fields fields);
-    // Reports, the staff's queue and player profiles (social/reports.cpp, social/profile.cpp):
-    // their state, made on first use.
-    moderationState& mod();
-    void reportsOpened();
-    void reportsLoad();
-    void drawReports(Image& dst, const rect& body);
-    void askReportAction(const platform::json& report, const std::string& action);
-    void reportHistoryOpen(const platform::json& report);
-    void reportHistoryLoad(std::uint64_t before);
-    void drawReportHistory(pane& p);
-    void openProfile(std::int64_t id, const std::string& name);
-    // The Empire tab (social/empire.cpp, empire_draw.cpp).
-    void empireOpened();
-    void empireReload();
-    void empPost(std::string path, platform::json body, std::string okText, std::function<void()> then = nullptr);
-    void drawEmpire(Image& dst, const rect& body);
-    void drawNoEmpire(pane& p, const platform::json& answer);
-    void drawMyEmpire(pane& p, const platform::json& e);
-    void drawEmpireEdit(pane& p, const platform::json& e, const std::string& powers, bool leader);
-    void drawRoster(pane& p, const platform::json& e, const std::string& powers, bool leader);
-    void drawInvites(pane& p, const platform::json& e, const std::string& powers);
-    void drawWars(pane& p, const platform::json& e, const std::string& powers);
-    void drawPacts(pane& p, const platform::json& e, const std::string& powers);
-    void drawMarks(pane& p, const platform::json& e, const std::string& powers);
-    // The buttons that send what a field holds; the field is emptied once the world took it.
-    void empSendInvite();
-    void empDeclareWar();
-    void empPactInviteFrom(std::uint64_t pact);
-    void empProposePact();
-    // The Forum tab (social/forum.cpp).
-    void forumOpened();
-    void forumShow(std::uint64_t forum, int page);
-    void forumTopic(std::uint64_t topic, int page);
-    void forumSubmit();
-    void forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then);
-    void forumPost(std::string path, platform::json body, std::string okText,
-                   std::function<void(const platform::json&)> then);
-    void drawForum(Image& dst, const rect& body);
-    void drawForumTopic(Image& dst, pane& p);
-    void drawForumCompose(pane& p);
-    void refreshProfile(std::int64_t id);
-    // The Rankings tab's player view, and the profile's chat button.
-    void drawProfile(Image& dst, const rect& body);
-    void profileChat();
-    void drawProfileSocial(pane& p, platform::json& prof);
-    void drawSanctions(pane& p, const platform::json& prof, std::int64_t id, const std::string& name);
-    void drawProfileCastles(pane& p, const platform::json& prof);
+    // The social window's port (social_port.cpp).
+    void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done) override;
+    std::string nameOf(std::int64_t id) override;
+    bool notificationsOff() const override { return notifyOff; }
+    bool covered() const override;
+    rect mapArea() const override { return mapRect(g); }
+    void socialOpened(bool fresh) override;
     // Castle names (castle_names.cpp).
     void nameActions(panel& p, const game::Entity& e);
     void renameCastle(const game::Entity& e, std::string text, std::string err);

@@ -65,7 +65,7 @@ void playScene::richClick(const richSpan& s) {
     if (s.kind == "app") {
         if (auto tab = appTab(s.target)) {
             wel.show = false;
-            openSocial(*tab);
+            social->openSocial(*tab);
         }
     } else if (s.kind == "web") {
         askOpenURL(s.target);
@@ -95,11 +95,10 @@ rect playScene::techPanelRect(const Game& gm) const {
 }
 
 void playScene::keepVisible(const Game& gm, bool social) {
-    if (!techOpen || !soc.open || soc.maximized) return;
-    auto [dx, dy] = keepVisibleShift(socialRect(gm), techPanelRect(gm), floatArea(mapRect(gm)), social);
+    if (!techOpen || !this->social->isOpen() || this->social->isMaximized()) return;
+    auto [dx, dy] = keepVisibleShift(this->social->socialRect(gm), techPanelRect(gm), floatArea(mapRect(gm)), social);
     if (social) {
-        soc.ox += dx;
-        soc.oy += dy;
+        this->social->shift(dx, dy);
     } else {
         techWin.ox += dx;
         techWin.oy += dy;

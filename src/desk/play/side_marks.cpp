@@ -9,14 +9,14 @@ void playScene::sideNameMark(Image& dst, double x, const game::Entity& e) {
     if (e.Class != "building" || e.DisplayName().empty() || e.Owner == 0) return;
     auto me = player();
     if (!me || e.Owner == me->ID) return;
-    if (reportMarkAt(dst, {x + 274, 98, 18, 18}, {x + 18, 60, 274, 70}, {x, 54, 310, 90}))
-        askReport("castle name (" + e.DisplayName() + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
+    if (social->reportMarkAt(dst, {x + 274, 98, 18, 18}, {x + 18, 60, 274, 70}, {x, 54, 310, 90}))
+        social->askReport("castle name (" + e.DisplayName() + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
 }
 
 void playScene::sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name) {
     if (e.Owner <= 0 || name.empty()) return;
     const rect r = nameRect("", name, x + 120, rowY, 14);
-    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg) openProfile(e.Owner, name);
+    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg) social->openProfile(e.Owner, name);
 }
 
 }  // namespace desk

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "desk/assets.hpp"
+#include "desk/chain.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
-#include "desk/screens/worlds_scene.hpp"
 
 namespace desk {
 
@@ -94,7 +94,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     const std::string score = "Score " + fmtNum(me->Score);
     drawText(dst, popText, end + 10, 7, sizeToFit(popText, room, 14, 10), colText);
     drawText(dst, score, end + 10, 26, sizeToFit(score, room, 14, 10), colText);
-    if (button(dst, topButton(0), "Worlds", true)) leaveTo(newWorldsScene(game));
+    if (button(dst, topButton(0), "Worlds", true)) leaveTo(openWorlds(game));
 }
 
 }  // namespace desk

@@ -20,7 +20,7 @@ game::MmSize worldOf(const std::shared_ptr<const game::Minimap>& data) {
 
 void playScene::openWorldMap() {
     wm.open = true;
-    soc.open = false;
+    social->close();
     techOpen = false;
     castleMenu = false;
     navOpen = false;

@@ -8,7 +8,6 @@
 #include "desk/chain.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/netmsg.hpp"
-#include "desk/play/play_scene.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 
@@ -102,7 +101,7 @@ void worldsScene::choose(Game& g, const game::World& w) {
             if (!res) {
                 s->setStatus(describe(res.error()), true);
             } else if (res->Joined) {
-                gp->scene = newPlayScene(*gp, w);
+                gp->scene = openPlay(*gp, w);
             } else {
                 s->pick = w;
                 ++s->pickSeq;
@@ -133,7 +132,7 @@ void worldsScene::join(Game& g, const game::World& w, int race, std::int64_t zon
                 s->setStatus(describe(res.error()), true);
                 return;
             }
-            gp->scene = newPlayScene(*gp, w);
+            gp->scene = openPlay(*gp, w);
         });
     });
 }

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/services.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -145,17 +145,17 @@ std::string socTimeMs(std::int64_t ms) { return socTime(ms / 1000); }
 
 // The play screen's side.
 
-std::string playScene::myHandle() const {
+std::string socialWindow::myHandle() const {
     auto p = player();
     return p ? p->Handle : std::string();
 }
 
-std::string playScene::myEmpire() const {
+std::string socialWindow::myEmpire() const {
     auto p = player();
     return p ? p->Empire : std::string();
 }
 
-void playScene::fileChat(const json& line, bool live) {
+void socialWindow::fileChat(const json& line, bool live) {
     auto& c = soc.chat;
     std::string me = myHandle();
     auto [m, channel] = chatMsgOf(line);
@@ -176,7 +176,7 @@ void playScene::fileChat(const json& line, bool live) {
     if (key.starts_with("zone:") && !c.hasZone(zone)) c.zoneAt = {};
 }
 
-void playScene::onChat(std::string_view kind, std::string_view raw) {
+void socialWindow::onChat(std::string_view kind, std::string_view raw) {
     auto lines = chatFrameLines(kind, raw);
     if (!lines) return;
     soc.chat.init();
@@ -185,7 +185,7 @@ void playScene::onChat(std::string_view kind, std::string_view raw) {
     batchChimes = -1;
 }
 
-void playScene::chatOpened() {
+void socialWindow::chatOpened() {
     auto& c = soc.chat;
     c.init();
     c.unseen = 0;
@@ -194,7 +194,7 @@ void playScene::chatOpened() {
     chatShow(c.key);
 }
 
-void playScene::chatShow(const std::string& key) {
+void socialWindow::chatShow(const std::string& key) {
     auto& c = soc.chat;
     c.init();
     c.key = key.empty() ? "global" : key;
@@ -207,7 +207,7 @@ void playScene::chatShow(const std::string& key) {
     if (!c.loaded.contains(c.key)) chatLoad(c.key, 0);
 }
 
-void playScene::chatShowDM(const std::string& name, std::int64_t id) {
+void socialWindow::chatShowDM(const std::string& name, std::int64_t id) {
     std::string key = "dm:" + lowerName(name);
     if (id > 0) soc.chat.dmIDs[key] = id;
     chatShow(key);
@@ -223,7 +223,7 @@ std::string chatHistoryPath(std::string_view key, std::uint64_t before) {
     return path;
 }
 
-void playScene::chatLoad(const std::string& key, std::uint64_t before) {
+void socialWindow::chatLoad(const std::string& key, std::uint64_t before) {
     auto& c = soc.chat;
     auto [channel, arg] = chatParts(key);
     if (channel == "empire" && myEmpire().empty()) return;
@@ -244,7 +244,7 @@ void playScene::chatLoad(const std::string& key, std::uint64_t before) {
     });
 }
 
-void playScene::chatZones() {
+void socialWindow::chatZones() {
     auto& c = soc.chat;
     auto now = platform::steadyNow();
     if (c.zoneAt != platform::Clock::time_point{} && now - c.zoneAt < 30s) return;
@@ -262,7 +262,7 @@ void playScene::chatZones() {
     });
 }
 
-void playScene::chatSend() {
+void socialWindow::chatSend() {
     auto& c = soc.chat;
     c.init();
     std::string text = kit.value(chatInput);
@@ -281,7 +281,7 @@ void playScene::chatSend() {
     }
     kit.setValue(chatInput, "");
     std::string key = c.key;
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     command("chat", std::move(f), [weak, key, text](const game::Result& r) {
         auto self = weak.lock();
         if (!self) return;

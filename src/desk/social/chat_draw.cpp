@@ -2,9 +2,10 @@
 // strip and the input band.
 #include <algorithm>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/rich.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 
@@ -28,7 +29,7 @@ std::string headingOf(const std::string& key) {
 
 }  // namespace
 
-void playScene::drawChat(Image& dst, const rect& body) {
+void socialWindow::drawChat(Image& dst, const rect& body) {
     auto& c = soc.chat;
     c.init();
     const double x = body.x, y = body.y, w = body.w, h = body.h;
@@ -44,7 +45,8 @@ void playScene::drawChat(Image& dst, const rect& body) {
             chatShow("empire");
         if (p.button("Help", c.key != "help")) chatShow("help");
         p.nl();
-        if (p.button(notifyOff ? "Notifications: off" : "Notifications: on", true)) setNotifyOff(!notifyOff);
+        if (p.button(port.notificationsOff() ? "Notifications: off" : "Notifications: on", true))
+            setNotifyOff(!port.notificationsOff());
         if (!c.zones.empty()) {
             p.h3("Zones");
             for (int z : c.zones) {
@@ -97,7 +99,7 @@ void playScene::drawChat(Image& dst, const rect& body) {
             chatLoad(c.key, n == c.next.end() ? 0 : n->second);
         }
         const bool staff = isModerator();
-        const bool calm = !dlg && !kit.modal;
+        const bool calm = !port.covered() && !kit.modal;
         const std::string me = myHandle();
         static const std::vector<chatMsg> none;
         auto it = c.msgs.find(c.key);

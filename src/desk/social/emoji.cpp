@@ -2,7 +2,7 @@
 // buttons that put a code into the chat input at its caret.
 #include <nlohmann/json.hpp>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
 
@@ -24,7 +24,7 @@ std::string emojiLabel(std::string_view code) {
     return std::string(code.substr(a, b - a + 1));
 }
 
-void playScene::loadEmoji() {
+void socialWindow::loadEmoji() {
     auto& c = soc.chat;
     if (c.emojiBusy) return;
     c.emojiBusy = true;
@@ -41,7 +41,7 @@ void playScene::loadEmoji() {
     });
 }
 
-void playScene::drawEmojiPicker(Image& dst, const rect& r) {
+void socialWindow::drawEmojiPicker(Image& dst, const rect& r) {
     auto& c = soc.chat;
     fillRect(dst, r.x, r.y, r.w, r.h, Color{20, 16, 10, 255});
     fillRect(dst, r.x, r.y, r.w, 1, colLine);

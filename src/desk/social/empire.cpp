@@ -2,17 +2,17 @@
 // and loading the tab again after every success.
 #include <nlohmann/json.hpp>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 
 namespace desk {
 
-void playScene::empireOpened() { empireReload(); }
+void socialWindow::empireOpened() { empireReload(); }
 
-void playScene::empireReload() {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::empireReload() {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("GET", "/api/empire", std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
@@ -30,8 +30,8 @@ void playScene::empireReload() {
     refreshMe();
 }
 
-void playScene::empPost(std::string path, json body, std::string okText, std::function<void()> then) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::empPost(std::string path, json body, std::string okText, std::function<void()> then) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("POST", "/api/empire/" + path, std::move(body),
          [weak, okText = std::move(okText), then = std::move(then)](const json&, const platform::Error& err) {
              auto self = weak.lock();
@@ -50,21 +50,21 @@ std::function<void()> emptyField(std::string id) {
 }
 }  // namespace
 
-void playScene::empSendInvite() {
+void socialWindow::empSendInvite() {
     std::string name = kit.value("emp.invite");
     if (name.empty()) return;
     auto r = empInvite(name);
     empPost(r.path, r.body, r.ok, emptyField("emp.invite"));
 }
 
-void playScene::empDeclareWar() {
+void socialWindow::empDeclareWar() {
     std::string tag = kit.value("emp.war");
     if (tag.empty()) return;
     auto r = empWar(tag);
     empPost(r.path, r.body, r.ok, emptyField("emp.war"));
 }
 
-void playScene::empPactInviteFrom(std::uint64_t pact) {
+void socialWindow::empPactInviteFrom(std::uint64_t pact) {
     std::string id = "emp.pinv." + std::to_string(pact);
     std::string tag = kit.value(id);
     if (tag.empty()) return;
@@ -72,7 +72,7 @@ void playScene::empPactInviteFrom(std::uint64_t pact) {
     empPost(r.path, r.body, r.ok, emptyField(id));
 }
 
-void playScene::empProposePact() {
+void socialWindow::empProposePact() {
     std::string typed = kit.value("emp.ptags");
     if (typed.empty()) return;
     auto r = empPactCreate(soc.emp.pactKind.empty() ? "alliance" : soc.emp.pactKind, typed);

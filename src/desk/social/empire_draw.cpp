@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -16,7 +16,7 @@ namespace desk {
 
 namespace {
 
-void send(playScene& s, const empReq& r) { s.empPost(r.path, r.body, r.ok); }
+void send(socialWindow& s, const empReq& r) { s.empPost(r.path, r.body, r.ok); }
 
 // Fills a field without losing the limit it takes on its first use.
 void fill(std::string_view id, std::string_view label, int max, std::string_view v) {
@@ -35,7 +35,7 @@ std::string joined(const std::vector<std::string>& v, std::string_view sep) {
 
 }  // namespace
 
-void playScene::drawEmpire(Image& dst, const rect& body) {
+void socialWindow::drawEmpire(Image& dst, const rect& body) {
     pane p = beginPane(dst, "soc.empire", body);
     if (!soc.emp.loaded || !soc.emp.data) {
         p.text("Loading...", 13, colDim);
@@ -48,7 +48,7 @@ void playScene::drawEmpire(Image& dst, const rect& body) {
     p.end();
 }
 
-void playScene::drawNoEmpire(pane& p, const json& answer) {
+void socialWindow::drawNoEmpire(pane& p, const json& answer) {
     p.h3("You are in no empire");
     const json& invs = ja(answer, "invitations");
     if (!invs.empty()) {
@@ -83,7 +83,7 @@ void playScene::drawNoEmpire(pane& p, const json& answer) {
     p.nl();
     std::string name = kit.value("emp.name"), tag = kit.value("emp.tag");
     if (p.button("Found the empire", !name.empty() && !tag.empty(), "good")) {
-        std::weak_ptr<playScene> weak = weak_from_this();
+        std::weak_ptr<socialWindow> weak = weak_from_this();
         confirm(foundQuestion(name, tag), "Found it", "good",
                 [weak, name, tag, priv] {
                     if (auto self = weak.lock()) send(*self, empCreate(name, tag, priv));
@@ -91,7 +91,7 @@ void playScene::drawNoEmpire(pane& p, const json& answer) {
     }
 }
 
-void playScene::drawMyEmpire(pane& p, const json& e) {
+void socialWindow::drawMyEmpire(pane& p, const json& e) {
     const std::string tag = js(e, "tag"), powers = js(e, "my_powers");
     const bool leader = jb(e, "is_leader");
     p.h2("[" + tag + "] " + js(e, "name"));
@@ -112,7 +112,7 @@ void playScene::drawMyEmpire(pane& p, const json& e) {
     p.nl();
     p.gap(6);
     auto rights = empRightsOf(powers, leader, false);
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     if (p.button("Leave the empire", rights.leave, "danger"))
         confirm("Leave the empire " + tag + "?\n\nYou will have to wait 24 hours before you can found or join another.",
                 "Leave", "danger", [weak] {
@@ -141,7 +141,7 @@ void playScene::drawMyEmpire(pane& p, const json& e) {
     }
 }
 
-void playScene::drawEmpireEdit(pane& p, const json& e, const std::string& powers, bool leader) {
+void socialWindow::drawEmpireEdit(pane& p, const json& e, const std::string& powers, bool leader) {
     auto rights = empRightsOf(powers, leader, false);
     if (!rights.editSection) return;
     p.h3("Edit the empire");
@@ -169,7 +169,7 @@ void playScene::drawEmpireEdit(pane& p, const json& e, const std::string& powers
     }
 }
 
-void playScene::drawRoster(pane& p, const json& e, const std::string& powers, bool leader) {
+void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers, bool leader) {
     p.h3("Members");
     auto& st = soc.emp;
     const json& roster = ja(e, "roster");
@@ -204,7 +204,7 @@ void playScene::drawRoster(pane& p, const json& e, const std::string& powers, bo
         setSocialTab(socRank);
         openProfile(std::int64_t(who), handle);
     }
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     if (p.button("Remove from the empire", rights.kick, "danger"))
         confirm("Remove " + handle + " from the empire?", "Remove", "danger", [weak, who, handle] {
             if (auto self = weak.lock()) send(*self, empKick(who, handle));
@@ -217,7 +217,7 @@ void playScene::drawRoster(pane& p, const json& e, const std::string& powers, bo
     p.nl();
 }
 
-void playScene::drawInvites(pane& p, const json& e, const std::string& powers) {
+void socialWindow::drawInvites(pane& p, const json& e, const std::string& powers) {
     if (!hasPower(powers, 'I')) return;
     p.h3("Invitations");
     p.input("emp.invite", "Invite a player (name)", 260, 40);
@@ -232,7 +232,7 @@ void playScene::drawInvites(pane& p, const json& e, const std::string& powers) {
     p.nl();
 }
 
-void playScene::drawWars(pane& p, const json& e, const std::string& powers) {
+void socialWindow::drawWars(pane& p, const json& e, const std::string& powers) {
     const bool d = hasPower(powers, 'D');
     p.h3("War");
     p.text("A war is declared by one empire and needs no agreement. Empires you declare war on are your enemies on the "
@@ -250,7 +250,7 @@ void playScene::drawWars(pane& p, const json& e, const std::string& powers) {
     std::string tag = kit.value("emp.war");
     p.lower(20);
     if (p.button("Declare war", d && !tag.empty(), "danger")) {
-        std::weak_ptr<playScene> weak = weak_from_this();
+        std::weak_ptr<socialWindow> weak = weak_from_this();
         confirm("Declare war on the empire [" + tag + "]?\n\nIt is told, and its members become your enemies.",
                 "Declare war", "danger", [weak] {
                     if (auto self = weak.lock()) self->empDeclareWar();
@@ -264,7 +264,7 @@ void playScene::drawWars(pane& p, const json& e, const std::string& powers) {
     }
 }
 
-void playScene::drawPacts(pane& p, const json& e, const std::string& powers) {
+void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) {
     const bool d = hasPower(powers, 'D');
     auto& st = soc.emp;
     if (st.pactKind.empty()) st.pactKind = "alliance";
@@ -282,7 +282,7 @@ void playScene::drawPacts(pane& p, const json& e, const std::string& powers) {
         if (p.button("Decline", d)) send(*this, empPact("decline", id));
     }
     if (offers.empty() && pacts.empty()) p.text("Your empire is in no pact.", 13, colDim);
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     for (const auto& pact : pacts) {
         const std::uint64_t id = idOf(jat(pact, "id"));
         p.nl();
@@ -331,7 +331,7 @@ void playScene::drawPacts(pane& p, const json& e, const std::string& powers) {
     if (p.button("Propose it", d && !kit.value("emp.ptags").empty(), "good")) empProposePact();
 }
 
-void playScene::drawMarks(pane& p, const json& e, const std::string& powers) {
+void socialWindow::drawMarks(pane& p, const json& e, const std::string& powers) {
     const bool d = hasPower(powers, 'D');
     p.h3("Marks");
     p.text("A mark colours an empire or a player for all your members and asks for a confirmation before an attack. It "

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -24,7 +24,7 @@ textArea& forumArea(forumTab& f) {
 }
 }  // namespace
 
-void playScene::forumOpened() {
+void socialWindow::forumOpened() {
     auto& f = soc.forum;
     forumArea(f).max = forumBodyMax;
     if (myEmpire().empty()) return;
@@ -32,13 +32,13 @@ void playScene::forumOpened() {
     else forumShow(f.forum, std::max(1, f.page));
 }
 
-void playScene::forumShow(std::uint64_t forum, int page) {
+void socialWindow::forumShow(std::uint64_t forum, int page) {
     auto& f = soc.forum;
     f.forum = forum;
     f.page = page;
     f.topic = 0;
     f.mode.clear();
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("GET", forumPath(forum, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
@@ -48,12 +48,12 @@ void playScene::forumShow(std::uint64_t forum, int page) {
     });
 }
 
-void playScene::forumTopic(std::uint64_t topic, int page) {
+void socialWindow::forumTopic(std::uint64_t topic, int page) {
     auto& f = soc.forum;
     f.topic = topic;
     f.tpage = page;
     f.mode.clear();
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("GET", forumTopicPath(topic, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
@@ -62,8 +62,8 @@ void playScene::forumTopic(std::uint64_t topic, int page) {
     });
 }
 
-void playScene::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("POST", "/api/forum/" + path, std::move(body),
          [weak, okText = std::move(okText), then = std::move(then)](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
@@ -74,13 +74,13 @@ void playScene::forumPost(std::string path, json body, std::string okText, std::
          });
 }
 
-void playScene::forumSubmit() {
+void socialWindow::forumSubmit() {
     auto& f = soc.forum;
     auto req = forumCompose(f.mode, kit.value("forum.title"), kit.value("forum.desc"), forumArea(f).text, f.forum,
                             f.topic, f.editID);
     if (!req) return;
     if (!req->problem.empty()) return soc.sayBad(req->problem);
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     std::function<void(const json&)> then;
     const std::string mode = f.mode;
     if (mode == "topic") {
@@ -105,8 +105,8 @@ void playScene::forumSubmit() {
     forumPost(req->path, std::move(req->body), req->ok, std::move(then));
 }
 
-void playScene::forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     confirm("Delete " + what + "?\n\nThis cannot be taken back.", "Delete", "danger", [weak, id, then] {
         auto self = weak.lock();
         if (!self) return;
@@ -116,7 +116,7 @@ void playScene::forumDelete(std::uint64_t id, const std::string& what, std::func
     });
 }
 
-void playScene::drawForum(Image& dst, const rect& body) {
+void socialWindow::drawForum(Image& dst, const rect& body) {
     auto& f = soc.forum;
     pane p = beginPane(dst, "soc.forum", body);
     if (myEmpire().empty()) {
@@ -165,7 +165,7 @@ void playScene::drawForum(Image& dst, const rect& body) {
         kit.setValue("forum.desc", "");
     }
     if (p.button("Delete this forum", f.forum != 0 && mod, "danger")) {
-        std::weak_ptr<playScene> weak = weak_from_this();
+        std::weak_ptr<socialWindow> weak = weak_from_this();
         std::uint64_t parent = forumParent(jat(d, "path"));
         forumDelete(f.forum, "this forum and everything in it", [weak, parent] {
             if (auto self = weak.lock()) self->forumShow(parent, 1);
@@ -206,7 +206,7 @@ void playScene::drawForum(Image& dst, const rect& body) {
     p.end();
 }
 
-void playScene::drawForumTopic(Image& dst, pane& p) {
+void socialWindow::drawForumTopic(Image& dst, pane& p) {
     auto& f = soc.forum;
     if (!f.tdata) return p.text("Loading...", 13, colDim);
     auto keep = f.tdata;
@@ -219,8 +219,8 @@ void playScene::drawForumTopic(Image& dst, pane& p) {
     std::optional<std::int64_t> myID;
     if (me) myID = me->ID;
     const rect clip = p.r;
-    const bool calm = !dlg && !kit.modal;
-    std::weak_ptr<playScene> weak = weak_from_this();
+    const bool calm = !port.covered() && !kit.modal;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     const std::uint64_t topicID = f.topic;
     for (const auto& post : ja(d, "posts")) {
         p.gap(6);
@@ -279,7 +279,7 @@ void playScene::drawForumTopic(Image& dst, pane& p) {
     }
 }
 
-void playScene::drawForumCompose(pane& p) {
+void socialWindow::drawForumCompose(pane& p) {
     auto& f = soc.forum;
     const std::string& mode = f.mode;
     p.h3(mode == "edit" ? "Edit your post" : mode == "forum" ? "New forum" : mode == "reply" ? "Reply" : "New topic");

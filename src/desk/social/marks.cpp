@@ -2,9 +2,10 @@
 // the feedback line of reports and staff actions.
 #include <algorithm>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/rich.hpp"
 #include "platform/utf8.hpp"
 
 namespace desk {
@@ -36,28 +37,28 @@ void drawTrashIcon(Image& dst, bool hot, const rect& r) {
     for (double f : {0.38, 0.5, 0.62}) fillRect(dst, r.x + f * r.w - 0.5, r.y + 0.38 * r.h, 1, 0.42 * r.h, {32, 24, 16, 255});
 }
 
-bool playScene::markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash) {
+bool socialWindow::markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash) {
     // Marks sleep under every layer that holds the click: the dialog, the kit's modal, the welcome message.
-    if (dlg || kit.modal || wel.show || !hoveringIn(area, clip)) return false;
+    if (port.covered() || kit.modal || !hoveringIn(area, clip)) return false;
     bool hot = hoveringIn(mark, clip);
     if (trash) drawTrashIcon(dst, hot, mark);
     else drawReportMark(dst, hot, mark);
     return hot && pendingClick.ok && mark.has(pendingClick.x, pendingClick.y) && clip.has(pendingClick.x, pendingClick.y);
 }
 
-bool playScene::reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {
+bool socialWindow::reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {
     return markAt(dst, mark, area, clip, false);
 }
 
-bool playScene::reportMark(Image& dst, const rect& area, const rect& clip) {
+bool socialWindow::reportMark(Image& dst, const rect& area, const rect& clip) {
     return markAt(dst, {area.x + area.w - 22, area.y + 2, 18, 18}, area, clip, false);
 }
 
-bool playScene::trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {
+bool socialWindow::trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {
     return markAt(dst, mark, area, clip, true);
 }
 
-void playScene::reportSay(std::string text, bool bad) {
+void socialWindow::reportSay(std::string text, bool bad) {
     if (soc.open) {
         if (bad) soc.sayBad(text);
         else soc.say(text);
@@ -66,8 +67,8 @@ void playScene::reportSay(std::string text, bool bad) {
     else say(std::move(text));
 }
 
-void playScene::askReport(const std::string& what, game::Fields fields) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::askReport(const std::string& what, game::Fields fields) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     ask("Report",
         dialogLines({"Report this " + what + "?", "A moderator will look at it. You do not need to do anything else."}),
         {{"Report",
@@ -77,8 +78,8 @@ void playScene::askReport(const std::string& what, game::Fields fields) {
          {"Cancel", nullptr}});
 }
 
-void playScene::sendReport(game::Fields fields) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::sendReport(game::Fields fields) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     command("report", std::move(fields), [weak](const game::Result& r) {
         auto s = weak.lock();
         if (!s) return;
@@ -88,8 +89,8 @@ void playScene::sendReport(game::Fields fields) {
     });
 }
 
-void playScene::askDeleteChat(const chatMsg& line) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::askDeleteChat(const chatMsg& line) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     std::uint64_t id = line.ID;
     ask("Delete message", dialogLines({"Delete this message from " + line.From + "?", "It is removed for everyone."}),
         {{"Delete",

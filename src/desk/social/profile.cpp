@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -65,9 +65,9 @@ bool nameLinkMark(Image& dst, const rect& r, const rect& clip) {
     return pendingClick.ok && r.has(pendingClick.x, pendingClick.y) && clip.has(pendingClick.x, pendingClick.y);
 }
 
-void playScene::openProfile(std::int64_t id, const std::string& name) {
+void socialWindow::openProfile(std::int64_t id, const std::string& name) {
     if (id <= 0 && name.empty()) return;
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     command("profile", profileFields(id, name), [weak](const game::Result& r) {
         auto s = weak.lock();
         if (!s) return;
@@ -82,8 +82,8 @@ void playScene::openProfile(std::int64_t id, const std::string& name) {
     });
 }
 
-void playScene::refreshProfile(std::int64_t id) {
-    std::weak_ptr<playScene> weak = weak_from_this();
+void socialWindow::refreshProfile(std::int64_t id) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     command("profile", {{"to_id", id}}, [weak, id](const game::Result& r) {
         auto s = weak.lock();
         if (!s || !r.OK || !r.Data.is_object()) return;
@@ -93,7 +93,7 @@ void playScene::refreshProfile(std::int64_t id) {
     });
 }
 
-void playScene::profileChat() {
+void socialWindow::profileChat() {
     const auto& prof = mod().rank.prof;
     const std::string handle = js(prof, "handle");
     const std::int64_t id = ji(prof, "id");
@@ -101,7 +101,7 @@ void playScene::profileChat() {
     chatShowDM(handle, id);
 }
 
-void playScene::drawProfile(Image& dst, const rect& body) {
+void socialWindow::drawProfile(Image& dst, const rect& body) {
     auto& rank = mod().rank;
     pane p = beginPane(dst, "soc.profile", body);
     if (p.link("Back")) {
@@ -139,13 +139,13 @@ void playScene::drawProfile(Image& dst, const rect& body) {
     p.end();
 }
 
-void playScene::drawProfileSocial(pane& p, json& prof) {
+void socialWindow::drawProfileSocial(pane& p, json& prof) {
     const std::int64_t id = ji(prof, "id");
     if (js(prof, "relation") == "self" || jb(prof, "protected") || id <= 0) return;
     const std::string handle = js(prof, "handle");
     p.gap(6);
     p.text("Mute hides their chat lines from you. Block also stops their messages. Neither tells them.", 13, colDim);
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     auto send = [weak, id](const char* op) {
         auto self = weak.lock();
         if (!self) return;
@@ -177,13 +177,13 @@ void playScene::drawProfileSocial(pane& p, json& prof) {
     if (jb(prof, "moderator")) drawSanctions(p, prof, id, handle);
 }
 
-void playScene::drawSanctions(pane& p, const json& prof, std::int64_t id, const std::string& name) {
+void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, const std::string& name) {
     auto& san = mod().rank.san;
     if (!san.set) san.defaults();
     p.h3("Chat sanctions");
     p.text("A mute: they cannot write but still read. A timeout: they cannot write and cannot see the chat.", 13,
            colDim);
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     const std::int64_t nowMs = platform::unixMillis();
     for (const auto& el : ja(prof, "sanctions")) {
         const json& sn = jm(el);
@@ -242,7 +242,7 @@ void playScene::drawSanctions(pane& p, const json& prof, std::int64_t id, const 
     p.nl();
 }
 
-void playScene::drawProfileCastles(pane& p, const json& prof) {
+void socialWindow::drawProfileCastles(pane& p, const json& prof) {
     if (!jb(prof, "castles_visible")) return;
     p.h3("Castles");
     const json& list = ja(prof, "castles");

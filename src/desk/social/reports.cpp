@@ -2,7 +2,7 @@
 // them with their confirmations, and the history around a reported line.
 #include <cstdio>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -14,24 +14,24 @@ namespace {
 constexpr auto reportsReload = std::chrono::seconds(30);
 }
 
-moderationState& playScene::mod() {
+moderationState& socialWindow::mod() {
     if (!soc.mod) soc.mod = std::make_shared<moderationState>();
     return *soc.mod;
 }
 
-void playScene::reportsOpened() {
+void socialWindow::reportsOpened() {
     auto& t = mod().reps;
     if (t.status.empty()) t.status = "open";
     reportsLoad();
 }
 
-void playScene::reportsLoad() {
+void socialWindow::reportsLoad() {
     auto& t = mod().reps;
     if (t.busy) return;
     if (t.status.empty()) t.status = "open";
     t.busy = true;
     t.loadedAt = platform::steadyNow();
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     const std::string asked = t.status;
     command("reports", {{"status", asked}, {"n", 100}}, [weak, asked](const game::Result& r) {
         auto s = weak.lock();
@@ -47,10 +47,10 @@ void playScene::reportsLoad() {
     });
 }
 
-void playScene::askReportAction(const json& report, const std::string& action) {
+void socialWindow::askReportAction(const json& report, const std::string& action) {
     const auto words = reportActionWords(action, reportKindWords(js(report, "kind")));
     const std::int64_t id = ji(report, "id");
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     ask(words.button, dialogLines({words.line1, words.line2}),
         {{words.button,
           [weak, id, action, done = words.done] {
@@ -67,7 +67,7 @@ void playScene::askReportAction(const json& report, const std::string& action) {
          {"Cancel", nullptr}});
 }
 
-void playScene::reportHistoryOpen(const json& report) {
+void socialWindow::reportHistoryOpen(const json& report) {
     auto h = std::make_shared<reportHist>();
     h->id = std::uint64_t(std::max<std::int64_t>(0, ji(report, "id")));
     h->ref = js(jm(report, "item"), "ref");
@@ -76,11 +76,11 @@ void playScene::reportHistoryOpen(const json& report) {
     reportHistoryLoad(0);
 }
 
-void playScene::reportHistoryLoad(std::uint64_t before) {
+void socialWindow::reportHistoryLoad(std::uint64_t before) {
     auto h = mod().reps.hist;
     if (!h || h->busy) return;
     h->busy = true;
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
     std::weak_ptr<reportHist> which = h;
     command("report_context", {{"report", h->id}, {"before", before}}, [weak, which, before](const game::Result& r) {
         auto s = weak.lock();
@@ -104,7 +104,7 @@ void playScene::reportHistoryLoad(std::uint64_t before) {
     });
 }
 
-void playScene::drawReportHistory(pane& p) {
+void socialWindow::drawReportHistory(pane& p) {
     auto h = mod().reps.hist;
     p.h3("History around the reported line");
     p.text("Lines a moderator removed are still shown here, marked.", 13, colDim);
@@ -127,7 +127,7 @@ void playScene::drawReportHistory(pane& p) {
     if (h->lines.empty() && h->thread.empty() && !h->busy) p.text("Nothing found.", 13, colDim);
 }
 
-void playScene::drawReports(Image& dst, const rect& body) {
+void socialWindow::drawReports(Image& dst, const rect& body) {
     auto& t = mod().reps;
     if (t.status.empty()) t.status = "open";
     if (t.loaded && platform::steadyNow() - t.loadedAt > reportsReload) reportsLoad();

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game/http.hpp"
-#include "desk/play/play_scene.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
 
@@ -54,23 +53,6 @@ std::string restMsg(const platform::Error& err) {
     std::string head;
     utf8::append(head, char32_t(utf8proc_toupper(utf8proc_int32_t(first))));
     return head + m.substr(i);
-}
-
-void playScene::rest(std::string method, std::string path, std::optional<json> body, restDone done) {
-    std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, method = std::move(method), url = restURL(w.URL, path), tok = token,
-           body = std::move(body), done = std::move(done)] {
-        auto out = restCall(ctx, method, url, tok, body ? &*body : nullptr);
-        if (out.probe)
-            if (auto self = weak.lock()) self->probeLink();
-        if (!post || !done) return;
-        post([weak, out = std::move(out), done] {
-            // Only the screen that made the call hears of it, and only while it lives.
-            auto self = weak.lock();
-            if (!self) return;
-            done(*out.answer, out.err);
-        });
-    });
 }
 
 }  // namespace desk

@@ -5,11 +5,14 @@
 #include <cstdio>
 
 #include "core/auth/account.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
+#include "desk/ui/winbox.hpp"
 #include "platform/gfx/input.hpp"
 
 namespace desk {
@@ -22,19 +25,19 @@ constexpr double bandH = 48;
 bool leftHeld() { return gfx::input().mousePressed(gfx::MouseButton::Left); }
 }  // namespace
 
-rect playScene::socialBounds(const Game& gm) const {
+rect socialWindow::socialBounds(const Game& gm) const {
     rect m = mapRect(gm);
     return {m.x, m.y, m.w, m.h - 34};
 }
 
-rect playScene::socialDef(const Game& gm) const {
+rect socialWindow::socialDef(const Game& gm) const {
     rect m = mapRect(gm), b = socialBounds(gm);
     double dw = 2.0 / 3.0 * std::max(m.w / 2, 760.0), dh = 1.1 * std::max(m.h / 2, 480.0);
     double w = std::min(std::max(dw, leastW), b.w), h = std::min(std::max(dh, leastH), b.h);
     return {b.x + (b.w - w) / 2, b.y + (b.h - h) / 2, w, h};
 }
 
-rect playScene::socialRect(const Game& gm) const {
+rect socialWindow::socialRect(const Game& gm) const {
     rect b = socialBounds(gm);
     if (soc.maximized) return b;
     rect d = socialDef(gm);
@@ -48,20 +51,20 @@ rect playScene::socialRect(const Game& gm) const {
     return {x, y, w, h};
 }
 
-bool playScene::isModerator() const {
+bool socialWindow::isModerator() const {
     if (!g.me || !g.me->TwoFactor) return false;
     if (g.me->Roles.SuperAdmin) return true;
     auto it = g.me->Roles.Worlds.find(w.ID);
     return it != g.me->Roles.Worlds.end() && it->second >= 1;
 }
 
-bool playScene::socTabShown(int tab) const {
+bool socialWindow::socTabShown(int tab) const {
     if (tab == socForum) return !myEmpire().empty();
     if (tab == socReports) return isModerator();
     return tab >= 0 && tab < socTabs;
 }
 
-std::array<std::string, socTabs> playScene::socTabLabels() const {
+std::array<std::string, socTabs> socialWindow::socTabLabels() const {
     std::array<std::string, socTabs> out;
     auto p = player();
     for (int i = 0; i < socTabs; ++i) {
@@ -89,28 +92,19 @@ std::pair<double, double> socTabFit(double space, const std::array<std::string, 
     return {13, 10};
 }
 
-int playScene::socialUnread() const {
+int socialWindow::socialUnread() const {
     auto p = player();
     return soc.chat.unseen + (p ? p->Unread : 0);
 }
 
-std::string playScene::nameOf(std::int64_t id) {
-    if (id == 0) return "Nature";
-    if (auto it = owners.find(id); it != owners.end()) return it->second;
-    learnOwner(id);
-    return "player " + std::to_string(id);
-}
-
-void playScene::openSocial(int tab) {
+void socialWindow::openSocial(int tab) {
     bool was = soc.open;
     soc.open = true;
-    castleMenu = false;
-    navOpen = false;
+    port.socialOpened(!was);
     setSocialTab(tab);
-    if (!was) keepVisible(g, true);
 }
 
-void playScene::setSocialTab(int tab) {
+void socialWindow::setSocialTab(int tab) {
     if (tab < 0 || tab >= socTabs || (tab == socReports && !isModerator())) tab = socChat;
     soc.tab = tab;
     soc.msg.clear();
@@ -124,12 +118,12 @@ void playScene::setSocialTab(int tab) {
     if (tab == socRank && mod().rank.view.empty()) mod().rank.view = "players";
 }
 
-void playScene::goToCoord(int x, int y) {
+void socialWindow::goToCoord(int x, int y) {
     centreOn(x, y);
     soc.open = false;
 }
 
-bool playScene::updateSocial() {
+bool socialWindow::updateSocial() {
     if (!soc.open) return false;
     // An Escape that closes the kit's modal closes nothing else.
     bool modal = kit.modal.has_value();
@@ -156,7 +150,7 @@ bool playScene::updateSocial() {
     return true;
 }
 
-void playScene::socialMove(const Game& gm, std::span<const rect> buttons, const rect& r) {
+void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, const rect& r) {
     if (soc.maximized || kit.modal) {
         soc.moving = false;
         return;
@@ -176,7 +170,7 @@ void playScene::socialMove(const Game& gm, std::span<const rect> buttons, const 
     soc.oy = std::max(b.y - d.y, std::min(cy - soc.mv.y + soc.mv.oy, b.y + b.h - r.h - d.y));
 }
 
-void playScene::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
+void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     if (soc.maximized) return;
     double gx = r.x + r.w - 22, gy = r.y + r.h - 22;
     for (int n : {5, 10, 15})
@@ -195,7 +189,7 @@ void playScene::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     soc.h = std::max(leastH, std::min(cy - soc.rs.y + soc.rs.h, gm.h - r.y));
 }
 
-void playScene::drawSocial(Game& gm, Image& dst) {
+void socialWindow::drawSocial(Game& gm, Image& dst) {
     if (!soc.open) return;
     // Coordinate links in kit text lead to the map only while the window draws.
     coordGo = [this](int x, int y) { goToCoord(x, y); };
@@ -251,7 +245,7 @@ void playScene::drawSocial(Game& gm, Image& dst) {
     drawModal(dst, gm.w, gm.h);
 }
 
-void playScene::drawSocialPending(Image& dst, const rect& body) {
+void socialWindow::drawSocialPending(Image& dst, const rect& body) {
     pane p = beginPane(dst, "soc.pending", body);
     p.h3(socNames[std::size_t(soc.tab)]);
     p.text("This part of the social window is not available yet.", 14, colDim);
@@ -264,9 +258,8 @@ std::string socialButtonLabel(double width, int unread) {
     return label;
 }
 
-void playScene::drawSocialButton(Image& dst) {
+void socialWindow::drawSocialButton(Image& dst, const rect& b) {
     int n = socialUnread();
-    rect b = topButton(6);
     std::string label = socialButtonLabel(b.w, n);
     if (n > 0) strokeRect(dst, b.x - 4, b.y - 4, b.w + 8, b.h + 8, 2, colGold);
     if (buttonColored(dst, b, label, true, colButton, colButtonH)) {
@@ -275,7 +268,7 @@ void playScene::drawSocialButton(Image& dst) {
     }
 }
 
-void playScene::areaBox(pane& p, textArea& a, double h) {
+void socialWindow::areaBox(pane& p, textArea& a, double h) {
     rect box = p.place(p.w, h);
     if (p.hit(box)) {
         if (soc.area && soc.area != &a) soc.area->focused = false;

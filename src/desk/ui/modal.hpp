@@ -10,6 +10,12 @@
 
 namespace desk {
 
+// A button of a dialog with its action, run after the dialog closed.
+struct dialogButton {
+    std::string label;
+    std::function<void()> fn;  // none: the button only closes the dialog
+};
+
 struct modalState {
     std::string text;  // the question
     std::string ok;    // the confirming button's label

@@ -293,14 +293,14 @@ TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
     const rect cb = ps->castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     // The social window stands where the research window would open.
-    ps->openSocial(socChat);
-    ps->soc.w = ps->soc.h = 0;
+    ps->social->openSocial(socChat);
+    ps->social->soc.w = ps->social->soc.h = 0;
     const rect rb = ps->researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(ps->castleMenu);
     EXPECT_TRUE(ps->techOpen);
     EXPECT_TRUE(ps->toast.text.empty()) << ps->toast.text;
-    EXPECT_FALSE(covers(ps->socialRect(*g), ps->techPanelRect(*g))) << "the window opened hidden";
+    EXPECT_FALSE(covers(ps->social->socialRect(*g), ps->techPanelRect(*g))) << "the window opened hidden";
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(ps->techOpen);
 }

@@ -264,11 +264,11 @@ TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
     tick();
     const rect u = win();
     ASSERT_EQ(std::pair(u.w, u.h), std::pair(500.0, 500.0));
-    ps->soc.w = ps->soc.h = 0;
-    ASSERT_TRUE(covers(ps->socialRect(*g), u));
-    ps->openSocial(1);
+    ps->social->soc.w = ps->social->soc.h = 0;
+    ASSERT_TRUE(covers(ps->social->socialRect(*g), u));
+    ps->social->openSocial(1);
     tick();
-    const rect t = ps->socialRect(*g);
+    const rect t = ps->social->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h))
         << "at least 50 px of the research window stick out";
     shot("research_small_under_social.png");

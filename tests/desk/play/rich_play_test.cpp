@@ -81,8 +81,8 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     ps->wel.show = true;
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_TRUE(ps->soc.open);
-    EXPECT_EQ(ps->soc.tab, 2);
+    EXPECT_TRUE(ps->social->soc.open);
+    EXPECT_EQ(ps->social->soc.tab, 2);
     EXPECT_FALSE(ps->wel.show);
 
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
@@ -112,18 +112,18 @@ TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     enter();
     ps->techOpen = true;
     rect u = ps->techPanelRect(*g);
-    rect t0 = ps->socialRect(*g);
+    rect t0 = ps->social->socialRect(*g);
     ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
-    ps->openSocial(1);
-    rect t = ps->socialRect(*g);
+    ps->social->openSocial(1);
+    rect t = ps->social->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h));
     rect m = ps->mapRect(*g);
     EXPECT_GE(t.x, m.x);
     EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
     // Opening it again (already open) moves nothing.
-    auto before = std::pair(ps->soc.ox, ps->soc.oy);
-    ps->openSocial(2);
-    EXPECT_EQ(std::pair(ps->soc.ox, ps->soc.oy), before);
+    auto before = std::pair(ps->social->soc.ox, ps->social->soc.oy);
+    ps->social->openSocial(2);
+    EXPECT_EQ(std::pair(ps->social->soc.ox, ps->social->soc.oy), before);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using desk::rect;
 class Chat : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    const std::vector<desk::chatMsg>& lines(const std::string& key) { return ps->soc.chat.msgs[key]; }
+    const std::vector<desk::chatMsg>& lines(const std::string& key) { return ps->social->soc.chat.msgs[key]; }
     std::string input() { return kit.fields[std::string(desk::chatInput)].value; }
     // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
@@ -31,7 +31,7 @@ protected:
         auto l = chat().say(srv, channel, from, to, text);
         std::uint64_t id = l["id"];
         ASSERT_TRUE(until([&] {
-            for (const auto& [k, list] : ps->soc.chat.msgs)
+            for (const auto& [k, list] : ps->social->soc.chat.msgs)
                 for (const auto& m : list)
                     if (m.ID == id) return true;
             return false;
@@ -42,7 +42,7 @@ protected:
 TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     enterVillage();
     openChat();
-    auto& c = ps->soc.chat;
+    auto& c = ps->social->soc.chat;
     ASSERT_EQ(lines("global").size(), 60u);
     EXPECT_TRUE(c.more["global"]);
     EXPECT_EQ(c.next["global"], lines("global").front().ID);
@@ -51,14 +51,14 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     EXPECT_EQ(srv.requests("/api/chat/history")[0].target, "/api/chat/history?channel=global&limit=60");
     EXPECT_EQ(srv.requests("/api/chat/history")[0].header("Authorization"), "Bearer tok");
     // "Older messages" asks for the page before the cursor.
-    ps->chatLoad("global", c.next["global"]);
+    ps->social->chatLoad("global", c.next["global"]);
     ASSERT_TRUE(until([&] { return lines("global").size() == 75; }));
     EXPECT_FALSE(c.more["global"]);
     EXPECT_EQ(srv.requests("/api/chat/history")[1].param("before"), "16");
     // Showing the channel again asks for nothing; a channel not yet loaded is asked once.
-    ps->chatShow("help");
-    ps->chatShow("global");
-    ps->chatShow("help");
+    ps->social->chatShow("help");
+    ps->social->chatShow("global");
+    ps->social->chatShow("help");
     ASSERT_TRUE(until([&] { return lines("help").size() == 2; }));
     EXPECT_EQ(srv.requests("/api/chat/history").size(), 3u);
     EXPECT_EQ(c.zones, std::vector<int>{1});
@@ -69,22 +69,22 @@ TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
     openChat();
     srv.script("GET", "/api/chat/history",
                {fake::Reply::json(503, {{"error", "unavailable"}, {"message", "world: resting, try later"}})});
-    ps->chatShow("help");
-    ASSERT_TRUE(until([&] { return !ps->soc.chat.err.empty(); }));
-    EXPECT_EQ(ps->soc.chat.err, "Resting, try later");
-    EXPECT_FALSE(ps->soc.chat.loaded.contains("help"));
+    ps->social->chatShow("help");
+    ASSERT_TRUE(until([&] { return !ps->social->soc.chat.err.empty(); }));
+    EXPECT_EQ(ps->social->soc.chat.err, "Resting, try later");
+    EXPECT_FALSE(ps->social->soc.chat.loaded.contains("help"));
     // An answer that is not a history at all: "more" as text counts as no older lines.
     srv.reply("GET", "/api/chat/history", fake::Reply::json(200, {{"messages", nlohmann::json::array()}, {"more", "yes"}}));
-    ps->chatShow("help");
-    ASSERT_TRUE(until([&] { return ps->soc.chat.loaded.contains("help") && ps->soc.chat.more.contains("help"); }));
-    EXPECT_FALSE(ps->soc.chat.more["help"]);
-    EXPECT_TRUE(ps->soc.chat.err.empty());
+    ps->social->chatShow("help");
+    ASSERT_TRUE(until([&] { return ps->social->soc.chat.loaded.contains("help") && ps->social->soc.chat.more.contains("help"); }));
+    EXPECT_FALSE(ps->social->soc.chat.more["help"]);
+    EXPECT_TRUE(ps->social->soc.chat.err.empty());
 }
 
 TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     enterVillage();
     setHandle("Ärger");
-    auto& c = ps->soc.chat;
+    auto& c = ps->social->soc.chat;
     // Closed window: a line of someone else counts; a mention notifies, in any letter case.
     heard("global", 8, "", "hello all");
     EXPECT_EQ(c.unseen, 1);
@@ -111,14 +111,14 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_TRUE(ps->toast.text.empty());
     ps->notifyOff = false;
     // Opening the chat clears the count; a line in the channel in view only scrolls.
-    ps->openSocial(desk::socChat);
+    ps->social->openSocial(desk::socChat);
     EXPECT_EQ(c.unseen, 0);
     ASSERT_TRUE(until([&] { return c.loaded["global"] && !c.bottom; }));
     heard("global", 9, "", "still here");
     EXPECT_EQ(c.unseen, 0);
     tick();
     auto& sc = kit.scroll("soc.chat.msgs");
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     EXPECT_GT(sc.y, 0);
     EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
     // Another channel while looking at this one counts.
@@ -127,25 +127,25 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_EQ(lines("dm:mira").back().Text, "psst");
     // Drawn once, the social button carries the count.
     tick();
-    EXPECT_EQ(ps->socialUnread(), 1);
+    EXPECT_EQ(ps->social->socialUnread(), 1);
 }
 
 TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     enterVillage();
     openChat();
     // Writing Mira's name in the global chat brings her answer as a direct message.
-    ps->chatShow("global");
+    ps->social->chatShow("global");
     type("Is Mira around?");
-    ps->chatSend();
+    ps->social->chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
-    EXPECT_EQ(ps->soc.chat.unseen, 1);
+    EXPECT_EQ(ps->social->soc.chat.unseen, 1);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.
-    ps->chatShow("dm:mira");
+    ps->social->chatShow("dm:mira");
     ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3; }));  // her answer and the earlier two
     type("  on my way  ");
-    ps->chatSend();
+    ps->social->chatSend();
     ASSERT_TRUE(until([&] { return lines("dm:mira").back().Text == "on my way"; }));
     const auto& mine = lines("dm:mira").back();
     EXPECT_EQ(mine.From, "Tester");
@@ -165,17 +165,17 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
 TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     enterVillage();
     openChat();
-    auto& c = ps->soc.chat;
+    auto& c = ps->social->soc.chat;
     // Only white space: nothing is sent and the input stays as it was.
     auto orders = sent("chat");
     type("   ");
-    ps->chatSend();
+    ps->social->chatSend();
     EXPECT_EQ(input(), "   ");
     // Refused by the world: a zone the player has no castle in.
-    ps->chatShow("zone:9");
+    ps->social->chatShow("zone:9");
     ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
     type("hello zone nine");
-    ps->chatSend();
+    ps->social->chatSend();
     EXPECT_EQ(input(), "");  // emptied while the order is out
     ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
     EXPECT_EQ(c.err, "You have no castle in that zone.");
@@ -189,12 +189,12 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     tick();
     EXPECT_TRUE(c.err.empty());
     // No connection: the order fails at once, and the text comes back all the same.
-    ps->chatShow("global");
+    ps->social->chatShow("global");
     world->refuse(503);
     dropConnection();
     ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
     type("are you there?");
-    ps->chatSend();
+    ps->social->chatSend();
     ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));
     EXPECT_EQ(input(), "are you there?");
     EXPECT_EQ(c.err, "The connection was lost.");
@@ -204,10 +204,10 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
 TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     enterVillage();
     openChat();
-    auto& c = ps->soc.chat;
+    auto& c = ps->social->soc.chat;
     c.emojiOpen = false;
-    ps->loadEmoji();
-    ps->loadEmoji();  // while one runs, no second request
+    ps->social->loadEmoji();
+    ps->social->loadEmoji();  // while one runs, no second request
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 1u);
     EXPECT_EQ(c.emoji.front(), "😀");
@@ -233,16 +233,16 @@ TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
 TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
     enterVillage();
     openChat();
-    auto& c = ps->soc.chat;
+    auto& c = ps->social->soc.chat;
     chat().failEmoji(true);
     c.emojiOpen = true;
-    ps->loadEmoji();
+    ps->social->loadEmoji();
     ASSERT_TRUE(until([&] { return !c.emojiErr.empty(); }));
     EXPECT_EQ(c.emojiErr, "The emoji are resting");
     EXPECT_FALSE(c.emojiBusy);
     chat().failEmoji(false);
     // The pane's "Try again" sits under its message.
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     double paneTop = body.y + body.h - 70 - 150;
     clickAt(int(body.x + 232 + 14 + 20), int(paneTop + 12 + 18 + 10));
@@ -254,8 +254,8 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
 TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
     enterVillage();
     openChat();
-    auto& c = ps->soc.chat;
-    ps->chatShow("zone:1");
+    auto& c = ps->social->soc.chat;
+    ps->social->chatShow("zone:1");
     ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
     std::size_t asked = requestsTo("/api/chat/zones");
     srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", nlohmann::json::array()}}));
@@ -279,9 +279,9 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     enterVillage();
     openChat();
     tick();
-    auto& c = ps->soc.chat;
+    auto& c = ps->social->soc.chat;
     const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
     const int lineY = int(paneBottom - 25);
@@ -293,7 +293,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     pointAt(int(rx + 100), lineY);
     tick();
     EXPECT_EQ(copied, "[" + desk::socTimeMs(last.At) + "] " + last.From + ": " + last.Text);
-    EXPECT_EQ(ps->soc.msg, "Copied.");
+    EXPECT_EQ(ps->social->soc.msg, "Copied.");
     // Report: the mark at the line's right end asks first, then sends the order.
     const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
     clickAt(markX, lineY + 3);
@@ -303,7 +303,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     auto report = ps->dlg->buttons[0].fn;
     ps->dlg.reset();
     report();
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "Reported. Thank you."; }));
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Reported. Thank you."; }));
     int reports = 0;
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
@@ -322,7 +322,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     auto del = ps->dlg->buttons[0].fn;
     ps->dlg.reset();
     del();
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
     auto has = [&](const std::string& key) {
         for (const auto& m : lines(key))
             if (m.ID == last.ID) return true;
@@ -343,30 +343,30 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     tick();
     const desk::chatMsg last = lines("global").back();
     ASSERT_EQ(last.From, "Brann");
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
     // The name follows the time in brackets.
     const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
     // The name opens the player's profile, whose Chat button leads to the conversation.
     clickAt(int(nameX), int(paneBottom - 25));
-    ASSERT_TRUE(until([&] { return ps->mod().rank.view == "player"; }));
-    EXPECT_EQ(ps->soc.tab, desk::socRank);
-    EXPECT_EQ(ps->mod().rank.prof.value("handle", ""), "Brann");
-    ps->profileChat();
-    EXPECT_EQ(ps->soc.chat.key, "dm:brann");
+    ASSERT_TRUE(until([&] { return ps->social->mod().rank.view == "player"; }));
+    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
+    EXPECT_EQ(ps->social->mod().rank.prof.value("handle", ""), "Brann");
+    ps->social->profileChat();
+    EXPECT_EQ(ps->social->soc.chat.key, "dm:brann");
     type("Hello Brann");
-    ps->chatSend();
+    ps->social->chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     EXPECT_EQ(lines("dm:brann").back().ToID, 11);
-    EXPECT_TRUE(ps->soc.chat.err.empty());
+    EXPECT_TRUE(ps->social->soc.chat.err.empty());
     // A conversation whose player is not known by id says how to reach them instead of losing the text.
-    ps->chatShow("dm:nobody");
-    ASSERT_TRUE(until([&] { return ps->soc.chat.err == "No such player"; }));  // its history is refused
+    ps->social->chatShow("dm:nobody");
+    ASSERT_TRUE(until([&] { return ps->social->soc.chat.err == "No such player"; }));  // its history is refused
     type("hi");
     auto orders = sent("chat");
-    ps->chatSend();
-    EXPECT_EQ(ps->soc.chat.err, "Open this conversation from the player's name to write to them.");
+    ps->social->chatSend();
+    EXPECT_EQ(ps->social->soc.chat.err, "Open this conversation from the player's name to write to them.");
     EXPECT_EQ(input(), "hi");
     EXPECT_EQ(sent("chat"), orders);
 }
@@ -376,35 +376,35 @@ TEST_F(Chat, Screenshots) {
     enterVillage();
     openChat();
     type("Is Mira around?");
-    ps->chatSend();
+    ps->social->chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
     tick();
     tick();
     shot("social-chat.png");
-    ps->chatShow("dm:mira");
-    ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3 && ps->soc.chat.loaded["dm:mira"]; }));
+    ps->social->chatShow("dm:mira");
+    ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3 && ps->social->soc.chat.loaded["dm:mira"]; }));
     type("On my way 😀");
     tick();
     tick();
     shot("social-direct.png");
-    ps->soc.chat.emojiOpen = true;
-    ps->loadEmoji();
-    ASSERT_TRUE(until([&] { return !ps->soc.chat.emoji.empty(); }));
+    ps->social->soc.chat.emojiOpen = true;
+    ps->social->loadEmoji();
+    ASSERT_TRUE(until([&] { return !ps->social->soc.chat.emoji.empty(); }));
     tick();
     shot("social-emoji.png");
-    ps->chatShow("help");
+    ps->social->chatShow("help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
-    ps->soc.chat.emojiOpen = false;
+    ps->social->soc.chat.emojiOpen = false;
     tick();
     tick();
     shot("social-help.png");
     // A moderator's marks on the line under the pointer.
     signedInAs(true, 1);
-    ps->chatShow("global");
+    ps->social->chatShow("global");
     tick();
     tick();
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     pointAt(int(r.x + 400), int(r.y + r.h - 82 - 70 + 52 - 25));
     tick();
     shot("social-marks.png");

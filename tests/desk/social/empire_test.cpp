@@ -17,19 +17,19 @@ using nlohmann::json;
 class EmpireTab : public Social {
 protected:
     fake::WorldEmpires& realm() { return world->empires(); }
-    const json& answer() { return *ps->soc.emp.data; }
+    const json& answer() { return *ps->social->soc.emp.data; }
     const json& mine() { return answer()["empire"]; }
     void openEmpire() {
-        ps->openSocial(desk::socEmpire);
-        ASSERT_TRUE(until([&] { return ps->soc.emp.loaded; }));
+        ps->social->openSocial(desk::socEmpire);
+        ASSERT_TRUE(until([&] { return ps->social->soc.emp.loaded; }));
     }
     // Sends a request and waits for its answer and the tab's reload after a success.
-    void post(const desk::empReq& r) { run([&] { ps->empPost(r.path, r.body, r.ok); }); }
+    void post(const desk::empReq& r) { run([&] { ps->social->empPost(r.path, r.body, r.ok); }); }
     void run(const std::function<void()>& act) {
-        ps->soc.msg.clear();
-        auto before = ps->soc.emp.data;
+        ps->social->soc.msg.clear();
+        auto before = ps->social->soc.emp.data;
         act();
-        ASSERT_TRUE(until([&] { return !ps->soc.msg.empty() && (ps->soc.bad || ps->soc.emp.data != before); }));
+        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty() && (ps->social->soc.bad || ps->social->soc.emp.data != before); }));
     }
     json lastBody(const std::string& path) {
         auto rs = srv.requests(path);
@@ -48,18 +48,18 @@ TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
     const std::uint64_t nr = desk::idOf(invs[0]["empire"]);
     ASSERT_EQ(nr, 5000000001ULL);
     post(desk::empAccept(nr));
-    EXPECT_FALSE(ps->soc.bad) << ps->soc.msg;
-    EXPECT_EQ(ps->soc.msg, "You joined the empire.");
+    EXPECT_FALSE(ps->social->soc.bad) << ps->social->soc.msg;
+    EXPECT_EQ(ps->social->soc.msg, "You joined the empire.");
     EXPECT_EQ(srv.requests("/api/empire/accept").back().body, R"({"empire":5000000001})");
     EXPECT_EQ(mine()["tag"], "NR");
     // The fresh player record names the empire: the Forum tab shows.
-    ASSERT_TRUE(until([&] { return ps->myEmpire() == "NR"; }));
-    EXPECT_TRUE(ps->socTabShown(desk::socForum));
+    ASSERT_TRUE(until([&] { return ps->social->myEmpire() == "NR"; }));
+    EXPECT_TRUE(ps->social->socTabShown(desk::socForum));
     // Leaving asks nothing of the world but the request; the founding view comes back.
     post(desk::empLeave());
-    EXPECT_EQ(ps->soc.msg, "You left the empire.");
+    EXPECT_EQ(ps->social->soc.msg, "You left the empire.");
     EXPECT_TRUE(mine().empty());
-    ASSERT_TRUE(until([&] { return ps->myEmpire().empty(); }));
+    ASSERT_TRUE(until([&] { return ps->social->myEmpire().empty(); }));
 }
 
 TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
@@ -68,44 +68,44 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     openEmpire();
     // A member without I, D: the world refuses, the fields keep the text.
     kit.setValue("emp.invite", "  Ivo ");
-    run([&] { ps->empSendInvite(); });
-    EXPECT_TRUE(ps->soc.bad);
-    EXPECT_EQ(ps->soc.msg, "You lack the power to do that");
+    run([&] { ps->social->empSendInvite(); });
+    EXPECT_TRUE(ps->social->soc.bad);
+    EXPECT_EQ(ps->social->soc.msg, "You lack the power to do that");
     EXPECT_EQ(field("emp.invite"), "  Ivo ");
     kit.setValue("emp.war", "GV");
-    run([&] { ps->empDeclareWar(); });
-    EXPECT_TRUE(ps->soc.bad);
+    run([&] { ps->social->empDeclareWar(); });
+    EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(field("emp.war"), "GV");
 
     realm().join(7, "NR", "ID", false);
-    run([&] { ps->empSendInvite(); });
-    EXPECT_EQ(ps->soc.msg, "Invitation sent to Ivo.");
+    run([&] { ps->social->empSendInvite(); });
+    EXPECT_EQ(ps->social->soc.msg, "Invitation sent to Ivo.");
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
     ASSERT_EQ(mine()["invites"].size(), 1u);
     EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
     // An unknown tag: the world says so, the typed tags stay to be mended.
     kit.setValue("emp.ptags", " SH , ZZ ,");
-    run([&] { ps->empProposePact(); });
-    EXPECT_TRUE(ps->soc.bad);
+    run([&] { ps->social->empProposePact(); });
+    EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
     EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
     kit.setValue("emp.pinv.6000000007", "ZZ");
-    run([&] { ps->empPactInviteFrom(6000000007ULL); });
-    EXPECT_TRUE(ps->soc.bad);
+    run([&] { ps->social->empPactInviteFrom(6000000007ULL); });
+    EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
     kit.setValue("emp.pinv.6000000007", " GV ");
-    run([&] { ps->empPactInviteFrom(6000000007ULL); });
-    EXPECT_FALSE(ps->soc.bad) << ps->soc.msg;
+    run([&] { ps->social->empPactInviteFrom(6000000007ULL); });
+    EXPECT_FALSE(ps->social->soc.bad) << ps->social->soc.msg;
     EXPECT_EQ(field("emp.pinv.6000000007"), "");
     EXPECT_EQ(lastBody("/api/empire/pact/invite"), json({{"pact", 6000000007ULL}, {"tag", "GV"}}));
-    run([&] { ps->empDeclareWar(); });
-    EXPECT_EQ(ps->soc.msg, "War declared on [GV].");
+    run([&] { ps->social->empDeclareWar(); });
+    EXPECT_EQ(ps->social->soc.msg, "War declared on [GV].");
     EXPECT_EQ(field("emp.war"), "");
     ASSERT_EQ(mine()["diplomacy"].size(), 1u);
     // Without K the world will not remove a member either.
     post(desk::empKick(9, "Oswin"));
-    EXPECT_TRUE(ps->soc.bad);
+    EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(mine()["roster"].size(), 4u);
 }
 
@@ -120,10 +120,10 @@ TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
     EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
     kit.focus = "emp.invite";
     kit.setValue("emp.invite", "  Ivo  ");
-    ps->soc.msg.clear();
+    ps->social->soc.msg.clear();
     key(gfx::Key::Enter);
-    ASSERT_TRUE(until([&] { return !ps->soc.msg.empty(); }));
-    EXPECT_EQ(ps->soc.msg, "Invitation sent to Ivo.");
+    ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); }));
+    EXPECT_EQ(ps->social->soc.msg, "Invitation sent to Ivo.");
     ASSERT_EQ(srv.requests("/api/empire/invite").size(), 1u);
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
@@ -136,7 +136,7 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     EXPECT_TRUE(mine()["is_leader"].get<bool>());
     // The pact's id is above 32 bits.
     post(desk::empPact("leave", 6000000007ULL));
-    EXPECT_EQ(ps->soc.msg, "Notice given.");
+    EXPECT_EQ(ps->social->soc.msg, "Notice given.");
     EXPECT_EQ(srv.requests("/api/empire/pact/leave").back().body, R"({"pact":6000000007})");
     const json& pact = mine()["pacts"][0];
     EXPECT_EQ(desk::idOf(pact["id"]), 6000000007ULL);
@@ -150,7 +150,7 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     EXPECT_EQ(desk::markLine(mine()["marks"][0]), "do not attack: [SH] Stonehold");
     // Powers typed in lower case with spaces reach the world as letters.
     post(desk::empPowers(9, " dk "));
-    EXPECT_EQ(ps->soc.msg, "Powers set.");
+    EXPECT_EQ(ps->social->soc.msg, "Powers set.");
     EXPECT_EQ(mine()["roster"][1]["powers"], "DK");
 }
 
@@ -162,24 +162,24 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
     EXPECT_EQ(kit.fields["emp.msg"].max, 300);
     kit.focus = "emp.msg";
     kit.setValue("emp.msg", "March at dawn");
-    auto before = ps->soc.emp.data;
-    ps->empireReload();
-    ASSERT_TRUE(until([&] { return ps->soc.emp.data != before; }));
+    auto before = ps->social->soc.emp.data;
+    ps->social->empireReload();
+    ASSERT_TRUE(until([&] { return ps->social->soc.emp.data != before; }));
     EXPECT_EQ(field("emp.msg"), "March at dawn");
     kit.focus.clear();
-    before = ps->soc.emp.data;
-    ps->empireReload();
-    ASSERT_TRUE(until([&] { return ps->soc.emp.data != before; }));
+    before = ps->social->soc.emp.data;
+    ps->social->empireReload();
+    ASSERT_TRUE(until([&] { return ps->social->soc.emp.data != before; }));
     EXPECT_EQ(field("emp.msg"), "Hold the river.");
 }
 
 class ForumTab : public EmpireTab {
 protected:
     void openForum() {
-        ps->openSocial(desk::socForum);
-        ASSERT_TRUE(until([&] { return ps->soc.forum.loaded; }));
+        ps->social->openSocial(desk::socForum);
+        ASSERT_TRUE(until([&] { return ps->social->soc.forum.loaded; }));
     }
-    const json& page() { return *ps->soc.forum.data; }
+    const json& page() { return *ps->social->soc.forum.data; }
     std::vector<std::string> targets(const std::string& path) {
         std::vector<std::string> out;
         for (const auto& r : srv.requests(path)) out.push_back(r.target);
@@ -187,7 +187,7 @@ protected:
     }
     // Waits for a topic answer other than before, asked for that topic and page.
     void waitTopic(const std::shared_ptr<const json>& before, std::uint64_t id, int page) {
-        ASSERT_TRUE(until([&] { return ps->soc.forum.tdata != before && ps->soc.forum.mode.empty(); }));
+        ASSERT_TRUE(until([&] { return ps->social->soc.forum.tdata != before && ps->social->soc.forum.mode.empty(); }));
         auto rs = srv.requests("/api/forum/topic/" + std::to_string(id));
         ASSERT_FALSE(rs.empty());
         EXPECT_EQ(rs.back().target, desk::forumTopicPath(id, page));
@@ -196,46 +196,46 @@ protected:
 
 TEST_F(ForumTab, APlayerInNoEmpireSendsNothing) {
     enterVillage();
-    ps->openSocial(desk::socChat);
-    ps->forumOpened();
-    ps->soc.tab = desk::socForum;
+    ps->social->openSocial(desk::socChat);
+    ps->social->forumOpened();
+    ps->social->soc.tab = desk::socForum;
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_TRUE(srv.requests("/api/forum").empty());
-    EXPECT_FALSE(ps->soc.forum.loaded);
+    EXPECT_FALSE(ps->social->soc.forum.loaded);
 }
 
 TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     realm().join(7, "NR", "", false);
     enterVillage();
-    ASSERT_TRUE(until([&] { return ps->myEmpire() == "NR"; }));
+    ASSERT_TRUE(until([&] { return ps->social->myEmpire() == "NR"; }));
     openForum();
     EXPECT_EQ(targets("/api/forum"), std::vector<std::string>{"/api/forum?forum=0&page=1&per_page=20"});
     ASSERT_EQ(page()["forums"].size(), 2u);
     EXPECT_FALSE(page()["can_moderate"].get<bool>());
     // The General forum holds 25 topics: two pages.
-    ps->forumShow(1, 2);
-    ASSERT_TRUE(until([&] { return ps->soc.forum.data && page()["page"] == 2; }));
+    ps->social->forumShow(1, 2);
+    ASSERT_TRUE(until([&] { return ps->social->soc.forum.data && page()["page"] == 2; }));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=2&per_page=20");
     EXPECT_EQ(page()["pages"], 2);
     EXPECT_EQ(page()["topics"].size(), 5u);
 
     // The four checks send nothing.
-    auto& f = ps->soc.forum;
+    auto& f = ps->social->soc.forum;
     f.mode = "topic";
     kit.setValue("forum.title", "   ");
     f.body->text = "words";
-    ps->forumSubmit();
-    EXPECT_EQ(ps->soc.msg, "A topic needs a title and a first post.");
-    EXPECT_TRUE(ps->soc.bad);
+    ps->social->forumSubmit();
+    EXPECT_EQ(ps->social->soc.msg, "A topic needs a title and a first post.");
+    EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_TRUE(srv.requests("/api/forum/topic").empty());
 
     // A new topic opens at its first page by the id the world gave.
     kit.setValue("forum.title", " Harvest ");
     kit.setValue("forum.desc", "");
     f.body->text = " Bring the carts. ";
-    ps->soc.msg.clear();
-    ps->forumSubmit();
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "Topic started."; }));
+    ps->social->soc.msg.clear();
+    ps->social->forumSubmit();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Topic started."; }));
     EXPECT_EQ(lastBody("/api/forum/topic"),
               json({{"forum", 1}, {"title", "Harvest"}, {"desc", ""}, {"body", "Bring the carts."}}));
     waitTopic(nullptr, 2000, 1);
@@ -248,20 +248,20 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     f.mode = "reply";
     f.body->text = "Two carts from me.";
     auto shown = f.tdata;
-    ps->forumSubmit();
+    ps->social->forumSubmit();
     waitTopic(shown, 2000, desk::forumLastPage);
-    EXPECT_EQ(ps->soc.msg, "Reply posted.");
+    EXPECT_EQ(ps->social->soc.msg, "Reply posted.");
     EXPECT_EQ((*f.tdata)["page"], 1);
     EXPECT_EQ((*f.tdata)["posts"].size(), 2u);
     EXPECT_TRUE(f.body->text.empty());
 
     // Deleting the first post takes the topic with it and shows its forum.
     const std::uint64_t firstID = desk::idOf((*f.tdata)["posts"][0]["id"]);
-    ps->forumDelete(firstID, "the whole topic", [this] { ps->forumShow(1, 1); });
+    ps->social->forumDelete(firstID, "the whole topic", [this] { ps->social->forumShow(1, 1); });
     ASSERT_TRUE(kit.modal.has_value());
     EXPECT_EQ(kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
     kit.modal->finish(true);
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1; }));
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1; }));
     EXPECT_EQ(lastBody("/api/forum/delete"), json({{"id", firstID}}));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=1&per_page=20");
     for (const auto& t : page()["topics"]) EXPECT_NE(t["title"], "Harvest");
@@ -276,7 +276,7 @@ TEST_F(ForumTab, Screenshots) {
     shot("social-empire-none.png");
     realm().join(7, "NR", "IDKRFPX", true);
     post(desk::empMessage("Hold the river."));
-    ps->soc.emp.sel = 9;
+    ps->social->soc.emp.sel = 9;
     tick();
     tick();
     shot("social-empire-top.png");
@@ -288,18 +288,18 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     tick();
     shot("social-empire-end.png");
-    ASSERT_TRUE(until([&] { return ps->myEmpire() == "NR"; }));
+    ASSERT_TRUE(until([&] { return ps->social->myEmpire() == "NR"; }));
     openForum();
     tick();
     tick();
     shot("social-forum-root.png");
-    ps->forumTopic(1000, 1);
-    ASSERT_TRUE(until([&] { return ps->soc.forum.tdata != nullptr; }));
+    ps->social->forumTopic(1000, 1);
+    ASSERT_TRUE(until([&] { return ps->social->soc.forum.tdata != nullptr; }));
     tick();
     tick();
     shot("social-forum-topic.png");
-    ps->soc.forum.mode = "reply";
-    ps->soc.forum.body->text = "Count me in.";
+    ps->social->soc.forum.mode = "reply";
+    ps->social->soc.forum.body->text = "Count me in.";
     tick();
     tick();
     shot("social-forum-reply.png");

@@ -24,7 +24,7 @@ protected:
         fake::clockShiftMs = 0;
         Social::TearDown();
     }
-    desk::rankTab& rank() { return ps->mod().rank; }
+    desk::rankTab& rank() { return ps->social->mod().rank; }
     fake::WorldChat& chat() { return world->chat(); }
     game::Result order(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -33,7 +33,7 @@ protected:
         return got.value_or(game::Result{});
     }
     void openMira() {
-        ps->openProfile(8, "Mira");
+        ps->social->openProfile(8, "Mira");
         ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Mira"; }));
     }
 
@@ -44,7 +44,7 @@ protected:
         controls.fill({0, 0, 0, 0});
         desk::pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
         desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
-        ps->drawProfileSocial(p, rank().prof);
+        ps->social->drawProfileSocial(p, rank().prof);
         p.end();
         desk::pendingClick = {};
     }
@@ -77,15 +77,15 @@ protected:
     }
     // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
     std::string say(const std::string& channel, const std::string& text) {
-        ps->chatShow(channel);
+        ps->social->chatShow(channel);
         type(text);
-        ps->chatSend();
-        EXPECT_TRUE(until([&] { return !ps->soc.chat.err.empty() || settled(channel, text); }));
-        return ps->soc.chat.err;
+        ps->social->chatSend();
+        EXPECT_TRUE(until([&] { return !ps->social->soc.chat.err.empty() || settled(channel, text); }));
+        return ps->social->soc.chat.err;
     }
     // A line with text filed under key.
     bool settled(const std::string& key, const std::string& text) {
-        for (const auto& m : ps->soc.chat.msgs[key])
+        for (const auto& m : ps->social->soc.chat.msgs[key])
             if (m.Text == text) return true;
         return false;
     }
@@ -225,7 +225,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     ASSERT_TRUE(until([&] { return rank().view == "player"; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
     EXPECT_EQ(desk::ji(rank().prof, "id"), 8);
-    EXPECT_EQ(ps->soc.tab, desk::socRank);
+    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
 }
 
 TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd) {
@@ -245,11 +245,11 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A timeout until lifted: no writing and no reading there.
     const std::int64_t out = reps.impose(7, "timeout", "help", 0, "Oswin");
     EXPECT_EQ(order("chat", {{"channel", "help"}, {"text", "hi"}}).Error, "timed_out");
-    ps->soc.chat.loaded.erase("help");
-    ps->soc.chat.msgs.erase("help");
-    ps->chatShow("help");
-    ASSERT_TRUE(until([&] { return !ps->soc.chat.err.empty(); }));
-    EXPECT_EQ(ps->soc.chat.err, "You are timed out of this chat until a moderator lifts it.");
+    ps->social->soc.chat.loaded.erase("help");
+    ps->social->soc.chat.msgs.erase("help");
+    ps->social->chatShow("help");
+    ASSERT_TRUE(until([&] { return !ps->social->soc.chat.err.empty(); }));
+    EXPECT_EQ(ps->social->soc.chat.err, "You are timed out of this chat until a moderator lifts it.");
     chat().say(srv, "help", 11, "", "unseen while timed out");
     ASSERT_TRUE(order("sanction_lift", {{"sanction", out}}).OK);
     EXPECT_TRUE(order("chat", {{"channel", "help"}, {"text", "hi"}}).OK);
@@ -266,7 +266,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     const json heard = chat().say(srv, "global", 8, "", "now you can");
     ASSERT_TRUE(heard.is_object());
     ASSERT_TRUE(until([&] { return settled("global", "now you can"); }));
-    ps->refreshProfile(8);
+    ps->social->refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); }));
 }
 

@@ -19,7 +19,7 @@ using nlohmann::json;
 class Moderation : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    desk::moderationState& mod() { return ps->mod(); }
+    desk::moderationState& mod() { return ps->social->mod(); }
     // Sends one order and waits for its result.
     game::Result run(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -68,21 +68,21 @@ TEST_F(Moderation, ModeratorsHaveTwoFactorAndARoleHereOrAreSuperAdmins) {
     for (const auto& c : cases) {
         if (c.account) signedInAs(c.twoFactor, c.level, c.super);
         else g->me.reset();
-        EXPECT_EQ(ps->isModerator(), c.want) << c.what;
+        EXPECT_EQ(ps->social->isModerator(), c.want) << c.what;
     }
     // A role in another world counts for nothing here.
     auto a = std::make_shared<auth::Account>();
     a->TwoFactor = true;
     a->Roles.Worlds["elsewhere"] = 2;
     g->me = a;
-    EXPECT_FALSE(ps->isModerator());
+    EXPECT_FALSE(ps->social->isModerator());
 }
 
 TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     enterVillage();
     const json line = chat().say(srv, "global", 8, "", "buy gold at example dot com");
     const std::string ref = std::to_string(line["id"].get<std::uint64_t>());
-    ps->openSocial(desk::socChat);
+    ps->social->openSocial(desk::socChat);
     struct Case {
         std::string what;
         game::Fields fields;
@@ -99,12 +99,12 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
         {"a kind the world refuses", {{"kind", "graffiti"}, {"ref", "x"}}, "That cannot be reported.", true},
     };
     for (const auto& c : cases) {
-        ps->soc.msg.clear();
+        ps->social->soc.msg.clear();
         const std::size_t before = sentOps("report").size();
-        ps->sendReport(c.fields);
-        ASSERT_TRUE(until([&] { return !ps->soc.msg.empty(); })) << c.what;
-        EXPECT_EQ(ps->soc.msg, c.said) << c.what;
-        EXPECT_EQ(ps->soc.bad, c.bad) << c.what;
+        ps->social->sendReport(c.fields);
+        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); })) << c.what;
+        EXPECT_EQ(ps->social->soc.msg, c.said) << c.what;
+        EXPECT_EQ(ps->social->soc.bad, c.bad) << c.what;
         EXPECT_EQ(ps->toast.text, c.said) << c.what;
         auto sent = sentOps("report");
         ASSERT_EQ(sent.size(), before + 1) << c.what;
@@ -119,13 +119,13 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     // The same line twice is one report counted twice.
     EXPECT_EQ(world->reports().count(), 3u);
     // With the window closed only the toast says it.
-    ps->soc.open = false;
-    ps->soc.msg.clear();
+    ps->social->soc.open = false;
+    ps->social->soc.msg.clear();
     ps->toast.text.clear();
-    ps->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
+    ps->social->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
     ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
     EXPECT_EQ(ps->toast.text, "Reported. Thank you.");
-    EXPECT_EQ(ps->soc.msg, "");
+    EXPECT_EQ(ps->social->soc.msg, "");
 }
 
 TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
@@ -138,9 +138,9 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}).OK);
     ASSERT_TRUE(run("report", {{"kind", "player_name"}, {"ref", "Mira"}}).OK);
 
-    ps->openSocial(desk::socReports);
+    ps->social->openSocial(desk::socReports);
     auto& t = mod().reps;
-    ASSERT_TRUE(until([&] { return t.loaded; })) << ps->soc.msg << " " << ps->toast.text;
+    ASSERT_TRUE(until([&] { return t.loaded; })) << ps->social->soc.msg << " " << ps->toast.text;
     EXPECT_EQ(t.status, "open");
     auto listed = sentOps("reports");
     ASSERT_EQ(listed.size(), 1u);
@@ -159,36 +159,36 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_TRUE(chatReport["context"].back()["self"]);
 
     // Dismissing asks first, then reports and loads the queue again.
-    ps->askReportAction(t.data["reports"][0], "dismiss");
+    ps->social->askReportAction(t.data["reports"][0], "dismiss");
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->title, "Dismiss");
     EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
     press("Dismiss");
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "The report was dismissed."; }));
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "The report was dismissed."; }));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 2 && !t.busy; }));
     ASSERT_EQ(t.data["reports"].size(), 1u);
     EXPECT_EQ(t.data["dismissed"], 1);
 
     // Deleting the line removes it for everyone and resolves the report.
-    ps->askReportAction(chatReport, "delete");
+    ps->social->askReportAction(chatReport, "delete");
     EXPECT_EQ(ps->dlg->lines[0], "Delete this chat message?");
     press("Delete");
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "The report was deleted."; }));
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "The report was deleted."; }));
     EXPECT_TRUE(chat().line(bad["id"].get<std::uint64_t>())->value("removed", false));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 3 && !t.busy; }));
     EXPECT_TRUE(t.data["reports"].empty());
 
     // A failed action says why and reloads all the same.
-    ps->askReportAction(chatReport, "resolve");
+    ps->social->askReportAction(chatReport, "resolve");
     press("Resolve");
-    ASSERT_TRUE(until([&] { return ps->soc.msg == "That report is closed already."; }));
-    EXPECT_TRUE(ps->soc.bad);
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "That report is closed already."; }));
+    EXPECT_TRUE(ps->social->soc.bad);
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
 
     // The closed list: "Loading..." until its answer, even with the old list loaded.
     t.status = "closed";
     t.loaded = false;
-    ps->reportsLoad();
+    ps->social->reportsLoad();
     EXPECT_FALSE(t.loaded);
     ASSERT_TRUE(until([&] { return t.loaded; }));
     ASSERT_EQ(t.data["reports"].size(), 2u);
@@ -221,10 +221,10 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
         ids.push_back(chat().say(srv, "help", 8 + i % 2, "", "help line " + std::to_string(i))["id"]);
     ASSERT_TRUE(chat().remove(ids[11]));
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "help"}, {"ref", std::to_string(ids[12])}}).OK);
-    ps->openSocial(desk::socReports);
+    ps->social->openSocial(desk::socReports);
     auto& t = mod().reps;
     ASSERT_TRUE(until([&] { return t.loaded; }));
-    ps->reportHistoryOpen(t.data["reports"][0]);
+    ps->social->reportHistoryOpen(t.data["reports"][0]);
     auto h = t.hist;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->ref, std::to_string(ids[12]));
@@ -235,7 +235,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_EQ(h->after.size(), 2u);
     EXPECT_EQ(h->after[0]["id"], ids[13]);
     EXPECT_EQ(sentOps("report_context").back()["before"], 0);
-    ps->reportHistoryLoad(h->next);
+    ps->social->reportHistoryLoad(h->next);
     ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
     EXPECT_FALSE(h->more);
     EXPECT_EQ(sentOps("report_context").back()["before"], h->lines[5]["id"]);
@@ -246,20 +246,20 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     const json& removed = h->lines[h->lines.size() - 2];
     EXPECT_TRUE(removed["removed"]);
     EXPECT_TRUE(desk::reportHistLine(removed).ends_with("   (removed)"));
-    ps->openSocial(desk::socReports);
+    ps->social->openSocial(desk::socReports);
     tick();
     shot("reports_history.png");
 }
 
 TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     enterVillage();
-    ps->openProfile(0, "");
+    ps->social->openProfile(0, "");
     tick();
     EXPECT_TRUE(sentOps("profile").empty());
-    ps->openProfile(11, "Brann");
+    ps->social->openProfile(11, "Brann");
     auto& rank = mod().rank;
     ASSERT_TRUE(until([&] { return rank.view == "player"; }));
-    EXPECT_EQ(ps->soc.tab, desk::socRank);
+    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
     EXPECT_EQ(rank.back, "players");
     EXPECT_EQ(rank.prof["handle"], "Brann");
     auto sent = sentOps("profile");
@@ -268,21 +268,21 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     EXPECT_FALSE(sent[0].contains("to"));
     // By name when the id is not known; from a profile the earlier list stays the one to go back to.
     rank.back = "empires";
-    ps->openProfile(0, "mira");
+    ps->social->openProfile(0, "mira");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     sent = sentOps("profile");
     EXPECT_EQ(sent.back()["to"], "mira");
     EXPECT_FALSE(sent.back().contains("to_id"));
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
-    ps->openProfile(0, "Nobody");
+    ps->social->openProfile(0, "Nobody");
     ASSERT_TRUE(until([&] { return ps->toast.text == "There is no such player."; }));
     EXPECT_EQ(rank.prof["handle"], "Mira");
     // The profile's Chat button opens the direct conversation.
-    ps->profileChat();
-    EXPECT_EQ(ps->soc.tab, desk::socChat);
-    EXPECT_EQ(ps->soc.chat.key, "dm:mira");
-    EXPECT_EQ(ps->soc.chat.dmIDs["dm:mira"], 8);
+    ps->social->profileChat();
+    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
+    EXPECT_EQ(ps->social->soc.chat.key, "dm:mira");
+    EXPECT_EQ(ps->social->soc.chat.dmIDs["dm:mira"], 8);
 }
 
 TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
@@ -305,7 +305,7 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
         prof.update(c.change);
         desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
         const double before = p.cy;
-        ps->drawProfileSocial(p, prof);
+        ps->social->drawProfileSocial(p, prof);
         EXPECT_EQ(p.cy > before, c.shown) << c.what;
     }
     // The sanctions block sets its defaults once; the draft outlives the profile.
@@ -317,8 +317,8 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
 
 TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     enterVillage();
-    ps->openSocial(desk::socChat);
-    ASSERT_TRUE(until([&] { return ps->soc.chat.msgs.contains("global"); }));
+    ps->social->openSocial(desk::socChat);
+    ASSERT_TRUE(until([&] { return ps->social->soc.chat.msgs.contains("global"); }));
     auto r = run("mute", {{"to_id", 8}});
     ASSERT_TRUE(r.OK);
     EXPECT_EQ(r.Data, (json{{"muted", true}, {"blocked", false}}));
@@ -328,7 +328,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     const json quiet = chat().say(srv, "global", 8, "", "you cannot hear me");
     const json loud = chat().say(srv, "global", 11, "", "you can hear me");
     auto has = [&](const json& l) {
-        for (const auto& m : ps->soc.chat.msgs["global"])
+        for (const auto& m : ps->social->soc.chat.msgs["global"])
             if (m.ID == l["id"].get<std::uint64_t>()) return true;
         return false;
     };
@@ -340,7 +340,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
 
     // A sanction shows in the profile until lifted.
     ASSERT_TRUE(run("sanction", {{"to_id", 8}, {"kind", "timeout"}, {"channel", "help"}, {"n", 0}}).OK);
-    ps->openProfile(8, "Mira");
+    ps->social->openProfile(8, "Mira");
     auto& rank = mod().rank;
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     ASSERT_EQ(rank.prof["sanctions"].size(), 1u);
@@ -351,7 +351,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     tick();
     shot("profile.png");
     ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
-    ps->refreshProfile(8);
+    ps->social->refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
     chat().setModerator(false);
     EXPECT_EQ(run("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).Error, "forbidden");

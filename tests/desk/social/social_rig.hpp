@@ -40,8 +40,8 @@ protected:
     }
     // Opens the window on the chat and waits for the channel's first page.
     void openChat() {
-        ps->openSocial(desk::socChat);
-        ASSERT_TRUE(until([&] { return ps->soc.chat.msgs.contains("global") && !ps->soc.chat.zones.empty(); }));
+        ps->social->openSocial(desk::socChat);
+        ASSERT_TRUE(until([&] { return ps->social->soc.chat.msgs.contains("global") && !ps->social->soc.chat.zones.empty(); }));
     }
     // The cursor rests at (x, y) for the marks and hovers.
     void pointAt(int x, int y) {

@@ -43,9 +43,9 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
     };
     for (const auto& c : cases) {
         g->w = c.gw, g->h = c.gh;
-        ps->soc.w = c.w, ps->soc.h = c.h, ps->soc.ox = c.ox, ps->soc.oy = c.oy;
-        ps->soc.maximized = c.max;
-        expectRect(ps->socialRect(*g), c.want, c.what);
+        ps->social->soc.w = c.w, ps->social->soc.h = c.h, ps->social->soc.ox = c.ox, ps->social->soc.oy = c.oy;
+        ps->social->soc.maximized = c.max;
+        expectRect(ps->social->socialRect(*g), c.want, c.what);
     }
     g->w = 1280, g->h = 720;
     expectRect(ps->overlayRect(*g), {16, 60, 938, 614}, "overlay");
@@ -53,13 +53,13 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
 
 TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     enterVillage();
-    auto labels = [&] { return ps->socTabLabels(); };
+    auto labels = [&] { return ps->social->socTabLabels(); };
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "OAK"}, {"unread_messages", 2}},
                                         [](const game::Player& p) { return p.Empire == "OAK" && p.Unread == 2; }));
-    ps->soc.chat.unseen = 3;
+    ps->social->soc.chat.unseen = 3;
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
-    EXPECT_EQ(ps->socialUnread(), 5);
+    EXPECT_EQ(ps->social->socialUnread(), 5);
     struct Case {
         bool twoFactor;
         std::int64_t level;
@@ -70,42 +70,42 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     };
     for (const auto& r : rights) {
         signedInAs(r.twoFactor, r.level, r.super);
-        EXPECT_EQ(ps->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
+        EXPECT_EQ(ps->social->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
         EXPECT_EQ(labels()[5].empty(), !r.moderator);
-        ps->setSocialTab(desk::socReports);
-        EXPECT_EQ(ps->soc.tab, r.moderator ? desk::socReports : desk::socChat);
+        ps->social->setSocialTab(desk::socReports);
+        EXPECT_EQ(ps->social->soc.tab, r.moderator ? desk::socReports : desk::socChat);
     }
     // Leaving the empire while its forum shows moves the window to the chat on the next frame.
-    ps->openSocial(desk::socForum);
+    ps->social->openSocial(desk::socForum);
     tick();
-    EXPECT_EQ(ps->soc.tab, desk::socForum);
+    EXPECT_EQ(ps->social->soc.tab, desk::socForum);
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", ""}}, [](const game::Player& p) { return p.Empire.empty(); }));
     tick();
-    EXPECT_EQ(ps->soc.tab, desk::socChat);
+    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
 }
 
 TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     enterVillage();
-    ps->openSocial(desk::socChat);
+    ps->social->openSocial(desk::socChat);
     tick();
     desk::textArea area;
     kit.focus = std::string(desk::chatInput);
-    ps->soc.area = &area;
+    ps->social->soc.area = &area;
     key(gfx::Key::Escape);
     // The kit field had the keyboard, so the area let go of it first.
     EXPECT_TRUE(kit.focus.empty());
-    EXPECT_TRUE(ps->soc.open);
-    ps->soc.area = &area;
+    EXPECT_TRUE(ps->social->soc.open);
+    ps->social->soc.area = &area;
     key(gfx::Key::Escape);
-    EXPECT_EQ(ps->soc.area, nullptr);
-    EXPECT_TRUE(ps->soc.open);
+    EXPECT_EQ(ps->social->soc.area, nullptr);
+    EXPECT_TRUE(ps->social->soc.open);
     // A kit modal keeps the window open.
     desk::confirm("Sure?", "Yes", "", [] {});
     key(gfx::Key::Escape);
-    EXPECT_TRUE(ps->soc.open);
+    EXPECT_TRUE(ps->social->soc.open);
     kit.modal.reset();
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->soc.open);
+    EXPECT_FALSE(ps->social->soc.open);
     // The map's own Escape leaves the world; the window kept it from doing so until now.
     EXPECT_EQ(g->scene.get(), ps.get());
 }
@@ -117,14 +117,14 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     auto frame = [&](std::optional<std::pair<int, int>> at) {
         desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
         auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
-        ps->areaBox(p, a, 100);
-        ps->areaBox(p, other, 100);
+        ps->social->areaBox(p, a, 100);
+        ps->social->areaBox(p, other, 100);
         p.end();
         desk::pendingClick = {};
     };
     kit.focus = std::string(desk::chatInput);
     frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
-    EXPECT_EQ(ps->soc.area, &a);
+    EXPECT_EQ(ps->social->soc.area, &a);
     EXPECT_TRUE(kit.focus.empty());
     EXPECT_TRUE(kit.consumed);
     kit.consumed = false;
@@ -132,9 +132,9 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     EXPECT_TRUE(a.focused);
     EXPECT_FALSE(other.focused);
     frame(std::pair{200, 170});  // the second, below it
-    EXPECT_EQ(ps->soc.area, &other);
+    EXPECT_EQ(ps->social->soc.area, &other);
     EXPECT_FALSE(a.focused);
-    ps->soc.area = nullptr;
+    ps->social->soc.area = nullptr;
 }
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
@@ -142,55 +142,55 @@ TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     ps->castleMenu = true;  // the navigation bar's menu closes as the window opens
     key(gfx::Key::Enter);
     EXPECT_FALSE(ps->castleMenu);
-    EXPECT_TRUE(ps->soc.open);
-    EXPECT_EQ(ps->soc.tab, desk::socChat);
+    EXPECT_TRUE(ps->social->soc.open);
+    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
     EXPECT_EQ(kit.focus, desk::chatInput);
 }
 
 TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     enterVillage();
-    ps->openSocial(desk::socChat);
+    ps->social->openSocial(desk::socChat);
     tick();
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     auto& in = gfx::input();
     // A tab button, Maximize and Close lie in the band but do not start a drag.
     for (auto [x, y] : {std::pair{int(r.x) + 30, int(r.y) + 20}, std::pair{int(r.x + r.w) - 150, int(r.y) + 20}}) {
         in.click(x, y);
         tick();
-        EXPECT_FALSE(ps->soc.moving) << x;
+        EXPECT_FALSE(ps->social->soc.moving) << x;
         in.mouseHeld.fill(0);
         tick();
     }
-    EXPECT_TRUE(ps->soc.maximized);  // that was Maximize
-    ps->soc.maximized = false;
+    EXPECT_TRUE(ps->social->soc.maximized);  // that was Maximize
+    ps->social->soc.maximized = false;
     tick();
-    r = ps->socialRect(*g);
+    r = ps->social->socialRect(*g);
     // The empty part of the band does.
     int gx = int(r.x + r.w) - 250, gy = int(r.y) + 44;
     in.click(gx, gy);
     tick();
-    EXPECT_TRUE(ps->soc.moving);
+    EXPECT_TRUE(ps->social->soc.moving);
     in.mouseX = gx - 60, in.mouseY = gy + 30;
     tick();
-    EXPECT_DOUBLE_EQ(ps->soc.ox, -60);
-    EXPECT_DOUBLE_EQ(ps->soc.oy, 30);
+    EXPECT_DOUBLE_EQ(ps->social->soc.ox, -60);
+    EXPECT_DOUBLE_EQ(ps->social->soc.oy, 30);
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(ps->soc.moving);
+    EXPECT_FALSE(ps->social->soc.moving);
     // The click on the window never reached the map beneath.
     EXPECT_EQ(ps->sel, 0);
 }
 
 TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     enterVillage();
-    ps->openSocial(desk::socChat);
+    ps->social->openSocial(desk::socChat);
     tick();
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     auto& in = gfx::input();
     int gx = int(r.x + r.w) - 8, gy = int(r.y + r.h) - 8;
     in.click(gx, gy);
     tick();
-    ASSERT_TRUE(ps->soc.resizing);
+    ASSERT_TRUE(ps->social->soc.resizing);
     struct Case {
         int dx, dy;
         double w, h;
@@ -202,47 +202,47 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     for (const auto& c : cases) {
         in.mouseX = gx + c.dx, in.mouseY = gy + c.dy;
         tick();
-        EXPECT_DOUBLE_EQ(ps->soc.w, c.w) << c.dx;
-        EXPECT_DOUBLE_EQ(ps->soc.h, c.h) << c.dy;
+        EXPECT_DOUBLE_EQ(ps->social->soc.w, c.w) << c.dx;
+        EXPECT_DOUBLE_EQ(ps->social->soc.h, c.h) << c.dy;
     }
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(ps->soc.resizing);
+    EXPECT_FALSE(ps->social->soc.resizing);
     // Maximised, the grip does nothing.
-    ps->soc.maximized = true;
-    r = ps->socialRect(*g);
+    ps->social->soc.maximized = true;
+    r = ps->social->socialRect(*g);
     in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
     tick();
-    EXPECT_FALSE(ps->soc.resizing);
+    EXPECT_FALSE(ps->social->soc.resizing);
     in.mouseHeld.fill(0);
 }
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
     enterVillage();
-    ps->openSocial(desk::socRank);
+    ps->social->openSocial(desk::socRank);
     tick();
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     clickAt(int(r.x + r.w) - 50, int(r.y) + 20);
-    EXPECT_FALSE(ps->soc.open);
+    EXPECT_FALSE(ps->social->soc.open);
     rect b = ps->topButton(6);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_TRUE(ps->soc.open);
-    EXPECT_EQ(ps->soc.tab, desk::socRank);
+    EXPECT_TRUE(ps->social->soc.open);
+    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_FALSE(ps->soc.open);
+    EXPECT_FALSE(ps->social->soc.open);
 }
 
 TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
     enterVillage();
-    ps->openSocial(desk::socChat);
+    ps->social->openSocial(desk::socChat);
     tick();
-    rect r = ps->socialRect(*g);
+    rect r = ps->social->socialRect(*g);
     const int bx = int(r.x + 240), by = int(r.y + r.h - 120);  // inside the chat's line pane
     ASSERT_EQ(screen.at(bx, by), desk::colBG);
     auto& in = gfx::input();
     in.click(int(r.x + r.w) - 50, int(r.y) + 20);
     tick();
-    EXPECT_FALSE(ps->soc.open);
+    EXPECT_FALSE(ps->social->soc.open);
     // The frame of the press drew no body: what lies there is the map.
     EXPECT_NE(screen.at(bx, by), desk::colBG);
     in.mouseHeld.fill(0);

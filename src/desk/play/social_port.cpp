@@ -1,0 +1,44 @@
+// The play screen as the social window's port: the window's calls to the
+// world's HTTP interface, player names and the screen's own layers.
+#include <nlohmann/json.hpp>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/rest.hpp"
+
+namespace desk {
+
+using json = platform::json;
+
+void playScene::rest(std::string method, std::string path, std::optional<json> body, restDone done) {
+    std::weak_ptr<playScene> weak = weak_from_this();
+    spawn([weak, post = post, ctx = visit, method = std::move(method), url = restURL(w.URL, path), tok = token,
+           body = std::move(body), done = std::move(done)] {
+        auto out = restCall(ctx, method, url, tok, body ? &*body : nullptr);
+        if (out.probe)
+            if (auto self = weak.lock()) self->probeLink();
+        if (!post || !done) return;
+        post([weak, out = std::move(out), done] {
+            // Only the screen that made the call hears of it, and only while it lives.
+            auto self = weak.lock();
+            if (!self) return;
+            done(*out.answer, out.err);
+        });
+    });
+}
+
+std::string playScene::nameOf(std::int64_t id) {
+    if (id == 0) return "Nature";
+    if (auto it = owners.find(id); it != owners.end()) return it->second;
+    learnOwner(id);
+    return "player " + std::to_string(id);
+}
+
+bool playScene::covered() const { return dlg.has_value() || wel.show; }
+
+void playScene::socialOpened(bool fresh) {
+    castleMenu = false;
+    navOpen = false;
+    if (fresh) keepVisible(g, true);
+}
+
+}  // namespace desk

@@ -1,0 +1,160 @@
+// The social window: a floating window over the map with its tabs (chat,
+// messages, forum, rankings, empire, reports). It owns its state and reaches
+// the screen under it only through its port.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/game/worlds.hpp"
+#include "desk/social/social_port.hpp"
+#include "desk/social/social_state.hpp"
+#include "desk/ui/draw.hpp"
+
+namespace desk {
+
+class Game;
+class pane;
+struct textArea;
+struct moderationState;
+
+class socialWindow final : public std::enable_shared_from_this<socialWindow> {
+public:
+    // port is the screen that holds the window; the window dies with it.
+    socialWindow(Game& g, game::World w, socialPort& port) : g(g), w(std::move(w)), port(port) {}
+
+    socialState soc;
+
+    bool isOpen() const { return soc.open; }
+    bool isMaximized() const { return soc.maximized; }
+    void close() { soc.open = false; }
+    // Moves the window by (dx, dy) from where the user put it.
+    void shift(double dx, double dy) {
+        soc.ox += dx;
+        soc.oy += dy;
+    }
+
+    // The window (social_window.cpp).
+    bool updateSocial();
+    void drawSocial(Game& g, Image& dst);
+    void openSocial(int tab);
+    void setSocialTab(int tab);
+    void goToCoord(int x, int y);
+    rect socialRect(const Game& g) const;
+    rect socialDef(const Game& g) const;
+    rect socialBounds(const Game& g) const;
+    bool socTabShown(int tab) const;
+    std::array<std::string, socTabs> socTabLabels() const;
+    void socialMove(const Game& g, std::span<const rect> buttons, const rect& r);
+    void socialGripDraw(Image& dst, const Game& g, const rect& r);
+    void drawSocialPending(Image& dst, const rect& body);
+    // The top bar's button that opens and closes the window, drawn in b.
+    void drawSocialButton(Image& dst, const rect& b);
+    int socialUnread() const;
+    std::string nameOf(std::int64_t id) { return port.nameOf(id); }
+    void areaBox(pane& p, textArea& a, double h);
+    bool isModerator() const;
+    // The chat (chat.cpp, chat_draw.cpp, emoji.cpp).
+    void onChat(std::string_view kind, std::string_view raw);
+    void fileChat(const nlohmann::json& line, bool live);
+    void chatOpened();
+    void chatShow(const std::string& key);
+    void chatShowDM(const std::string& name, std::int64_t id);
+    void chatLoad(const std::string& key, std::uint64_t before);
+    void chatZones();
+    void chatSend();
+    void drawChat(Image& dst, const rect& body);
+    void loadEmoji();
+    void drawEmojiPicker(Image& dst, const rect& r);
+    std::string myHandle() const;
+    std::string myEmpire() const;
+    // Report and trash marks (marks.cpp).
+    bool markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash);
+    bool reportMark(Image& dst, const rect& area, const rect& clip);
+    bool trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
+    void reportSay(std::string text, bool bad);
+    void askReport(const std::string& what, game::Fields fields);
+    void askDeleteChat(const chatMsg& line);
+    bool reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
+    void sendReport(game::Fields fields);
+    // Reports, the staff's queue and player profiles (reports.cpp, profile.cpp):
+    // their state, made on first use.
+    moderationState& mod();
+    void reportsOpened();
+    void reportsLoad();
+    void drawReports(Image& dst, const rect& body);
+    void askReportAction(const nlohmann::json& report, const std::string& action);
+    void reportHistoryOpen(const nlohmann::json& report);
+    void reportHistoryLoad(std::uint64_t before);
+    void drawReportHistory(pane& p);
+    void openProfile(std::int64_t id, const std::string& name);
+    // The Empire tab (empire.cpp, empire_draw.cpp).
+    void empireOpened();
+    void empireReload();
+    void empPost(std::string path, nlohmann::json body, std::string okText, std::function<void()> then = nullptr);
+    void drawEmpire(Image& dst, const rect& body);
+    void drawNoEmpire(pane& p, const nlohmann::json& answer);
+    void drawMyEmpire(pane& p, const nlohmann::json& e);
+    void drawEmpireEdit(pane& p, const nlohmann::json& e, const std::string& powers, bool leader);
+    void drawRoster(pane& p, const nlohmann::json& e, const std::string& powers, bool leader);
+    void drawInvites(pane& p, const nlohmann::json& e, const std::string& powers);
+    void drawWars(pane& p, const nlohmann::json& e, const std::string& powers);
+    void drawPacts(pane& p, const nlohmann::json& e, const std::string& powers);
+    void drawMarks(pane& p, const nlohmann::json& e, const std::string& powers);
+    // The buttons that send what a field holds; the field is emptied once the world took it.
+    void empSendInvite();
+    void empDeclareWar();
+    void empPactInviteFrom(std::uint64_t pact);
+    void empProposePact();
+    // The Forum tab (forum.cpp).
+    void forumOpened();
+    void forumShow(std::uint64_t forum, int page);
+    void forumTopic(std::uint64_t topic, int page);
+    void forumSubmit();
+    void forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then);
+    void forumPost(std::string path, nlohmann::json body, std::string okText,
+                   std::function<void(const nlohmann::json&)> then);
+    void drawForum(Image& dst, const rect& body);
+    void drawForumTopic(Image& dst, pane& p);
+    void drawForumCompose(pane& p);
+    void refreshProfile(std::int64_t id);
+    // The Rankings tab's player view, and the profile's chat button.
+    void drawProfile(Image& dst, const rect& body);
+    void profileChat();
+    void drawProfileSocial(pane& p, nlohmann::json& prof);
+    void drawSanctions(pane& p, const nlohmann::json& prof, std::int64_t id, const std::string& name);
+    void drawProfileCastles(pane& p, const nlohmann::json& prof);
+
+private:
+    Game& g;
+    game::World w;
+    socialPort& port;
+
+    // The screen under the window, by the names its tabs call it.
+    void command(std::string op, game::Fields fields, std::function<void(const game::Result&)> done) {
+        port.command(std::move(op), std::move(fields), std::move(done));
+    }
+    void rest(std::string method, std::string path, std::optional<nlohmann::json> body, restDone done) {
+        port.rest(std::move(method), std::move(path), std::move(body), std::move(done));
+    }
+    game::PlayerPtr player() const { return port.player(); }
+    void refreshMe() { port.refreshMe(); }
+    void centreOn(int x, int y) { port.centreOn(x, y); }
+    void say(std::string text) { port.say(std::move(text)); }
+    void sayBad(std::string text) { port.sayBad(std::move(text)); }
+    void notifyPlayer(std::string text) { port.notifyPlayer(std::move(text)); }
+    void setNotifyOff(bool off) { port.setNotifyOff(off); }
+    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) {
+        port.ask(std::move(title), std::move(lines), std::move(buttons));
+    }
+    rect mapRect(const Game&) const { return port.mapArea(); }
+};
+
+}  // namespace desk
