@@ -18,7 +18,22 @@ std::function<void(adminScene&)> tourOpenTab(int t) {
 }
 
 std::vector<consoleShot> tourUsersShots() { return {{tourOpenTab(tabUsers), "c01_users.png"}}; }
-std::vector<consoleShot> tourWorldsShots() { return {{tourOpenTab(tabWorlds), "c02_worlds.png"}}; }
+std::vector<consoleShot> tourWorldsShots() {
+    return {{tourOpenTab(tabWorlds), "c02_worlds.png"},
+            {[](adminScene& s) { s.worlds.open(s, "local", true); }, "c02b_world_detail.png"},
+            {[](adminScene& s) {
+                 s.worlds.togglePanel("rules");
+                 s.worlds.loadRules(s, "local");
+             },
+             "c02c_world_rules.png"},
+            {[](adminScene& s) {
+                 s.worlds.togglePanel("access");
+                 s.worlds.access = std::make_shared<accessEditor>(newAccessEditor("w.a"));
+                 const json& acc = jm(s.worlds.world(), "access");
+                 s.worlds.access->set(ji(acc, "min_level"), ja(acc, "phases"));
+             },
+             "c02d_world_access.png"}};
+}
 std::vector<consoleShot> tourNewWorldShots() { return {{tourOpenTab(tabNewWorld), "c03_new_world.png"}}; }
 std::vector<consoleShot> tourReviewShots() { return {{tourOpenTab(tabReview), "c04_review.png"}}; }
 std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }

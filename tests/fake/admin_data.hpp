@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -18,10 +19,19 @@ namespace fake {
 struct AdminWorld {
     std::string id, name;
     bool online = true;  // a host runs it
+    // What the world reports beyond id, name and online (paused, closed,
+    // registered, cap, access, dormant_days, max_castles, queue, ...), kept
+    // and changed as the detail answers it.
+    nlohmann::json rec = nlohmann::json::object();
+    // Its rules file: rule path -> value; none when the world keeps no file.
+    std::optional<std::map<std::string, nlohmann::json>> rules;
+    std::vector<nlohmann::json> staff, flagged;
 };
 
 struct AdminData {
     std::vector<AdminWorld> worlds;
+    // The standard rule book's values by rule path.
+    std::map<std::string, nlohmann::json> standardRules;
     // The high-priority alerts as the alerts answer lists them.
     std::vector<nlohmann::json> alerts;
     // The event log, oldest first: time (RFC 3339), kind, source, fields, and

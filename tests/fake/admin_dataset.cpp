@@ -54,6 +54,7 @@ void addAdminDataSet(LoginStore& logins) {
         auto& d = st.admin;
         d.worlds = {{.id = "local", .name = "Local World", .online = true},
                     {.id = "frostmere", .name = "Frostmere", .online = false}};
+        addAdminWorldsData(d, now);
         d.alerts = {
             {{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"}, {"attempts", 14},
              {"since", now - 3 * 3600000}},

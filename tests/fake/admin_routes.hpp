@@ -72,6 +72,8 @@ void adminFeedbackRoutes(AdminRoutes& r);  // admin_feedback.cpp: reports and ea
 // event log, the remember-device policy and players' reports. Accounts made
 // here cannot sign in (they have no credential).
 void addAdminDataSet(LoginStore& logins);
+// The worlds' part of it (admin_worlds.cpp): their reports, rules and staff.
+void addAdminWorldsData(AdminData& d, std::int64_t now);
 
 // The local game's super admin: two-factor login on.
 inline const std::string superUser = "steward", superEmail = "steward@quorvane.test",

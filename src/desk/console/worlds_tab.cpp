@@ -1,15 +1,173 @@
 #include "desk/console/worlds_tab.hpp"
 
+#include <cstdio>
+#include <ctime>
+
 #include "desk/console/admin_scene.hpp"
+#include "desk/ui/kit.hpp"
+#include "platform/encode.hpp"
 
 namespace desk {
 
-void worldsTab::load(adminScene&) {}
+std::string worldPath(const std::string& id) {
+    return "/api/admin/worlds/" + platform::percentEncode(id, platform::UrlPart::PathSegment);
+}
 
-void worldsTab::draw(adminScene&, Image& dst, const rect& r) { drawTabPending(dst, r, "Worlds"); }
+std::string capText(const json& m) {
+    const std::string reg = std::to_string(ji(m, "registered"));
+    if (jn(m, "cap") > 0) return reg + " / " + std::to_string(ji(m, "cap"));
+    return reg + " (no cap reported)";
+}
 
-void worldsTab::tick(adminScene&) {}
+double worldFill(const json& m) {
+    const double cap = jn(m, "cap");
+    return cap > 0 ? jn(m, "registered") / cap : 0;
+}
 
-void worldsTab::open(adminScene&, const std::string&, bool) {}
+Color worldMeterColour(double pct) { return pct >= 1 ? colBad : pct >= 0.85 ? colGold : colGood; }
+
+void worldsTab::tick(adminScene& s) {
+    if (platform::steadyNow() - at > worldsListEvery) loadList(s);
+}
+
+void worldsTab::load(adminScene& s) {
+    loadList(s);
+    if (!sel.empty()) open(s, sel, false);
+}
+
+void worldsTab::loadList(adminScene& s) {
+    at = platform::steadyNow();
+    atWall = platform::wallNow();
+    const std::uint64_t gen = ++listGen;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", "/api/admin/worlds", std::nullopt, [weak, gen](const adminResult& res) {
+        auto sc = weak.lock();
+        if (!sc) return;
+        worldsTab& t = sc->worlds;
+        // Two polls can overlap: an older answer never replaces a newer one.
+        if (gen != t.listGen) return;
+        t.loaded = true;
+        if (!res) return sc->setStatus(adminError(res.error()), true);
+        t.list = json::array();
+        for (const auto& w : ja(*res, "worlds")) {
+            t.list.push_back(jm(w));
+            sc->worldName[js(jm(w), "id")] = js(jm(w), "name");
+        }
+    });
+}
+
+void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
+    if (fresh || id != sel) {
+        kit.resetScroll("w.det");
+        panel.clear();
+        msg.clear();
+        msgBad = false;
+        if (id != sel) {
+            detail.reset();
+            err.clear();
+        }
+    }
+    sel = id;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", worldPath(id), std::nullopt, [weak, id](const adminResult& res) {
+        auto sc = weak.lock();
+        if (!sc || sc->worlds.sel != id) return;
+        worldsTab& t = sc->worlds;
+        if (!res) {
+            t.detail.reset();
+            t.err = adminError(res.error());
+            return;
+        }
+        t.detail = *res;
+        t.err.clear();
+    });
+}
+
+const json& worldsTab::world() const {
+    static const json none = json::object();
+    return detail ? jm(*detail, "world") : none;
+}
+
+void worldsTab::act(adminScene& s, const std::string& path, json body,
+                    std::function<std::string(const json&)> doneText) {
+    msg.clear();
+    msgBad = false;
+    const std::string id = sel;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("POST", worldPath(id) + path, std::move(body), [weak, id, doneText](const adminResult& res) {
+        auto sc = weak.lock();
+        if (!sc) return;
+        worldsTab& t = sc->worlds;
+        if (!res) {
+            if (t.sel == id) t.fail(adminError(res.error()));
+            return;
+        }
+        t.result(*sc, id, doneText(*res));
+    });
+}
+
+void worldsTab::result(adminScene& s, const std::string& id, std::string text) {
+    // The sentence and the reload belong to the world that was changed.
+    if (sel == id) {
+        msg = std::move(text);
+        msgBad = false;
+        open(s, sel, false);
+    }
+    loadList(s);
+}
+
+void worldsTab::fail(const std::string& text) {
+    msg = text;
+    msgBad = true;
+}
+
+void worldsTab::draw(adminScene& s, Image& dst, const rect& area) {
+    const double lw = std::min(area.w * 0.4, 520.0);
+    fillRect(dst, area.x + lw + 4, area.y + 1, 1, area.h - 2, colLine);
+    drawList(s, dst, {area.x + 1, area.y + 1, lw, area.h - 2});
+    drawDetail(s, dst, {area.x + lw + 8, area.y + 1, area.w - lw - 9, area.h - 2});
+}
+
+void worldsTab::drawList(adminScene& s, Image& dst, const rect& r) {
+    pane p = beginPane(dst, "w.list", r);
+    char hms[16] = "--:--:--";
+    if (atWall.time_since_epoch().count() != 0) {
+        const std::time_t tt = platform::WallClock::to_time_t(atWall);
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        std::strftime(hms, sizeof hms, "%H:%M:%S", &tm);
+    }
+    p.text(std::string("Updated ") + hms + "  -  click a world", 13, colDim);
+    if (list.empty() && loaded) p.text("No world is registered yet.", 13, colDim);
+    std::string clicked;
+    rows.clear();
+    for (const auto& m : list) {
+        const std::string id = js(m, "id");
+        p.nl();
+        const double top = p.cy;
+        p.label(js(m, "name"), colGold);
+        if (jb(m, "online")) p.tag("online", colGood);
+        else p.tag("offline", colBad);
+        if (jb(m, "planned") && jn(m, "last_seen") == 0) p.tag("waiting to be launched", colGold);
+        if (jb(m, "paused")) p.tag("paused", colGold);
+        if (jb(m, "closed")) p.tag("closed", colGold);
+        if (const auto lv = ji(jm(m, "access_now"), "level"); lv > 0) p.tag("premium " + std::to_string(lv) + "+", colDim);
+        if (jb(jm(m, "rules"), "differs")) p.tag("custom rules", colGold);
+        p.nl();
+        const double pct = worldFill(m);
+        std::string line = id + "  -  players " + capText(m);
+        if (pct > 0) line += " (" + std::to_string(std::int64_t(100 * pct)) + "%)";
+        p.text(line, 13, colDim);
+        p.meter(pct, p.w - 10, worldMeterColour(pct));
+        p.nl();
+        const rect row = p.abs(0, top, p.w, p.cy - top);
+        rows[id] = row;
+        if (id == sel) strokeRect(dst, row.x - 4, row.y - 2, row.w + 8, row.h + 2, 1, colGold);
+        if (p.hit(row)) clicked = id;
+        p.gap(6);
+    }
+    p.end();
+    if (!clicked.empty()) open(s, clicked, true);
+}
 
 }  // namespace desk

@@ -1,23 +1,119 @@
-// The Worlds tab: the world list and a world's detail (not built yet).
+// The Worlds tab: the world list (polled every 30 s while the tab is current),
+// the selected world's detail with its change dialogs, and the side panels
+// that share the one field `panel` (rules, access).
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "desk/console/access_editor.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "platform/clock.hpp"
 
 namespace desk {
 
 class adminScene;
+class pane;
+
+// How often the world list is asked for again while the tab is current.
+inline constexpr auto worldsListEvery = std::chrono::seconds(30);
 
 struct worldsTab {
-    // Every tick while the tab is current (the list's polling).
+    json list = json::array();  // the worlds of the last good list answer
+    bool loaded = false;        // the first list answer came, good or not
+    platform::Clock::time_point at{};        // the last list request (polling)
+    platform::WallClock::time_point atWall{};  // the same, for the header
+    std::string sel;                         // the selected world, "" for none
+    std::optional<json> detail;              // the selected world's last accepted detail
+    std::string err;                         // the last failed detail request
+    std::string msg;                         // the tab's own status line
+    bool msgBad = false;
+    std::string panel;                       // the open side panel, "" for none
+    std::shared_ptr<accessEditor> access;    // the access panel's editor, made when it opens
+    // Raised by every list request: only the newest answer is applied.
+    std::uint64_t listGen = 0;
+    // Each listed world's row in the last frame, in window coordinates (tests, tour).
+    std::map<std::string, rect> rows;
+
     void tick(adminScene& s);
-    // Opens a world's detail; fresh resets it even when it is already selected.
-    void open(adminScene& s, const std::string& world, bool fresh);
-    // Opening the tab and Refresh.
+    // Opening the tab and Refresh: the list, and the selected world again.
     void load(adminScene& s);
-    // The tab's content in r, with its clicks.
+    void loadList(adminScene& s);
+    // Selects world and asks for its detail; fresh resets its view even when
+    // it is already selected.
+    void open(adminScene& s, const std::string& world, bool fresh);
+    // The world record of the detail ({} when none).
+    const json& world() const;
+
     void draw(adminScene& s, Image& dst, const rect& r);
+    void drawList(adminScene& s, Image& dst, const rect& r);
+    void drawDetail(adminScene& s, Image& dst, const rect& r);
+
+    // One side panel at a time: a second click closes it.
+    void togglePanel(const std::string& name) { panel = panel == name ? std::string() : name; }
+    // Posts a change to the selected world (path after its id); doneText words
+    // a good answer. Outcome and reload go to that world, whatever is selected
+    // when the answer comes.
+    void act(adminScene& s, const std::string& path, json body, std::function<std::string(const json&)> doneText);
+    // A good change of world: the sentence, then its detail (when still
+    // selected) and the list again.
+    void result(adminScene& s, const std::string& world, std::string text);
+    void fail(const std::string& text);
+
+    // The change dialogs.
+    void askState(adminScene& s, const json& m, const json& change);
+    void askCap(adminScene& s, const json& m);
+    void askDormant(adminScene& s, const json& m);
+    void askMaxCastles(adminScene& s, const json& m);
+    void askQueue(adminScene& s, const json& m, bool on);
+
+    // The side panels.
+    void rulesButton(pane& p, adminScene& s, const std::string& id, bool known);
+    void loadRules(adminScene& s, const std::string& id);
+    void drawRules(adminScene& s, pane& p, const json& m);
+    void drawAccess(adminScene& s, pane& p, const json& m);
+    // The panels' sends: checked, confirmed, then posted.
+    void saveRule(adminScene& s, const json& m, const std::string& path, const std::string& typed);
+    void saveAccess(adminScene& s, const json& m);
 };
+
+// A world id as one path segment under /api/admin/worlds/.
+std::string worldPath(const std::string& id);
+
+// The players line: "12 / 500" or "12 (no cap reported)".
+std::string capText(const json& m);
+// The list row's fill: registered / cap, 0 without a cap.
+double worldFill(const json& m);
+Color worldMeterColour(double pct);
+std::string accessWords(const json& m);
+std::string queueWords(const json& q);
+std::string dormantText(std::int64_t d);
+std::string castlesText(std::int64_t n);
+
+// The detail's two switches: the world reports its state and is online; its
+// waiting line is reported and off.
+bool worldKnown(const json& m);
+bool worldQueueOff(const json& m);
+
+// A limit dialog's entry read as a whole number within [lo, hi]; commas
+// removed first when dropCommas.
+std::optional<std::int64_t> limitEntry(std::string text, std::int64_t lo, std::int64_t hi, bool dropCommas);
+
+// A JSON value as short text: at most 48 bytes, else its first 45 bytes
+// (never half a character) and "...".
+std::string ruleText(const json& v);
+// The rules views of every world asked for in this run, by world id.
+json& ruleViews();
+
+// The stages of an access object as the editor's policy writes them.
+json phasesOf(const json& access);
+// The access request's body: the editor's policy, keeping the running
+// schedule's start when the stages are unchanged.
+json accessBody(const accessEditor& e, const json& current);
 
 }  // namespace desk
