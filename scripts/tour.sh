@@ -76,7 +76,8 @@ two_factor_run() {
 # The moderator.
 two_factor_run staff "staff account" "${road[@]}" 13_reports.png
 # The console's tabs: c01_users.png ... c07_feedback.png (src/desk/tour_console.cpp).
-two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.png c02_worlds.png \
+two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.png c01_users_filtered.png \
+    c01_users_profile.png c01_users_confirm.png c01_users_notes.png c02_worlds.png \
     c02b_world_detail.png c02c_world_rules.png c02d_world_access.png \
     c03_new_world.png c04_review.png c05_security.png c06_servers.png c07_feedback.png \
     c07b_feedback_report.png

@@ -7,6 +7,7 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/tour.hpp"
+#include "desk/ui/kit.hpp"
 
 namespace desk {
 
@@ -17,7 +18,31 @@ std::function<void(adminScene&)> tourOpenTab(int t) {
     return [t](adminScene& s) { s.openTab(t); };
 }
 
-std::vector<consoleShot> tourUsersShots() { return {{tourOpenTab(tabUsers), "c01_users.png"}}; }
+std::vector<consoleShot> tourUsersShots() {
+    return {
+        {tourOpenTab(tabUsers), "c01_users.png"},
+        {[](adminScene& s) {
+             kit.setChoice("u.f.banned", "yes");
+             s.users.offset = 0;
+             s.users.load(s);
+         },
+         "c01_users_filtered.png"},
+        {[](adminScene& s) {
+             if (!s.users.rows.empty()) s.users.open(s, ji(s.users.rows[0], "id"));
+         },
+         "c01_users_profile.png"},
+        {[](adminScene& s) {
+             if (s.users.prof) s.users.askBan(s, *s.users.prof);
+         },
+         "c01_users_confirm.png"},
+        {[](adminScene& s) {
+             if (kit.modal) kit.modal->finish(false);
+             kit.setChoice("u.f.banned", "");
+             kit.scroll("u.prof").y = 560;
+         },
+         "c01_users_notes.png"},
+    };
+}
 std::vector<consoleShot> tourWorldsShots() {
     return {{tourOpenTab(tabWorlds), "c02_worlds.png"},
             {[](adminScene& s) { s.worlds.open(s, "local", true); }, "c02b_world_detail.png"},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -28,7 +29,21 @@ struct AdminWorld {
     std::vector<nlohmann::json> staff, flagged;
 };
 
+// What the administration keeps about one account beyond its sign-in.
+struct AdminAccountFacts {
+    bool supportAccess = false;
+    bool premiumLocked = false;
+    std::int64_t qvc = 0;
+    std::set<std::string> worlds;         // worlds it plays in (staff roles count too)
+    std::set<std::string> premiumWorlds;  // worlds where its premium is on
+    nlohmann::json ban = nlohmann::json::object();  // at, by, reason of the standing ban
+    std::vector<nlohmann::json> notes;    // kind, at, author, author_name, text; oldest first
+    std::vector<nlohmann::json> notices;  // kind, time, world, grace_days, towns
+};
+
 struct AdminData {
+    // Per account, by id.
+    std::map<std::uint64_t, AdminAccountFacts> users;
     std::vector<AdminWorld> worlds;
     // The standard rule book's values by rule path.
     std::map<std::string, nlohmann::json> standardRules;

@@ -52,6 +52,18 @@ void addAdminDataSet(LoginStore& logins) {
         ids["ranger"] = adminOnlyAccount(st, {.username = "ranger", .twoFactor = true, .worlds = {{"local", 1}},
                                               .titles = {}, .created = now - 5 * adminDayMs});
         auto& d = st.admin;
+        d.users[ids["demo"]].worlds = {"local", "frostmere"};
+        d.users[ids["goldie"]].qvc = 12500;
+        d.users[ids["goldie"]].worlds = {"local"};
+        d.users[ids["goldie"]].premiumWorlds = {"local"};
+        d.users[ids["goldie"]].notices = {
+            {{"kind", "inactive_warning"}, {"time", now - 20 * adminDayMs}, {"world", "local"}, {"grace_days", 14}}};
+        d.users[ids["brute"]].ban = {{"at", now - 9 * adminDayMs}, {"by", ids["steward"]}, {"reason", "cheating"}};
+        d.users[ids["brute"]].notes = {{{"id", 1}, {"kind", "warning"}, {"at", now - 12 * adminDayMs},
+                                        {"author", ids["steward"]}, {"author_name", "steward"},
+                                        {"text", "Third report of a scripted attack pattern."}},
+                                       {{"id", 2}, {"kind", "ban"}, {"at", now - 9 * adminDayMs},
+                                        {"author", ids["steward"]}, {"author_name", "steward"}, {"text", "cheating"}}};
         d.worlds = {{.id = "local", .name = "Local World", .online = true},
                     {.id = "frostmere", .name = "Frostmere", .online = false}};
         addAdminWorldsData(d, now);

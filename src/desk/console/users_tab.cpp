@@ -1,15 +1,41 @@
+// The Users tab's frame: the split of its area, the selection and its keys.
 #include "desk/console/users_tab.hpp"
+
+#include <algorithm>
 
 #include "desk/console/admin_scene.hpp"
 
 namespace desk {
 
-void usersTab::load(adminScene&) {}
+void usersTab::update(adminScene& s) {
+    if (kit.submitted("u.q")) {
+        offset = 0;
+        load(s);
+    }
+}
 
-void usersTab::draw(adminScene&, Image& dst, const rect& r) { drawTabPending(dst, r, "Users"); }
+void usersTab::open(adminScene& s, std::int64_t account) {
+    if (account != sel) {
+        // Nothing of the account shown so far may act on the next one.
+        kit.resetScroll("u.prof");
+        notes.clear();
+        worldsOf = json::array();
+        worldsEr.clear();
+        msg.clear();
+        msgBad = false;
+        prof.reset();
+        profErr.clear();
+        profFresh = true;
+    }
+    sel = account;
+    reloadProfile(s);
+}
 
-void usersTab::update(adminScene&) {}
-
-void usersTab::open(adminScene&, std::int64_t) {}
+void usersTab::draw(adminScene& s, Image& dst, const rect& r) {
+    const double L = std::min(0.48 * r.w, 620.0);
+    drawList(s, dst, {r.x + 1, r.y + 1, L, r.h - 2});
+    fillRect(dst, r.x + L + 4, r.y + 1, 1, r.h - 2, colLine);
+    drawProfile(s, dst, {r.x + L + 8, r.y + 1, r.w - L - 9, r.h - 2});
+}
 
 }  // namespace desk

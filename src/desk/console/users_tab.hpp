@@ -1,24 +1,106 @@
-// The Users tab: search, list and an account's profile (not built yet).
+// The Users tab: search and list the login server's accounts, and the
+// selected account's profile with its actions, premium, worlds and notes.
+// Account ids are whole 64-bit numbers from the answer to the request path.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desk/ui/draw.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
 
 namespace desk {
 
 class adminScene;
 
+// One filter dropdown of the list: the query key (widget "u.f." + key), its caption and options.
+struct userFilter {
+    std::string key, label;
+    std::vector<opt> opts;  // none stored for "world": made from the world names when drawn
+};
+extern const std::vector<userFilter> userFilters;
+
+// The admins' notes about the selected account, paged by the server's cursor.
+struct notesPanel {
+    json rows = json::array();
+    std::int64_t cursor = 0;
+    bool more = false;
+    std::int64_t total = 0;
+    bool loaded = false;
+    std::string msg;
+    bool bad = false;
+    int gen = 0;  // the latest request's; only its answer counts
+
+    // Everything but gen, which keeps counting.
+    void clear();
+    void load(adminScene& s, std::int64_t account, bool first);
+    void draw(adminScene& s, pane& p);
+};
+
 struct usersTab {
+    int offset = 0;
     int limit = 0;  // page size
+    std::int64_t total = 0;
+    json rows = json::array();
+    bool loaded = false;  // a list answer (good or failed) has arrived
+    int listGen = 0;      // the latest list request's; older answers are dropped
+    std::int64_t sel = 0;  // the selected account, 0 for none
+    std::optional<json> prof;
+    std::string profErr;
+    bool profFresh = false;  // no good profile answer since the selection
+    std::string msg;  // the outcome of the last change
+    bool msgBad = false;
+    json worldsOf = json::array();
+    std::string worldsEr;
+    notesPanel notes;
+
     // Every tick while the tab is current (its search field's Enter).
     void update(adminScene& s);
-    // Opens an account's profile (from the alerts strip).
+    // Selects an account and asks for its profile (a row's click, other tabs).
     void open(adminScene& s, std::int64_t account);
-    // Opening the tab and Refresh.
+    // The current page of the list, as the search field and filters say.
     void load(adminScene& s);
     // The tab's content in r, with its clicks.
     void draw(adminScene& s, Image& dst, const rect& r);
+
+    void drawList(adminScene& s, Image& dst, const rect& r);
+    void reloadProfile(adminScene& s);
+    void drawProfile(adminScene& s, Image& dst, const rect& r);
+    // Posts a change of the selected account; ok words the good answer.
+    void change(adminScene& s, std::string path, json body, std::function<std::string(const json&)> ok);
+    // The row of action buttons under the ban record.
+    void drawActions(adminScene& s, pane& p, const json& prof);
+    void askBan(adminScene& s, const json& prof);
+    void askForce(adminScene& s, const json& prof);
+    void askLogout(adminScene& s, const json& prof, const json* session);
+    void drawPremium(adminScene& s, pane& p, const json& prof);
+    void loadWorldsOf(adminScene& s);
+    void drawWorldsOf(adminScene& s, pane& p, const json& prof);
 };
+
+// The list request's path: "/api/admin/users?" and the query (q always,
+// offset, limit, the filters chosen), keys sorted.
+std::string usersListPath(int offset, int limit);
+// The staff titles of an account: SuperAdmin, Support, then a title per world role.
+std::vector<std::string> titlesOf(const adminScene& s, const json& account);
+// A world's name as known, else its id.
+std::string worldLabel(const adminScene& s, const std::string& world);
+// One account's row of the list.
+trow userRow(const adminScene& s, const json& account, bool selected);
+// The offset "Previous" goes to.
+int usersPrevOffset(int offset, int limit);
+// The highest QVC balance that may be set, and the balance field's limit
+// (room for that balance written with its commas).
+inline constexpr std::int64_t maxBalance = 1'000'000'000'000;
+inline constexpr int balanceFieldMax = 17;
+// A typed balance: blanks around and commas anywhere ignored, a whole number
+// from 0 to maxBalance; none for anything else.
+std::optional<std::int64_t> parseBalance(std::string_view text);
+// A query text of sorted keys and escaped values.
+std::string usersEncode(const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace desk

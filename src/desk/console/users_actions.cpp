@@ -1,0 +1,162 @@
+// The changes an admin makes to an account: each asked first, posted for the
+// account it was asked about, and its outcome shown only while that account
+// is still the one selected.
+#include "desk/console/admin_scene.hpp"
+#include "desk/console/users_tab.hpp"
+
+namespace desk {
+
+namespace {
+std::string actionsCount(const json& ans, const char* key) { return std::to_string(ji(ans, key)); }
+}  // namespace
+
+void usersTab::change(adminScene& s, std::string path, json body, std::function<std::string(const json&)> ok) {
+    msg.clear();
+    msgBad = false;
+    const std::int64_t id = sel;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("POST", "/api/admin/users/" + std::to_string(id) + path, std::move(body),
+           [weak, id, ok = std::move(ok)](const adminResult& res) {
+               auto sp = weak.lock();
+               if (!sp) return;
+               usersTab& t = sp->users;
+               // The outcome belongs to the account it was for, not to the one shown now.
+               if (id != t.sel) return;
+               if (!res) {
+                   t.msg = adminError(res.error());
+                   t.msgBad = true;
+                   return;
+               }
+               t.msg = ok ? ok(*res) : std::string();
+               t.msgBad = false;
+               t.reloadProfile(*sp);
+           });
+}
+
+void usersTab::askBan(adminScene& s, const json& pr) {
+    const std::string name = js(pr, "username");
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    const bool banned = jb(pr, "banned");
+    auto done = [weak, name, banned](bool ok, const std::string& reason) {
+        auto sp = weak.lock();
+        if (!sp || !ok) return;
+        sp->users.change(*sp, "/ban", {{"banned", !banned}, {"reason", reason}}, [name, banned](const json& ans) {
+            if (banned) return "Done: " + name + " is no longer banned.";
+            std::string out = "Done: " + name + " is banned";
+            if (ji(ans, "sessions_ended") > 0) out += " and " + actionsCount(ans, "sessions_ended") + " session(s) were ended";
+            return out + ".";
+        });
+    };
+    if (banned)
+        ask("Unban \"" + name + "\"?\n\nThey can log in again. Their characters and data were kept. Your reason goes on their notes.",
+            "Unban account", "good", true, "Why (optional)", done);
+    else
+        ask("Ban \"" + name +
+                "\"?\n\nThey are logged out of every device at once (in every world too) and cannot log in until you "
+                "unban them. Their characters and data are kept. Your reason goes on their notes. Every device and "
+                "address they have used is added to the review list for admins to look at (nothing is blocked).",
+            "Ban account", "danger", true, "Reason (optional, goes on their notes)", done);
+}
+
+void usersTab::askForce(adminScene& s, const json& pr) {
+    const std::string name = js(pr, "username");
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    if (jb(pr, "two_factor_forced")) {
+        confirm("Stop requiring two-factor login for \"" + name + "\"?", "Stop requiring", "good", [weak, name] {
+            if (auto sp = weak.lock())
+                sp->users.change(*sp, "/force-2fa", {{"enabled", false}}, [name](const json&) {
+                    return "Done: two-factor login is no longer required of " + name + ".";
+                });
+        });
+        return;
+    }
+    confirm("Force two-factor login for \"" + name +
+                "\"?\n\nUntil they turn two-factor login on they can do nothing but set it up and log out, on the "
+                "login server and in every world. " +
+                (jb(pr, "two_factor")
+                     ? "They already have it on, so nothing changes for them now; they just cannot switch it off."
+                     : "Everything they do stops at once if they are signed in."),
+            "Force 2FA", "danger", [weak, name] {
+                if (auto sp = weak.lock())
+                    sp->users.change(*sp, "/force-2fa", {{"enabled", true}},
+                                     [name](const json&) { return "Done: " + name + " must turn two-factor login on."; });
+            });
+}
+
+void usersTab::askLogout(adminScene& s, const json& pr, const json* session) {
+    const std::string name = js(pr, "username");
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    auto ended = [](const json& ans) { return "Done: " + actionsCount(ans, "revoked") + " session(s) ended."; };
+    if (!session) {
+        confirm("Log \"" + name + "\" out of ALL devices?\n\nEvery session ends at once; they must log in again everywhere.",
+                "Log out everywhere", "danger", [weak, ended] {
+                    if (auto sp = weak.lock()) sp->users.change(*sp, "/sessions/revoke", {{"all", true}}, ended);
+                });
+        return;
+    }
+    std::string label = js(*session, "label");
+    if (label.empty()) label = "(unnamed device)";
+    const std::string sid = js(jat(*session, "id"));
+    confirm("Log \"" + name + "\" out of this device?\n\n" + label + "\nSince " + fmtMs(jn(*session, "created")) +
+                "\n\nIf they are using it now they must log in again.",
+            "Log out this device", "danger", [weak, ended, sid] {
+                if (auto sp = weak.lock()) sp->users.change(*sp, "/sessions/revoke", {{"session", sid}}, ended);
+            });
+}
+
+void usersTab::drawActions(adminScene& s, pane& p, const json& pr) {
+    const bool banned = jb(pr, "banned");
+    const bool self = ji(pr, "id") == s.selfID && s.selfID != 0;
+    if (p.button(banned ? "Unban account" : "Ban account", banned || !self, banned ? "good" : "danger"))
+        askBan(s, pr);
+    const bool forced = jb(pr, "two_factor_forced");
+    if ((titlesOf(s, pr).empty() || forced) &&
+        p.button(forced ? "Stop requiring 2FA" : "Force 2FA", true, forced ? "good" : "danger"))
+        askForce(s, pr);
+    const std::string name = js(pr, "username");
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    if (p.button("Forget remembered devices", ji(pr, "trusted_devices") > 0))
+        confirm("Make \"" + name +
+                    "\" forget its remembered devices?\n\nThe 2FA code is asked for again on every device (the "
+                    "password is needed as always).",
+                "Forget devices", "danger", [weak] {
+                    if (auto sp = weak.lock())
+                        sp->users.change(*sp, "/forget-devices", json::object(), [](const json& ans) {
+                            return "Done: " + actionsCount(ans, "forgotten") + " remembered device(s) forgotten.";
+                        });
+                });
+    const bool support = jb(pr, "support_access");
+    if (p.button(support ? "Remove support access" : "Give support access", true, support ? "danger" : "")) {
+        const std::int64_t id = sel;
+        auto post = [weak, name, id, give = !support] {
+            auto sp = weak.lock();
+            if (!sp) return;
+            sp->setStatus("", false);
+            sp->call("POST", "/api/admin/support-access", json{{"username", name}, {"enabled", give}},
+                     [weak, name, id, give](const adminResult& res) {
+                         auto sp = weak.lock();
+                         if (!sp || id != sp->users.sel) return;
+                         usersTab& t = sp->users;
+                         if (!res) {
+                             t.msg = adminError(res.error());
+                             t.msgBad = true;
+                             return;
+                         }
+                         t.msg = "Done: " + name + " " + (give ? "now has" : "no longer has") + " support access.";
+                         t.msgBad = false;
+                         t.reloadProfile(*sp);
+                     });
+        };
+        if (support)
+            confirm("Take support access away from \"" + name + "\"? Their support view ends at once.", "Remove",
+                    "danger", post);
+        else
+            confirm("Give \"" + name +
+                        "\" support access?\n\nThey can switch to the support view (the staff tools). Entering it "
+                        "asks for their password and an authenticator code again, and it lapses after 12 hours. "
+                        "Staff must have two-factor login on.",
+                    "Give", "good", post);
+    }
+}
+
+}  // namespace desk

@@ -1,0 +1,130 @@
+// The admins' notes about an account: paged 25 at a time by the server's
+// cursor, filtered by kind, and posted after a question.
+#include <map>
+
+#include "desk/console/admin_scene.hpp"
+#include "desk/console/users_tab.hpp"
+
+namespace desk {
+
+namespace {
+const std::vector<opt> notesKinds = {{"note", "Note"}, {"commendation", "Commendation"}, {"warning", "Warning"}};
+const std::vector<opt> notesShow = {{"", "All notes"},       {"note", "Notes"}, {"commendation", "Commendations"},
+                                    {"warning", "Warnings"}, {"ban", "Bans"},   {"unban", "Unbans"}};
+
+std::string notesLabel(const std::string& kind) {
+    static const std::map<std::string, std::string> labels = {
+        {"note", "Note"}, {"commendation", "Commendation"}, {"warning", "Warning"}, {"ban", "Ban"}, {"unban", "Unban"}};
+    auto it = labels.find(kind);
+    return it == labels.end() ? std::string() : it->second;
+}
+
+Color notesColour(const std::string& kind) {
+    if (kind == "ban" || kind == "warning") return colBad;
+    if (kind == "unban" || kind == "commendation") return colGood;
+    return colText;
+}
+}  // namespace
+
+void notesPanel::clear() {
+    rows = json::array();
+    cursor = 0;
+    more = false;
+    total = 0;
+    loaded = false;
+    msg.clear();
+    bad = false;
+}
+
+void notesPanel::load(adminScene& s, std::int64_t account, bool first) {
+    const int g = ++gen;
+    std::vector<std::pair<std::string, std::string>> q = {{"limit", "25"}};
+    if (auto kind = kit.choice("n.filter"); !kind.empty()) q.emplace_back("kind", kind);
+    if (!first && cursor > 0) q.emplace_back("before", std::to_string(cursor));
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", "/api/admin/users/" + std::to_string(account) + "/notes?" + usersEncode(q), std::nullopt,
+           [weak, g, first](const adminResult& res) {
+               auto sp = weak.lock();
+               if (!sp) return;
+               notesPanel& n = sp->users.notes;
+               if (g != n.gen) return;
+               n.loaded = true;
+               if (!res) {
+                   n.msg = adminError(res.error());
+                   n.bad = true;
+                   return;
+               }
+               if (first) n.rows = json::array();
+               for (const auto& r : ja(*res, "notes")) n.rows.push_back(r.is_object() ? r : json::object());
+               n.cursor = ji(*res, "next");
+               n.more = n.cursor > 0;
+               n.total = ji(*res, "total");
+               if (first && n.rows.empty()) {
+                   n.msg = "No notes about this user yet.";
+                   n.bad = false;
+               } else if (n.bad) {
+                   n.msg.clear();
+                   n.bad = false;
+               }
+           });
+}
+
+void notesPanel::draw(adminScene& s, pane& p) {
+    const std::string name = js(*s.users.prof, "username");
+    const std::int64_t account = s.users.sel;
+    const std::string kind = p.dropdown("n.kind", "Type", notesKinds, "note").first;
+    p.nl();
+    p.input("n.text", "Write a note about " + name + " (max 2000 characters)", 520, 2000);
+    p.nl();
+    if (p.button("Post note", true)) {
+        const std::string text = kit.value("n.text");
+        if (text.empty()) {
+            msg = "Write something first.";
+            bad = true;
+        } else {
+            std::weak_ptr<adminScene> weak = s.weak_from_this();
+            confirm("Post this " + kind + " about \"" + name + "\"?\n\nNotes cannot be edited or deleted.",
+                    "Post note", "", [weak, account, kind, text] {
+                        auto sp = weak.lock();
+                        if (!sp) return;
+                        sp->call("POST", "/api/admin/users/" + std::to_string(account) + "/notes",
+                                 json{{"kind", kind}, {"text", text}}, [weak, account](const adminResult& res) {
+                                     auto sp = weak.lock();
+                                     // Bound to the account it was written about.
+                                     if (!sp || account != sp->users.sel) return;
+                                     notesPanel& n = sp->users.notes;
+                                     if (!res) {
+                                         n.msg = adminError(res.error());
+                                         n.bad = true;
+                                         return;
+                                     }
+                                     kit.setValue("n.text", "");
+                                     n.msg = "Posted.";
+                                     n.bad = false;
+                                     n.load(*sp, account, true);
+                                 });
+                    });
+        }
+    }
+    p.nl();
+    const bool changed = p.dropdown("n.filter", "Show", notesShow, "").second;
+    if (changed || !loaded) {
+        loaded = true;
+        load(s, account, true);
+    }
+    if (total > 0) p.text(plural(total, "note", "notes"), 13, colDim);
+    std::vector<trow> trs;
+    for (const auto& r : rows) {
+        const std::string k = js(r, "kind");
+        std::string by = js(r, "author_name");
+        if (by.empty()) by = "#" + js(r, "author");
+        trs.push_back({{ct(fmtMs(jn(r, "at"))), cc(notesLabel(k), notesColour(k)), ct(by), ct(js(r, "text"))}});
+    }
+    static const std::string heads[] = {"When", "Type", "By", "Note"};
+    static const double fr[] = {0.17, 0.15, 0.15, 0.53};
+    p.table(heads, fr, trs);
+    if (more && p.button("Load more", true)) load(s, account, false);
+    p.status(msg, bad);
+}
+
+}  // namespace desk

@@ -1,0 +1,161 @@
+// An account's profile: its request (stale answers dropped by the selected
+// id) and the pane with its sections.
+#include <cstdio>
+
+#include "desk/console/admin_scene.hpp"
+#include "desk/console/users_tab.hpp"
+
+namespace desk {
+
+namespace {
+std::string profileNotice(const json& n, std::string& sent) {
+    sent = fmtMs(jn(n, "time"));
+    if (js(n, "kind") == "towns_reclaimed") {
+        std::string d = "towns deleted: Towns deleted";
+        if (const auto towns = ji(n, "towns"); towns > 0) d += " (" + std::to_string(towns) + ")";
+        return d + ": invited to come back and start a new town";
+    }
+    std::int64_t days = ji(n, "grace_days");
+    if (days == 0) days = 14;
+    return "warning: Inactivity warning: towns will be deleted in " + std::to_string(days) +
+           " days unless they come back";
+}
+}  // namespace
+
+void usersTab::reloadProfile(adminScene& s) {
+    const std::int64_t id = sel;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", "/api/admin/users/" + std::to_string(id), std::nullopt, [weak, id](const adminResult& res) {
+        auto sp = weak.lock();
+        if (!sp) return;
+        usersTab& t = sp->users;
+        if (id != t.sel) return;  // another account is shown now
+        if (!res) {
+            t.prof.reset();
+            t.profErr = adminError(res.error());
+            return;
+        }
+        t.prof = jm(*res, "user");
+        t.profErr.clear();
+        for (const auto& [w, name] : jm(*res, "world_names").items()) sp->worldName[w] = js(name);
+        if (t.profFresh) {
+            // The first answer after a selection: the notes start over.
+            t.profFresh = false;
+            t.notes.clear();
+        }
+        t.loadWorldsOf(*sp);
+        t.load(*sp);
+    });
+}
+
+void usersTab::drawProfile(adminScene& s, Image& dst, const rect& r) {
+    pane p = beginPane(dst, "u.prof", r);
+    if (sel == 0) {
+        p.text("Choose an account in the list.", 13, colDim);
+    } else if (!profErr.empty()) {
+        p.text(profErr, 14, colBad);
+    } else if (!prof) {
+        p.text("Loading...", 13, colDim);
+    } else {
+        // A copy: a click below may replace the profile.
+        const json pr = *prof;
+        std::string head = js(pr, "username");
+        if (const auto lvl = ji(pr, "premium_level"); lvl > 0) head += "   (premium " + std::to_string(lvl) + ")";
+        p.h2(head);
+        p.nl();
+        if (jb(pr, "banned")) p.tag("BANNED", colBad);
+        if (jb(pr, "two_factor_forced"))
+            p.tag(jb(pr, "two_factor") ? "2FA required" : "2FA REQUIRED, not set up yet", colGold);
+        if (jb(pr, "online")) p.tag("current", colGood);
+        const auto titles = titlesOf(s, pr);
+        for (const auto& t : titles) p.tag(t, colGold);
+        if (jb(pr, "email_verified")) p.tag("email verified", colGood);
+        else p.tag("email NOT verified", colBad);
+        if (jb(pr, "two_factor")) p.tag("2FA on", colGood);
+        else p.tag("2FA off", colDim);
+        p.nl();
+        if (const json& ban = jm(pr, "ban"); !ban.empty()) {
+            std::string line = "Banned " + fmtMs(jn(ban, "at"));
+            if (const auto by = ji(ban, "by"); by > 0) line += " by account #" + std::to_string(by);
+            if (const auto why = js(ban, "reason"); !why.empty()) line += ": " + why;
+            p.text(line, 14, colBad);
+        }
+        p.nl();
+        drawActions(s, p, pr);
+        p.nl();
+        p.status(msg, msgBad);
+        p.h3("Profile");
+        p.kv("Account id", js(pr, "id"));
+        p.kv("Email", js(pr, "email"));
+        p.kv("Joined", fmtMs(jn(pr, "created")));
+        const double last = jn(pr, "last_login"), seen = jn(pr, "last_seen");
+        p.kv("Last login", jb(pr, "online") ? "current (active now)" : last > 0 ? fmtMs(last) : "never");
+        p.kv("Last seen", seen > 0 ? fmtMs(seen) : "- (not since the login server started)");
+        std::string worlds;
+        for (const auto& w : ja(pr, "worlds")) worlds += (worlds.empty() ? "" : ", ") + js(w);
+        p.kv("Worlds", worlds.empty() ? "none" : worlds);
+        p.kv("Known devices", js(pr, "known_devices"));
+        std::string addrs;
+        for (const auto& a : ja(pr, "addresses"))
+            addrs += (addrs.empty() ? "" : "\n") + js(a, "ip") + " (last " + fmtMs(jn(a, "last")) + ")";
+        p.kv("Addresses used", addrs.empty() ? "none recorded yet" : addrs);
+        p.kv("Recovery codes left", js(pr, "recovery_codes_left"));
+        const auto trusted = ji(pr, "trusted_devices");
+        p.kv("Remembered devices",
+             trusted < 1 ? "none" : std::to_string(trusted) + " (skip the 2FA code until their days are up)");
+        if (jb(pr, "two_factor_setup_pending")) p.kv("2FA setup", "started, not finished");
+        drawPremium(s, p, pr);
+        if (!titles.empty()) {
+            p.h3("Staff titles");
+            for (const auto& t : titles) p.text(t, 14, colText);
+            p.text("Staff accounts must have two-factor login on; until it is, their staff powers are refused.", 13,
+                   colDim);
+        }
+        const json& sessions = ja(pr, "sessions");
+        p.h3("Logged-in sessions (" + std::to_string(sessions.size()) + ")");
+        if (sessions.empty()) {
+            p.text("No live sessions.", 13, colDim);
+        } else {
+            std::vector<trow> trs;
+            for (const auto& se : sessions) {
+                const std::string label = js(se, "label");
+                trs.push_back({{ct(label.empty() ? "(unnamed)" : label), ct(fmtMs(jn(se, "created"))),
+                                ct(fmtMs(jn(se, "expires"))), cb("Log out", "danger")}});
+            }
+            static const std::string heads[] = {"Device", "Since", "Expires", ""};
+            static const double fr[] = {0.5, 0.18, 0.18, 0.14};
+            const tableClick hit = p.table(heads, fr, trs);
+            if (hit.col == 3 && std::size_t(hit.row) < sessions.size()) {
+                const json& se = sessions[std::size_t(hit.row)];
+                const json one = se.is_object() ? se : json::object();
+                askLogout(s, pr, &one);
+            }
+            if (sessions.size() > 1) {
+                p.nl();
+                if (p.button("Log out all devices", true, "danger")) askLogout(s, pr, nullptr);
+            }
+        }
+        p.h3("Worlds");
+        drawWorldsOf(s, p, pr);
+        const json& notices = ja(pr, "notices");
+        p.h3("Notices sent (" + std::to_string(notices.size()) + ")");
+        if (notices.empty()) {
+            p.text("No notices have been sent to this account.", 13, colDim);
+        } else {
+            std::vector<trow> trs;
+            for (const auto& n : notices) {
+                std::string sent;
+                const std::string what = profileNotice(jm(n), sent);
+                trs.push_back({{ct(sent), ct(what), ct(worldLabel(s, js(jm(n), "world")))}});
+            }
+            static const std::string heads[] = {"Sent", "Notice", "World"};
+            static const double fr[] = {0.2, 0.62, 0.18};
+            p.table(heads, fr, trs);
+        }
+        p.h3("Notes");
+        notes.draw(s, p);
+    }
+    p.end();
+}
+
+}  // namespace desk

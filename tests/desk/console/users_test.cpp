@@ -1,0 +1,313 @@
+#include <future>
+
+#include "console_rig.hpp"
+
+using namespace consoletest;
+
+namespace {
+
+// The list's query as the search field and filters make it.
+TEST(UsersQuery, BuildsTheQueryFromTheFieldAndFilters) {
+    struct row {
+        const char* search;
+        std::vector<std::pair<std::string, std::string>> filters;
+        int offset;
+        const char* want;
+    };
+    const row cases[] = {
+        {"", {}, 0, "/api/admin/users?limit=50&offset=0&q="},
+        {"  ann smith ", {}, 100, "/api/admin/users?limit=50&offset=100&q=ann+smith"},
+        {"a&b", {{"banned", "yes"}, {"role", "staff"}}, 0, "/api/admin/users?banned=yes&limit=50&offset=0&q=a%26b&role=staff"},
+        {"", {{"world", "local"}, {"sort", "name"}, {"online", ""}}, 50,
+         "/api/admin/users?limit=50&offset=50&q=&sort=name&world=local"},
+    };
+    for (const auto& c : cases) {
+        kit = kitState{};
+        kit.setValue("u.q", c.search);
+        for (const auto& [k, v] : c.filters) kit.setChoice("u.f." + k, v);
+        EXPECT_EQ(usersListPath(c.offset, 50), c.want) << c.search;
+    }
+    kit = kitState{};
+}
+
+TEST(UsersQuery, PagingSteps) {
+    struct row {
+        int offset, limit;
+        std::int64_t total;
+        int prev;
+        bool prevOn, nextOn;
+    };
+    const row cases[] = {
+        {0, 50, 120, 0, false, true}, {30, 50, 120, 0, true, true}, {100, 50, 150, 50, true, false},
+        {50, 50, 100, 0, true, false}, {0, 50, 0, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(usersPrevOffset(c.offset, c.limit), c.prev) << c.offset;
+        EXPECT_EQ(c.offset > 0, c.prevOn);
+        EXPECT_EQ(c.offset + c.limit < c.total, c.nextOn) << c.offset << "/" << c.total;
+    }
+}
+
+TEST(UsersQuery, BalanceParse) {
+    struct row {
+        const char* text;
+        std::optional<std::int64_t> want;
+    };
+    const row cases[] = {
+        {"1,000,000,000,000", 1'000'000'000'000}, {"1000000000000", 1'000'000'000'000},
+        {"1,000,000,000,001", std::nullopt},      {"-5", std::nullopt},
+        {"12.5", std::nullopt},                   {"abc", std::nullopt},
+        {"", std::nullopt},                       {"  ", std::nullopt},
+        {"1,0,0", 100},                           {" 0 ", 0},
+        {"99999999999999999999", std::nullopt},   {"+5", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseBalance(c.text), c.want) << c.text;
+    EXPECT_GE(balanceFieldMax, int(std::string("1,000,000,000,000").size()));
+}
+
+class UsersTest : public Console {
+protected:
+    std::int64_t idOf(const std::string& name) {
+        return std::int64_t(local.logins->with([&](fake::LoginState& st) {
+            for (auto& [id, a] : st.accounts)
+                if (a.username == name) return id;
+            return std::uint64_t(0);
+        }));
+    }
+    json lastBody(const std::string& path) {
+        auto rs = login.requests(path);
+        return rs.empty() ? json() : rs.back().json();
+    }
+    // Opens name's profile and waits for it.
+    void openProfile(const std::string& name) {
+        console->users.open(*console, idOf(name));
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(console->users.prof) << console->users.profErr;
+    }
+    // Confirms the open question (with text in its box).
+    void confirmWith(const std::string& text = "") {
+        ASSERT_TRUE(kit.modal);
+        kit.setValue(modalInputID, text);
+        kit.modal->finish(true);
+        ASSERT_TRUE(settled());
+    }
+};
+
+TEST_F(UsersTest, TitlesCellsAndTags) {
+    open();
+    console->worldName = {{"local", "Local World"}};
+    struct row {
+        json account;
+        std::vector<std::string> titles;
+        std::string cell;
+        Color colour;
+    };
+    const std::vector<row> cases = {
+        {{{"username", "ann"}, {"email_verified", true}, {"premium_level", 0.9}}, {}, "ann", colText},
+        {{{"username", "bo"}, {"email_verified", true}, {"premium_level", 3}}, {}, "*3 bo", colText},
+        {{{"username", "cy"}, {"super_admin", true}, {"banned", true}, {"email_verified", true}},
+         {"SuperAdmin"}, "cy\nSuperAdmin, BANNED", colBad},
+        {{{"username", "di"}, {"super_admin", true}, {"support_access", true}, {"email_verified", true},
+          {"roles", {{"zeta", "server_admin"}, {"local", "server_moderator"}}}},
+         {"SuperAdmin", "Support", "World Moderator - Local World", "World Admin - zeta"},
+         "di\nSuperAdmin, Support, World Moderator - Local World, World Admin - zeta", colGold},
+        {{{"username", "ed"}, {"roles", {{"local", "builder"}}}}, {"builder - Local World"},
+         "ed\nbuilder - Local World, unverified", colText},
+        {{{"username", "fi"}, {"roles", "oops"}, {"email_verified", true}}, {}, "fi", colText},
+        {json::object(), {}, "\nunverified", colText},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(titlesOf(*console, c.account), c.titles) << c.account.dump();
+        const trow r = userRow(*console, c.account, false);
+        ASSERT_EQ(r.cells.size(), 3u);
+        EXPECT_EQ(r.cells[0].t, c.cell);
+        EXPECT_EQ(r.cells[0].c.value_or(colText), c.colour) << c.cell;
+    }
+    const json times[] = {{{"online", true}, {"last_login", 5}}, {{"last_login", 0}}};
+    EXPECT_EQ(userRow(*console, times[0], false).cells[2].t, "current");
+    EXPECT_EQ(userRow(*console, times[1], false).cells[2].t, "never");
+}
+
+TEST_F(UsersTest, ListsFiltersAndPages) {
+    open();
+    auto& u = console->users;
+    EXPECT_TRUE(u.loaded);
+    EXPECT_GE(u.total, 6);
+    EXPECT_EQ(console->worldName["frostmere"], "Frostmere");
+    kit.setChoice("u.f.banned", "yes");
+    u.load(*console);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(u.rows.size(), 1u);
+    EXPECT_EQ(js(u.rows[0], "username"), "brute");
+    EXPECT_EQ(login.requests("/api/admin/users").back().param("banned"), "yes");
+    shoot("users_filtered.png");
+    kit.setChoice("u.f.banned", "");
+    kit.setValue("u.q", "gold");
+    u.load(*console);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(u.rows.size(), 1u);
+    EXPECT_EQ(ji(u.rows[0], "id"), idOf("goldie")) << "ids stay whole numbers";
+}
+
+// Only the answer to the query shown counts, whichever arrives last.
+TEST_F(UsersTest, DropsAnOlderListAnswer) {
+    open();
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    auto inner = adminSend;
+    adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
+                    const std::string& method, const std::string& path, const std::optional<json>& body) {
+        if (path.find("q=gold") != std::string::npos) opened.wait();
+        return inner(ctx, url, token, method, path, body);
+    };
+    auto& u = console->users;
+    kit.setValue("u.q", "gold");
+    u.load(*console);
+    kit.setValue("u.q", "brute");
+    u.load(*console);
+    ASSERT_TRUE(until([&] { return u.rows.size() == 1 && js(u.rows[0], "username") == "brute"; }));
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(u.rows.size(), 1u);
+    EXPECT_EQ(js(u.rows[0], "username"), "brute");
+}
+
+TEST_F(UsersTest, ProfileAnswerForAnotherAccountIsDropped) {
+    open();
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    auto inner = adminSend;
+    const std::string slow = "/api/admin/users/" + std::to_string(idOf("goldie"));
+    adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
+                    const std::string& method, const std::string& path, const std::optional<json>& body) {
+        if (path == slow) opened.wait();
+        return inner(ctx, url, token, method, path, body);
+    };
+    auto& u = console->users;
+    u.open(*console, idOf("goldie"));
+    u.open(*console, idOf("brute"));
+    ASSERT_TRUE(until([&] { return u.prof.has_value(); }));
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(js(*u.prof, "username"), "brute");
+    EXPECT_EQ(ji(*u.prof, "id"), idOf("brute"));
+    shoot("users_profile.png");
+}
+
+// Each action's question, then its request's path and body, as the server got them.
+TEST_F(UsersTest, ActionsPostTheirRequests) {
+    open();
+    openProfile("goldie");
+    auto& u = console->users;
+    const std::string base = "/api/admin/users/" + std::to_string(idOf("goldie"));
+    struct row {
+        std::function<void()> ask;
+        std::string box, path;
+        json body;
+        std::string outcome;
+    };
+    const std::vector<row> cases = {
+        {[&] { u.askForce(*console, *u.prof); }, "", "/force-2fa", {{"enabled", true}},
+         "Done: goldie must turn two-factor login on."},
+        {[&] { u.askForce(*console, *u.prof); }, "", "/force-2fa", {{"enabled", false}},
+         "Done: two-factor login is no longer required of goldie."},
+        {[&] { u.askLogout(*console, *u.prof, nullptr); }, "", "/sessions/revoke", {{"all", true}},
+         "Done: 0 session(s) ended."},
+        {[&] { u.askBan(*console, *u.prof); }, "  spam  ", "/ban", {{"banned", true}, {"reason", "spam"}},
+         "Done: goldie is banned."},
+        {[&] { u.askBan(*console, *u.prof); }, "", "/ban", {{"banned", false}, {"reason", ""}},
+         "Done: goldie is no longer banned."},
+        {[&] { u.change(*console, "/qvc", {{"add", -100}}, nullptr); }, "", "/qvc", {{"add", -100}}, ""},
+    };
+    for (const auto& c : cases) {
+        c.ask();
+        if (kit.modal) confirmWith(c.box);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(lastBody(base + c.path), c.body) << c.path;
+        EXPECT_FALSE(u.msgBad) << u.msg;
+        if (!c.outcome.empty()) {
+            EXPECT_EQ(u.msg, c.outcome);
+        }
+    }
+    EXPECT_EQ(jn(jm(*u.prof, "premium_global"), "qvc"), 12400);
+}
+
+// A ban ends the account's sessions and keeps it from signing in.
+TEST_F(UsersTest, BanEndsSessionsAndSignIn) {
+    open();
+    signIn(fake::demoUser);  // a session of demo's
+    g->sess.Token = local.logins->with([&](fake::LoginState& st) {
+        for (auto& [t, s] : st.sessions)
+            if (st.accounts[s.account].username == fake::superUser) return t;
+        return std::string();
+    });
+    openProfile(fake::demoUser);
+    EXPECT_EQ(ja(*console->users.prof, "sessions").size(), 1u);
+    console->users.askBan(*console, *console->users.prof);
+    ASSERT_TRUE(kit.modal);
+    EXPECT_EQ(kit.modal->ok, "Ban account");
+    shoot("users_ban_question.png");
+    confirmWith("cheating");
+    EXPECT_EQ(console->users.msg, "Done: demo is banned and 1 session(s) were ended.");
+    EXPECT_TRUE(jb(*console->users.prof, "banned"));
+    EXPECT_TRUE(ja(*console->users.prof, "sessions").empty());
+    auth::Client c{.BaseURL = login.url(), .Version = clientVersion};
+    auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(10));
+    auto signed_ = auth::login(c, ctx, fake::demoUser, fake::demoPassword, "", std::nullopt);
+    ASSERT_FALSE(signed_);
+    EXPECT_EQ(adminStatus(signed_.error()), 403);
+}
+
+// A change's outcome and reload belong to the account it was for.
+TEST_F(UsersTest, OutcomeForAnotherAccountIsDropped) {
+    open();
+    openProfile("goldie");
+    auto& u = console->users;
+    u.change(*console, "/force-2fa", {{"enabled", true}}, [](const json&) { return std::string("Done: x"); });
+    u.open(*console, idOf("brute"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(u.msg, "");
+    EXPECT_EQ(js(*u.prof, "username"), "brute");
+}
+
+TEST_F(UsersTest, PremiumWorldsAndNotes) {
+    open();
+    openProfile("goldie");
+    auto& u = console->users;
+    ASSERT_EQ(u.worldsOf.size(), 1u);
+    EXPECT_TRUE(jb(u.worldsOf[0], "premium"));
+    u.change(*console, "/premium", {{"world", "local"}, {"enabled", false}}, nullptr);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(u.worldsOf.size(), 1u);
+    EXPECT_FALSE(jb(u.worldsOf[0], "premium"));
+    u.change(*console, "/premium-level", {{"level", 5}}, nullptr);
+    ASSERT_TRUE(settled());
+    u.change(*console, "/premium-lock", {{"locked", true}}, nullptr);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ji(*u.prof, "premium_level"), 5);
+    EXPECT_TRUE(jb(*u.prof, "premium_locked"));
+
+    // Notes: the first draw loads them; a post reloads the first page.
+    tick();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(u.notes.msg, "No notes about this user yet.");
+    EXPECT_FALSE(u.notes.bad);
+    kit.setValue("n.text", "Helpful in chat.");
+    kit.setChoice("n.kind", "commendation");
+    u.notes.load(*console, u.sel, true);  // a load before the post...
+    ASSERT_TRUE(settled());
+    console->call("POST", "/api/admin/users/" + std::to_string(u.sel) + "/notes",
+                  json{{"kind", "commendation"}, {"text", "Helpful in chat."}}, nullptr);
+    ASSERT_TRUE(settled());
+    u.notes.load(*console, u.sel, true);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(u.notes.rows.size(), 1u);
+    EXPECT_EQ(js(u.notes.rows[0], "author_name"), fake::superUser);
+    kit.setChoice("n.filter", "ban");
+    u.notes.load(*console, u.sel, true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(login.requests("/api/admin/users/" + std::to_string(u.sel) + "/notes").back().param("kind"), "ban");
+    EXPECT_TRUE(u.notes.rows.empty());
+}
+
+}  // namespace
