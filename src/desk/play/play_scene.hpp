@@ -244,6 +244,8 @@ public:
     // Player notifications (notify.cpp): a toast, the chime and, when the window
     // is not in front, its flash; none while notifications are off.
     void notifyPlayer(std::string text) override;
+    void beginNoticeBatch() override { batchChimes = 0; }
+    void endNoticeBatch() override { batchChimes = -1; }
     // Announces a rise of the unread-message count, at most once every 2 seconds.
     void notifyUnread();
 

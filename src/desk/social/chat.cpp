@@ -180,9 +180,9 @@ void socialWindow::onChat(std::string_view kind, std::string_view raw) {
     auto lines = chatFrameLines(kind, raw);
     if (!lines) return;
     soc.chat.init();
-    batchChimes = 0;
+    port.beginNoticeBatch();
     for (const auto& l : *lines) fileChat(l, true);
-    batchChimes = -1;
+    port.endNoticeBatch();
 }
 
 void socialWindow::chatOpened() {

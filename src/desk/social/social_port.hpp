@@ -38,6 +38,9 @@ public:
     virtual void sayBad(std::string text) = 0;
     // A notice for the player (toast, chime, flash) unless notifications are off, and that switch.
     virtual void notifyPlayer(std::string text) = 0;
+    // Between these, one chime and one flash stand for every notice of a chat batch.
+    virtual void beginNoticeBatch() = 0;
+    virtual void endNoticeBatch() = 0;
     virtual bool notificationsOff() const = 0;
     virtual void setNotifyOff(bool off) = 0;
     // The screen's confirmation dialog.
