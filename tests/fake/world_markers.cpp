@@ -46,7 +46,7 @@ std::string unitName(int type) {
     return "Unit";
 }
 
-json* find(json& ents, std::int64_t id) {
+json* findEntityById(json& ents, std::int64_t id) {
     for (auto& e : ents)
         if (e["id"] == id) return &e;
     return nullptr;
@@ -122,7 +122,7 @@ std::optional<std::vector<json>> markerOrder(const std::string& op, const json& 
     }
     if (op != "marker" && !(op == "admin_finish" && order.value("text", "") == "move")) return std::nullopt;
     const std::int64_t which = order.value("entity", std::int64_t(0));
-    json* e = find(ents, which);
+    json* e = findEntityById(ents, which);
     if (op == "marker") {
         if (!e || (*e)["class"] != "reservation")
             return std::vector{refusedFrame(id, "not_found", "Those troops are no longer on their way.")};
@@ -152,7 +152,7 @@ std::optional<std::vector<json>> markerOrder(const std::string& op, const json& 
         frames.push_back({{"type", "change"}, {"kind", "remove"}, {"entity", mark}});
     }
     if (!unit.is_null()) {
-        json* u = find(ents, unit["id"]);
+        json* u = findEntityById(ents, unit["id"]);
         (*u)["x"] = unit["move"]["to_x"];
         (*u)["y"] = unit["move"]["to_y"];
         u->erase("move");

@@ -332,6 +332,11 @@ TEST_F(Play, FramesGoWhereTheyBelong) {
     ps->pending.emplace();
     bool answered = false;
     (*ps->pending)[1] = [&](const game::Result& r) { answered = r.OK; };
+    {
+        // What sending order 1 files: its answer is awaited.
+        std::lock_guard l(ps->mu);
+        ps->awaited.insert(1);
+    }
     ps->dispatch({"result", R"({"type":"result","id":1,"ok":true})"});
     ps->dispatch({"chat", R"({"type":"chat","message":{"text":"hi"}})"});
     EXPECT_FALSE(answered);

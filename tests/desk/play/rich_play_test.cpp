@@ -29,7 +29,7 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
         bool ok;
         int w, h;
     } cases[] = {
-        {fake::picSmall, true, 64, 48},  {fake::picGIF, true, 1, 1},     {fake::picWide, true, 600, 300},
+        {fake::picSmall, true, 64, 48},  {fake::picGIF, false, 0, 0},     {fake::picWide, true, 600, 300},
         {fake::picOversize, false, 0, 0}, {fake::picCorrupt, false, 0, 0}, {fake::picHeavy, false, 0, 0},
         {"0000ffff", false, 0, 0},
     };

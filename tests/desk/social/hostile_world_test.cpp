@@ -25,10 +25,10 @@ protected:
             p->Empire = "NR";
             ps->me = p;
         }
-        ps->openSocial(desk::socForum);
-        ps->soc.forum.data = std::make_shared<const json>(json::parse(raw));
-        ps->soc.forum.loaded = true;
-        ps->soc.forum.topic = 0;
+        ps->social->openSocial(desk::socForum);
+        ps->social->soc.forum.data = std::make_shared<const json>(json::parse(raw));
+        ps->social->soc.forum.loaded = true;
+        ps->social->soc.forum.topic = 0;
     }
 };
 
@@ -85,7 +85,7 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
     for (int i = 0; i < 20000; ++i)
         lines.push_back({{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@Ann"}});
     const int sounds = notes->sounds, flashes = notes->flashes;
-    ps->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+    ps->social->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
     EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
     ASSERT_TRUE(qvtest::until([&] { return notes->sounds > sounds && notes->flashes > flashes; },
                               std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
@@ -104,7 +104,7 @@ TEST_F(HostileWorld, ResultsNobodyAskedForNeverReachTheQueue) {
     srv.push(R"({"type":"chat","message":{"id":777,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"hi"}})");
     int ran = 0;
     auto filed = [&] {
-        for (const auto& m : ps->soc.chat.msgs["global"])
+        for (const auto& m : ps->social->soc.chat.msgs["global"])
             if (m.ID == 777) return true;
         return false;
     };
