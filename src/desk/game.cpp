@@ -2,6 +2,8 @@
 
 
 #include "platform/gfx/image.hpp"
+#include "platform/gfx/budget.hpp"
+#include "platform/gfx/text.hpp"
 #include "core/auth/secrets.hpp"
 #include "platform/log.hpp"
 
@@ -55,11 +57,27 @@ Game::~Game() {
 }
 
 std::function<void(std::function<void()>)> Game::poster() const {
-    return [q = events](std::function<void()> fn) { q->post(std::move(fn)); };
+    return [q = events](std::function<void()> fn) {
+        q->post(std::move(fn));
+        platform::gfx::wakeLoop();
+    };
+}
+
+bool caretBlink(const Game& g) {
+    platform::gfx::redrawInTicks(std::int64_t(30 - g.frame % 30));
+    return (g.frame / 30) % 2 == 0;
 }
 
 platform::Status Game::Update() {
     ++frame;
+    if (shownScene.lock() != scene) {
+        // A new screen: what the last one kept for drawing goes (the map's art, the text lines).
+        shownScene = scene;
+        terr.reset();
+        terrLoaded = false;
+        platform::gfx::forgetTextLines();
+        platform::gfx::budget::releaseFreed();
+    }
     captureClick();
     while (auto fn = events->take()) (*fn)();
     if (tour) tour->update(*this);
@@ -96,6 +114,7 @@ void Game::Draw(Image& screen) {
 void Game::Layout(int outsideW, int outsideH, int& lw, int& lh) {
     w = outsideW;
     h = outsideH;
+    platform::gfx::budget::setScreen(w, h);
     lw = outsideW;
     lh = outsideH;
 }

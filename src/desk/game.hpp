@@ -2,6 +2,7 @@
 // queue through which background tasks reach the frame loop, the canvas and
 // the session of the signed-in user.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -115,6 +116,7 @@ public:
     std::shared_ptr<Assets> assets;
     std::shared_ptr<void> terr;  // the map view's ground art, loaded on the first map draw
     bool terrLoaded = false;     // set before that load, so a failed one is not tried again
+    std::weak_ptr<desk::scene> shownScene;  // the screen of the last tick: its drawing caches go with it
     session sess;
     std::shared_ptr<const auth::Account> me;
     scenePtr scene;
@@ -138,7 +140,10 @@ public:
     platform::TaskGroup tasks;
 
     // Queues fn for the frame loop; callable from any task; never waits.
-    void post(std::function<void()> fn) { events->post(std::move(fn)); }
+    void post(std::function<void()> fn) {
+        events->post(std::move(fn));
+        platform::gfx::wakeLoop();
+    }
     // A poster that outlives the Game safely (for background tasks).
     std::function<void(std::function<void()>)> poster() const;
 
@@ -168,7 +173,14 @@ public:
     platform::Status update() override { return Update(); }
     void draw(Image& screen) override { Draw(screen); }
     void layout(int ow, int oh, int& lw, int& lh) override { Layout(ow, oh, lw, lh); }
+    void idled(int ticks) override { frame += std::uint64_t(std::max(0, ticks)); }
+    // The tour's pictures are taken from frames it counts.
+    bool drawsEveryFrame() override { return tour != nullptr; }
 };
+
+// Whether a caret blinking every 30 ticks is shown this frame; asks for the
+// frame that turns it.
+bool caretBlink(const Game& g);
 
 // The screen behind self when it is still the current one, else none: a late
 // result for a screen the player has left must not write into the new state.

@@ -156,6 +156,38 @@ TEST_F(GameTest, LayoutSetsTheSizeAndTheNextDrawMakesACanvasOfIt) {
     EXPECT_EQ(g->canvas.at(500, 350), colBG);
 }
 
+// Ticks the loop slept through still count for the frame counter (the
+// animations keep their pace); a new screen lets go of what the last one drew
+// with; the tour draws every frame, everything else only what changed.
+TEST_F(GameTest, IdleTicksCountAndANewScreenDropsTheDrawingCaches) {
+    ASSERT_TRUE(g->Update());
+    const auto f = g->frame;
+    g->idled(29);
+    ASSERT_TRUE(g->Update());
+    EXPECT_EQ(g->frame, f + 30);
+    // A caret blinks every 30 ticks and asks for the frame that turns it.
+    (void)gfx::takeRedraw();
+    g->frame = 45;
+    EXPECT_FALSE(caretBlink(*g));
+    const auto t = gfx::PaceClock::now();
+    const auto due = gfx::takeRedraw() - t;
+    EXPECT_GT(due, std::chrono::milliseconds(200));
+    EXPECT_LT(due, std::chrono::milliseconds(260));
+
+    g->terr = std::make_shared<int>(1);
+    g->terrLoaded = true;
+    ASSERT_TRUE(g->Update());
+    EXPECT_TRUE(g->terr) << "the same screen keeps them";
+    g->scene = std::make_shared<recordingScene>(&log);
+    ASSERT_TRUE(g->Update());
+    EXPECT_FALSE(g->terr);
+    EXPECT_FALSE(g->terrLoaded) << "the next map loads its art again";
+
+    EXPECT_FALSE(g->drawsEveryFrame());
+    g->tour = std::make_unique<recordingTour>(&log);
+    EXPECT_TRUE(g->drawsEveryFrame());
+}
+
 TEST(SameServer, Table) {
     struct Case {
         const char* a;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/embed.hpp"
+#include "platform/gfx/budget.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/text.hpp"
 
@@ -140,4 +141,27 @@ TEST_F(TextLines, PastTheMasksMemoryLinesStayExact) {
     for (int round = 0; round < 3; ++round)
         for (std::size_t i = 0; i < texts.size(); ++i)
             ASSERT_EQ(firstDifference(firsts[i], drawnAt(texts[i], p)), "") << "line " << i << ", round " << round;
+}
+
+// Glyphs of many sizes stay within their budget: the sizes drawn longest ago
+// go (with the lines that point at them), and a line drawn again at such a
+// size shows the same pixels as before.
+TEST_F(TextLines, GlyphsStayWithinTheirBudget) {
+    namespace budget = platform::gfx::budget;
+    budget::setScreen(320, 200);  // the floor
+    const linePlace small{3.25, 4, 14, {230, 220, 200, 255}};
+    const Image first = drawnAt("Quorvane 0123", small);
+    const std::size_t limit = budget::limit(budget::Cache::Glyphs);
+    std::size_t most = 0;
+    for (double size = 20; size <= 400; size += 4) {
+        Image img(64, 64);
+        renderText(img, "Quorvane 0123 xyz", 0, 0, size, {255, 255, 255, 255});
+        most = std::max(most, budget::used(budget::Cache::Glyphs));
+    }
+    // One size's glyphs may come on top of the limit before the next draw fits them.
+    EXPECT_GT(most, limit / 2) << "the sizes should have filled the budget";
+    EXPECT_LE(most, limit + limit / 2);
+    EXPECT_EQ(firstDifference(drawnAt("Quorvane 0123", small), first), "");
+    EXPECT_LE(budget::used(budget::Cache::TextMasks), budget::limit(budget::Cache::TextMasks));
+    budget::setScreen(1920, 1080);
 }

@@ -138,7 +138,10 @@ void playScene::requestView(const rect& mr) {
         need.y2 <= lastView.y2)
         return;
     auto now = platform::steadyNow();
-    if (now - lastViewAt < 150ms) return;
+    if (now - lastViewAt < 150ms) {
+        platform::gfx::redrawIn(150ms - (now - lastViewAt));
+        return;
+    }
     viewBox r = viewRect(mr, cell, viewMargin);
     sending = haveView = true;
     lastView = r;

@@ -67,6 +67,8 @@ void playScene::drawDialog(Game& game, Image& dst) {
     if (d.reveal) {
         auto halfs = (platform::steadyNow() - d.openedAt) / combatLineDelay;
         shown = std::min<std::size_t>(shown, 1 + std::size_t(std::max<long long>(0, halfs)));
+        if (shown < d.lines.size())
+            platform::gfx::redrawIn(combatLineDelay * (std::max<long long>(0, halfs) + 1) - (platform::steadyNow() - d.openedAt));
     }
     for (std::size_t i = 0; i < shown; ++i) {
         bool warn = d.warnFrom > 0 && int(i) + 1 >= d.warnFrom;
@@ -74,7 +76,7 @@ void playScene::drawDialog(Game& game, Image& dst) {
     }
     if (d.input) {
         double by = y + 54 + 20.0 * d.lines.size() + 30;
-        d.input->draw(dst, {x + 20, by, w - 40, 36}, (game.frame / 30) % 2 == 0);
+        d.input->draw(dst, {x + 20, by, w - 40, 36}, caretBlink(game));
         if (!d.hideCount) {
             const std::string count = inputCount(*d.input);
             drawText(dst, count, x + w - 20 - textWidth(count, 12), by + 42, 12, colDim);

@@ -176,7 +176,7 @@ void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
     y += 50;
     const rect area{x, y, cw, 150};
     if (clicked(area)) fb.text.focused = true;
-    fb.text.draw(dst, area, (game.frame / 30) % 2 == 0);
+    fb.text.draw(dst, area, caretBlink(game));
     char count[32];
     std::snprintf(count, sizeof count, "%d / %d", int(utf8::count(fb.text.text)), feedbackState::limit);
     drawText(dst, count, x + cw - textWidth("0000 / 0000", 12), y + 154, 12, colDim);

@@ -341,6 +341,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
             any |= unseen;
         }
     if (!any) return;
+    platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     fog::blur(grid, grid + n, gw, gh);
     const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
     if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);

@@ -146,6 +146,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
                 isoGround->pic = Image();  // half-baked or moving: not worth keeping
             }
         }
+        terrain::endGroundPass(*art, ts, x0, y0, x1, y1, game.frame);
     }
     drawTerritory(dst, mr);
     if (auto sc = selectedCell(); sc.ok) {

@@ -10,6 +10,7 @@
 #include "desk/netmsg.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
+#include "platform/gfx/budget.hpp"
 
 namespace desk {
 
@@ -101,6 +102,8 @@ sessionEnd playScene::session(const platform::Context& ctx) {
     }
     linkUp();
     setStatus("Connected", false);
+    // What the last connection and its frames held stays resident otherwise.
+    if (connectedBefore.exchange(true)) platform::gfx::budget::releaseFreed();
     post([self] { self->haveView = false; });
     // What this connection starts ends with it.
     auto live = ctx.withCancel();
@@ -133,6 +136,7 @@ void playScene::dispatch(const game::Frame& f) {
             std::lock_guard l(mu);
             me = *p;
         }
+        platform::gfx::wakeLoop();
         return;
     }
     if (f.type == "result") {
@@ -152,6 +156,7 @@ void playScene::dispatch(const game::Frame& f) {
         return;
     }
     (void)m->Apply(f.type, f.raw);
+    platform::gfx::wakeLoop();
 }
 
 void playScene::linkDown() {
@@ -164,12 +169,14 @@ void playScene::linkDown() {
         }
         conn = {};
     }
+    platform::gfx::wakeLoop();
     if (first) post([self = shared_from_this()] { self->failPending(); });
 }
 
 void playScene::linkUp() {
     std::lock_guard l(mu);
     linkSince = {};
+    platform::gfx::wakeLoop();
 }
 
 linkState playScene::linkIsDown() const {
@@ -247,6 +254,7 @@ void playScene::drawLink(Game& game, Image& dst) {
     double W = game.w, H = game.h;
     fillRect(dst, 0, 0, W, H, Color{0, 0, 0, 192});
     drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, platform::unixMillis());
+    platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     const char* t = "Reconnecting...";
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
     if (platform::steadyNow() - since > 3s) {

@@ -29,6 +29,7 @@ void drawTerrain(const playScene& ps, Game& game, Image& dst, const rect& mr, co
     v.screenOf = [&](int x, int y) { return ps.screenOf(mr, x, y); };
     v.tick = game.frame;
     terrain::drawFlat(*art, dst, ts, v, colGrassA);
+    terrain::endGroundPass(*art, ts, v.xl - 1, v.yb - 1, v.xr + 1, v.yt + 1, v.tick);
 }
 
 }  // namespace
@@ -38,17 +39,35 @@ using namespace mapparts;
 const Image* playScene::scaledSprite(const Image* spr, int size) {
     if (size <= 0) return nullptr;
     auto key = std::pair<const void*, int>{spr, size};
-    if (auto it = scaledSprites.find(key); it != scaledSprites.end()) return &it->second;
-    if (scaledSprites.size() > 512) scaledSprites.clear();  // zooming through many sizes
+    if (g.frame - scaledTrimmed >= 60) {
+        scaledTrimmed = g.frame;
+        std::erase_if(scaledSprites, [&](const auto& kv) {
+            if (kv.second.drawn + 120 >= g.frame) return false;
+            scaledHeld.drop(std::size_t(kv.second.img.width()) * std::size_t(kv.second.img.height()) * 4);
+            return true;
+        });
+    }
+    if (auto it = scaledSprites.find(key); it != scaledSprites.end()) {
+        it->second.drawn = g.frame;
+        return &it->second.img;
+    }
+    const std::size_t bytes = std::size_t(size) * std::size_t(size) * 4;
+    if (scaledHeld.over(bytes)) {  // zooming through many sizes
+        scaledSprites.clear();
+        scaledHeld.clear();
+    }
     Image out(size, size);
     gfx::DrawOptions op;
     op.geo.scale(size / double(spr->width()), size / double(spr->height()));
     op.filter = gfx::Filter::Linear;
     out.draw(*spr, op);
-    return &scaledSprites.emplace(key, std::move(out)).first->second;
+    scaledHeld.add(bytes);
+    return &scaledSprites.emplace(key, scaledPic{std::move(out), g.frame}).first->second.img;
 }
 
 void playScene::draw(Game& game, Image& dst) {
+    // Timers on the map and in the panels count down by the server's second.
+    platform::gfx::redrawIn(std::chrono::milliseconds(1000 - (m->ServerNow() % 1000 + 1000) % 1000));
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;

@@ -58,6 +58,7 @@ std::optional<markerInfo> decodeMarker(const nlohmann::json& data) {
 
 double pulse(double period) {
     const double t = static_cast<double>(platform::unixMillis() % 1'000'000) / 1000.0;
+    platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     return 0.5 + 0.5 * std::sin(2 * std::numbers::pi * t / period);
 }
 
@@ -69,6 +70,7 @@ Color redAlpha(int a) {
 
 void drawSpinRing(Image& dst, double cx, double cy, double rx, double ry, Color c) {
     const double turn = static_cast<double>(platform::unixMillis() % 100'000) / 1000.0 * 2.2;
+    platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     const double width = std::max(1.5, rx / 9);
     const double step = 2 * std::numbers::pi / 9;
     for (int k = 0; k < 9; ++k) {

@@ -262,7 +262,7 @@ void playScene::drawNavMenus(Image& dst) {
         const rect fx{pr.x + 12, pr.y + 56, 110, 32}, fy{pr.x + 134, pr.y + 56, 110, 32};
         if (c.ok && fx.has(c.x, c.y)) navX->focused = true, navY->focused = false;
         if (c.ok && fy.has(c.x, c.y)) navY->focused = true, navX->focused = false;
-        const bool blink = (g.frame / 30) % 2 == 0;
+        const bool blink = caretBlink(g);
         navX->draw(dst, fx, blink);
         navY->draw(dst, fy, blink);
         if (button(dst, {pr.x + 12, pr.y + 92, pr.w - 24, 28}, "Go", !navX->value.empty() && !navY->value.empty()))

@@ -98,6 +98,7 @@ void playScene::sayBad(std::string text) { toast = {std::move(text), true, platf
 
 void playScene::drawToast(Image& dst, const rect& mr) {
     if (toast.text.empty() || platform::steadyNow() > toast.until) return;
+    platform::gfx::redrawIn(toast.until - platform::steadyNow() + 1ms);
     auto lines = wrap(toast.text, 15, mr.w - 80);
     double w = 0;
     for (const auto& l : lines) w = std::max(w, textWidth(l, 15));

@@ -59,6 +59,7 @@ void playScene::setStatus(std::string msg, bool bad) {
     std::lock_guard l(mu);
     status = std::move(msg);
     statusBad = bad;
+    platform::gfx::wakeLoop();
 }
 
 std::int64_t playScene::myID() const {

@@ -42,6 +42,7 @@
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
+#include "platform/gfx/budget.hpp"
 #include "platform/workers.hpp"
 
 namespace terrain {
@@ -91,6 +92,7 @@ public:
     // Connections that asked for the rule book since the loader's last load;
     // one loader runs while it is above 0, handed from connection to connection.
     std::atomic<int> catalogAsks{0};
+    std::atomic<bool> connectedBefore{false};  // a later connection is a reconnect
 
     // Settings.
     bool iso = false, panelLeft = false, notifyOff = false;
@@ -303,7 +305,14 @@ public:
     void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
 
     // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
-    std::map<std::pair<const void*, int>, Image> scaledSprites;
+    // Held to their budget; a size not drawn for two seconds (the zoom moved on) goes.
+    struct scaledPic {
+        Image img;
+        std::uint64_t drawn = 0;  // the frame
+    };
+    std::map<std::pair<const void*, int>, scaledPic> scaledSprites;
+    platform::gfx::budget::held scaledHeld{platform::gfx::budget::Cache::SpriteScales};
+    std::uint64_t scaledTrimmed = 0;
     const Image* scaledSprite(const Image* spr, int size);
     void drawMap(Game& g, Image& dst, const rect& mr);
     void drawEntity(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,

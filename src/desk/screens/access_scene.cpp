@@ -114,7 +114,7 @@ void accessScene::draw(Game& g, Image& dst) {
         return;
     }
     centredText(dst, "This game is for invited testers", x, 480, y + 92, 18, colDim);
-    pass.draw(dst, {x + 30, y + 150, 420, 38}, (g.frame / 30) % 2 == 0);
+    pass.draw(dst, {x + 30, y + 150, 420, 38}, caretBlink(g));
     if (button(dst, {x + 30, y + 210, 420, 42}, "Continue", !busy && !trimSpace(pass.value).empty())) submit(g);
     drawWrapped(dst, status, x + 30, y + 264, 420, 14, 18, statusBad ? colBad : colDim);
     centredText(dst, "Enter the access password you were given. This device will not ask again.", 0, g.w, g.h - 26,

@@ -94,7 +94,7 @@ void formScene::draw(Game& g, Image& dst) {
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
         drawText(dst, lines[i], i % 2 == 0 ? x + 60 : x + 290, r.linesY + 24.0 * double(i / 2), 18, colGold);
-    const bool blink = (g.frame / 30) % 2 == 0;
+    const bool blink = caretBlink(g);
     for (std::size_t i = 0; i < fields.size(); ++i) fields[i].draw(dst, r.boxes[i], blink);
 
     // A click that switches the screen ends the frame's drawing at once.

@@ -168,7 +168,7 @@ void loginScene::draw(Game& g, Image& dst) {
     centredText(dst, "Quorvane", x, 480, r.top, 40, colGold);
     centredText(dst, registering ? "Create an account" : "Sign in", x, 480, r.sub, 18, colDim);
 
-    const bool blink = (g.frame / 30) % 2 == 0;
+    const bool blink = caretBlink(g);
     auto list = fields();
     for (std::size_t i = 0; i < list.size(); ++i) list[i]->draw(dst, r.boxes[i], blink);
 

@@ -1,6 +1,7 @@
 #include "desk/terrain/art.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -184,14 +185,47 @@ Image drawable(const Picture& p) {
     return img;
 }
 
+namespace {
+const char* const waterAtlasNames[4] = {"water_a.png", "water_b.png", "water_iso_a.png", "water_iso_b.png"};
+
+Image waterAtlasImage(int which) {
+    std::string path = std::string("assets/terrain/") + waterAtlasNames[which];
+    auto bytes = desk::openAsset(path);
+    if (bytes.empty()) return {};
+    // Our own atlases are taller than any picture from outside may be.
+    auto img = gfx::decodeImage(bytes, path, 8192);
+    return img ? *img : Image{};
+}
+
+// A piece cut from atlas which (decoded again if let go), as a copy of its own.
+const Image* cutPiece(terrainArt& art, int which, Image& slot, gfx::IRect r) {
+    const std::size_t bytes = std::size_t(r.w) * std::size_t(r.h) * 4;
+    if (art.waterHeld.over(bytes)) {
+        for (auto* kind : {&art.pieces, &art.isoPieces})
+            for (auto& frame : *kind)
+                for (auto& p : frame) p = Image{};
+        art.waterHeld.clear();
+    }
+    Image& atlas = which < 2 ? art.atlas[std::size_t(which)] : art.isoAtlas[std::size_t(which - 2)];
+    if (atlas.empty()) atlas = waterAtlasImage(which);
+    if (atlas.empty()) return nullptr;
+    const Image from = atlas.sub(r);
+    slot = Image(r.w, r.h);
+    for (int y = 0; y < r.h; ++y) std::memcpy(slot.row(y), from.row(y), std::size_t(r.w) * 4);
+    art.waterHeld.add(bytes);
+    art.lastCut[std::size_t(which)] = platform::steadyNow();
+    return &slot;
+}
+}  // namespace
+
 const Image* terrainArt::piece(int frame, int i, int v) {
     if (frame < 0 || frame > 1 || i < 0 || i >= Tiles() || v < 0 || v >= WaterVariants) return nullptr;
     auto& slots = pieces[frame];
-    if (atlas[frame].empty() || slots.empty()) return nullptr;
+    if (slots.empty()) return nullptr;
     Image& s = slots[std::size_t(i) + std::size_t(Tiles()) * v];
     if (s.empty()) {
         auto p = AtlasPos(i, v);
-        s = atlas[frame].sub({p.col * PieceSize, p.row * PieceSize, PieceSize, PieceSize});
+        return cutPiece(*this, frame, s, {p.col * PieceSize, p.row * PieceSize, PieceSize, PieceSize});
     }
     return &s;
 }
@@ -199,11 +233,11 @@ const Image* terrainArt::piece(int frame, int i, int v) {
 const Image* terrainArt::isoPiece(int frame, int i, int v) {
     if (frame < 0 || frame > 1 || i < 0 || i >= Tiles() || v < 0 || v >= WaterVariants) return nullptr;
     auto& slots = isoPieces[frame];
-    if (isoAtlas[frame].empty() || slots.empty()) return nullptr;
+    if (slots.empty()) return nullptr;
     Image& s = slots[std::size_t(i) + std::size_t(Tiles()) * v];
     if (s.empty()) {
         auto p = AtlasPos(i, v);
-        s = isoAtlas[frame].sub({p.col * IsoPW, p.row * IsoPH, IsoPW, IsoPH});
+        return cutPiece(*this, 2 + frame, s, {p.col * IsoPW, p.row * IsoPH, IsoPW, IsoPH});
     }
     return &s;
 }
@@ -235,28 +269,20 @@ const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
 
 std::shared_ptr<terrainArt> loadTerrainArt() {
     auto art = std::make_shared<terrainArt>();
-    auto load = [](const char* name) -> Image {
-        std::string path = std::string("assets/terrain/") + name;
-        auto bytes = desk::openAsset(path);
-        if (bytes.empty()) return {};
-        // Our own atlases are taller than any picture from outside may be.
-        auto img = gfx::decodeImage(bytes, path, 8192);
-        return img ? *img : Image{};
-    };
     const std::size_t slots = std::size_t(Tiles()) * WaterVariants;
-    const char* flat[2] = {"water_a.png", "water_b.png"};
     for (int f = 0; f < 2; ++f) {
-        art->atlas[f] = load(flat[f]);
+        art->atlas[f] = waterAtlasImage(f);
         if (art->atlas[f].empty()) return nullptr;
         art->pieces[f].assign(slots, Image{});
     }
-    const char* iso[2] = {"water_iso_a.png", "water_iso_b.png"};
     for (int f = 0; f < 2; ++f) {
-        art->isoAtlas[f] = load(iso[f]);
+        art->isoAtlas[f] = waterAtlasImage(2 + f);
         art->isoPieces[f].assign(slots, Image{});
     }
     if (art->isoAtlas[0].empty() || art->isoAtlas[1].empty())
         for (int f = 0; f < 2; ++f) art->isoAtlas[f] = Image{}, art->isoPieces[f].clear();
+    // Loaded to know they are whole; cut from when first wanted.
+    art->lastCut.fill(platform::steadyNow());
     return art;
 }
 
@@ -648,6 +674,25 @@ void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, in
     if (!p) return;
     const double k = 1.02 * tw / IsoW;
     drawScaled(dst, *p, sx - IsoPW / 2 * k, sy - IsoPH / 2 * k, k, k);
+}
+
+void endGroundPass(terrainArt& art, const tileSets& ts, int x0, int y0, int x1, int y1, std::uint64_t tick) {
+    if (art.baked > 0) platform::gfx::redrawInTicks(1);
+    const auto now = platform::steadyNow();
+    for (int which = 0; which < 4; ++which) {
+        Image& atlas = which < 2 ? art.atlas[std::size_t(which)] : art.isoAtlas[std::size_t(which - 2)];
+        if (!atlas.empty() && now - art.lastCut[std::size_t(which)] > std::chrono::seconds(3)) {
+            atlas = Image{};
+            platform::gfx::budget::releaseFreed();
+        }
+    }
+    for (std::uint64_t k : ts.water) {
+        const auto x = std::int32_t(std::uint32_t(k >> 32)), y = std::int32_t(std::uint32_t(k));
+        if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+            platform::gfx::redrawInTicks(std::int64_t(waterTicks - tick % waterTicks));
+            return;
+        }
+    }
 }
 
 }  // namespace terrain

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "desk/terrain/blend.hpp"
+#include "platform/clock.hpp"
+#include "platform/gfx/budget.hpp"
 #include "platform/gfx/image.hpp"
 
 namespace desk {
@@ -90,6 +92,11 @@ private:
 struct terrainArt {
     std::array<Image, 2> atlas, isoAtlas;
     std::array<std::vector<Image>, 2> pieces, isoPieces;  // 161 x 3 slots each, cut on first use
+    // The pieces are copies, held to their budget (all go when one more would
+    // pass it); an atlas is decoded again when a piece it holds is wanted and
+    // let go a few seconds after its last cut (endGroundPass).
+    platform::gfx::budget::held waterHeld{platform::gfx::budget::Cache::WaterPieces};
+    std::array<platform::Clock::time_point, 4> lastCut{};  // flat frames 0 and 1, then isometric
     groundCache ground;
     int baked = 0;  // blends baked in the current pass
     std::shared_ptr<struct flatGroundLayer> flatKept;  // the flat pass's last picture (drawFlat)
@@ -154,5 +161,10 @@ struct flatView {
 // Ground, then water, of the cells in sight and one around them. Below 10
 // pixels a cell the ground is a plain fill of grass.
 void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, platform::gfx::Color grass);
+// After a view's ground pass: asks for the frames the ground needs while
+// nothing else moves (the next one while blends wait to be baked, the water's
+// next frame while a water cell lies in x0..x1, y0..y1) and lets go of water
+// atlases nothing was cut from lately.
+void endGroundPass(terrainArt& art, const tileSets& ts, int x0, int y0, int x1, int y1, std::uint64_t tick);
 
 }  // namespace terrain

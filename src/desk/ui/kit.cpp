@@ -1,6 +1,7 @@
 // The kit's state: fields by id, focus and Tab order, Enter, the wrap cache.
 #include "desk/ui/kit.hpp"
 
+#include "platform/gfx/app.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 #include "platform/clock.hpp"
@@ -32,6 +33,7 @@ const std::vector<std::string>& wrapCached(std::string_view s, double size, doub
 
 bool blinkOn() {
     auto ms = platform::unixMillis();
+    platform::gfx::redrawIn(std::chrono::milliseconds(500 - ms % 500));
     return (ms / 500) % 2 == 0;
 }
 

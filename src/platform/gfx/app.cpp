@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 #include "platform/gfx/input.hpp"
@@ -16,6 +19,73 @@ namespace {
 SDL_Window* gWindow = nullptr;
 // Video calls belong to the loop's thread, so other tasks only ask for a flash.
 std::atomic<bool> flashWanted{false};
+
+// The earliest redraw asked for, as steady-clock ticks since its epoch.
+std::atomic<PaceClock::rep> redrawDue{PaceClock::time_point::max().time_since_epoch().count()};
+std::atomic<PaceClock::rep> loopTick{std::chrono::duration_cast<PaceClock::duration>(std::chrono::nanoseconds(16'666'667)).count()};
+// A wake is pushed only while the loop runs, and one at a time.
+std::mutex wakeMu;
+Uint32 wakeEvent = 0;  // 0: no loop
+std::atomic<bool> wakePending{false};
+// The window was uncovered or resized: the next frame goes to it whole.
+bool windowExposed = false;
+
+// Frames are composed on the processor, so they go to the window's own
+// framebuffer, and only the band of rows that changed since the last one: a
+// blinking caret sends a few rows. A renderer would upload, copy and present
+// the whole window each time, which without graphics hardware is a software
+// rasteriser's work over every pixel.
+// The canvas's R, G, B, A bytes as a word 0xAARRGGBB.
+inline std::uint32_t xrgbOf(std::uint32_t p) { return (p & 0xff00ff00u) | ((p & 0xffu) << 16) | ((p >> 16) & 0xffu); }
+
+struct presenter {
+    bool full = true;
+
+    // False when the window has no framebuffer.
+    bool show(SDL_Window* win, const Image& img) {
+        SDL_Surface* s = SDL_GetWindowSurface(win);
+        if (!s) return false;
+        const int w = std::min(s->w, img.width()), h = std::min(s->h, img.height());
+        if (s->w != img.width() || s->h != img.height()) full = true;
+        const Uint32 fmt = s->format->format;
+        // A word 0x00RRGGBB, or the canvas's own R, G, B, A bytes.
+        const bool xrgb = fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888;
+        const bool same = fmt == SDL_PIXELFORMAT_RGBA32 || fmt == SDL_PIXELFORMAT_XBGR8888;
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+        int y0 = h, y1 = -1;
+        if (!xrgb && !same) {
+            (void)SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, img.row(0), img.stride() * 4, fmt, s->pixels, s->pitch);
+            full = true;
+        } else {
+            for (int y = 0; y < h; ++y) {
+                const std::uint32_t* src = img.row(y);
+                auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch);
+                // One pass: the row is compared as it would be written, and written from its first change on.
+                int x = 0;
+                if (xrgb) {
+                    if (!full)
+                        while (x < w && dst[x] == xrgbOf(src[x])) ++x;
+                    if (x == w) continue;
+                    for (int k = x; k < w; ++k) dst[k] = xrgbOf(src[k]);
+                } else {
+                    if (!full && std::memcmp(dst, src, std::size_t(w) * 4) == 0) continue;
+                    std::memcpy(dst, src, std::size_t(w) * 4);
+                }
+                y0 = std::min(y0, y);
+                y1 = y;
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        SDL_Rect r{0, 0, s->w, s->h};
+        if (!full) {
+            if (y1 < y0) return true;  // the same picture
+            r = {0, y0, s->w, y1 - y0 + 1};
+        }
+        full = false;
+        (void)SDL_UpdateWindowSurfaceRects(win, &r, 1);
+        return true;
+    }
+};
 
 Key mapKey(SDL_Keycode k, SDL_Scancode sc) {
     if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
@@ -68,9 +138,13 @@ struct rawKeys {
     std::array<bool, int(MouseButton::Count)> mdown{};
 };
 
-void pump(Input& in, rawKeys& raw) {
+// The number of events taken.
+int pump(Input& in, rawKeys& raw) {
     SDL_Event e;
+    int n = 0;
     while (SDL_PollEvent(&e)) {
+        ++n;
+        if (wakeEvent != 0 && e.type == wakeEvent) wakePending = false;
         switch (e.type) {
             case SDL_QUIT: in.closeRequested = true; break;
             case SDL_KEYDOWN: {
@@ -106,6 +180,8 @@ void pump(Input& in, rawKeys& raw) {
             }
             case SDL_MOUSEWHEEL: in.wheelX += e.wheel.preciseX; in.wheelY += e.wheel.preciseY; break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    windowExposed = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) in.focused = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.focused = false;
                 break;
@@ -128,6 +204,16 @@ void pump(Input& in, rawKeys& raw) {
         if (raw.mdown[b] || in.mouseDown[b]) in.mouseHeld[b] = in.mouseHeld[b] + 1;
         else in.mouseHeld[b] = 0;
     }
+    return n;
+}
+
+// A key or button held down moves something every tick (panning, dragging).
+bool anythingHeld(const Input& in) {
+    for (int k = 0; k < int(Key::Count); ++k)
+        if (in.held[k] > 0) return true;
+    for (int b = 0; b < int(MouseButton::Count); ++b)
+        if (in.mouseHeld[b] > 0) return true;
+    return false;
 }
 
 SDL_Surface* surfaceOf(const Image& img, std::vector<std::uint8_t>& keep) {
@@ -152,9 +238,51 @@ bool windowFocused() { return input().focused; }
 
 void flashWindow() { flashWanted = true; }
 
+bool FramePacer::draws(PaceClock::time_point now, bool busy) {
+    if (!busy && !changed_ && now < due_ && now - lastDraw_ < longest) return false;
+    changed_ = false;
+    due_ = PaceClock::time_point::max();
+    lastDraw_ = now;
+    return true;
+}
+
+PaceClock::time_point FramePacer::wakeBy() const { return std::min(due_, lastDraw_ + longest); }
+
+void redrawIn(PaceClock::duration d) {
+    const auto at = (PaceClock::now() + std::max(d, PaceClock::duration::zero())).time_since_epoch().count();
+    auto cur = redrawDue.load();
+    while (at < cur && !redrawDue.compare_exchange_weak(cur, at)) {
+    }
+}
+
+void redrawInTicks(std::int64_t ticks) {
+    // Half a tick after the tick before: the frame of that tick, not its neighbour, draws it.
+    const PaceClock::duration tick(loopTick.load());
+    redrawIn(ticks <= 1 ? PaceClock::duration::zero() : tick * (ticks - 1) + tick / 2);
+}
+
+PaceClock::time_point takeRedraw() {
+    return PaceClock::time_point(
+        PaceClock::duration(redrawDue.exchange(PaceClock::time_point::max().time_since_epoch().count())));
+}
+
+void wakeLoop() {
+    if (wakePending.exchange(true)) return;
+    std::lock_guard l(wakeMu);
+    if (wakeEvent == 0) {
+        wakePending = false;
+        return;
+    }
+    SDL_Event e{};
+    e.type = wakeEvent;
+    if (SDL_PushEvent(&e) != 1) wakePending = false;
+}
+
 Status runGame(GameLoop& game, const WindowOptions& opt) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The framebuffer of the window itself (shared memory on X11), not one a renderer keeps.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_SHOWN | (opt.resizable ? SDL_WINDOW_RESIZABLE : 0);
     SDL_Window* win = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width,
                                        opt.height, flags);
@@ -170,9 +298,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
             SDL_SetWindowIcon(win, s);
             SDL_FreeSurface(s);
         }
-    SDL_Renderer* ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-    if (!ren) {
+    if (!SDL_GetWindowSurface(win)) {
         SDL_DestroyWindow(win);
         gWindow = nullptr;
         SDL_Quit();
@@ -184,21 +310,41 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
     Input& in = input();
     rawKeys raw;
     Image screen;
-    SDL_Texture* tex = nullptr;
-    int texW = 0, texH = 0;
+    presenter pres;
+    windowExposed = false;
     Status result;
-    using clock = std::chrono::steady_clock;
-    const auto tick = std::chrono::nanoseconds(1'000'000'000 / std::max(1, opt.ticksPerSecond));
+    using clock = PaceClock;
+    const auto tick = std::chrono::duration_cast<clock::duration>(
+        std::chrono::nanoseconds(1'000'000'000 / std::max(1, opt.ticksPerSecond)));
+    loopTick = tick.count();
+    {
+        std::lock_guard l(wakeMu);
+        wakeEvent = SDL_RegisterEvents(1);
+        if (wakeEvent == Uint32(-1)) wakeEvent = 0;
+        wakePending = false;
+    }
+    FramePacer pacer(tick);
+    (void)takeRedraw();
     auto next = clock::now();
-    bool running = true;
+    bool running = true, waited = false;
     while (running) {
-        // Catch up at most a few ticks after a stall instead of spiralling.
-        int ticks = 0;
         auto now = clock::now();
-        if (now - next > tick * 8) next = now - tick;
+        if (waited) {
+            // The ticks slept through still pass for the game; the one due now runs.
+            if (now - next >= tick) {
+                const auto missed = (now - next) / tick;
+                game.idled(int(std::min<decltype(missed)>(missed, 1 << 30)));
+                next += tick * missed;
+            }
+        } else if (now - next > tick * 8) {
+            // Catch up at most a few ticks after a stall instead of spiralling.
+            next = now - tick;
+        }
+        int ticks = 0;
+        bool happened = false;
         while (now >= next && ticks < 4) {
             in.endTick();
-            pump(in, raw);
+            happened |= pump(in, raw) > 0;
             // The result is not looked at: a desktop without attention hints shows nothing.
             if (flashWanted.exchange(false)) (void)SDL_FlashWindow(win, SDL_FLASH_UNTIL_FOCUSED);
             if (in.closeRequested) {
@@ -214,32 +360,42 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
             ++ticks;
         }
         if (!running) break;
+        if (happened) pacer.changed();
         int ow, oh;
         SDL_GetWindowSize(win, &ow, &oh);
         int w = ow, h = oh;
         game.layout(ow, oh, w, h);
-        if (screen.width() != w || screen.height() != h) screen = Image(w, h);
-        screen.clear();
-        game.draw(screen);
-        if (!tex || texW != w || texH != h) {
-            if (tex) SDL_DestroyTexture(tex);
-            tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-            texW = w;
-            texH = h;
-        }
-        if (tex) {
+        const bool busy = game.drawsEveryFrame() || anythingHeld(in);
+        if (screen.width() != w || screen.height() != h || windowExposed) pacer.changed();
+        if (windowExposed) pres.full = true;
+        windowExposed = false;
+        if (pacer.draws(now, busy)) {
+            if (screen.width() != w || screen.height() != h) screen = Image(w, h);
+            screen.clear();
+            game.draw(screen);
             // Screen pixels are opaque premultiplied, which equals straight.
-            SDL_UpdateTexture(tex, nullptr, screen.row(0), w * 4);
-            SDL_RenderClear(ren);
-            SDL_RenderCopy(ren, tex, nullptr, nullptr);
+            (void)pres.show(win, screen);
         }
-        SDL_RenderPresent(ren);
-        auto sleepFor = next - clock::now();
-        if (sleepFor > std::chrono::nanoseconds(0)) std::this_thread::sleep_for(sleepFor);
+        pacer.ask(takeRedraw());
+        // Busy: the next tick. Idle: the tick of the next redraw due, unless an event comes first.
+        auto until = next;
+        waited = !busy && !pacer.keepsPace(next);
+        if (waited) {
+            const auto ahead = pacer.wakeBy() - next;
+            until = next + tick * ((ahead + tick - clock::duration(1)) / tick) + std::chrono::milliseconds(1);
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - clock::now()).count();
+            if (ms > 0) (void)SDL_WaitEventTimeout(nullptr, int(std::min<decltype(ms)>(ms, 60'000)));
+            // An event keeps the tick pace: never more than one turn a tick.
+            until = next;
+        }
+        auto sleepFor = until - clock::now();
+        if (sleepFor > clock::duration::zero()) std::this_thread::sleep_for(sleepFor);
+    }
+    {
+        std::lock_guard l(wakeMu);
+        wakeEvent = 0;
     }
     SDL_StopTextInput();
-    if (tex) SDL_DestroyTexture(tex);
-    SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);
     gWindow = nullptr;
     SDL_Quit();

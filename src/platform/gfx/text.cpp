@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gfx/budget.hpp"
 #include "platform/utf8.hpp"
 
 namespace platform::gfx {
@@ -27,6 +28,8 @@ struct glyph {
 struct sizeInfo {
     double ascent = 0, height = 0;
     std::unordered_map<char32_t, glyph> glyphs;
+    std::size_t bytes = 0;     // of its glyphs, roughly
+    std::uint64_t lastUse = 0;
 };
 
 // One typeface and the size it is set to.
@@ -97,8 +100,10 @@ struct lineEq {
 };
 // Enough for every label of a busy screen; dropped whole when full.
 constexpr std::size_t maxLines = 8192;
-// The lines' masks together; all are dropped (and made again as drawn) when full.
-constexpr std::size_t maxMaskBytes = std::size_t(16) << 20;
+// The lines' masks together are held to the text masks' budget: all are
+// dropped (and made again as drawn) when full. The glyphs are held to theirs
+// by dropping the sizes drawn longest ago, with their lines.
+using budget::Cache;
 
 // The main face and the one that fills in the runes it lacks (other scripts).
 struct fontState {
@@ -106,7 +111,8 @@ struct fontState {
     faceState main, fallback;
     std::unordered_map<int, sizeInfo> sizes;  // glyphs are never removed while lines point at them
     std::unordered_map<lineKey, shapedLine, lineHash, lineEq> lines;
-    std::size_t maskBytes = 0;
+    std::size_t maskBytes = 0, glyphBytes = 0;
+    std::uint64_t useClock = 0, seenShrinks = 0;
 };
 
 fontState& fs() {
@@ -116,16 +122,56 @@ fontState& fs() {
 
 int halfPx(double size) { return std::max(1, int(std::lround(size * 2))); }
 
+void chargeMasks(std::ptrdiff_t bytes) {
+    fs().maskBytes += bytes;
+    budget::charge(Cache::TextMasks, bytes);
+}
+
+void chargeGlyphs(std::ptrdiff_t bytes) {
+    fs().glyphBytes += bytes;
+    budget::charge(Cache::Glyphs, bytes);
+}
+
+// Forgets every line (and its masks).
+void dropLines() {
+    auto& s = fs();
+    s.lines.clear();
+    chargeMasks(-std::ptrdiff_t(s.maskBytes));
+}
+
+// Drops the sizes drawn longest ago, and every line (lines point at glyphs),
+// until the glyphs fit their budget; the size keep stays.
+void fitGlyphs(int keep) {
+    auto& s = fs();
+    const std::size_t lim = budget::limit(Cache::Glyphs);
+    if (s.glyphBytes <= lim) return;
+    dropLines();
+    while (s.glyphBytes > lim * 3 / 4) {
+        auto oldest = s.sizes.end();
+        for (auto it = s.sizes.begin(); it != s.sizes.end(); ++it)
+            if (it->first != keep && !it->second.glyphs.empty() &&
+                (oldest == s.sizes.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        if (oldest == s.sizes.end()) return;
+        chargeGlyphs(-std::ptrdiff_t(oldest->second.bytes));
+        s.sizes.erase(oldest);
+    }
+}
+
 sizeInfo& sizeFor(int hp) {
     auto& s = fs();
     auto it = s.sizes.find(hp);
-    if (it != s.sizes.end()) return it->second;
+    if (it != s.sizes.end()) {
+        it->second.lastUse = ++s.useClock;
+        return it->second;
+    }
     sizeInfo info;
     // The screens are laid out for a line whose ascent is 0.9 em and whose
     // height is 1.15 em; this face's own ascender (1.16 em) would set every
     // label visibly low in its box.
     info.ascent = hp / 2.0 * 0.9;
     info.height = hp / 2.0 * 1.15;
+    info.lastUse = ++s.useClock;
     return s.sizes.emplace(hp, std::move(info)).first->second;
 }
 
@@ -152,6 +198,9 @@ const glyph& glyphFor(int hp, sizeInfo& si, char32_t r) {
         for (int y = 0; y < g.h; ++y)
             for (int x = 0; x < g.w; ++x) g.mask[std::size_t(y) * g.stride + x] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
     }
+    const std::size_t bytes = g.mask.capacity() + sizeof(glyph) + 32;  // the map's node besides
+    si.bytes += bytes;
+    chargeGlyphs(std::ptrdiff_t(bytes));
     return si.glyphs.emplace(r, std::move(g)).first->second;
 }
 }  // namespace
@@ -167,9 +216,9 @@ Status openFace(faceState& f, std::span<const std::uint8_t> bytes) {
     }
     f.currentHalfPx = -1;
     // Glyphs cached before this face came may now come from it.
-    s.lines.clear();
-    s.maskBytes = 0;
+    dropLines();
     s.sizes.clear();
+    chargeGlyphs(-std::ptrdiff_t(s.glyphBytes));
     return {};
 }
 
@@ -235,17 +284,14 @@ shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
         line.advance += g.advance;
     }
     if (!keep) return line;
-    if (s.lines.size() >= maxLines) {
-        s.lines.clear();
-        s.maskBytes = 0;
-    }
+    if (s.lines.size() >= maxLines) dropLines();
     return s.lines.emplace(lineKey{hp, std::string(text)}, std::move(line)).first->second;
 }
 
 bool draws(const glyph& g) { return g.w > 0 && g.h > 0; }
 
 void dropMask(lineMask& m) {
-    fs().maskBytes -= m.px.capacity();
+    chargeMasks(-std::ptrdiff_t(m.px.capacity()));
     m = lineMask{};
 }
 
@@ -280,15 +326,16 @@ bool makeMask(shapedLine& line, lineMask& m, double x) {
         m.h = y1 - y0;
         m.stride = (m.w + 7) / 8 * 8;
         std::size_t bytes = std::size_t(m.stride) * std::size_t(m.h);
-        if (bytes > maxMaskBytes / 16) return false;
-        if (s.maskBytes - m.px.capacity() + bytes > maxMaskBytes) {
+        const std::size_t lim = budget::limit(Cache::TextMasks);
+        if (bytes > lim / 16) return false;
+        if (s.maskBytes - m.px.capacity() + bytes > lim) {
             for (auto& [k, l] : s.lines)
                 for (auto& other : l.masks)
                     if (&other != &m) dropMask(other);
         }
-        s.maskBytes -= m.px.capacity();
+        chargeMasks(-std::ptrdiff_t(m.px.capacity()));
         m.px.assign(bytes, 0);
-        s.maskBytes += m.px.capacity();
+        chargeMasks(std::ptrdiff_t(m.px.capacity()));
         for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
             const glyph& g = *line.glyphs[i].first;
             if (!draws(g)) continue;
@@ -360,6 +407,13 @@ double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent 
 void renderText(Image& dst, std::string_view text, double x, double y, double size, Color c) {
     if (text.empty() || !fontLoaded()) return;
     int hp = halfPx(size);
+    auto& s = fs();
+    // The window shrank: what no longer fits goes.
+    if (const auto k = budget::shrinks(); k != s.seenShrinks) {
+        s.seenShrinks = k;
+        if (s.maskBytes > budget::limit(Cache::TextMasks)) dropLines();
+    }
+    fitGlyphs(hp);
     const sizeInfo& si = sizeFor(hp);
     int base = int(std::lround(y + si.ascent));
     if (y + si.height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
@@ -377,9 +431,6 @@ void renderText(Image& dst, std::string_view text, double x, double y, double si
     }
 }
 
-void forgetTextLines() {
-    fs().lines.clear();
-    fs().maskBytes = 0;
-}
+void forgetTextLines() { dropLines(); }
 
 }  // namespace platform::gfx

@@ -6,7 +6,9 @@
 
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
+#include "common/fake_clock.hpp"
 #include "desk/terrain/art.hpp"
+#include "platform/gfx/budget.hpp"
 
 namespace terrain {
 namespace {
@@ -16,6 +18,45 @@ namespace gfx = platform::gfx;
 std::shared_ptr<terrainArt> sharedArt() {
     static auto art = loadTerrainArt();
     return art;
+}
+
+// Water pieces are copies held to their budget, in both views; an atlas is let
+// go a while after its last cut, and a piece cut again from it (decoded anew)
+// has the same pixels.
+TEST(TerrainArt, WaterPiecesStayWithinTheirBudget) {
+    using namespace std::chrono_literals;
+    namespace budget = platform::gfx::budget;
+    qvtest::FakeClock clock;
+    budget::setScreen(1600, 900);
+    auto art = loadTerrainArt();
+    ASSERT_TRUE(art);
+    const Image firstCut = *art->isoPiece(1, 77, 1);
+    const std::uint32_t flatPx = art->piece(0, 160, 2)->at(50, 50);
+    const std::size_t limit = budget::limit(budget::Cache::WaterPieces);
+    for (int f = 0; f < 2; ++f)
+        for (int i = 0; i < Tiles(); ++i)
+            for (int v = 0; v < WaterVariants; ++v) {
+                ASSERT_TRUE(art->piece(f, i, v));
+                ASSERT_TRUE(art->isoPiece(f, i, v));
+                ASSERT_LE(art->waterHeld.bytes(), limit);
+            }
+    tileSets ts;
+    clock.advance(2s);
+    endGroundPass(*art, ts, 0, 0, 0, 0, 0);
+    EXPECT_FALSE(art->atlas[0].empty()) << "cut from lately";
+    clock.advance(4s);
+    endGroundPass(*art, ts, 0, 0, 0, 0, 0);
+    for (int f = 0; f < 2; ++f) EXPECT_TRUE(art->atlas[f].empty() && art->isoAtlas[f].empty());
+    art->waterHeld.clear();
+    for (auto* kind : {&art->pieces, &art->isoPieces})
+        for (auto& frame : *kind)
+            for (auto& p : frame) p = Image{};
+    const Image* again = art->isoPiece(1, 77, 1);
+    ASSERT_TRUE(again);
+    for (int y = 0; y < IsoPH; ++y)
+        for (int x = 0; x < IsoPW; ++x) ASSERT_EQ(again->at(x, y), firstCut.at(x, y)) << x << "," << y;
+    EXPECT_EQ(art->piece(0, 160, 2)->at(50, 50), flatPx);
+    budget::setScreen(1920, 1080);
 }
 
 TEST(TerrainArt, EmbeddedPicturesHaveTheirSizesAndPiecesTheirPlaces) {

@@ -1,0 +1,59 @@
+// Byte budgets of the drawing caches outside the map's ground. One account
+// per cache for the whole process: every thread that draws charges the same
+// one. The limits follow the screen the frame loop draws (what one frame of
+// that size needs, with a margin), so a smaller window keeps less.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::gfx::budget {
+
+enum class Cache { TextMasks, Glyphs, SpriteScales, WaterPieces, Count };
+
+// The drawing size the limits are for; 1920 x 1080 until set.
+void setScreen(int w, int h);
+std::size_t limit(Cache c);
+std::size_t used(Cache c);
+// Adds (or with a negative count, gives back) bytes held by c.
+void charge(Cache c, std::ptrdiff_t bytes);
+// The limits of every cache together for a screen of w x h.
+std::size_t total(int w, int h);
+// Counts up each time the limits shrink: a cache compares it with the one it
+// last saw and trims itself.
+std::uint64_t shrinks();
+
+// Gives the heap's free pages back to the system. Large pictures freed (a
+// water atlas let go, a screen's caches, a link's buffers after a reconnect)
+// otherwise stay resident in the heap. Takes a few milliseconds.
+void releaseFreed();
+
+// Bytes one cache holds, charged to its account and given back as it goes.
+class held {
+public:
+    explicit held(Cache c) : c_(c) {}
+    ~held() { clear(); }
+    held(const held&) = delete;
+    held& operator=(const held&) = delete;
+    void add(std::size_t bytes) {
+        bytes_ += bytes;
+        charge(c_, std::ptrdiff_t(bytes));
+    }
+    void drop(std::size_t bytes) {
+        bytes = bytes < bytes_ ? bytes : bytes_;
+        bytes_ -= bytes;
+        charge(c_, -std::ptrdiff_t(bytes));
+    }
+    void clear() {
+        charge(c_, -std::ptrdiff_t(bytes_));
+        bytes_ = 0;
+    }
+    std::size_t bytes() const { return bytes_; }
+    // Whether bytes more would pass the cache's limit.
+    bool over(std::size_t more) const { return bytes_ + more > limit(c_); }
+
+private:
+    Cache c_;
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace platform::gfx::budget
