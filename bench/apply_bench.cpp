@@ -1,11 +1,14 @@
 // Applying a large snapshot to the world model, against parsing the same bytes
-// alone: the difference is the cost of the typed records and the store.
+// alone: the difference is the cost of the typed records and the store. The
+// model reads state frames in place (BM_ApplySnapshot); the tree reader it
+// falls back to is measured beside it (BM_ApplySnapshotTree).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/game/model.hpp"
+#include "core/game/state_frame.hpp"
 
 namespace {
 
@@ -82,7 +85,33 @@ void BM_ApplySnapshot(benchmark::State& state) {
     state.counters["entities"] = double(m.Len());
 }
 
+// The same snapshot with a key the fast reader hands over (an escaped
+// surrogate), so the model reads it through the tree reader.
+void BM_ApplySnapshotTree(benchmark::State& state) {
+    const std::string raw = "{\"\\ud800\":0," + snapshot().substr(1);
+    game::Map m;
+    for (auto _ : state) {
+        auto r = m.Apply("snapshot", raw);
+        if (!r) state.SkipWithError(r.error().text().c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+    state.counters["entities"] = double(m.Len());
+}
+
+// The fast reader must take the whole snapshot, or the figure measures the fallback.
+void BM_ReadSnapshotFast(benchmark::State& state) {
+    const std::string& raw = snapshot();
+    for (auto _ : state) {
+        auto f = game::ReadStateFrameFast("snapshot", raw);
+        if (!f) state.SkipWithError("the fast reader handed the snapshot over");
+        benchmark::DoNotOptimize(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplySnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplySnapshotTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSnapshotFast)->Unit(benchmark::kMillisecond);

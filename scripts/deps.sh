@@ -6,7 +6,7 @@ pkgs=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev fonts-mplus fonts-dejavu-core
   libcurl4-openssl-dev ca-certificates libboost-dev libboost-system-dev
-  nlohmann-json3-dev libssl-dev libargon2-dev argon2 libutf8proc-dev libre2-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev libargon2-dev argon2 libutf8proc-dev libre2-dev
   libsecret-1-dev libgif-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libpixman-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus gnome-keyring libsecret-tools

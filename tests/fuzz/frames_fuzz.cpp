@@ -1,7 +1,9 @@
 // The play connection's frames, dispatched as the play screen's link does:
 // "me" to the player decoder, "result" to the result decoder (and its data
 // to every answer decoder), everything else to the map model. One input is
-// up to 8 frames separated by 0x1E, applied in turn to one map.
+// up to 8 frames separated by 0x1E, applied in turn to one map. The map reads
+// state frames in place; each is also read through the tree reader, and the
+// two must agree wherever the fast one takes the frame.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 #include "core/game/minimap.hpp"
 #include "core/game/model.hpp"
 #include "core/game/result.hpp"
+#include "core/game/state_frame.hpp"
 #include "fuzz_util.hpp"
 
 namespace {
@@ -95,6 +98,40 @@ void look(const game::Map& m) {
     (void)m.Visible(0, 0);
 }
 
+bool sameEntities(const game::StateFrame& a, const game::StateFrame& b) {
+    if (a.Ents.size() != b.Ents.size()) return false;
+    for (const auto& [id, e] : a.Ents) {
+        auto it = b.Ents.find(id);
+        if (it == b.Ents.end() || bool(e) != bool(it->second)) return false;
+        if (e) {
+            const game::Entity &x = *e, &y = *it->second;
+            if (x.ID != y.ID || x.Type != y.Type || x.Class != y.Class || x.Owner != y.Owner || x.X != y.X ||
+                x.Y != y.Y || x.HP != y.HP || x.MaxHP != y.MaxHP || x.Level != y.Level || x.ReadyAt != y.ReadyAt ||
+                x.Upkeep != y.Upkeep || x.Workers != y.Workers || x.Queue != y.Queue || x.Energy != y.Energy ||
+                x.MaxEnergy != y.MaxEnergy || x.EnergyAt != y.EnergyAt || x.EnergyRate != y.EnergyRate ||
+                x.Bonus != y.Bonus || x.Water != y.Water || x.Techs != y.Techs || x.Researching != y.Researching ||
+                x.Research != y.Research || x.ResearchAt != y.ResearchAt || x.Zone != y.Zone || x.Name != y.Name ||
+                bool(x.Move) != bool(y.Move) ||
+                (x.Move && (x.Move->ToX != y.Move->ToX || x.Move->ToY != y.Move->ToY ||
+                            x.Move->ArrivesAt != y.Move->ArrivesAt)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The fast reader never takes a frame the tree reader refuses, and reads the same frame.
+void bothReaders(const std::string& type, std::string_view raw) {
+    auto fast = game::ReadStateFrameFast(type, raw);
+    if (!fast) return;
+    auto tree = game::ReadStateFrameTree(type, raw);
+    if (!tree || !*tree) __builtin_trap();
+    const game::StateFrame& t = **tree;
+    if (int(fast->kind) != int(t.kind) || fast->ServerTime != t.ServerTime || fast->Rect != t.Rect ||
+        fast->Visible != t.Visible || fast->Any != t.Any || !sameEntities(*fast, t))
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,8 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             player(game::MeMessage(raw));
         } else if (type == "result") {
             result(raw);
-        } else if (auto r = m.Apply(type, raw); !r) {
-            (void)r.error().text();
+        } else {
+            bothReaders(type, raw);
+            if (auto r = m.Apply(type, raw); !r) (void)r.error().text();
         }
     }
     // The who-am-I answer's player record reaches the same decoder.

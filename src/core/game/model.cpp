@@ -1,4 +1,5 @@
 #include "core/game/model.hpp"
+#include "core/game/state_frame.hpp"
 #include "platform/clock.hpp"
 
 #include <algorithm>
@@ -7,40 +8,6 @@
 #include <mutex>
 
 #include "platform/sat.hpp"
-
-namespace game {
-
-namespace {
-
-struct SnapshotFrame {
-    std::int64_t ServerTime = 0;
-    std::vector<Entity> Entities;
-};
-struct RegionFrame {
-    std::vector<std::int64_t> Rect;
-    std::vector<Entity> Entities;
-};
-struct VisionFrame {
-    std::vector<std::int64_t> Rect;
-    std::vector<std::vector<std::int64_t>> Visible;
-};
-struct Change {
-    std::string Kind;
-    game::Entity Entity;
-};
-struct BatchFrame {
-    std::vector<Change> Changes;
-};
-
-}  // namespace
-}  // namespace game
-
-QV_JSON_FIELDS(game::SnapshotFrame, field("server_time", &game::SnapshotFrame::ServerTime),
-               field("entities", &game::SnapshotFrame::Entities))
-QV_JSON_FIELDS(game::RegionFrame, field("rect", &game::RegionFrame::Rect), field("entities", &game::RegionFrame::Entities))
-QV_JSON_FIELDS(game::VisionFrame, field("rect", &game::VisionFrame::Rect), field("visible", &game::VisionFrame::Visible))
-QV_JSON_FIELDS(game::Change, field("kind", &game::Change::Kind), field("entity", &game::Change::Entity))
-QV_JSON_FIELDS(game::BatchFrame, field("changes", &game::BatchFrame::Changes))
 
 namespace game {
 
@@ -73,117 +40,45 @@ static std::uint64_t cellCount(std::int64_t x0, std::int64_t y0, std::int64_t x1
                                                           : static_cast<std::uint64_t>(n);
 }
 
-template <class T>
-static platform::Expect<T> decodeFrame(std::string_view raw) {
-    return platform::decodeText<T>(raw);
-}
-
-// The frame without its list of entities, which went to take one by one.
-template <class Take>
-static platform::Expect<platform::json> readEntities(std::string_view raw, std::string_view key, Take take) {
-    return platform::parseJSONEach(raw, key, [&](platform::json& j) -> platform::Status {
-        Entity e;
-        if (!j.is_null())
-            if (auto r = platform::readJSON(j, e); !r)
-                return platform::fail(platform::Error::wrap("field \"" + std::string(key) + "\"", r.error()));
-        take(std::move(e));
-        return {};
-    });
-}
-
 platform::Expect<bool> Map::Apply(std::string_view typ, std::string_view raw) {
-    if (typ == "snapshot") {
-        // Entities are decoded as they are read, so the frame's text is never
-        // held as a whole tree beside the entities it makes.
-        decltype(ents) fresh;
-        auto rest = readEntities(raw, "entities", [&](Entity&& e) {
-            auto id = e.ID;
-            fresh.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
-        });
-        if (!rest) return platform::fail(rest.error());
-        QV_TRY(auto f, platform::decode<SnapshotFrame>(*rest));
-        {
+    QV_TRY(auto read, ReadStateFrame(typ, raw));
+    if (!read) return false;
+    StateFrame f = std::move(*read);
+    read.reset();
+    switch (f.kind) {
+        case StateFrame::Kind::Snapshot: {
             std::unique_lock l(mu);
-            ents.swap(fresh);
+            ents.swap(f.Ents);
             if (f.ServerTime > 0) skew = platform::satSub(f.ServerTime, platform::unixMillis());
+            return true;  // the old entities are freed with f, outside the lock
         }
-        return true;  // the old entities are freed here, outside the lock
-    }
-    if (typ == "region") {
-        // The last of one id wins, as it would when applied in order.
-        std::unordered_map<std::int64_t, std::shared_ptr<const Entity>> add;
-        auto rest = readEntities(raw, "entities", [&](Entity&& e) {
-            auto id = e.ID;
-            add.insert_or_assign(id, std::make_shared<const Entity>(std::move(e)));
-        });
-        if (!rest) return platform::fail(rest.error());
-        QV_TRY(auto f, platform::decode<RegionFrame>(*rest));
-        Rect r = rectOf(f.Rect);
-        std::vector<std::shared_ptr<const Entity>> gone;
-        std::unique_lock l(mu);
-        if (!r.empty())
-            for (auto it = ents.begin(); it != ents.end();) {
-                if (r.has(it->second->X, it->second->Y)) {
-                    gone.push_back(std::move(it->second));
-                    it = ents.erase(it);
-                } else {
-                    ++it;
+        case StateFrame::Kind::Region: {
+            Rect r = rectOf(f.Rect);
+            std::vector<std::shared_ptr<const Entity>> gone;
+            std::unique_lock l(mu);
+            if (!r.empty())
+                for (auto it = ents.begin(); it != ents.end();) {
+                    if (r.has(it->second->X, it->second->Y)) {
+                        gone.push_back(std::move(it->second));
+                        it = ents.erase(it);
+                    } else {
+                        ++it;
+                    }
                 }
-            }
-        for (auto& [id, e] : add) ents.insert_or_assign(id, std::move(e));
-        l.unlock();
-        return true;
-    }
-    if (typ == "vision") {
-        // The rectangles are decoded as they are read, never held as a tree;
-        // entries that are no rectangle would add nothing and are not kept.
-        std::vector<std::vector<std::int64_t>> visible;
-        auto rest = platform::parseJSONEach(raw, "visible", [&](platform::json& j) -> platform::Status {
-            if (j.is_null()) return {};
-            std::vector<std::int64_t> v;
-            if (auto r = platform::readJSON(j, v); !r)
-                return platform::fail(platform::Error::wrap("field \"visible\"", r.error()));
-            if (v.size() == 4) visible.push_back(std::move(v));
-            return {};
-        });
-        if (!rest) return platform::fail(rest.error());
-        QV_TRY(auto f, platform::decode<VisionFrame>(*rest));
-        if (f.Visible.empty()) f.Visible = std::move(visible);
-        applyVision(rectOf(f.Rect), f.Visible);
-        return true;
-    }
-    if (typ == "change") {
-        QV_TRY(auto f, decodeFrame<Change>(raw));
-        std::shared_ptr<const Entity> e;
-        if (f.Kind != "remove") e = std::make_shared<const Entity>(std::move(f.Entity));
-        std::unique_lock l(mu);
-        if (e) ents.insert_or_assign(e->ID, std::move(e));
-        else ents.erase(f.Entity.ID);
-        return true;
-    }
-    if (typ == "change_batch") {
-        // Only the last change of each entity counts, so one entry per id is kept.
-        std::unordered_map<std::int64_t, std::shared_ptr<const Entity>> steps;
-        bool any = false;
-        auto rest = platform::parseJSONEach(raw, "changes", [&](platform::json& j) -> platform::Status {
-            Change c;
-            if (!j.is_null())
-                if (auto r = platform::readJSON(j, c); !r)
-                    return platform::fail(platform::Error::wrap("field \"changes\"", r.error()));
-            any = true;
-            auto id = c.Entity.ID;
-            if (c.Kind == "remove") steps.insert_or_assign(id, nullptr);
-            else steps.insert_or_assign(id, std::make_shared<const Entity>(std::move(c.Entity)));
-            return {};
-        });
-        if (!rest) return platform::fail(rest.error());
-        QV_TRY_STATUS(platform::decode<BatchFrame>(*rest));
-        std::unique_lock l(mu);
-        for (auto& [id, e] : steps) {
-            if (e) ents.insert_or_assign(id, std::move(e));
-            else ents.erase(id);
+            for (auto& [id, e] : f.Ents) ents.insert_or_assign(id, std::move(e));
+            l.unlock();
+            return true;
         }
-        return any;
+        case StateFrame::Kind::Vision: applyVision(rectOf(f.Rect), f.Visible); return true;
+        case StateFrame::Kind::Change:
+        case StateFrame::Kind::Batch: {
+            std::unique_lock l(mu);
+            for (auto& [id, e] : f.Ents) {
+                if (e) ents.insert_or_assign(id, std::move(e));
+                else ents.erase(id);
+            }
+            return f.kind == StateFrame::Kind::Change || f.Any;
+        }
     }
     return false;
 }

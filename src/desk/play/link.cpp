@@ -86,13 +86,16 @@ sessionEnd playScene::session(const platform::Context& ctx) {
         if (!retry) refused(err, signedOut);
         return {.retry = retry};
     };
+    auto self = shared_from_this();
+    // The rule book loads beside the way in, not after it; a loader still
+    // trying for an earlier connection loads for this one too.
+    if (catalogAsks.fetch_add(1) == 0) spawn([self, ctx] { self->loadCatalog(ctx); });
     auto who = gameWhoAmI(ctx.withTimeout(30s), w, token);
     if (!who) return fail(who.error());
     if (auto p = game::ParsePlayer(who->Player)) {
         std::lock_guard l(mu);
         me = *p;
     }
-    auto self = shared_from_this();
     auto c = gameConnect(ctx.withTimeout(1200s), w, token,
                          [self](int pos, int eta) { self->setStatus(queueText(pos, eta), false); });
     if (!c) return fail(c.error());
@@ -115,8 +118,6 @@ sessionEnd playScene::session(const platform::Context& ctx) {
             c.Close();
         }
     } closeOnReturn{*c, live};
-    // A loader still trying for an earlier connection loads for this one too.
-    if (catalogAsks.fetch_add(1) == 0) spawn([self, ctx] { self->loadCatalog(ctx); });
     spawn([live, c = *c] { keepAlive(live, c); });
     if (fullVision.load()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
     for (;;) {

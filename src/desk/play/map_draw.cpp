@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "desk/assets.hpp"
+#include "desk/play/ground_layers.hpp"
 #include "desk/play/map_parts.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
@@ -16,7 +17,7 @@ namespace gfx = platform::gfx;
 namespace {
 
 // The flat view's terrain: ground tiles and animated water under everything else.
-void drawTerrain(const playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
+void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
     terrain::terrainArt* art = terrain::terrainArtOf(game);
     if (!art) {
         dst.fill(colGrassA);
@@ -28,8 +29,16 @@ void drawTerrain(const playScene& ps, Game& game, Image& dst, const rect& mr, co
     std::tie(v.xr, v.yt) = ps.cellAt(mr, int(mr.x + mr.w), int(mr.y));
     v.screenOf = [&](int x, int y) { return ps.screenOf(mr, x, y); };
     v.tick = game.frame;
-    terrain::drawFlat(*art, dst, ts, v, colGrassA);
+    if (!ps.isoGround) ps.isoGround = std::make_shared<isoGroundLayer>();
+    terrain::drawFlat(*art, dst, ts, v, colGrassA, &ps.isoGround->flat);
     terrain::endGroundPass(*art, ts, v.xl - 1, v.yb - 1, v.xr + 1, v.yt + 1, v.tick);
+}
+
+// Until the first map arrives, the words say what the empty ground waits for.
+void drawMapWait(const game::Map& m, Image& dst, const rect& mr) {
+    if (m.Len() != 0) return;
+    const char* t = "Loading the map\u2026";
+    drawText(dst, t, mr.x + (mr.w - textWidth(t, 20)) / 2, mr.y + mr.h / 2 - 10, 20, colGold);
 }
 
 }  // namespace
@@ -121,13 +130,17 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
     terrain::tileSets ts;
     std::vector<game::Entity> nature, other, buildings, units, marks;
+    // The ground kept in chunks reaches a chunk past the edges, and a cell's
+    // ground depends on the resources two cells around it.
+    const double groundReach = 6 + std::max(terrain::flatChunkCells(cell), int(terrain::isoChunkPixels / cell) + 1);
     m->Each([&](const game::Entity& e) {
         auto [sx, sy] = screenOf(lr, e.X, e.Y);
         auto outside = [&](double k) {
             return sx < lr.x - k * cell || sx > lr.x + lr.w + k * cell || sy < lr.y - k * cell ||
                    sy > lr.y + lr.h + k * cell;
         };
-        if (outside(3)) return;
+        // The ground kept in chunks reaches a chunk past the edges; its resources count there too.
+        if (outside(groundReach)) return;
         if (ts.add(e.Type, e.X, e.Y)) return;  // water is terrain, not a thing
         if (outside(1)) return;
         if (e.Class == "unit") units.push_back(e);
@@ -142,6 +155,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
         all.reserve(nature.size() + other.size() + buildings.size() + units.size());
         for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
         drawMapIso(game, dst, lr, ts, all, marks, p.get(), now);
+        drawMapWait(*m, dst, lr);
         return;
     }
     drawTerrain(*this, game, dst, lr, ts);
@@ -160,6 +174,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
             }
     drawFog(game, dst, lr);
     drawMarkers(dst, marks, [&](int x, int y) { return screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
+    drawMapWait(*m, dst, lr);
 }
 
 void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,

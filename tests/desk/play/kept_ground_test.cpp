@@ -10,6 +10,7 @@
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/play/ground_layers.hpp"
 
 namespace desk {
 namespace {
@@ -42,7 +43,6 @@ struct isoLayerRig {
     Image frame(Color under, bool fresh) {
         if (fresh) {
             ps->isoGround.reset();
-            if (auto* art = terrain::terrainArtOf(*g)) art->flatKept.reset();
         }
         Image c(g->w, g->h);
         c.fill(under);
@@ -87,7 +87,8 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(GetParam() ? bool(r.ps->isoGround) : bool(terrain::terrainArtOf(*r.g)->flatKept));
+            ASSERT_TRUE(r.ps->isoGround);
+            ASSERT_GT((GetParam() ? r.ps->isoGround->iso : r.ps->isoGround->flat).size(), 0u);
             EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
             // The water's next animation frame, straight after the kept one.
             r.g->frame += terrain::waterTicks;
