@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/game/http.hpp"
 #include "core/game/worlds.hpp"
 #include "fake/roles.hpp"
 #include "fake/server.hpp"
