@@ -58,6 +58,7 @@ void Game::restoreSuper() {
 }
 
 void Game::signOut() {
+    chatDirects.clear();
     // A super admin playing a persona: the admin's own session is the one that ends.
     restoreSuper();
     const std::string url = sess.LoginURL, token = sess.Token;

@@ -92,6 +92,7 @@ platform::Status Game::Update() {
 }
 
 void Game::Draw(Image& screen) {
+    ++drawn;
     if (canvas.empty() || canvas.width() != w || canvas.height() != h) canvas = Image(w, h);
     canvas.fill(colBG);
     click kept = pendingClick;

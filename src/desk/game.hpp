@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,7 @@ public:
     int w = 1280, h = 720;
     Image canvas;
     std::uint64_t frame = 0;
+    std::uint64_t drawn = 0;  // frames drawn; several ticks may pass between two
     std::string shotName;
     std::unique_ptr<tourState> tour;
     bool quit = false;
@@ -134,6 +136,9 @@ public:
     outdatedNotice old;
     updatePollState poll;
     std::string note;
+    // The direct conversations of each visit, by user and world, kept for the
+    // session: the channel keys with the other player's id (0 when unknown).
+    std::map<std::string, std::map<std::string, std::int64_t>> chatDirects;
 
     // Tasks that refer to this Game (the play screen's link and its helpers):
     // they end before it does.

@@ -368,6 +368,10 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // reconnect before the first map does not make them fire all at once.
     const int step = n > 0 ? loadedStep() : 0;
     if (n > 0 && step > 90 && once("map")) g.shot("04_map.png");
+    // The same at the smallest window the program allows, then back.
+    if (flags.contains("map") && step > 91 && once("smallest")) platform::gfx::setWindowSize(900, 600);
+    if (flags.contains("smallest") && step > 94 && once("smallest_shot")) g.shot("04b_map_smallest.png");
+    if (flags.contains("smallest_shot") && step > 95 && once("smallest_done")) platform::gfx::setWindowSize(1280, 720);
     if (flags.contains("map") && step > 100 && once("select")) {
         auto me = s.player();
         if (me && !me->Castles.empty()) {

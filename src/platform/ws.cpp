@@ -317,7 +317,11 @@ void Socket::setReadLimit(std::size_t bytes) {
 Expect<std::string> Socket::read(const Context& ctx) {
     Impl* p = impl_.get();
     auto w = std::make_shared<Waiter>();
-    Error e = p->await(ctx, w, [p, w] { p->read(w); }, [p] { p->kill(ErrClosed); });
+    // A read given up (the caller's context ended) ends the connection as a
+    // close does, with 1000 "bye", so the peer hears a goodbye; the read waits
+    // for the close, which the close timer bounds.
+    Error e = p->await(ctx, w, [p, w] { p->read(w); },
+                       [p] { p->close(websocket::close_reason(websocket::close_code::normal, "bye"), std::make_shared<Waiter>()); });
     if (e) return fail(e);
     std::lock_guard l(w->mu);
     return std::move(w->data);

@@ -408,6 +408,11 @@ void Server::closeClients() {
     for (auto& c : clients()) c->close();
 }
 
+std::vector<std::string> Server::goodbyes() const {
+    std::lock_guard l(impl_->mu);
+    return impl_->goodbyes;
+}
+
 std::vector<std::string> Server::received() const {
     std::lock_guard l(impl_->mu);
     return impl_->frames;

@@ -161,6 +161,9 @@ public:
     void closeClients();
     // Every text frame received from any client, in arrival order.
     std::vector<std::string> received() const;
+    // How each client that closed its connection said goodbye, in order:
+    // "<code> <reason>" for a close frame, "none" for a connection that ended without one.
+    std::vector<std::string> goodbyes() const;
     bool waitReceived(std::size_t n, Wait bound = waitBound) const;
 
     struct Impl;

@@ -58,6 +58,7 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     std::vector<std::pair<std::string, WsHandlers>> wsRoutes;
     std::vector<Request> records;
     std::vector<std::string> frames;
+    std::vector<std::string> goodbyes;
     std::vector<std::weak_ptr<HttpSession>> https;
     std::vector<std::weak_ptr<WsSession>> wss;
 

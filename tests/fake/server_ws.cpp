@@ -76,7 +76,18 @@ private:
     void read() {
         auto self = shared_from_this();
         ws_.async_read(buf_, [self](beast::error_code ec, std::size_t) {
-            if (ec) return self->finish();
+            if (ec) {
+                // The client ended it: with a close frame, or by dropping the connection.
+                if (!self->closing_ && self->open_) {
+                    const auto& why = self->ws_.reason();
+                    std::string bye = ec == websocket::error::closed
+                                          ? std::to_string(int(why.code)) + " " + std::string(why.reason.data(), why.reason.size())
+                                          : "none";
+                    std::lock_guard l(self->srv_->mu);
+                    self->srv_->goodbyes.push_back(std::move(bye));
+                }
+                return self->finish();
+            }
             std::string text = beast::buffers_to_string(self->buf_.data());
             self->buf_.consume(self->buf_.size());
             {

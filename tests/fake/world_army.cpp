@@ -202,9 +202,19 @@ int tierOf(const json& me) { return me.value("attack_tier", 1); }
 bool outsideTier(const json& target, const json& me) {
     return target.value("owner", std::int64_t(0)) == neighbourID && neighbourTier > tierOf(me);
 }
-bool marked(const json& target) { return target.value("owner", std::int64_t(0)) == neighbourID; }
+// The mark of the player's empire on the target's owner, null when it has none
+// (always so for a player in no empire).
+json armyMarkOn(const json& target, const json& marks) {
+    const std::int64_t owner = target.value("owner", std::int64_t(0));
+    for (const auto& mk : marks)
+        if (mk.value("player", std::int64_t(0)) == owner)
+            return {{"mark", mk.value("mark", "")},
+                    {"handle", owner == neighbourID ? neighbourHandle : ""},
+                    {"empire", mk.value("empire", "")}};
+    return nullptr;
+}
 
-std::vector<json> attackCheck(const json& m, json& ents, const json& me, std::int64_t now) {
+std::vector<json> attackCheck(const json& m, json& ents, const json& me, std::int64_t now, const json& marks) {
     auto s = sidesOf(m, ents, me, now);
     if (s.refused) return {*s.refused};
     json q = {{"energy_cost", attackEnergy},
@@ -212,20 +222,21 @@ std::vector<json> attackCheck(const json& m, json& ents, const json& me, std::in
               {"max_energy", s.unit->value("max_energy", 0)},
               {"outside_tier", outsideTier(*s.target, me)}};
     if (outsideTier(*s.target, me)) q["raise_to"] = neighbourTier;
-    if (marked(*s.target)) q["marked"] = {{"mark", neighbourMark}, {"handle", neighbourHandle}};
+    if (json mk = armyMarkOn(*s.target, marks); !mk.is_null()) q["marked"] = {{"mark", mk["mark"]}, {"handle", mk["handle"]}};
     return {okFrame(m["id"], q)};
 }
 
-std::vector<json> attack(const json& m, json& ents, json& me, const json& catalog, std::int64_t now) {
+std::vector<json> attack(const json& m, json& ents, json& me, const json& catalog, std::int64_t now,
+                         const json& marks) {
     const json& id = m["id"];
     auto s = sidesOf(m, ents, me, now);
     if (s.refused) return {*s.refused};
     json& u = *s.unit;
     json& t = *s.target;
     if (tired(u, attackEnergy, now)) return {refusedFrame(id, "not_enough_energy", "The unit has too little energy.")};
-    if (marked(t) && !m.value("confirm_marked", false)) {
+    if (json mk = armyMarkOn(t, marks); !mk.is_null() && !m.value("confirm_marked", false)) {
         json r = refusedFrame(id, "marked_target", "");
-        r["detail"] = {{"mark", neighbourMark}, {"handle", neighbourHandle}, {"empire", "Oakshield"}};
+        r["detail"] = std::move(mk);
         return {r};
     }
     const bool raise = outsideTier(t, me);
@@ -351,12 +362,13 @@ std::vector<json> armyArrivals(json& ents, std::int64_t now) {
     return out;
 }
 
-std::optional<std::vector<json>> armyOrder(const json& m, json& ents, json& me, const json& catalog, std::int64_t now) {
+std::optional<std::vector<json>> armyOrder(const json& m, json& ents, json& me, const json& catalog, std::int64_t now,
+                                           const json& marks) {
     const std::string op = m.value("op", "");
     if (op == "move_options") return moveOptions(m, ents, me, catalog, now);
     if (op == "move") return move(m, ents, me, catalog, now);
-    if (op == "attack_check") return attackCheck(m, ents, me, now);
-    if (op == "attack") return attack(m, ents, me, catalog, now);
+    if (op == "attack_check") return attackCheck(m, ents, me, now, marks);
+    if (op == "attack") return attack(m, ents, me, catalog, now, marks);
     return std::nullopt;
 }
 

@@ -10,21 +10,22 @@
 
 namespace fake {
 
-// The other player the local world knows: its handle, its attack tier, and
-// the mark the own player's empire has put on it.
+// The other player the local world knows: its handle and its attack tier.
+// Its mark, if any, is the one the own player's empire put on it.
 inline constexpr std::int64_t neighbourID = 8;
 inline constexpr const char* neighbourHandle = "Grimtooth";
 inline constexpr int neighbourTier = 2;
-inline constexpr const char* neighbourMark = "do_not_attack";
 
 // Every walk that has ended by now: the unit stands at its goal. The change
 // frames that say so.
 std::vector<nlohmann::json> armyArrivals(nlohmann::json& ents, std::int64_t now);
 
 // Answers "move_options", "move", "attack_check" and "attack" (m is the
-// order); the frames to send, the result first. None for any other op.
+// order; marks are the player's empire's marks, as WorldEmpires::marksOf gives
+// them); the frames to send, the result first. None for any other op.
 std::optional<std::vector<nlohmann::json>> armyOrder(const nlohmann::json& m, nlohmann::json& ents,
                                                      nlohmann::json& me, const nlohmann::json& catalog,
-                                                     std::int64_t now);
+                                                     std::int64_t now,
+                                                     const nlohmann::json& marks = nlohmann::json::array());
 
 }  // namespace fake

@@ -11,7 +11,7 @@ using nlohmann::json;
 
 namespace {
 constexpr std::size_t maxText = 400;
-const std::vector<std::string> emojiList = {"😀", "😂", "😉", "😎", "😢", "😡", "☺", "❤", "⚔", "☀", ":gg:", "::"};
+const std::vector<std::string> emojiList = {"😀", "😂", "😉", "😎", "😢", "😡", "☺", "❤", "⚔", "☀", ":gg:", ":wave:"};
 }  // namespace
 
 WorldChat::WorldChat(json me) : me_(std::move(me)) {

@@ -121,6 +121,33 @@ std::uint64_t WorldEmpires::idOf(const std::string& tag) const {
     return e ? e->id : 0;
 }
 
+json WorldEmpires::marksOf(std::int64_t player) const {
+    std::lock_guard l(mu_);
+    json out = json::array();
+    const empire* mine = of(player);
+    if (!mine) return out;
+    auto add = [&](std::int64_t who, const json& mk) {
+        for (const auto& o : out)
+            if (o["player"] == who) return;
+        out.push_back({{"player", who}, {"mark", mk.value("mark", "")}, {"empire", mine->name}});
+    };
+    for (const auto& mk : mine->marks)
+        if (mk.contains("player")) add(mk["player"].get<std::int64_t>(), mk);
+    for (const auto& mk : mine->marks)
+        if (!mk.contains("player"))
+            if (const empire* o = byTag(mk.value("tag", "")))
+                for (const auto& m : o->members) add(m.player, mk);
+    return out;
+}
+
+void WorldEmpires::markPlayer(const std::string& tag, std::int64_t player, const std::string& mark) {
+    std::lock_guard l(mu_);
+    empire* e = byTag(tag);
+    if (!e) return;
+    std::erase_if(e->marks, [&](const json& x) { return x.value("player", std::int64_t(0)) == player; });
+    if (mark != "none") e->marks.push_back({{"mark", mark}, {"handle", handle(player)}, {"player", player}});
+}
+
 void WorldEmpires::join(std::int64_t player, const std::string& tag, const std::string& powers, bool leader) {
     std::lock_guard l(mu_);
     for (auto& e : empires_) std::erase_if(e.members, [&](const member& m) { return m.player == player; });

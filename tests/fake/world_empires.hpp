@@ -31,6 +31,13 @@ public:
     std::string tagOf(std::int64_t player) const;
     // The id of the empire with tag, 0 for none.
     std::uint64_t idOf(const std::string& tag) const;
+    // The marks of player's empire on other players, one entry per marked player
+    // ({"player", "mark", "empire"}): a mark on an empire counts for each of its
+    // members, a mark on the player comes first. Empty outside an empire.
+    nlohmann::json marksOf(std::int64_t player) const;
+    // Sets the mark ("friendly", "do_not_attack", or "none" to drop it) of the
+    // empire tag on a player, as a diplomat of that empire would.
+    void markPlayer(const std::string& tag, std::int64_t player, const std::string& mark);
     // The handle of one of the world's players, "" for an id it does not know.
     std::string nameOf(std::int64_t player) const;
     // Told the own player's tag whenever it changes (with the lock held: do not call back).

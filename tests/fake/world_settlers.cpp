@@ -112,7 +112,7 @@ json quote(settleView& v, const json& b) {
     for (const char* r : sResKeys) anyCost = anyCost || sNum(cost, r) > 0;
     if (std::max<std::int64_t>(sNum(b, "level"), 1) > 1) q["reason"] = "upgraded";
     else if (!anyCost) q["reason"] = "free";
-    else if (v.s.used[id]) q["reason"] = "used", q["percent"] = 50;
+    else if (v.w.used[id]) q["reason"] = "used", q["percent"] = 50;
     else if (b.contains("built_at") && v.now - sNum(b, "built_at") > dayMs) q["reason"] = "old", q["percent"] = 50;
     else q["reason"] = "fresh", q["percent"] = 100;
     for (const char* r : sResKeys) {

@@ -21,8 +21,6 @@ struct Settling {
     nlohmann::json zones;
     // The side of a zone in cells: a castle founded in the zone at grid (gx, gy) stands inside it.
     int zoneSide = 40;
-    // Buildings used since they were built (units trained, workers, research): half comes back.
-    std::map<std::int64_t, bool> used;
 };
 
 // A small world of zones: 1 holds the player's castle, 2 is recommended,

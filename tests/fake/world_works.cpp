@@ -376,6 +376,7 @@ std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const js
             const std::int64_t seconds = by.contains(unitRole) ? by[unitRole].get<std::int64_t>() : num(training, "seconds_default");
             v.enqueue(*b, "unit", type, seconds);
         }
+        w.used[num(*b, "id")] = true;
         return done();
     }
     if (op == "workers") {
@@ -391,6 +392,7 @@ std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const js
         v.addWorkers(site->slot, "idle_workers", int(now_ - n));
         v.addWorkers(site->slot, "working_workers", int(n - now_));
         (*b)["workers"] = n;
+        if (n > 0) w.used[num(*b, "id")] = true;
         return done();
     }
     // research
@@ -413,6 +415,7 @@ std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const js
     v.pay((*t)["cost"]);
     (*b)["research"] = tid;
     (*b)["research_at"] = now + num(*t, "seconds") * 1000;
+    w.used[num(*b, "id")] = true;
     json& busy = (*castle)["researching"];
     if (!busy.is_array()) busy = json::array();
     busy.push_back(tid);
@@ -427,11 +430,14 @@ json villageTechsJSON() {
         return json{{"id", id},         {"name", name},          {"cost", std::move(cost)}, {"seconds", seconds},
                     {"needs", needs},   {"armory_level", level}, {"effect", effect}};
     };
-    return {tech(500, "Military science", {{"gold", 100}}, 600, json::array(), 1, "Trains spearmen."),
-            tech(501, "Tactics", {{"gold", 200}, {"iron", 50}}, 1200, {500}, 2, "Trains bladedancers."),
-            tech(502, "Masonry", {{"wood", 150}, {"gold", 50}}, 900, {0}, 1, "Buildings may rise to level 3."),
-            tech(503, "Forestry", {{"wood", 100}}, 300, json::array(), 1, ""),
-            // The research window's groups: a resource tech, a house tech and the terrain chain.
+    // Every tech lies in one of the research window's groups (resource 1-10,
+    // houses 11-16, military 17-20, troop buildings 21-30, terrain 31-33), so a
+    // player of this world sees the whole tree there.
+    return {tech(17, "Military science", {{"gold", 100}}, 600, json::array(), 1, "Trains spearmen."),
+            tech(18, "Tactics", {{"gold", 200}, {"iron", 50}}, 1200, {17}, 2, "Trains bladedancers."),
+            tech(11, "Masonry", {{"wood", 150}, {"gold", 50}}, 900, {0}, 1, "Buildings may rise to level 3."),
+            tech(3, "Forestry", {{"wood", 100}}, 300, json::array(), 1, ""),
+            tech(21, "Drill yards", {{"wood", 250}, {"gold", 150}}, 900, {17}, 2, "Troop buildings hold more recruits."),
             tech(2, "Deep shafts", {{"wood", 120}, {"gold", 80}}, 600, json::array(), 1, "Mines hold more workers."),
             tech(12, "Granaries", {{"wood", 200}}, 900, {2}, 1, "Barns keep more food."),
             tech(31, "Woodcraft", {{"gold", 150}}, 300, json::array(), 1, "Trees in the castle's area can be cleared."),
@@ -441,7 +447,7 @@ json villageTechsJSON() {
 
 json villageUpgradesJSON() {
     json steps = {{{"cost", {{"wood", 100}, {"gold", 50}}}, {"seconds", 120}, {"tech", 0}},
-                  {{"cost", {{"wood", 250}, {"gold", 150}}}, {"seconds", 300}, {"tech", 502}}};
+                  {{"cost", {{"wood", 250}, {"gold", 150}}}, {"seconds", 300}, {"tech", 11}}};
     json out = json::object();
     for (const char* role : {"house", "barn", "windmill", "sawmill", "gold_mine", "iron_mine", "barracks", "armory"})
         out[role] = steps;
@@ -451,7 +457,7 @@ json villageUpgradesJSON() {
 json villageRulesJSON() {
     json r = rulesJSON();
     r["training"]["trainable_at"] = {{"barracks", {19, 20, 21}}};
-    r["training"]["tier_techs"] = {500, 501};
+    r["training"]["tier_techs"] = {17, 18};
     r["training"]["seconds_by_kind"] = {{"soldier", 90}};
     r["economy"]["workers"]["cost"] = {{"farmer", {{"food", 30}}},
                                        {"gold_miner", {{"food", 30}, {"gold", 10}}},

@@ -22,6 +22,9 @@ struct Works {
     std::map<std::int64_t, int> readySettlers;
     // The server time of the last collection; 0 before the world was first looked at.
     std::int64_t collectedAt = 0;
+    // Buildings used since they were built (units trained, workers assigned,
+    // research started): a demolition gives back half.
+    std::map<std::int64_t, bool> used;
 };
 
 // The world the works act on; the caller holds the world's lock.

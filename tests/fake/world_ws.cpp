@@ -325,9 +325,11 @@ struct Play final : PlayState {
     }
     // The army's orders, and the walks that have ended by now.
     std::optional<std::vector<json>> army(const json& m) {
+        // Read before the world's lock: the empires tell the world of a new tag under theirs.
+        const json marks = realm->marksOf(WorldEmpires::me);
         std::lock_guard l(mu);
         seed();
-        return armyOrder(m, ents, me, catalog(), nowMs());
+        return armyOrder(m, ents, me, catalog(), nowMs(), marks);
     }
     std::vector<json> arrivals() {
         std::lock_guard l(mu);

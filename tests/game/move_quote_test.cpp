@@ -62,12 +62,12 @@ TEST(MoveQuote, QuotesThatCannotBeReadSayWhich) {
     EXPECT_EQ(check->Marked->Mark, "war");
 }
 
-TEST(MoveQuote, MoveAndAttackAnswersAreReadAsFarAsTheyGo) {
+TEST(MoveQuote, MoveAndAttackAnswersKeepEveryFieldThatDecodes) {
     auto done = ReadMoveDone(json::parse(R"({"distance":5,"seconds":12.1,"energy_cost":"x","instant":true})"));
     EXPECT_EQ(done.Distance, 5);
     EXPECT_DOUBLE_EQ(done.Seconds, 12.1);
     EXPECT_EQ(done.EnergyCost, 0);
-    EXPECT_FALSE(done.Instant);  // read after the bad field
+    EXPECT_TRUE(done.Instant);  // after the bad field, still read
     auto none = ReadMoveDone(json::parse("[1,2]"));
     EXPECT_EQ(none.Distance, 0);
 
@@ -83,6 +83,12 @@ TEST(MoveQuote, MoveAndAttackAnswersAreReadAsFarAsTheyGo) {
     EXPECT_EQ(rep.Fight->AttackerName, "Sylvan King");
     EXPECT_TRUE(rep.Fight->DefenderIsUnit);
     EXPECT_EQ(ReadAttackReport(nullptr).Damage, 0);
+    // One field of the wrong type stays zero; the others, before and after it, count.
+    auto odd = ReadAttackReport(json::parse(R"({"recoil":3,"damage":"lots","target_hp":10,"target_killed":true})"));
+    EXPECT_EQ(odd.Damage, 0);
+    EXPECT_EQ(odd.Recoil, 3);
+    EXPECT_EQ(odd.TargetHP, 10);
+    EXPECT_TRUE(odd.TargetKilled);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "core/game/answers.hpp"
 
+#include <tuple>
+#include <type_traits>
+
 namespace game {
 
 template <class T>
@@ -26,10 +29,24 @@ platform::Expect<AttackCheck> ParseAttackCheck(const platform::json& data) {
     return parseData<AttackCheck>(data, "attack check");
 }
 
+// Field by field: a field of the wrong type stays zero, and the fields after
+// it are still read.
 template <class T>
 static T readLoosely(const platform::json& data) {
     T out{};
-    (void)platform::readJSON(data, out);
+    if (!data.is_object()) return out;
+    std::apply(
+        [&](auto... f) {
+            auto one = [&](auto fl) {
+                const platform::json* v = platform::findKey(data, fl.key);
+                if (!v || v->is_null()) return;
+                using M = std::remove_cvref_t<decltype(out.*(fl.ptr))>;
+                M got{};
+                if (platform::readJSON<M, decltype(fl)::saturate>(*v, got)) out.*(fl.ptr) = std::move(got);
+            };
+            (one(f), ...);
+        },
+        platform::JsonFields<T>::list());
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include "core/auth/account.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "platform/jsonrec.hpp"
 
 namespace desk {
 
@@ -95,10 +97,10 @@ void playScene::cellActions(panel& p, int x, int y) {
             if (!s) return;
             if (!r.OK) return s->sayBad(r.Sentence());
             std::int64_t id = 0;
-            if (r.Data.is_object())
-                if (auto it = r.Data.find("entity"); it != r.Data.end() && it->is_number_integer())
-                    id = it->get<std::int64_t>();
-            s->say("Building a " + name + ".");
+            // Keys are matched without regard to case, as every answer's are.
+            if (const auto* v = platform::findKey(r.Data, "entity"); v && v->is_number_integer())
+                id = v->get<std::int64_t>();
+            s->say("Building " + withArticle(name) + ".");
             if (id != 0) {
                 s->sel = id;
                 s->selCell.ok = false;

@@ -176,7 +176,7 @@ void playScene::drawNavButtons(Image& dst) {
 
     const rect wb = wikiButton();
     const bool narrow = wb.w < 60;
-    if (button(dst, wb, narrow ? "" : "Wiki", true)) openWiki("");
+    if (button(dst, wb, narrow ? "" : "Wiki", true) && !openWiki("")) sayBad(noBrowserText);
     drawWikiIcon(dst, narrow ? wb.x + (wb.w - 16) / 2 : wb.x + 8, wb.y + 8, 16, colGold);
     if (narrow && wb.has(mx, my)) {
         fillRect(dst, wb.x - 6, wb.y + wb.h + 4, 44, 22, colBG);

@@ -103,7 +103,8 @@ void playScene::drawToast(Image& dst, const rect& mr) {
     double w = 0;
     for (const auto& l : lines) w = std::max(w, textWidth(l, 15));
     double bw = w + 24, bh = 16 + 20.0 * lines.size();
-    double x = mr.x + (mr.w - w - 24) / 2, y = mr.y + mr.h - bh - 18;
+    // Above the status line and the feedback button (38 px up), never over them.
+    double x = mr.x + (mr.w - w - 24) / 2, y = mr.y + mr.h - bh - 46;
     fillRect(dst, x, y, bw, bh, toast.bad ? Color{64, 28, 24, 230} : Color{28, 42, 24, 230});
     strokeRect(dst, x, y, bw, bh, 1, colLine);
     Color tc = toast.bad ? Color{255, 176, 160, 255} : colText;

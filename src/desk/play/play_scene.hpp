@@ -540,8 +540,11 @@ std::string fmtNum(std::int64_t n);
 // The top bar's population line for a window windowW wide, in room pixels at size 14.
 std::string popLine(int windowW, std::int64_t pop, std::int64_t maxPop, double room);
 
-// Opens an https address that passed okWebTarget in the system browser (replaceable).
-extern std::function<void(const std::string&)> openURL;
+// Opens an https address that passed okWebTarget in the system browser
+// (replaceable); false when no browser could be asked to open it.
+extern std::function<bool(const std::string&)> openURL;
+// What a player reads when no browser could be opened.
+inline constexpr const char* noBrowserText = "No web browser could be opened for this page.";
 // The bytes of picture id from the world at base (replaceable).
 extern std::function<platform::Expect<std::string>(const platform::Context&, const std::string& base,
                                                    const std::string& token, const std::string& id)>

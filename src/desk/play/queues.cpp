@@ -7,6 +7,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/clock.hpp"
 #include "platform/sat.hpp"
 
@@ -43,6 +44,8 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
         });
     }
     const queueState& st = queues[e.ID];
+    // Settlers waiting come first, wherever they were trained (and in the admin's timers).
+    sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
     const auto& items = st.q.Items;
     if (items.empty()) {
         if (e.Queue > 0) p.note("Reading the queue...", colDim);
@@ -71,7 +74,7 @@ void playScene::trainActions(panel& p, const game::Entity& e, const std::string&
         if (!atCastle) label += " (tier " + std::to_string(cat->UnitTier(u.ID)) + ")";
         const std::string why = unitWhy(*cat, *p.me, e, role, u, castle);
         if (p.item(label, u.Price(), fmtDur(cat->TrainSeconds(u.Role)), why.empty(), why, {}))
-            command("train", {{"entity", e.ID}, {"type", u.ID}}, afterOrder("Training a " + u.Name + ".", e.ID));
+            command("train", {{"entity", e.ID}, {"type", u.ID}}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
     }
 }
 

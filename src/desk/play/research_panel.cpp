@@ -13,28 +13,31 @@ namespace desk {
 void playScene::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
     if (armoryTech != 0) {
         const game::Tech* t = cat->TechByID(armoryTech);
-        // A page not drawn for more than 3 ticks was left (another selection, a
-        // closed or covered panel); coming back shows the list.
-        if (t && armoryTechFor == e.ID && g.frame <= armoryTechFrame + 3) {
-            armoryTechFrame = g.frame;
+        // A page missing from more than 3 drawn frames was left (another selection,
+        // a closed or covered panel); coming back shows the list. Counted in
+        // frames, not ticks: a slow frame runs several ticks.
+        if (t && armoryTechFor == e.ID && g.drawn <= armoryTechFrame + 3) {
+            armoryTechFrame = g.drawn;
             techPage(p, e, castle, *t);
             return;
         }
         armoryTech = 0;
     }
     p.heading("Research");
-    if (e.Research != 0)
-        p.note("Researching " + techLabel(cat.get(), e.Research) + ": " +
-                   fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.",
-               colText);
-    if (e.Research != 0 && isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "research", 0);
+    if (e.Research != 0) {
+        const std::string line = "Researching " + techLabel(cat.get(), e.Research) + ": " +
+                                 fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.";
+        // A super admin gets the button on the same row.
+        if (!isSuper()) p.note(line, colText);
+        else if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
+    }
     for (const auto& t : cat->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
         const std::string why = researchWhy(*cat, *p.me, e, castle, t);
         if (p.item(t.Name, t.Cost, fmtDur(t.Seconds), why.empty(), why, {})) {
             armoryTech = t.ID;
             armoryTechFor = e.ID;
-            armoryTechFrame = g.frame;
+            armoryTechFrame = g.drawn;
         }
     }
 }

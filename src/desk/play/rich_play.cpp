@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "core/game/http.hpp"
 #include "desk/play/play_scene.hpp"
@@ -15,9 +20,23 @@ using namespace std::chrono_literals;
 
 // Only an address that passed the web-link test reaches the system's URL
 // opener; nothing of it ever becomes a command line.
-std::function<void(const std::string&)> openURL = [](const std::string& address) {
-    if (!okWebTarget(address)) return;
-    (void)SDL_OpenURL(address.c_str());
+std::function<bool(const std::string&)> openURL = [](const std::string& address) {
+    if (!okWebTarget(address)) return false;
+#ifdef __linux__
+    // The opener hands the address to xdg-open without waiting, so a missing
+    // one would pass unnoticed: look for it first.
+    bool found = false;
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !found;) {
+        const auto colon = rest.find(':');
+        const std::string dir(rest.substr(0, colon));
+        found = !dir.empty() && ::access((dir + "/xdg-open").c_str(), X_OK) == 0;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    if (!found) return false;
+#endif
+    return SDL_OpenURL(address.c_str()) == 0;
 };
 
 std::function<platform::Expect<std::string>(const platform::Context&, const std::string&, const std::string&,
@@ -79,7 +98,10 @@ void playScene::askOpenURL(const std::string& address) {
     if (!okWebTarget(address)) return;
     std::vector<std::string> lines{"Open this website in your browser?"};
     for (auto& piece : wrapAnywhere(address, 15, 400)) lines.push_back(std::move(piece));
-    ask("Open website", std::move(lines), {{"Open", [address] { openURL(address); }}, {"Cancel", nullptr}});
+    ask("Open website", std::move(lines), {{"Open", [weak = weak_from_this(), address] {
+                                                        if (openURL(address)) return;
+                                                        if (auto s = weak.lock()) s->sayBad(noBrowserText);
+                                                    }}, {"Cancel", nullptr}});
 }
 
 namespace {

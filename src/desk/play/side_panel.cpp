@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "desk/assets.hpp"
+#include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/sat.hpp"
 
@@ -58,6 +59,16 @@ void playScene::drawSide(Game& game, Image& dst) {
 }
 
 void playScene::drawSideBody(Game& game, Image& dst, double x) {
+    // A selected cell follows what the map now holds there, as a click would:
+    // a lake dug on the ground cell is shown as the lake.
+    if (selCell.ok && !m->Get(sel))
+        for (const auto& e : m->At(selCell.x, selCell.y))
+            if (e.Class != "reservation") {
+                sel = e.ID;
+                selCell.ok = false;
+                learnOwner(e.Owner);
+                break;
+            }
     const std::string key = std::to_string(sel) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
                                                                           std::to_string(selCell.y)
                                                                     : std::string("-"));
@@ -82,7 +93,9 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         if (e.Class == "building" && !e.DisplayName().empty()) name = e.DisplayName();
         if (e.Class == "nature" && e.Type == game::NatureWater)
             std::tie(name, description) = waterText(std::move(name), std::move(description), e);
-        drawText(dst, fit(name, 20, 146), x + 110, 64, 20, colGold);
+        // A long name takes a smaller size before it is cut.
+        const double nameSize = sizeToFit(name, 146, 20, 15);
+        drawText(dst, fit(name, nameSize, 146), x + 110, 64 + (20 - nameSize) / 2, nameSize, colGold);
         sideNameMark(dst, x, e);
         std::string kindLine = capitalised(obj.Kind);
         if (!obj.Role.empty()) {
@@ -107,7 +120,10 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         else sideOwnerLink(dst, x, y, e, fit(owner->second, 14, 172));
         row("Owner", owner != owners.end() ? owner->second : "...");
         row("Position", std::to_string(e.X) + ", " + std::to_string(e.Y));
-        if (e.Level > 0) row("Level", std::to_string(e.Level));
+        // The server raises the level when an upgrade starts; until it is built the old level stands.
+        if (e.Level > 1 && e.ReadyAt > now)
+            row("Level", std::to_string(e.Level - 1) + ", upgrading to " + std::to_string(e.Level));
+        else if (e.Level > 0) row("Level", std::to_string(e.Level));
         if (e.Zone > 0) row("Zone", "Zone " + std::to_string(e.Zone));
         if (hasHP(e)) row("Hit points", fmtNum(e.HP) + " / " + fmtNum(e.MaxHP));
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
@@ -116,7 +132,9 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
             if (left > 0) row("Ready in", fmtDur(static_cast<std::int64_t>(left)));
         }
         if (e.MaxEnergy > 0) row("Energy", std::to_string(energyNow(e, now)) + " / " + std::to_string(e.MaxEnergy));
-        if (e.Workers > 0) row("Workers", std::to_string(e.Workers));
+        // A workplace keeps its row at 0 too, so the worker buttons below do not move when the first arrives.
+        if (e.Workers > 0 || (e.Class == "building" && game::WorkerKindAt(obj.Role) != 0))
+            row("Workers", std::to_string(e.Workers));
         if (hasHP(e)) {
             fillRect(dst, x + 18, y + 4, 274, 8, colBG);
             const double frac = e.MaxHP > 0 ? std::clamp(double(e.HP) / double(e.MaxHP), 0.0, 1.0) : 0;

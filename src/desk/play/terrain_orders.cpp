@@ -56,6 +56,9 @@ void playScene::terrainOrder(const std::string& op, int x, int y, const std::str
         if (!r.OK) return s->sayBad(r.Sentence());
         s->say(done);
         s->terrainAge(x, y);
+        // The cell stays selected whatever the change leaves on it (a filled
+        // lake or a cleared tree is gone, and its ground shows in its place).
+        s->selCell = {x, y, true};
     });
 }
 

@@ -63,35 +63,68 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     };
     const res list[] = {{"gold", "gold.gif", me->Gold}, {"iron", "iron.gif", me->Iron},
                         {"food", "food.gif", me->Food}, {"wood", "wood.gif", me->Wood}};
+    // A slot is as wide as its amount with every digit a zero, and never narrower
+    // than four digits: the slots keep their places while the amounts change.
+    auto numberRoom = [](std::int64_t n, double size) {
+        std::string t = fmtNum(n);
+        for (char& c : t)
+            if (c >= '1' && c <= '9') c = '0';
+        return std::max(textWidth(t, size), textWidth("0,000", size));
+    };
+    const double plus = isSuper() ? 8 : 0;
+    const double buttonsAt = topButton(7).x - 4;
+    const std::string shortPop = popLine(0, me->Pop, me->MaxPop, 0), score = "Score " + fmtNum(me->Score);
+    const double popRoom = 10 + std::max(textWidth(shortPop, 12), textWidth(score, 12));
+    auto iconW = [&](const char* pic, double h) {
+        const Image* icon = game.assets ? game.assets->UI(pic) : nullptr;
+        return icon && icon->height() > 0 ? icon->width() * std::min(1.0, h / icon->height()) : 0.0;
+    };
+    double oneRow = 0;
+    for (const auto& r : list) oneRow += iconW(r.pic, 48) + 6 + numberRoom(r.amount, 16) + 16 + plus;
+    // Where one row of stocks would reach the buttons, they go in two rows of two, smaller.
+    const bool twoRows = a + oneRow + popRoom > buttonsAt;
+    const double numSize = twoRows ? 13 : 16, iconH = twoRows ? 18 : 48, pad = twoRows ? 10 : 16;
+    double colW[2] = {0, 0};
+    if (twoRows)
+        for (int i = 0; i < 4; ++i)
+            colW[i % 2] = std::max(colW[i % 2], iconW(list[i].pic, iconH) + 4 + numberRoom(list[i].amount, numSize));
+    const double left = a;
     double end = a;
-    for (const auto& r : list) {
+    for (int i = 0; i < 4; ++i) {
+        const auto& r = list[i];
+        const double top = twoRows ? (i < 2 ? 3 : 25) : 0, h = twoRows ? 21 : 48;
+        if (twoRows) a = i % 2 == 0 ? left : left + colW[0] + pad + plus;
         const Image* icon = game.assets ? game.assets->UI(r.pic) : nullptr;
         double nx = a;
-        if (icon) {
+        if (icon && icon->height() > 0) {
+            const double k = std::min(1.0, iconH / icon->height());
             platform::gfx::DrawOptions op;
-            op.geo.translate(a, std::floor((48 - icon->height()) / 2.0));
+            op.geo.scale(k, k);
+            op.geo.translate(a, std::floor(top + (h - icon->height() * k) / 2.0));
+            op.filter = platform::gfx::Filter::Linear;
             dst.draw(*icon, op);
-            nx = a + icon->width() + 6;
+            nx = a + icon->width() * k + (twoRows ? 4 : 6);
         }
         const std::string text = fmtNum(r.amount);
-        drawText(dst, text, nx, 14, 16, colText);
-        end = nx + textWidth(text, 16) + 16;
-        if (rect{a - 6, 0, end - a, 48}.has(mx, my)) {
+        drawText(dst, text, nx, twoRows ? top + 2 : 14, numSize, colText);
+        const double slotEnd = twoRows ? a + colW[i % 2] + pad : nx + numberRoom(r.amount, numSize) + pad;
+        const rect slot{a - 6, top, slotEnd - a + plus, h};
+        if (slot.has(mx, my)) {
             tipRes = r.key;
-            tipRect = {a - 6, 0, end - a, 48};
+            tipRect = slot;
         }
         if (isSuper()) {
-            // The super admin's "+": a click on the amount adds to the store.
-            drawText(dst, "+", end - 14, 12, 16, colGold);
-            if (clicked({a - 6, 0, end - a, 48})) grantDialog(r.key);
+            // The super admin's "+": a click on the slot adds to the store.
+            drawText(dst, "+", slotEnd - pad + 2, twoRows ? top + 1 : 13, numSize, colGold);
+            if (clicked(slot)) grantDialog(r.key);
         }
-        a = end;
+        end = std::max(end, slotEnd + plus);
+        a = slotEnd + plus;
     }
     // Right of the stocks up to the leftmost button, with a small margin; what
     // still does not fit is drawn smaller rather than under the buttons.
-    const double room = topButton(7).x - 4 - (end + 10);
+    const double room = buttonsAt - (end + 10);
     const std::string popText = popLine(game.w, me->Pop, me->MaxPop, room);
-    const std::string score = "Score " + fmtNum(me->Score);
     drawText(dst, popText, end + 10, 7, sizeToFit(popText, room, 14, 10), colText);
     drawText(dst, score, end + 10, 26, sizeToFit(score, room, 14, 10), colText);
     if (button(dst, topButton(0), "Worlds", true)) leaveTo(openWorlds(game));

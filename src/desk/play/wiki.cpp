@@ -41,7 +41,7 @@ std::string wikiURL(const std::string& title) {
     return wikiBase + "index.php?title=" + platform::percentEncode(t, platform::UrlPart::QueryValue);
 }
 
-void openWiki(const std::string& title) { openURL(wikiURL(title)); }
+bool openWiki(const std::string& title) { return openURL(wikiURL(title)); }
 
 void drawWikiIcon(Image& dst, double x, double y, double size, Color c) {
     const double u = size / 16;
@@ -56,7 +56,8 @@ void drawWikiIcon(Image& dst, double x, double y, double size, Color c) {
 }
 
 void playScene::wikiItemButton(Image& dst, const rect& r, int type) {
-    if (buttonColored(dst, r, "", true, colButton, colButtonH)) openWiki(wikiTitle(cat.get(), type));
+    if (buttonColored(dst, r, "", true, colButton, colButtonH) && !openWiki(wikiTitle(cat.get(), type)))
+        sayBad(noBrowserText);
     drawWikiIcon(dst, r.x + (r.w - 18) / 2, r.y + (r.h - 18) / 2, 18, colGold);
     auto [mx, my] = cursorPos();
     if (!r.has(mx, my)) return;

@@ -21,8 +21,8 @@ extern const std::map<int, std::string> wikiRaceTitles;
 std::string wikiTitle(const game::Catalog* cat, int id);
 // The page's address; the front page for "".
 std::string wikiURL(const std::string& title);
-// Opens the page in the system's browser.
-void openWiki(const std::string& title);
+// Opens the page in the system's browser; false when no browser could be opened.
+bool openWiki(const std::string& title);
 // The open-book icon in a square of side size with its top-left corner at (x, y).
 void drawWikiIcon(Image& dst, double x, double y, double size, Color c);
 

@@ -9,6 +9,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace desk {
 
@@ -36,8 +37,12 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
     const std::int64_t left = secondsUntil(e.ReadyAt, m->ServerNow());
     if (e.ReadyAt > 0 && left > 0) {
         p.heading("Being built");
-        // An upgrade may take longer than a build: the bar stays empty until it is within one.
-        const double span = double(std::max<std::int64_t>(cat->Book.Economy.BuildSeconds, left));
+        // The bar spans the whole work: the build, or the upgrade step that leads
+        // to this level (which may take far longer than a build).
+        std::int64_t whole = cat->Book.Economy.BuildSeconds;
+        if (e.Level > 1)
+            if (const auto step = cat->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
+        const double span = double(std::max<std::int64_t>(whole, left));
         p.bar(1 - double(left) / span, "ready in " + fmtDur(left));
         if (isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "build", 0);
         return;
@@ -63,7 +68,6 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
 void playScene::castleActions(panel& p, const game::Entity& e) {
     nameActions(p, e);
     queueActions(p, e);
-    if (const auto* q = knownQueue(e.ID)) sendSettlerActions(p, e, q->ReadySettlers);
     p.heading("Train workers");
     for (int k = 1; k <= 4; ++k) {
         const auto& kind = game::Workers[std::size_t(k - 1)];
@@ -75,7 +79,7 @@ void playScene::castleActions(panel& p, const game::Entity& e) {
         const int seconds = cat->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
         if (p.item(label, cat->WorkerCost(k), fmtDur(seconds), why.empty(), why, {}))
             command("train_worker", {{"entity", e.ID}, {"type", k}},
-                    afterOrder("Training a " + lower(kind.Name) + ".", e.ID));
+                    afterOrder("Training " + withArticle(lower(kind.Name)) + ".", e.ID));
     }
     p.heading("Settler");
     const auto& settlers = cat->Book.Settlers;
@@ -90,7 +94,7 @@ void playScene::workplaceActions(panel& p, const game::Entity& e, const std::str
     const int idle = game::WorkersOfKind(p.me, k).first;
     const std::string word = lower(game::Workers[std::size_t(k - 1)].Name);
     p.heading("Workers: " + std::to_string(e.Workers) + " of " + std::to_string(slots));
-    p.note("You have " + std::to_string(idle) + " idle " + word + "s.", colDim);
+    p.note("You have " + plural(idle, "idle " + word, "idle " + word + "s") + ".", colDim);
     static constexpr int steps[] = {-5, -1, +1, +5};
     std::vector<std::string> labels;
     std::vector<bool> enabled;
@@ -105,7 +109,7 @@ void playScene::workplaceActions(panel& p, const game::Entity& e, const std::str
     if (const int at = p.buttons(labels, enabled); at >= 0) {
         const int n = targets[at];
         command("workers", {{"entity", e.ID}, {"n", n}},
-                afterOrder(std::to_string(n) + " " + word + "s at work.", 0));
+                afterOrder(plural(n, word, word + "s") + " at work.", 0));
     }
     productionActions(p, e, role);
 }

@@ -8,6 +8,7 @@
 #include "desk/chain.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/netmsg.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 
@@ -218,8 +219,7 @@ bool worldsScene::drawList(Game& g, Image& dst) {
             drawText(dst, "Custom rules", card.x + card.w - 20 - rw, card.y + 54, 13, colDim);
             infoW -= rw + 16;
         }
-        char players[48];
-        std::snprintf(players, sizeof players, "  -  %lld player(s)", static_cast<long long>(wd.Players));
+        const std::string players = "  -  " + plural(wd.Players, "player", "players");
         drawText(dst, fitServerText(wd.ID + players, 14, infoW), card.x + 20, card.y + 46, 14, colDim);
 
         if (clicked(card) && !pick && !asPick) {

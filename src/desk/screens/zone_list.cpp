@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "desk/ui/jsonx.hpp"
 #include "platform/gfx/input.hpp"
 
 namespace desk {
@@ -49,8 +50,7 @@ void drawZoneList(Image& dst, const rect& r, const std::vector<zoneRow>& rows, i
         // Names come from the server: cut to their column.
         drawText(dst, fit(z.Name, 16, 114), box.x + 12, box.y + 7, 16, colText);
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%lld players", static_cast<long long>(z.Players));
-        drawText(dst, buf, box.x + 130, box.y + 8, 14, colDim);
+        drawText(dst, plural(z.Players, "player", "players"), box.x + 130, box.y + 8, 14, colDim);
         std::snprintf(buf, sizeof buf, "%.0f%% full", z.Percent);
         drawText(dst, buf, box.x + 250, box.y + 8, 14, colDim);
         if (z.Recommended)

@@ -40,10 +40,11 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
     {
         pane p = beginPane(dst, "soc.chat.left", {x, y, 232, h});
         p.h3("Channels");
-        if (p.button("Global", c.key != "global")) chatShow("global");
-        if (p.button(tag.empty() ? "Empire" : "Empire [" + tag + "]", !tag.empty() && c.key != "empire"))
+        auto chosen = [&](std::string_view key) { return c.key == key ? selectedKind : std::string_view(); };
+        if (p.button("Global", true, chosen("global"))) chatShow("global");
+        if (p.button(tag.empty() ? "Empire" : "Empire [" + tag + "]", !tag.empty(), chosen("empire")))
             chatShow("empire");
-        if (p.button("Help", c.key != "help")) chatShow("help");
+        if (p.button("Help", true, chosen("help"))) chatShow("help");
         p.nl();
         if (p.button(port.notificationsOff() ? "Notifications: off" : "Notifications: on", true))
             setNotifyOff(!port.notificationsOff());
@@ -51,7 +52,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             p.h3("Zones");
             for (int z : c.zones) {
                 std::string key = "zone:" + std::to_string(z);
-                if (p.button("Zone " + std::to_string(z), c.key != key)) chatShow(key);
+                if (p.button("Zone " + std::to_string(z), true, chosen(key))) chatShow(key);
             }
         }
         // Direct conversations this visit has seen.
@@ -60,7 +61,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             if (!key.starts_with("dm:") || key.size() == 3) continue;
             if (!any) p.h3("Direct");
             any = true;
-            if (p.button(key.substr(3), c.key != key)) chatShow(key);
+            if (p.button(key.substr(3), true, chosen(key))) chatShow(key);
         }
         p.end();
         fillRect(dst, x + 231, y, 1, h, colLine);

@@ -62,8 +62,11 @@ void socialWindow::drawEmojiPicker(Image& dst, const rect& r) {
         return;
     }
     p.text("Click one to add it to your message.", 13, colDim);
-    for (const auto& code : c.emoji)
-        if (p.button(emojiLabel(code), true)) kit.insertAtCaret(chatInput, code);
+    for (const auto& code : c.emoji) {
+        // A code with nothing to show (only colons) would be a blank button: left out.
+        const std::string label = emojiLabel(code);
+        if (!label.empty() && p.button(label, true)) kit.insertAtCaret(chatInput, code);
+    }
 }
 
 }  // namespace desk

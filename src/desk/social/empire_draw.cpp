@@ -56,8 +56,9 @@ void socialWindow::drawNoEmpire(pane& p, const json& answer) {
         for (const auto& inv : invs) {
             p.nl();
             char buf[512];
-            std::snprintf(buf, sizeof buf, "[%s] %s  (%lld members), invited by %s", js(inv, "tag").c_str(),
-                          js(inv, "name").c_str(), (long long)ji(inv, "members"), js(inv, "sender").c_str());
+            std::snprintf(buf, sizeof buf, "[%s] %s  (%s), invited by %s", js(inv, "tag").c_str(),
+                          js(inv, "name").c_str(), plural(ji(inv, "members"), "member", "members").c_str(),
+                          js(inv, "sender").c_str());
             p.label(buf, colText);
             std::uint64_t id = idOf(jat(inv, "empire"));
             if (p.button("Accept", true, "good")) send(*this, empAccept(id));
@@ -323,8 +324,8 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
     p.nl();
     p.gap(6);
     p.label("Form a new:", colDim);
-    if (p.button("Alliance", st.pactKind != "alliance")) st.pactKind = "alliance";
-    if (p.button("Non-aggression pact", st.pactKind != "nap")) st.pactKind = "nap";
+    if (p.button("Alliance", true, st.pactKind == "alliance" ? selectedKind : "")) st.pactKind = "alliance";
+    if (p.button("Non-aggression pact", true, st.pactKind == "nap" ? selectedKind : "")) st.pactKind = "nap";
     p.nl();
     p.input("emp.ptags", "Empires to invite (tags, separated by commas)", 420, 80);
     p.lower(20);

@@ -244,7 +244,7 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
             rect area = p.abs(0, top, p.w, bottom - top);
             if (p.vis(area) && reportMark(dst, area, clip))
                 askReport("forum post by " + name, {{"kind", "forum"},
-                                                    {"topic", std::to_string(topicID)},
+                                                    {"topic", topicID},
                                                     {"ref", std::to_string(idOf(jat(post, "id")))}});
         }
         const std::uint64_t id = idOf(jat(post, "id"));

@@ -212,10 +212,10 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
     }
     p.text("New sanction:", 13, colDim);
     for (const char* k : {"mute", "timeout"})
-        if (p.button(upperFirst(k), san.kind != k)) san.kind = k;
+        if (p.button(upperFirst(k), true, san.kind == k ? selectedKind : "")) san.kind = k;
     p.nl();
     for (const auto& c : sanctionChannels)
-        if (p.button(c.label, san.channel != c.key)) san.channel = c.key;
+        if (p.button(c.label, true, san.channel == c.key ? selectedKind : "")) san.channel = c.key;
     p.nl();
     for (const auto& [mins, label] : sanctionLengths)
         if (p.button(label, san.mins != mins)) san.mins = mins;

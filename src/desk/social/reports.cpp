@@ -145,7 +145,7 @@ void socialWindow::drawReports(Image& dst, const rect& body) {
                   static_cast<long long>(ji(t.data, "dismissed")));
     p.text(buf, 13, colDim);
     for (const char* f : {"open", "closed"})
-        if (p.button(f == std::string("open") ? "Open" : "Closed", t.status != f)) {
+        if (p.button(f == std::string("open") ? "Open" : "Closed", true, t.status == f ? selectedKind : "")) {
             t.status = f;
             t.loaded = false;
             reportsLoad();

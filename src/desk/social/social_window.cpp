@@ -213,8 +213,8 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
         rect b{x, r.y + 10, textWidth(l, size) + margin, 32};
         held.push_back(b);
         x += b.w + 6;
-        if (buttonColored(dst, b, l, i != soc.tab && !kit.modal, colButton, colButtonH)) setSocialTab(i);
-        if (i == soc.tab) strokeRect(dst, b.x, b.y, b.w, b.h, 2, colGold);
+        if (i == soc.tab) drawSelectedButton(clipView(dst), b, l, size);
+        else if (buttonColored(dst, b, l, !kit.modal, colButton, colButtonH)) setSocialTab(i);
     }
     rect closeR{r.x + r.w - 96, r.y + 10, 84, 32}, maxR{r.x + r.w - 194, r.y + 10, 92, 32};
     held.push_back(closeR);
@@ -254,6 +254,8 @@ void socialWindow::drawSocialPending(Image& dst, const rect& body) {
 
 std::string socialButtonLabel(double width, int unread) {
     std::string label = unread > 0 ? "Social (" + std::to_string(unread) + ")" : "Social";
+    // The word stays whole while it fits; only the brackets go first.
+    if (width < textWidth(label, 16) + 16 && unread > 0) label = "Social " + std::to_string(unread);
     if (width < textWidth(label, 16) + 16) label = unread > 0 ? "Soc " + std::to_string(unread) : "Soc";
     return label;
 }

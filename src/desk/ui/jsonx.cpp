@@ -1,6 +1,7 @@
 #include "desk/ui/jsonx.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -177,6 +178,18 @@ std::string commas(double n) {
 std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
     if (n == 1) return "1 " + std::string(one);
     return std::to_string(n) + " " + std::string(many);
+}
+
+std::string withArticle(std::string_view noun) {
+    // By the first letter's sound: vowels take "an", except a "u" said as "you".
+    auto lowerAt = [&](std::size_t i) { return i < noun.size() ? char(std::tolower((unsigned char)noun[i])) : '\0'; };
+    const char c = lowerAt(0);
+    bool an = c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+    if (c == 'u' && lowerAt(1) != '\0' && lowerAt(2) != '\0') {
+        const std::string head{lowerAt(1), lowerAt(2)};
+        if (head == "ni" || head == "se" || head == "su" || head == "ti" || head == "ra") an = false;
+    }
+    return (an ? "an " : "a ") + std::string(noun);
 }
 
 std::string bytesFmt(double n) {

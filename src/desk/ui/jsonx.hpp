@@ -48,6 +48,8 @@ std::string dayMs(double ms);
 std::string commas(double n);
 // "1 one" or "n many".
 std::string plural(std::int64_t n, std::string_view one, std::string_view many);
+// The noun after its indefinite article: "a Warden Hall", "an Elven Sawmill".
+std::string withArticle(std::string_view noun);
 // A byte count in B, KiB, MiB, GiB or TiB.
 std::string bytesFmt(double n);
 // A number with 0, 1 or 2 decimals by its size.

@@ -194,6 +194,8 @@ public:
     void tag(std::string_view s, Color c);
     void label(std::string_view s, Color c);
     // kind: "", "good" or "danger".
+    // kind: "" (plain), "good", "danger", or selectedKind (the chosen one of a
+    // set: lit and outlined, never dimmed, and it takes no click).
     bool button(std::string_view lbl, bool enabled, std::string_view kind = "");
     bool link(std::string_view lbl);
     desk::field& input(std::string_view fid, std::string_view lbl, double iw, int max);

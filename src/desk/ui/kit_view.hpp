@@ -48,4 +48,9 @@ struct clipView {
     }
 };
 
+// The chosen one of a set of buttons (a tab, a channel, a filter): lit and
+// outlined in gold, never dimmed like a disabled one; the label centred at size.
+inline constexpr std::string_view selectedKind = "selected";
+void drawSelectedButton(clipView dst, const rect& b, std::string_view label, double size);
+
 }  // namespace desk

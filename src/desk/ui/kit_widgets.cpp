@@ -7,6 +7,12 @@
 
 namespace desk {
 
+void drawSelectedButton(clipView dst, const rect& b, std::string_view label, double size) {
+    dst.fill(b.x, b.y, b.w, b.h, colButtonH);
+    dst.stroke(b.x, b.y, b.w, b.h, 2, colGold);
+    dst.text(label, b.x + (b.w - textWidth(label, size)) / 2, b.y + (b.h - size - 4) / 2, size, colText);
+}
+
 Color kindFace(std::string_view kind) {
     if (kind == "good") return colGoodBg;
     if (kind == "danger") return colDanger;
@@ -89,6 +95,10 @@ bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
     double tw = textWidth(lbl, 14);
     rect b = place(tw + 26, 30);
     if (!vis(b)) return false;
+    if (kind == selectedKind) {
+        drawSelectedButton(dst, b, lbl, 14);
+        return false;
+    }
     Color face = !enabled ? colPanel2 : hover(b) ? colButtonH : kindFace(kind);
     dst.fill(b.x, b.y, b.w, b.h, face);
     dst.stroke(b.x, b.y, b.w, b.h, 1, colLine);

@@ -1,6 +1,16 @@
 #include "platform/gfx/app.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#define QV_X11_WINDOW_WATCH 1
+#endif
+// Xlib's macros would rename our own words.
+#undef Status
+#undef Bool
+#undef None
 
 #include <array>
 #include <atomic>
@@ -195,7 +205,9 @@ int pump(Input& in, rawKeys& raw) {
         }
     }
     for (int k = 0; k < int(Key::Count); ++k) {
-        if (raw.went[k]) in.held[k] = (in.held[k] > 0 && raw.down[k]) ? in.held[k] + 1 : 1;
+        // A key that went down this tick is a new press, even when it was also
+        // down last tick (released and pressed again in between).
+        if (raw.went[k]) in.held[k] = 1;
         else if (raw.down[k]) ++in.held[k];
         else in.held[k] = 0;
         raw.went[k] = false;
@@ -216,6 +228,68 @@ bool anythingHeld(const Input& in) {
     return false;
 }
 
+// Whether this tick brought a press, a release of a button, text or the wheel:
+// such a tick is drawn before the next one runs, since widgets read their
+// input while they are drawn and the next tick forgets it.
+bool tickHadInput(const Input& in) {
+    for (int k = 0; k < int(Key::Count); ++k)
+        if (in.held[k] == 1) return true;
+    for (int b = 0; b < int(MouseButton::Count); ++b)
+        if (in.mouseDown[b] || in.mouseUp[b]) return true;
+    return !in.typed.empty() || in.wheelX != 0 || in.wheelY != 0 || !in.dropped.empty();
+}
+
+#ifdef QV_X11_WINDOW_WATCH
+// The X window destroyed by another client: the next calls on it fail with an
+// X error, whose default handler ends the process with status 1. While the
+// loop runs, errors about the window are caught instead and end the loop as a
+// close does; any other error goes on to the handler before ours.
+using xErrorHandler = int (*)(Display*, XErrorEvent*);
+using xSetErrorHandlerFn = xErrorHandler (*)(xErrorHandler);
+std::atomic<bool> xWindowGone{false};
+Window xWatched = 0;
+xErrorHandler xPrevious = nullptr;
+
+int xWatchErrors(Display* d, XErrorEvent* e) {
+    if (xWindowGone.load() || (xWatched != 0 && e->resourceid == xWatched)) {
+        xWindowGone = true;
+        return 0;
+    }
+    return xPrevious ? xPrevious(d, e) : 0;
+}
+
+// Libx11 is loaded by SDL already; its setter is looked up there, so nothing links to it.
+xSetErrorHandlerFn xSetter() {
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    return lib ? reinterpret_cast<xSetErrorHandlerFn>(dlsym(lib, "XSetErrorHandler")) : nullptr;
+}
+
+void watchWindow(SDL_Window* win) {
+    xWindowGone = false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(win, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    auto set = xSetter();
+    if (!set) return;
+    xWatched = info.info.x11.window;
+    xPrevious = set(xWatchErrors);
+    if (xPrevious == xWatchErrors) xPrevious = nullptr;  // left from a window that went away
+}
+
+void unwatchWindow() {
+    if (xWatched == 0) return;
+    if (auto set = xSetter()) set(xPrevious);
+    xWatched = 0;
+    xPrevious = nullptr;
+}
+
+bool windowGone() { return xWindowGone.load(); }
+#else
+void watchWindow(SDL_Window*) {}
+void unwatchWindow() {}
+bool windowGone() { return false; }
+#endif
+
 SDL_Surface* surfaceOf(const Image& img, std::vector<std::uint8_t>& keep) {
     keep = img.straightRGBA(false);
     return SDL_CreateRGBSurfaceWithFormatFrom(keep.data(), img.width(), img.height(), 32, img.width() * 4,
@@ -235,6 +309,10 @@ void monitorSize(int& w, int& h) {
 }
 
 bool windowFocused() { return input().focused; }
+
+void setWindowSize(int w, int h) {
+    if (gWindow) SDL_SetWindowSize(gWindow, w, h);
+}
 
 void flashWindow() { flashWanted = true; }
 
@@ -304,6 +382,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         SDL_Quit();
         return fail(std::string("cannot draw in the window: ") + SDL_GetError());
     }
+    watchWindow(win);
     SDL_StartTextInput();
     flashWanted = false;  // asked for before there was a window to flash
 
@@ -347,7 +426,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
             happened |= pump(in, raw) > 0;
             // The result is not looked at: a desktop without attention hints shows nothing.
             if (flashWanted.exchange(false)) (void)SDL_FlashWindow(win, SDL_FLASH_UNTIL_FOCUSED);
-            if (in.closeRequested) {
+            if (in.closeRequested || windowGone()) {
                 running = false;
                 break;
             }
@@ -358,6 +437,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
             }
             next += tick;
             ++ticks;
+            if (tickHadInput(in)) break;
         }
         if (!running) break;
         if (happened) pacer.changed();
@@ -398,6 +478,9 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
     SDL_StopTextInput();
     SDL_DestroyWindow(win);
     gWindow = nullptr;
+    // A window that went away leaves errors still to come while the display
+    // closes: the watch stays for them.
+    if (!windowGone()) unwatchWindow();
     SDL_Quit();
     return result;
 }

@@ -90,6 +90,8 @@ Status runGame(GameLoop& game, const WindowOptions& opt);
 void monitorSize(int& w, int& h);
 // Whether the window has the input focus.
 bool windowFocused();
+// Asks for a new window size (the loop's thread only; nothing without a window).
+void setWindowSize(int w, int h);
 // Flashes the window (its taskbar button, or what the desktop has for attention)
 // until it has the focus. Callable from any task: the loop does it at its next turn;
 // without a window nothing happens.

@@ -95,6 +95,22 @@ TEST(LinkRules, TheSpinnersDotsStayGoldAsTheyFade) {
     EXPECT_GT(grey.at(x1, y1).b, 79);  // the dimmest dot: alpha 57, the grey shows through
 }
 
+// Leaving the world says goodbye on the socket, as every way out (Back,
+// Worlds, sign-out, the window closed) leaves through close.
+TEST_F(Play, LeavingClosesTheSocketWithAGoodbye) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected(); }));
+    ASSERT_TRUE(until([&] {
+        for (const auto& c : srv.clients())
+            if (c->open()) return true;
+        return false;
+    }));
+    ps->close();
+    ASSERT_TRUE(qvtest::until([&] { return !srv.goodbyes().empty(); }, std::chrono::seconds(10), [] {},
+                              std::chrono::milliseconds(1)));
+    EXPECT_EQ(srv.goodbyes(), std::vector<std::string>{"1000 bye"});
+}
+
 TEST_F(Play, BackoffCountsFailedAttemptsAndRestartsAfterAConnection) {
     // Hooks hold their state by value: the link may call them after the test body has returned.
     auto calls = std::make_shared<std::atomic<int>>(0);

@@ -510,6 +510,8 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     EXPECT_EQ(ps->dlg->lines[1], "Cost: 10 energy. Time: at once.");
     EXPECT_EQ(ps->dlg->warnFrom, 3);
     EXPECT_TRUE(ps->dlg->lines[2].starts_with("! This player is above your attack tier."));
+    // The player is in no empire, so no empire has marked anyone.
+    for (const auto& l : ps->dlg->lines) EXPECT_EQ(l.find("marked"), std::string::npos) << l;
     tick();
     shoot("attack_confirm.png");
 
@@ -517,7 +519,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
     auto f = sentOps("attack").back();
     EXPECT_EQ(f["confirm"], true);
-    EXPECT_EQ(f["confirm_marked"], true);
+    EXPECT_EQ(f["confirm_marked"], false);
     // The king (18, +10% against goblins) against a grunt of 10 defense: 20 damage, 3 back.
     EXPECT_EQ(ps->toast.text,
               "The Sylvan King hit the Goblin Grunt for 20: it has 10 hit points left (the Sylvan King has 97).");
@@ -561,7 +563,10 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     press("OK");
     EXPECT_FALSE(ps->dlg);
 
-    // Again: the tier was raised, so only the mark is asked about now; the grunt falls.
+    // Again, now in an empire that marked the grunt's owner: the tier was raised,
+    // so only the mark is asked about; the grunt falls.
+    world->empires().join(fake::WorldEmpires::me, "GV", "D", false);
+    world->empires().markPlayer("GV", fake::neighbourID, "do_not_attack");
     ps->attack(king, grunt, false, false);
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Attack anyway?"; }));
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});

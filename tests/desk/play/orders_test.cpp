@@ -157,6 +157,27 @@ TEST_F(Play, ToastsReplaceEachOther) {
     EXPECT_GE(ps->toast.until - t0, 7900ms);
 }
 
+TEST_F(Play, ToastsStayClearOfTheStatusLineAndTheFeedbackButton) {
+    ps = std::make_shared<playScene>(*g, w);
+    for (const char* text : {"Built.", "A toast long enough to wrap onto a second line and a third one in a narrow "
+                                       "map area, so that it grows upward from its bottom edge."}) {
+        ps->say(text);
+        Image dst(700, 500);
+        dst.fill(Color{0, 0, 0, 255});
+        const rect mr{0, 0, 700, 500};
+        ps->drawToast(dst, mr);
+        int lowest = -1;
+        for (int y = 0; y < dst.height(); ++y)
+            for (int x = 0; x < dst.width(); ++x)
+                if (dst.at(x, y) != Color{0, 0, 0, 255}) lowest = y;
+        ASSERT_GE(lowest, 0) << text;
+        const rect fb = ps->feedbackButtonRect(mr);
+        const double statusTop = mr.y + mr.h - 30;
+        EXPECT_LT(lowest, fb.y) << text << ": over the feedback button";
+        EXPECT_LT(lowest, statusTop) << text << ": over the status line";
+    }
+}
+
 TEST(Durations, ReadAsThePlayerSeesThem) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {59, "59s"}, {61, "1m 01s"}, {3600, "1h 00m"}, {86399, "23h 59m"}, {90000, "1d 01h"}, {-5, "0s"}};

@@ -179,7 +179,7 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
     EXPECT_FALSE(ps->castleFor(me.get(), 40, 40));
-    EXPECT_EQ(ps->techName(500), "Military science");
+    EXPECT_EQ(ps->techName(17), "Military science");
     EXPECT_EQ(ps->techName(7), "tech 7");
 }
 
@@ -284,6 +284,43 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     clickAt(int(area.x + 100), int(firstCard + 20));
     ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
     EXPECT_TRUE(ps->toast.bad);
+}
+
+// The build answer's key is matched in any case, and the toast puts the right
+// article before the building's name.
+TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
+    enterVillage();
+    auto [px, py] = at(11, 11);
+    clickAt(px, py);
+    ASSERT_TRUE(ps->selCell.ok);
+    ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
+    tick();
+    const rect area = ps->actRect;
+    const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
+    const auto order = ps->cat->Buildable(ps->player()->Race);
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* toast;
+    } cases[] = {{"Elven Sawmill", "ENTITY", "Building an Elven Sawmill."},
+                 {"Warden Hall", "Entity", "Building a Warden Hall."}};
+    world->silence(true);
+    std::int64_t id = 4200;
+    for (const auto& c : cases) {
+        ps->sel = 0;
+        ps->selCell = {11, 11, true};
+        tick();
+        const auto it = std::find_if(order.begin(), order.end(), [&](const auto& o) { return o.Name == c.name; });
+        ASSERT_NE(it, order.end()) << c.name;
+        const auto asked = sent("build");
+        clickAt(int(area.x + 100), int(firstCard + 46 * double(it - order.begin()) + 20));
+        ASSERT_TRUE(until([&] { return sent("build") > asked; })) << c.name;
+        ++id;
+        ps->onResult(json{{"type", "result"}, {"id", ps->cmdSeq}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
+        EXPECT_EQ(ps->sel, id) << c.name;
+        EXPECT_EQ(toast(), c.toast);
+    }
+    world->silence(false);
 }
 
 TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {

@@ -12,14 +12,17 @@ protected:
     void SetUp() override {
         Play::SetUp();
         savedOpen_ = openURL;
-        openURL = [this](const std::string& a) { opened.push_back(a); };
+        openURL = [this](const std::string& a) {
+            opened.push_back(a);
+            return true;
+        };
     }
     void TearDown() override {
         openURL = savedOpen_;
         Play::TearDown();
     }
     std::vector<std::string> opened;
-    std::function<void(const std::string&)> savedOpen_;
+    std::function<bool(const std::string&)> savedOpen_;
 };
 
 TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {

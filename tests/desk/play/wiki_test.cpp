@@ -70,7 +70,11 @@ TEST(Wiki, AddressesEscapeTheTitle) {
 
 TEST_F(Play, WikiButtonsOpenTheirPages) {
     std::vector<std::string> opened;
-    hooks.replace(openURL, std::function<void(const std::string&)>([&](const std::string& u) { opened.push_back(u); }));
+    bool browser = true;
+    hooks.replace(openURL, std::function<bool(const std::string&)>([&](const std::string& u) {
+                      opened.push_back(u);
+                      return browser;
+                  }));
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat; }));
     // The navigation bar's Wiki button opens the front page.
@@ -107,6 +111,17 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], wikiURL(wikiTitle(ps->cat.get(), found->Type)));
     EXPECT_NE(opened[1], wikiBase);
+    EXPECT_TRUE(ps->toast.text.empty()) << ps->toast.text;
+
+    // Where no browser can be opened, both buttons say so.
+    browser = false;
+    clickAt(int(b.x + 17), int(b.y + 17));
+    EXPECT_EQ(ps->toast.text, noBrowserText);
+    EXPECT_TRUE(ps->toast.bad);
+    ps->toast = {};
+    clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
+    EXPECT_EQ(opened.size(), 4u);
+    EXPECT_EQ(ps->toast.text, noBrowserText);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     select(armory.ID);
     // The list: Military science first, open to research.
     clickRow(heading + 20);
-    ASSERT_EQ(ps->armoryTech, 500);
+    ASSERT_EQ(ps->armoryTech, 17);
     tick();
     shoot("works_tech_page.png");
     // The page: heading, status, effect, cost, time, armory level, needs, then the buttons.
@@ -142,7 +142,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     clickRow(buttonsAt + 15, 60);
     ASSERT_TRUE(until([&] { return toast() == "Researching Military science."; })) << toast();
     EXPECT_EQ(ps->armoryTech, 0) << "a successful order closes the page";
-    ASSERT_TRUE(until([&] { return ps->m->Get(armory.ID)->Research == 500; }));
+    ASSERT_TRUE(until([&] { return ps->m->Get(armory.ID)->Research == 17; }));
     tick();
     shoot("works_researching.png");
 
@@ -154,18 +154,18 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     EXPECT_EQ(unitWhy(*ps->cat, *me, barracks, "barracks", spear, &*covering), "Needs Military science");
     ASSERT_TRUE(meSays([](const game::Player& p) {
         return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs.empty() &&
-               p.CastleTechs[0].Researching == std::vector<int>{500};
+               p.CastleTechs[0].Researching == std::vector<int>{17};
     }));
     shift.to(601'000);
     ASSERT_TRUE(until([&] {
         auto c = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
-        if (c && c->Techs == std::vector<int>{500} && ps->m->Get(armory.ID)->Research == 0) return true;
+        if (c && c->Techs == std::vector<int>{17} && ps->m->Get(armory.ID)->Research == 0) return true;
         ps->refreshMe();  // any word to the world brings it up to its clock
         return false;
     }));
     // The player's record of the castle's techs follows.
     ASSERT_TRUE(meSays([](const game::Player& p) {
-        return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs == std::vector<int>{500} &&
+        return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs == std::vector<int>{17} &&
                p.CastleTechs[0].Researching.empty();
     }));
     covering = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
@@ -186,9 +186,18 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
     for (const auto& k : cases) {
         select(armory.ID);
         clickRow(heading + 20);
-        ASSERT_EQ(ps->armoryTech, 500) << k.name;
+        ASSERT_EQ(ps->armoryTech, 17) << k.name;
         for (int i = 0; i < 5; ++i) tick();
-        EXPECT_EQ(ps->armoryTech, 500) << k.name << ": drawn every tick";
+        EXPECT_EQ(ps->armoryTech, 17) << k.name << ": drawn every tick";
+        // A slow frame runs up to four ticks before it is drawn; the page is still shown.
+        for (int f = 0; f < 3; ++f) {
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_TRUE(g->Update());
+                gfx::input().endTick();
+            }
+            tick();
+        }
+        EXPECT_EQ(ps->armoryTech, 17) << k.name << ": drawn every frame, five ticks apart";
         ps->sel = farm.ID;
         for (int i = 0; i < k.away; ++i) tick();
         select(armory.ID);
@@ -198,7 +207,7 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
     // Another armory does not show this one's page.
     select(armory.ID);
     clickRow(heading + 20);
-    ASSERT_EQ(ps->armoryTech, 500);
+    ASSERT_EQ(ps->armoryTech, 17);
     json twin = {{"id", 7000}, {"class", "building"}, {"type", 9}, {"x", 9}, {"y", 7}, {"owner", 7}, {"level", 1}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
     select(7000);
@@ -226,8 +235,17 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sent("workers"), sentBefore);
     clickRow(row, 14 + 1.5 * (282 + 6) / 4);
-    ASSERT_TRUE(until([&] { return toast() == "1 farmers at work."; })) << toast();
+    ASSERT_TRUE(until([&] { return toast() == "1 farmer at work."; })) << toast();
     ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 1; }));
+    // Down to none and up again: the buttons keep their place on the screen,
+    // so the point where +1 was is +1 still.
+    const int plusX = int(ps->actRect.x + 14 + 2.5 * (282 + 6) / 4), plusY = int(ps->actRect.y + row - ps->actScroll);
+    clickRow(row, 14 + 1.5 * (282 + 6) / 4);
+    ASSERT_TRUE(until([&] { return toast() == "0 farmers at work."; })) << toast();
+    ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 0; }));
+    tick();
+    clickAt(plusX, plusY);
+    ASSERT_TRUE(until([&] { return toast() == "1 farmer at work."; })) << toast();
 }
 
 // A level-2 house needs Masonry for level 3: in the territory of a castle that
@@ -237,7 +255,7 @@ TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
     enterVillage();
     const auto castle = own(2);
     json c = {{"id", castle.ID}, {"class", "building"}, {"type", 2}, {"x", castle.X}, {"y", castle.Y},
-              {"owner", 7},      {"level", 1},          {"techs", {502}}};
+              {"owner", 7},      {"level", 1},          {"techs", {11}}};
     ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
     auto house = [](std::int64_t id, int x, int y) {
         return json{{"type", "change"},

@@ -93,7 +93,7 @@ TEST(LocalAdmin, FinishesCompleteTheTimersAndLeaveAnEntryInTheLog) {
     EXPECT_EQ(v.me["idle_workers"][2], idle + 1);
 
     // Research lands in the castle at once.
-    ASSERT_TRUE(v.works_({{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}).value("ok", false));
+    ASSERT_TRUE(v.works_({{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}).value("ok", false));
     ASSERT_TRUE(v.result({{"op", "admin_finish"}, {"entity", v.id(9)}, {"text", "research"}, {"n", 0}}, true).value("ok", false));
     EXPECT_EQ((*v.of(9))["research"], 0);
 

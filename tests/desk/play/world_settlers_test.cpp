@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake/world_settlers.hpp"
+#include "fake/world_works.hpp"
 #include "fake/world_ws.hpp"
 
 namespace worldSettlersTest {
@@ -106,10 +107,24 @@ TEST(LocalSettling, QuotesFollowTheBuildingsHistory) {
     EXPECT_EQ(q["reason"], "fresh");
     EXPECT_EQ(q["percent"], 100);
     EXPECT_EQ(q["refund"]["wood"], 50);
-    v.settling.used[house] = true;
-    q = v.order({{"op", "demolish_info"}, {"entity", house}})["data"];
+    // A sawmill whose workers came and went has been used: half comes back.
+    const std::int64_t mill = v.id(13);
+    auto workers = [&](int n) {
+        auto out = fake::worksOrder(v.works, {v.ents, v.me, v.next, v.cat, v.rules},
+                                    {{"id", 2}, {"op", "workers"}, {"entity", mill}, {"n", n}}, settleT0);
+        return out && !out->empty() && out->front().value("ok", false);
+    };
+    EXPECT_EQ(v.order({{"op", "demolish_info"}, {"entity", mill}})["data"]["reason"], "fresh");
+    ASSERT_TRUE(workers(2));
+    q = v.order({{"op", "demolish_info"}, {"entity", mill}})["data"];
+    EXPECT_EQ(q["busy"], true);
+    EXPECT_EQ(q["busy_why"], "workers");
+    ASSERT_TRUE(workers(0));
+    q = v.order({{"op", "demolish_info"}, {"entity", mill}})["data"];
+    EXPECT_EQ(q["busy"], false);
     EXPECT_EQ(q["reason"], "used");
-    EXPECT_EQ(q["refund"]["wood"], 25);
+    EXPECT_EQ(q["percent"], 50);
+    EXPECT_EQ(q["refund"]["wood"], 30);
     (*v.of(3))["level"] = 2;
     q = v.order({{"op", "demolish_info"}, {"entity", house}})["data"];
     EXPECT_EQ(q["reason"], "upgraded");

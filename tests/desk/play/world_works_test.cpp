@@ -98,19 +98,19 @@ TEST(LocalWorks, OrdersAreRefusedWithTheWorldsCodes) {
          [](village& v) { return json{{"op", "workers"}, {"entity", v.id(12)}, {"n", 3}}; }, "no_room"},
         {"more workers than are idle", [](village& v) { v.me["idle_workers"][0] = 0; },
          [](village& v) { return json{{"op", "workers"}, {"entity", v.id(12)}, {"n", 2}}; }, "no_idle_workers"},
-        {"research", nullptr, [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; },
+        {"research", nullptr, [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}; },
          ""},
-        {"research in a busy armory", [](village& v) { (*v.of(9))["research"] = 503; },
-         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; }, "busy"},
+        {"research in a busy armory", [](village& v) { (*v.of(9))["research"] = 3; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}; }, "busy"},
         {"research on a low armory", nullptr,
-         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 501}}; }, "armory_level"},
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 18}}; }, "armory_level"},
         {"research before its needs", [](village& v) { (*v.of(9))["level"] = 2; },
-         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 501}}; }, "needs_tech"},
-        {"research known already", [](village& v) { (*v.of(2))["techs"] = {500}; },
-         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 18}}; }, "needs_tech"},
+        {"research known already", [](village& v) { (*v.of(2))["techs"] = {17}; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}; },
          "already_researched"},
         {"research without the gold", [](village& v) { v.me["gold"] = 0; },
-         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}; },
+         [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}; },
          "not_enough_resources"},
     };
     for (const auto& k : cases) {
@@ -162,13 +162,13 @@ TEST(LocalWorks, QueuesRunInTurnOnTheWorldsClock) {
 TEST(LocalWorks, ResearchLandsInTheCastleAndSitesCollect) {
     village v;
     v.advance(t0);  // the first look starts the collections
-    ASSERT_TRUE(v.order({{"op", "research"}, {"entity", v.id(9)}, {"type", 500}}).value("ok", false));
-    EXPECT_EQ((*v.of(2))["researching"], json({500}));
+    ASSERT_TRUE(v.order({{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}).value("ok", false));
+    EXPECT_EQ((*v.of(2))["researching"], json({17}));
     const auto food = v.me["food"].get<std::int64_t>();
     // Ten minutes later: Military science is the castle's, and the windmill
     // (one farmer, one bush, water near) has collected once: (10 + 6) x 1.1.
     v.advance(t0 + 600'000);
-    EXPECT_EQ((*v.of(2))["techs"], json({500}));
+    EXPECT_EQ((*v.of(2))["techs"], json({17}));
     EXPECT_EQ((*v.of(2))["researching"], json::array());
     EXPECT_EQ((*v.of(9))["research"], 0);
     EXPECT_EQ(v.me["food"], food + 17);

@@ -303,7 +303,8 @@ namespace {
 
 TEST(SocialButton, ShortensItsLabelWhenTheSlotIsNarrow) {
     ASSERT_TRUE(loadFontOnce());
-    const double social = textWidth("Social", 16) + 16, counted = textWidth("Social (12)", 16) + 16;
+    const double social = textWidth("Social", 16) + 16, counted = textWidth("Social (12)", 16) + 16,
+                 bare = textWidth("Social 12", 16) + 16;
     struct Case {
         double width;
         int unread;
@@ -312,7 +313,9 @@ TEST(SocialButton, ShortensItsLabelWhenTheSlotIsNarrow) {
         {social, 0, "Social"},
         {social - 1, 0, "Soc"},
         {counted, 12, "Social (12)"},
-        {counted - 1, 12, "Soc 12"},
+        {counted - 1, 12, "Social 12"},
+        {bare, 12, "Social 12"},
+        {bare - 1, 12, "Soc 12"},
     };
     for (const auto& c : cases) EXPECT_EQ(desk::socialButtonLabel(c.width, c.unread), c.label) << c.width;
 }

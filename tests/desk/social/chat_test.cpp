@@ -371,6 +371,27 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     EXPECT_EQ(sent("chat"), orders);
 }
 
+TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
+    enterVillage();
+    openChat();
+    ps->chatShowDM("Brann", 11);
+    type("Hello Brann");
+    ps->chatSend();
+    ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
+    // Leaving and entering the same world again in the same session.
+    ps->close();
+    ps = desk::makePlayScene(*g, w);
+    g->scene = ps;
+    EXPECT_TRUE(ps->soc.chat.msgs.contains("dm:brann"));
+    EXPECT_EQ(ps->soc.chat.dmIDs["dm:brann"], 11) << "the conversation can be written to at once";
+    // Another world does not list it.
+    auto other = w;
+    other.ID = "w2";
+    auto elsewhere = desk::makePlayScene(*g, other);
+    EXPECT_FALSE(elsewhere->soc.chat.msgs.contains("dm:brann"));
+    elsewhere->close();
+}
+
 TEST_F(Chat, Screenshots) {
     if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
     enterVillage();

@@ -1,0 +1,79 @@
+// The window loop's keys over the dummy video driver: a press released within
+// one tick, and a press that several ticks before a frame would forget, both
+// reach the frame that draws the widgets.
+#include "platform/gfx/app.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/gfx/input.hpp"
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+void pushKey(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// Taps Enter (down and up before the next tick reads them) in every tick, and
+// in between holds Space and taps it again without a tick seeing it up; counts
+// what the ticks and the frames saw.
+class tapLoop final : public gfx::GameLoop {
+public:
+    int ticks = 0, frames = 0;
+    int enterTicks = 0, enterFrames = 0, spacePresses = 0;
+
+    platform::Status update() override {
+        ++ticks;
+        auto& in = gfx::input();
+        if (in.justPressed(gfx::Key::Enter)) ++enterTicks;
+        if (in.justPressed(gfx::Key::Space)) ++spacePresses;
+        if (ticks >= 200) {
+            SDL_Event q{};
+            q.type = SDL_QUIT;
+            SDL_PushEvent(&q);
+            return {};
+        }
+        if (ticks % 2 == 0) {
+            pushKey(SDL_KEYDOWN, SDLK_RETURN);
+            pushKey(SDL_KEYUP, SDLK_RETURN);
+        }
+        if (ticks == 10) pushKey(SDL_KEYDOWN, SDLK_SPACE);
+        if (ticks == 20) {
+            pushKey(SDL_KEYUP, SDLK_SPACE);
+            pushKey(SDL_KEYDOWN, SDLK_SPACE);
+        }
+        return {};
+    }
+    void draw(gfx::Image&) override {
+        ++frames;
+        if (gfx::input().justPressed(gfx::Key::Enter)) ++enterFrames;
+    }
+    void layout(int ow, int oh, int& w, int& h) override {
+        w = ow;
+        h = oh;
+    }
+};
+
+TEST(WindowLoop, EveryTappedKeyReachesTheNextFrame) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    gfx::input() = gfx::Input{};
+    tapLoop loop;
+    // Ticks far shorter than a frame, so that each frame has several due.
+    gfx::WindowOptions opt{.title = "keys", .width = 64, .height = 48, .resizable = false, .ticksPerSecond = 20000};
+    ASSERT_TRUE(gfx::runGame(loop, opt));
+    ASSERT_GT(loop.enterTicks, 50);
+    EXPECT_EQ(loop.enterFrames, loop.enterTicks) << "a tap seen by a tick but by no frame";
+    EXPECT_EQ(loop.spacePresses, 2) << "released and pressed again between two ticks is a second press";
+    gfx::input() = gfx::Input{};
+}
+
+}  // namespace
