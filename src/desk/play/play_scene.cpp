@@ -35,10 +35,7 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     s->fullVision = p.FullVision && s->isSuper();
     s->setStatus("Connecting...", false);
     if (auto kept = g.chatDirects.find(g.sess.Username + "@" + w.ID); kept != g.chatDirects.end())
-        for (const auto& [key, id] : kept->second) {
-            s->soc.chat.msgs[key];
-            if (id > 0) s->soc.chat.dmIDs[key] = id;
-        }
+        s->social->restoreDirects(kept->second);
     s->spawn([s] { s->run(s->visit); });
     s->loadFeedbackConfig();
     return s;
@@ -48,12 +45,7 @@ bool playScene::isSuper() const { return g.me && g.me->Roles.SuperAdmin; }
 
 void playScene::close() {
     // The visit's direct conversations stay listed when the player comes back.
-    auto& kept = g.chatDirects[g.sess.Username + "@" + w.ID];
-    for (const auto& [key, lines] : soc.chat.msgs)
-        if (key.starts_with("dm:") && key.size() > 3) {
-            auto id = soc.chat.dmIDs.find(key);
-            kept[key] = id != soc.chat.dmIDs.end() ? id->second : kept[key];
-        }
+    social->keepDirects(g.chatDirects[g.sess.Username + "@" + w.ID]);
     if (cancel) cancel();
 }
 

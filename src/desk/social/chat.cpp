@@ -302,4 +302,19 @@ void socialWindow::chatSend() {
     });
 }
 
+void socialWindow::restoreDirects(const directsKept& kept) {
+    for (const auto& [key, id] : kept) {
+        soc.chat.msgs[key];
+        if (id > 0) soc.chat.dmIDs[key] = id;
+    }
+}
+
+void socialWindow::keepDirects(directsKept& kept) const {
+    for (const auto& [key, lines] : soc.chat.msgs)
+        if (key.starts_with("dm:") && key.size() > 3) {
+            auto id = soc.chat.dmIDs.find(key);
+            kept[key] = id != soc.chat.dmIDs.end() ? id->second : kept[key];
+        }
+}
+
 }  // namespace desk

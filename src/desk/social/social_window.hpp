@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,6 +63,11 @@ public:
     void areaBox(pane& p, textArea& a, double h);
     bool isModerator() const;
     // The chat (chat.cpp, chat_draw.cpp, emoji.cpp).
+    // The visit's direct conversations (key -> conversation id), listed again
+    // when the player comes back to the world.
+    using directsKept = std::map<std::string, std::int64_t>;
+    void restoreDirects(const directsKept& kept);
+    void keepDirects(directsKept& kept) const;
     void onChat(std::string_view kind, std::string_view raw);
     void fileChat(const nlohmann::json& line, bool live);
     void chatOpened();

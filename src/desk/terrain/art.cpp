@@ -261,7 +261,6 @@ const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
         return ground.put(key, drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt)));
     }
     // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
-    ++stopgaps;
     const Kind own = kindAt(0, 0);
     const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; }) | isoBit;
     if (const Image* img = ground.find(plainKey)) return *img;
@@ -376,25 +375,20 @@ snapRect snapCell(double sx, double sy, double cell) {
     return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
 }
 
-void drawGroundIn(Image& dst, const Image& img, const snapRect& r) {
-    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    if (w <= 0 || h <= 0 || img.empty()) return;
-    const int X0 = std::max(0, r.x0), X1 = std::min(dst.width(), r.x1);
-    const int Y0 = std::max(0, r.y0), Y1 = std::min(dst.height(), r.y1);
-    if (X0 >= X1 || Y0 >= Y1) return;
-    const Image& t = scaledGround(img, w, h);
-    for (int Y = Y0; Y < Y1; ++Y) std::memcpy(dst.row(Y) + X0, t.row(Y - r.y0) + (X0 - r.x0), std::size_t(X1 - X0) * 4);
-}
-
 void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque) {
     snapRect r = snapCell(sx, sy, cell);
-    if (opaque) return drawGroundIn(dst, img, r);
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (w <= 0 || h <= 0 || img.empty()) return;
     const int sw = img.width(), sh = img.height();
     int X0 = std::max(0, r.x0), X1 = std::min(dst.width(), r.x1);
     int Y0 = std::max(0, r.y0), Y1 = std::min(dst.height(), r.y1);
     if (X0 >= X1 || Y0 >= Y1) return;
+    if (opaque) {
+        const Image& t = scaledGround(img, w, h);
+        for (int Y = Y0; Y < Y1; ++Y)
+            std::memcpy(dst.row(Y) + X0, t.row(Y - r.y0) + (X0 - r.x0), std::size_t(X1 - X0) * 4);
+        return;
+    }
     // Whole-number sampling: destination pixel i of w takes source pixel ((2i + 1) sw) / (2w).
     thread_local std::vector<int> cols;
     cols.resize(std::size_t(X1 - X0));
@@ -406,8 +400,89 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, b
     for (int Y = Y0; Y < Y1; ++Y) {
         const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
         auto* d = dst.row(Y) + X0;
-        for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
+        if (opaque)
+            for (int i = 0; i < n; ++i) d[i] = s[col[i]];
+        else
+            for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
     }
+}
+
+// The flat terrain pass's picture and everything it was drawn from: the
+// cells' places on the screen, their kinds and water, the water's animation
+// frame. A pass that finds all of them the same copies the picture. Kept only
+// from a pass that baked no blend, so every cell showed its final picture.
+struct flatGroundLayer {
+    double cell = 0;
+    int xl = 0, yb = 0, xr = 0, yt = 0, frame = -1;
+    std::vector<double> xs, ys;  // the screen columns and rows of the cells' centres
+    std::vector<double> lastXs, lastYs;  // those of the last pass, kept or not
+    std::vector<Kind> kinds;
+    std::vector<std::uint8_t> water;
+    Image pic;
+};
+
+namespace {
+
+void drawFlatWater(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, int frame) {
+    if (ts.water.empty()) return;
+    for (int y = v.yb - 1; y <= v.yt + 1; ++y)
+        for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
+            if (!ts.isWater(x, y)) continue;
+            const Image* p = art.piece(frame, TileIndex(ts.waterMask(x, y)), WaterVariantOf(x, y));
+            if (!p) continue;
+            auto [sx, sy] = v.screenOf(x, y);
+            snapRect r = snapCell(sx, sy, v.cell);
+            double kx = (r.x1 - r.x0) / double(TileSize), ky = (r.y1 - r.y0) / double(TileSize);
+            drawScaled(dst, *p, r.x0 - Margin * kx, r.y0 - Margin * ky, kx, ky);
+        }
+}
+
+void copyPicture(Image& to, const Image& from) {
+    const int w = std::min(to.width(), from.width()), h = std::min(to.height(), from.height());
+    for (int y = 0; y < h; ++y) std::memcpy(to.row(y), from.row(y), std::size_t(w) * 4);
+}
+
+}  // namespace
+
+void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, gfx::Color grass) {
+    art.baked = 0;
+    const int frame = int((v.tick / waterTicks) % 2);
+    if (v.cell < 10) {
+        dst.fill(grass);
+        drawFlatWater(art, dst, ts, v, frame);
+        return;
+    }
+    kindGrid kinds = buildKinds(ts, v.xl - 2, v.yb - 2, v.xr + 2, v.yt + 2);
+    // A cell's column depends on x alone and its row on y alone.
+    std::vector<double> xs, ys;
+    for (int x = v.xl - 1; x <= v.xr + 1; ++x) xs.push_back(v.screenOf(x, v.yb).first);
+    for (int y = v.yb - 1; y <= v.yt + 1; ++y) ys.push_back(v.screenOf(v.xl, y).second);
+    if (auto* l = art.flatKept.get(); l && !l->pic.empty() && l->pic.width() == dst.width() &&
+                                      l->pic.height() == dst.height() && l->cell == v.cell && l->xl == v.xl &&
+                                      l->yb == v.yb && l->xr == v.xr && l->yt == v.yt && l->frame == frame &&
+                                      l->xs == xs && l->ys == ys && l->kinds == kinds.k && l->water == kinds.water) {
+        copyPicture(dst, l->pic);
+        return;
+    }
+    for (int y = v.yb - 1; y <= v.yt + 1; ++y)
+        for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
+            const Image& img = art.groundAt(false, kinds, x, y);
+            drawTile(dst, img, xs[std::size_t(x - v.xl + 1)], ys[std::size_t(y - v.yb + 1)], v.cell, true);  // ground tiles have no transparent pixel
+        }
+    drawFlatWater(art, dst, ts, v, frame);
+    if (!art.flatKept) art.flatKept = std::make_shared<flatGroundLayer>();
+    auto& l = *art.flatKept;
+    // Kept once the view stands still: a panning view would copy a picture a frame for nothing.
+    const bool still = l.lastXs == xs && l.lastYs == ys;
+    l.lastXs = xs, l.lastYs = ys;
+    if (art.baked != 0 || !still) {
+        l.pic = Image();  // half-baked or moving: not worth keeping
+        return;
+    }
+    l.cell = v.cell, l.xl = v.xl, l.yb = v.yb, l.xr = v.xr, l.yt = v.yt, l.frame = frame;
+    l.xs = std::move(xs), l.ys = std::move(ys), l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
+    if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
+    copyPicture(l.pic, dst);
 }
 
 namespace {

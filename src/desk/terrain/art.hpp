@@ -99,7 +99,7 @@ struct terrainArt {
     std::array<platform::Clock::time_point, 4> lastCut{};  // flat frames 0 and 1, then isometric
     groundCache ground;
     int baked = 0;  // blends baked in the current pass
-    int stopgaps = 0;  // plain tiles shown for blends not yet baked, ever
+    std::shared_ptr<struct flatGroundLayer> flatKept;  // the flat pass's last picture (drawFlat)
 
     // Water piece i (TileIndex of the mask) of variant v in animation frame 0 or 1.
     const Image* piece(int frame, int i, int v);
@@ -129,8 +129,6 @@ struct snapRect {
     int x0, y0, x1, y1;
 };
 snapRect snapCell(double sx, double sy, double cell);
-// Copies an opaque ground picture made for a 75-pixel cell onto r, nearest pixel.
-void drawGroundIn(Image& dst, const Image& img, const snapRect& r);
 // Draws a picture made for a 75-pixel cell onto the cell centred on (sx, sy),
 // nearest pixel; an opaque picture is copied rather than blended.
 void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque = false);
@@ -160,12 +158,9 @@ struct flatView {
     std::function<std::pair<double, double>(int x, int y)> screenOf;
     std::uint64_t tick = 0;
 };
-class groundChunks;
-// Ground, then water, of the cells in sight and one around them, kept in
-// chunks when keep is given. Below 10 pixels a cell the ground is a plain
-// fill of grass.
-void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, platform::gfx::Color grass,
-              groundChunks* keep = nullptr);
+// Ground, then water, of the cells in sight and one around them. Below 10
+// pixels a cell the ground is a plain fill of grass.
+void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, platform::gfx::Color grass);
 // After a view's ground pass: asks for the frames the ground needs while
 // nothing else moves (the next one while blends wait to be baked, the water's
 // next frame while a water cell lies in x0..x1, y0..y1) and lets go of water

@@ -32,8 +32,16 @@ class held {
 public:
     explicit held(Cache c) : c_(c) {}
     ~held() { clear(); }
-    held(const held&) = delete;
-    held& operator=(const held&) = delete;
+    // A copy holds copies of the pictures, so it is charged for them too.
+    held(const held& o) : c_(o.c_) { add(o.bytes_); }
+    held& operator=(const held& o) {
+        if (this != &o) {
+            clear();
+            c_ = o.c_;
+            add(o.bytes_);
+        }
+        return *this;
+    }
     void add(std::size_t bytes) {
         bytes_ += bytes;
         charge(c_, std::ptrdiff_t(bytes));

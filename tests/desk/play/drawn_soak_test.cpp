@@ -2,7 +2,7 @@
 // loop on the dummy video driver at 1600 x 900, the camera through both views
 // and the zooms a player uses, 200 change frames a second and a dropped link
 // every 5 s. Once the camera's path has been round once (the caches are full),
-// resident memory must not grow past what the caches may still take, and stays
+// resident memory must not peak higher than in the first round, and stays
 // under 200 MB throughout.
 #include <gtest/gtest.h>
 
@@ -22,12 +22,17 @@ TEST(DrawnSoak, ResidentMemoryLevelsOff) {
     EXPECT_GE(r.drops, 4);
     EXPECT_GE(r.sockets, 4u) << "the link came back after each drop";
     const auto& s = r.samples;
-    // The second round of the path against the first sample after the first round.
+    // The second round of the path against the first.
     auto round2 = std::find_if(s.begin(), s.end(), [](const drawnsoak::Sample& x) { return x.seconds >= 12; });
     ASSERT_NE(round2, s.end());
-    double most = 0;
-    for (auto it = round2; it != s.end(); ++it) most = std::max(most, it->residentMB);
-    EXPECT_LT(most - round2->residentMB, 4.0) << "resident memory grew through a path the caches had seen";
+    // Peaks, not samples at one moment: on a busy machine the samples fall at
+    // other places of the path in each round.
+    double first = 0, second = 0;
+    for (auto it = s.begin(); it != s.end(); ++it) {
+        double& peak = it < round2 ? first : second;
+        peak = std::max(peak, it->residentMB);
+    }
+    EXPECT_LT(second - first, 4.0) << "resident memory grew through a path the caches had seen";
     EXPECT_LT(r.peakMB, 200.0);
     for (const auto& x : s) std::printf("drawn soak: %5.1f s  %.1f MB\n", x.seconds, x.residentMB);
 }

@@ -10,7 +10,6 @@
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
-#include "desk/play/ground_layers.hpp"
 
 namespace desk {
 namespace {
@@ -43,6 +42,7 @@ struct isoLayerRig {
     Image frame(Color under, bool fresh) {
         if (fresh) {
             ps->isoGround.reset();
+            if (auto* art = terrain::terrainArtOf(*g)) art->flatKept.reset();
         }
         Image c(g->w, g->h);
         c.fill(under);
@@ -87,8 +87,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(r.ps->isoGround);
-            ASSERT_GT((GetParam() ? r.ps->isoGround->iso : r.ps->isoGround->flat).size(), 0u);
+            ASSERT_TRUE(GetParam() ? bool(r.ps->isoGround) : bool(terrain::terrainArtOf(*r.g)->flatKept));
             EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
             // The water's next animation frame, straight after the kept one.
             r.g->frame += terrain::waterTicks;

@@ -239,10 +239,10 @@ TEST_F(LateOrders, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     ASSERT_TRUE(ps->techOpen);
     EXPECT_NE(ps->toast.text, "The research window is not part of this version yet.");
     const rect r = ps->techPanelRect(*g);
-    // A row of the first group: "Deep shafts", available in the castle.
+    // The first row of the first group: "Forestry", available in the castle.
     const double listY = r.y + 62 + 28;
     clickAt(int(r.x + 60), int(listY + 10));
-    EXPECT_EQ(ps->techSel, 2);
+    EXPECT_EQ(ps->techSel, 3);
     tick();
     shoot("research_window.png");
     // The terrain group lies below; choose a locked tech by scrolling to it.

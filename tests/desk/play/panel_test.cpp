@@ -267,9 +267,10 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     const auto hall = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Warden Hall"; });
     ASSERT_NE(hall, order.end());
     clickAt(int(area.x + 100), int(firstCard + 46 * double(hall - order.begin()) + 20));
-    ASSERT_TRUE(until([&] { return ps->sel != 0; })) << toast();
+    // The answer names the new hall (the map may show it a frame earlier).
+    ASSERT_TRUE(until([&] { return toast() == "Building a Warden Hall."; })) << toast();
+    EXPECT_NE(ps->sel, 0);
     EXPECT_FALSE(ps->selCell.ok);
-    EXPECT_EQ(toast(), "Building a Warden Hall.");
     ASSERT_TRUE(until([&] { return ps->m->Get(ps->sel).has_value(); }));
     EXPECT_EQ(ps->m->Get(ps->sel)->Type, 5);
     ASSERT_TRUE(until([&] { return ps->player() && ps->player()->Wood == before->Wood - 150; }));
@@ -277,7 +278,10 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     tick();
     shoot("panel_built.png");
 
-    // The same cell again: the world says it is taken, and the toast says so.
+    // The same cell again, on a map that has not shown the hall yet: the world
+    // says it is taken, and the toast says so.
+    const std::int64_t hallID = ps->sel;
+    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
     ps->sel = 0;
     ps->selCell = {11, 11, true};
     tick();

@@ -108,10 +108,14 @@ TEST(LocalSettling, QuotesFollowTheBuildingsHistory) {
     EXPECT_EQ(q["percent"], 100);
     EXPECT_EQ(q["refund"]["wood"], 50);
     // A sawmill whose workers came and went has been used: half comes back.
+    v.ents.push_back({{"id", 900}, {"class", "building"}, {"type", 13}, {"x", 6}, {"y", 8}, {"owner", 7},
+                      {"zone", 1}, {"level", 1}, {"workers", 0}});
+    v.me["idle_workers"] = {0, 0, 0, 2};  // two lumberjacks
     const std::int64_t mill = v.id(13);
     auto workers = [&](int n) {
         auto out = fake::worksOrder(v.works, {v.ents, v.me, v.next, v.cat, v.rules},
                                     {{"id", 2}, {"op", "workers"}, {"entity", mill}, {"n", n}}, settleT0);
+        if (out && !out->empty() && !out->front().value("ok", false)) ADD_FAILURE() << out->front().dump();
         return out && !out->empty() && out->front().value("ok", false);
     };
     EXPECT_EQ(v.order({{"op", "demolish_info"}, {"entity", mill}})["data"]["reason"], "fresh");

@@ -374,21 +374,21 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
 TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
     enterVillage();
     openChat();
-    ps->chatShowDM("Brann", 11);
+    ps->social->chatShowDM("Brann", 11);
     type("Hello Brann");
-    ps->chatSend();
+    ps->social->chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     // Leaving and entering the same world again in the same session.
     ps->close();
     ps = desk::makePlayScene(*g, w);
     g->scene = ps;
-    EXPECT_TRUE(ps->soc.chat.msgs.contains("dm:brann"));
-    EXPECT_EQ(ps->soc.chat.dmIDs["dm:brann"], 11) << "the conversation can be written to at once";
+    EXPECT_TRUE(ps->social->soc.chat.msgs.contains("dm:brann"));
+    EXPECT_EQ(ps->social->soc.chat.dmIDs["dm:brann"], 11) << "the conversation can be written to at once";
     // Another world does not list it.
     auto other = w;
     other.ID = "w2";
     auto elsewhere = desk::makePlayScene(*g, other);
-    EXPECT_FALSE(elsewhere->soc.chat.msgs.contains("dm:brann"));
+    EXPECT_FALSE(elsewhere->social->soc.chat.msgs.contains("dm:brann"));
     elsewhere->close();
 }
 

@@ -31,7 +31,7 @@ TEST(TerrainArt, WaterPiecesStayWithinTheirBudget) {
     auto art = loadTerrainArt();
     ASSERT_TRUE(art);
     const Image firstCut = *art->isoPiece(1, 77, 1);
-    const std::uint32_t flatPx = art->piece(0, 160, 2)->at(50, 50);
+    const auto flatPx = art->piece(0, 160, 2)->at(50, 50);
     const std::size_t limit = budget::limit(budget::Cache::WaterPieces);
     for (int f = 0; f < 2; ++f)
         for (int i = 0; i < Tiles(); ++i)
