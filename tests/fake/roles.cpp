@@ -2,6 +2,7 @@
 
 #include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
+#include "fake/world_minimap.hpp"
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"
 
@@ -82,9 +83,9 @@ void listLocalWorld(LocalGame& game, const std::string& worldURL) {
     game.worlds->addWorld({.id = localWorldID,
                            .name = "Local World",
                            .url = worldURL,
-                           .zones = {{.number = 1, .name = "Northreach", .players = 1, .percent = 12, .recommended = true},
-                                     {.number = 2, .name = "Saltmarsh", .players = 0, .percent = 3},
-                                     {.number = 3, .name = "Emberfell", .players = 4, .percent = 41}}});
+                           .zones = {{.number = 1, .name = zoneNameOf(1), .players = 1, .percent = 12, .recommended = true},
+                                     {.number = 2, .name = zoneNameOf(2), .players = 0, .percent = 3},
+                                     {.number = 3, .name = zoneNameOf(3), .players = 4, .percent = 41}}});
 }
 
 void neighbourSays(LocalGame& game, Server& world, int n) {

@@ -45,7 +45,7 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
     const std::int64_t self = me.value("id", std::int64_t(0));
     json zones = json::array();
     for (int gy = 0; gy < rows; ++gy)
-        for (int gx = 0; gx < cols; ++gx) zones.push_back({{"number", gy * cols + gx + 1}, {"gx", gx}, {"gy", gy}});
+        for (int gx = 0; gx < cols; ++gx) zones.push_back({{"number", gy * cols + gx + 1}, {"gx", gx}, {"gy", gy}, {"name", zoneNameOf(gy * cols + gx + 1)}});
     const auto castles = castleTypes(catalog);
     json list = json::array(), owners = json::object();
     auto name = [&](std::int64_t id) {

@@ -9,6 +9,11 @@ namespace fake {
 // The zones of the fake world: a grid of 3 x 2 zones of this many cells a side.
 inline constexpr int minimapSpan = 64;
 
+// The zones' names, by number from 1: the join list, the world map and the
+// settler zones all say these.
+inline constexpr const char* zoneNames[] = {"Northreach", "Saltmarsh", "Emberfell", "Greywater", "Thornwood", "Duskmoor"};
+inline const char* zoneNameOf(int n) { return n >= 1 && n <= 6 ? zoneNames[n - 1] : ""; }
+
 // The "result" frame for one "minimap" order m, from the world's entities, the
 // own player, its rule book (which tells castles apart) and the seen box.
 nlohmann::json minimapResult(const nlohmann::json& m, const nlohmann::json& ents, const nlohmann::json& me,

@@ -1,6 +1,7 @@
 #include "fake/world_settlers.hpp"
 
 #include "fake/util.hpp"
+#include "fake/world_minimap.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -278,7 +279,7 @@ std::optional<std::vector<json>> settlerOrder(settleView& v, const std::string& 
 json zonesJSON() {
     auto zone = [](int n, int gx, int gy, bool eligible, const char* reason) {
         return json{{"number", n}, {"gx", gx},       {"gy", gy},     {"eligible", eligible}, {"reason", reason},
-                    {"percent", 20 * n}, {"players", n}, {"villages", 3}, {"name", ""}};
+                    {"percent", 20 * n}, {"players", n}, {"villages", 3}, {"name", zoneNameOf(n)}};
     };
     json z = json::array();
     z.push_back(zone(1, 0, 0, true, ""));
@@ -286,7 +287,6 @@ json zonesJSON() {
     z.back()["mine"] = 1;
     z.push_back(zone(2, 1, 0, true, ""));
     z.back()["recommended"] = true;
-    z.back()["name"] = "Green Vale";
     z.push_back(zone(3, 0, 1, false, "it is full"));
     z.back()["enemy_warn"] = true;
     z.back()["enemies"] = 3;

@@ -38,7 +38,9 @@ void playScene::update(Game& game) {
     }
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);
-    if (in.justPressed(gfx::Key::Tab) && !wel.show) {
+    // Tab is a field's while one types; a field of the closed social window types nothing.
+    const bool typing = kit.modal || (social->isOpen() && (!kit.focus.empty() || social->soc.area));
+    if (in.justPressed(gfx::Key::Tab) && !typing && !wel.show) {
         openWorldMap();
         return;
     }
@@ -60,10 +62,9 @@ void playScene::update(Game& game) {
         if (down) cx -= s, cy -= s;
     }
     auto [mx, my] = cursorPos();
-    bool overMap = mr.has(mx, my) && !navCovers(mx, my);
-    // The full-vision box takes the left click over it; the wheel and the right button
-    // go on to the map beneath.
-    bool onVisionBox = isSuper() && visionToggleRect(game).has(mx, my);
+    // The full-vision box is the super admin's control: no press or wheel over it reaches the map.
+    const bool onVisionBox = isSuper() && visionToggleRect(game).has(mx, my);
+    bool overMap = mr.has(mx, my) && !navCovers(mx, my) && !onVisionBox;
     if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);
     double wheel = in.wheelY;
     if (wheel != 0 && actRect.has(mx, my)) actScroll = std::max(0.0, actScroll - 40 * wheel);
@@ -77,7 +78,7 @@ void playScene::update(Game& game) {
         cy = wy - qy;
     }
     clampZoom(mr);
-    if (overMap && !onVisionBox && in.mouseJustPressed(gfx::MouseButton::Left) && !onMapMark(mx, my))
+    if (overMap && in.mouseJustPressed(gfx::MouseButton::Left) && !onMapMark(mx, my))
         drag = {true, false, mx, my, cx, cy};
     if (drag.on) {
         if (std::abs(mx - drag.sx) + std::abs(my - drag.sy) > 4) drag.moved = true;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <tuple>
 
 #include "desk/assets.hpp"
@@ -38,6 +40,30 @@ void drawMapWait(const game::Map& m, Image& dst, const rect& mr) {
     const char* t = "Loading the map\u2026";
     drawText(dst, t, mr.x + (mr.w - textWidth(t, 20)) / 2, mr.y + mr.h / 2 - 10, 20, colGold);
 }
+
+// While a modal layer is up the pointer is nowhere for the layers under it:
+// no button lights up, no mark or tip shows. Lifted for the modal layer itself.
+class inertCursor {
+public:
+    explicit inertCursor(bool on) : on_(on) {
+        if (!on) return;
+        real_ = cursorPos;
+        lift(false);
+    }
+    inertCursor(const inertCursor&) = delete;
+    inertCursor& operator=(const inertCursor&) = delete;
+    ~inertCursor() { lift(true); }
+    // Gives the real pointer back (or takes it away again while the cover lasts).
+    void lift(bool real) const {
+        if (!on_) return;
+        if (real) cursorPos = real_;
+        else cursorPos = [] { return std::pair{-1000000, -1000000}; };
+    }
+
+private:
+    std::function<std::pair<int, int>()> real_;
+    bool on_ = false;
+};
 
 }  // namespace
 
@@ -78,6 +104,9 @@ void playScene::draw(Game& game, Image& dst) {
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;
+    // Under a modal layer nothing reacts, not even to the pointer passing over it.
+    const bool modalOver = down || dlg || fb.open;
+    const inertCursor inert(modalOver);
     // The open feedback overlay is modal: the frame's click is its alone.
     const click fbClick = pendingClick;
     if (fb.open) pendingClick.ok = false;
@@ -103,16 +132,24 @@ void playScene::draw(Game& game, Image& dst) {
     if (socHit) pendingClick.ok = false;
     drawWorldMap(game, dst);
     drawMapButton(dst);
-    if (fb.open) pendingClick = fbClick;
-    drawFeedback(game, dst, mr);
-    if (fb.open) pendingClick.ok = false;
     drawNavButtons(dst);
     drawStatus(game, dst, mr);
     drawIncomeTip(dst);
     drawToast(dst, mr);
+    // The open feedback overlay dims all of the above, the top bar's buttons too.
+    if (fb.open) {
+        pendingClick = fbClick;
+        inert.lift(!down && !dlg);
+    }
+    drawFeedback(game, dst, mr);
+    if (fb.open) {
+        pendingClick.ok = false;
+        inert.lift(false);
+    }
     pendingClick = navClick;
     drawNavMenus(dst);
     pendingClick = kept;
+    inert.lift(true);
     if (down) {
         drawLink(game, dst);
         return;

@@ -207,10 +207,9 @@ void playScene::drawNavButtons(Image& dst) {
         castleScroll = 0;
     }
     if (!threatCastles.empty()) {
-        const int a = static_cast<int>(70 + 185 * pulse(2.4));
-        const Color c{static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(48 * a / 255), static_cast<std::uint8_t>(48 * a / 255),
-                      static_cast<std::uint8_t>(a)};
-        strokeRect(dst, cb.x - 5, cb.y - 5, cb.w + 10, cb.h + 10, 3, c);
+        // Colours are drawn premultiplied: (255, 48, 48) at alpha a, multiplied once.
+        const auto a = static_cast<std::uint8_t>(std::clamp(70 + 185 * pulse(2.4), 0.0, 255.0));
+        strokeRect(dst, cb.x - 5, cb.y - 5, cb.w + 10, cb.h + 10, 3, platform::gfx::premultiply(255, 48, 48, a));
     }
 }
 
@@ -232,7 +231,7 @@ void playScene::drawNavMenus(Image& dst) {
             const castleItem& it = items[std::size_t(castleScroll + k)];
             const double x = r.x + 4, y = r.y + 4 + 30.0 * k;
             if (it.header) {
-                const std::string head = "Zone " + std::to_string(it.zone);
+                const std::string head = fit(zoneName(it.zone), 14, r.w - 60);
                 drawText(dst, head, x + 8, y + 6, 14, colGold);
                 const double from = x + 8 + textWidth(head, 14) + 8;
                 fillRect(dst, from, y + 14, std::max(0.0, r.x + r.w - 12 - from), 1, colLine);

@@ -34,6 +34,7 @@ void playScene::askSettlerZone(const game::Entity& castle, game::SettlerZones z)
 }
 
 void playScene::openSettlerMap(const game::Entity& castle, game::SettlerZones z) {
+    for (const auto& zone : z.Zones) learnZoneName(zone.Number, zone.Name);
     smap = makeSettlerMap(castle, std::move(z));
 }
 

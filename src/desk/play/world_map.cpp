@@ -2,11 +2,13 @@
 // layout and zoom of its picture, its keys and its mouse.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "core/game/answers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/jsonrec.hpp"
 
 namespace desk {
 
@@ -49,8 +51,23 @@ void playScene::refreshWorldMap() {
         self->wm.busy = false;
         if (!r.OK) return;
         auto got = game::ParseMinimap(r.Data);
-        if (got) self->wm.data = std::make_shared<const game::Minimap>(std::move(*got));
+        if (!got) return;
+        self->learnMinimapZoneNames(r.Data);
+        self->wm.data = std::make_shared<const game::Minimap>(std::move(*got));
     });
+}
+
+// A zone of the overview may carry its name; one of another shape names nothing.
+void playScene::learnMinimapZoneNames(const platform::json& data) {
+    const platform::json* zones = platform::findKey(data, "zones");
+    if (!zones || !zones->is_array()) return;
+    for (const auto& z : *zones) {
+        const platform::json* n = platform::findKey(z, "number");
+        const platform::json* name = platform::findKey(z, "name");
+        if (n && n->is_number_integer() && name && name->is_string() && n->get<std::int64_t>() > 0 &&
+            n->get<std::int64_t>() <= std::numeric_limits<int>::max())
+            learnZoneName(int(n->get<std::int64_t>()), name->get<std::string>());
+    }
 }
 
 game::MmView playScene::wmLayout(const rect& sq) { return game::MmLayout(mmBox(sq), worldOf(wm.data), wm.cam); }

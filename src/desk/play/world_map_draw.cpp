@@ -245,10 +245,9 @@ void playScene::drawWorldMap(Game& game, Image& dst) {
             clipView cv = clipView(dst).clip(sq);
             cv.stroke(v.ox + double(z->GX) * m.SpanX * v.scale, v.oy - (double(z->GY) + 1) * m.SpanY * v.scale,
                       m.SpanX * v.scale, m.SpanY * v.scale, 2, colGold);
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "Zone %d   (%lld, %lld)", z->Number, (long long)std::trunc(wx),
-                          (long long)std::trunc(wy));
-            drawText(dst, buf, R - 500, r.y + 19, 14, colGold);
+            char at[64];
+            std::snprintf(at, sizeof at, "   (%lld, %lld)", (long long)std::trunc(wx), (long long)std::trunc(wy));
+            drawText(dst, fit(zoneName(z->Number), 14, 300) + at, R - 500, r.y + 19, 14, colGold);
         }
     }
     if (near && !wm.drag.moved) drawMinimapTip(dst, mr, m, m.Castles[*near], mx, my);

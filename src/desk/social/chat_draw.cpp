@@ -131,8 +131,9 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
         }
         if (lines.empty() && flag(c.loaded)) p.text("No messages yet.", 13, colDim);
         p.end();
-        // To the end, now that the content's height is known.
-        if (c.bottom) {
+        // To the end, now that the content's height is known; not under the pointer,
+        // where a line just aimed at (its report mark) must stay where it is.
+        if (c.bottom && !hoveringIn(clip, clip)) {
             p.sc->y = std::max(0.0, p.sc->h - p.r.h);
             c.bottom = false;
         }

@@ -9,6 +9,7 @@
 #include "core/auth/account.hpp"
 #include "core/game/answers.hpp"
 #include "desk/ui/draw.hpp"
+#include "fake/world_minimap.hpp"
 #include "play_rig.hpp"
 
 namespace playtest {
@@ -105,6 +106,31 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     // The view stands still and is younger than 15 s: no new detail came meanwhile.
     ASSERT_EQ(ps->wm.detail, held);
     EXPECT_EQ(ps->mm.tiles.decodes(), decodes);
+}
+
+TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
+    enterVillage();
+    // Until a zone is named it keeps its number.
+    EXPECT_EQ(ps->zoneName(2), "Zone 2");
+    openWithDetail();
+    EXPECT_EQ(ps->zoneName(1), "Northreach");
+    EXPECT_EQ(ps->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(ps->zoneName(99), "Zone 99");
+    // A name of another shape, or a blank one, names nothing; a later one renames.
+    ps->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
+                                                          {{"number", "4"}, {"name", "Four"}},
+                                                          {{"number", 5}, {"name", "   "}},
+                                                          {{"number", 1}, {"name", "North Reach"}}})}});
+    EXPECT_EQ(ps->zoneName(3), "Emberfell");
+    EXPECT_EQ(ps->zoneName(4), "Greywater");
+    EXPECT_EQ(ps->zoneName(5), "Thornwood");
+    EXPECT_EQ(ps->zoneName(1), "North Reach");
+    // The tooltip over a zone names it.
+    auto [zx, zy] = at(fake::minimapSpan + 10, 10);
+    mouseTo(zx, zy);
+    tick();
+    EXPECT_EQ(ps->zoneName(2), "Saltmarsh");
+    save("world-map-zone-name.png");
 }
 
 TEST_F(WorldMap, LegendHidesAndSinglesOut) {

@@ -251,6 +251,8 @@ TEST_F(WorldsTest, ANewPlayerPicksARaceThenAZoneThenJoins) {
     EXPECT_EQ(s->zones->sel, 2);
     clickIn(zoneJoin(3));
     EXPECT_FALSE(s->zones);
+    // While the world takes the player, the race picker beneath says so.
+    if (!entered()) EXPECT_EQ(s->status, "Joining Avalon...");
     ASSERT_TRUE(until([&] { return entered(); }));
     EXPECT_EQ(lastJoin(), json({{"race", 3}, {"zone", 3}}));
     auto paths = worldPaths();

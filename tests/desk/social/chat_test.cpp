@@ -337,6 +337,38 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     EXPECT_FALSE(ps->dlg);
 }
 
+TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
+    signedInAs(false, 0);
+    enterVillage();
+    openChat();
+    tick();
+    rect r = ps->social->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
+    const int lineY = int(paneBottom - 25), markX = int(rx + 14 + (rw - 36) - 22 + 9);
+    const desk::chatMsg aimed = lines("global").back();
+    pointAt(int(rx + 100), lineY);
+    tick();
+    // A line of someone else arrives while the pointer rests on the last one.
+    const std::int64_t other = aimed.FromID == 9 ? 8 : 9;
+    heard("global", other, "", "a line that came in between");
+    const desk::chatMsg arrived = lines("global").back();
+    ASSERT_NE(arrived.From, aimed.From);
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(markX, lineY + 3);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + aimed.From + "?");
+    ps->dlg.reset();
+    // Once the pointer leaves the lines, the list goes on to its end.
+    pointAt(int(r.x + 2), int(r.y + 2));
+    tick();
+    tick();
+    clickAt(markX, lineY + 3);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + arrived.From + "?");
+    ps->dlg.reset();
+}
+
 TEST_F(Chat, ASendersNameStartsADirectConversation) {
     enterVillage();
     openChat();

@@ -1,0 +1,218 @@
+// What lies under a field, a modal layer or the super admin's vision box gets
+// none of the input: keys a text field takes never move the map, the top bar
+// under the open feedback overlay is dimmed and does not light up, and the
+// full-vision box keeps presses and the wheel from the map beneath it.
+#include <gtest/gtest.h>
+
+#include "core/auth/account.hpp"
+#include "desk/play/admin.hpp"
+#include "desk/play/markers.hpp"
+#include "desk/social/social_state.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/palette.hpp"
+#include "play_rig.hpp"
+
+namespace playtest {
+namespace {
+
+class CoveredInput : public Play {
+protected:
+    void enterVillage(bool super = false) {
+        if (super) {
+            auto a = std::make_shared<auth::Account>();
+            a->Roles.SuperAdmin = true;
+            a->TwoFactor = true;
+            g->me = a;
+        }
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->centered && ps->m->Len() > 0; }));
+        tick();
+    }
+    // Holds a pan key for a few ticks, typing its letter as a field would get it.
+    void holdD() {
+        auto& in = gfx::input();
+        in.press(gfx::Key::D);
+        for (int i = 0; i < 5; ++i) {
+            in.typed = U"d";
+            tick();
+        }
+        in.release(gfx::Key::D);
+        tick();
+    }
+    void pointAt(int x, int y) {
+        gfx::input().mouseX = x;
+        gfx::input().mouseY = y;
+    }
+};
+
+TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
+    enterVillage();
+    const double cx = ps->cx, cy = ps->cy;
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> took;  // the field has the typed letter
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the feedback box",
+         [&] {
+             ps->fb.on = ps->fb.open = true;
+             ps->fb.text.focused = true;
+             ps->fb.text.max = feedbackState::limit;
+         },
+         [&] { return ps->fb.text.text.starts_with("d"); }, [&] { ps->fb.open = false; }},
+        {"a castle-name dialog",
+         [&] {
+             ps->askText("Name your castle", {}, field{.label = "Name", .max = 20},
+                         [](const std::string&) { return std::string(); }, "", {{"Save", {}}, {"Cancel", {}}});
+         },
+         [&] { return ps->dlg->input->value.starts_with("d"); }, [&] { ps->dlg.reset(); }},
+        {"the Go-to pane",
+         [&] {
+             ps->openGoto();
+             ps->navX->value.clear();
+         },
+         // The pane keeps digits only: the letters go into the field and out again.
+         [&] { return ps->navX->focused && ps->navX->value.empty(); }, [&] { ps->navOpen = false; }},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        holdD();
+        EXPECT_TRUE(c.took()) << c.name;
+        EXPECT_EQ(ps->cx, cx) << c.name;
+        EXPECT_EQ(ps->cy, cy) << c.name;
+        c.close();
+    }
+    // With nothing open the same key pans.
+    holdD();
+    EXPECT_GT(ps->cx, cx);
+}
+
+TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
+    enterVillage();
+    ps->fb.on = ps->fb.open = true;
+    // A point of each button's face, clear of its label and outline.
+    auto faces = [&] {
+        std::vector<Color> out;
+        for (int slot : {2, 3, 4, 5, 6, 7}) {
+            const rect b = ps->topButton(slot);
+            out.push_back(screen.at(int(b.x + 3), int(b.y + 3)));
+        }
+        return out;
+    };
+    pointAt(5, 600);
+    tick();
+    const auto still = faces();
+    // Dimmed like the Map button, which lies under the dimming.
+    for (std::size_t i = 0; i < still.size(); ++i) {
+        EXPECT_EQ(still[i], still.back()) << "slot " << i + 2;
+        EXPECT_LT(still[i].r, colButton.r / 2) << "slot " << i + 2;
+    }
+    for (int slot : {2, 3, 4, 5, 6, 7}) {
+        const rect b = ps->topButton(slot);
+        pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        tick();
+        EXPECT_EQ(faces(), still) << "hovering slot " << slot;
+        clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        EXPECT_TRUE(ps->fb.open) << slot;
+        EXPECT_FALSE(ps->techOpen || ps->wm.open || ps->navOpen || ps->castleMenu || ps->social->isOpen()) << slot;
+    }
+    // Closed again, a button under the pointer lights up as before.
+    ps->fb.open = false;
+    const rect rb = ps->researchButton();
+    pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
+    tick();
+    EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);
+}
+
+TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
+    enterVillage(true);
+    std::int64_t mine = 0;
+    const std::int64_t me = ps->myID();
+    ps->m->Each([&](const game::Entity& e) {
+        if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
+    });
+    ASSERT_NE(mine, 0);
+    ps->sel = mine;
+    const rect box = ps->visionToggleRect(*g);
+    pointAt(int(box.x + box.w - 20), int(box.y + box.h / 2));
+    tick();
+    const double cell = ps->cell, cx = ps->cx;
+    const std::size_t moves = sent("move_options") + sent("attack_check");
+    auto& in = gfx::input();
+    in.mouseDown[int(gfx::MouseButton::Right)] = true;
+    in.mouseHeld[int(gfx::MouseButton::Right)] = 1;
+    tick();
+    in.mouseHeld.fill(0);
+    in.wheelY = 1;
+    tick();
+    EXPECT_EQ(ps->cell, cell);
+    EXPECT_EQ(ps->cx, cx);
+    EXPECT_FALSE(ps->dlg);
+    EXPECT_EQ(ps->toast.text, "");
+    EXPECT_EQ(sent("move_options") + sent("attack_check"), moves);
+    // Beside the box the wheel zooms the map.
+    pointAt(int(box.x + box.w + 40), int(box.y + box.h / 2));
+    in.wheelY = 1;
+    tick();
+    EXPECT_GT(ps->cell, cell);
+}
+
+TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
+    enterVillage();
+    auto tab = [&] {
+        gfx::input().press(gfx::Key::Tab);
+        tick();
+        gfx::input().release(gfx::Key::Tab);
+        tick();
+        const bool opened = ps->wm.open;
+        ps->wm.open = false;
+        return opened;
+    };
+    kit.modal = modalState{.text = "Leave the empire?"};
+    const bool withModal = tab();
+    kit.modal.reset();
+    EXPECT_FALSE(withModal) << "a kit modal is open";
+    // The chat's input keeps the key while the social window is open...
+    gfx::input().press(gfx::Key::Enter);
+    tick();
+    gfx::input().release(gfx::Key::Enter);
+    ASSERT_TRUE(ps->social->isOpen());
+    ASSERT_EQ(kit.focus, desk::chatInput);
+    EXPECT_FALSE(tab());
+    // ...and once the window is closed Tab is the map's again.
+    ps->social->close();
+    EXPECT_TRUE(tab());
+    kit.focus.clear();
+}
+
+TEST_F(Play, TheThreatFrameIsTheWarningRedAtItsAlpha) {
+    qvtest::FakeClock frozen;
+    ps = std::make_shared<playScene>(*g, w);
+    g->scene = ps;
+    auto p = std::make_shared<game::Player>();
+    p->ID = 7;
+    p->Castles = {{10, 10, 0}};
+    {
+        std::lock_guard l(ps->mu);
+        ps->me = p;
+    }
+    ps->threatAt = platform::steadyNow();  // no scan while the clock stands
+    const rect cb = ps->castlesButton();
+    for (std::int64_t t : {0, 600, 1800}) {
+        frozen.setWallMillis(1'700'000'000'000 + t);
+        ps->threatCastles = {0};
+        tick();
+        const int a = int(70 + 185 * pulse(2.4));
+        // (255, 48, 48) at alpha a over the top bar.
+        auto over = [&](int c, int under) { return (c * a + under * (255 - a) + 127) / 255; };
+        const Color got = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
+        EXPECT_NEAR(got.r, over(255, colPanel.r), 2) << t;
+        EXPECT_NEAR(got.g, over(48, colPanel.g), 2) << t;
+        EXPECT_NEAR(got.b, over(48, colPanel.b), 2) << t;
+    }
+}
+
+}  // namespace
+}  // namespace playtest
