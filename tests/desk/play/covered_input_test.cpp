@@ -6,7 +6,6 @@
 
 #include "core/auth/account.hpp"
 #include "desk/play/admin.hpp"
-#include "desk/play/markers.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/palette.hpp"
@@ -185,33 +184,6 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
     ps->social->close();
     EXPECT_TRUE(tab());
     kit.focus.clear();
-}
-
-TEST_F(Play, TheThreatFrameIsTheWarningRedAtItsAlpha) {
-    qvtest::FakeClock frozen;
-    ps = std::make_shared<playScene>(*g, w);
-    g->scene = ps;
-    auto p = std::make_shared<game::Player>();
-    p->ID = 7;
-    p->Castles = {{10, 10, 0}};
-    {
-        std::lock_guard l(ps->mu);
-        ps->me = p;
-    }
-    ps->threatAt = platform::steadyNow();  // no scan while the clock stands
-    const rect cb = ps->castlesButton();
-    for (std::int64_t t : {0, 600, 1800}) {
-        frozen.setWallMillis(1'700'000'000'000 + t);
-        ps->threatCastles = {0};
-        tick();
-        const int a = int(70 + 185 * pulse(2.4));
-        // (255, 48, 48) at alpha a over the top bar.
-        auto over = [&](int c, int under) { return (c * a + under * (255 - a) + 127) / 255; };
-        const Color got = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
-        EXPECT_NEAR(got.r, over(255, colPanel.r), 2) << t;
-        EXPECT_NEAR(got.g, over(48, colPanel.g), 2) << t;
-        EXPECT_NEAR(got.b, over(48, colPanel.b), 2) << t;
-    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // Go-to pane, against the local world where the world answers.
 #include <gtest/gtest.h>
 
+#include "desk/play/markers.hpp"
 #include "desk/play/nav_bar.hpp"
+#include "desk/ui/palette.hpp"
 #include "play_rig.hpp"
 
 namespace playtest {
@@ -125,6 +127,13 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
         ps->threatCastles = {0};
         tick();
         EXPECT_GT(frameRed(), 40) << t;
+        // (255, 48, 48) at alpha a over the top bar, its colour multiplied by a once.
+        const int a = int(70 + 185 * pulse(2.4));
+        auto over = [&](int c, int under) { return (c * a + under * (255 - a) + 127) / 255; };
+        const Color got = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
+        EXPECT_NEAR(got.r, over(255, colPanel.r), 2) << t;
+        EXPECT_NEAR(got.g, over(48, colPanel.g), 2) << t;
+        EXPECT_NEAR(got.b, over(48, colPanel.b), 2) << t;
     }
 }
 
