@@ -38,7 +38,6 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
         s->social->restoreDirects(kept->second);
     s->spawn([s] { s->run(s->visit); });
     s->loadFeedbackConfig();
-    s->loadZoneNames();
     return s;
 }
 
@@ -98,19 +97,6 @@ void playScene::learnZoneName(int n, const std::string& name) {
     const auto from = name.find_first_not_of(" \t\r\n");
     if (n <= 0 || from == std::string::npos) return;
     zoneNames[n] = name.substr(from, name.find_last_not_of(" \t\r\n") - from + 1);
-}
-
-void playScene::loadZoneNames() {
-    std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, w = w, token = token] {
-        auto zones = game::JoinZones(ctx.withTimeout(15s), w, token);
-        // Without the list the zones keep their numbers until another answer names them.
-        if (!zones || !post) return;
-        post([weak, zones = std::move(*zones)] {
-            if (auto self = weak.lock())
-                for (const auto& z : zones) self->learnZoneName(int(z.Number), z.Name);
-        });
-    });
 }
 
 void playScene::learnOwner(std::int64_t id) {

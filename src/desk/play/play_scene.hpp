@@ -77,7 +77,7 @@ public:
     std::function<void()> cancel;
     std::map<std::int64_t, std::string> owners{{0, "Nature"}};
     std::map<std::int64_t, bool> asked;
-    // Zone names as the world gives them (its zone list, the world map, the settler zones).
+    // Zone names as the world gives them (the world map's overview, the settler zones).
     std::map<int, std::string> zoneNames;
     // The owners' names are asked by a few workers, never a task per name.
     std::shared_ptr<platform::Workers> nameAsks;
@@ -204,7 +204,6 @@ public:
     // The zone's name where the world gave one, else "Zone n".
     std::string zoneName(int n) const;
     void learnZoneName(int n, const std::string& name);
-    void loadZoneNames();
     void learnMinimapZoneNames(const platform::json& data);
     std::int64_t myID() const;
     static bool hasHP(const game::Entity& e);

@@ -69,12 +69,12 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         auto c = pixel(edgeX, edgeY);
         EXPECT_EQ(c.r == colPanel.r && c.g == colPanel.g && c.b == colPanel.b, super);
 
-        // The wheel over the box zooms the map for everybody.
+        // The wheel over the box zooms the map only where there is no box.
         in.mouseX = edgeX, in.mouseY = edgeY;
         ps->cell = 48;
         in.wheelY = 1;
         tick();
-        EXPECT_GT(ps->cell, 48);
+        EXPECT_EQ(ps->cell > 48, !super);
 
         // A left click on the box's own ground is the box's: no drag starts on the map.
         in.click(edgeX, edgeY);
