@@ -3,6 +3,7 @@
 #include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/world_routes.hpp"
+#include "fake/util.hpp"
 #include "fake/world_ws.hpp"
 
 namespace fake {
@@ -42,6 +43,30 @@ void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const s
     });
 }
 
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    // Every signed-in account plays the socket's player; the rest are refused.
+    mail.callers([logins](const std::string& token) -> std::optional<std::int64_t> {
+        const bool live = logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            return s != st.sessions.end() && s->second.expires >= nowMs();
+        });
+        if (!live) return std::nullopt;
+        return WorldEmpires::me;
+    });
+    // Writing to everyone is for the world's admins: two-factor login on, and a
+    // super admin or a role of 2 in the world.
+    mail.announcers([logins = std::move(logins), worldID](const std::string& token) {
+        return logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            if (s == st.sessions.end()) return false;
+            auto a = st.accounts.find(s->second.account);
+            if (a == st.accounts.end() || !a->second.twoFactor) return false;
+            auto role = a->second.worlds.find(worldID);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 2);
+        });
+    });
+}
+
 LocalGame serveLocalGame(Server& login, Server& world) {
     LocalGame game;
     game.logins->addAccount(demoUser, demoEmail, demoPassword);
@@ -64,6 +89,8 @@ LocalGame serveLocalGame(Server& login, Server& world) {
         });
     });
     moderatorsFrom(*game.play, game.logins, localWorldID);
+    mailFrom(game.play->mail(), game.logins, localWorldID);
+    game.play->mail().fillDemo();
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {

@@ -1,0 +1,212 @@
+// The Messages tab against the local world's mailboxes: reading, replying,
+// deleting, blocking and group sends as the world takes them, the views drawn,
+// and Tab between the compose view's fields.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/social/messages.hpp"
+#include "desk/ui/textarea.hpp"
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using nlohmann::json;
+
+class Mailbox : public Social {
+protected:
+    fake::WorldMail& post() { return world->mail(); }
+    desk::mailTab& m() { return ps->social->soc.mail; }
+    void openMail() {
+        ps->social->openSocial(desk::socMail);
+        ASSERT_TRUE(until([&] { return m().loaded; }));
+    }
+    // Runs act and waits for the status line it leads to.
+    void expectSays(const std::function<void()>& act, const std::string& want) {
+        ps->social->soc.msg.clear();
+        act();
+        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); }));
+        EXPECT_EQ(ps->social->soc.msg, want);
+    }
+    void yes() {
+        ASSERT_TRUE(kit.modal.has_value());
+        kit.modal->finish(true);
+    }
+    const json& rows() { return (*m().data)["messages"]; }
+    std::uint64_t idAt(std::size_t i) { return rows().at(i)["id"].get<std::uint64_t>(); }
+};
+
+TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
+    post().fillDemo();
+    enterVillage();
+    openMail();
+    EXPECT_EQ((*m().data)["total"], 13);
+    EXPECT_EQ((*m().data)["pages"], 2);
+    ASSERT_EQ(rows().size(), 12u);
+    EXPECT_EQ(rows()[0]["title"], "Trade at the river");
+    ASSERT_TRUE(until([&] { return ps->player()->Unread == 5; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_inbox.png");
+
+    // Reading marks it read in the world; the list and the player's count follow.
+    const std::uint64_t trade = idAt(0);
+    ps->social->mailRead(trade);
+    ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
+    EXPECT_EQ((*m().open)["from"], "Mira");
+    EXPECT_EQ((*m().open)["from_id"], 8);
+    ASSERT_TRUE(until([&] { return ps->player()->Unread == 4; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_read.png");
+
+    // The reply reaches Mira, and she answers.
+    ps->social->mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    m().body->text = "I will bring the iron.";
+    const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
+    expectSays([&] { ps->social->mailSend(); }, "Message sent.");
+    EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
+    EXPECT_EQ(post().inboxSize(8), hers + 1);
+    EXPECT_EQ(post().inboxSize(7), mine + 1);
+    ASSERT_TRUE(until([&] { return m().box == "sent" && m().data && rows()[0]["to"] == "Mira"; }));
+    EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
+
+    // Deleting removes only the own copy.
+    ps->social->mailLoad("inbox", 1);
+    ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
+    ps->social->mailDelete(idAt(0), "Re: Re: Trade at the river");
+    expectSays([&] { yes(); }, "Message deleted.");
+    EXPECT_EQ(post().inboxSize(7), mine);
+
+    // A blocked player's answers no longer arrive; the chat hears them no more either.
+    ps->social->mailBlock(8, "Mira");
+    expectSays([&] { yes(); }, "Mira is blocked.");
+    EXPECT_TRUE(post().blocks(7, 8));
+    ps->social->mailWrite("Mira", "Iron", 0);
+    m().body->text = "Sent.";
+    expectSays([&] { ps->social->mailSend(); }, "Message sent.");
+    EXPECT_EQ(post().inboxSize(7), mine);
+
+    ps->social->mailBlocked();
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
+    EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
+    expectSays([&] { ps->social->mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->empty(); }));
+    EXPECT_TRUE(m().showBlk);
+    EXPECT_FALSE(post().blocks(7, 8));
+}
+
+TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
+    enterVillage();
+    openMail();
+    EXPECT_EQ((*m().data)["total"], 0);
+    // Not a world admin: the order is refused.
+    ps->social->mailWriteMode("announce");
+    kit.setValue(desk::mailTitle, "Hear ye");
+    m().body->text = "Rest tonight.";
+    expectSays([&] {
+        ps->social->mailSend();
+        yes();
+    }, "Only the world's admins can write to everyone.");
+    EXPECT_TRUE(ps->social->soc.bad);
+    EXPECT_TRUE(m().compose);
+    post().announcers([](const std::string&) { return true; });
+    expectSays([&] {
+        ps->social->mailSend();
+        yes();
+    }, "Going to 7 player(s).");
+    EXPECT_EQ(post().inboxSize(8), 1u);
+
+    // In no empire, then a member without powers, then an officer.
+    ps->social->mailWriteMode("empire");
+    kit.setValue(desk::mailTitle, "Muster");
+    m().body->text = "At dawn.";
+    expectSays([&] {
+        ps->social->mailSend();
+        yes();
+    }, "You are not in an empire.");
+    world->empires().join(7, "NR", "", false);
+    expectSays([&] {
+        ps->social->mailSend();
+        yes();
+    }, "Only the leader and the officers can write to the empire.");
+    world->empires().join(7, "NR", "I", false);
+    expectSays([&] {
+        ps->social->mailSend();
+        yes();
+    }, "Sent to 3 player(s).");
+
+    // A name no player has, the world's own senders, and a message of another player's box.
+    ps->social->mailWrite("Nobody", "Hi", 0);
+    m().body->text = "x";
+    expectSays([&] { ps->social->mailSend(); }, "There is no player called Nobody.");
+    ps->social->mailBlock(std::int64_t(desk::mailSystemIDs), "System");
+    expectSays([&] { yes(); }, "That sender cannot be blocked.");
+    const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
+    expectSays([&] { ps->social->mailRead(theirs); }, "There is no such message.");
+    // Without a token the world answers nothing.
+    auto r = platform::http::transport()->roundTrip(
+        {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+}
+
+TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
+    enterVillage();
+    openMail();
+    auto& sw = *ps->social;
+    auto tab = [&](bool shift) {
+        if (shift) gfx::input().press(gfx::Key::ShiftLeft);
+        key(gfx::Key::Tab);
+        if (shift) gfx::input().release(gfx::Key::ShiftLeft);
+    };
+    auto atBody = [&] { return sw.soc.area == m().body.get() && kit.focus.empty(); };
+    // A reply: the title and the text.
+    sw.mailWrite("Mira", "Re: Hi", 5);
+    tick();
+    kit.focusOn(desk::mailTitle);
+    tab(false);
+    EXPECT_TRUE(atBody());
+    tab(false);
+    EXPECT_EQ(kit.focus, desk::mailTitle);
+    tab(true);
+    EXPECT_TRUE(atBody());
+    // A new message: from the text round to the recipient, its text selected.
+    sw.mailWrite("Mira", "", 0);
+    tick();
+    sw.soc.area = m().body.get();
+    tab(false);
+    EXPECT_EQ(kit.focus, desk::mailTo);
+    EXPECT_FALSE(m().body->focused);
+    auto& to = kit.fields[std::string(desk::mailTo)];
+    EXPECT_EQ(to.ed.anchor, 0);
+    EXPECT_EQ(to.ed.caret, 4);
+    // Nothing focused: Tab does nothing here.
+    kit.focus.clear();
+    sw.soc.area = nullptr;
+    tab(false);
+    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_EQ(sw.soc.area, nullptr);
+    // The limits hold in a compose view opened from a profile.
+    EXPECT_EQ(to.max, desk::mailToMax);
+    EXPECT_EQ(kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
+}
+
+TEST_F(Mailbox, ComposeAndBlockedViewsAreDrawn) {
+    post().fillDemo();
+    signedInAs(true, 2);
+    enterVillage();
+    openMail();
+    ps->social->mailWrite("Mira", "", 0);
+    kit.setValue(desk::mailTitle, "Iron at dawn");
+    m().body->text = "Meet me at the river with the iron.";
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_compose.png");
+    EXPECT_TRUE(ps->social->isWorldAdmin());
+    signedInAs(true, 1);
+    EXPECT_FALSE(ps->social->isWorldAdmin());
+    signedInAs(false, 0, true);
+    EXPECT_FALSE(ps->social->isWorldAdmin());
+}
+
+}  // namespace
+}  // namespace socialtest
