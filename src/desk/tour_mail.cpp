@@ -31,6 +31,9 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (step > 480 && once("mail_read")) {
         tourLog("message read: " + (m.open ? js(*m.open, "title") : std::string("none")));
         g.shot("m2_message.png");
+    }
+    // The picture is saved as the frame is drawn: the reply opens a step later.
+    if (step > 485 && once("mail_reply")) {
         if (auto open = m.open) {
             sw.mailWrite(js(*open, "from"), mailReplyTitle(js(*open, "title")), idOf(jat(*open, "id")));
             if (m.body) m.body->text = "Thank you. I will be there with the iron at dawn.";

@@ -208,5 +208,55 @@ TEST_F(Mailbox, ComposeAndBlockedViewsAreDrawn) {
     EXPECT_FALSE(ps->social->isWorldAdmin());
 }
 
+// Places in the default window (740 by 528 at 115, 103) where the tab draws them.
+TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
+    post().fillDemo();
+    enterVillage();
+    openMail();
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);  // the newest message
+    ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    const auto trade = (*m().open)["id"].get<std::uint64_t>();
+    clickAt(501, 318);  // Reply
+    EXPECT_TRUE(m().compose);
+    EXPECT_EQ(m().replyTo, trade);
+    EXPECT_EQ(kit.value(desk::mailTitle), "Re: Trade at the river");
+    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(600, 400);  // the text
+    EXPECT_EQ(ps->social->soc.area, m().body.get());
+    m().body->text = "On my way.";
+    const std::size_t hers = post().inboxSize(8);
+    clickAt(499, 521);  // Send
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    EXPECT_EQ(post().inboxSize(8), hers + 1);
+
+    clickAt(168, 181);  // Inbox
+    ASSERT_TRUE(until([&] { return m().box == "inbox" && m().data && rows()[0]["title"] == "Re: Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);
+    ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Re: Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    const std::size_t mine = post().inboxSize(7);
+    clickAt(575, 337);  // Delete, below an answer of two lines
+    ASSERT_TRUE(kit.modal.has_value());
+    EXPECT_EQ(kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
+    yes();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
+    EXPECT_EQ(post().inboxSize(7), mine - 1);
+
+    ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);
+    ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(626, 354);  // Block sender
+    ASSERT_TRUE(kit.modal.has_value());
+    yes();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Mira is blocked."; }));
+    EXPECT_TRUE(post().blocks(7, 8));
+}
+
 }  // namespace
 }  // namespace socialtest
