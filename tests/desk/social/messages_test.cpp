@@ -191,7 +191,7 @@ TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     EXPECT_EQ(kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
 }
 
-TEST_F(Mailbox, ComposeAndBlockedViewsAreDrawn) {
+TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     post().fillDemo();
     signedInAs(true, 2);
     enterVillage();
@@ -201,6 +201,30 @@ TEST_F(Mailbox, ComposeAndBlockedViewsAreDrawn) {
     m().body->text = "Meet me at the river with the iron.";
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
+    ps->social->mailBlocked();
+    ps->social->soc.mail.selecting = true;
+    ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_select.png");
+    // Two ticks, kept across leaving the selection; the list scrolled to its button.
+    clickAt(147, 401);
+    clickAt(147, 433);
+    ps->social->soc.mail.selecting = false;
+    tick();
+    ps->social->soc.mail.selecting = true;
+    kit.scroll("soc.mail.list").y = 1000;
+    for (int i = 0; i < 3; ++i) tick();
+    const std::size_t before = post().inboxSize(7);
+    clickAt(214, 531);  // Delete selected (2)
+    ASSERT_TRUE(kit.modal.has_value());
+    EXPECT_EQ(kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
+    yes();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Messages deleted."; }));
+    EXPECT_EQ(post().inboxSize(7), before - 2);
+    EXPECT_FALSE(m().selecting);
+    const auto ids = srv.requests("/api/messages/delete_many").back().json()["ids"];
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_LT(ids[1], ids[0]);  // in list order, newest first
     EXPECT_TRUE(ps->social->isWorldAdmin());
     signedInAs(true, 1);
     EXPECT_FALSE(ps->social->isWorldAdmin());
