@@ -29,18 +29,26 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
     return key;
 }
 
-void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
-    // The same test as the client's: a role without two-factor login counts for nothing.
-    play.moderators([logins = std::move(logins), worldID](const std::string& token) {
+namespace {
+// Whether a bearer token belongs to staff of worldID at level or above: the
+// same test as the client's (a role without two-factor login counts for nothing).
+std::function<bool(const std::string&)> staffAt(std::shared_ptr<LoginStore> logins, std::string worldID,
+                                                int level) {
+    return [logins = std::move(logins), worldID = std::move(worldID), level](const std::string& token) {
         return logins->with([&](LoginState& st) {
             auto s = st.sessions.find(token);
             if (s == st.sessions.end()) return false;
             auto a = st.accounts.find(s->second.account);
             if (a == st.accounts.end() || !a->second.twoFactor) return false;
             auto role = a->second.worlds.find(worldID);
-            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 1);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= level);
         });
-    });
+    };
+}
+}  // namespace
+
+void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.moderators(staffAt(std::move(logins), worldID, 1));
 }
 
 void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
@@ -53,18 +61,8 @@ void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::st
         if (!live) return std::nullopt;
         return WorldEmpires::me;
     });
-    // Writing to everyone is for the world's admins: two-factor login on, and a
-    // super admin or a role of 2 in the world.
-    mail.announcers([logins = std::move(logins), worldID](const std::string& token) {
-        return logins->with([&](LoginState& st) {
-            auto s = st.sessions.find(token);
-            if (s == st.sessions.end()) return false;
-            auto a = st.accounts.find(s->second.account);
-            if (a == st.accounts.end() || !a->second.twoFactor) return false;
-            auto role = a->second.worlds.find(worldID);
-            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 2);
-        });
-    });
+    // Writing to everyone is for the world's admins (a role of 2).
+    mail.announcers(staffAt(std::move(logins), worldID, 2));
 }
 
 LocalGame serveLocalGame(Server& login, Server& world) {

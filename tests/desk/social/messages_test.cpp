@@ -33,6 +33,11 @@ protected:
         ASSERT_TRUE(kit.modal.has_value());
         kit.modal->finish(true);
     }
+    // The compose view's Send, with its question answered yes.
+    void sendConfirmed() {
+        ps->social->mailSend();
+        yes();
+    }
     const json& rows() { return (*m().data)["messages"]; }
     std::uint64_t idAt(std::size_t i) { return rows().at(i)["id"].get<std::uint64_t>(); }
 };
@@ -103,37 +108,22 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     ps->social->mailWriteMode("announce");
     kit.setValue(desk::mailTitle, "Hear ye");
     m().body->text = "Rest tonight.";
-    expectSays([&] {
-        ps->social->mailSend();
-        yes();
-    }, "Only the world's admins can write to everyone.");
+    expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
     EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_TRUE(m().compose);
     post().announcers([](const std::string&) { return true; });
-    expectSays([&] {
-        ps->social->mailSend();
-        yes();
-    }, "Going to 7 player(s).");
+    expectSays([&] { sendConfirmed(); }, "Going to 7 player(s).");
     EXPECT_EQ(post().inboxSize(8), 1u);
 
     // In no empire, then a member without powers, then an officer.
     ps->social->mailWriteMode("empire");
     kit.setValue(desk::mailTitle, "Muster");
     m().body->text = "At dawn.";
-    expectSays([&] {
-        ps->social->mailSend();
-        yes();
-    }, "You are not in an empire.");
+    expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
     world->empires().join(7, "NR", "", false);
-    expectSays([&] {
-        ps->social->mailSend();
-        yes();
-    }, "Only the leader and the officers can write to the empire.");
+    expectSays([&] { sendConfirmed(); }, "Only the leader and the officers can write to the empire.");
     world->empires().join(7, "NR", "I", false);
-    expectSays([&] {
-        ps->social->mailSend();
-        yes();
-    }, "Sent to 3 player(s).");
+    expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
 
     // A name no player has, the world's own senders, and a message of another player's box.
     ps->social->mailWrite("Nobody", "Hi", 0);
