@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desk/social/messages.hpp"
+#include "desk/social/moderation.hpp"
 #include "desk/ui/textarea.hpp"
 #include "social_rig.hpp"
 
@@ -86,16 +87,26 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     ps->social->mailBlock(8, "Mira");
     expectSays([&] { yes(); }, "Mira is blocked.");
     EXPECT_TRUE(post().blocks(7, 8));
+    // One block list: the profile says so, and a block made there reaches the mailbox.
+    ps->social->openProfile(8, "Mira");
+    ASSERT_TRUE(until([&] { return ps->social->mod().rank.prof.value("id", 0) == 8; }));
+    EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
+    auto heard = std::make_shared<bool>(false);
+    ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
+    ASSERT_TRUE(until([&] { return *heard; }));
+    EXPECT_TRUE(post().blocks(7, 11));
+    ps->social->setSocialTab(desk::socMail);
     ps->social->mailWrite("Mira", "Iron", 0);
     m().body->text = "Sent.";
     expectSays([&] { ps->social->mailSend(); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
     ps->social->mailBlocked();
-    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
     EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
+    EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
     expectSays([&] { ps->social->mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
-    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->empty(); }));
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
     EXPECT_TRUE(m().showBlk);
     EXPECT_FALSE(post().blocks(7, 8));
 }
@@ -270,6 +281,42 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     yes();
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Mira is blocked."; }));
     EXPECT_TRUE(post().blocks(7, 8));
+    // The sender's name leads to the profile.
+    pointAt(650, 212);
+    clickAt(650, 212);
+    ASSERT_EQ(sent("profile"), 1u);
+    EXPECT_EQ(lastSent("profile")["to_id"], 8);
+}
+
+// Whatever a world puts in its answers, the tab draws what it can and goes on.
+TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
+    enterVillage();
+    const std::string huge(5000, 'W');
+    srv.reply("GET", "/api/messages",
+              fake::Reply::json(200, {{"total", "many"},
+                                      {"unread", -5},
+                                      {"page", 1e300},
+                                      {"pages", -1},
+                                      {"messages", {7, nullptr, {{"id", "x"}, {"title", huge}, {"sent", -1}},
+                                                    {{"id", 18446744073709551615ULL}, {"from", {{"a", 1}}},
+                                                     {"read", "yes"}, {"urgent", 1}, {"sent", 1e18}}}}}));
+    srv.reply("GET", "/api/messages/blocked", fake::Reply::json(200, {{"blocked", {1, {{"handle", huge}}, nullptr}}}));
+    srv.route("GET", "/api/messages/*", [&](const fake::Request&) {
+        return fake::Reply::json(200, {{"id", -4}, {"title", nullptr}, {"from_id", "8"}, {"body", huge}});
+    });
+    openMail();
+    for (int i = 0; i < 3; ++i) tick();
+    ps->social->soc.mail.selecting = true;
+    for (int i = 0; i < 3; ++i) tick();
+    ps->social->mailRead(1);
+    ASSERT_TRUE(until([&] { return m().open != nullptr; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_hostile.png");
+    ps->social->mailBlocked();
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
+    EXPECT_EQ((*m().blocked)[0], json::object());
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_TRUE(ps->social->isOpen());
 }
 
 }  // namespace
