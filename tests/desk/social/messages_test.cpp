@@ -284,8 +284,17 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     // The sender's name leads to the profile.
     pointAt(650, 212);
     clickAt(650, 212);
-    ASSERT_EQ(sent("profile"), 1u);
+    ASSERT_TRUE(until([&] { return sent("profile") == 1; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
+    ASSERT_TRUE(until([&] { return ps->social->mod().rank.view == "player"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    // The profile shows the block and writes to the player in the Messages tab.
+    EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
+    clickAt(204, 390);  // Write a message
+    EXPECT_EQ(ps->social->soc.tab, desk::socMail);
+    EXPECT_TRUE(m().compose);
+    EXPECT_EQ(m().replyTo, 0u);
+    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
 }
 
 // Whatever a world puts in its answers, the tab draws what it can and goes on.
