@@ -78,6 +78,9 @@ private:
     // A moderator's road after the fight: reports filed, then the staff's
     // queue pictured (tour_staff.cpp). True once it is done.
     bool staffTour(Game& g, playScene& s, int step);
+    // A player's tour of the Messages tab: the inbox, a message read and the
+    // compose view pictured (tour_mail.cpp). True once it is done.
+    bool mailTour(Game& g, playScene& s, int step);
     // A super admin's console: every tab pictured (tour_console.cpp).
     void onConsole(Game& g, adminScene& s);
 

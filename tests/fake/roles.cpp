@@ -3,6 +3,7 @@
 #include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/world_routes.hpp"
+#include "fake/util.hpp"
 #include "fake/world_ws.hpp"
 
 namespace fake {
@@ -28,18 +29,40 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
     return key;
 }
 
-void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
-    // The same test as the client's: a role without two-factor login counts for nothing.
-    play.moderators([logins = std::move(logins), worldID](const std::string& token) {
+namespace {
+// Whether a bearer token belongs to staff of worldID at level or above: the
+// same test as the client's (a role without two-factor login counts for nothing).
+std::function<bool(const std::string&)> staffAt(std::shared_ptr<LoginStore> logins, std::string worldID,
+                                                int level) {
+    return [logins = std::move(logins), worldID = std::move(worldID), level](const std::string& token) {
         return logins->with([&](LoginState& st) {
             auto s = st.sessions.find(token);
             if (s == st.sessions.end()) return false;
             auto a = st.accounts.find(s->second.account);
             if (a == st.accounts.end() || !a->second.twoFactor) return false;
             auto role = a->second.worlds.find(worldID);
-            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 1);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= level);
         });
+    };
+}
+}  // namespace
+
+void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.moderators(staffAt(std::move(logins), worldID, 1));
+}
+
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    // Every signed-in account plays the socket's player; the rest are refused.
+    mail.callers([logins](const std::string& token) -> std::optional<std::int64_t> {
+        const bool live = logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            return s != st.sessions.end() && s->second.expires >= nowMs();
+        });
+        if (!live) return std::nullopt;
+        return WorldEmpires::me;
     });
+    // Writing to everyone is for the world's admins (a role of 2).
+    mail.announcers(staffAt(std::move(logins), worldID, 2));
 }
 
 LocalGame serveLocalGame(Server& login, Server& world) {
@@ -64,6 +87,8 @@ LocalGame serveLocalGame(Server& login, Server& world) {
         });
     });
     moderatorsFrom(*game.play, game.logins, localWorldID);
+    mailFrom(game.play->mail(), game.logins, localWorldID);
+    game.play->mail().fillDemo();
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {

@@ -45,6 +45,9 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID);
 // Makes play's moderators those of worldID as logins knows them: two-factor
 // login on, and a super admin or a role of 1 or more in that world.
 void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
+// Makes mail's callers the accounts signed in with logins (each plays the
+// socket's player) and its announcers the admins of worldID.
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID);
 // The neighbours' n-th line in the local world's chat (qvfake says one now and then).
 void neighbourSays(LocalGame& game, Server& world, int n);
 // Installs the login routes with the world list and the administration on

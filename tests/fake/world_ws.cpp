@@ -164,6 +164,18 @@ struct Play final : PlayState {
     WorldEmpires& empires() override { return *realm; }
     std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk, playerJSON()["id"].get<std::int64_t>());
     WorldReports& reports() override { return *reps; }
+    std::unique_ptr<WorldMail> post = std::make_unique<WorldMail>(playerJSON()["id"].get<std::int64_t>(), [this] {
+        std::vector<WorldMail::Player> out;
+        for (auto& [id, handle] : realm->players()) out.push_back({id, handle});
+        return out;
+    });
+    WorldMail& mail() override { return *post; }
+    // The bearer token behind a socket ("" when none is known).
+    std::string tokenOf(const WsConn& c) {
+        std::lock_guard l(mu);
+        auto tok = ticketTokens.find(c.upgrade().param("ticket"));
+        return tok == ticketTokens.end() ? std::string() : tok->second;
+    }
 
     void refuse(int status) override {
         std::lock_guard l(mu);
@@ -224,6 +236,7 @@ struct Play final : PlayState {
         if (seeded) return;
         ents = world();
         me = playerJSON();
+        me["unread_messages"] = post->unread(me["id"].get<std::int64_t>());
         if (opt.village) addMarchers(ents);
         // The village's castle has researched nothing yet; its record says the same.
         if (opt.village) me["castle_techs"][0]["techs"] = json::array();
@@ -434,6 +447,7 @@ struct Play final : PlayState {
             return;
         }
         if (auto res = reps->order(m, worldNow(), staff)) return c.send(res->dump());
+        if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;
@@ -597,6 +611,24 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     serveImages(s);
     play->talk->routes(s);
     play->realm->routes(s);
+    play->post->routes(s);
+    // The player's record counts its unread mail; one block list serves the mailbox, the chat and profiles.
+    const std::int64_t me = playerJSON()["id"].get<std::int64_t>();
+    play->post->onUnread = [weak = std::weak_ptr<Play>(play), me](std::int64_t player, std::int64_t n) {
+        if (auto p = weak.lock(); p && player == me) p->amendPlayer({{"unread_messages", n}});
+    };
+    play->post->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t owner, std::int64_t target, bool on) {
+        if (auto p = weak.lock(); p && owner == me) p->reps->setBlocked(target, on);
+    };
+    play->reps->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t target, bool on) {
+        if (auto p = weak.lock()) p->post->setBlock(me, target, on);
+    };
+    play->post->empires([weak = std::weak_ptr<Play>(play)](std::int64_t player) {
+        std::vector<WorldMail::Fellow> out;
+        if (auto p = weak.lock())
+            for (const auto& r : p->realm->ranksOf(player)) out.push_back({r.player, r.leader, r.officer});
+        return out;
+    });
     // The player's record names the empire the player is in.
     play->realm->onTag = [weak = std::weak_ptr<Play>(play)](const std::string& tag) {
         auto p = weak.lock();

@@ -15,6 +15,7 @@
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
 #include "fake/world_empires.hpp"
+#include "fake/world_mail.hpp"
 #include "fake/world_reports.hpp"
 
 namespace fake {
@@ -61,6 +62,8 @@ public:
     virtual WorldEmpires& empires() = 0;
     // The world's reports, profiles and moderation.
     virtual WorldReports& reports() = 0;
+    // The players' mailboxes.
+    virtual WorldMail& mail() = 0;
     // Decides which bearer tokens belong to a super admin (their sockets may use
     // the admin's orders and read every log); until set, nobody's do.
     virtual void superAdmins(std::function<bool(const std::string& token)> isSuper) = 0;
