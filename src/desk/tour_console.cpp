@@ -60,7 +60,20 @@ std::vector<consoleShot> tourWorldsShots() {
              "c02d_world_access.png"}};
 }
 std::vector<consoleShot> tourNewWorldShots() { return {{tourOpenTab(tabNewWorld), "c03_new_world.png"}}; }
-std::vector<consoleShot> tourReviewShots() { return {{tourOpenTab(tabReview), "c04_review.png"}}; }
+std::vector<consoleShot> tourReviewShots() {
+    // The first recent entry, then its activity to the last page.
+    auto openFirst = [](adminScene& s) {
+        for (const auto& e : s.review.rows)
+            if (jb(e, "recent")) return s.review.openEntry(s, js(e, "kind"), js(e, "value"));
+    };
+    auto more = [](adminScene& s) {
+        s.review.loadMore(s);
+        kit.scroll("r.det").y = 1e6;
+    };
+    return {{tourOpenTab(tabReview), "c04_review.png"},
+            {openFirst, "c04b_review_entry.png"},
+            {more, "c04c_review_activity.png"}};
+}
 std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }
 std::vector<consoleShot> tourServersShots() { return {{tourOpenTab(tabServers), "c06_servers.png"}}; }
 std::vector<consoleShot> tourFeedbackShots() {
