@@ -59,7 +59,24 @@ std::vector<consoleShot> tourWorldsShots() {
              },
              "c02d_world_access.png"}};
 }
-std::vector<consoleShot> tourNewWorldShots() { return {{tourOpenTab(tabNewWorld), "c03_new_world.png"}}; }
+std::vector<consoleShot> tourNewWorldShots() {
+    // The form filled in, the rarer settings unfolded and two stages; then the world made.
+    auto fill = [](adminScene& s) {
+        kit.setValue("nw.world_id", "iron-coast");
+        kit.setValue("nw.name", "Iron Coast");
+        kit.setValue("nw.address", "wss://iron-coast.quorvane.test:7301");
+        kit.open["nw.adv.Players"] = true;
+        s.newworld.access.set(1, json::array({{{"min_level", 7}, {"hours", 12}}, {{"min_level", 3}, {"hours", 24}}}));
+        kit.scroll("nw").y = 1e6;
+    };
+    auto create = [](adminScene& s) {
+        s.newworld.submit(s);
+        if (kit.modal) kit.modal->finish(true);
+    };
+    return {{tourOpenTab(tabNewWorld), "c03_new_world.png"},
+            {fill, "c03b_new_world_settings.png"},
+            {create, "c03c_new_world_created.png"}};
+}
 std::vector<consoleShot> tourReviewShots() {
     // The first recent entry, then its activity to the last page.
     auto openFirst = [](adminScene& s) {

@@ -76,6 +76,9 @@ void addAdminDataSet(LoginStore& logins);
 // The worlds' part of it (admin_worlds.cpp): their reports, rules and staff.
 void addAdminWorldsData(AdminData& d, std::int64_t now);
 
+// A world record's access words and running stage from its "access" object (admin_worlds.cpp).
+void worldsAccessNow(nlohmann::json& rec, std::int64_t now);
+
 // The review list's part of it (admin_review.cpp): the activity of a few
 // accounts and the entries of the banned ones; ids by user name.
 void addAdminReviewData(LoginState& st, const std::map<std::string, std::uint64_t>& ids, std::int64_t now);
