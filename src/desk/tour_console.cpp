@@ -73,9 +73,11 @@ std::vector<consoleShot> tourNewWorldShots() {
         s.newworld.submit(s);
         if (kit.modal) kit.modal->finish(true);
     };
+    auto bottom = [](adminScene&) { kit.scroll("nw").y = 1e6; };
     return {{tourOpenTab(tabNewWorld), "c03_new_world.png"},
             {fill, "c03b_new_world_settings.png"},
-            {create, "c03c_new_world_created.png"}};
+            {bottom, "c03c_new_world_access.png"},
+            {create, "c03d_new_world_created.png"}};
 }
 std::vector<consoleShot> tourReviewShots() {
     // The first recent entry, then its activity to the last page.
