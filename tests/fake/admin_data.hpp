@@ -41,6 +41,23 @@ struct AdminAccountFacts {
     std::vector<nlohmann::json> notices;  // kind, time, world, grace_days, towns
 };
 
+// One entry of the review list: an address or a device a banned account used.
+struct ReviewEntry {
+    std::string kind, value;  // "address" or "device"
+    std::string status = "pending";  // "pending", "block" or "clear"
+    std::int64_t added = 0, decidedAt = 0;
+    std::uint64_t decidedBy = 0;
+    std::vector<std::uint64_t> sources;  // the banned accounts it came from; a deleted one keeps its id
+};
+
+// One logged use of an address and a device by an account.
+struct ReviewEvent {
+    std::int64_t id = 0, time = 0;  // ids rise with time; a page's cursor is one
+    std::string kind;
+    std::uint64_t account = 0;
+    std::string ip, device, details;
+};
+
 struct AdminData {
     // Per account, by id.
     std::map<std::uint64_t, AdminAccountFacts> users;
@@ -60,6 +77,9 @@ struct AdminData {
     std::map<std::string, std::int64_t> rememberDays;
     // Players' reports: id, kind, status, username, world, text, created, device, agent, notes.
     std::vector<nlohmann::json> feedback;
+    // The review list and the sign-in activity it is judged by (oldest first).
+    std::vector<ReviewEntry> review;
+    std::vector<ReviewEvent> activity;
 };
 
 }  // namespace fake

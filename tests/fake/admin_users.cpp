@@ -183,6 +183,7 @@ void adminUsersRoutes(AdminRoutes& r) {
         if (ban) {
             f.ban = {{"at", nowMs()}, {"by", c.admin.id}, {"reason", reason}};
             ended = std::erase_if(c.st.sessions, [&](const auto& kv) { return kv.second.account == a->id; });
+            reviewListBanned(c.st, a->id, nowMs());
         } else {
             f.ban = json::object();
         }
