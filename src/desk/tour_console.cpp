@@ -58,7 +58,11 @@ std::vector<consoleShot> tourWorldsShots() {
                  s.worlds.access->set(ji(acc, "min_level"), ja(acc, "phases"));
              },
              "c02d_world_access.png"},
-            {[](adminScene& s) { s.worlds.openHunger(s.worlds.world()); }, "c02e_world_hunger.png"},
+            {[](adminScene& s) {
+                 s.worlds.openHunger(s.worlds.world());
+                 kit.scroll("w.det").y = 1e6;  // the panel is at the bottom
+             },
+             "c02e_world_hunger.png"},
             {[](adminScene& s) {
                  s.worlds.panel.clear();
                  kit.scroll("w.det").y = 430;
@@ -67,14 +71,15 @@ std::vector<consoleShot> tourWorldsShots() {
             {[](adminScene& s) {
                  if (s.worlds.inact) s.worlds.inact->show = true;
                  s.worlds.loadInactive(s, "local", 0, true);
-                 kit.scroll("w.det").y = 900;
+                 kit.scroll("w.det").y = 1320;
              },
              "c02g_world_inactive.png"},
             {[](adminScene& s) {
+                 if (s.worlds.inact) s.worlds.inact->show = false;
                  s.worlds.togglePanel("staff");
                  s.worlds.picker.reset("local");
                  s.worlds.picker.search(s, s.worlds);
-                 kit.scroll("w.det").y = 1900;
+                 kit.scroll("w.det").y = 1260;
              },
              "c02h_world_staff.png"}};
 }

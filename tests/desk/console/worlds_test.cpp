@@ -356,7 +356,8 @@ TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) 
     w().picker.chosen = ranger;
     w().picker.change(*console, w(), w().world(), ranger, "server_admin");
     ASSERT_TRUE(kit.modal);
-    EXPECT_NE(kit.modal->text.find("They are now Server Moderator."), std::string::npos) << kit.modal->text;
+    EXPECT_EQ(kit.modal->text, "Make ranger Server Admin of \"Local World\"?\n\nThey are now Server Moderator.\n\n"
+                               "Staff must have two-factor login on.");
     answer(true);
     ASSERT_TRUE(kit.modal) << "the inactive account asks a second time";
     EXPECT_EQ(kit.modal->text, "WARNING: ranger has never logged in.\n\nThe account may not be watched by anyone any "
