@@ -57,7 +57,31 @@ std::vector<consoleShot> tourWorldsShots() {
                  const json& acc = jm(s.worlds.world(), "access");
                  s.worlds.access->set(ji(acc, "min_level"), ja(acc, "phases"));
              },
-             "c02d_world_access.png"}};
+             "c02d_world_access.png"},
+            {[](adminScene& s) {
+                 s.worlds.openHunger(s.worlds.world());
+                 kit.scroll("w.det").y = 1e6;  // the panel is at the bottom
+             },
+             "c02e_world_hunger.png"},
+            {[](adminScene& s) {
+                 s.worlds.panel.clear();
+                 kit.scroll("w.det").y = 430;
+             },
+             "c02f_world_zones.png"},
+            {[](adminScene& s) {
+                 if (s.worlds.inact) s.worlds.inact->show = true;
+                 s.worlds.loadInactive(s, "local", 0, true);
+                 kit.scroll("w.det").y = 1320;
+             },
+             "c02g_world_inactive.png"},
+            {[](adminScene& s) {
+                 if (s.worlds.inact) s.worlds.inact->show = false;
+                 s.worlds.togglePanel("staff");
+                 s.worlds.picker.reset("local");
+                 s.worlds.picker.search(s, s.worlds);
+                 kit.scroll("w.det").y = 1260;
+             },
+             "c02h_world_staff.png"}};
 }
 std::vector<consoleShot> tourNewWorldShots() {
     // The form filled in, the rarer settings unfolded and two stages; then the world made.

@@ -27,6 +27,12 @@ struct AdminWorld {
     // Its rules file: rule path -> value; none when the world keeps no file.
     std::optional<std::map<std::string, nlohmann::json>> rules;
     std::vector<nlohmann::json> staff, flagged;
+    // Its players: account, handle, last_active and warned (Unix ms, 0 for
+    // none), castles. The inactive players are counted from them.
+    std::vector<nlohmann::json> roster;
+    // Its zones: with_zones, zones (number, x, y, sites, taken, nature,
+    // new_players), threshold, defaults and zone_sites; null for none.
+    nlohmann::json zoneMap;
 };
 
 // What the administration keeps about one account beyond its sign-in.

@@ -67,6 +67,7 @@ void adminReviewRoutes(AdminRoutes& r);    // admin_review.cpp
 void adminSecurityRoutes(AdminRoutes& r);  // admin_security.cpp
 void adminServersRoutes(AdminRoutes& r);   // admin_servers.cpp
 void adminFeedbackRoutes(AdminRoutes& r);  // admin_feedback.cpp: reports and each world's switch
+void adminWorldPanelsRoutes(AdminRoutes& r);  // admin_world_panels.cpp: hunger, inactive, staff roles, zones
 
 // The console data set: accounts with and without two-factor login, banned,
 // premium and staff ones, two worlds (one offline), alerts of each kind, an
@@ -75,6 +76,9 @@ void adminFeedbackRoutes(AdminRoutes& r);  // admin_feedback.cpp: reports and ea
 void addAdminDataSet(LoginStore& logins);
 // The worlds' part of it (admin_worlds.cpp): their reports, rules and staff.
 void addAdminWorldsData(AdminData& d, std::int64_t now);
+// The local world's hunger, players (idle accounts among them) and zones
+// (admin_world_panels.cpp).
+void addAdminWorldPanelsData(LoginState& st, std::int64_t now);
 
 // A world record's access words and running stage from its "access" object (admin_worlds.cpp).
 void worldsAccessNow(nlohmann::json& rec, std::int64_t now);

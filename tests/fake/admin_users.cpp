@@ -44,6 +44,7 @@ json usersRow(const LoginState& st, const LoginAccount& a) {
             {"super_admin", a.superAdmin},
             {"support_access", facts.supportAccess},
             {"roles", usersRoles(a)},
+            {"two_factor", a.twoFactor},
             {"banned", a.banned},
             {"email_verified", a.verified},
             {"online", usersOnline(st, a.id)},
