@@ -24,7 +24,8 @@ void serveWorld(Server& s) {
 std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
     logins.addAccount(staffUser, staffEmail, staffPassword);
     std::string key = logins.enableTwoFactor(staffUser);
-    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 1; });
+    // Its world's administrator too: it keeps the welcome message.
+    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 2; });
     return key;
 }
 
@@ -42,6 +43,19 @@ void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const s
     });
 }
 
+void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.worldAdmins([logins = std::move(logins), worldID](const std::string& token) {
+        return logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            if (s == st.sessions.end()) return false;
+            auto a = st.accounts.find(s->second.account);
+            if (a == st.accounts.end() || !a->second.twoFactor) return false;
+            auto role = a->second.worlds.find(worldID);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second == 2);
+        });
+    });
+}
+
 LocalGame serveLocalGame(Server& login, Server& world) {
     LocalGame game;
     game.logins->addAccount(demoUser, demoEmail, demoPassword);
@@ -53,7 +67,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     worldListRoutes(login, game.logins, game.worlds);
     basicRoutes(world, "world");
     // The lived-in map; its own who-am-I gives way to the world's, which knows who joined.
-    game.play = servePlay(world, {.village = true});
+    game.play = servePlay(world, {.village = true, .welcome = true});
     // The world asks the login server's sessions who is a super admin.
     game.play->superAdmins([logins = game.logins](const std::string& token) {
         return logins->with([&](LoginState& st) {
@@ -64,6 +78,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
         });
     });
     moderatorsFrom(*game.play, game.logins, localWorldID);
+    worldAdminsFrom(*game.play, game.logins, localWorldID);
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {
