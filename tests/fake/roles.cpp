@@ -1,5 +1,7 @@
 #include "fake/roles.hpp"
 
+#include <functional>
+
 #include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/world_routes.hpp"
@@ -29,31 +31,30 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
     return key;
 }
 
-void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
-    // The same test as the client's: a role without two-factor login counts for nothing.
-    play.moderators([logins = std::move(logins), worldID](const std::string& token) {
+namespace {
+// Who holds a role in worldID at least minLevel high, as the client tests it:
+// a role without two-factor login counts for nothing; a super admin holds every role.
+std::function<bool(const std::string&)> rolesFrom(std::shared_ptr<LoginStore> logins, const std::string& worldID,
+                                                   std::int64_t minLevel) {
+    return [logins = std::move(logins), worldID, minLevel](const std::string& token) {
         return logins->with([&](LoginState& st) {
             auto s = st.sessions.find(token);
             if (s == st.sessions.end()) return false;
             auto a = st.accounts.find(s->second.account);
             if (a == st.accounts.end() || !a->second.twoFactor) return false;
             auto role = a->second.worlds.find(worldID);
-            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 1);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= minLevel);
         });
-    });
+    };
+}
+}  // namespace
+
+void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.moderators(rolesFrom(std::move(logins), worldID, 1));
 }
 
 void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
-    play.worldAdmins([logins = std::move(logins), worldID](const std::string& token) {
-        return logins->with([&](LoginState& st) {
-            auto s = st.sessions.find(token);
-            if (s == st.sessions.end()) return false;
-            auto a = st.accounts.find(s->second.account);
-            if (a == st.accounts.end() || !a->second.twoFactor) return false;
-            auto role = a->second.worlds.find(worldID);
-            return a->second.superAdmin || (role != a->second.worlds.end() && role->second == 2);
-        });
-    });
+    play.worldAdmins(rolesFrom(std::move(logins), worldID, 2));
 }
 
 LocalGame serveLocalGame(Server& login, Server& world) {
