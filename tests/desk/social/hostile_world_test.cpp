@@ -74,12 +74,8 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
 // 20,000 lines naming the player in one batch make one chime and one flash.
 TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
     enterVillage();
-    {
-        std::lock_guard l(ps->mu);
-        auto p = std::make_shared<game::Player>(*ps->me);
-        p->Handle = "Ann";
-        ps->me = p;
-    }
+    // In the world's record too: the keep-alive's fresh record must not undo it.
+    amendPlayer({{"handle", "Ann"}}, [](const game::Player& p) { return p.Handle == "Ann"; });
     notes->focused = false;
     json lines = json::array();
     for (int i = 0; i < 20000; ++i)
