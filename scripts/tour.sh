@@ -3,7 +3,8 @@
 # it registers a fresh account, signs in with it, then tours its account pages
 # (two-factor login on, a new password, an e-mail change) on the way in; the
 # local world's moderator signs in with its authenticator code, files a few
-# reports and pictures the staff's report queue; last the super admin signs in
+# reports and pictures the staff's report queue, then writes the world's welcome
+# message with a dropped picture; last the super admin signs in
 # the same way and pictures each tab of the administration console. Fails when a run does not
 # end with status 0 or a picture of the road into the world is missing. The
 # pictures stay in build/tour-shots/ (or $QV_BUILD_DIR/tour-shots/) to be
@@ -51,7 +52,8 @@ run() {
 
 road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoomed_out.png 07_far.png
       08_castle_queue.png 09_workplace.png 10_construction.png 11_move.png 12_fight.png)
-QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png "${road[@]}"
+# A new player sees the world's welcome message on entering (03b_welcome.png).
+QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png 03b_welcome.png "${road[@]}"
 run signin "${road[@]}" m1_inbox.png m2_message.png m3_compose.png
 # Each one-time code needs its own 30-second step, so this run takes a minute.
 QV_ACCOUNT_TOUR=1 run account 03_account.png 04_2fa_start.png 05_2fa_qr.png 06_recovery_codes.png \
@@ -73,8 +75,8 @@ two_factor_run() {
     fi
     QV_LOGIN=$user QV_PASSWORD=$password QV_EMAIL="" QV_AUTH_KEY=$key run "$name" "$@"
 }
-# The moderator.
-two_factor_run staff "staff account" "${road[@]}" 13_reports.png
+# The moderator, also the world's admin: it writes the welcome message with a picture.
+two_factor_run staff "staff account" "${road[@]}" 13_reports.png 14_welcome_editor.png 15_welcome_preview.png
 # The console's tabs: c01_users.png ... c07_feedback.png (src/desk/tour_console.cpp).
 two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.png c01_users_filtered.png \
     c01_users_profile.png c01_users_confirm.png c01_users_notes.png c02_worlds.png \

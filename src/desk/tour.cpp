@@ -361,6 +361,7 @@ void autoRun::onWorlds(Game& g, worldsScene& s) {
 }
 
 void autoRun::onPlay(Game& g, playScene& s) {
+    if (welcomePopupTour(g, s)) return;
     const std::size_t n = s.m ? s.m->Len() : 0;
     const std::string objects = std::to_string(n);
     if (n > 0 && once("known")) tourLog("map data arrived: " + objects + " objects");

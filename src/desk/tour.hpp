@@ -81,6 +81,11 @@ private:
     // A player's tour of the Messages tab: the inbox, a message read and the
     // compose view pictured (tour_mail.cpp). True once it is done.
     bool mailTour(Game& g, playScene& s, int step);
+    // The welcome popup on entering: pictured, then closed (tour_welcome.cpp); true while it holds the tick.
+    bool welcomePopupTour(Game& g, playScene& s);
+    // A world admin writes the welcome message with a dropped picture; true once it is saved.
+    bool welcomeEditTour(Game& g, playScene& s, int step);
+    int welcomeAt = 0;  // the tick the welcome step began
     // A super admin's console: every tab pictured (tour_console.cpp).
     void onConsole(Game& g, adminScene& s);
 

@@ -1,5 +1,7 @@
 #include "fake/roles.hpp"
 
+#include <functional>
+
 #include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/world_routes.hpp"
@@ -25,7 +27,8 @@ void serveWorld(Server& s) {
 std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
     logins.addAccount(staffUser, staffEmail, staffPassword);
     std::string key = logins.enableTwoFactor(staffUser);
-    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 1; });
+    // Its world's administrator too: it keeps the welcome message.
+    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 2; });
     return key;
 }
 
@@ -63,6 +66,9 @@ void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::st
     });
     // Writing to everyone is for the world's admins (a role of 2).
     mail.announcers(staffAt(std::move(logins), worldID, 2));
+
+void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.worldAdmins(staffAt(std::move(logins), worldID, 2));
 }
 
 LocalGame serveLocalGame(Server& login, Server& world) {
@@ -76,7 +82,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     worldListRoutes(login, game.logins, game.worlds);
     basicRoutes(world, "world");
     // The lived-in map; its own who-am-I gives way to the world's, which knows who joined.
-    game.play = servePlay(world, {.village = true});
+    game.play = servePlay(world, {.village = true, .welcome = true});
     // The world asks the login server's sessions who is a super admin.
     game.play->superAdmins([logins = game.logins](const std::string& token) {
         return logins->with([&](LoginState& st) {
@@ -89,6 +95,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     moderatorsFrom(*game.play, game.logins, localWorldID);
     mailFrom(game.play->mail(), game.logins, localWorldID);
     game.play->mail().fillDemo();
+    worldAdminsFrom(*game.play, game.logins, localWorldID);
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {

@@ -316,6 +316,22 @@ struct Play final : PlayState {
         std::lock_guard l(mu);
         isStaff = std::move(fn);
     }
+    std::unique_ptr<WorldWelcome> greet = std::make_unique<WorldWelcome>();
+    WorldWelcome& welcome() override { return *greet; }
+    std::function<bool(const std::string&)> isAdmin;
+    void worldAdmins(std::function<bool(const std::string&)> fn) override {
+        std::lock_guard l(mu);
+        isAdmin = std::move(fn);
+    }
+    bool adminToken(const std::string& token) {
+        std::lock_guard l(mu);
+        return isAdmin && isAdmin(token);
+    }
+    bool adminSocket(const WsConn& c) {
+        std::lock_guard l(mu);
+        auto tok = ticketTokens.find(c.upgrade().param("ticket"));
+        return isAdmin && tok != ticketTokens.end() && isAdmin(tok->second);
+    }
     bool staffSocket(const WsConn& c) {
         std::lock_guard l(mu);
         if (!isStaff) return true;
@@ -448,6 +464,7 @@ struct Play final : PlayState {
         }
         if (auto res = reps->order(m, worldNow(), staff)) return c.send(res->dump());
         if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
+        if (auto res = greet->order(m, adminSocket(c), meNow().value("handle", ""))) return c.send(res->dump());
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;
@@ -607,8 +624,14 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     play->opt = std::move(opt);
     play->srv = &s;
     play->talk->setModerator(play->opt.moderator);
+    if (play->opt.welcome) play->greet->seed();
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);
+    // The store's own pictures beside the fixed ones; its changes for the world's admins.
+    play->greet->routes(s, [weak = std::weak_ptr<Play>(play)](const std::string& token) {
+        auto p = weak.lock();
+        return p && p->adminToken(token);
+    });
     play->talk->routes(s);
     play->realm->routes(s);
     play->post->routes(s);

@@ -17,6 +17,7 @@
 #include "fake/world_empires.hpp"
 #include "fake/world_mail.hpp"
 #include "fake/world_reports.hpp"
+#include "fake/world_welcome.hpp"
 
 namespace fake {
 
@@ -27,6 +28,7 @@ struct PlayOptions {
     bool village = false; // a lived-in map (castles, farms, forest, a lake, a neighbour's
                           // army) with real sprite types, and GET /api/me
     bool moderator = true; // the socket's player moderates the world (reports, deleting lines, sanctions)
+    bool welcome = false;  // the world greets its players with a welcome message showing a picture
 };
 
 // What the fake world has handed out; thread-safe.
@@ -70,6 +72,11 @@ public:
     // Decides which bearer tokens belong to the world's moderators (their sockets
     // may use the staff's orders); until set, the moderator option rules every socket.
     virtual void moderators(std::function<bool(const std::string& token)> isStaff) = 0;
+    // The world's welcome message and picture store.
+    virtual WorldWelcome& welcome() = 0;
+    // Decides which bearer tokens belong to the world's admins (they change the
+    // welcome message and its pictures); until set, nobody's do.
+    virtual void worldAdmins(std::function<bool(const std::string& token)> isAdmin) = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

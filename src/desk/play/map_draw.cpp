@@ -78,6 +78,10 @@ void playScene::draw(Game& game, Image& dst) {
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;
+    // The open welcome message or its editor holds the click until its own turn.
+    const click welClick = pendingClick;
+    const bool welOpen = welcome->modal();
+    if (welOpen) pendingClick.ok = false;
     // The open feedback overlay is modal: the frame's click is its alone.
     const click fbClick = pendingClick;
     if (fb.open) pendingClick.ok = false;
@@ -112,6 +116,8 @@ void playScene::draw(Game& game, Image& dst) {
     drawToast(dst, mr);
     pendingClick = navClick;
     drawNavMenus(dst);
+    if (welOpen) pendingClick = welClick;
+    welcome->draw(game, dst);
     pendingClick = kept;
     if (down) {
         drawLink(game, dst);

@@ -35,7 +35,7 @@ std::string playScene::nameOf(std::int64_t id) {
     return "player " + std::to_string(id);
 }
 
-bool playScene::covered() const { return dlg.has_value() || wel.show; }
+bool playScene::covered() const { return dlg.has_value() || welcome->modal(); }
 
 void playScene::socialOpened(bool fresh) {
     castleMenu = false;
