@@ -66,6 +66,7 @@ void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::st
     });
     // Writing to everyone is for the world's admins (a role of 2).
     mail.announcers(staffAt(std::move(logins), worldID, 2));
+}
 
 void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
     play.worldAdmins(staffAt(std::move(logins), worldID, 2));
