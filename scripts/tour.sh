@@ -3,7 +3,8 @@
 # it registers a fresh account, signs in with it, then tours its account pages
 # (two-factor login on, a new password, an e-mail change) on the way in; the
 # local world's moderator signs in with its authenticator code, files a few
-# reports and pictures the staff's report queue; last the super admin signs in
+# reports and pictures the staff's report queue, then writes the world's welcome
+# message with a dropped picture; last the super admin signs in
 # the same way and pictures each tab of the administration console. Fails when a run does not
 # end with status 0 or a picture of the road into the world is missing. The
 # pictures stay in build/tour-shots/ (or $QV_BUILD_DIR/tour-shots/) to be
@@ -51,8 +52,9 @@ run() {
 
 road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoomed_out.png 07_far.png
       08_castle_queue.png 09_workplace.png 10_construction.png 11_move.png 12_fight.png)
-QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png "${road[@]}"
-run signin "${road[@]}"
+# A new player sees the world's welcome message on entering (03b_welcome.png).
+QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png 03b_welcome.png "${road[@]}"
+run signin "${road[@]}" m1_inbox.png m2_message.png m3_compose.png
 # Each one-time code needs its own 30-second step, so this run takes a minute.
 QV_ACCOUNT_TOUR=1 run account 03_account.png 04_2fa_start.png 05_2fa_qr.png 06_recovery_codes.png \
     07_account_2fa_on.png 08_change_password.png 09_password_changed.png 10_account_after_password.png \
@@ -73,13 +75,16 @@ two_factor_run() {
     fi
     QV_LOGIN=$user QV_PASSWORD=$password QV_EMAIL="" QV_AUTH_KEY=$key run "$name" "$@"
 }
-# The moderator.
-two_factor_run staff "staff account" "${road[@]}" 13_reports.png
+# The moderator, also the world's admin: it writes the welcome message with a picture.
+two_factor_run staff "staff account" "${road[@]}" 13_reports.png 14_welcome_editor.png 15_welcome_preview.png
 # The console's tabs: c01_users.png ... c07_feedback.png (src/desk/tour_console.cpp).
 two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.png c01_users_filtered.png \
     c01_users_profile.png c01_users_confirm.png c01_users_notes.png c02_worlds.png \
     c02b_world_detail.png c02c_world_rules.png c02d_world_access.png \
-    c03_new_world.png c04_review.png c05_security.png c06_servers.png c07_feedback.png \
+    c02e_world_hunger.png c02f_world_zones.png c02g_world_inactive.png c02h_world_staff.png \
+    c03_new_world.png c03b_new_world_settings.png \
+    c03c_new_world_access.png c03d_new_world_created.png c04_review.png c04b_review_entry.png \
+    c04c_review_activity.png c05_security.png c06_servers.png c07_feedback.png \
     c07b_feedback_report.png
 echo "tour.sh: pictures in $shots"
 exit "$failed"

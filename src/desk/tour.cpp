@@ -361,6 +361,7 @@ void autoRun::onWorlds(Game& g, worldsScene& s) {
 }
 
 void autoRun::onPlay(Game& g, playScene& s) {
+    if (welcomePopupTour(g, s)) return;
     const std::size_t n = s.m ? s.m->Len() : 0;
     const std::string objects = std::to_string(n);
     if (n > 0 && once("known")) tourLog("map data arrived: " + objects + " objects");
@@ -438,8 +439,9 @@ void autoRun::onPlay(Game& g, playScene& s) {
             s.dlg->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg->lines.size());
         g.shot("12_fight.png");
     }
-    // A moderator goes on to the staff's report queue first.
-    if (flags.contains("fight_shot") && step > 395 && (!s.social->isModerator() || staffTour(g, s, step))) {
+    // A moderator goes on to the staff's report queue first, a player to the mailbox.
+    if (flags.contains("fight_shot") && step > 395 &&
+        (s.social->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step))) {
         s.dlg.reset();
         if (once("done")) {
             std::string status;

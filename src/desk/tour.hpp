@@ -78,6 +78,14 @@ private:
     // A moderator's road after the fight: reports filed, then the staff's
     // queue pictured (tour_staff.cpp). True once it is done.
     bool staffTour(Game& g, playScene& s, int step);
+    // A player's tour of the Messages tab: the inbox, a message read and the
+    // compose view pictured (tour_mail.cpp). True once it is done.
+    bool mailTour(Game& g, playScene& s, int step);
+    // The welcome popup on entering: pictured, then closed (tour_welcome.cpp); true while it holds the tick.
+    bool welcomePopupTour(Game& g, playScene& s);
+    // A world admin writes the welcome message with a dropped picture; true once it is saved.
+    bool welcomeEditTour(Game& g, playScene& s, int step);
+    int welcomeAt = 0;  // the tick the welcome step began
     // A super admin's console: every tab pictured (tour_console.cpp).
     void onConsole(Game& g, adminScene& s);
 

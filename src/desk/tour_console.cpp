@@ -57,10 +57,66 @@ std::vector<consoleShot> tourWorldsShots() {
                  const json& acc = jm(s.worlds.world(), "access");
                  s.worlds.access->set(ji(acc, "min_level"), ja(acc, "phases"));
              },
-             "c02d_world_access.png"}};
+             "c02d_world_access.png"},
+            {[](adminScene& s) {
+                 s.worlds.openHunger(s.worlds.world());
+                 kit.scroll("w.det").y = 1e6;  // the panel is at the bottom
+             },
+             "c02e_world_hunger.png"},
+            {[](adminScene& s) {
+                 s.worlds.panel.clear();
+                 kit.scroll("w.det").y = 430;
+             },
+             "c02f_world_zones.png"},
+            {[](adminScene& s) {
+                 if (s.worlds.inact) s.worlds.inact->show = true;
+                 s.worlds.loadInactive(s, "local", 0, true);
+                 kit.scroll("w.det").y = 1320;
+             },
+             "c02g_world_inactive.png"},
+            {[](adminScene& s) {
+                 if (s.worlds.inact) s.worlds.inact->show = false;
+                 s.worlds.togglePanel("staff");
+                 s.worlds.picker.reset("local");
+                 s.worlds.picker.search(s, s.worlds);
+                 kit.scroll("w.det").y = 1260;
+             },
+             "c02h_world_staff.png"}};
 }
-std::vector<consoleShot> tourNewWorldShots() { return {{tourOpenTab(tabNewWorld), "c03_new_world.png"}}; }
-std::vector<consoleShot> tourReviewShots() { return {{tourOpenTab(tabReview), "c04_review.png"}}; }
+std::vector<consoleShot> tourNewWorldShots() {
+    // The form filled in, the rarer settings unfolded and two stages; then the world made.
+    auto fill = [](adminScene& s) {
+        kit.setValue("nw.world_id", "iron-coast");
+        kit.setValue("nw.name", "Iron Coast");
+        kit.setValue("nw.address", "wss://iron-coast.quorvane.test:7301");
+        kit.open["nw.adv.Players"] = true;
+        s.newworld.access.set(1, json::array({{{"min_level", 7}, {"hours", 12}}, {{"min_level", 3}, {"hours", 24}}}));
+        kit.scroll("nw").y = 1e6;
+    };
+    auto create = [](adminScene& s) {
+        s.newworld.submit(s);
+        if (kit.modal) kit.modal->finish(true);
+    };
+    auto bottom = [](adminScene&) { kit.scroll("nw").y = 1e6; };
+    return {{tourOpenTab(tabNewWorld), "c03_new_world.png"},
+            {fill, "c03b_new_world_settings.png"},
+            {bottom, "c03c_new_world_access.png"},
+            {create, "c03d_new_world_created.png"}};
+}
+std::vector<consoleShot> tourReviewShots() {
+    // The first recent entry, then its activity to the last page.
+    auto openFirst = [](adminScene& s) {
+        for (const auto& e : s.review.rows)
+            if (jb(e, "recent")) return s.review.openEntry(s, js(e, "kind"), js(e, "value"));
+    };
+    auto more = [](adminScene& s) {
+        s.review.loadMore(s);
+        kit.scroll("r.det").y = 1e6;
+    };
+    return {{tourOpenTab(tabReview), "c04_review.png"},
+            {openFirst, "c04b_review_entry.png"},
+            {more, "c04c_review_activity.png"}};
+}
 std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }
 std::vector<consoleShot> tourServersShots() { return {{tourOpenTab(tabServers), "c06_servers.png"}}; }
 std::vector<consoleShot> tourFeedbackShots() {

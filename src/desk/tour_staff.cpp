@@ -34,7 +34,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
         tourLog("reports listed: " + std::to_string(it != data.end() && it->is_array() ? it->size() : 0));
         g.shot("13_reports.png");
     }
-    return flags.contains("staff_shot") && step > 545;
+    return flags.contains("staff_shot") && step > 545 && welcomeEditTour(g, s, step);
 }
 
 }  // namespace desk

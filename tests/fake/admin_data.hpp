@@ -27,6 +27,12 @@ struct AdminWorld {
     // Its rules file: rule path -> value; none when the world keeps no file.
     std::optional<std::map<std::string, nlohmann::json>> rules;
     std::vector<nlohmann::json> staff, flagged;
+    // Its players: account, handle, last_active and warned (Unix ms, 0 for
+    // none), castles. The inactive players are counted from them.
+    std::vector<nlohmann::json> roster;
+    // Its zones: with_zones, zones (number, x, y, sites, taken, nature,
+    // new_players), threshold, defaults and zone_sites; null for none.
+    nlohmann::json zoneMap;
 };
 
 // What the administration keeps about one account beyond its sign-in.
@@ -39,6 +45,23 @@ struct AdminAccountFacts {
     nlohmann::json ban = nlohmann::json::object();  // at, by, reason of the standing ban
     std::vector<nlohmann::json> notes;    // kind, at, author, author_name, text; oldest first
     std::vector<nlohmann::json> notices;  // kind, time, world, grace_days, towns
+};
+
+// One entry of the review list: an address or a device a banned account used.
+struct ReviewEntry {
+    std::string kind, value;  // "address" or "device"
+    std::string status = "pending";  // "pending", "block" or "clear"
+    std::int64_t added = 0, decidedAt = 0;
+    std::uint64_t decidedBy = 0;
+    std::vector<std::uint64_t> sources;  // the banned accounts it came from; a deleted one keeps its id
+};
+
+// One logged use of an address and a device by an account.
+struct ReviewEvent {
+    std::int64_t id = 0, time = 0;  // ids rise with time; a page's cursor is one
+    std::string kind;
+    std::uint64_t account = 0;
+    std::string ip, device, details;
 };
 
 struct AdminData {
@@ -60,6 +83,9 @@ struct AdminData {
     std::map<std::string, std::int64_t> rememberDays;
     // Players' reports: id, kind, status, username, world, text, created, device, agent, notes.
     std::vector<nlohmann::json> feedback;
+    // The review list and the sign-in activity it is judged by (oldest first).
+    std::vector<ReviewEntry> review;
+    std::vector<ReviewEvent> activity;
 };
 
 }  // namespace fake

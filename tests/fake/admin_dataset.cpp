@@ -67,6 +67,8 @@ void addAdminDataSet(LoginStore& logins) {
         d.worlds = {{.id = "local", .name = "Local World", .online = true},
                     {.id = "frostmere", .name = "Frostmere", .online = false}};
         addAdminWorldsData(d, now);
+        addAdminReviewData(st, ids, now);
+        addAdminWorldPanelsData(st, now);
         d.alerts = {
             {{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"}, {"attempts", 14},
              {"since", now - 3 * 3600000}},

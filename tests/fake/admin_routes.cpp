@@ -90,6 +90,7 @@ void adminRoutes(Server& s, std::shared_ptr<LoginStore> store, std::shared_ptr<F
     adminSecurityRoutes(r);
     adminServersRoutes(r);
     adminFeedbackRoutes(r);
+    adminWorldPanelsRoutes(r);
     r.install(s);
 }
 

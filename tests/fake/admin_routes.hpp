@@ -8,6 +8,7 @@
 //   r.install(srv);
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -66,6 +67,7 @@ void adminReviewRoutes(AdminRoutes& r);    // admin_review.cpp
 void adminSecurityRoutes(AdminRoutes& r);  // admin_security.cpp
 void adminServersRoutes(AdminRoutes& r);   // admin_servers.cpp
 void adminFeedbackRoutes(AdminRoutes& r);  // admin_feedback.cpp: reports and each world's switch
+void adminWorldPanelsRoutes(AdminRoutes& r);  // admin_world_panels.cpp: hunger, inactive, staff roles, zones
 
 // The console data set: accounts with and without two-factor login, banned,
 // premium and staff ones, two worlds (one offline), alerts of each kind, an
@@ -74,6 +76,18 @@ void adminFeedbackRoutes(AdminRoutes& r);  // admin_feedback.cpp: reports and ea
 void addAdminDataSet(LoginStore& logins);
 // The worlds' part of it (admin_worlds.cpp): their reports, rules and staff.
 void addAdminWorldsData(AdminData& d, std::int64_t now);
+// The local world's hunger, players (idle accounts among them) and zones
+// (admin_world_panels.cpp).
+void addAdminWorldPanelsData(LoginState& st, std::int64_t now);
+
+// A world record's access words and running stage from its "access" object (admin_worlds.cpp).
+void worldsAccessNow(nlohmann::json& rec, std::int64_t now);
+
+// The review list's part of it (admin_review.cpp): the activity of a few
+// accounts and the entries of the banned ones; ids by user name.
+void addAdminReviewData(LoginState& st, const std::map<std::string, std::uint64_t>& ids, std::int64_t now);
+// A ban puts every address and device the account used on the review list.
+void reviewListBanned(LoginState& st, std::uint64_t account, std::int64_t now);
 
 // The local game's super admin: two-factor login on.
 inline const std::string superUser = "steward", superEmail = "steward@quorvane.test",

@@ -44,6 +44,7 @@ json usersRow(const LoginState& st, const LoginAccount& a) {
             {"super_admin", a.superAdmin},
             {"support_access", facts.supportAccess},
             {"roles", usersRoles(a)},
+            {"two_factor", a.twoFactor},
             {"banned", a.banned},
             {"email_verified", a.verified},
             {"online", usersOnline(st, a.id)},
@@ -183,6 +184,7 @@ void adminUsersRoutes(AdminRoutes& r) {
         if (ban) {
             f.ban = {{"at", nowMs()}, {"by", c.admin.id}, {"reason", reason}};
             ended = std::erase_if(c.st.sessions, [&](const auto& kv) { return kv.second.account == a->id; });
+            reviewListBanned(c.st, a->id, nowMs());
         } else {
             f.ban = json::object();
         }

@@ -27,6 +27,8 @@ json worldsRecord(const AdminWorld& w) {
 
 std::string worldsHours(std::int64_t h) { return h == 1 ? "1 hour" : std::to_string(h) + " hours"; }
 
+}  // namespace
+
 // The policy in words, and the stage running now, from the access object.
 void worldsAccessNow(json& rec, std::int64_t now) {
     const json& acc = rec["access"];
@@ -48,6 +50,8 @@ void worldsAccessNow(json& rec, std::int64_t now) {
     rec["access_words"] = words;
     rec["access_now"] = running;
 }
+
+namespace {
 
 json worldsRulesView(const LoginState& st, const AdminWorld& w) {
     json diffs = json::array(), overrides = json::array();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace fake {
 
@@ -36,10 +37,17 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 }  // namespace
 
 std::string solidPNG(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+    return pixelPNG(w, h, [&](int, int) { return std::array<unsigned char, 3>{r, g, b}; });
+}
+
+std::string pixelPNG(int w, int h, const std::function<std::array<unsigned char, 3>(int x, int y)>& at) {
     std::string raw;
     for (int y = 0; y < h; ++y) {
         raw += '\0';  // no filter
-        for (int x = 0; x < w; ++x) raw += {char(r), char(g), char(b)};
+        for (int x = 0; x < w; ++x) {
+            const auto px = at(x, y);
+            raw += {char(px[0]), char(px[1]), char(px[2])};
+        }
     }
     // zlib stream of stored blocks.
     std::string z = "\x78\x01";
@@ -74,25 +82,26 @@ std::string solidPNG(int w, int h, unsigned char r, unsigned char g, unsigned ch
 }
 
 void serveImages(Server& s) {
-    s.route("GET", "/api/images/*", [](const Request& r) {
-        std::string id = r.path.substr(r.path.rfind('/') + 1);
-        if (id == picSmall) return Reply::text(200, solidPNG(64, 48, 0x30, 0x90, 0xe0), "image/png");
-        if (id == picGIF) {
-            static const unsigned char gif[] = {
-                'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0, 0x21, 0xf9, 4, 0, 0, 0,
-                0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
-            return Reply::text(200, std::string(reinterpret_cast<const char*>(gif), sizeof gif), "image/gif");
-        }
-        if (id == picWide) return Reply::text(200, solidPNG(600, 300, 0xe0, 0x60, 0x30), "image/png");
-        if (id == picHeavy) return Reply::text(200, solidPNG(1000, 520, 0xe0, 0x60, 0x30), "image/png");
-        if (id == picOversize) return Reply::text(200, solidPNG(3000, 20, 0x80, 0x80, 0x80), "image/png");
-        if (id == picCorrupt) {
-            std::string bad = solidPNG(64, 48, 0, 0, 0);
-            for (std::size_t i = 40; i < bad.size(); ++i) bad[i] = char(i * 37);
-            return Reply::text(200, bad, "image/png");
-        }
-        return Reply::json(404, {{"error", "not_found"}});
-    });
+    s.route("GET", "/api/images/*", [](const Request& r) { return fixedPicture(r.path.substr(r.path.rfind('/') + 1)); });
+}
+
+Reply fixedPicture(const std::string& id) {
+    if (id == picSmall) return Reply::text(200, solidPNG(64, 48, 0x30, 0x90, 0xe0), "image/png");
+    if (id == picGIF) {
+        static const unsigned char gif[] = {
+            'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0, 0x21, 0xf9, 4, 0, 0, 0,
+            0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
+        return Reply::text(200, std::string(reinterpret_cast<const char*>(gif), sizeof gif), "image/gif");
+    }
+    if (id == picWide) return Reply::text(200, solidPNG(600, 300, 0xe0, 0x60, 0x30), "image/png");
+    if (id == picHeavy) return Reply::text(200, solidPNG(1000, 520, 0xe0, 0x60, 0x30), "image/png");
+    if (id == picOversize) return Reply::text(200, solidPNG(3000, 20, 0x80, 0x80, 0x80), "image/png");
+    if (id == picCorrupt) {
+        std::string bad = solidPNG(64, 48, 0, 0, 0);
+        for (std::size_t i = 40; i < bad.size(); ++i) bad[i] = char(i * 37);
+        return Reply::text(200, bad, "image/png");
+    }
+    return Reply::json(404, {{"error", "not_found"}});
 }
 
 }  // namespace fake

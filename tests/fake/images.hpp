@@ -1,6 +1,8 @@
 // The world's picture store: a few pictures by id for rich text, one too large
 // to show and one that is not a picture at all.
 #pragma once
+#include <array>
+#include <functional>
 #include <string>
 
 #include "fake/server.hpp"
@@ -19,7 +21,11 @@ inline constexpr const char* picHeavy = "0000000f";
 
 // A valid PNG of one colour, w by h (stored deflate blocks: no zlib needed).
 std::string solidPNG(int w, int h, unsigned char r, unsigned char g, unsigned char b);
+// A valid PNG w by h whose pixel (x, y) is at(x, y) as red, green and blue.
+std::string pixelPNG(int w, int h, const std::function<std::array<unsigned char, 3>(int x, int y)>& at);
 // Answers GET /api/images/{id}; an unknown id is a 404.
 void serveImages(Server& s);
+// The answer for one of the ids above; a 404 for any other.
+Reply fixedPicture(const std::string& id);
 
 }  // namespace fake

@@ -1,9 +1,12 @@
 #include "fake/roles.hpp"
 
+#include <functional>
+
 #include "fake/admin_routes.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/world_minimap.hpp"
 #include "fake/world_routes.hpp"
+#include "fake/util.hpp"
 #include "fake/world_ws.hpp"
 
 namespace fake {
@@ -25,22 +28,49 @@ void serveWorld(Server& s) {
 std::string addStaffAccount(LoginStore& logins, const std::string& worldID) {
     logins.addAccount(staffUser, staffEmail, staffPassword);
     std::string key = logins.enableTwoFactor(staffUser);
-    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 1; });
+    // Its world's administrator too: it keeps the welcome message.
+    logins.editAccount(staffUser, [&](LoginAccount& a) { a.worlds[worldID] = 2; });
     return key;
 }
 
-void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
-    // The same test as the client's: a role without two-factor login counts for nothing.
-    play.moderators([logins = std::move(logins), worldID](const std::string& token) {
+namespace {
+// Whether a bearer token belongs to staff of worldID at level or above: the
+// same test as the client's (a role without two-factor login counts for nothing).
+std::function<bool(const std::string&)> staffAt(std::shared_ptr<LoginStore> logins, std::string worldID,
+                                                int level) {
+    return [logins = std::move(logins), worldID = std::move(worldID), level](const std::string& token) {
         return logins->with([&](LoginState& st) {
             auto s = st.sessions.find(token);
             if (s == st.sessions.end()) return false;
             auto a = st.accounts.find(s->second.account);
             if (a == st.accounts.end() || !a->second.twoFactor) return false;
             auto role = a->second.worlds.find(worldID);
-            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= 1);
+            return a->second.superAdmin || (role != a->second.worlds.end() && role->second >= level);
         });
+    };
+}
+}  // namespace
+
+void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.moderators(staffAt(std::move(logins), worldID, 1));
+}
+
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    // Every signed-in account plays the socket's player; the rest are refused.
+    mail.callers([logins](const std::string& token) -> std::optional<std::int64_t> {
+        const bool live = logins->with([&](LoginState& st) {
+            auto s = st.sessions.find(token);
+            return s != st.sessions.end() && s->second.expires >= nowMs();
+        });
+        if (!live) return std::nullopt;
+        return WorldEmpires::me;
     });
+    // Writing to everyone is for the world's admins (a role of 2).
+    mail.announcers(staffAt(std::move(logins), worldID, 2));
+}
+
+void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
+    play.worldAdmins(staffAt(std::move(logins), worldID, 2));
 }
 
 LocalGame serveLocalGame(Server& login, Server& world) {
@@ -54,7 +84,7 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     worldListRoutes(login, game.logins, game.worlds);
     basicRoutes(world, "world");
     // The lived-in map; its own who-am-I gives way to the world's, which knows who joined.
-    game.play = servePlay(world, {.village = true});
+    game.play = servePlay(world, {.village = true, .welcome = true});
     // The world asks the login server's sessions who is a super admin.
     game.play->superAdmins([logins = game.logins](const std::string& token) {
         return logins->with([&](LoginState& st) {
@@ -65,6 +95,9 @@ LocalGame serveLocalGame(Server& login, Server& world) {
         });
     });
     moderatorsFrom(*game.play, game.logins, localWorldID);
+    mailFrom(game.play->mail(), game.logins, localWorldID);
+    game.play->mail().fillDemo();
+    worldAdminsFrom(*game.play, game.logins, localWorldID);
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);
     feedbackRoutes(login, game.feedback, [logins = game.logins](const std::string& token) {

@@ -25,8 +25,8 @@ void serveWorld(Server& s);
 // The local game's demo account: e-mail verified, not yet a player of the world.
 inline const std::string demoUser = "demo", demoEmail = "demo@quorvane.test", demoPassword = "amber harbour 47";
 
-// The local game's moderator: two-factor login on and a moderator's role in the
-// local world, so the world and the client both treat it as staff.
+// The local game's moderator and world admin: two-factor login on and the
+// admin's role in the local world, so the world and the client both treat it as staff.
 inline const std::string staffUser = "warden", staffEmail = "warden@quorvane.test", staffPassword = "slate beacon 63";
 inline const std::string localWorldID = "local";
 
@@ -45,6 +45,12 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID);
 // Makes play's moderators those of worldID as logins knows them: two-factor
 // login on, and a super admin or a role of 1 or more in that world.
 void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
+// Makes mail's callers the accounts signed in with logins (each plays the
+// socket's player) and its announcers the admins of worldID.
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID);
+// Makes play's world admins those of worldID as logins knows them: two-factor
+// login on, and a super admin or a role of 2 in that world.
+void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
 // The neighbours' n-th line in the local world's chat (qvfake says one now and then).
 void neighbourSays(LocalGame& game, Server& world, int n);
 // Installs the login routes with the world list and the administration on

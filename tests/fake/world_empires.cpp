@@ -94,6 +94,13 @@ std::string WorldEmpires::nameOf(std::int64_t player) const {
         if (id == player) return h;
     return {};
 }
+std::vector<WorldEmpires::rank> WorldEmpires::ranksOf(std::int64_t player) const {
+    std::lock_guard l(mu_);
+    std::vector<rank> out;
+    if (const empire* e = of(player))
+        for (const auto& m : e->members) out.push_back({m.player, m.leader, !m.leader && !m.powers.empty()});
+    return out;
+}
 std::int64_t WorldEmpires::byName(const std::string& name) const {
     for (const auto& [id, h] : players_)
         if (platform::utf8::equalFold(h, name)) return id;

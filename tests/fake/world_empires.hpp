@@ -40,6 +40,15 @@ public:
     void markPlayer(const std::string& tag, std::int64_t player, const std::string& mark);
     // The handle of one of the world's players, "" for an id it does not know.
     std::string nameOf(std::int64_t player) const;
+    // Every player of the world (id, handle).
+    std::vector<std::pair<std::int64_t, std::string>> players() const { return players_; }
+    // The members of a player's empire, the player included (none when in no
+    // empire): id, leader, officer (a member with powers who does not lead).
+    struct rank {
+        std::int64_t player;
+        bool leader, officer;
+    };
+    std::vector<rank> ranksOf(std::int64_t player) const;
     // Told the own player's tag whenever it changes (with the lock held: do not call back).
     std::function<void(const std::string&)> onTag;
 

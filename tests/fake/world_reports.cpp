@@ -291,16 +291,27 @@ json WorldReports::relate(const json& m) {
     if (!who) return refusedFrame(id, "not_found", "There is no such player.");
     if (who->id == me_) return refusedFrame(id, "bad_target", "You cannot do that to yourself.");
     if (who->id == protectedID) return refusedFrame(id, "forbidden", "That player cannot be muted or blocked.");
-    std::lock_guard l(mu_);
-    auto set = [&](std::vector<std::int64_t>& v, bool on) {
-        std::erase(v, who->id);
-        if (on) v.push_back(who->id);
-    };
-    if (op == "mute" || op == "unmute") set(muted_, op == "mute");
-    else set(blocked_, op == "block");
-    const bool muted = std::ranges::count(muted_, who->id) > 0, blocked = std::ranges::count(blocked_, who->id) > 0;
-    chat_.hide(who->id, muted || blocked);
+    bool muted = false, blocked = false;
+    {
+        std::lock_guard l(mu_);
+        auto set = [&](std::vector<std::int64_t>& v, bool on) {
+            std::erase(v, who->id);
+            if (on) v.push_back(who->id);
+        };
+        if (op == "mute" || op == "unmute") set(muted_, op == "mute");
+        else set(blocked_, op == "block");
+        muted = std::ranges::count(muted_, who->id) > 0, blocked = std::ranges::count(blocked_, who->id) > 0;
+        chat_.hide(who->id, muted || blocked);
+    }
+    if ((op == "block" || op == "unblock") && onBlock) onBlock(who->id, blocked);
     return okFrame(id, {{"muted", muted}, {"blocked", blocked}});
+}
+
+void WorldReports::setBlocked(std::int64_t player, bool on) {
+    std::lock_guard l(mu_);
+    std::erase(blocked_, player);
+    if (on) blocked_.push_back(player);
+    chat_.hide(player, on || std::ranges::count(muted_, player) > 0);
 }
 
 json WorldReports::sanction(const json& m) {

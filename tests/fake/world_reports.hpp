@@ -9,6 +9,7 @@
 //   if (auto frame = reps.order(m, ents)) c.send(frame->dump());
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     // a channel, minutes 0 = until lifted. Its id.
     std::int64_t impose(std::int64_t player, const std::string& kind, const std::string& channel,
                         std::int64_t minutes, const std::string& by);
+    // The socket's player blocks (or unblocks) a player from elsewhere (the
+    // mailbox); onBlock is told of the blocks made by the orders here.
+    void setBlocked(std::int64_t player, bool on);
+    std::function<void(std::int64_t player, bool on)> onBlock;
 
 private:
     nlohmann::json report(const nlohmann::json& m, const nlohmann::json& ents);

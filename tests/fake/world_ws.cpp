@@ -164,6 +164,18 @@ struct Play final : PlayState {
     WorldEmpires& empires() override { return *realm; }
     std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk, playerJSON()["id"].get<std::int64_t>());
     WorldReports& reports() override { return *reps; }
+    std::unique_ptr<WorldMail> post = std::make_unique<WorldMail>(playerJSON()["id"].get<std::int64_t>(), [this] {
+        std::vector<WorldMail::Player> out;
+        for (auto& [id, handle] : realm->players()) out.push_back({id, handle});
+        return out;
+    });
+    WorldMail& mail() override { return *post; }
+    // The bearer token behind a socket ("" when none is known).
+    std::string tokenOf(const WsConn& c) {
+        std::lock_guard l(mu);
+        auto tok = ticketTokens.find(c.upgrade().param("ticket"));
+        return tok == ticketTokens.end() ? std::string() : tok->second;
+    }
 
     void refuse(int status) override {
         std::lock_guard l(mu);
@@ -224,6 +236,7 @@ struct Play final : PlayState {
         if (seeded) return;
         ents = world();
         me = playerJSON();
+        me["unread_messages"] = post->unread(me["id"].get<std::int64_t>());
         if (opt.village) addMarchers(ents);
         // The village's castle has researched nothing yet; its record says the same.
         if (opt.village) me["castle_techs"][0]["techs"] = json::array();
@@ -302,6 +315,22 @@ struct Play final : PlayState {
     void moderators(std::function<bool(const std::string&)> fn) override {
         std::lock_guard l(mu);
         isStaff = std::move(fn);
+    }
+    std::unique_ptr<WorldWelcome> greet = std::make_unique<WorldWelcome>();
+    WorldWelcome& welcome() override { return *greet; }
+    std::function<bool(const std::string&)> isAdmin;
+    void worldAdmins(std::function<bool(const std::string&)> fn) override {
+        std::lock_guard l(mu);
+        isAdmin = std::move(fn);
+    }
+    bool adminToken(const std::string& token) {
+        std::lock_guard l(mu);
+        return isAdmin && isAdmin(token);
+    }
+    bool adminSocket(const WsConn& c) {
+        std::lock_guard l(mu);
+        auto tok = ticketTokens.find(c.upgrade().param("ticket"));
+        return isAdmin && tok != ticketTokens.end() && isAdmin(tok->second);
     }
     bool staffSocket(const WsConn& c) {
         std::lock_guard l(mu);
@@ -434,6 +463,8 @@ struct Play final : PlayState {
             return;
         }
         if (auto res = reps->order(m, worldNow(), staff)) return c.send(res->dump());
+        if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
+        if (auto res = greet->order(m, adminSocket(c), meNow().value("handle", ""))) return c.send(res->dump());
         if (op == "build") {
             for (const auto& f : build(m)) c.send(f.dump());
             return;
@@ -593,10 +624,34 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     play->opt = std::move(opt);
     play->srv = &s;
     play->talk->setModerator(play->opt.moderator);
+    if (play->opt.welcome) play->greet->seed();
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);
+    // The store's own pictures beside the fixed ones; its changes for the world's admins.
+    play->greet->routes(s, [weak = std::weak_ptr<Play>(play)](const std::string& token) {
+        auto p = weak.lock();
+        return p && p->adminToken(token);
+    });
     play->talk->routes(s);
     play->realm->routes(s);
+    play->post->routes(s);
+    // The player's record counts its unread mail; one block list serves the mailbox, the chat and profiles.
+    const std::int64_t me = playerJSON()["id"].get<std::int64_t>();
+    play->post->onUnread = [weak = std::weak_ptr<Play>(play), me](std::int64_t player, std::int64_t n) {
+        if (auto p = weak.lock(); p && player == me) p->amendPlayer({{"unread_messages", n}});
+    };
+    play->post->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t owner, std::int64_t target, bool on) {
+        if (auto p = weak.lock(); p && owner == me) p->reps->setBlocked(target, on);
+    };
+    play->reps->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t target, bool on) {
+        if (auto p = weak.lock()) p->post->setBlock(me, target, on);
+    };
+    play->post->empires([weak = std::weak_ptr<Play>(play)](std::int64_t player) {
+        std::vector<WorldMail::Fellow> out;
+        if (auto p = weak.lock())
+            for (const auto& r : p->realm->ranksOf(player)) out.push_back({r.player, r.leader, r.officer});
+        return out;
+    });
     // The player's record names the empire the player is in.
     play->realm->onTag = [weak = std::weak_ptr<Play>(play)](const std::string& tag) {
         auto p = weak.lock();

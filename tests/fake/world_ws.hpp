@@ -15,7 +15,9 @@
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
 #include "fake/world_empires.hpp"
+#include "fake/world_mail.hpp"
 #include "fake/world_reports.hpp"
+#include "fake/world_welcome.hpp"
 
 namespace fake {
 
@@ -26,6 +28,7 @@ struct PlayOptions {
     bool village = false; // a lived-in map (castles, farms, forest, a lake, a neighbour's
                           // army) with real sprite types, and GET /api/me
     bool moderator = true; // the socket's player moderates the world (reports, deleting lines, sanctions)
+    bool welcome = false;  // the world greets its players with a welcome message showing a picture
 };
 
 // What the fake world has handed out; thread-safe.
@@ -61,12 +64,19 @@ public:
     virtual WorldEmpires& empires() = 0;
     // The world's reports, profiles and moderation.
     virtual WorldReports& reports() = 0;
+    // The players' mailboxes.
+    virtual WorldMail& mail() = 0;
     // Decides which bearer tokens belong to a super admin (their sockets may use
     // the admin's orders and read every log); until set, nobody's do.
     virtual void superAdmins(std::function<bool(const std::string& token)> isSuper) = 0;
     // Decides which bearer tokens belong to the world's moderators (their sockets
     // may use the staff's orders); until set, the moderator option rules every socket.
     virtual void moderators(std::function<bool(const std::string& token)> isStaff) = 0;
+    // The world's welcome message and picture store.
+    virtual WorldWelcome& welcome() = 0;
+    // Decides which bearer tokens belong to the world's admins (they change the
+    // welcome message and its pictures); until set, nobody's do.
+    virtual void worldAdmins(std::function<bool(const std::string& token)> isAdmin) = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

@@ -1,21 +1,88 @@
-// The Review list tab: accounts waiting for review (not built yet).
+// The Review list tab: the addresses and devices of banned accounts, a
+// decision for each ("should be blocked" or "fine"), and the selected entry's
+// accounts and whole activity, paged by the server's cursor.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desk/ui/draw.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
 
 namespace desk {
 
 class adminScene;
 
 struct reviewTab {
+    int offset = 0;
+    int limit = 0;  // page size, set by the first load
+    std::int64_t total = 0;
+    std::optional<json> list;  // the last good list answer
+    json rows = json::array();
+    std::string msg;  // the tab's message line, shown on both sides
+    bool bad = false;
+    int listGen = 0;  // the latest list request's; older answers are dropped
+
+    // The selected entry; selVal is empty while none is.
+    std::string selKind, selVal;
+    std::optional<json> detail;  // its activity answer
+    std::string detErr;
+    json events = json::array();  // its events gathered so far
+    std::int64_t cursor = 0;      // where the next page starts
+    bool more = false;
+    // Each openEntry starts a new generation: only answers of the latest count,
+    // so a reload and a page that was out never mix their events.
+    int entryGen = 0;
+    bool paging = false;  // a "Load more" is out
+    // The detail's "Open" links of the last frame, by account (tests, the tour).
+    std::map<std::int64_t, rect> openLinks;
+
     // Every tick while the tab is current (its search field's Enter).
     void update(adminScene& s);
-    // Opening the tab and Refresh.
+    // Opening the tab and Refresh: the current page.
     void load(adminScene& s);
     // The tab's content in r, with its clicks.
     void draw(adminScene& s, Image& dst, const rect& r);
+
+    void drawList(adminScene& s, Image& dst, const rect& r);
+    // Asks, then records a decision for the entry e.
+    void decide(adminScene& s, const json& e, const std::string& status);
+    // Selects an entry and asks for its activity.
+    void openEntry(adminScene& s, const std::string& kind, const std::string& value);
+    // The next page of the selected entry's events.
+    void loadMore(adminScene& s);
+    // Appends a page of events and takes its cursor.
+    void addEvents(const json& j);
+    void drawDetail(adminScene& s, Image& dst, const rect& r);
+
+private:
+    void loadList(adminScene& s, bool keepMsg);
 };
+
+// The list request's path: offset, limit, and the search and filters that are set.
+std::string reviewListPath(int offset, int limit);
+// The list's table: a heading row before each run of recent or quiet
+// entries, and for each table row the entry it shows (-1 for a heading).
+struct reviewTable {
+    std::vector<trow> rows;
+    std::vector<int> entry;
+};
+reviewTable reviewRows(const json& rows, std::int64_t recentDays, const std::string& selKind,
+                       const std::string& selVal);
+// "needs review", "should be blocked", "fine"; "" for anything else.
+std::string statusLabel(std::string_view status);
+std::optional<Color> statusColor(std::string_view status);
+// "the address 1.2.3.4" or "the device " and the shortened id.
+std::string entryLabel(const json& e);
+// Ids longer than 14 bytes: about their first 12 bytes (whole characters) and "...".
+std::string shortDev(std::string_view v);
+// The names of account objects, "#id (deleted)" for nameless ones, "-" for none.
+std::string accountNames(const json& list);
+// a unless its text is empty or "0"; else b.
+const json& orAny(const json& a, const json& b);
 
 }  // namespace desk

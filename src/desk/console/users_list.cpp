@@ -22,12 +22,13 @@ const std::vector<userFilter> userFilters = {
     {"sort", "Sort", {{"", "Newest joined"}, {"oldest", "Oldest joined"}, {"login", "Latest login"}, {"name", "Username A-Z"}}},
 };
 
-namespace {
-std::string usersRoleTitle(const std::string& role) {
+std::string roleTitle(const std::string& role) {
     if (role == "server_admin") return "World Admin";
     if (role == "server_moderator") return "World Moderator";
     return role;
 }
+
+namespace {
 
 // The World filter's options: any, then the known worlds by name.
 std::vector<opt> usersWorldOptions(const adminScene& s) {
@@ -71,7 +72,7 @@ std::vector<std::string> titlesOf(const adminScene& s, const json& a) {
     if (jb(a, "super_admin")) out.emplace_back("SuperAdmin");
     if (jb(a, "support_access")) out.emplace_back("Support");
     const json& roles = jm(a, "roles");
-    for (const auto& w : jkeys(roles)) out.push_back(usersRoleTitle(js(roles[w])) + " - " + worldLabel(s, w));
+    for (const auto& w : jkeys(roles)) out.push_back(roleTitle(js(roles[w])) + " - " + worldLabel(s, w));
     return out;
 }
 

@@ -87,6 +87,8 @@ struct usersTab {
 std::string usersListPath(int offset, int limit);
 // The staff titles of an account: SuperAdmin, Support, then a title per world role.
 std::vector<std::string> titlesOf(const adminScene& s, const json& account);
+// A world role's title: "World Admin", "World Moderator", else the role itself.
+std::string roleTitle(const std::string& role);
 // A world's name as known, else its id.
 std::string worldLabel(const adminScene& s, const std::string& world);
 // One account's row of the list.

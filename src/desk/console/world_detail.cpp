@@ -106,12 +106,18 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     p.kv("Who may join", rep("access", [&] { return accessWords(m); }));
     p.kv("Inactive players", rep("dormant_days", [&] { return dormantText(ji(m, "dormant_days")); }));
     p.kv("Max castles per player", rep("max_castles", [&] { return castlesText(ji(m, "max_castles")); }));
+    const json& hunger = jm(m, "hunger");
+    p.kv("Hunger", hunger.empty() ? missing : hungerWords(hunger));
     const json& q = jm(m, "queue");
     p.kv("Waiting line", q.empty() ? missing : queueWords(q));
     p.kv("Logged in, last 7 days", rep("active_7d", [&] { return js(m, "active_7d"); }));
     p.kv("Running since", jn(m, "started") > 0 ? fmtMs(jn(m, "started")) : "-");
     p.kv("Last heard from", rep("last_seen", [&] { return fmtMs(jn(m, "last_seen")); }));
     p.kv("Address", rep("url", [&] { return js(m, "url"); }));
+
+    drawZones(s, p, m);
+    p.h3("Active and inactive players");
+    drawInactive(s, p, m);
 
     const json& staff = ja(d, "staff");
     p.h3("Staff (" + std::to_string(staff.size()) + ")");
@@ -129,6 +135,16 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
         const std::string note = js(d, "staff_note");
         p.text(note.empty() ? "No server admins or moderators have been named for this world." : note, 13, colDim);
     }
+
+    if (p.button("Add or change staff...", true)) {
+        togglePanel("staff");
+        if (panel == "staff") {
+            picker.reset(id);
+            picker.search(s, *this);
+        }
+    }
+    p.nl();
+    if (panel == "staff") picker.draw(s, *this, p, m);
 
     p.h3("Flagged actions");
     const json& flagged = ja(d, "flagged");
@@ -158,6 +174,7 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     if (p.button("Set inactivity limit...", known)) askDormant(s, m);
     if (p.button("Set max castles...", known && detailReported(m, "max_castles"))) askMaxCastles(s, m);
     rulesButton(p, s, id, known);
+    if (p.button("Hunger...", known && !hunger.empty())) openHunger(m);
     if (p.button(qOff ? "Turn waiting line ON" : "Turn waiting line off...", known && !q.empty(),
                  qOff ? "good" : "danger"))
         askQueue(s, m, qOff);
@@ -178,6 +195,7 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     p.status(msg, msgBad);
     if (panel == "rules") drawRules(s, p, m);
     else if (panel == "access") drawAccess(s, p, m);
+    else if (panel == "hunger") drawHunger(s, p, m);
     p.end();
 }
 

@@ -60,6 +60,7 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
     if (fresh || id != sel) {
         kit.resetScroll("w.det");
         panel.clear();
+        inact.reset();
         msg.clear();
         msgBad = false;
         if (id != sel) {
@@ -68,6 +69,7 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
         }
     }
     sel = id;
+    loadZones(s, id);
     std::weak_ptr<adminScene> weak = s.weak_from_this();
     s.call("GET", worldPath(id), std::nullopt, [weak, id](const adminResult& res) {
         auto sc = weak.lock();
@@ -80,6 +82,7 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
         }
         t.detail = *res;
         t.err.clear();
+        if (!t.inact) t.loadInactive(*sc, id, 0, false);
     });
 }
 

@@ -1,6 +1,7 @@
 // The Worlds tab: the world list (polled every 30 s while the tab is current),
 // the selected world's detail with its change dialogs, and the side panels
-// that share the one field `panel` (rules, access).
+// that share the one field `panel` (rules, access, hunger, staff); zones and
+// inactive players are sections of the detail.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "desk/console/access_editor.hpp"
+#include "desk/console/staff_picker.hpp"
+#include "desk/console/world_panels.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "platform/clock.hpp"
@@ -35,6 +38,10 @@ struct worldsTab {
     bool msgBad = false;
     std::string panel;                       // the open side panel, "" for none
     std::shared_ptr<accessEditor> access;    // the access panel's editor, made when it opens
+    json hungerFrom = json::object();        // the hunger settings the hunger panel was filled from
+    std::shared_ptr<inactiveState> inact;    // the inactive players of the selection, none until asked
+    staffPicker picker;
+    zonesState zones;
     // Raised by every list request: only the newest answer is applied.
     std::uint64_t listGen = 0;
     // Each listed world's row in the last frame, in window coordinates (tests, tour).
@@ -80,6 +87,17 @@ struct worldsTab {
     // The panels' sends: checked, confirmed, then posted.
     void saveRule(adminScene& s, const json& m, const std::string& path, const std::string& typed);
     void saveAccess(adminScene& s, const json& m);
+    // Hunger: opened filled from the world's settings; Save checked, confirmed, posted.
+    void openHunger(const json& m);
+    void drawHunger(adminScene& s, pane& p, const json& m);
+    void saveHunger(adminScene& s, const json& m);
+    // Inactive players: the summary (page false) or a page of the world id.
+    void loadInactive(adminScene& s, const std::string& id, std::int64_t offset, bool page);
+    void drawInactive(adminScene& s, pane& p, const json& m);
+    // Zones: asked for on every open; a change's outcome goes to its world.
+    void loadZones(adminScene& s, const std::string& id);
+    void drawZones(adminScene& s, pane& p, const json& m);
+    void zoneChange(adminScene& s, json body, std::string text);
 };
 
 // A world id as one path segment under /api/admin/worlds/.

@@ -104,6 +104,10 @@ void playScene::draw(Game& game, Image& dst) {
     click kept = pendingClick;
     bool down = linkBlocks();
     if (down || dlg) pendingClick.ok = false;
+    // The open welcome message or its editor holds the click until its own turn.
+    const click welClick = pendingClick;
+    const bool welOpen = welcome->modal();
+    if (welOpen) pendingClick.ok = false;
     // Under a modal layer nothing reacts, not even to the pointer passing over it.
     const bool modalOver = down || dlg || fb.open;
     const inertCursor inert(modalOver);
@@ -148,6 +152,8 @@ void playScene::draw(Game& game, Image& dst) {
     }
     pendingClick = navClick;
     drawNavMenus(dst);
+    if (welOpen) pendingClick = welClick;
+    welcome->draw(game, dst);
     pendingClick = kept;
     inert.lift(true);
     if (down) {

@@ -21,6 +21,7 @@ playScene::playScene(Game& game, game::World world)
     : g(game), post(game.poster()), w(std::move(world)), m(game::NewMap()), visit(game.tasks.context().withCancel()) {
     cancel = [ctx = visit] { ctx.cancel(); };
     social = std::make_shared<socialWindow>(game, w, *this);
+    welcome = std::make_shared<welcomeLayer>(game, w, wel, *this);
 }
 
 scenePtr newPlayScene(Game& g, const game::World& w) { return makePlayScene(g, w); }

@@ -39,6 +39,7 @@
 #include "desk/play/terrain_orders.hpp"
 #include "desk/social/rest.hpp"
 #include "desk/social/social_window.hpp"
+#include "desk/social/welcome.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/context.hpp"
@@ -60,7 +61,10 @@ struct badge;
 class pane;
 struct demolishQuote;
 
-class playScene final : public scene, public socialPort, public std::enable_shared_from_this<playScene> {
+class playScene final : public scene,
+                        public socialPort,
+                        public welcomePort,
+                        public std::enable_shared_from_this<playScene> {
 public:
     playScene(Game& g, game::World w);
 
@@ -148,15 +152,9 @@ public:
     // raised once each time a picture finishes loading or fails.
     std::optional<std::map<std::string, picState>> pics;
     std::int64_t picVer = 0;
-    // The welcome message's popup, the host of rich text.
-    struct welcomeState {
-        bool show = false;
-        std::string richText;
-        std::vector<richLine> rich;
-        std::vector<richBlock> richBlocks;
-        double richW = -1, richTotal = 0, scroll = 0;
-        std::int64_t richVer = -1;
-    } wel;
+    // The welcome message (social/welcome.hpp): its state and its layer, which reaches this screen as its port.
+    welcomeState wel;
+    std::shared_ptr<welcomeLayer> welcome;
     // The social window and its chat (social/); it reaches this screen as its port.
     std::shared_ptr<socialWindow> social;
     // The research window (drawn elsewhere): open flag and its floating box.
@@ -274,7 +272,7 @@ public:
     void drawDialog(Game& g, Image& dst);
 
     // Rich text (rich_play.cpp).
-    const picState& pic(const std::string& id);
+    const picState& pic(const std::string& id) override;
     void richClick(const richSpan& s);
     void askOpenURL(const std::string& address);
     // The floating windows' rectangles this frame, and the rule applied after one opened.
@@ -282,11 +280,10 @@ public:
     void keepVisible(const Game& g, bool social);
     // Parses the welcome text when it changed, lays it out when it, its width or a
     // picture changed, and draws it into body with live links.
-    void drawWelcomeText(Image& dst, const rect& body, const std::string& text);
+    void drawWelcomeText(Image& dst, const rect& body, const std::string& text) override;
 
-    // Input (play_input.cpp): each layer over the map takes the tick when it returns true;
-    // the windows not built yet take nothing.
-    bool updateWelcome() { return false; }
+    // Input (play_input.cpp): each layer over the map takes the tick when it returns true.
+    bool updateWelcome() { return welcome->update(); }
     bool navUpdate();
     bool updateFeedback();
     bool updateTechScreen();
@@ -300,6 +297,11 @@ public:
     bool covered() const override;
     rect mapArea() const override { return mapRect(g); }
     void socialOpened(bool fresh) override;
+    // The welcome layer's port (welcome_port.cpp).
+    game::Conn connection() const override;
+    std::string bearer() const override { return token; }
+    void background(std::function<void(const platform::Context&)> work) override;
+    void forgetPicture(const std::string& id) override;
     // Castle names (castle_names.cpp).
     void nameActions(panel& p, const game::Entity& e);
     void renameCastle(const game::Entity& e, std::string text, std::string err);

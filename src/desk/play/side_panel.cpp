@@ -169,6 +169,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         drawText(dst, line, x + 18, y, 15, colDim);
         y += 22;
     }
+    welcome->button(dst, x + 18, 250);
 }
 
 void playScene::drawStatus(Game&, Image& dst, const rect& mr) {

@@ -11,7 +11,9 @@ using json = platform::json;
 
 void playScene::rest(std::string method, std::string path, std::optional<json> body, restDone done) {
     std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, method = std::move(method), url = restURL(w.URL, path), tok = token,
+    // Not the visit's context: leaving the world does not cancel a call on its
+    // way (a message sent just before still reaches the world); the Game's end does.
+    spawn([weak, post = post, ctx = g.tasks.context(), method = std::move(method), url = restURL(w.URL, path), tok = token,
            body = std::move(body), done = std::move(done)] {
         auto out = restCall(ctx, method, url, tok, body ? &*body : nullptr);
         if (out.probe)
@@ -33,7 +35,7 @@ std::string playScene::nameOf(std::int64_t id) {
     return "player " + std::to_string(id);
 }
 
-bool playScene::covered() const { return dlg.has_value() || wel.show; }
+bool playScene::covered() const { return dlg.has_value() || welcome->modal(); }
 
 void playScene::socialOpened(bool fresh) {
     castleMenu = false;

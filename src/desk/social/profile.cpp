@@ -127,7 +127,12 @@ void socialWindow::drawProfile(Image& dst, const rect& body) {
     if (!figures.empty()) p.text(figures, 13, colDim);
     if (!js(prof, "empire").empty()) p.text("Empire: " + js(prof, "empire"), 13, colDim);
     p.nl();
-    if (p.button("Write a message", !self)) setSocialTab(socMail);
+    if (p.button("Write a message", !self)) {
+        setSocialTab(socMail);
+        mailWrite(handle, "", 0);
+        p.end();
+        return;
+    }
     if (p.button("Chat", !self)) {
         profileChat();
         p.end();

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "desk/social/messages.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -127,6 +128,7 @@ struct socialState {
     std::string msg;  // the status line
     bool bad = false;
     chatTab chat;
+    mailTab mail;
     empireTab emp;
     forumTab forum;
     std::shared_ptr<moderationState> mod;  // reports and profiles (moderation.hpp), made on first use

@@ -112,6 +112,7 @@ void socialWindow::setSocialTab(int tab) {
     soc.area = nullptr;
     kit.focus.clear();
     if (tab == socChat) chatOpened();
+    if (tab == socMail) mailOpened();
     if (tab == socEmpire) empireOpened();
     if (tab == socForum) forumOpened();
     if (tab == socReports) reportsOpened();
@@ -127,6 +128,7 @@ bool socialWindow::updateSocial() {
     if (!soc.open) return false;
     // An Escape that closes the kit's modal closes nothing else.
     bool modal = kit.modal.has_value();
+    mailTabKey();
     kit.update();
     if (soc.area) {
         if (!kit.focus.empty()) {
@@ -234,6 +236,7 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
     fillRect(dst, body.x, body.y, body.w, body.h, colBG);
     strokeRect(dst, body.x, body.y, body.w, body.h, 1, colLine);
     if (soc.tab == socChat) drawChat(dst, body);
+    else if (soc.tab == socMail) drawMail(dst, body);
     else if (soc.tab == socEmpire) drawEmpire(dst, body);
     else if (soc.tab == socForum) drawForum(dst, body);
     else if (soc.tab == socReports) drawReports(dst, body);

@@ -137,6 +137,30 @@ public:
     void drawProfileSocial(pane& p, nlohmann::json& prof);
     void drawSanctions(pane& p, const nlohmann::json& prof, std::int64_t id, const std::string& name);
     void drawProfileCastles(pane& p, const nlohmann::json& prof);
+    // The Messages tab (messages.cpp, messages_draw.cpp).
+    void mailOpened();
+    void mailLoad(const std::string& box, int page);
+    void mailReload();
+    void mailRead(std::uint64_t id);
+    void mailWrite(const std::string& to, const std::string& title, std::uint64_t replyTo);
+    void mailWriteMode(const std::string& mode);
+    void mailSend();
+    void mailSendGroup();
+    void mailDeleteMany(const std::vector<std::uint64_t>& ids);
+    void mailMarkUnread(std::uint64_t id);
+    void mailDelete(std::uint64_t id, const std::string& title);
+    void mailBlock(std::int64_t id, const std::string& name);
+    void mailUnblock(std::int64_t id, const std::string& name);
+    void mailBlocked();
+    void mailCancel();
+    // Tab and Shift+Tab between the compose view's fields and its text.
+    void mailTabKey();
+    void drawMail(Image& dst, const rect& body);
+    void drawMailCompose(pane& p);
+    void drawMailList(pane& p);
+    void drawMailView(Image& dst, pane& p);
+    // The signed-in account administers this world (two-factor sign-in on).
+    bool isWorldAdmin() const;
 
 private:
     Game& g;

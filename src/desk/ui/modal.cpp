@@ -1,5 +1,7 @@
 #include "desk/ui/modal.hpp"
 
+#include <algorithm>
+
 #include "desk/ui/kit.hpp"
 
 namespace desk {
@@ -88,8 +90,10 @@ void drawModal(Image& dst, int w, int h) {
         f.draw(dst, {bx + 24, by + 24 + 20 * n + 24, 512, 32}, blinkOn());
     }
     double top = by + bh - 56;
-    bool cancel = modalButton(dst, {bx + 268, top, 110, 36}, "Cancel", "");
-    bool ok = modalButton(dst, {bx + 386, top, 150, 36}, m.ok, m.kind);
+    // A long confirming label widens its button leftwards.
+    const double okW = std::max(150.0, textWidth(m.ok, 15) + 30);
+    bool cancel = modalButton(dst, {bx + 536 - okW - 118, top, 110, 36}, "Cancel", "");
+    bool ok = modalButton(dst, {bx + 536 - okW, top, okW, 36}, m.ok, m.kind);
     // The click that opened the dialog is still in this frame: it must not press a button.
     if (!m.armed) {
         m.armed = true;

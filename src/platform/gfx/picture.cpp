@@ -53,6 +53,22 @@ void pngRead(png_structp png, png_bytep out, png_size_t n) {
     job->at += n;
 }
 
+// Every chunk must lie inside the bytes: libpng sizes (and clears) a chunk's
+// buffer from its stated length before reading it, so a length far past the
+// end costs that much work for nothing.
+bool pngChunksInside(std::span<const std::uint8_t> b) {
+    std::size_t at = 8;
+    while (at < b.size()) {
+        if (b.size() - at < 12) return false;
+        const std::uint32_t len = std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
+                                  std::uint32_t(b[at + 2]) << 8 | std::uint32_t(b[at + 3]);
+        if (len > b.size() - at - 12) return false;
+        if (std::memcmp(b.data() + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + std::size_t(len);
+    }
+    return false;
+}
+
 struct pngHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -184,6 +200,7 @@ Expect<Image> decodePicture(std::span<const std::uint8_t> bytes, std::uint32_t m
     std::vector<std::uint8_t> px;
     Image img;
     bool ok;
+    if (png && !pngChunksInside(bytes)) return fail("picture: cannot decode the PNG picture: the picture ends early");
     if (png) {
         pngHandles h;
         std::vector<png_bytep> rows;

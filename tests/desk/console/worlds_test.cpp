@@ -1,5 +1,7 @@
 // The Worlds tab against the local login server: the list, a world's
 // detail, its changes and side panels.
+#include <future>
+
 #include "console_rig.hpp"
 #include "desk/ui/modal.hpp"
 
@@ -243,6 +245,233 @@ TEST_F(WorldsTabTest, AccessPanelSendsTheEditedPolicy) {
     EXPECT_EQ(w().msg, "Done: Local World is now premium 7+ for 12 hours, then premium 4+ for 12 hours, then premium 2+ only.");
     EXPECT_EQ(ji(jm(record("local"), "access"), "start_ms"), start);
     EXPECT_EQ(w().panel, "access") << "the panel stays open after a good change";
+}
+
+// The account record of user at the local login server.
+fake::LoginAccount accountOf(fake::LocalGame& local, const std::string& user) {
+    return local.logins->with([&](fake::LoginState& st) {
+        for (auto& [id, a] : st.accounts)
+            if (a.username == user) return a;
+        return fake::LoginAccount{};
+    });
+}
+
+TEST_F(WorldsTabTest, HungerPanelKeepsAnUntouchedPeriodAndRefusesUnreadableNumbers) {
+    local.logins->with([](fake::LoginState& st) {
+        st.admin.worlds[0].rec["hunger"]["period_seconds"] = 5400;
+        return 0;
+    });
+    openWorlds();
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    w().openHunger(w().world());
+    ASSERT_EQ(w().panel, "hunger");
+    EXPECT_EQ(kit.value("h.hours"), "1");
+    tick();
+    shoot("worlds_hunger.png");
+
+    const auto posts = asked("/api/admin/worlds/local/hunger");
+    kit.setValue("h.fpe", "two");
+    w().saveHunger(*console, w().world());
+    EXPECT_FALSE(kit.modal) << "an unreadable number is not sent";
+    EXPECT_EQ(w().msg, "Enter a whole number in \"Food per energy\".");
+    EXPECT_TRUE(w().msgBad);
+    EXPECT_EQ(asked("/api/admin/worlds/local/hunger"), posts);
+
+    kit.setValue("h.fpe", "2");
+    kit.setValue("h.food", "3");
+    w().saveHunger(*console, w().world());
+    ASSERT_TRUE(kit.modal);
+    EXPECT_EQ(kit.modal->text, "Change hunger in \"Local World\"?\n\ndaily upkeep ON (3 food per 100 max HP)  -  energy "
+                               "consumes food off  -  free troops: 10 of tier 1-3 (most HP)");
+    EXPECT_EQ(kit.modal->kind, "danger");
+    answer(true);
+    EXPECT_EQ(w().msg, "Done: Local World now: daily upkeep ON (3 food per 100 max HP)  -  energy consumes food off  "
+                       "-  free troops: 10 of tier 1-3 (most HP).");
+    const json h = record("local")["hunger"];
+    EXPECT_EQ(h["upkeep_food"], 3);
+    EXPECT_EQ(h["period_seconds"], 5400) << "the period nobody changed survives the save";
+    EXPECT_EQ(w().panel, "hunger");
+}
+
+TEST_F(WorldsTabTest, InactivePlayersSummaryOncePerSelectionAndPages) {
+    openWorlds();
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(w().inact && w().inact->summary);
+    const json& sum = *w().inact->summary;
+    EXPECT_EQ(ji(sum, "inactive"), 59);
+    EXPECT_EQ(ji(sum, "exempt"), 1);
+    EXPECT_EQ(ji(sum, "due"), 7);
+    EXPECT_EQ(ji(sum, "warned"), 12);
+    const auto summaries = asked("/api/admin/worlds/local/inactive");
+    w().open(*console, "local", false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(asked("/api/admin/worlds/local/inactive"), summaries) << "a reload keeps the summary";
+
+    auto& st = *w().inact;
+    st.show = true;
+    w().loadInactive(*console, "local", 0, true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(st.list.size(), 50u);
+    EXPECT_EQ(st.total, 59);
+    EXPECT_EQ(login.requests("/api/admin/worlds/local/inactive").back().param("limit"), "50");
+    tick();
+    shoot("worlds_inactive.png");
+    w().loadInactive(*console, "local", 50, true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(st.offset, 50);
+    EXPECT_EQ(st.list.size(), 9u);
+    EXPECT_EQ(inactiveRange(st.offset, st.total), "51-59 of 59");
+
+    // A page for a world no longer selected never lands in the new selection's state.
+    w().loadInactive(*console, "local", 0, true);
+    w().open(*console, "frostmere", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(w().inact);
+    EXPECT_TRUE(w().inact->list.empty()) << "local's late page is not in frostmere's state";
+    EXPECT_EQ(w().inact->err, "The world is offline.");
+}
+
+TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) {
+    openWorlds();
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    w().togglePanel("staff");
+    w().picker.reset("local");
+    w().picker.search(*console, w());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().picker.rows.size(), 50u);
+    EXPECT_GT(w().picker.total, 50);
+    tick();
+    shoot("worlds_staff.png");
+
+    kit.setValue("w.sp.q", "  ranger ");
+    kit.focusOn("w.sp.q");
+    tap(gfx::Key::Enter);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(login.requests("/api/admin/users").back().param("q"), "ranger");
+    ASSERT_EQ(w().picker.rows.size(), 1u);
+    const json ranger = w().picker.rows[0];
+    w().picker.chosen = ranger;
+    w().picker.change(*console, w(), w().world(), ranger, "server_admin");
+    ASSERT_TRUE(kit.modal);
+    EXPECT_EQ(kit.modal->text, "Make ranger Server Admin of \"Local World\"?\n\nThey are now Server Moderator.\n\n"
+                               "Staff must have two-factor login on.");
+    answer(true);
+    ASSERT_TRUE(kit.modal) << "the inactive account asks a second time";
+    EXPECT_EQ(kit.modal->text, "WARNING: ranger has never logged in.\n\nThe account may not be watched by anyone any "
+                               "more, and Server Admin is a position of trust.");
+    EXPECT_EQ(accountOf(local, "ranger").worlds.at("local"), 1) << "nothing changed yet";
+    answer(true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().picker.msg, "");
+    EXPECT_EQ(accountOf(local, "ranger").worlds.at("local"), 2);
+    const auto sent = login.requests("/api/admin/worlds/local/role").back().json();
+    EXPECT_EQ(sent, json({{"account", ji(ranger, "id")}, {"role", "server_admin"}, {"confirm_inactive", true}}));
+    EXPECT_EQ(js(jm(w().picker.rows[0], "roles"), "local"), "server_admin") << "searched again";
+
+    w().picker.change(*console, w(), w().world(), w().picker.rows[0], "none");
+    ASSERT_TRUE(kit.modal);
+    EXPECT_EQ(kit.modal->ok, "Remove staff title");
+    answer(true);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(accountOf(local, "ranger").worlds.contains("local"));
+    EXPECT_EQ(js(jm(w().picker.rows[0], "roles"), "local"), "");
+
+    // Without two-factor login the server refuses; the picker says so.
+    kit.setValue("w.sp.q", "idle01");
+    w().picker.search(*console, w());
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(w().picker.rows.size(), 1u);
+    w().picker.change(*console, w(), w().world(), w().picker.rows[0], "server_moderator");
+    answer(true);
+    EXPECT_EQ(w().picker.msg, "Staff must have two-factor login on.");
+    EXPECT_TRUE(w().picker.bad);
+}
+
+TEST_F(WorldsTabTest, StaffPickerDropsAnotherWorldsLateAnswers) {
+    openWorlds();
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    auto inner = adminSend;
+    adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
+                    const std::string& method, const std::string& path, const std::optional<json>& body) {
+        if (path.find("world=frostmere") != std::string::npos || path.ends_with("/frostmere/role")) opened.wait();
+        return inner(ctx, url, token, method, path, body);
+    };
+    w().open(*console, "frostmere", true);
+    ASSERT_TRUE(until([&] { return w().detail.has_value(); }));
+    w().togglePanel("staff");
+    w().picker.reset("frostmere");
+    kit.setValue("w.sp.q", "");
+    w().picker.search(*console, w());
+    w().picker.change(*console, w(), w().world(), {{"id", accountOf(local, "demo").id}, {"username", "demo"}},
+                      "server_moderator");
+    ASSERT_TRUE(kit.modal);
+    kit.modal->finish(true);  // sent; its refusal waits at the gate
+    tick();
+
+    w().open(*console, "local", true);
+    w().togglePanel("staff");
+    w().picker.reset("local");
+    w().picker.search(*console, w());
+    ASSERT_TRUE(until([&] { return w().picker.rows.size() == 50; }));
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().picker.world, "local");
+    EXPECT_EQ(w().picker.rows.size(), 50u) << "frostmere's search answer came last and was dropped";
+    EXPECT_EQ(w().picker.msg, "") << "so was the refusal of frostmere's promotion";
+}
+
+TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
+    openWorlds();
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(w().zones.data);
+    EXPECT_EQ(w().zones.world, "local");
+    EXPECT_EQ(ji(*w().zones.data, "open_zones"), 0);
+    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 8u);
+    tick();
+    EXPECT_EQ(kit.value("z.min"), "20") << "the spawn form takes the world's defaults";
+    kit.setValue("z.min", "25");
+    w().open(*console, "local", false);
+    ASSERT_TRUE(settled());
+    tick();
+    EXPECT_EQ(kit.value("z.min"), "25") << "and keeps its edits for that world";
+    kit.scroll("w.det").y = 420;
+    tick();
+    shoot("worlds_zones.png");
+    kit.scroll("w.det").y = 0;
+
+    w().zoneChange(*console, {{"action", "flag"}, {"zone", 8}, {"new_players", true}},
+                   "Done: zone 8 of Local World is now open to new players.");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().msg, "Done: zone 8 of Local World is now open to new players.");
+    EXPECT_EQ(ji(*w().zones.data, "open_zones"), 1) << "the answer's zones are shown";
+    open();
+    EXPECT_EQ(console->alerts.size(), 2u) << "the world's zone alert is over";
+
+    tab(tabWorlds);
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    w().zoneChange(*console, {{"action", "flag"}, {"zone", 1}, {"new_players", true}}, "Done: never.");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().msg, "Zone 1 never takes brand new players.");
+    EXPECT_TRUE(w().msgBad);
+
+    // A zone made while another world gets selected: its Done stays with its world.
+    w().zoneChange(*console, {{"action", "create"}, {"nature_min", 10}, {"nature_max", 20}, {"full_percent", 50},
+                              {"new_players", false}},
+                   "Done: zone 9 of Local World was generated.");
+    w().open(*console, "frostmere", true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().msg, "");
+    EXPECT_EQ(w().zones.world, "frostmere");
+    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 3u);
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 9u);
 }
 
 }  // namespace

@@ -74,16 +74,19 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
 // 20,000 lines naming the player in one batch make one chime and one flash.
 TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
     enterVillage();
+    // The player's own name: the world sends its player record again now and
+    // then, so a name set here could be gone before the batch is read.
+    std::string handle;
     {
         std::lock_guard l(ps->mu);
-        auto p = std::make_shared<game::Player>(*ps->me);
-        p->Handle = "Ann";
-        ps->me = p;
+        handle = ps->me->Handle;
     }
+    ASSERT_FALSE(handle.empty());
     notes->focused = false;
     json lines = json::array();
     for (int i = 0; i < 20000; ++i)
-        lines.push_back({{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@Ann"}});
+        lines.push_back(
+            {{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@" + handle}});
     const int sounds = notes->sounds, flashes = notes->flashes;
     ps->social->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
     EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");

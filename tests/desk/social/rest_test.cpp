@@ -1,9 +1,11 @@
 // The social window's HTTP calls: address, bearer, answers that are not
 // objects, server refusals, time-outs, and the link probe on failures that
-// no server answered.
+// no server answered; a call on its way when the player leaves the world.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
 
 #include "core/game/http.hpp"
 #include "desk/social/rest.hpp"
@@ -89,6 +91,29 @@ TEST_F(Social, TheScreensRestProbesTheLinkOnlyWhenNoServerAnswered) {
     ASSERT_TRUE(until([&] { return probes->load() == 1 && !ps->probing; }));
     EXPECT_EQ(srv.requests("/api/broken").size(), 1u);
     EXPECT_EQ(srv.requests("/api/broken")[0].target, "/api/broken");
+}
+
+TEST_F(Social, LeavingTheWorldDoesNotCancelACallOnItsWay) {
+    enterVillage();
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::promise<void>>();
+    srv.route("POST", "/api/slow", [arrived, go = release->get_future().share()](const fake::Request&) {
+        *arrived = true;
+        go.wait_for(10s);
+        return fake::Reply::json(200, {{"ok", true}});
+    });
+    std::optional<platform::Error> got;
+    json answer;
+    ps->rest("POST", "/api/slow", json{{"title", "Hi"}}, [&](const json& a, const platform::Error& err) {
+        got = err;
+        answer = a;
+    });
+    ASSERT_TRUE(until([&] { return arrived->load(); }));
+    ps->close();
+    release->set_value();
+    ASSERT_TRUE(until([&] { return got.has_value(); }));
+    EXPECT_FALSE(*got) << got->text();
+    EXPECT_EQ(answer["ok"], true);
 }
 
 }  // namespace

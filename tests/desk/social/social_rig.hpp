@@ -20,9 +20,11 @@ protected:
         hooks.keep(desk::clipSet);
         hooks.keep(desk::rightClicked);
     }
+    // Enters and waits until the world answered the welcome question too: frames
+    // of its round (a fresh player record) must not undo what a test then sets.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->wel.doc; }));
     }
     void key(gfx::Key k) {
         gfx::input().press(k);

@@ -243,7 +243,7 @@ TEST_F(RichTest, HostilePicturesAreRefused) {
     for (const char* name : {"gif-33-bytes-crash.gif", "gif-155-bytes-bad-free.gif",
                              "gif-70-bytes-decodes-11308x65280.gif", "gif-95-bytes-decodes-30723x65534.gif",
                              "gif-740-bytes-malloc-4278124872.gif", "tiff-duplicate-width-20000.tif",
-                             "png-sRGB-chunk-past-end-hang.png"}) {
+                             "png-sRGB-chunk-past-end-hang.png", "png-chunk-past-end-slow.png"}) {
         SCOPED_TRACE(name);
         std::string b = qvtest::hostile(name);
         ASSERT_FALSE(b.empty());

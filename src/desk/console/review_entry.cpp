@@ -1,0 +1,224 @@
+// The Review list's detail side: the selected entry's decision buttons, its
+// details, the accounts and values seen with it, and its activity page by page.
+#include "desk/console/admin_scene.hpp"
+#include "desk/console/review_tab.hpp"
+#include "platform/encode.hpp"
+
+namespace desk {
+
+namespace {
+std::string reviewActivityPath(const std::string& kind, const std::string& value) {
+    return "/api/admin/review-list/activity?kind=" + platform::percentEncode(kind, platform::UrlPart::QueryValue) +
+           "&value=" + platform::percentEncode(value, platform::UrlPart::QueryValue);
+}
+
+// One word in a narrow column, broken into lines that fit it (a table wraps
+// only at blanks), after a dot, colon or dash where one falls near the end.
+cell reviewWordCell(std::string_view word, double frac, double width) {
+    const double w = frac * width - 12;
+    std::string out;
+    while (!word.empty()) {
+        std::size_t end = 0, soft = 0;
+        for (std::size_t i = 0; i < word.size();) {
+            std::size_t n = i + 1;
+            while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
+            if (i > 0 && textWidth(word.substr(0, n), 13) > w) break;
+            end = n;
+            const bool dots = word[i] == '.' && ((i > 0 && word[i - 1] == '.') || (n < word.size() && word[n] == '.'));
+            if ((word[i] == '.' || word[i] == ':' || word[i] == '-') && !dots) soft = n;
+            i = n;
+        }
+        if (end < word.size() && soft > 0) end = soft;
+        // An ellipsis stays whole.
+        std::size_t keep = end;
+        while (keep > 0 && keep < word.size() && word[keep] == '.' && word[keep - 1] == '.') --keep;
+        if (keep > 0) end = keep;
+        if (!out.empty()) out += '\n';
+        out += word.substr(0, end);
+        word.remove_prefix(end);
+    }
+    return ct(out);
+}
+}  // namespace
+
+void reviewTab::addEvents(const json& j) {
+    for (const auto& ev : ja(j, "events")) events.push_back(jm(ev));
+    cursor = ji(j, "next");
+    more = cursor > 0;
+}
+
+void reviewTab::openEntry(adminScene& s, const std::string& kind, const std::string& value) {
+    if (kind != selKind || value != selVal) kit.resetScroll("r.det");
+    selKind = kind;
+    selVal = value;
+    // The detail shown so far stays until the answer; its events go now.
+    events = json::array();
+    cursor = 0;
+    more = false;
+    paging = false;
+    const int gen = ++entryGen;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", reviewActivityPath(kind, value), std::nullopt, [weak, gen](const adminResult& res) {
+        auto sp = weak.lock();
+        if (!sp) return;
+        reviewTab& t = sp->review;
+        if (gen != t.entryGen) return;
+        if (!res) {
+            t.detail.reset();
+            t.detErr = adminError(res.error());
+            return;
+        }
+        t.detail = *res;
+        t.detErr.clear();
+        t.addEvents(*res);
+    });
+}
+
+void reviewTab::loadMore(adminScene& s) {
+    // One page at a time: a second click would ask for the same cursor again.
+    if (paging || !more || selVal.empty()) return;
+    paging = true;
+    const int gen = entryGen;
+    const std::int64_t at = cursor;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", reviewActivityPath(selKind, selVal) + "&cursor=" + std::to_string(at), std::nullopt,
+           [weak, gen, at](const adminResult& res) {
+               auto sp = weak.lock();
+               if (!sp) return;
+               reviewTab& t = sp->review;
+               // Another entry, or this one reloaded since: the page belongs to nothing shown.
+               if (gen != t.entryGen) return;
+               t.paging = false;
+               if (!res) {
+                   t.msg = adminError(res.error());
+                   t.bad = true;
+                   return;
+               }
+               if (at == t.cursor) t.addEvents(*res);
+           });
+}
+
+void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
+    pane p = beginPane(dst, "r.det", r);
+    openLinks.clear();
+    if (selVal.empty()) {
+        p.text("Click an entry to see which accounts used it and everything done with it.", 13, colDim);
+        return p.end();
+    }
+    if (!detErr.empty()) {
+        p.text(detErr, 14, colBad);
+        return p.end();
+    }
+    if (!detail) {
+        p.text("Loading...", 13, colDim);
+        return p.end();
+    }
+    // Copies: a click below may replace the detail.
+    const json d = *detail;
+    const json E = jm(d, "entry");
+    const std::string K = js(E, "kind"), value = js(E, "value"), status = js(E, "status");
+    std::int64_t goUser = 0;
+
+    p.h2(K == "device" ? "Device " + shortDev(value) : "Address " + value);
+    if (jb(E, "recent")) p.tag("recent activity", colGold);
+    // A decision without a label shows as the server wrote it, as in the list.
+    if (const std::string label = statusLabel(status); !label.empty() || !status.empty())
+        p.tag(label.empty() ? status : label, statusColor(status).value_or(colText));
+    if (K == "device") p.text(value, 13, colDim);
+    p.nl();
+    if (status != "block" && p.button("Should be blocked", true, "danger")) decide(s, E, "block");
+    if (status != "clear" && p.button("Fine", true, "good")) decide(s, E, "clear");
+    if (status != "pending" && p.button("Back to review", true)) decide(s, E, "pending");
+    p.nl();
+    p.status(msg, bad);
+
+    p.h3("Details");
+    p.kv("Listed", fmtMs(jn(E, "added")));
+    p.kv("Banned accounts", accountNames(jat(E, "sources")));
+    const double seen = jn(E, "last_seen");
+    const std::string by = js(E, "last_account_name");
+    p.kv("Last used since", !(seen > 0) ? "not used since it was listed"
+                            : by.empty() ? fmtMs(seen)
+                                         : fmtMs(seen) + " (by " + by + ")");
+    if (ji(E, "decided_by") > 0) p.kv("Decided", fmtMs(jn(E, "decided_at")) + " by #" + js(E, "decided_by"));
+    for (const auto& src : ja(E, "sources")) {
+        const json& o = jm(src);
+        const std::string name = js(o, "name");
+        if (name.empty()) continue;
+        const std::int64_t id = ji(orAny(jat(o, "account"), jat(o, "id")));
+        p.nl();
+        openLinks[id] = p.abs(0, p.cy, textWidth("Open " + name, 14) + 4, 24);
+        if (p.link("Open " + name)) goUser = id;
+    }
+
+    const json& accounts = ja(d, "accounts");
+    p.h3("Accounts used with this " + K + " (" + std::to_string(accounts.size()) + ")");
+    if (accounts.empty()) {
+        p.text("The event log holds nothing about this " + K + ".", 13, colDim);
+    } else {
+        std::vector<trow> trs;
+        for (const auto& a : accounts) {
+            const json& o = jm(a);
+            std::string name = accountNames(json::array({o}));
+            if (jb(o, "banned")) name += " (banned)";
+            trs.push_back({{cb(name), ct(js(o, "events")), ct(fmtMs(jn(o, "first"))), ct(fmtMs(jn(o, "last")))}});
+        }
+        static const std::string heads[] = {"Account", "Events", "First", "Last"};
+        static const double fr[] = {0.40, 0.14, 0.23, 0.23};
+        const tableClick hit = p.table(heads, fr, trs);
+        if (hit.col == 0 && hit.row >= 0 && std::size_t(hit.row) < accounts.size()) {
+            const json& o = jm(accounts[std::size_t(hit.row)]);
+            if (const auto id = ji(orAny(jat(o, "account"), jat(o, "id"))); id > 0) goUser = id;
+        }
+    }
+
+    const json& together = ja(d, "together");
+    const bool address = K == "address";
+    p.h3(std::string(address ? "Devices used from this address" : "Addresses this device was used from") + " (" +
+         std::to_string(together.size()) + ")");
+    if (together.empty()) {
+        p.text("None.", 13, colDim);
+    } else {
+        std::vector<trow> trs;
+        for (const auto& t : together) {
+            const json& o = jm(t);
+            // From an address the values are device ids.
+            trs.push_back({{ct(address ? shortDev(js(o, "value")) : js(o, "value")), ct(js(o, "events")),
+                            ct(fmtMs(jn(o, "last")))}});
+        }
+        const std::string heads[] = {address ? "Device" : "Address", "Events", "Last"};
+        static const double fr[] = {0.5, 0.2, 0.3};
+        p.table(heads, fr, trs);
+    }
+    if (jb(d, "summary_truncated"))
+        p.text("These two lists are made from the newest " + std::to_string(ji(d, "summary_events")) + " events.", 13,
+               colDim);
+
+    p.h3("All activity");
+    if (events.empty()) {
+        p.text("No logged activity.", 13, colDim);
+    } else {
+        static const std::string heads[] = {"When", "What", "Account", "Address", "Device", "Details"};
+        static const double fr[] = {0.16, 0.16, 0.14, 0.14, 0.14, 0.26};
+        std::vector<trow> trs;
+        for (const auto& ev : events) {
+            const std::string ip = js(ev, "ip"), dev = js(ev, "device");
+            const json who = {{"id", jat(ev, "account")}, {"name", jat(ev, "account_name")}};
+            trs.push_back({{ct(fmtMs(jn(ev, "time"))), cc(js(ev, "kind"), colGold),
+                            reviewWordCell(accountNames(json::array({who})), fr[2], p.w),
+                            reviewWordCell(ip.empty() ? "-" : ip, fr[3], p.w),
+                            reviewWordCell(dev.empty() ? "-" : shortDev(dev), fr[4], p.w),
+                            cc(js(ev, "details"), colDim)}});
+        }
+        p.table(heads, fr, trs);
+    }
+    p.nl();
+    if (more && p.button("Load more", !paging)) loadMore(s);
+    p.end();
+    if (goUser > 0) {
+        s.tab = tabUsers;
+        s.users.open(s, goUser);
+    }
+}
+
+}  // namespace desk

@@ -1,0 +1,20 @@
+// The play screen as the welcome layer's port: the connection the first
+// "welcome" waits for, the visit's tasks and the picture cache.
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+game::Conn playScene::connection() const {
+    std::lock_guard l(mu);
+    return conn;
+}
+
+void playScene::background(std::function<void(const platform::Context&)> work) {
+    spawn([ctx = visit, work = std::move(work)] { work(ctx); });
+}
+
+void playScene::forgetPicture(const std::string& id) {
+    if (pics) pics->erase(id);
+}
+
+}  // namespace desk

@@ -1,0 +1,386 @@
+// The Messages tab's requests: the list page by page, reading, sending and
+// replying, group sends, deleting, marking unread and the block list. Each
+// answer reaches the window on the frame loop while the window lives; a list
+// answer that is no longer the newest list asked for is dropped.
+#include <algorithm>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "core/auth/account.hpp"
+#include "desk/game.hpp"
+#include "desk/social/social_window.hpp"
+#include "desk/ui/editor.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/modal.hpp"
+#include "desk/ui/textarea.hpp"
+#include "platform/encode.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+using json = nlohmann::json;
+
+namespace {
+
+textArea& mailBodyArea(mailTab& m) {
+    if (!m.body) m.body = std::make_shared<textArea>();
+    m.body->max = mailBodyMax;
+    return *m.body;
+}
+
+// The compose fields keep their limits however the view was opened.
+void mailFieldLimits() {
+    kit.field(mailTo, "To (player name)", mailToMax).max = mailToMax;
+    kit.field(mailTitle, "Title", mailTitleMax).max = mailTitleMax;
+}
+
+}  // namespace
+
+std::string mailURL(std::string_view box, int page, std::string_view query, std::string_view kind, bool unread) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "?box=%.*s&page=%d&per_page=%d", int(box.size()), box.data(), page, mailPerPage);
+    std::string path = "/api/messages" + std::string(buf);
+    if (std::string q = platform::utf8::trimSpace(query); !q.empty())
+        path += "&q=" + platform::percentEncode(q, platform::UrlPart::QueryValue);
+    if (!kind.empty()) path += "&kind=" + std::string(kind);
+    if (unread) path += "&unread=1";
+    return path;
+}
+
+json mailSendBody(std::string_view to, std::string_view title, std::string_view text, std::uint64_t replyTo) {
+    json b = {{"to", platform::utf8::trimSpace(to)},
+              {"title", platform::utf8::trimSpace(title)},
+              {"body", platform::utf8::trimSpace(text)}};
+    if (replyTo != 0) b["reply_to"] = replyTo;
+    return b;
+}
+
+std::string mailComposeProblem(std::string_view to, std::string_view title, std::string_view text, bool group) {
+    if (!group && platform::utf8::trimSpace(to).empty()) return "Say who the message is for.";
+    if (platform::utf8::trimSpace(title).empty() || platform::utf8::trimSpace(text).empty())
+        return "A message needs a title and some text.";
+    return {};
+}
+
+std::string mailScopeWords(std::string_view scope) {
+    if (scope == "all") return "everyone in your empire";
+    if (scope == "officers") return "the leader and the officers of your empire";
+    if (scope == "leader") return "the leader of your empire";
+    return {};
+}
+
+std::string mailReplyTitle(std::string_view title) {
+    if (title.size() >= 3 && platform::utf8::equalFold(title.substr(0, 3), "re:")) return std::string(title);
+    return "Re: " + std::string(title);
+}
+
+bool mailCanBlock(std::int64_t fromID, bool inbox) { return inbox && fromID > 0 && fromID < mailSystemIDs; }
+
+std::string mailDeleteQuestion(std::string_view title) {
+    return "Delete the message " + platform::utf8::quote(title) + "?\n\nOnly your own copy is deleted.";
+}
+
+std::string mailDeleteManyQuestion(std::size_t n) {
+    return "Delete " + std::to_string(n) + " message(s)?\n\nOnly your own copies are deleted.";
+}
+
+std::string mailWho(const json& row, bool inbox) { return js(row, inbox ? "from" : "to"); }
+
+mailTitleCell mailTitleOf(const json& row, bool inbox) {
+    mailTitleCell c;
+    if (inbox && !jb(row, "read")) c.text += "* ";
+    if (jb(row, "urgent")) c.text += "! ";
+    c.marked = !c.text.empty();
+    c.text += js(row, "title");
+    return c;
+}
+
+bool socialWindow::isWorldAdmin() const {
+    if (!g.me || !g.me->TwoFactor) return false;
+    if (g.me->Roles.SuperAdmin) return true;
+    auto it = g.me->Roles.Worlds.find(w.ID);
+    return it != g.me->Roles.Worlds.end() && it->second >= 2;
+}
+
+void socialWindow::mailOpened() {
+    auto& m = soc.mail;
+    if (m.box.empty()) {
+        m.box = "inbox";
+        m.page = 1;
+    }
+    mailBodyArea(m);
+    mailLoad(m.box, std::max(1, m.page));
+}
+
+void socialWindow::mailLoad(const std::string& box, int page) {
+    auto& m = soc.mail;
+    m.box = box;
+    m.page = page;
+    m.open.reset();
+    m.compose = false;
+    m.showBlk = false;
+    ++m.viewGen;
+    const std::uint64_t gen = ++m.listGen;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", mailURL(box, page, kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+         [weak, gen](const json& answer, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self || self->soc.mail.listGen != gen) return;
+             if (err) return self->soc.sayBad(restMsg(err));
+             self->soc.mail.data = std::make_shared<const json>(answer);
+             self->soc.mail.loaded = true;
+         });
+}
+
+void socialWindow::mailReload() {
+    auto& m = soc.mail;
+    if (m.page < 1) m.page = 1;
+    const std::uint64_t gen = ++m.listGen;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", mailURL(m.box, m.page, kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+         [weak, gen](const json& answer, const platform::Error& err) {
+             auto self = weak.lock();
+             // A reload only freshens a list already shown: its failure says nothing.
+             if (!self || self->soc.mail.listGen != gen || err) return;
+             self->soc.mail.data = std::make_shared<const json>(answer);
+         });
+}
+
+void socialWindow::mailRead(std::uint64_t id) {
+    const std::uint64_t gen = ++soc.mail.viewGen;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", "/api/messages/" + std::to_string(id), std::nullopt,
+         [weak, gen](const json& answer, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             auto& m = self->soc.mail;
+             if (err) return self->soc.sayBad(restMsg(err));
+             // The player went on to another view (or message) meanwhile: that view stays.
+             if (m.viewGen != gen) return;
+             m.open = std::make_shared<const json>(answer);
+             m.compose = false;
+             m.showBlk = false;
+             self->refreshMe();
+             self->mailReload();
+         });
+}
+
+void socialWindow::mailWrite(const std::string& to, const std::string& title, std::uint64_t replyTo) {
+    auto& m = soc.mail;
+    m.compose = true;
+    m.open.reset();
+    m.replyTo = replyTo;
+    m.showBlk = false;
+    m.mode.clear();
+    ++m.viewGen;
+    mailFieldLimits();
+    kit.setValue(mailTo, to);
+    kit.setValue(mailTitle, title);
+    auto& body = mailBodyArea(m);
+    body.text.clear();
+    if (soc.area) soc.area->focused = false;
+    soc.area = nullptr;
+}
+
+void socialWindow::mailWriteMode(const std::string& mode) {
+    mailWrite("", "", 0);
+    auto& m = soc.mail;
+    m.mode = mode;
+    if (mode == "empire" && m.scope.empty()) m.scope = "all";
+}
+
+void socialWindow::mailCancel() {
+    soc.mail.compose = false;
+    soc.mail.replyTo = 0;
+}
+
+void socialWindow::mailSend() {
+    auto& m = soc.mail;
+    if (!m.mode.empty()) return mailSendGroup();
+    const std::string& text = mailBodyArea(m).text;
+    if (auto no = mailComposeProblem(kit.value(mailTo), kit.value(mailTitle), text, false); !no.empty())
+        return soc.sayBad(no);
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("POST", "/api/messages/send", mailSendBody(kit.value(mailTo), kit.value(mailTitle), text, m.replyTo),
+         [weak](const json&, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->soc.sayBad(restMsg(err));
+             self->soc.say("Message sent.");
+             auto& mm = self->soc.mail;
+             mm.compose = false;
+             mailBodyArea(mm).text.clear();
+             mm.replyTo = 0;
+             self->mailLoad("sent", 1);
+         });
+}
+
+void socialWindow::mailSendGroup() {
+    auto& m = soc.mail;
+    const std::string title = kit.value(mailTitle), text = platform::utf8::trimSpace(mailBodyArea(m).text);
+    if (auto no = mailComposeProblem("", title, text, true); !no.empty()) return soc.sayBad(no);
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    // A group send closes the compose view and leaves the rest of the pane as it is.
+    auto sent = [weak](const std::string& words) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->soc.say(words);
+        auto& mm = self->soc.mail;
+        mm.compose = false;
+        mailBodyArea(mm).text.clear();
+        mm.mode.clear();
+    };
+    if (m.mode == "empire") {
+        const std::string scope = m.scope;
+        confirm("Send this message to " + mailScopeWords(scope) + "?", "Send", "good", [weak, scope, title, text, sent] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->rest("POST", "/api/messages/empire", json{{"scope", scope}, {"title", title}, {"body", text}},
+                       [weak, sent](const json& answer, const platform::Error& err) {
+                           auto s = weak.lock();
+                           if (!s) return;
+                           if (err) return s->soc.sayBad(restMsg(err));
+                           sent("Sent to " + std::to_string(ji(jm(answer, "data"), "sent")) + " player(s).");
+                       });
+        });
+        return;
+    }
+    confirm("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.",
+            "Send to everyone", "danger", [weak, title, text, sent] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->command("announce", {{"title", title}, {"text", text}}, [weak, sent](const game::Result& r) {
+                    auto s = weak.lock();
+                    if (!s) return;
+                    if (!r.OK) return s->soc.sayBad(r.Sentence());
+                    sent("Going to " + std::to_string(ji(jm(r.Data), "to")) + " player(s).");
+                });
+            });
+}
+
+void socialWindow::mailDeleteMany(const std::vector<std::uint64_t>& ids) {
+    if (ids.empty()) return;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    confirm(mailDeleteManyQuestion(ids.size()), "Delete", "danger", [weak, ids] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->rest("POST", "/api/messages/delete_many", json{{"ids", ids}},
+                   [weak](const json&, const platform::Error& err) {
+                       auto s = weak.lock();
+                       if (!s) return;
+                       if (err) return s->soc.sayBad(restMsg(err));
+                       s->soc.say("Messages deleted.");
+                       s->soc.mail.selecting = false;
+                       s->refreshMe();
+                       s->mailLoad(s->soc.mail.box, s->soc.mail.page);
+                   });
+    });
+}
+
+void socialWindow::mailMarkUnread(std::uint64_t id) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("POST", "/api/messages/mark", json{{"id", id}, {"read", false}},
+         [weak](const json&, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->soc.sayBad(restMsg(err));
+             self->soc.say("Marked unread.");
+             self->refreshMe();
+             self->soc.mail.open.reset();
+             self->mailReload();
+         });
+}
+
+void socialWindow::mailDelete(std::uint64_t id, const std::string& title) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    confirm(mailDeleteQuestion(title), "Delete", "danger", [weak, id] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->rest("POST", "/api/messages/delete", json{{"id", id}}, [weak](const json&, const platform::Error& err) {
+            auto s = weak.lock();
+            if (!s) return;
+            if (err) return s->soc.sayBad(restMsg(err));
+            s->soc.say("Message deleted.");
+            s->refreshMe();
+            s->mailLoad(s->soc.mail.box, s->soc.mail.page);
+        });
+    });
+}
+
+void socialWindow::mailBlock(std::int64_t id, const std::string& name) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    confirm("Block " + name +
+                "?\n\nTheir messages (and their direct chat) will no longer reach you. You can lift the block here "
+                "at any time.",
+            "Block", "danger", [weak, id, name] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->rest("POST", "/api/messages/block", json{{"player_id", id}},
+                           [weak, name](const json&, const platform::Error& err) {
+                               auto s = weak.lock();
+                               if (!s) return;
+                               if (err) return s->soc.sayBad(restMsg(err));
+                               s->soc.say(name + " is blocked.");
+                           });
+            });
+}
+
+void socialWindow::mailUnblock(std::int64_t id, const std::string& name) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("POST", "/api/messages/unblock", json{{"player_id", id}},
+         [weak, name](const json&, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->soc.sayBad(restMsg(err));
+             self->soc.say(name + " is no longer blocked.");
+             self->mailBlocked();
+         });
+}
+
+void socialWindow::mailBlocked() {
+    auto& m = soc.mail;
+    m.showBlk = true;
+    m.open.reset();
+    m.compose = false;
+    ++m.viewGen;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", "/api/messages/blocked", std::nullopt, [weak](const json& answer, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (err) return self->soc.sayBad(restMsg(err));
+        json list = json::array();
+        for (const auto& e : ja(answer, "blocked")) list.push_back(e.is_object() ? e : json::object());
+        self->soc.mail.blocked = std::make_shared<const json>(std::move(list));
+    });
+}
+
+void socialWindow::mailTabKey() {
+    auto& m = soc.mail;
+    if (soc.tab != socMail || !m.compose || kit.modal || !keyOnce(platform::gfx::Key::Tab)) return;
+    textArea& body = mailBodyArea(m);
+    std::vector<std::string_view> stops;
+    if (m.replyTo == 0 && m.mode.empty()) stops.push_back(mailTo);
+    stops.push_back(mailTitle);
+    stops.push_back("");  // the text
+    std::size_t at = stops.size();
+    if (soc.area == &body) at = stops.size() - 1;
+    else
+        for (std::size_t i = 0; i + 1 < stops.size(); ++i)
+            if (!kit.focus.empty() && kit.focus == stops[i]) at = i;
+    if (at == stops.size()) return;
+    const std::size_t n = stops.size(), next = shiftDown() ? (at + n - 1) % n : (at + 1) % n;
+    kit.skipTab = true;
+    if (stops[next].empty()) {
+        kit.focus.clear();
+        soc.area = &body;
+        body.focused = true;
+        return;
+    }
+    soc.area = nullptr;
+    body.focused = false;
+    kit.focusOn(stops[next]);
+}
+
+}  // namespace desk

@@ -1,0 +1,243 @@
+// The welcome message: asked for once a visit (again on the next connection
+// when the answer was lost), shown in a popup unless the player dismissed this
+// very text for good, and written by the world's admins in an editor with a
+// preview.
+#include "desk/social/welcome.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/auth/account.hpp"
+#include "desk/game.hpp"
+#include "desk/prefs.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/textarea.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr Color welcomeVeil{0, 0, 0, 153};
+
+bool welcomeBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; });
+}
+
+}  // namespace
+
+welcomeLayer::welcomeLayer(Game& g, game::World w, welcomeState& wel, welcomePort& port)
+    : g(g), w(std::move(w)), wel(wel), port(port), post(g.poster()) {}
+
+bool welcomeLayer::worldAdmin() const { return worldAdminOf(g.me.get(), w.ID); }
+
+void welcomeLayer::askWelcome() {
+    if (wel.asked && !wel.askFailed) return;
+    game::Conn c = port.connection();
+    if (!c) return;
+    // A failed answer is asked for again only on a new connection.
+    if (wel.asked && c == wel.askedOn) return;
+    wel.asked = true;
+    wel.askFailed = false;
+    wel.askedOn = c;
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    port.command("welcome", {}, [weak](const game::Result& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        welcomeState& wel = self->wel;
+        if (!r.OK) {
+            wel.askFailed = true;
+            return;
+        }
+        wel.askedOn = {};
+        auto doc = game::ParseWelcome(r.Data);
+        if (!doc) return;
+        wel.doc = *doc;
+        const prefs p = loadPrefs(self->g.cfg.StateDir);
+        auto seen = p.WelcomeSeen.find(welcomeKey(self->w.ID, self->g.sess.Username));
+        if (!welcomeDue(*doc, seen == p.WelcomeSeen.end() ? std::string_view() : std::string_view(seen->second)))
+            return;
+        wel.show = true;
+        wel.preview = false;
+        wel.text = doc->Text;
+        wel.scroll = 0;
+    });
+}
+
+bool welcomeLayer::update() {
+    askWelcome();
+    auto& in = gfx::input();
+    if (wel.show) {
+        if (in.justPressed(gfx::Key::Escape) || in.justPressed(gfx::Key::Enter) ||
+            in.justPressed(gfx::Key::NumpadEnter))
+            wel.show = false;
+        return true;
+    }
+    if (!wel.editing) return false;
+    takeDroppedPictures();
+    kit.update();
+    if (wel.edit) {
+        wel.edit->focused = kit.focus.empty();
+        wel.edit->update();
+    }
+    if (in.justPressed(gfx::Key::Escape)) closeEditor();
+    return true;
+}
+
+void welcomeLayer::draw(Game& gm, Image& dst) {
+    if (wel.show) drawPopup(gm, dst);
+    else if (wel.editing) drawEditor(gm, dst);
+}
+
+rect welcomeLayer::popupRect(const Game& gm) const {
+    const double bw = std::min(std::max(0.55 * gm.w, 440.0), gm.w - 24.0);
+    const double bh = std::min(std::max(0.55 * gm.h, 280.0), gm.h - 24.0);
+    return {std::floor((gm.w - bw) / 2), std::floor((gm.h - bh) / 2), bw, bh};
+}
+
+rect welcomeLayer::editorRect(const Game& gm) const {
+    const double bw = std::min(std::max(0.86 * gm.w, 760.0), gm.w - 24.0);
+    const double bh = std::min(std::max(0.80 * gm.h, 440.0), gm.h - 24.0);
+    return {std::floor((gm.w - bw) / 2), std::floor((gm.h - bh) / 2), bw, bh};
+}
+
+void welcomeLayer::drawPopup(Game& gm, Image& dst) {
+    fillRect(dst, 0, 0, gm.w, gm.h, welcomeVeil);
+    const rect b = popupRect(gm);
+    fillRect(dst, b.x, b.y, b.w, b.h, colPanel);
+    strokeRect(dst, b.x, b.y, b.w, b.h, 2, colGold);
+    drawText(dst, fit(w.Name.empty() ? std::string("Welcome") : "Welcome to " + w.Name, 24, b.w - 40), b.x + 20,
+             b.y + 16, 24, colGold);
+    fillRect(dst, b.x + 20, b.y + 52, b.w - 40, 1, colLine);
+    const rect body{b.x + 20, b.y + 62, b.w - 40, b.h - 128};
+    auto [mx, my] = cursorPos();
+    if (body.has(mx, my)) wel.scroll -= 42 * gfx::input().wheelY;
+    port.drawWelcomeText(dst, body, wel.text);
+    // A link may have closed the popup; its buttons go with it.
+    if (!wel.show) return;
+    if (wel.richTotal > body.h) {
+        fillRect(dst, body.x + body.w - 4, body.y, 4, body.h, colPanel2);
+        const double thumb = std::max(24.0, body.h / wel.richTotal * body.h);
+        const double top = body.y + (body.h - thumb) * wel.scroll / (wel.richTotal - body.h);
+        fillRect(dst, body.x + body.w - 4, top, 4, thumb, colLine);
+    }
+    const double by = b.y + b.h - 54, right = b.x + b.w - 20;
+    if (wel.preview) {
+        if (buttonColored(dst, {right - 150, by, 150, 36}, "Close preview", true, colButton, colButtonH))
+            wel.show = false;
+        return;
+    }
+    if (buttonColored(dst, {right - 110, by, 110, 36}, "OK", true, colButton, colButtonH)) wel.show = false;
+    if (buttonColored(dst, {right - 110 - 12 - 190, by, 190, 36}, "Do not show again", true, colButton, colButtonH))
+        dismissForGood();
+}
+
+void welcomeLayer::dismissForGood() {
+    wel.show = false;
+    if (!wel.doc || wel.doc->Hash.empty()) return;
+    // Loaded afresh and written whole: every other setting stays as the file has it.
+    prefs p = loadPrefs(g.cfg.StateDir);
+    p.WelcomeSeen[welcomeKey(w.ID, g.sess.Username)] = wel.doc->Hash;
+    p.save(g.cfg.StateDir);
+}
+
+void welcomeLayer::button(Image& dst, double x, double y) {
+    if (!worldAdmin()) return;
+    if (desk::button(dst, {x, y, 274, 32}, "Edit welcome message", true)) openEditor();
+}
+
+void welcomeLayer::openEditor() {
+    auto area = std::make_shared<textArea>();
+    area->text = wel.doc && wel.doc->Set ? wel.doc->Text : std::string();
+    area->max = welcomeMaxRunes;
+    area->focused = true;
+    wel.edit = std::move(area);
+    wel.editing = true;
+    wel.editErr.clear();
+    wel.saving = false;
+    ++wel.gen;
+    wel.picsLoaded = false;
+    wel.picMsg.clear();
+    wel.picBad = false;
+    kit.focus.clear();
+}
+
+void welcomeLayer::closeEditor() {
+    wel.editing = false;
+    wel.show = false;
+    ++wel.gen;
+    kit.focus.clear();
+}
+
+void welcomeLayer::saveWelcome() {
+    if (!wel.edit || wel.saving) return;
+    wel.saving = true;
+    wel.editErr.clear();
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    port.command("welcome_set", {{"text", wel.edit->text}}, [weak, gen = wel.gen](const game::Result& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        welcomeState& wel = self->wel;
+        wel.saving = false;
+        if (!r.OK) {
+            // The editor it came from is still open: the sentence goes there.
+            if (wel.editing && wel.gen == gen) wel.editErr = r.Sentence();
+            else self->port.say(r.Sentence());
+            return;
+        }
+        if (auto doc = game::ParseWelcome(r.Data)) wel.doc = *doc;
+        if (wel.editing && wel.gen == gen) self->closeEditor();
+        self->port.say(wel.doc && wel.doc->Set
+                           ? "Welcome message saved. Players see it the next time they come into the world."
+                           : "Welcome message removed.");
+    });
+}
+
+void welcomeLayer::previewWelcome() {
+    if (!wel.editing || !wel.edit) return;
+    wel.show = true;
+    wel.preview = true;
+    wel.text = wel.edit->text;
+    wel.scroll = 0;
+}
+
+void welcomeLayer::drawEditor(Game& gm, Image& dst) {
+    fillRect(dst, 0, 0, gm.w, gm.h, welcomeVeil);
+    const rect b = editorRect(gm);
+    fillRect(dst, b.x, b.y, b.w, b.h, colPanel);
+    strokeRect(dst, b.x, b.y, b.w, b.h, 2, colGold);
+    const double ix = b.x + 20, iw = b.w - 40;
+    drawText(dst, "Welcome message", ix, b.y + 14, 24, colGold);
+    double hy = b.y + 50;
+    for (const auto& line : wrapCached("Shown to a player when they come into this world, with \"OK\" and \"Do not "
+                                       "show again\". Any change brings it back for everyone. Empty: no message. "
+                                       "Links: [words](https://...) or [words](app:chat); coordinates: {x,y}; "
+                                       "pictures: add them at the right.",
+                                       13, iw)) {
+        drawText(dst, line, ix, hy, 13, colDim);
+        hy += 17;
+    }
+    const rect box{ix, b.y + 111, editorTextW(iw), b.h - 207};
+    drawPicturePanel(dst, {box.x + box.w + 14, box.y, iw - box.w - 14, box.h + 24});
+    if (!wel.edit) return;
+    if (clicked(box)) kit.focus.clear();
+    wel.edit->focused = kit.focus.empty();
+    wel.edit->draw(dst, box, blinkOn());
+    strokeRect(dst, box.x, box.y, box.w, box.h, 1, colGold);
+    const welcomeCount count = welcomeCounter(wel.edit->text);
+    drawText(dst, count.line, ix, box.y + box.h + 6, 12, count.over ? colBad : colDim);
+    // Below the counter, clear of it and of the buttons.
+    if (!wel.editErr.empty()) drawText(dst, fit(wel.editErr, 13, iw), ix, b.y + b.h - 74, 13, colBad);
+    const double by = b.y + b.h - 54, right = b.x + b.w - 20;
+    const rect save{right - 110, by, 110, 36}, preview{save.x - 10 - 110, by, 110, 36},
+        cancel{preview.x - 10 - 110, by, 110, 36};
+    if (buttonColored(dst, save, "Save", !wel.saving, colGoodBg, colButtonH)) saveWelcome();
+    if (buttonColored(dst, preview, "Preview", !welcomeBlank(wel.edit->text), colButton, colButtonH))
+        previewWelcome();
+    if (buttonColored(dst, cancel, "Cancel", true, colButton, colButtonH)) closeEditor();
+    kit.endFrame();
+}
+
+}  // namespace desk

@@ -1,0 +1,206 @@
+// The world's welcome message: the popup a player sees on entering, the world
+// admin's editor and its picture panel. The layer keeps its state in the play
+// screen (welcomeState) and reaches the screen only through welcomePort.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/game/answers.hpp"
+#include "core/game/conn.hpp"
+#include "core/game/result.hpp"
+#include "core/game/worlds.hpp"
+#include "desk/social/rest.hpp"
+#include "desk/ui/draw.hpp"
+#include "desk/ui/modal.hpp"
+#include "desk/ui/rich.hpp"
+#include "platform/context.hpp"
+
+namespace auth {
+struct Account;
+}
+
+namespace desk {
+
+class Game;
+struct textArea;
+
+// The message's limits: runes (the text area stops there) and lines (the counter turns red past them).
+inline constexpr int welcomeMaxRunes = 4000;
+inline constexpr int welcomeMaxLines = 80;
+// The largest picture uploaded, and the upload's own time limit.
+inline constexpr std::size_t picUploadMax = 524288;
+inline constexpr auto picUploadLimit = std::chrono::seconds(60);
+// The picture panel's path field and its limit.
+inline constexpr std::string_view welPathID = "wel.path";
+inline constexpr int welPathMax = 300;
+
+// One picture of the world's store as the list answer gives it.
+struct picRow {
+    std::string id;  // eight lower-case hexadecimal digits
+    bool inUse = false;
+    std::int64_t w = 0, h = 0, size = 0;
+};
+// The list answer: the pictures with a well-formed id, in the answer's order,
+// and the store's use and room in bytes.
+struct picList {
+    std::vector<picRow> pics;
+    std::int64_t bytes = 0, max = 0;
+};
+
+// The welcome layer's state, held by the play screen for one visit.
+struct welcomeState {
+    // Asking: sent during this visit; the connection it went out on while its answer failed.
+    bool asked = false, askFailed = false;
+    game::Conn askedOn;
+    std::optional<game::Welcome> doc;  // the last message received
+    bool show = false, preview = false;  // the popup, and whether it shows the editor's text
+    std::string text;                    // what the popup shows
+    double scroll = 0;
+    // The popup's rich text: parsed from richText, laid out for richW and the picture cache's richVer.
+    std::string richText;
+    std::vector<richLine> rich;
+    std::vector<richBlock> richBlocks;
+    double richW = -1, richTotal = 0;
+    std::int64_t richVer = -1;
+    // The editor: open, its text area, its error line, a save waiting; gen
+    // changes at each opening and closing, so late answers know their editor.
+    bool editing = false;
+    std::shared_ptr<textArea> edit;
+    std::string editErr;
+    bool saving = false;
+    std::uint64_t gen = 0;
+    // The picture panel.
+    picList pics;
+    bool picsLoaded = false, picsBusy = false;
+    std::string picMsg;
+    bool picBad = false;
+};
+
+// What the layer needs of the play screen.
+class welcomePort {
+public:
+    virtual ~welcomePort() = default;
+    // Sends an order; done runs on the frame loop while the screen lives.
+    virtual void command(std::string op, game::Fields fields, std::function<void(const game::Result&)> done) = 0;
+    // Calls the world's HTTP interface; done runs on the frame loop while the screen lives.
+    virtual void rest(std::string method, std::string path, std::optional<nlohmann::json> body, restDone done) = 0;
+    virtual void say(std::string text) = 0;
+    virtual void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) = 0;
+    // The connection to the world now; none while it is down.
+    virtual game::Conn connection() const = 0;
+    // The world's bearer token for this visit.
+    virtual std::string bearer() const = 0;
+    // Starts work on a task of the visit, under the visit's context.
+    virtual void background(std::function<void(const platform::Context&)> work) = 0;
+    // The picture cache: an entry (its download starts on first use), and forgetting one (a deleted picture).
+    virtual const picState& pic(const std::string& id) = 0;
+    virtual void forgetPicture(const std::string& id) = 0;
+    // Draws the popup's rich text into body with live links, scrolled by the state's scroll.
+    virtual void drawWelcomeText(Image& dst, const rect& body, const std::string& text) = 0;
+};
+
+class welcomeLayer final : public std::enable_shared_from_this<welcomeLayer> {
+public:
+    welcomeLayer(Game& g, game::World w, welcomeState& wel, welcomePort& port);
+
+    // The popup or the editor is open: the layer takes the frame's input and click.
+    bool modal() const { return wel.show || wel.editing; }
+    // The account may edit the message: two-factor sign-in, and a super admin or this world's admin.
+    bool worldAdmin() const;
+
+    // The message (welcome.cpp).
+    void askWelcome();
+    bool update();
+    void draw(Game& gm, Image& dst);
+    // The side panel's button for world admins, with its top-left corner at (x, y).
+    void button(Image& dst, double x, double y);
+    void openEditor();
+    void closeEditor();
+    void saveWelcome();
+    // Shows the editor's text in the popup, over the editor.
+    void previewWelcome();
+    void dismissForGood();
+    rect popupRect(const Game& gm) const;
+    rect editorRect(const Game& gm) const;
+
+    // The picture panel (welcome_pics.cpp).
+    void loadPicList();
+    void uploadPicture(const std::string& name, std::string bytes);
+    void addPictureFromPath(std::string_view path);
+    void takeDroppedPictures();
+    void drawPicturePanel(Image& dst, const rect& r);
+    void askDeletePicture(const std::string& id);
+    void askPrunePictures(int n);
+    void picSay(std::string text, bool bad);
+    // Puts text in at the editor's caret, within the message's limit.
+    void insertAtCaret(std::string_view text);
+
+private:
+    void drawPopup(Game& gm, Image& dst);
+    void drawEditor(Game& gm, Image& dst);
+    // Marks the list as stale and asks for it again.
+    void reloadPics();
+
+    Game& g;
+    game::World w;
+    welcomeState& wel;
+    welcomePort& port;
+    std::function<void(std::function<void()>)> post;
+};
+
+// The seen table's key: the world's id, "|" and the user name in lower case.
+std::string welcomeKey(std::string_view worldID, std::string_view user);
+// Whether the popup opens for a message: set, and its hash differs from what was dismissed.
+bool welcomeDue(const game::Welcome& doc, std::string_view seenHash);
+// The editor's counter line and whether it is over a limit.
+struct welcomeCount {
+    std::string line;
+    bool over = false;
+};
+welcomeCount welcomeCounter(std::string_view text);
+// The width of the editor's text box for an inner width: 58 %, rounded down.
+double editorTextW(double innerW);
+// The account edits this world's message.
+bool worldAdminOf(const auth::Account* a, std::string_view worldID);
+
+// The content type of picture bytes by their first bytes: "image/png",
+// "image/jpeg", or "" for anything else (GIF, WebP and text included).
+std::string sniffPicture(std::string_view bytes);
+// The alternative text made from a file name: the base name without its
+// extension, letters, digits, spaces, "-" and "_" only, about 40 bytes at most.
+std::string picAlt(std::string_view path);
+// A picture id as the store hands them out: exactly eight lower-case hexadecimal digits.
+bool picIdOK(std::string_view id);
+// The rich-text line that shows picture id, on a line of its own.
+std::string picRef(std::string_view alt, std::string_view id);
+// The list answer, read leniently; a picture with a malformed id is left out.
+picList parsePicList(const nlohmann::json& answer);
+// A typed path made usable: white space, then double quotes around it, trimmed.
+std::string cleanPicPath(std::string_view typed);
+// A picture file's bytes: a regular file of at most picUploadMax bytes, read
+// without following it past that limit. Errors: ErrPicMissing (absent, not
+// examinable, a folder), ErrPicTooLarge, ErrPicUnreadable (anything else).
+platform::Expect<std::string> readPictureFile(const std::string& path);
+extern const platform::Error ErrPicMissing, ErrPicTooLarge, ErrPicUnreadable;
+// The sentence for a refused upload: the server's message without "images: ",
+// else a plain one.
+std::string uploadMsg(const platform::Error& err);
+
+// The upload (replaceable): posts the bytes with their content type to
+// url with the bearer token and gives the answer object.
+extern std::function<platform::Expect<nlohmann::json>(const platform::Context& ctx, const std::string& url,
+                                                       const std::string& token, const std::string& contentType,
+                                                       const std::string& bytes)>
+    picPost;
+// The files dropped on the window this frame (replaceable): their paths.
+extern std::function<std::vector<std::string>()> droppedFiles;
+
+}  // namespace desk

@@ -1,0 +1,252 @@
+// The welcome editor's picture panel: the world's picture store listed,
+// pictures added from a typed path or from files dropped on the window (raw
+// bytes, checked by content), references put into the text, unused pictures
+// deleted one by one or all at once.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "core/game/http.hpp"
+#include "desk/game.hpp"
+#include "desk/social/social.hpp"
+#include "desk/social/welcome.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/textarea.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/jsonrec.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+std::function<platform::Expect<nlohmann::json>(const platform::Context&, const std::string&, const std::string&,
+                                               const std::string&, const std::string&)>
+    picPost = [](const platform::Context& ctx, const std::string& url, const std::string& token,
+                 const std::string& contentType, const std::string& bytes) -> platform::Expect<nlohmann::json> {
+    nlohmann::json answer = nlohmann::json::object();
+    auto read = [&answer](std::string_view text) -> platform::Status {
+        QV_TRY(auto doc, platform::parseJSON(text));
+        if (!doc.is_object()) return platform::fail("images: the answer is not an object");
+        answer = std::move(doc);
+        return {};
+    };
+    QV_TRY_STATUS(game::PostBytes(ctx.withTimeout(picUploadLimit), url, token, contentType, bytes, read));
+    return answer;
+};
+
+std::function<std::vector<std::string>()> droppedFiles = [] { return platform::gfx::input().dropped; };
+
+void welcomeLayer::picSay(std::string text, bool bad) {
+    wel.picMsg = std::move(text);
+    wel.picBad = bad;
+}
+
+void welcomeLayer::loadPicList() {
+    if (wel.picsBusy) return;
+    wel.picsBusy = true;
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    port.rest("GET", "/api/images", std::nullopt,
+              [weak, gen = wel.gen](const nlohmann::json& answer, const platform::Error& err) {
+                  auto self = weak.lock();
+                  if (!self) return;
+                  welcomeState& wel = self->wel;
+                  wel.picsBusy = false;
+                  // For an editor since closed: the next opening asks afresh.
+                  if (wel.gen != gen) return;
+                  if (err) {
+                      self->picSay(restMsg(err), true);
+                      return;
+                  }
+                  wel.pics = parsePicList(answer);
+                  wel.picsLoaded = true;
+              });
+}
+
+void welcomeLayer::reloadPics() {
+    wel.picsLoaded = false;
+    loadPicList();
+}
+
+void welcomeLayer::insertAtCaret(std::string_view text) {
+    if (!wel.edit) return;
+    textArea& a = *wel.edit;
+    a.ed.sync(a.text);
+    a.ed.insert(a.text, platform::utf8::decode(text), welcomeMaxRunes);
+}
+
+void welcomeLayer::uploadPicture(const std::string& name, std::string bytes) {
+    if (bytes.empty() || bytes.size() > picUploadMax) {
+        picSay("A picture can be at most 512 KB.", true);
+        return;
+    }
+    std::string type = sniffPicture(bytes);
+    if (type.empty()) {
+        picSay("Only PNG and JPEG pictures can be added.", true);
+        return;
+    }
+    picSay("Uploading...", false);
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    port.background([weak, post = post, url = restURL(w.URL, "/api/images"), token = port.bearer(),
+                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name),
+                     gen = wel.gen](const platform::Context& ctx) {
+        auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
+        if (!post) return;
+        post([weak, got, alt, gen] {
+            auto self = weak.lock();
+            // An editor closed since then hears nothing of it.
+            if (!self || !self->wel.editing || self->wel.gen != gen) return;
+            if (!*got) {
+                self->picSay(uploadMsg(got->error()), true);
+                return;
+            }
+            self->picSay("Added.", false);
+            const auto& answer = **got;
+            const std::string id = answer.is_object() ? js(jat(answer, "id")) : std::string();
+            // Only an id of the store's own form goes into the text.
+            if (picIdOK(id)) self->insertAtCaret(picRef(alt, id));
+            self->reloadPics();
+        });
+    });
+}
+
+void welcomeLayer::addPictureFromPath(std::string_view typed) {
+    const std::string path = cleanPicPath(typed);
+    if (path.empty()) {
+        picSay("Type the path of a picture file, or drop one on the window.", true);
+        return;
+    }
+    auto bytes = readPictureFile(path);
+    if (!bytes) {
+        const auto& e = bytes.error();
+        picSay(e.is(ErrPicMissing)    ? "That file cannot be found."
+               : e.is(ErrPicTooLarge) ? "A picture can be at most 512 KB."
+                                      : "That file cannot be read.",
+               true);
+        return;
+    }
+    uploadPicture(path, std::move(*bytes));
+}
+
+void welcomeLayer::takeDroppedPictures() {
+    if (!droppedFiles) return;
+    for (const auto& path : droppedFiles()) {
+        auto bytes = readPictureFile(path);
+        if (bytes) {
+            uploadPicture(path, std::move(*bytes));
+            continue;
+        }
+        // Folders and files that cannot be read pass without a word.
+        if (bytes.error().is(ErrPicTooLarge)) picSay("A picture can be at most 512 KB.", true);
+    }
+}
+
+void welcomeLayer::askDeletePicture(const std::string& id) {
+    if (!picIdOK(id)) return;
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    port.ask("Delete picture", dialogLines({"Delete this picture?", "Nothing in the game uses it. This cannot be undone."}),
+             {{"Delete",
+               [weak, id] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   self->port.rest("DELETE", "/api/images/" + id, std::nullopt,
+                                   [weak, id, gen = self->wel.gen](const nlohmann::json&, const platform::Error& err) {
+                                       auto self = weak.lock();
+                                       if (!self || self->wel.gen != gen) return;
+                                       if (err) {
+                                           self->picSay(restMsg(err), true);
+                                       } else {
+                                           self->picSay("Deleted.", false);
+                                           self->port.forgetPicture(id);
+                                       }
+                                       self->reloadPics();
+                                   });
+               }},
+              {"Cancel", nullptr}});
+}
+
+void welcomeLayer::askPrunePictures(int n) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Delete the %d picture(s) that nothing in the game uses?", n);
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    port.ask("Delete unused pictures", dialogLines({line, "This cannot be undone."}),
+             {{"Delete",
+               [weak] {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   self->port.rest("POST", "/api/images/prune", nlohmann::json::object(),
+                                   [weak, gen = self->wel.gen](const nlohmann::json& answer,
+                                                               const platform::Error& err) {
+                                       auto self = weak.lock();
+                                       if (!self || self->wel.gen != gen) return;
+                                       if (err) {
+                                           self->picSay(restMsg(err), true);
+                                       } else {
+                                           char said[64];
+                                           std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
+                                                         static_cast<long long>(ji(answer, "deleted")));
+                                           self->picSay(said, false);
+                                       }
+                                       self->reloadPics();
+                                   });
+               }},
+              {"Cancel", nullptr}});
+}
+
+void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
+    if (!wel.picsLoaded && !wel.picsBusy && wel.picMsg.empty()) loadPicList();
+    fillRect(dst, r.x, r.y, r.w, r.h, colBG);
+    strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
+    pane p = beginPane(dst, "wel.pics", r);
+    p.h3("Pictures");
+    p.text("PNG or JPEG, at most 512 KB. Drop a file on the window, or type its path.", 13, colDim);
+    p.input(welPathID, "File path", p.w, welPathMax);
+    p.nl();
+    const bool add = p.button("Add picture", true, "good");
+    if (add || kit.submitted(welPathID)) {
+        const std::string typed = kit.value(welPathID);
+        kit.setValue(welPathID, "");
+        addPictureFromPath(typed);
+    }
+    p.nl();
+    p.status(wel.picMsg, wel.picBad);
+    if (!wel.picsLoaded) {
+        p.text("Loading...", 13, colDim);
+        p.end();
+        return;
+    }
+    char usage[96];
+    std::snprintf(usage, sizeof usage, "%zu picture(s), %.1f of %.0f MB used.", wel.pics.pics.size(),
+                  double(wel.pics.bytes) / 1048576.0, double(wel.pics.max) / 1048576.0);
+    p.text(usage, 13, colDim);
+    int unused = 0;
+    // Actions wait until the list is drawn: a click may reload it.
+    std::optional<std::string> insert, remove;
+    for (const auto& pic : wel.pics.pics) {
+        unused += !pic.inUse;
+        p.gap(6);
+        const rect box = p.place(64, 64);
+        if (p.vis(box)) {
+            p.dst.fill(box.x, box.y, 64, 64, colPanel);
+            if (const picState& ps = port.pic(pic.id); ps.img && ps.w > 0 && ps.h > 0) {
+                const double k = std::min(60.0 / ps.w, 60.0 / ps.h);
+                p.dst.picture(*ps.img, box.x + 2 + (60 - ps.w * k) / 2, box.y + 2 + (60 - ps.h * k) / 2, k);
+            }
+            char line[96];
+            std::snprintf(line, sizeof line, "%s  %lldx%lld  %lld KB", pic.id.c_str(), static_cast<long long>(pic.w),
+                          static_cast<long long>(pic.h), static_cast<long long>((pic.size + 1023) / 1024));
+            p.dst.text(fit(line, 13, p.w - 72), box.x + 72, box.y + 4, 13, colText);
+            p.dst.text(pic.inUse ? "used by the message" : "not used", box.x + 72, box.y + 28, 13,
+                       pic.inUse ? colGood : colDim);
+        }
+        p.nl();
+        if (p.button("Insert", true)) insert = pic.id;
+        if (p.button("Delete", !pic.inUse, "danger")) remove = pic.id;
+    }
+    p.gap(10);
+    const bool prune = p.button("Delete unused pictures", unused > 0, "danger");
+    p.end();
+    if (insert) insertAtCaret(picRef("picture", *insert));
+    if (remove) askDeletePicture(*remove);
+    if (prune) askPrunePictures(unused);
+}
+
+}  // namespace desk

@@ -1,0 +1,46 @@
+// The tour of a player's mailbox: the inbox, its newest message read, and a
+// reply being written, each pictured once the world has answered.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/social/empire.hpp"
+#include "desk/tour.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "desk/ui/textarea.hpp"
+
+namespace desk {
+
+bool autoRun::mailTour(Game& g, playScene& s, int step) {
+    if (!flags.contains("fight_shot") || step <= 400) return false;
+    auto& sw = *s.social;
+    auto& m = sw.soc.mail;
+    if (once("mail_open")) {
+        s.dlg.reset();
+        tourLog("a player: opening the mailbox");
+        sw.openSocial(socMail);
+    }
+    if (step > 440 && once("mail_inbox")) {
+        auto data = m.data ? m.data : std::make_shared<const nlohmann::json>(nlohmann::json::object());
+        const auto& rows = ja(*data, "messages");
+        tourLog("messages listed: " + std::to_string(rows.size()));
+        g.shot("m1_inbox.png");
+        if (!rows.empty()) sw.mailRead(idOf(jat(rows[0], "id")));
+    }
+    if (step > 480 && once("mail_read")) {
+        tourLog("message read: " + (m.open ? js(*m.open, "title") : std::string("none")));
+        g.shot("m2_message.png");
+    }
+    // The picture is saved as the frame is drawn: the reply opens a step later.
+    if (step > 485 && once("mail_reply")) {
+        if (auto open = m.open) {
+            sw.mailWrite(js(*open, "from"), mailReplyTitle(js(*open, "title")), idOf(jat(*open, "id")));
+            if (m.body) m.body->text = "Thank you. I will be there with the iron at dawn.";
+        }
+    }
+    if (step > 500 && once("mail_compose")) g.shot("m3_compose.png");
+    return flags.contains("mail_compose") && step > 505;
+}
+
+}  // namespace desk

@@ -1,0 +1,63 @@
+// The tour and the welcome message: a player's popup pictured and closed with
+// OK; a world admin writes the message with a picture dropped on the window,
+// pictures the editor and the preview, and saves it.
+#include <string>
+
+#include "desk/play/play_scene.hpp"
+#include "desk/tour.hpp"
+#include "desk/ui/textarea.hpp"
+#include "platform/gfx/image.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+bool autoRun::welcomePopupTour(Game& g, playScene& s) {
+    if (!s.wel.show || s.wel.preview) return false;
+    if (once("welcome_popup")) {
+        welcomeAt = wait;
+        tourLog("the welcome message is shown");
+    }
+    // Time for its picture to arrive.
+    if (wait - welcomeAt == 30) g.shot("03b_welcome.png");
+    if (wait - welcomeAt >= 34) s.wel.show = false;
+    return true;
+}
+
+bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
+    if (!s.welcome->worldAdmin()) return true;
+    if (once("wel_open")) {
+        tourLog("a world admin: writing the welcome message");
+        s.dlg.reset();
+        s.social->close();
+        s.welcome->openEditor();
+        s.wel.edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
+                           "{12,9} and say hello in the [chat](app:chat).";
+        welcomeAt = step;
+    }
+    if (step > welcomeAt + 20 && once("wel_drop")) {
+        // A picture dropped on the window, as a file manager drops it.
+        Image pic(240, 120);
+        for (int y = 0; y < 120; y += 4)
+            fillRect(pic, 0, y, 240, 4, Color{std::uint8_t(40 + y), std::uint8_t(110 + y / 2), std::uint8_t(200 - y), 255});
+        fillRect(pic, 0, 84, 240, 36, Color{46, 86, 140, 255});
+        fillRect(pic, 96, 52, 48, 34, Color{120, 84, 52, 255});
+        const std::string path = dir + "/harbour.png";
+        if (auto st = platform::gfx::savePNG(pic, path, true); !st) tourLog("no picture to drop: " + st.error().text());
+        platform::gfx::input().dropped.push_back(path);
+    }
+    if (step > welcomeAt + 80 && once("wel_editor_shot")) {
+        tourLog("picture panel: " + quotedText(s.wel.picMsg) + ", " + std::to_string(s.wel.pics.pics.size()) +
+                " pictures");
+        g.shot("14_welcome_editor.png");
+    }
+    if (step > welcomeAt + 84 && once("wel_preview")) s.welcome->previewWelcome();
+    if (step > welcomeAt + 110 && once("wel_preview_shot")) g.shot("15_welcome_preview.png");
+    if (step > welcomeAt + 114 && once("wel_save")) {
+        s.wel.show = false;
+        s.welcome->saveWelcome();
+    }
+    if (flags.contains("wel_save") && !s.wel.editing && once("wel_saved")) tourLog("welcome message saved");
+    return flags.contains("wel_saved") || step > welcomeAt + 400;
+}
+
+}  // namespace desk

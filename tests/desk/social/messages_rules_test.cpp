@@ -1,0 +1,365 @@
+// The Messages tab's rules without a world: the list's path, the send bodies,
+// the compose checks, the reply title, who may be blocked, and the window's
+// views and requests driven through a recording port, answered in any order.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "common/temp_dir.hpp"
+#include "core/game/entity.hpp"
+#include "desk/game.hpp"
+#include "desk/social/messages.hpp"
+#include "desk/social/social_window.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/textarea.hpp"
+#include "platform/error.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(MailRules, TheListPathCarriesBoxPageAndOnlyTheFiltersInForce) {
+    struct row {
+        std::string box;
+        int page;
+        std::string q, kind;
+        bool unread;
+        std::string want;
+    } rows[] = {
+        {"inbox", 1, "", "", false, "/api/messages?box=inbox&page=1&per_page=12"},
+        {"inbox", 2, "iron ore", "personal", true,
+         "/api/messages?box=inbox&page=2&per_page=12&q=iron+ore&kind=personal&unread=1"},
+        {"sent", 1, "   ", "", false, "/api/messages?box=sent&page=1&per_page=12"},
+        {"sent", 3, "  a&b=c ", "system", true, "/api/messages?box=sent&page=3&per_page=12&q=a%26b%3Dc&kind=system&unread=1"},
+        {"inbox", 1, "", "", true, "/api/messages?box=inbox&page=1&per_page=12&unread=1"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(desk::mailURL(r.box, r.page, r.q, r.kind, r.unread), r.want) << r.want;
+}
+
+TEST(MailRules, SendBodiesAreTrimmedAndNameTheMessageAnsweredOnlyInAReply) {
+    EXPECT_EQ(desk::mailSendBody("  Mira ", " Hi ", " Some text\n", 0).dump(),
+              R"({"body":"Some text","title":"Hi","to":"Mira"})");
+    EXPECT_EQ(desk::mailSendBody("Mira", "Re: Hi", "Yes", 5000000001ULL).dump(),
+              R"({"body":"Yes","reply_to":5000000001,"title":"Re: Hi","to":"Mira"})");
+    struct row {
+        std::string to, title, text;
+        bool group;
+        std::string want;
+    } rows[] = {
+        {"", "T", "x", false, "Say who the message is for."},
+        {"  ", "T", "x", false, "Say who the message is for."},
+        {"Mira", " ", "x", false, "A message needs a title and some text."},
+        {"Mira", "T", " \n ", false, "A message needs a title and some text."},
+        {"", "T", "x", true, ""},
+        {"", "", "x", true, "A message needs a title and some text."},
+        {"Mira", "T", "x", false, ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(desk::mailComposeProblem(r.to, r.title, r.text, r.group), r.want) << r.to << "|" << r.title;
+}
+
+TEST(MailRules, WordsOfScopesRepliesAndQuestions) {
+    EXPECT_EQ(desk::mailScopeWords("all"), "everyone in your empire");
+    EXPECT_EQ(desk::mailScopeWords("officers"), "the leader and the officers of your empire");
+    EXPECT_EQ(desk::mailScopeWords("leader"), "the leader of your empire");
+    EXPECT_EQ(desk::mailScopeWords("everyone"), "");
+    for (auto [title, want] : {std::pair{"RE: Trade", "RE: Trade"}, {"re:x", "re:x"}, {"Trade", "Re: Trade"},
+                               {"Rex", "Re: Rex"}, {"", "Re: "}})
+        EXPECT_EQ(desk::mailReplyTitle(title), want) << title;
+    EXPECT_EQ(desk::mailDeleteQuestion(R"(Say "hi" \ bye)"),
+              "Delete the message \"Say \\\"hi\\\" \\\\ bye\"?\n\nOnly your own copy is deleted.");
+    EXPECT_EQ(desk::mailDeleteManyQuestion(3), "Delete 3 message(s)?\n\nOnly your own copies are deleted.");
+}
+
+TEST(MailRules, OnlyAPlayersIdInTheInboxMayBeBlockedWhateverTheName) {
+    struct row {
+        std::int64_t id;
+        bool inbox, want;
+    } rows[] = {
+        {8, true, true},           {8, false, false},          {0, true, false},
+        {-3, true, false},         {4294967039, true, true},   {4294967040, true, false},
+        {4294967295, true, false}, {5000000000, true, false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(desk::mailCanBlock(r.id, r.inbox), r.want) << r.id << " " << r.inbox;
+}
+
+TEST(MailRules, TitleCellsMarkUnreadMailInTheInboxAndUrgentMailAnywhere) {
+    struct row {
+        json msg;
+        bool inbox;
+        std::string text;
+        bool marked;
+    } rows[] = {
+        {{{"title", "Wolves"}, {"read", false}, {"urgent", true}}, true, "* ! Wolves", true},
+        {{{"title", "Wolves"}, {"read", true}, {"urgent", true}}, true, "! Wolves", true},
+        {{{"title", "Trade"}, {"read", false}}, false, "Trade", false},
+        {{{"title", "Trade"}, {"read", true}}, true, "Trade", false},
+        {json::object(), true, "* ", true},
+    };
+    for (const auto& r : rows) {
+        auto c = desk::mailTitleOf(r.msg, r.inbox);
+        EXPECT_EQ(c.text, r.text);
+        EXPECT_EQ(c.marked, r.marked) << r.text;
+    }
+    json row = {{"from", "Mira"}, {"to", "Tester"}};
+    EXPECT_EQ(desk::mailWho(row, true), "Mira");
+    EXPECT_EQ(desk::mailWho(row, false), "Tester");
+}
+
+// The screen under the window, recording what the window asks of it.
+class mailStubPort : public desk::socialPort {
+public:
+    struct call {
+        std::string method, path;
+        std::optional<json> body;
+        desk::restDone done;
+    };
+    std::vector<call> calls;
+    std::vector<std::pair<std::string, game::Fields>> orders;
+    std::vector<std::function<void(const game::Result&)>> orderDone;
+    int refreshed = 0;
+    game::PlayerPtr me;
+
+    void command(std::string op, game::Fields fields, std::function<void(const game::Result&)> done) override {
+        orders.emplace_back(std::move(op), std::move(fields));
+        orderDone.push_back(std::move(done));
+    }
+    void rest(std::string method, std::string path, std::optional<json> body, desk::restDone done) override {
+        calls.push_back({std::move(method), std::move(path), std::move(body), std::move(done)});
+    }
+    game::PlayerPtr player() const override { return me; }
+    void refreshMe() override { ++refreshed; }
+    std::string nameOf(std::int64_t id) override { return "player " + std::to_string(id); }
+    void centreOn(int, int) override {}
+    void say(std::string) override {}
+    void sayBad(std::string) override {}
+    void notifyPlayer(std::string) override {}
+    void beginNoticeBatch() override {}
+    void endNoticeBatch() override {}
+    bool notificationsOff() const override { return false; }
+    void setNotifyOff(bool) override {}
+    void ask(std::string, std::vector<std::string>, std::vector<desk::dialogButton>) override {}
+    bool covered() const override { return false; }
+    desk::rect mapArea() const override { return {0, 48, 970, 672}; }
+    void socialOpened(bool) override {}
+};
+
+class MailWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        desk::kit = desk::kitState{};
+        desk::Config c;
+        c.StateDir = dir.string();
+        g = std::make_unique<desk::Game>(c);
+        win = std::make_shared<desk::socialWindow>(*g, game::World{.ID = "w1", .Name = "Avalon", .URL = "http://x"},
+                                                   port);
+    }
+    void TearDown() override { desk::kit = desk::kitState{}; }
+    desk::mailTab& m() { return win->soc.mail; }
+    mailStubPort::call& last() { return port.calls.back(); }
+    // Answers call i with an answer object, or fails it with a refusal.
+    void answer(std::size_t i, json a) { port.calls.at(i).done(a, platform::Error()); }
+    void fail(std::size_t i) { port.calls.at(i).done(json::object(), platform::Error::make("connection refused")); }
+    // Confirms the kit's open question, after checking its words.
+    void confirmWith(const std::string& text) {
+        ASSERT_TRUE(desk::kit.modal.has_value());
+        EXPECT_EQ(desk::kit.modal->text, text);
+        desk::kit.modal->finish(true);
+    }
+
+    qvtest::TempDir dir{"qv-mail"};
+    std::unique_ptr<desk::Game> g;
+    mailStubPort port;
+    std::shared_ptr<desk::socialWindow> win;
+};
+
+TEST_F(MailWindow, EachEventShowsItsViewAndAsksForWhatTheTableSays) {
+    win->setSocialTab(desk::socMail);
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(last().method, "GET");
+    EXPECT_EQ(last().path, "/api/messages?box=inbox&page=1&per_page=12");
+    EXPECT_EQ(m().box, "inbox");
+    EXPECT_TRUE(m().paneEmpty());
+    answer(0, {{"total", 1}, {"messages", json::array()}});
+    EXPECT_TRUE(m().loaded);
+
+    struct step {
+        std::string what;
+        std::function<void()> act;
+        bool compose, showBlk, open;
+        std::string request;  // the path of the one request made, "" for none
+    };
+    auto reply = [&](json a) { return [this, a] { answer(port.calls.size() - 1, a); }; };
+    step steps[] = {
+        {"write", [&] { win->mailWrite("Mira", "Hi", 0); }, true, false, false, ""},
+        {"blocked", [&] { win->mailBlocked(); }, false, true, false, "/api/messages/blocked"},
+        {"its answer", reply({{"blocked", {{{"player", 8}, {"handle", "Mira"}}, 3}}}), false, true, false, ""},
+        {"read while blocked shows", [&] { win->mailRead(5001); }, false, true, false, "/api/messages/5001"},
+        {"the message", reply({{"id", 5001}, {"title", "T"}}), false, false, true,
+         "/api/messages?box=inbox&page=1&per_page=12"},
+        {"group mode", [&] { win->mailWriteMode("empire"); }, true, false, false, ""},
+        {"cancel", [&] { win->mailCancel(); }, false, false, false, ""},
+        {"read", [&] { win->mailRead(5002); }, false, false, false, "/api/messages/5002"},
+        {"the message", reply({{"id", 5002}, {"title", "U"}}), false, false, true,
+         "/api/messages?box=inbox&page=1&per_page=12"},
+        {"mark unread", [&] { win->mailMarkUnread(5002); }, false, false, true, "/api/messages/mark"},
+        {"marked", reply(json::object()), false, false, false, "/api/messages?box=inbox&page=1&per_page=12"},
+        {"unblock", [&] { win->mailUnblock(8, "Mira"); }, false, false, false, "/api/messages/unblock"},
+        {"unblocked", reply(json::object()), false, true, false, "/api/messages/blocked"},
+        {"sent box", [&] { win->mailLoad("sent", 2); }, false, false, false,
+         "/api/messages?box=sent&page=2&per_page=12"},
+    };
+    for (auto& s : steps) {
+        const std::size_t before = port.calls.size();
+        s.act();
+        EXPECT_EQ(m().compose, s.compose) << s.what;
+        EXPECT_EQ(m().showBlk, s.showBlk) << s.what;
+        EXPECT_EQ(bool(m().open), s.open) << s.what;
+        if (s.request.empty()) {
+            EXPECT_EQ(port.calls.size(), before) << s.what;
+        } else {
+            EXPECT_EQ(port.calls.size(), before + 1) << s.what;
+            if (port.calls.size() == before + 1) EXPECT_EQ(last().path, s.request) << s.what;
+        }
+        if (s.what == "its answer") {
+            ASSERT_TRUE(m().blocked);
+            EXPECT_EQ(m().blocked->dump(), R"([{"handle":"Mira","player":8},{}])");
+        }
+    }
+    EXPECT_EQ(port.refreshed, 3);  // two messages read, one marked unread
+    EXPECT_EQ(m().box, "sent");
+    EXPECT_EQ(m().page, 2);
+}
+
+TEST_F(MailWindow, AListAnswerOvertakenByANewerRequestIsDropped) {
+    win->setSocialTab(desk::socMail);
+    win->mailLoad("inbox", 2);
+    win->mailLoad("sent", 1);
+    ASSERT_EQ(port.calls.size(), 3u);
+    answer(2, {{"page", 1}, {"messages", {{{"id", 3}, {"to", "Mira"}}}}});
+    ASSERT_TRUE(m().data);
+    // The older pages answer late: neither their data nor their failure shows.
+    answer(0, {{"page", 1}, {"messages", json::array()}});
+    fail(1);
+    EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
+    EXPECT_TRUE(win->soc.msg.empty());
+    // A reload's failure says nothing; the list stays.
+    win->mailReload();
+    fail(3);
+    EXPECT_TRUE(win->soc.msg.empty());
+    EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
+    // A load's failure says why and keeps the list.
+    win->mailLoad("sent", 2);
+    fail(4);
+    EXPECT_TRUE(win->soc.bad);
+    EXPECT_EQ(win->soc.msg, "The world could not be reached: connection refused");
+    EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
+}
+
+TEST_F(MailWindow, AMessageAnsweredAfterThePlayerBeganWritingLeavesTheTextAlone) {
+    win->setSocialTab(desk::socMail);
+    win->mailRead(5001);
+    win->mailWrite("Mira", "Hi", 0);
+    m().body->text = "half a letter";
+    answer(1, {{"id", 5001}, {"title", "T"}});
+    EXPECT_TRUE(m().compose);
+    EXPECT_FALSE(m().open);
+    EXPECT_EQ(m().body->text, "half a letter");
+    EXPECT_EQ(port.calls.size(), 2u);
+}
+
+TEST_F(MailWindow, SendsCheckFirstThenGoToTheSentBox) {
+    win->setSocialTab(desk::socMail);
+    win->mailWrite("", "Hello", 0);
+    m().body->text = "text";
+    win->mailSend();
+    EXPECT_EQ(win->soc.msg, "Say who the message is for.");
+    EXPECT_EQ(port.calls.size(), 1u);
+    // A reply: the recipient was set from the message; the world gets reply_to.
+    win->mailWrite("  Mira ", "Re: Hi", 5000000001ULL);
+    m().body->text = " Yes ";
+    win->mailSend();
+    ASSERT_EQ(port.calls.size(), 2u);
+    EXPECT_EQ(last().path, "/api/messages/send");
+    EXPECT_EQ(last().body->dump(), R"({"body":"Yes","reply_to":5000000001,"title":"Re: Hi","to":"Mira"})");
+    // A failure keeps the view and the text.
+    fail(1);
+    EXPECT_TRUE(m().compose);
+    EXPECT_EQ(m().body->text, " Yes ");
+    win->mailSend();
+    answer(2, json::object());
+    EXPECT_EQ(win->soc.msg, "Message sent.");
+    EXPECT_FALSE(m().compose);
+    EXPECT_EQ(m().replyTo, 0u);
+    EXPECT_TRUE(m().body->text.empty());
+    EXPECT_EQ(last().path, "/api/messages?box=sent&page=1&per_page=12");
+}
+
+TEST_F(MailWindow, EmpireSendsAskWithTheScopeAndKeepItForTheVisit) {
+    win->setSocialTab(desk::socMail);
+    win->mailWriteMode("empire");
+    EXPECT_EQ(m().scope, "all");
+    m().scope = "officers";
+    desk::kit.setValue(desk::mailTitle, " Muster ");
+    m().body->text = "At dawn.";
+    win->mailSend();
+    confirmWith("Send this message to the leader and the officers of your empire?");
+    ASSERT_EQ(port.calls.size(), 2u);
+    EXPECT_EQ(last().path, "/api/messages/empire");
+    EXPECT_EQ(last().body->dump(), R"({"body":"At dawn.","scope":"officers","title":"Muster"})");
+    answer(1, {{"ok", true}, {"data", {{"sent", 7}}}});
+    EXPECT_EQ(win->soc.msg, "Sent to 7 player(s).");
+    EXPECT_FALSE(m().compose);
+    EXPECT_TRUE(m().mode.empty());
+    win->mailWriteMode("empire");
+    EXPECT_EQ(m().scope, "officers");
+}
+
+TEST_F(MailWindow, AMessageToEveryoneIsTheAnnounceOrder) {
+    win->setSocialTab(desk::socMail);
+    win->mailWriteMode("announce");
+    desk::kit.setValue(desk::mailTitle, "Maintenance");
+    m().body->text = "Back at noon.";
+    win->mailSend();
+    confirmWith("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.");
+    ASSERT_EQ(port.orders.size(), 1u);
+    EXPECT_EQ(port.orders[0].first, "announce");
+    EXPECT_EQ(json(port.orders[0].second).dump(), R"({"text":"Back at noon.","title":"Maintenance"})");
+    game::Result no;
+    no.Error = "forbidden";
+    no.Message = "Only the world's admins can write to everyone.";
+    port.orderDone[0](no);
+    EXPECT_TRUE(win->soc.bad);
+    EXPECT_EQ(win->soc.msg, no.Sentence());
+    EXPECT_TRUE(m().compose);
+    win->mailSend();
+    confirmWith("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.");
+    game::Result yes;
+    yes.OK = true;
+    yes.Data = {{"to", 3}};
+    port.orderDone[1](yes);
+    EXPECT_EQ(win->soc.msg, "Going to 3 player(s).");
+    EXPECT_FALSE(m().compose);
+}
+
+TEST_F(MailWindow, DeletingAsksFirstAndNothingForNoMessages) {
+    win->setSocialTab(desk::socMail);
+    win->mailDeleteMany({});
+    EXPECT_FALSE(desk::kit.modal.has_value());
+    m().selecting = true;
+    win->mailDeleteMany({5001, 5002, 5003});
+    confirmWith("Delete 3 message(s)?\n\nOnly your own copies are deleted.");
+    ASSERT_EQ(port.calls.size(), 2u);
+    EXPECT_EQ(last().body->dump(), R"({"ids":[5001,5002,5003]})");
+    answer(1, json::object());
+    EXPECT_EQ(win->soc.msg, "Messages deleted.");
+    EXPECT_FALSE(m().selecting);
+    EXPECT_EQ(last().path, "/api/messages?box=inbox&page=1&per_page=12");
+    // Cancel sends nothing.
+    win->mailDelete(5001, "Hi");
+    ASSERT_TRUE(desk::kit.modal.has_value());
+    desk::kit.modal->finish(false);
+    EXPECT_EQ(port.calls.size(), 3u);
+}
+
+}  // namespace

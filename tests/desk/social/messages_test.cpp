@@ -1,0 +1,332 @@
+// The Messages tab against the local world's mailboxes: reading, replying,
+// deleting, blocking and group sends as the world takes them, the views drawn,
+// and Tab between the compose view's fields.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/social/messages.hpp"
+#include "desk/social/moderation.hpp"
+#include "desk/ui/textarea.hpp"
+#include "social_rig.hpp"
+
+namespace socialtest {
+namespace {
+
+using nlohmann::json;
+
+class Mailbox : public Social {
+protected:
+    fake::WorldMail& post() { return world->mail(); }
+    desk::mailTab& m() { return ps->social->soc.mail; }
+    void openMail() {
+        ps->social->openSocial(desk::socMail);
+        ASSERT_TRUE(until([&] { return m().loaded; }));
+    }
+    // Runs act and waits for the status line it leads to.
+    void expectSays(const std::function<void()>& act, const std::string& want) {
+        ps->social->soc.msg.clear();
+        act();
+        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); }));
+        EXPECT_EQ(ps->social->soc.msg, want);
+    }
+    void yes() {
+        ASSERT_TRUE(kit.modal.has_value());
+        kit.modal->finish(true);
+    }
+    // The compose view's Send, with its question answered yes.
+    void sendConfirmed() {
+        ps->social->mailSend();
+        yes();
+    }
+    const json& rows() { return (*m().data)["messages"]; }
+    std::uint64_t idAt(std::size_t i) { return rows().at(i)["id"].get<std::uint64_t>(); }
+};
+
+TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
+    post().fillDemo();
+    enterVillage();
+    openMail();
+    EXPECT_EQ((*m().data)["total"], 13);
+    EXPECT_EQ((*m().data)["pages"], 2);
+    ASSERT_EQ(rows().size(), 12u);
+    EXPECT_EQ(rows()[0]["title"], "Trade at the river");
+    ASSERT_TRUE(until([&] { return ps->player()->Unread == 5; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_inbox.png");
+
+    // Reading marks it read in the world; the list and the player's count follow.
+    const std::uint64_t trade = idAt(0);
+    ps->social->mailRead(trade);
+    ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
+    EXPECT_EQ((*m().open)["from"], "Mira");
+    EXPECT_EQ((*m().open)["from_id"], 8);
+    ASSERT_TRUE(until([&] { return ps->player()->Unread == 4; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_read.png");
+
+    // The reply reaches Mira, and she answers.
+    ps->social->mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    m().body->text = "I will bring the iron.";
+    const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
+    expectSays([&] { ps->social->mailSend(); }, "Message sent.");
+    EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
+    EXPECT_EQ(post().inboxSize(8), hers + 1);
+    EXPECT_EQ(post().inboxSize(7), mine + 1);
+    ASSERT_TRUE(until([&] { return m().box == "sent" && m().data && rows()[0]["to"] == "Mira"; }));
+    EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
+
+    // Deleting removes only the own copy.
+    ps->social->mailLoad("inbox", 1);
+    ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
+    ps->social->mailDelete(idAt(0), "Re: Re: Trade at the river");
+    expectSays([&] { yes(); }, "Message deleted.");
+    EXPECT_EQ(post().inboxSize(7), mine);
+
+    // A blocked player's answers no longer arrive; the chat hears them no more either.
+    ps->social->mailBlock(8, "Mira");
+    expectSays([&] { yes(); }, "Mira is blocked.");
+    EXPECT_TRUE(post().blocks(7, 8));
+    // One block list: the profile says so, and a block made there reaches the mailbox.
+    ps->social->openProfile(8, "Mira");
+    ASSERT_TRUE(until([&] { return ps->social->mod().rank.prof.value("id", 0) == 8; }));
+    EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
+    auto heard = std::make_shared<bool>(false);
+    ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
+    ASSERT_TRUE(until([&] { return *heard; }));
+    EXPECT_TRUE(post().blocks(7, 11));
+    ps->social->setSocialTab(desk::socMail);
+    ps->social->mailWrite("Mira", "Iron", 0);
+    m().body->text = "Sent.";
+    expectSays([&] { ps->social->mailSend(); }, "Message sent.");
+    EXPECT_EQ(post().inboxSize(7), mine);
+
+    ps->social->mailBlocked();
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
+    EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
+    EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
+    expectSays([&] { ps->social->mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
+    EXPECT_TRUE(m().showBlk);
+    EXPECT_FALSE(post().blocks(7, 8));
+}
+
+TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
+    enterVillage();
+    openMail();
+    EXPECT_EQ((*m().data)["total"], 0);
+    // Not a world admin: the order is refused.
+    ps->social->mailWriteMode("announce");
+    kit.setValue(desk::mailTitle, "Hear ye");
+    m().body->text = "Rest tonight.";
+    expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
+    EXPECT_TRUE(ps->social->soc.bad);
+    EXPECT_TRUE(m().compose);
+    post().announcers([](const std::string&) { return true; });
+    expectSays([&] { sendConfirmed(); }, "Going to 7 player(s).");
+    EXPECT_EQ(post().inboxSize(8), 1u);
+
+    // In no empire, then a member without powers, then an officer.
+    ps->social->mailWriteMode("empire");
+    kit.setValue(desk::mailTitle, "Muster");
+    m().body->text = "At dawn.";
+    expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
+    world->empires().join(7, "NR", "", false);
+    expectSays([&] { sendConfirmed(); }, "Only the leader and the officers can write to the empire.");
+    world->empires().join(7, "NR", "I", false);
+    expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
+
+    // A name no player has, the world's own senders, and a message of another player's box.
+    ps->social->mailWrite("Nobody", "Hi", 0);
+    m().body->text = "x";
+    expectSays([&] { ps->social->mailSend(); }, "There is no player called Nobody.");
+    ps->social->mailBlock(std::int64_t(desk::mailSystemIDs), "System");
+    expectSays([&] { yes(); }, "That sender cannot be blocked.");
+    const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
+    expectSays([&] { ps->social->mailRead(theirs); }, "There is no such message.");
+    // Without a token the world answers nothing.
+    auto r = platform::http::transport()->roundTrip(
+        {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+}
+
+TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
+    enterVillage();
+    openMail();
+    auto& sw = *ps->social;
+    auto tab = [&](bool shift) {
+        if (shift) gfx::input().press(gfx::Key::ShiftLeft);
+        key(gfx::Key::Tab);
+        if (shift) gfx::input().release(gfx::Key::ShiftLeft);
+    };
+    auto atBody = [&] { return sw.soc.area == m().body.get() && kit.focus.empty(); };
+    // A reply: the title and the text.
+    sw.mailWrite("Mira", "Re: Hi", 5);
+    tick();
+    kit.focusOn(desk::mailTitle);
+    tab(false);
+    EXPECT_TRUE(atBody());
+    tab(false);
+    EXPECT_EQ(kit.focus, desk::mailTitle);
+    tab(true);
+    EXPECT_TRUE(atBody());
+    // A new message: from the text round to the recipient, its text selected.
+    sw.mailWrite("Mira", "", 0);
+    tick();
+    sw.soc.area = m().body.get();
+    tab(false);
+    EXPECT_EQ(kit.focus, desk::mailTo);
+    EXPECT_FALSE(m().body->focused);
+    auto& to = kit.fields[std::string(desk::mailTo)];
+    EXPECT_EQ(to.ed.anchor, 0);
+    EXPECT_EQ(to.ed.caret, 4);
+    // Nothing focused: Tab does nothing here.
+    kit.focus.clear();
+    sw.soc.area = nullptr;
+    tab(false);
+    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_EQ(sw.soc.area, nullptr);
+    // The limits hold in a compose view opened from a profile.
+    EXPECT_EQ(to.max, desk::mailToMax);
+    EXPECT_EQ(kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
+}
+
+TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
+    post().fillDemo();
+    signedInAs(true, 2);
+    enterVillage();
+    openMail();
+    ps->social->mailWrite("Mira", "", 0);
+    kit.setValue(desk::mailTitle, "Iron at dawn");
+    m().body->text = "Meet me at the river with the iron.";
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_compose.png");
+    ps->social->mailBlocked();
+    ps->social->soc.mail.selecting = true;
+    ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_select.png");
+    // Two ticks, kept across leaving the selection; the list scrolled to its button.
+    clickAt(147, 401);
+    clickAt(147, 433);
+    ps->social->soc.mail.selecting = false;
+    tick();
+    ps->social->soc.mail.selecting = true;
+    kit.scroll("soc.mail.list").y = 1000;
+    for (int i = 0; i < 3; ++i) tick();
+    const std::size_t before = post().inboxSize(7);
+    clickAt(214, 531);  // Delete selected (2)
+    ASSERT_TRUE(kit.modal.has_value());
+    EXPECT_EQ(kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
+    yes();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Messages deleted."; }));
+    EXPECT_EQ(post().inboxSize(7), before - 2);
+    EXPECT_FALSE(m().selecting);
+    const auto ids = srv.requests("/api/messages/delete_many").back().json()["ids"];
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_LT(ids[1], ids[0]);  // in list order, newest first
+    EXPECT_TRUE(ps->social->isWorldAdmin());
+    signedInAs(true, 1);
+    EXPECT_FALSE(ps->social->isWorldAdmin());
+    signedInAs(false, 0, true);
+    EXPECT_FALSE(ps->social->isWorldAdmin());
+}
+
+// Places in the default window (740 by 528 at 115, 103) where the tab draws them.
+TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
+    post().fillDemo();
+    enterVillage();
+    openMail();
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);  // the newest message
+    ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    const auto trade = (*m().open)["id"].get<std::uint64_t>();
+    clickAt(501, 318);  // Reply
+    EXPECT_TRUE(m().compose);
+    EXPECT_EQ(m().replyTo, trade);
+    EXPECT_EQ(kit.value(desk::mailTitle), "Re: Trade at the river");
+    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(600, 400);  // the text
+    EXPECT_EQ(ps->social->soc.area, m().body.get());
+    m().body->text = "On my way.";
+    const std::size_t hers = post().inboxSize(8);
+    clickAt(499, 521);  // Send
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    EXPECT_EQ(post().inboxSize(8), hers + 1);
+
+    clickAt(168, 181);  // Inbox
+    ASSERT_TRUE(until([&] { return m().box == "inbox" && m().data && rows()[0]["title"] == "Re: Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);
+    ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Re: Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    const std::size_t mine = post().inboxSize(7);
+    clickAt(575, 337);  // Delete, below an answer of two lines
+    ASSERT_TRUE(kit.modal.has_value());
+    EXPECT_EQ(kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
+    yes();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
+    EXPECT_EQ(post().inboxSize(7), mine - 1);
+
+    ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);
+    ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Trade at the river"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(626, 354);  // Block sender
+    ASSERT_TRUE(kit.modal.has_value());
+    yes();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Mira is blocked."; }));
+    EXPECT_TRUE(post().blocks(7, 8));
+    // The sender's name leads to the profile.
+    pointAt(650, 212);
+    clickAt(650, 212);
+    ASSERT_TRUE(until([&] { return sent("profile") == 1; }));
+    EXPECT_EQ(lastSent("profile")["to_id"], 8);
+    ASSERT_TRUE(until([&] { return ps->social->mod().rank.view == "player"; }));
+    for (int i = 0; i < 3; ++i) tick();
+    // The profile shows the block and writes to the player in the Messages tab.
+    EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
+    clickAt(204, 390);  // Write a message
+    EXPECT_EQ(ps->social->soc.tab, desk::socMail);
+    EXPECT_TRUE(m().compose);
+    EXPECT_EQ(m().replyTo, 0u);
+    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
+}
+
+// Whatever a world puts in its answers, the tab draws what it can and goes on.
+TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
+    enterVillage();
+    const std::string huge(5000, 'W');
+    srv.reply("GET", "/api/messages",
+              fake::Reply::json(200, {{"total", "many"},
+                                      {"unread", -5},
+                                      {"page", 1e300},
+                                      {"pages", -1},
+                                      {"messages", {7, nullptr, {{"id", "x"}, {"title", huge}, {"sent", -1}},
+                                                    {{"id", 18446744073709551615ULL}, {"from", {{"a", 1}}},
+                                                     {"read", "yes"}, {"urgent", 1}, {"sent", 1e18}}}}}));
+    srv.reply("GET", "/api/messages/blocked", fake::Reply::json(200, {{"blocked", {1, {{"handle", huge}}, nullptr}}}));
+    srv.route("GET", "/api/messages/*", [&](const fake::Request&) {
+        return fake::Reply::json(200, {{"id", -4}, {"title", nullptr}, {"from_id", "8"}, {"body", huge}});
+    });
+    openMail();
+    for (int i = 0; i < 3; ++i) tick();
+    ps->social->soc.mail.selecting = true;
+    for (int i = 0; i < 3; ++i) tick();
+    ps->social->mailRead(1);
+    ASSERT_TRUE(until([&] { return m().open != nullptr; }));
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("mail_hostile.png");
+    ps->social->mailBlocked();
+    ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
+    EXPECT_EQ((*m().blocked)[0], json::object());
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_TRUE(ps->social->isOpen());
+}
+
+}  // namespace
+}  // namespace socialtest

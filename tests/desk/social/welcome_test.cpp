@@ -1,0 +1,265 @@
+// The welcome message against the fake world: shown once, then not again
+// after "Do not show again"; asked again after a lost answer; written by a
+// world admin with a picture dropped on the window; refusals and late answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+
+#include "common/temp_dir.hpp"
+#include "desk/prefs.hpp"
+#include "desk/social/welcome.hpp"
+#include "desk/ui/textarea.hpp"
+#include "fake/images.hpp"
+#include "social_rig.hpp"
+
+using namespace socialtest;
+
+namespace {
+
+class Welcome : public Social {
+protected:
+    void SetUp() override {
+        Social::SetUp();
+        hooks.keep(droppedFiles);
+        hooks.keep(picPost);
+        g->sess.Username = "Tester";
+        world->welcome().seed();
+    }
+    // A new visit of the world; waits until its "welcome" was answered.
+    void visit() {
+        if (ps) ps->close();
+        enter();
+        ASSERT_TRUE(until([&] { return ps->wel.doc.has_value(); }));
+    }
+    // The centre of a popup button counted from the right: its width and the widths to its right.
+    void clickPopup(double w, double rightOf) {
+        const rect b = ps->welcome->popupRect(*g);
+        clickAt(int(b.x + b.w - 20 - rightOf - w / 2), int(b.y + b.h - 54 + 18));
+    }
+    // The centre of the editor's n-th button from the right (Save 0, Preview 1, Cancel 2).
+    void clickEditor(int n) {
+        const rect b = ps->welcome->editorRect(*g);
+        clickAt(int(b.x + b.w - 20 - 55 - 120 * n), int(b.y + b.h - 54 + 18));
+    }
+    void adminHere() {
+        world->worldAdmins([](const std::string& token) { return token == "tok"; });
+        signedInAs(true, 2);
+    }
+    std::string pictureFile(const std::string& name, const std::string& bytes) {
+        auto p = (pics / name).string();
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    qvtest::TempDir pics{"qv-welcome-pics"};
+};
+
+TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
+    prefs start;
+    start.PanelLeft = true;
+    start.WelcomeSeen = {{"elsewhere|tester", "x"}};
+    start.save(dir.string());
+    visit();
+    ASSERT_TRUE(ps->wel.show) << "a fresh player sees the message";
+    EXPECT_EQ(ps->wel.text, world->welcome().text());
+    EXPECT_TRUE(ps->covered()) << "marks sleep under the popup";
+    ASSERT_TRUE(until([&] { return ps->picVer > 0; })) << "its picture loads";
+    shoot("welcome_popup.png");
+
+    // Tab goes nowhere while it is open; OK closes it for this visit only.
+    key(gfx::Key::Tab);
+    EXPECT_FALSE(ps->wm.open);
+    clickPopup(110, 0);
+    EXPECT_FALSE(ps->wel.show);
+    EXPECT_TRUE(loadPrefs(dir.string()).WelcomeSeen.size() == 1) << "OK stores nothing";
+    visit();
+    ASSERT_TRUE(ps->wel.show) << "OK did not dismiss it for good";
+
+    clickPopup(190, 110 + 12);
+    EXPECT_FALSE(ps->wel.show);
+    const prefs after = loadPrefs(dir.string());
+    EXPECT_TRUE(after.PanelLeft) << "every other setting kept";
+    EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
+    EXPECT_EQ(after.WelcomeSeen.at("w1|tester"), world->welcome().hash());
+
+    g->sess.Username = "TESTER";
+    visit();
+    EXPECT_FALSE(ps->wel.show) << "the same text for the same player (in any case) stays away";
+    g->sess.Username = "Ann";
+    visit();
+    EXPECT_TRUE(ps->wel.show) << "another account on this computer has its own entry";
+    g->sess.Username = "Tester";
+    world->welcome().setText("Changed: come and see.");
+    visit();
+    EXPECT_TRUE(ps->wel.show) << "a new text comes back for everyone";
+    EXPECT_EQ(ps->wel.text, "Changed: come and see.");
+
+    world->welcome().setText("");
+    visit();
+    EXPECT_FALSE(ps->wel.show) << "no message, no popup";
+    EXPECT_FALSE(ps->wel.doc->Set);
+}
+
+TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
+    world->silence(true);
+    enter();
+    ASSERT_TRUE(until([&] { return sent("welcome") == 1; }));
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(sent("welcome"), 1u) << "one question a connection";
+    world->silence(false);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return ps->wel.show; })) << "the next connection asks again";
+    EXPECT_EQ(sent("welcome"), 2u);
+
+    clickPopup(110, 0);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return world->opened() >= 3 && connected(); }));
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(sent("welcome"), 2u) << "an answered question is not asked again";
+    EXPECT_FALSE(ps->wel.show);
+}
+
+TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
+    adminHere();
+    world->welcome().setText("");
+    visit();
+    // The side panel's button, with nothing selected.
+    clickAt(int(ps->panelX(*g) + 18 + 137), 250 + 16);
+    ASSERT_TRUE(ps->wel.editing);
+    EXPECT_EQ(ps->wel.edit->text, "") << "no message: the editor opens empty";
+    ASSERT_TRUE(until([&] { return ps->wel.picsLoaded; }));
+    ASSERT_EQ(ps->wel.pics.pics.size(), 1u);
+    EXPECT_FALSE(ps->wel.pics.pics[0].inUse);
+
+    kit.focus.clear();
+    gfx::input().typed = U"Our harbour:";
+    tick();
+    ASSERT_EQ(ps->wel.edit->text, "Our harbour:");
+    // A folder, a GIF and a PNG dropped at once: the folder passes, the GIF is
+    // refused by its bytes, the PNG goes up on its own.
+    const std::string png = fake::solidPNG(90, 40, 0x20, 0x70, 0xc0);
+    std::vector<std::string> drop{pics.string(), pictureFile("anim.png", "GIF89a\x01\0\x01\0\0\0;"),
+                                  pictureFile("Harbour view (2).png", png)};
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
+    tick();
+    EXPECT_EQ(ps->wel.picMsg, "Uploading...");
+    ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Added." && ps->wel.picsLoaded; }));
+    std::size_t posts = 0;
+    for (const auto& r : srv.requests("/api/images")) posts += r.method == "POST";
+    EXPECT_EQ(posts, 1u) << "only the PNG went up";
+    ASSERT_EQ(ps->wel.pics.pics.size(), 2u);
+    std::string id;
+    for (const auto& p : world->welcome().pictures())
+        if (ps->wel.edit->text.find("(img:" + p + ")") != std::string::npos) id = p;
+    ASSERT_FALSE(id.empty()) << ps->wel.edit->text;
+    EXPECT_EQ(ps->wel.edit->text, "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
+    ASSERT_TRUE(until([&] { return ps->picVer >= 2; })) << "both pictures of the panel load";
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("welcome_editor.png");
+
+    clickEditor(1);
+    ASSERT_TRUE(ps->wel.show && ps->wel.preview) << "the preview opens over the editor";
+    for (int i = 0; i < 3; ++i) tick();
+    shoot("welcome_preview.png");
+    key(gfx::Key::Escape);
+    EXPECT_FALSE(ps->wel.show);
+    ASSERT_TRUE(ps->wel.editing) << "closing the preview returns to the editor";
+
+    clickEditor(0);
+    ASSERT_TRUE(until([&] { return !ps->wel.editing; }));
+    EXPECT_EQ(world->welcome().text(), "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
+    EXPECT_EQ(ps->toast.text, "Welcome message saved. Players see it the next time they come into the world.");
+
+    // The seed picture is unused now: pruned after the confirmation.
+    ps->welcome->openEditor();
+    ASSERT_TRUE(until([&] { return ps->wel.picsLoaded; }));
+    EXPECT_EQ(ps->wel.edit->text, world->welcome().text()) << "the editor opens on the message";
+    ps->welcome->askPrunePictures(1);
+    ASSERT_TRUE(ps->dlg);
+    EXPECT_EQ(ps->dlg->title, "Delete unused pictures");
+    auto yes = ps->dlg->buttons.at(0).fn;
+    ps->dlg.reset();
+    yes();
+    ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Deleted 1 picture(s)." && ps->wel.picsLoaded; }));
+    EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
+
+    // Saving nothing removes the message.
+    ps->wel.edit->text.clear();
+    ps->welcome->saveWelcome();
+    ASSERT_TRUE(until([&] { return !ps->wel.editing; }));
+    EXPECT_EQ(ps->toast.text, "Welcome message removed.");
+    EXPECT_EQ(world->welcome().text(), "");
+}
+
+TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
+    signedInAs(true, 2);  // the client believes it; the world does not
+    world->welcome().setText("");
+    visit();
+    ps->welcome->openEditor();
+    ASSERT_TRUE(until([&] { return !ps->wel.picMsg.empty(); }));
+    EXPECT_TRUE(ps->wel.picBad);
+    EXPECT_EQ(ps->wel.picMsg, "Only the world's administrators may change its pictures.");
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(srv.requests("/api/images").size(), 1u) << "a failed load is not asked again by itself";
+
+    ps->wel.edit->text = "Hello";
+    ps->welcome->saveWelcome();
+    ASSERT_TRUE(until([&] { return !ps->wel.saving; }));
+    EXPECT_TRUE(ps->wel.editing) << "the editor stays open with the text";
+    EXPECT_EQ(ps->wel.editErr, "Only the world's administrators may change the welcome message.");
+    EXPECT_EQ(ps->wel.edit->text, "Hello");
+
+    // An id that could leave its path segment opens no dialog and sends nothing.
+    ps->welcome->askDeletePicture("../me");
+    EXPECT_FALSE(ps->dlg);
+
+    // An upload answered after its editor closed touches neither it nor the next one.
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    picPost = [gate](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                     const std::string&) -> platform::Expect<nlohmann::json> {
+        gate.wait();
+        return nlohmann::json{{"id", "0a1b2c3d"}};
+    };
+    ps->welcome->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
+    EXPECT_EQ(ps->wel.picMsg, "Uploading...");
+    key(gfx::Key::Escape);
+    EXPECT_FALSE(ps->wel.editing);
+    ps->welcome->openEditor();
+    release.set_value();
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(ps->wel.edit->text, "") << "the reference stays out of the new editor";
+    EXPECT_NE(ps->wel.picMsg, "Added.");
+
+    // An answer whose id is not the store's form is not written into the text.
+    picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                 const std::string&) -> platform::Expect<nlohmann::json> {
+        return nlohmann::json{{"id", "../../api/x"}};
+    };
+    ps->welcome->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
+    ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Added."; }));
+    EXPECT_EQ(ps->wel.edit->text, "");
+
+    // Refused before anything is sent: too large, empty, not a picture.
+    struct {
+        std::string bytes;
+        const char* said;
+    } refused[] = {
+        {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(picUploadMax, 'x'), "A picture can be at most 512 KB."},
+        {"", "A picture can be at most 512 KB."},
+        {"GIF89a...", "Only PNG and JPEG pictures can be added."},
+    };
+    for (const auto& r : refused) {
+        ps->welcome->uploadPicture("x.png", r.bytes);
+        EXPECT_EQ(ps->wel.picMsg, r.said);
+        EXPECT_TRUE(ps->wel.picBad);
+    }
+    ps->welcome->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
+    EXPECT_EQ(ps->wel.picMsg, "That file cannot be found.");
+    ps->welcome->addPictureFromPath("   ");
+    EXPECT_EQ(ps->wel.picMsg, "Type the path of a picture file, or drop one on the window.");
+}
+
+}  // namespace
