@@ -12,26 +12,18 @@
 #include <cstdlib>
 
 #include "common/drawn_soak.hpp"
+#include "soak_env.hpp"
 
 namespace {
 
-long drawnSoakEnv(const char* name, long fallback, long lo, long hi) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    if (*end || n < lo || n > hi) return fallback;
-    return n;
-}
-
 void BM_DrawnSoak(benchmark::State& state) {
     drawnsoak::Options o;
-    o.length = std::chrono::seconds(drawnSoakEnv("QV_SOAK_SECONDS", 600, 1, 24 * 3600));
-    o.dropEvery = std::chrono::seconds(drawnSoakEnv("QV_SOAK_DROP_EVERY", 20, 1, 24 * 3600));
-    o.rate = int(drawnSoakEnv("QV_SOAK_RATE", 200, 1, 100000));
-    o.sampleEvery = std::chrono::seconds(drawnSoakEnv("QV_SOAK_SAMPLE_EVERY", 60, 1, 3600));
+    o.length = std::chrono::seconds(soakenv::whole("QV_SOAK_SECONDS", 600, 1, 24 * 3600));
+    o.dropEvery = std::chrono::seconds(soakenv::whole("QV_SOAK_DROP_EVERY", 20, 1, 24 * 3600));
+    o.rate = int(soakenv::whole("QV_SOAK_RATE", 200, 1, 100000));
+    o.sampleEvery = std::chrono::seconds(soakenv::whole("QV_SOAK_SAMPLE_EVERY", 60, 1, 3600));
     // QV_SOAK_TRIM=1: malloc_trim after each reconnect (glibc's MALLOC_ARENA_MAX works as it stands).
-    o.trimAfterReconnect = drawnSoakEnv("QV_SOAK_TRIM", 0, 0, 1) == 1;
+    o.trimAfterReconnect = soakenv::whole("QV_SOAK_TRIM", 0, 0, 1) == 1;
     for (auto _ : state) {
         auto r = drawnsoak::run(o, [](const drawnsoak::Sample& s) {
             std::fprintf(stderr, "drawn soak: %6.0f s  resident %.1f MB\n", s.seconds, s.residentMB);

@@ -19,6 +19,7 @@
 #include "fake/server.hpp"
 #include "fake/world_ws.hpp"
 #include "platform/context.hpp"
+#include "soak_env.hpp"
 
 namespace {
 
@@ -32,19 +33,10 @@ double residentMB() {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-long envWhole(const char* name, long fallback, long lo, long hi) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    if (*end || n < lo || n > hi) return fallback;
-    return n;
-}
-
 void BM_Soak(benchmark::State& state) {
-    const long seconds = envWhole("QV_SOAK_SECONDS", 8, 1, 24 * 3600);
-    const long dropEvery = envWhole("QV_SOAK_DROP_EVERY", 2, 1, 24 * 3600);
-    const long rate = envWhole("QV_SOAK_RATE", 200, 1, 100000);
+    const long seconds = soakenv::whole("QV_SOAK_SECONDS", 8, 1, 24 * 3600);
+    const long dropEvery = soakenv::whole("QV_SOAK_DROP_EVERY", 2, 1, 24 * 3600);
+    const long rate = soakenv::whole("QV_SOAK_RATE", 200, 1, 100000);
     if (!desk::loadFontOnce()) {
         state.SkipWithError("no font");
         return;
