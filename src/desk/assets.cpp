@@ -49,7 +49,18 @@ std::pair<desk::Object, bool> Assets::Object(int id) const {
 
 std::string Assets::RaceName(int race) const {
     auto it = races.find(race);
-    return it == races.end() ? "?" : it->second;
+    return it == races.end() ? "?" : raceWords(it->second);
+}
+
+std::string raceWords(std::string_view name) {
+    // The list writes a race as one word ("NightElf"); players read two.
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i > 0 && c >= 'A' && c <= 'Z' && name[i - 1] >= 'a' && name[i - 1] <= 'z') out += ' ';
+        out += c;
+    }
+    return out;
 }
 
 const gfx::Image* Assets::Sprite(int type) {

@@ -54,6 +54,9 @@ struct Assets {
     const platform::gfx::Image* load(picCache& cache, std::string_view folder, std::string_view name);
 };
 
+// A race's name from the object list as players read it: "NightElf" is "Night Elf".
+std::string raceWords(std::string_view name);
+
 // Which of treeVariants a tree on cell (x, y) shows.
 int treeVariant(std::int64_t x, std::int64_t y);
 

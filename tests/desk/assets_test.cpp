@@ -105,7 +105,8 @@ TEST_F(AssetsTest, ObjectListHasEveryRaceRoleAndRange) {
 
 TEST_F(AssetsTest, RaceNamesComeFromTheList) {
     auto a = load();
-    const char* want[] = {"Nature", "Elf", "Goblin", "Human", "Ogre", "NightElf"};
+    // As players read them: the list's "NightElf" in two words.
+    const char* want[] = {"Nature", "Elf", "Goblin", "Human", "Ogre", "Night Elf"};
     for (int r = 0; r <= 5; ++r) EXPECT_EQ(a->RaceName(r), want[r]);
     EXPECT_EQ(a->RaceName(9), "?");
     EXPECT_EQ(a->RaceName(-1), "?");

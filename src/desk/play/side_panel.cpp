@@ -104,7 +104,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
             kindLine += "  -  " + role;
         }
         drawText(dst, kindLine, x + 110, 92, 13, colDim);
-        if (!obj.RaceName.empty()) drawText(dst, obj.RaceName, x + 110, 112, 13, colDim);
+        if (!obj.RaceName.empty()) drawText(dst, raceWords(obj.RaceName), x + 110, 112, 13, colDim);
         // After the lines beside it, so that its tip lies on top of them.
         wikiItemButton(dst, {x + 260, 60, 34, 34}, e.Type);
 
