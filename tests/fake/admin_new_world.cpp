@@ -74,17 +74,18 @@ std::string newWorldKey() {
 }
 
 Reply newWorldCreate(AdminCall& c) {
-    const json spec = c.body.contains("spec") && c.body["spec"].is_object() ? c.body["spec"] : json::object();
+    const char* bodyKey = "spec";  // the create request carries the settings under this field
+    const json settings = c.body.contains(bodyKey) && c.body[bodyKey].is_object() ? c.body[bodyKey] : json::object();
     auto text = [&](const char* key) {
-        return spec.contains(key) && spec[key].is_string() ? spec[key].get<std::string>() : std::string();
+        return settings.contains(key) && settings[key].is_string() ? settings[key].get<std::string>() : std::string();
     };
     auto whole = [&](const char* key, std::int64_t def, std::int64_t lo, std::int64_t hi,
                      std::int64_t& out) -> bool {
-        if (!spec.contains(key)) {
+        if (!settings.contains(key)) {
             out = def;
             return true;
         }
-        return adminWhole(spec, key, out) && out >= lo && out <= hi;
+        return adminWhole(settings, key, out) && out >= lo && out <= hi;
     };
     const std::string id = text("world_id"), name = text("name"), address = text("address");
     static const std::regex idRule("[a-z0-9][a-z0-9-]{1,31}");
@@ -111,7 +112,7 @@ Reply newWorldCreate(AdminCall& c) {
              {"registered", 0},
              {"cap", cap},
              {"paused", false},
-             {"closed", spec.value("start_closed", false)},
+             {"closed", settings.value("start_closed", false)},
              {"dormant_days", dormant},
              {"max_castles", castles},
              {"address", address},

@@ -199,7 +199,7 @@ void newWorldTab::submit(adminScene& s) {
         auto sp = weak.lock();
         if (!sp) return;
         sp->newworld.creating = true;
-        sp->call("POST", "/api/admin/worlds", json{{"spec", sent}}, [weak, sent](const adminResult& res) {
+        sp->call("POST", "/api/admin/worlds", json{{newWorldSettingsKey, sent}}, [weak, sent](const adminResult& res) {
             auto sc = weak.lock();
             if (!sc) return;
             newWorldTab& t = sc->newworld;
@@ -215,7 +215,7 @@ void newWorldTab::submit(adminScene& s) {
                 return;
             }
             t.created = *res;
-            t.spec = sent;
+            t.sentSettings = sent;
             kit.resetScroll("nw");
         });
     });
@@ -225,7 +225,7 @@ void newWorldTab::drawCreated(adminScene& s, pane& p) {
     // Copies: a button below may clear the view.
     const json c = *created;
     const std::string world = js(c, "world");
-    std::string name = js(spec, "name");
+    std::string name = js(sentSettings, "name");
     p.h2("World created: " + (name.empty() ? world : name));
     if (const std::string m = js(jm(c, "launch"), "message"); !m.empty()) p.text(m, 14, colGood);
     drawPlan(s, p, jm(c, "plan"), js(c, "key"), world);

@@ -13,6 +13,9 @@
 
 namespace desk {
 
+// The field of the create request that carries the settings, as the login server reads it.
+inline constexpr const char* newWorldSettingsKey = "spec";
+
 class adminScene;
 class pane;
 
@@ -25,7 +28,7 @@ struct newWorldTab {
     std::string msg;
     bool bad = false;
     std::optional<json> created;  // the create answer: the created view shows while set
-    json spec = json::object();   // what was sent with it
+    json sentSettings = json::object();   // what was sent with it
     bool creating = false;        // a create request is out
 
     // Opening the tab and Refresh: the form again, with the server's defaults.

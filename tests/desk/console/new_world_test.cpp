@@ -165,11 +165,11 @@ TEST_F(NewWorldTest, CreatesAWorldWithAScheduleAndOpensItInTheWorldsList) {
     EXPECT_FALSE(t().creating);
     ASSERT_TRUE(t().created) << t().msg;
     const json sent = login.requests("/api/admin/worlds").back().json();
-    EXPECT_EQ(sent["spec"]["access_schedule"], "7:12,3:24");
-    EXPECT_EQ(sent["spec"]["premium_min"], 1);
-    EXPECT_EQ(sent["spec"]["max_players"], 5000);
-    EXPECT_FALSE(sent["spec"].contains("seed"));
-    EXPECT_EQ(t().spec, sent["spec"]);
+    EXPECT_EQ(sent[desk::newWorldSettingsKey]["access_schedule"], "7:12,3:24");
+    EXPECT_EQ(sent[desk::newWorldSettingsKey]["premium_min"], 1);
+    EXPECT_EQ(sent[desk::newWorldSettingsKey]["max_players"], 5000);
+    EXPECT_FALSE(sent[desk::newWorldSettingsKey].contains("seed"));
+    EXPECT_EQ(t().sentSettings, sent[desk::newWorldSettingsKey]);
     EXPECT_TRUE(worldKnown("iron-coast"));
     EXPECT_FALSE(js(*t().created, "key").empty());
     tick();
