@@ -186,6 +186,9 @@ void BM_FullFrame(benchmark::State& state) {
     state.counters["entities"] = double(w->ps->m->Len());
     // Ground blends still baked in a steady frame (the view holds more than the cache).
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
+    // What the ground's tiles and blends hold for this view, against their budget.
+    if (art) state.counters["tiles_MB"] = double(art->ground.bytes()) / 1e6;
+    if (art) state.counters["tiles_budget_MB"] = double(art->ground.capacity()) / 1e6;
 }
 
 // The whole frame while the camera pans a little each frame (back and forth

@@ -3,9 +3,10 @@
 // and the markers.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <tuple>
 
 #include "desk/assets.hpp"
+#include "desk/play/ground_layers.hpp"
 #include "desk/play/map_parts.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
@@ -15,37 +16,7 @@ namespace desk {
 namespace gfx = platform::gfx;
 using namespace mapparts;
 
-// The isometric ground pass's picture and everything it was drawn from: the
-// camera, the map box, the cells' kinds and water, the water's animation
-// frame. A frame that finds all of them the same copies the picture instead
-// of drawing some ten thousand diamonds. Kept only from a pass that baked no
-// blend, so every cell showed its final picture.
-struct isoGroundLayer {
-    double cell = 0, cx = 0, cy = 0;
-    double lastCell = 0, lastCx = 0, lastCy = 0;  // the camera of the last pass, kept or not
-    rect mr;
-    int frame = -1, kx0 = 0, ky0 = 0, kw = 0, kh = 0;
-    std::vector<terrain::Kind> kinds;
-    std::vector<std::uint8_t> water;
-    Image pic;
-
-    bool same(const playScene& ps, const rect& r, int fr, const terrain::kindGrid& k) const {
-        return !pic.empty() && cell == ps.cell && cx == ps.cx && cy == ps.cy && mr.x == r.x && mr.y == r.y &&
-               mr.w == r.w && mr.h == r.h && frame == fr && kx0 == k.x0 && ky0 == k.y0 && kw == k.w && kh == k.h &&
-               kinds == k.k && water == k.water;
-    }
-};
-
 namespace {
-
-// Copies the whole-pixel box of r between two pictures of the same size.
-void copyBox(Image& to, const Image& from, const rect& r) {
-    const int x0 = std::max(0, int(std::floor(r.x))), y0 = std::max(0, int(std::floor(r.y)));
-    const int x1 = std::min({to.width(), from.width(), int(std::ceil(r.x + r.w))});
-    const int y1 = std::min({to.height(), from.height(), int(std::ceil(r.y + r.h))});
-    if (x0 >= x1) return;
-    for (int y = y0; y < y1; ++y) std::memcpy(to.row(y) + x0, from.row(y) + x0, std::size_t(x1 - x0) * 4);
-}
 
 // Drawn later on one diagonal: units over buildings over everything else.
 int classRank(const std::string& cls) {
@@ -105,47 +76,15 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
     if (!art || cell < 10) {
         fillRect(dst, mr.x, mr.y, mr.w, mr.h, colGrassA);
     } else {
-        art->baked = 0;
-        terrain::kindGrid kinds = terrain::buildKinds(ts, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
-        const int frame = int((game.frame / terrain::waterTicks) % 2);
-        if (isoGround && isoGround->same(*this, mr, frame, kinds) && isoGround->pic.width() == dst.width() &&
-            isoGround->pic.height() == dst.height()) {
-            copyBox(dst, isoGround->pic, mr);
-        } else {
-            // Cell by cell, so a later cell's ground covers what an earlier water piece spilled onto it.
-            // The order is by x + y, then y: one row of diamonds across the screen
-            // after another, so the canvas lines being written stay in the cache.
-            // Any two cells whose pictures overlap (water reaches 1.24 diamonds
-            // sideways) keep the order of rows by y then x: cells this order swaps
-            // lie at least 1.5 diamonds apart.
-            thread_local std::vector<terrain::isoGroundSlot> slots;
-            const std::size_t side = std::size_t(x1 - x0 + 1);
-            if (slots.size() != (2 * side - 1) * side) slots.assign((2 * side - 1) * side, {});
-            for (int s = x0 + y0; s <= x1 + y1; ++s)
-                for (int y = std::max(y0, s - x1), ye = std::min(y1, s - x0); y <= ye; ++y) {
-                    const int x = s - y;
-                    auto [sx, sy] = isoScreen(mr, x, y);
-                    if (sx < mr.x - tw || sx > mr.x + mr.w + tw || sy < mr.y - th || sy > mr.y + mr.h + th) continue;
-                    // Slots by position in the view, in drawing order.
-                    terrain::drawIsoGround(dst, art->groundAt(true, kinds, x, y), sx, sy, tw,
-                                           &slots[std::size_t(s - x0 - y0) * side + std::size_t(y - y0)]);
-                    if (kinds.isWater(x, y)) terrain::drawIsoWater(dst, *art, frame, ts, x, y, sx, sy, tw);
-                }
-            if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
-            // Kept once the camera stands still: a panning view would copy a picture a frame for nothing.
-            const bool still = isoGround->lastCell == cell && isoGround->lastCx == cx && isoGround->lastCy == cy;
-            isoGround->lastCell = cell, isoGround->lastCx = cx, isoGround->lastCy = cy;
-            if (art->baked == 0 && still) {
-                auto& l = *isoGround;
-                l.cell = cell, l.cx = cx, l.cy = cy, l.mr = mr, l.frame = frame;
-                l.kx0 = kinds.x0, l.ky0 = kinds.y0, l.kw = kinds.w, l.kh = kinds.h;
-                l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
-                if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
-                copyBox(l.pic, dst, mr);
-            } else {
-                isoGround->pic = Image();  // half-baked or moving: not worth keeping
-            }
-        }
+        // Kept in chunks anchored to the world; dst is the map area itself.
+        terrain::isoView v;
+        std::tie(v.ox, v.oy) = isoScreen(mr, 0, 0);
+        v.ox -= mr.x, v.oy -= mr.y;
+        v.tw = tw;
+        v.tick = game.frame;
+        if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
+        Image area = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
+        terrain::drawIsoTerrain(*art, area, ts, v, colGrassA, &isoGround->chunks);
         terrain::endGroundPass(*art, ts, x0, y0, x1, y1, game.frame);
     }
     drawTerritory(dst, mr);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "desk/assets.hpp"
+#include "desk/play/ground_layers.hpp"
 #include "desk/play/map_parts.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
@@ -18,7 +19,7 @@ namespace gfx = platform::gfx;
 namespace {
 
 // The flat view's terrain: ground tiles and animated water under everything else.
-void drawTerrain(const playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
+void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
     terrain::terrainArt* art = terrain::terrainArtOf(game);
     if (!art) {
         dst.fill(colGrassA);
@@ -30,7 +31,8 @@ void drawTerrain(const playScene& ps, Game& game, Image& dst, const rect& mr, co
     std::tie(v.xr, v.yt) = ps.cellAt(mr, int(mr.x + mr.w), int(mr.y));
     v.screenOf = [&](int x, int y) { return ps.screenOf(mr, x, y); };
     v.tick = game.frame;
-    terrain::drawFlat(*art, dst, ts, v, colGrassA);
+    if (!ps.isoGround) ps.isoGround = std::make_shared<isoGroundLayer>();
+    terrain::drawFlat(*art, dst, ts, v, colGrassA, &ps.isoGround->chunks);
     terrain::endGroundPass(*art, ts, v.xl - 1, v.yb - 1, v.xr + 1, v.yt + 1, v.tick);
 }
 
@@ -171,13 +173,16 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
     terrain::tileSets ts;
     std::vector<game::Entity> nature, other, buildings, units, marks;
+    // The ground kept in chunks reaches a chunk past the edges, and a cell's
+    // ground depends on the resources two cells around it: those count there too.
+    const double groundReach = 6 + std::max(terrain::flatChunkCells(cell), int(terrain::isoChunkPixels / cell) + 1);
     m->Each([&](const game::Entity& e) {
         auto [sx, sy] = screenOf(lr, e.X, e.Y);
         auto outside = [&](double k) {
             return sx < lr.x - k * cell || sx > lr.x + lr.w + k * cell || sy < lr.y - k * cell ||
                    sy > lr.y + lr.h + k * cell;
         };
-        if (outside(3)) return;
+        if (outside(groundReach)) return;
         if (ts.add(e.Type, e.X, e.Y)) return;  // water is terrain, not a thing
         if (outside(1)) return;
         if (e.Class == "unit") units.push_back(e);

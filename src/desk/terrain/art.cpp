@@ -138,8 +138,9 @@ std::uint32_t groundKey(int variant, const KindAt& kindAt) {
     return key;
 }
 
-groundCache::groundCache(const groundCache& o) : cap_(o.cap_), lru_(o.lru_) {
-    for (auto it = lru_.begin(); it != lru_.end(); ++it) at_[it->first] = it;
+groundCache::groundCache(const groundCache& o) : cap_(o.cap_), pass_(o.pass_), lru_(o.lru_) {
+    for (auto it = lru_.begin(); it != lru_.end(); ++it) at_[it->key] = it;
+    held_.add(o.held_.bytes());
 }
 
 groundCache& groundCache::operator=(const groundCache& o) {
@@ -150,26 +151,53 @@ groundCache& groundCache::operator=(const groundCache& o) {
     return *this;
 }
 
+std::size_t groundCache::capacity() const {
+    return cap_ > 0 ? cap_ : groundBudget::limit(groundBudget::Store::Tiles);
+}
+
+namespace {
+std::size_t groundBytes(const Image& img) { return std::size_t(img.width()) * std::size_t(img.height()) * 4; }
+}  // namespace
+
+void groundCache::trim(std::size_t room) {
+    const std::size_t cap = capacity();
+    // What the current or the last pass drew stays: a view needing more than
+    // the budget would otherwise evict, while drawing, pictures it wants again
+    // later in the same pass. Outside passes (pass 0) nothing is held back.
+    while (!lru_.empty() && held_.bytes() + room > cap && (pass_ == 0 || lru_.back().pass + 1 < pass_)) {
+        held_.drop(groundBytes(lru_.back().img));
+        at_.erase(lru_.back().key);
+        lru_.pop_back();
+    }
+}
+
+void groundCache::beginPass() {
+    ++pass_;
+    trim(0);
+}
+
 const Image* groundCache::find(std::uint32_t key) {
     auto it = at_.find(key);
     if (it == at_.end()) return nullptr;
     lru_.splice(lru_.begin(), lru_, it->second);
-    return &it->second->second;
+    it->second->pass = pass_;
+    return &it->second->img;
 }
 
 const Image& groundCache::put(std::uint32_t key, Image img) {
     if (auto it = at_.find(key); it != at_.end()) {
-        it->second->second = std::move(img);
+        held_.drop(groundBytes(it->second->img));
+        held_.add(groundBytes(img));
+        it->second->img = std::move(img);
+        it->second->pass = pass_;
         lru_.splice(lru_.begin(), lru_, it->second);
-        return it->second->second;
+        return it->second->img;
     }
-    while (cap_ > 0 && at_.size() >= cap_) {
-        at_.erase(lru_.back().first);
-        lru_.pop_back();
-    }
-    lru_.emplace_front(key, std::move(img));
+    trim(groundBytes(img));
+    held_.add(groundBytes(img));
+    lru_.push_front({key, std::move(img), pass_});
     at_[key] = lru_.begin();
-    return lru_.front().second;
+    return lru_.front().img;
 }
 
 Image drawable(const Picture& p) {
@@ -261,6 +289,7 @@ const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
         return ground.put(key, drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt)));
     }
     // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
+    ++stopgaps;
     const Kind own = kindAt(0, 0);
     const std::uint32_t plainKey = groundKey(variant, [own](int, int) { return own; }) | isoBit;
     if (const Image* img = ground.find(plainKey)) return *img;
@@ -312,10 +341,10 @@ inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
 
 }  // namespace
 
-void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky) {
+void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky, int ax, int ay) {
     const int sw = src.width(), sh = src.height();
-    int X0 = std::max(0, int(std::floor(ox))), X1 = std::min(dst.width(), int(std::ceil(ox + sw * kx)));
-    int Y0 = std::max(0, int(std::floor(oy))), Y1 = std::min(dst.height(), int(std::ceil(oy + sh * ky)));
+    int X0 = std::max(ax, int(std::floor(ox))), X1 = std::min(ax + dst.width(), int(std::ceil(ox + sw * kx)));
+    int Y0 = std::max(ay, int(std::floor(oy))), Y1 = std::min(ay + dst.height(), int(std::ceil(oy + sh * ky)));
     if (X0 >= X1 || Y0 >= Y1) return;
     thread_local std::vector<int> cols;
     cols.resize(std::size_t(X1 - X0));
@@ -324,71 +353,79 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
         int sy = int(std::floor((Y + 0.5 - oy) / ky));
         if (sy < 0 || sy >= sh) continue;
         const auto* s = src.row(sy);
-        auto* d = dst.row(Y);
+        auto* d = dst.row(Y - ay) + (X0 - ax);  // d[X - X0] is pixel X
         for (int X = X0; X < X1; ++X) {
             int sx = cols[X - X0];
             if (sx < 0 || sx >= sw) continue;
-            d[X] = over(s[sx], d[X]);
+            d[X - X0] = over(s[sx], d[X - X0]);
         }
     }
 }
 
 namespace {
 
-// Ground pictures scaled to a cell's size, kept while the zoom stays: a far
-// view reads every 75-pixel tile sparsely for every cell, and that memory
-// traffic cost more than the copy. An entry holds its source, so no other
-// picture can take the source's address while the entry lives.
-struct scaledTile {
-    Image src, out;
-};
-struct tileKeyHash {
-    std::size_t operator()(const std::tuple<const std::uint32_t*, int, int>& k) const {
-        auto p = reinterpret_cast<std::uintptr_t>(std::get<0>(k));
-        return std::size_t(p >> 4) * 31 + std::size_t(std::get<1>(k)) * 131 + std::size_t(std::get<2>(k));
-    }
-};
-// About 64 MB of scaled pictures at most; dropped whole when full.
-constexpr std::size_t maxScaledPixels = std::size_t(16) << 20;
-
-// img scaled to w x h by the whole-number rule of drawTile.
-const Image& scaledGround(const Image& img, int w, int h) {
-    thread_local std::unordered_map<std::tuple<const std::uint32_t*, int, int>, scaledTile, tileKeyHash> cache;
-    thread_local std::size_t pixels = 0;
-    auto key = std::tuple{img.row(0), w, h};
-    if (auto it = cache.find(key); it != cache.end()) return it->second.out;
-    if (pixels + std::size_t(w) * h > maxScaledPixels) cache.clear(), pixels = 0;
-    const int sw = img.width(), sh = img.height();
-    Image out(w, h);
+// img scaled to w x h: destination pixel i of w takes source pixel ((2i + 1) sw) / (2w).
+void scaleGround(Image& out, const Image& img) {
+    const int w = out.width(), h = out.height(), sw = img.width(), sh = img.height();
     for (int y = 0; y < h; ++y) {
         const auto* s = img.row(int((std::int64_t(2 * y + 1) * sh) / (2 * std::int64_t(h))));
         auto* d = out.row(y);
         for (int x = 0; x < w; ++x) d[x] = s[(std::int64_t(2 * x + 1) * sw) / (2 * std::int64_t(w))];
     }
-    pixels += std::size_t(w) * h;
-    return cache.emplace(key, scaledTile{img, std::move(out)}).first->second.out;
 }
 
 }  // namespace
+
+const Image& groundScales::of(const Image& img, int w, int h) {
+    const auto now = platform::steadyNow();
+    const key k{img.row(0), w, h};
+    if (auto it = map_.find(k); it != map_.end()) {
+        it->second.used = now;
+        return it->second.out;
+    }
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    if (held_.over(bytes)) map_.clear(), held_.clear();
+    entry e{img, Image(w, h), now};
+    scaleGround(e.out, img);
+    held_.add(bytes);
+    return map_.emplace(k, std::move(e)).first->second.out;
+}
+
+void groundScales::sweep(platform::Clock::time_point now) {
+    for (auto it = map_.begin(); it != map_.end();)
+        if (now - it->second.used > std::chrono::seconds(2)) {
+            held_.drop(std::size_t(it->second.out.width()) * std::size_t(it->second.out.height()) * 4);
+            it = map_.erase(it);
+        } else {
+            ++it;
+        }
+}
 
 snapRect snapCell(double sx, double sy, double cell) {
     return {snap(sx - cell / 2), snap(sy - cell / 2), snap(sx + cell / 2), snap(sy + cell / 2)};
 }
 
+void drawGroundIn(Image& dst, const Image& img, const snapRect& r, groundScales* scales) {
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (w <= 0 || h <= 0 || img.empty()) return;
+    const int X0 = std::max(0, r.x0), X1 = std::min(dst.width(), r.x1);
+    const int Y0 = std::max(0, r.y0), Y1 = std::min(dst.height(), r.y1);
+    if (X0 >= X1 || Y0 >= Y1) return;
+    Image own;
+    if (!scales) own = Image(w, h), scaleGround(own, img);
+    const Image& t = scales ? scales->of(img, w, h) : own;
+    for (int Y = Y0; Y < Y1; ++Y) std::memcpy(dst.row(Y) + X0, t.row(Y - r.y0) + (X0 - r.x0), std::size_t(X1 - X0) * 4);
+}
+
 void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque) {
     snapRect r = snapCell(sx, sy, cell);
+    if (opaque) return drawGroundIn(dst, img, r);
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
     if (w <= 0 || h <= 0 || img.empty()) return;
     const int sw = img.width(), sh = img.height();
     int X0 = std::max(0, r.x0), X1 = std::min(dst.width(), r.x1);
     int Y0 = std::max(0, r.y0), Y1 = std::min(dst.height(), r.y1);
     if (X0 >= X1 || Y0 >= Y1) return;
-    if (opaque) {
-        const Image& t = scaledGround(img, w, h);
-        for (int Y = Y0; Y < Y1; ++Y)
-            std::memcpy(dst.row(Y) + X0, t.row(Y - r.y0) + (X0 - r.x0), std::size_t(X1 - X0) * 4);
-        return;
-    }
     // Whole-number sampling: destination pixel i of w takes source pixel ((2i + 1) sw) / (2w).
     thread_local std::vector<int> cols;
     cols.resize(std::size_t(X1 - X0));
@@ -400,89 +437,8 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, b
     for (int Y = Y0; Y < Y1; ++Y) {
         const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
         auto* d = dst.row(Y) + X0;
-        if (opaque)
-            for (int i = 0; i < n; ++i) d[i] = s[col[i]];
-        else
-            for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
+        for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
     }
-}
-
-// The flat terrain pass's picture and everything it was drawn from: the
-// cells' places on the screen, their kinds and water, the water's animation
-// frame. A pass that finds all of them the same copies the picture. Kept only
-// from a pass that baked no blend, so every cell showed its final picture.
-struct flatGroundLayer {
-    double cell = 0;
-    int xl = 0, yb = 0, xr = 0, yt = 0, frame = -1;
-    std::vector<double> xs, ys;  // the screen columns and rows of the cells' centres
-    std::vector<double> lastXs, lastYs;  // those of the last pass, kept or not
-    std::vector<Kind> kinds;
-    std::vector<std::uint8_t> water;
-    Image pic;
-};
-
-namespace {
-
-void drawFlatWater(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, int frame) {
-    if (ts.water.empty()) return;
-    for (int y = v.yb - 1; y <= v.yt + 1; ++y)
-        for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
-            if (!ts.isWater(x, y)) continue;
-            const Image* p = art.piece(frame, TileIndex(ts.waterMask(x, y)), WaterVariantOf(x, y));
-            if (!p) continue;
-            auto [sx, sy] = v.screenOf(x, y);
-            snapRect r = snapCell(sx, sy, v.cell);
-            double kx = (r.x1 - r.x0) / double(TileSize), ky = (r.y1 - r.y0) / double(TileSize);
-            drawScaled(dst, *p, r.x0 - Margin * kx, r.y0 - Margin * ky, kx, ky);
-        }
-}
-
-void copyPicture(Image& to, const Image& from) {
-    const int w = std::min(to.width(), from.width()), h = std::min(to.height(), from.height());
-    for (int y = 0; y < h; ++y) std::memcpy(to.row(y), from.row(y), std::size_t(w) * 4);
-}
-
-}  // namespace
-
-void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, gfx::Color grass) {
-    art.baked = 0;
-    const int frame = int((v.tick / waterTicks) % 2);
-    if (v.cell < 10) {
-        dst.fill(grass);
-        drawFlatWater(art, dst, ts, v, frame);
-        return;
-    }
-    kindGrid kinds = buildKinds(ts, v.xl - 2, v.yb - 2, v.xr + 2, v.yt + 2);
-    // A cell's column depends on x alone and its row on y alone.
-    std::vector<double> xs, ys;
-    for (int x = v.xl - 1; x <= v.xr + 1; ++x) xs.push_back(v.screenOf(x, v.yb).first);
-    for (int y = v.yb - 1; y <= v.yt + 1; ++y) ys.push_back(v.screenOf(v.xl, y).second);
-    if (auto* l = art.flatKept.get(); l && !l->pic.empty() && l->pic.width() == dst.width() &&
-                                      l->pic.height() == dst.height() && l->cell == v.cell && l->xl == v.xl &&
-                                      l->yb == v.yb && l->xr == v.xr && l->yt == v.yt && l->frame == frame &&
-                                      l->xs == xs && l->ys == ys && l->kinds == kinds.k && l->water == kinds.water) {
-        copyPicture(dst, l->pic);
-        return;
-    }
-    for (int y = v.yb - 1; y <= v.yt + 1; ++y)
-        for (int x = v.xl - 1; x <= v.xr + 1; ++x) {
-            const Image& img = art.groundAt(false, kinds, x, y);
-            drawTile(dst, img, xs[std::size_t(x - v.xl + 1)], ys[std::size_t(y - v.yb + 1)], v.cell, true);  // ground tiles have no transparent pixel
-        }
-    drawFlatWater(art, dst, ts, v, frame);
-    if (!art.flatKept) art.flatKept = std::make_shared<flatGroundLayer>();
-    auto& l = *art.flatKept;
-    // Kept once the view stands still: a panning view would copy a picture a frame for nothing.
-    const bool still = l.lastXs == xs && l.lastYs == ys;
-    l.lastXs = xs, l.lastYs = ys;
-    if (art.baked != 0 || !still) {
-        l.pic = Image();  // half-baked or moving: not worth keeping
-        return;
-    }
-    l.cell = v.cell, l.xl = v.xl, l.yb = v.yb, l.xr = v.xr, l.yt = v.yt, l.frame = frame;
-    l.xs = std::move(xs), l.ys = std::move(ys), l.kinds = std::move(kinds.k), l.water = std::move(kinds.water);
-    if (l.pic.width() != dst.width() || l.pic.height() != dst.height()) l.pic = Image(dst.width(), dst.height());
-    copyPicture(l.pic, dst);
 }
 
 namespace {
@@ -569,9 +525,6 @@ struct isoStampHash {
         return h;
     }
 };
-// About 32 MB of stamps at most; dropped whole when full. A steady view at
-// any zoom needs about twice the screen's pixels.
-constexpr std::size_t maxStampPixels = std::size_t(8) << 20;
 
 // Runs of a few dozen pixels: a call to memcpy costs more than the copy.
 inline void copyRun(std::uint32_t* d, const std::uint32_t* s, int n) {
@@ -599,23 +552,25 @@ isoTables& isoTablesFor(double k) {
 
 }  // namespace
 
-void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw, isoGroundSlot* slot) {
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw, isoGroundSlot* slot, int ax, int ay) {
     const double k = tw / IsoW * 1.02;
     const double ox = sx - IsoW / 2 * k, oy = sy - IsoH / 2 * k;
-    if (img.width() != IsoW || img.height() != IsoH) return drawScaled(dst, img, ox, oy, k, k);
+    if (img.width() != IsoW || img.height() != IsoH) return drawScaled(dst, img, ox, oy, k, k, ax, ay);
     // Ground tiles are opaque inside the diamond and clear outside it: each row
     // copies the pixels that fall on the diamond and leaves the rest alone.
     const diamondRows& dr = diamond();
     const int nx = floorFast(ox), ny = floorFast(oy);
-    const int Y0 = std::max(0, ny), Y1 = std::min(dst.height(), ceilFast(oy + IsoH * k));
-    const int XB = std::max(0, nx), XE = std::min(dst.width(), ceilFast(ox + IsoW * k));
+    const int Y0 = std::max(ay, ny), Y1 = std::min(ay + dst.height(), ceilFast(oy + IsoH * k));
+    const int XB = std::max(ax, nx), XE = std::min(ax + dst.width(), ceilFast(ox + IsoW * k));
     if (XB >= XE || Y0 >= Y1) return;
     isoTables& geo = isoTablesFor(k);
     const int nw = geo.nw, nh = geo.nh;
     const double fx = ox - nx, fy = oy - ny;
     const int* rows = geo.of(geo.rows, nh, fy).data();
+    // Held to the Stamps budget, which the threads that draw share; a
+    // thread drops its own whole when one more would pass it.
     thread_local std::unordered_map<isoStampKey, isoStamp, isoStampHash> stamps;
-    thread_local std::size_t stampPixels = 0;
+    thread_local groundBudget::held stampHeld{groundBudget::Store::Stamps};
     thread_local std::uint64_t stampGen = 1;  // counts the clearings: a slot of an older one is stale
     const isoStampKey key{img.row(0), bitsOf(k), bitsOf(fx), bitsOf(fy)};
     // A cell's picture is sampled once and kept only when the cell drew the
@@ -627,7 +582,8 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
         auto it = stamps.find(key);
         if (it == stamps.end()) {
             const std::size_t n = std::size_t(nw) * nh;
-            if (stampPixels + n > maxStampPixels) stamps.clear(), stampPixels = 0, ++stampGen;
+            if (groundBudget::used(groundBudget::Store::Stamps) + n * 4 > groundBudget::limit(groundBudget::Store::Stamps))
+                stamps.clear(), stampHeld.clear(), ++stampGen;
             isoStamp st{img, std::vector<std::uint32_t>(n)};
             const int* c = geo.of(geo.cols, nw, fx).data();
             for (int i = 0; i < nh; ++i) {
@@ -638,7 +594,7 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
                 std::uint32_t* o = st.px.data() + std::size_t(i) * nw;
                 for (int j = 0; j < nw; ++j) o[j] = s[std::clamp(c[j], a, b)];
             }
-            stampPixels += n;
+            stampHeld.add(n * 4);
             it = stamps.emplace(key, std::move(st)).first;
         }
         px = it->second.px.data();
@@ -659,26 +615,28 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
             if (!span(Y, r, X0, X1)) continue;
             const int a = dr.first[r], b = dr.last[r];
             const auto* s = img.row(r);
-            auto* d = dst.row(Y);
-            for (int X = X0; X <= X1; ++X) d[X] = s[std::clamp(c[X], a, b)];
+            auto* d = dst.row(Y - ay);
+            for (int X = X0; X <= X1; ++X) d[X - ax] = s[std::clamp(c[X], a, b)];
         }
         return;
     }
     for (int Y = Y0, r, X0, X1; Y < YE; ++Y)
-        if (span(Y, r, X0, X1)) copyRun(dst.row(Y) + X0, px + std::size_t(Y - ny) * nw + (X0 - nx), X1 - X0 + 1);
+        if (span(Y, r, X0, X1))
+            copyRun(dst.row(Y - ay) + (X0 - ax), px + std::size_t(Y - ny) * nw + (X0 - nx), X1 - X0 + 1);
 }
 
 void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
-                  double tw) {
+                  double tw, int ax, int ay) {
     const Image* p = art.isoPiece(frame, TileIndex(ts.waterMask(x, y)), WaterVariantOf(x, y));
     if (!p) return;
     const double k = 1.02 * tw / IsoW;
-    drawScaled(dst, *p, sx - IsoPW / 2 * k, sy - IsoPH / 2 * k, k, k);
+    drawScaled(dst, *p, sx - IsoPW / 2 * k, sy - IsoPH / 2 * k, k, k, ax, ay);
 }
 
 void endGroundPass(terrainArt& art, const tileSets& ts, int x0, int y0, int x1, int y1, std::uint64_t tick) {
     if (art.baked > 0) platform::gfx::redrawInTicks(1);
     const auto now = platform::steadyNow();
+    art.scales.sweep(now);
     for (int which = 0; which < 4; ++which) {
         Image& atlas = which < 2 ? art.atlas[std::size_t(which)] : art.isoAtlas[std::size_t(which - 2)];
         if (!atlas.empty() && now - art.lastCut[std::size_t(which)] > std::chrono::seconds(3)) {

@@ -15,6 +15,7 @@
 
 #include "desk/terrain/blend.hpp"
 #include "platform/clock.hpp"
+#include "desk/terrain/ground_budget.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/image.hpp"
 
@@ -30,8 +31,6 @@ inline constexpr int PieceSize = 107, Margin = 16, IsoPW = 160, IsoPH = 80;
 inline constexpr int ironID = 186, goldID = 187, waterID = 194;
 // New blends baked in one terrain pass; the rest wait for later frames.
 inline constexpr int maxBakes = 8;
-// Baked ground pictures kept (about 22 KB each); the least recently drawn go first.
-inline constexpr std::size_t groundCacheCap = 4096;
 // Water pieces switch between the two animation frames every this many ticks.
 inline constexpr std::uint64_t waterTicks = 32;
 
@@ -67,11 +66,14 @@ kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1);
 // The variant in bits 18-19, then the nine kinds row by row from the upper left.
 std::uint32_t groundKey(int variant, const KindAt& kindAt);
 
-// Baked ground pictures by key, bounded: filing one more than the capacity
-// drops the one drawn longest ago.
+// Baked ground pictures by key, held to a number of bytes (the Tiles budget
+// unless given): filing one more past it drops the ones drawn longest ago,
+// but none drawn in the current or the last pass, so a view needing more than
+// the budget still settles rather than baking the same pictures again and
+// again.
 class groundCache {
 public:
-    explicit groundCache(std::size_t cap = groundCacheCap) : cap_(cap) {}
+    explicit groundCache(std::size_t capBytes = 0) : cap_(capBytes) {}
     // A copy indexes its own list (the index holds positions in the list).
     groundCache(const groundCache& o);
     groundCache& operator=(const groundCache& o);
@@ -80,13 +82,58 @@ public:
     // The picture under key, now the most recently used; null when none.
     const Image* find(std::uint32_t key);
     const Image& put(std::uint32_t key, Image img);
+    // Starts a pass: what it draws stays; a smaller window's budget is kept from now.
+    void beginPass();
     std::size_t size() const { return at_.size(); }
-    std::size_t capacity() const { return cap_; }
+    std::size_t bytes() const { return held_.bytes(); }
+    std::size_t capacity() const;
 
 private:
+    struct entry {
+        std::uint32_t key;
+        Image img;
+        std::uint64_t pass;
+    };
+    void trim(std::size_t room);
     std::size_t cap_;
-    std::list<std::pair<std::uint32_t, Image>> lru_;  // most recent first
-    std::unordered_map<std::uint32_t, std::list<std::pair<std::uint32_t, Image>>::iterator> at_;
+    std::uint64_t pass_ = 0;
+    std::list<entry> lru_;  // most recent first
+    std::unordered_map<std::uint32_t, std::list<entry>::iterator> at_;
+    groundBudget::held held_{groundBudget::Store::Tiles};
+};
+
+// Flat ground pictures scaled to a cell's size, kept while the zoom stays: a
+// far view reads every 75-pixel tile sparsely for every cell, and that memory
+// traffic cost more than the copy. Held to the Scales budget (dropped
+// whole when full); a size not asked for in two seconds (the zoom moved on,
+// or every chunk in sight is drawn) goes. An entry holds its source, so no
+// other picture can take the source's address while the entry lives.
+class groundScales {
+public:
+    // img scaled to w x h by the whole-number rule of drawTile.
+    const Image& of(const Image& img, int w, int h);
+    // Lets go of the sizes not asked for since two seconds before now.
+    void sweep(platform::Clock::time_point now);
+    std::size_t bytes() const { return held_.bytes(); }
+    std::size_t size() const { return map_.size(); }
+
+private:
+    struct key {
+        const std::uint32_t* p;
+        int w, h;
+        bool operator==(const key&) const = default;
+    };
+    struct keyHash {
+        std::size_t operator()(const key& k) const {
+            return std::size_t(reinterpret_cast<std::uintptr_t>(k.p) >> 4) * 31 + std::size_t(k.w) * 131 + std::size_t(k.h);
+        }
+    };
+    struct entry {
+        Image src, out;
+        platform::Clock::time_point used;
+    };
+    std::unordered_map<key, entry, keyHash> map_;
+    groundBudget::held held_{groundBudget::Store::Scales};
 };
 
 struct terrainArt {
@@ -98,8 +145,9 @@ struct terrainArt {
     platform::gfx::budget::held waterHeld{platform::gfx::budget::Cache::WaterPieces};
     std::array<platform::Clock::time_point, 4> lastCut{};  // flat frames 0 and 1, then isometric
     groundCache ground;
+    groundScales scales;
     int baked = 0;  // blends baked in the current pass
-    std::shared_ptr<struct flatGroundLayer> flatKept;  // the flat pass's last picture (drawFlat)
+    int stopgaps = 0;  // plain tiles shown for blends not yet baked, ever
 
     // Water piece i (TileIndex of the mask) of variant v in animation frame 0 or 1.
     const Image* piece(int frame, int i, int v);
@@ -129,11 +177,18 @@ struct snapRect {
     int x0, y0, x1, y1;
 };
 snapRect snapCell(double sx, double sy, double cell);
+// Copies an opaque ground picture made for a 75-pixel cell onto r, nearest
+// pixel, through scales when given.
+void drawGroundIn(Image& dst, const Image& img, const snapRect& r, groundScales* scales = nullptr);
 // Draws a picture made for a 75-pixel cell onto the cell centred on (sx, sy),
 // nearest pixel; an opaque picture is copied rather than blended.
 void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, bool opaque = false);
 // Draws src scaled by kx, ky, nearest pixel, with its top-left at (ox, oy).
-void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky);
+// (ax, ay) is dst's upper left in the coordinates of (ox, oy): a picture
+// drawn at the same place into two pictures whose corners lie a whole number
+// of pixels apart gets the same pixels in both, which subtracting the
+// offset from (ox, oy) would not always give.
+void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky, int ax = 0, int ay = 0);
 
 // One isometric cell centred on (sx, sy), its diamond tw wide: the ground
 // picture and the water piece, each 2 % larger than the diamond so that
@@ -147,9 +202,11 @@ struct isoGroundSlot {
     const std::uint32_t* px = nullptr;
     std::uint64_t gen = 0;
 };
-void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw, isoGroundSlot* slot = nullptr);
+// (ax, ay) as for drawScaled.
+void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw, isoGroundSlot* slot = nullptr,
+                   int ax = 0, int ay = 0);
 void drawIsoWater(Image& dst, terrainArt& art, int frame, const tileSets& ts, int x, int y, double sx, double sy,
-                  double tw);
+                  double tw, int ax = 0, int ay = 0);
 
 // What the flat terrain pass needs of the camera.
 struct flatView {
@@ -158,13 +215,16 @@ struct flatView {
     std::function<std::pair<double, double>(int x, int y)> screenOf;
     std::uint64_t tick = 0;
 };
-// Ground, then water, of the cells in sight and one around them. Below 10
-// pixels a cell the ground is a plain fill of grass.
-void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, platform::gfx::Color grass);
+class groundChunks;
+// Ground, then water, of the cells in sight and one around them, kept in
+// chunks when keep is given (ground_chunks.cpp). Below 10 pixels a cell the
+// ground is a plain fill of grass.
+void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, platform::gfx::Color grass,
+              groundChunks* keep = nullptr);
 // After a view's ground pass: asks for the frames the ground needs while
 // nothing else moves (the next one while blends wait to be baked, the water's
 // next frame while a water cell lies in x0..x1, y0..y1) and lets go of water
-// atlases nothing was cut from lately.
+// atlases nothing was cut from lately and of ground scales no longer asked for.
 void endGroundPass(terrainArt& art, const tileSets& ts, int x0, int y0, int x1, int y1, std::uint64_t tick);
 
 }  // namespace terrain

@@ -1,6 +1,7 @@
-// Both views keep their ground picture from frame to frame: a frame that
-// copies it must show what drawing every cell afresh shows, and a change of
-// cells, water frame or camera must draw anew.
+// Both views keep their ground in chunks from frame to frame: a frame that
+// copies them must show what drawing every cell afresh shows, a change of
+// cells, water frame or camera must draw anew, and water in sight asks for the
+// frame of its next animation step.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/play/ground_layers.hpp"
+#include "platform/gfx/app.hpp"
 
 namespace desk {
 namespace {
@@ -40,10 +43,7 @@ struct isoLayerRig {
         ps->draw(*g, c);
     }
     Image frame(Color under, bool fresh) {
-        if (fresh) {
-            ps->isoGround.reset();
-            if (auto* art = terrain::terrainArtOf(*g)) art->flatKept.reset();
-        }
+        if (fresh) ps->isoGround.reset();
         Image c(g->w, g->h);
         c.fill(under);
         ps->draw(*g, c);
@@ -87,9 +87,12 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(GetParam() ? bool(r.ps->isoGround) : bool(terrain::terrainArtOf(*r.g)->flatKept));
+            ASSERT_TRUE(r.ps->isoGround && r.ps->isoGround->chunks.count() > 0);
             EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
-            // The water's next animation frame, straight after the kept one.
+            // The water's next animation frame, straight after the kept one: the kept frame asked for it.
+            (void)platform::gfx::takeRedraw();
+            (void)r.frame({0, 0, 0, 255}, false);
+            EXPECT_NE(platform::gfx::takeRedraw(), platform::gfx::PaceClock::time_point::max()) << cell;
             r.g->frame += terrain::waterTicks;
             const Image next = r.frame({0, 0, 0, 255}, false);
             EXPECT_FALSE(samePictures(kept, next));

@@ -163,7 +163,7 @@ TEST(GroundKey, LaysOutTheVariantAndTheNineKinds) {
 }
 
 TEST(GroundCache, DropsTheLeastRecentlyDrawnBeyondItsBound) {
-    groundCache c(3);
+    groundCache c(3 * 4);  // three pictures of one pixel
     for (std::uint32_t k = 1; k <= 3; ++k) c.put(k, Image(1, 1));
     EXPECT_TRUE(c.find(1));  // 1 is now the most recent; 2 the oldest
     c.put(4, Image(1, 1));
@@ -174,7 +174,8 @@ TEST(GroundCache, DropsTheLeastRecentlyDrawnBeyondItsBound) {
     EXPECT_TRUE(c.find(4));
     for (std::uint32_t k = 10; k < 1000; ++k) c.put(k, Image(1, 1));
     EXPECT_EQ(c.size(), 3u);
-    EXPECT_EQ(groundCache().capacity(), groundCacheCap);
+    EXPECT_EQ(c.bytes(), 3u * 4);
+    EXPECT_EQ(groundCache().capacity(), groundBudget::limit(groundBudget::Store::Tiles));
     // A copy keeps its own order: using it leaves the original alone.
     groundCache copy = c;
     copy.put(5000, Image(1, 1));
@@ -182,6 +183,60 @@ TEST(GroundCache, DropsTheLeastRecentlyDrawnBeyondItsBound) {
     EXPECT_FALSE(copy.find(997));
     EXPECT_TRUE(copy.find(5000));
     EXPECT_FALSE(c.find(5000));
+}
+
+// A view that needs more pictures than the budget keeps what its last two
+// passes drew, so it settles instead of baking the same ones again; older
+// pictures go.
+TEST(GroundCache, KeepsWhatTheLastPassesDrewPastItsBound) {
+    namespace budget = groundBudget;
+    const std::size_t before = budget::used(budget::Store::Tiles);
+    {
+        groundCache c(2 * 4);  // two pictures of one pixel
+        c.beginPass();
+        for (std::uint32_t k = 1; k <= 4; ++k) c.put(k, Image(1, 1));
+        EXPECT_EQ(c.size(), 4u);
+        EXPECT_EQ(budget::used(budget::Store::Tiles), before + 4 * 4) << "charged to the shared account";
+        c.beginPass();  // the next pass draws 1 and 2 again, and a new one
+        EXPECT_TRUE(c.find(1));
+        EXPECT_TRUE(c.find(2));
+        c.put(5, Image(1, 1));
+        EXPECT_EQ(c.size(), 5u);
+        c.beginPass();  // 3 and 4 were last drawn two passes ago
+        EXPECT_EQ(c.size(), 3u);
+        EXPECT_FALSE(c.find(3));
+        EXPECT_FALSE(c.find(4));
+        c.beginPass();
+        c.beginPass();  // nothing drawn lately: down to the budget, the most recent kept
+        EXPECT_EQ(c.size(), 2u);
+        EXPECT_TRUE(c.find(5));
+    }
+    EXPECT_EQ(budget::used(budget::Store::Tiles), before) << "given back as it goes";
+}
+
+// Scaled ground follows the zoom: sizes not asked for in two seconds go, and
+// every scale is charged to the shared account.
+TEST(GroundScales, LetsGoOfSizesNotAskedForLately) {
+    using namespace std::chrono_literals;
+    namespace budget = groundBudget;
+    qvtest::FakeClock clock;
+    const std::size_t before = budget::used(budget::Store::Scales);
+    groundScales s;
+    Image img(75, 75);
+    img.fill({10, 20, 30, 255});
+    EXPECT_EQ(s.of(img, 24, 24).at(23, 23), img.at(0, 0));
+    (void)s.of(img, 25, 25);
+    EXPECT_EQ(budget::used(budget::Store::Scales), before + (24 * 24 + 25 * 25) * 4);
+    clock.advance(1s);
+    (void)s.of(img, 24, 24);
+    clock.advance(1500ms);
+    s.sweep(platform::steadyNow());
+    EXPECT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.bytes(), 24u * 24 * 4);
+    clock.advance(3s);
+    s.sweep(platform::steadyNow());
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_EQ(budget::used(budget::Store::Scales), before);
 }
 
 // Cells drawn side by side cover the area once each, without gaps or
