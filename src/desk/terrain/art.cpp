@@ -299,18 +299,17 @@ const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
 std::shared_ptr<terrainArt> loadTerrainArt() {
     auto art = std::make_shared<terrainArt>();
     const std::size_t slots = std::size_t(Tiles()) * WaterVariants;
+    // The atlases are decoded when a piece is first cut, not here: decoding
+    // all four held the first map of a visit back by a second or two.
+    auto present = [](int which) {
+        return !desk::openAsset(std::string("assets/terrain/") + waterAtlasNames[which]).empty();
+    };
     for (int f = 0; f < 2; ++f) {
-        art->atlas[f] = waterAtlasImage(f);
-        if (art->atlas[f].empty()) return nullptr;
+        if (!present(f)) return nullptr;
         art->pieces[f].assign(slots, Image{});
     }
-    for (int f = 0; f < 2; ++f) {
-        art->isoAtlas[f] = waterAtlasImage(2 + f);
-        art->isoPieces[f].assign(slots, Image{});
-    }
-    if (art->isoAtlas[0].empty() || art->isoAtlas[1].empty())
-        for (int f = 0; f < 2; ++f) art->isoAtlas[f] = Image{}, art->isoPieces[f].clear();
-    // Loaded to know they are whole; cut from when first wanted.
+    if (present(2) && present(3))
+        for (int f = 0; f < 2; ++f) art->isoPieces[f].assign(slots, Image{});
     art->lastCut.fill(platform::steadyNow());
     return art;
 }

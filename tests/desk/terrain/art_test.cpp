@@ -62,6 +62,8 @@ TEST(TerrainArt, WaterPiecesStayWithinTheirBudget) {
 TEST(TerrainArt, EmbeddedPicturesHaveTheirSizesAndPiecesTheirPlaces) {
     auto art = sharedArt();
     ASSERT_TRUE(art);
+    // An atlas is decoded when a piece is first cut from it.
+    for (int f = 0; f < 2; ++f) ASSERT_TRUE(art->piece(f, 0, 0) && art->isoPiece(f, 0, 0));
     for (int f = 0; f < 2; ++f) {
         EXPECT_EQ(art->atlas[f].width(), 856);
         EXPECT_EQ(art->atlas[f].height(), 6741);
