@@ -76,6 +76,15 @@ void drawFlatWaterOnly(terrainArt& art, Image& dst, const tileSets& ts, const fl
         }
 }
 
+// Starts a terrain pass onto dst: the budgets follow its size, the ground
+// tiles it draws stay. The water's animation frame at tick.
+int beginTerrainPass(terrainArt& art, const Image& dst, std::uint64_t tick) {
+    art.baked = 0;
+    groundBudget::setView(dst.width(), dst.height());
+    art.ground.beginPass();
+    return int((tick / waterTicks) % 2);
+}
+
 // The resource cells of a pass, in any order: while they stay, every kept
 // chunk stays what it was.
 std::uint64_t chunkInput(const tileSets& ts) {
@@ -136,10 +145,7 @@ int flatChunkCells(double cell) { return std::max(2, int(std::ceil(256 / cell)))
 
 void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v, platform::gfx::Color grass,
               groundChunks* keep) {
-    art.baked = 0;
-    groundBudget::setView(dst.width(), dst.height());
-    art.ground.beginPass();
-    const int frame = int((v.tick / waterTicks) % 2);
+    const int frame = beginTerrainPass(art, dst, v.tick);
     if (v.cell < 10) {
         dst.fill(grass);
         drawFlatWaterOnly(art, dst, ts, v, frame);
@@ -247,10 +253,7 @@ kindGrid isoKinds(const tileSets& ts, const isoLattice& L, double bx, double by,
 
 void drawIsoTerrain(terrainArt& art, Image& dst, const tileSets& ts, const isoView& v, platform::gfx::Color base,
                     groundChunks* keep) {
-    art.baked = 0;
-    groundBudget::setView(dst.width(), dst.height());
-    art.ground.beginPass();
-    const int frame = int((v.tick / waterTicks) % 2);
+    const int frame = beginTerrainPass(art, dst, v.tick);
     const isoLattice L{v.tw, v.tw / 2, chunkSnap(v.ox), chunkSnap(v.oy)};
     // dst's upper left in lattice pixels.
     const double bx = -L.qx, by = -L.qy;

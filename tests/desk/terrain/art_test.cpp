@@ -8,6 +8,7 @@
 #include "desk/game.hpp"
 #include "common/fake_clock.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/terrain/flat_view.hpp"
 #include "platform/gfx/budget.hpp"
 
 namespace terrain {
@@ -292,16 +293,6 @@ tileSets busyRegion(int x0, int y0, int x1, int y1) {
     return ts;
 }
 
-flatView viewAt(double cell, int w, int h, double cx, double cy, std::uint64_t tick) {
-    flatView v;
-    v.cell = cell;
-    v.xl = int(std::floor(cx - w / 2.0 / cell + 0.5)), v.xr = int(std::floor(cx + w / 2.0 / cell + 0.5));
-    v.yb = int(std::floor(cy - h / 2.0 / cell + 0.5)), v.yt = int(std::floor(cy + h / 2.0 / cell + 0.5));
-    v.screenOf = [=](int x, int y) { return std::pair{w / 2.0 + (x - cx) * cell, h / 2.0 - (y - cy) * cell}; };
-    v.tick = tick;
-    return v;
-}
-
 TEST(DrawFlat, BakesAtMostEightBlendsAPassAndShowsPlainTilesMeanwhile) {
     auto loaded = sharedArt();
     ASSERT_TRUE(loaded);
@@ -309,7 +300,7 @@ TEST(DrawFlat, BakesAtMostEightBlendsAPassAndShowsPlainTilesMeanwhile) {
     art.ground = groundCache();
     tileSets ts = busyRegion(-20, -20, 20, 20);
     Image dst(480, 480);
-    flatView v = viewAt(48, 480, 480, 0, 0, 0);
+    flatView v = flatViewAt(48, 480, 480, 0, 0, 0);
     std::size_t before = 0;
     int passes = 0;
     for (; passes < 200; ++passes) {
@@ -334,7 +325,7 @@ TEST(DrawFlat, WaterFramesSwitchEvery32TicksAndSmallCellsShowAPlainFill) {
     ts.add(waterID, 0, 0);
     auto draw = [&](double cell, std::uint64_t tick) {
         Image dst(200, 200);
-        for (int i = 0; i < 40; ++i) drawFlat(*art, dst, ts, viewAt(cell, 200, 200, 0, 0, tick), {58, 98, 46, 255});
+        for (int i = 0; i < 40; ++i) drawFlat(*art, dst, ts, flatViewAt(cell, 200, 200, 0, 0, tick), {58, 98, 46, 255});
         return dst.rgba();
     };
     auto t0 = draw(75, 0);
@@ -344,11 +335,11 @@ TEST(DrawFlat, WaterFramesSwitchEvery32TicksAndSmallCellsShowAPlainFill) {
     EXPECT_NE(draw(75, 96), t0);
     // Below 10 pixels: plain grass around the pond, the pond on it.
     Image dst(200, 200);
-    drawFlat(*art, dst, ts, viewAt(9.9, 200, 200, 0, 0, 0), {58, 98, 46, 255});
+    drawFlat(*art, dst, ts, flatViewAt(9.9, 200, 200, 0, 0, 0), {58, 98, 46, 255});
     EXPECT_EQ(dst.at(10, 10), (gfx::Color{58, 98, 46, 255}));
     EXPECT_NE(dst.at(100, 100), (gfx::Color{58, 98, 46, 255}));
     Image tiles(200, 200);
-    drawFlat(*art, tiles, ts, viewAt(10, 200, 200, 0, 0, 0), {58, 98, 46, 255});
+    drawFlat(*art, tiles, ts, flatViewAt(10, 200, 200, 0, 0, 0), {58, 98, 46, 255});
     int plain = 0;
     for (int x = 0; x < 40; ++x) plain += tiles.at(x, 10) == gfx::Color{58, 98, 46, 255};
     EXPECT_LT(plain, 40);

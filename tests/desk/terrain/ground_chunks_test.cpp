@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "desk/terrain/flat_view.hpp"
 #include "desk/terrain/ground_chunks.hpp"
 
 namespace terrain {
@@ -41,18 +42,6 @@ constexpr int chunkTestW = 420, chunkTestH = 300;
 // against needs them all at once, where the chunks need only their own.
 constexpr std::size_t chunkTestTileBytes = std::size_t(256) << 20;
 
-// The flat camera at (cx, cy) cells, as the play screen maps it.
-flatView chunkTestFlat(double cell, double cx, double cy, std::uint64_t tick) {
-    flatView v;
-    const double w = chunkTestW, h = chunkTestH;
-    v.cell = cell;
-    v.xl = int(std::floor(cx - w / 2 / cell + 0.5)), v.xr = int(std::floor(cx + w / 2 / cell + 0.5));
-    v.yb = int(std::floor(cy - h / 2 / cell + 0.5)), v.yt = int(std::floor(cy + h / 2 / cell + 0.5));
-    v.screenOf = [=](int x, int y) { return std::pair{w / 2 + (x - cx) * cell, h / 2 - (y - cy) * cell}; };
-    v.tick = tick;
-    return v;
-}
-
 isoView chunkTestIso(double cell, double cx, double cy, std::uint64_t tick) {
     const double tw = 1.5 * cell, th = tw / 2;
     return {chunkTestW / 2.0 + (0 - cx + cy) * tw / 2, chunkTestH / 2.0 + (cx + cy) * th / 2, tw, tick};
@@ -66,7 +55,7 @@ struct chunkTestView {
         Image dst(chunkTestW, chunkTestH);
         dst.fill(under);
         if (iso) drawIsoTerrain(art, dst, ts, chunkTestIso(cell, cx, cy, tick), {58, 98, 46, 255}, keep);
-        else drawFlat(art, dst, ts, chunkTestFlat(cell, cx, cy, tick), {58, 98, 46, 255}, keep);
+        else drawFlat(art, dst, ts, flatViewAt(cell, chunkTestW, chunkTestH, cx, cy, tick), {58, 98, 46, 255}, keep);
         return dst;
     }
     // Passes until every blend in sight (and in the chunks in sight) is baked.
