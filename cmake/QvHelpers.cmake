@@ -17,6 +17,9 @@ function(qv_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
+  # The program's own code may not look up a key in a const JSON value with
+  # operator[] (platform/json.hpp); tests and the local servers may.
+  target_compile_definitions(${name} PRIVATE QV_JSON_STRICT)
   if(A_PCH)
     target_precompile_headers(${name} PRIVATE ${A_PCH})
   endif()
@@ -36,6 +39,14 @@ function(qv_test_pch)
   # The test programs' flags (-pthread from qv_platform), or the header is refused.
   target_link_libraries(qv_test_pch PRIVATE qv_platform GTest::gtest)
   target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <string> <vector>)
+  qv_test_opt(qv_test_pch)
+endfunction()
+
+# Test code itself needs no -O2: the code under test keeps its own flags, and
+# -O1 compiles the test programs in about half the time. The precompiled header
+# must be built with the same level or it is refused.
+function(qv_test_opt target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
 # qv_test(name DIR dir DEPS ... [LABELS label]): one test program of every
@@ -62,6 +73,7 @@ function(qv_test name)
   # anonymous-namespace fixtures.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QV_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  qv_test_opt(${name})
   # One label and one variable: list values (and empty ones) do not survive
   # test discovery.
   set(props ENVIRONMENT "SDL_VIDEODRIVER=dummy")

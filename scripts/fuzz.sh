@@ -24,19 +24,36 @@ mkdir -p build-fuzz/artifacts
 # run with the same seed makes the same inputs.
 fixed=()
 if setarch -R true 2>/dev/null; then fixed=(setarch -R); fi
-for t in "${targets[@]}"; do
+# Targets run side by side, one per core; each writes its own log.
+run_target() {
+  local t=$1 start=$SECONDS
+  local args=()
+  [ "$t" = editor ] || args+=(-dict=tests/fuzz/json.dict)
+  # Layout's seeds include a 32,000-character refusal; mutating inputs that long
+  # costs a minute per 2,000 runs. The work bound it checks is caught at 4 KiB.
+  [ "$t" = layout ] && args+=(-max_len=4096)
   rm -rf "build-fuzz/corpus/$t"
   mkdir -p "build-fuzz/corpus/$t"
-  dict=()
-  [ "$t" = editor ] || dict=(-dict=tests/fuzz/json.dict)
-  start=$SECONDS
   if ! "${fixed[@]}" build-fuzz/tests/fuzz/fuzz_"$t" -seed=1 -runs="$runs" -reload=0 -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="build-fuzz/artifacts/$t-" "${dict[@]}" -print_final_stats=1 \
+       -artifact_prefix="build-fuzz/artifacts/$t-" "${args[@]}" -print_final_stats=1 \
        "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" >"build-fuzz/$t.log" 2>&1; then
-    tail -n 60 "build-fuzz/$t.log"
-    echo "fuzz: $t failed (log build-fuzz/$t.log)"
-    exit 1
+    echo "$t" >>build-fuzz/failed
+    return
   fi
   echo "fuzz: $t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$t.log" | grep -o '[0-9]*$') runs," \
        "$(grep -o 'cov: [0-9]* ft: [0-9]*' "build-fuzz/$t.log" | tail -n 1), $((SECONDS - start)) s"
+}
+rm -f build-fuzz/failed
+par=$(nproc)
+for t in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= par)); do wait -n || true; done
+  run_target "$t" &
 done
+wait
+if [ -s build-fuzz/failed ]; then
+  while read -r t; do
+    tail -n 60 "build-fuzz/$t.log"
+    echo "fuzz: $t failed (log build-fuzz/$t.log)"
+  done <build-fuzz/failed
+  exit 1
+fi

@@ -2,7 +2,7 @@
 // reply being written, each pictured once the world has answered.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/empire.hpp"

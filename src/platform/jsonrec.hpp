@@ -11,7 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 #include <optional>
 #include <string>
 #include <string_view>

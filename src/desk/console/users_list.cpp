@@ -72,7 +72,7 @@ std::vector<std::string> titlesOf(const adminScene& s, const json& a) {
     if (jb(a, "super_admin")) out.emplace_back("SuperAdmin");
     if (jb(a, "support_access")) out.emplace_back("Support");
     const json& roles = jm(a, "roles");
-    for (const auto& w : jkeys(roles)) out.push_back(roleTitle(js(roles[w])) + " - " + worldLabel(s, w));
+    for (const auto& w : jkeys(roles)) out.push_back(roleTitle(js(roles, w)) + " - " + worldLabel(s, w));
     return out;
 }
 

@@ -2,7 +2,7 @@
 // in the map's corner opens a modal form whose report goes to the login server.
 #include <chrono>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 #include <utf8proc.h>
 
 #include "core/game/http.hpp"

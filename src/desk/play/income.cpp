@@ -1,7 +1,7 @@
 // Production and income, as estimates from the rule book: the node and water
 // badges of a build card, a production site's "Production" section and the
 // income tooltip of each resource in the top bar. The server does the counting.
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/assets.hpp"
 #include "desk/play/panel.hpp"

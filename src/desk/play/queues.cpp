@@ -2,7 +2,7 @@
 // building is shown (and giving us the server's clock), and the cards of the
 // units it trains.
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"

@@ -2,7 +2,7 @@
 // tech its castle still lacks, and the page of one tech with its "Research"
 // button. The page stays open only while it keeps being drawn for the same armory.
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"

@@ -3,7 +3,7 @@
 #include "desk/play/settlers.hpp"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"

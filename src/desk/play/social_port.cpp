@@ -1,6 +1,6 @@
 // The play screen as the social window's port: the window's calls to the
 // world's HTTP interface, player names and the screen's own layers.
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/rest.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"

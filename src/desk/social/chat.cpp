@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ctime>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/social_window.hpp"
 #include "desk/services.hpp"

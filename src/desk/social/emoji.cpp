@@ -1,6 +1,6 @@
 // The emoji pane under the chat lines: the world's codes, loaded once, as
 // buttons that put a code into the chat input at its caret.
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"

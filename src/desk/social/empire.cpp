@@ -1,6 +1,6 @@
 // The Empire tab's road to the world: loading the empire, sending each change
 // and loading the tab again after every success.
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"

@@ -2,7 +2,7 @@
 // editing, roster, invitations, wars, pacts, marks and log.
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "core/auth/account.hpp"
 #include "desk/game.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/empire.hpp"
 #include "desk/social/social.hpp"

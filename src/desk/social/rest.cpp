@@ -1,6 +1,6 @@
 #include "desk/social/rest.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "core/game/http.hpp"
 #include "platform/jsonrec.hpp"

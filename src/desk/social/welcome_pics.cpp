@@ -3,7 +3,7 @@
 // bytes, checked by content), references put into the text, unused pictures
 // deleted one by one or all at once.
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "core/game/http.hpp"
 #include "desk/game.hpp"

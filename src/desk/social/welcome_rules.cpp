@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "core/auth/account.hpp"
 #include "core/game/http.hpp"

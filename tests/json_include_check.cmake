@@ -1,0 +1,17 @@
+# Fails when a source file under SRC includes the JSON library other than
+# through platform/json.hpp, which deletes the unsafe const key lookup.
+file(GLOB_RECURSE files "${SRC}/*.cpp" "${SRC}/*.hpp")
+set(bad "")
+foreach(f IN LISTS files)
+  if(f MATCHES "/platform/json\\.hpp$")
+    continue()
+  endif()
+  file(STRINGS "${f}" hits REGEX "#[ \t]*include[ \t]*<nlohmann/json\\.hpp>")
+  if(hits)
+    list(APPEND bad "${f}")
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " shown)
+  message(FATAL_ERROR "include \"platform/json.hpp\" instead of <nlohmann/json.hpp> in:\n  ${shown}")
+endif()
