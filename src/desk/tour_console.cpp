@@ -41,6 +41,7 @@ std::vector<consoleShot> tourUsersShots() {
              kit.scroll("u.prof").y = 560;
          },
          "c01_users_notes.png"},
+        {[](adminScene&) { kit.scroll("u.prof").y = 1e6; }, "c01_users_log.png"},
     };
 }
 std::vector<consoleShot> tourWorldsShots() {
@@ -81,7 +82,17 @@ std::vector<consoleShot> tourWorldsShots() {
                  s.worlds.picker.search(s, s.worlds);
                  kit.scroll("w.det").y = 1260;
              },
-             "c02h_world_staff.png"}};
+             "c02h_world_staff.png"},
+            {[](adminScene& s) {
+                 s.worlds.openLogs("local");
+                 kit.scroll("w.det").y = 1e6;
+             },
+             "c02i_world_logs.png"},
+            {[](adminScene& s) {
+                 s.worlds.open(s, "ember/2", true);
+                 s.worlds.togglePlan(s, "ember/2");
+             },
+             "c02j_world_plan.png"}};
 }
 std::vector<consoleShot> tourNewWorldShots() {
     // The form filled in, the rarer settings unfolded and two stages; then the world made.

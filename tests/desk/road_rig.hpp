@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "common/frame_input.hpp"
 #include "common/hooks.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
@@ -82,16 +83,7 @@ protected:
     }
 
     // One tick and one frame, then the input moves on as the framework's loop moves it.
-    void tick() {
-        auto st = g->Update();
-        ASSERT_TRUE(st || st.error().is(errQuit)) << st.error().text();
-        g->Draw(screen);
-        auto& in = gfx::input();
-        in.endTick();
-        for (auto& h : in.held)
-            if (h > 0) ++h;
-        in.mouseHeld.fill(0);
-    }
+    void tick() { qvtest::frameTick(*g, screen); }
     // Ticks until cond holds, with short sleeps for background work; false when the deadline passed.
     bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(30)) {
         return qvtest::until(cond, deadline, [this] { tick(); });
@@ -100,24 +92,13 @@ protected:
     bool queued(std::size_t n = 1) {
         return qvtest::until([&] { return g->events->queued() >= n; });
     }
-    void clickAt(double x, double y) {
-        gfx::input().click(int(x) + 1, int(y) + 1);
-        tick();
-        gfx::input().mouseX = gfx::input().mouseY = 0;  // no hover afterwards
-    }
-    void clickIn(const rect& r) { clickAt(r.x + r.w / 2 - 1, r.y + r.h / 2 - 1); }
+    void clickAt(double x, double y) { qvtest::frameClickAt(*g, screen, x, y); }
+    void clickIn(const rect& r) { qvtest::frameClickIn(*g, screen, r); }
     void type(std::u32string s) {
         gfx::input().typed = std::move(s);
         tick();
     }
-    void tap(gfx::Key k, bool shift = false) {
-        auto& in = gfx::input();
-        if (shift) in.press(gfx::Key::ShiftLeft);
-        in.press(k);
-        tick();
-        in.release(k);
-        in.release(gfx::Key::ShiftLeft);
-    }
+    void tap(gfx::Key k, bool shift = false) { qvtest::frameTap(*g, screen, k, shift); }
 
     template <class S>
     std::shared_ptr<S> at() const {

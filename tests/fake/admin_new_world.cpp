@@ -119,14 +119,7 @@ Reply newWorldCreate(AdminCall& c) {
              {"access", {{"min_level", level}, {"phases", *stages}, {"start_ms", now}}}};
     worldsAccessNow(w.rec, now);
     c.st.admin.worlds.push_back(std::move(w));
-    const std::string keyFile = "/etc/quorvane/" + id + ".key";
-    json plan = {{"key_file", keyFile},
-                 {"steps", {"Copy the world program to the host.", "Put the world key in " + keyFile + ".",
-                            "Run the command below; the world reports to the login server within a minute."}},
-                 {"command", "qvworld --id " + id + " --key-file " + keyFile + " --listen " + address},
-                 {"dirs", {"/var/lib/quorvane/" + id}},
-                 {"access", c.st.admin.worlds.back().rec["access_words"]},
-                 {"program", "qvworld"}};
+    const json plan = worldsPlan(c.st.admin.worlds.back());
     return Reply::json(200, {{"ok", true},
                              {"world", id},
                              {"key", newWorldKey()},

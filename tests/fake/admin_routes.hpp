@@ -82,6 +82,8 @@ void addAdminWorldPanelsData(LoginState& st, std::int64_t now);
 
 // A world record's access words and running stage from its "access" object (admin_worlds.cpp).
 void worldsAccessNow(nlohmann::json& rec, std::int64_t now);
+// The launch plan of a world that no host runs yet (admin_worlds.cpp).
+nlohmann::json worldsPlan(const AdminWorld& w);
 
 // The review list's part of it (admin_review.cpp): the activity of a few
 // accounts and the entries of the banned ones; ids by user name.

@@ -132,7 +132,25 @@ void addAdminWorldsData(AdminData& d, std::int64_t now) {
                         .rec = {{"planned", true}, {"last_seen", 0}, {"registered", 0}}});
 }
 
+json worldsPlan(const AdminWorld& w) {
+    const std::string keyFile = "/etc/quorvane/" + w.id + ".key";
+    return {{"key_file", keyFile},
+            {"steps", {"Copy the world program to the host.", "Put the world key in " + keyFile + ".",
+                       "Run the command below; the world reports to the login server within a minute."}},
+            {"command", "qvworld --id " + w.id + " --key-file " + keyFile + " --listen " +
+                            w.rec.value("address", "wss://" + w.id + ".quorvane.test")},
+            {"dirs", {"/var/lib/quorvane/" + w.id}},
+            {"access", w.rec.value("access_words", "open to all players")},
+            {"program", "qvworld"}};
+}
+
 void adminWorldsRoutes(AdminRoutes& r) {
+    r.on("GET", "/api/admin/worlds/{}/plan", [](AdminCall& c) {
+        AdminWorld* w = worldsFind(c.st, c.args[0]);
+        if (!w) return refuse(404, "no_world", "There is no such world.");
+        if (!w->rec.value("planned", false)) return refuse(409, "launched", "This world runs already.");
+        return Reply::json(200, {{"plan", worldsPlan(*w)}});
+    });
     r.on("GET", "/api/admin/worlds", [](AdminCall& c) {
         json list = json::array();
         for (const auto& w : c.st.admin.worlds) list.push_back(worldsRecord(w));

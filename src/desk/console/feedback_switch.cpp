@@ -20,6 +20,9 @@ void feedbackSwitchButton(pane& p, adminScene& s, const std::string& world, bool
     const bool on = it != fbWorldOn.end() && it->second;
     if (!p.button(on ? "Alpha feedback: ON (turn off)" : "Alpha feedback: OFF (turn on)", known, on ? "good" : ""))
         return;
+    // A change of the world like any other: its status line starts empty.
+    s.worlds.msg.clear();
+    s.worlds.msgBad = false;
     s.call("POST", "/api/admin/worlds/" + platform::percentEncode(world, platform::UrlPart::PathSegment) + "/feedback",
            json{{"enabled", !on}}, [world, done = std::move(done)](const adminResult& res) {
                if (!res) {

@@ -104,18 +104,30 @@ void usersTab::askLogout(adminScene& s, const json& pr, const json* session) {
             });
 }
 
-void usersTab::drawActions(adminScene& s, pane& p, const json& pr) {
+std::vector<userAction> userActions(const adminScene& s, const json& pr) {
+    std::vector<userAction> out;
     const bool banned = jb(pr, "banned");
+    // Nobody bans their own account; lifting a ban stays possible.
     const bool self = ji(pr, "id") == s.selfID && s.selfID != 0;
-    if (p.button(banned ? "Unban account" : "Ban account", banned || !self, banned ? "good" : "danger"))
-        askBan(s, pr);
+    out.push_back({"ban", banned ? "Unban account" : "Ban account", banned || !self, banned ? "good" : "danger"});
     const bool forced = jb(pr, "two_factor_forced");
-    if ((titlesOf(s, pr).empty() || forced) &&
-        p.button(forced ? "Stop requiring 2FA" : "Force 2FA", true, forced ? "good" : "danger"))
-        askForce(s, pr);
+    if (titlesOf(s, pr).empty() || forced)
+        out.push_back({"force", forced ? "Stop requiring 2FA" : "Force 2FA", true, forced ? "good" : "danger"});
+    out.push_back({"forget", "Forget remembered devices", ji(pr, "trusted_devices") > 0, ""});
+    const bool support = jb(pr, "support_access");
+    out.push_back({"support", support ? "Remove support access" : "Give support access", true, support ? "danger" : ""});
+    return out;
+}
+
+void usersTab::drawActions(adminScene& s, pane& p, const json& pr) {
+    std::string clicked;
+    for (const auto& a : userActions(s, pr))
+        if (p.button(a.label, a.enabled, a.kind)) clicked = a.what;
+    if (clicked == "ban") return askBan(s, pr);
+    if (clicked == "force") return askForce(s, pr);
     const std::string name = js(pr, "username");
     std::weak_ptr<adminScene> weak = s.weak_from_this();
-    if (p.button("Forget remembered devices", ji(pr, "trusted_devices") > 0))
+    if (clicked == "forget")
         confirm("Make \"" + name +
                     "\" forget its remembered devices?\n\nThe 2FA code is asked for again on every device (the "
                     "password is needed as always).",
@@ -125,38 +137,37 @@ void usersTab::drawActions(adminScene& s, pane& p, const json& pr) {
                             return "Done: " + actionsCount(ans, "forgotten") + " remembered device(s) forgotten.";
                         });
                 });
+    if (clicked != "support") return;
     const bool support = jb(pr, "support_access");
-    if (p.button(support ? "Remove support access" : "Give support access", true, support ? "danger" : "")) {
-        const std::int64_t id = sel;
-        auto post = [weak, name, id, give = !support] {
-            auto sp = weak.lock();
-            if (!sp) return;
-            sp->setStatus("", false);
-            sp->call("POST", "/api/admin/support-access", json{{"username", name}, {"enabled", give}},
-                     [weak, name, id, give](const adminResult& res) {
-                         auto sp = weak.lock();
-                         if (!sp || id != sp->users.sel) return;
-                         usersTab& t = sp->users;
-                         if (!res) {
-                             t.msg = adminError(res.error());
-                             t.msgBad = true;
-                             return;
-                         }
-                         t.msg = "Done: " + name + " " + (give ? "now has" : "no longer has") + " support access.";
-                         t.msgBad = false;
-                         t.reloadProfile(*sp);
-                     });
-        };
-        if (support)
-            confirm("Take support access away from \"" + name + "\"? Their support view ends at once.", "Remove",
-                    "danger", post);
-        else
-            confirm("Give \"" + name +
-                        "\" support access?\n\nThey can switch to the support view (the staff tools). Entering it "
-                        "asks for their password and an authenticator code again, and it lapses after 12 hours. "
-                        "Staff must have two-factor login on.",
-                    "Give", "good", post);
-    }
+    const std::int64_t id = sel;
+    auto post = [weak, name, id, give = !support] {
+        auto sp = weak.lock();
+        if (!sp) return;
+        sp->setStatus("", false);
+        sp->call("POST", "/api/admin/support-access", json{{"username", name}, {"enabled", give}},
+                 [weak, name, id, give](const adminResult& res) {
+                     auto sp = weak.lock();
+                     if (!sp || id != sp->users.sel) return;
+                     usersTab& t = sp->users;
+                     if (!res) {
+                         t.msg = adminError(res.error());
+                         t.msgBad = true;
+                         return;
+                     }
+                     t.msg = "Done: " + name + " " + (give ? "now has" : "no longer has") + " support access.";
+                     t.msgBad = false;
+                     t.reloadProfile(*sp);
+                 });
+    };
+    if (support)
+        confirm("Take support access away from \"" + name + "\"? Their support view ends at once.", "Remove", "danger",
+                post);
+    else
+        confirm("Give \"" + name +
+                    "\" support access?\n\nThey can switch to the support view (the staff tools). Entering it "
+                    "asks for their password and an authenticator code again, and it lapses after 12 hours. "
+                    "Staff must have two-factor login on.",
+                "Give", "good", post);
 }
 
 }  // namespace desk

@@ -7,20 +7,71 @@
 
 namespace desk {
 
-namespace {
-std::string profileNotice(const json& n, std::string& sent) {
-    sent = fmtMs(jn(n, "time"));
+std::pair<std::string, std::string> profileNotice(const json& n) {
+    const std::string sent = fmtMs(jn(n, "time"));
     if (js(n, "kind") == "towns_reclaimed") {
         std::string d = "towns deleted: Towns deleted";
         if (const auto towns = ji(n, "towns"); towns > 0) d += " (" + std::to_string(towns) + ")";
-        return d + ": invited to come back and start a new town";
+        return {sent, d + ": invited to come back and start a new town"};
     }
     std::int64_t days = ji(n, "grace_days");
     if (days == 0) days = 14;
-    return "warning: Inactivity warning: towns will be deleted in " + std::to_string(days) +
-           " days unless they come back";
+    return {sent, "warning: Inactivity warning: towns will be deleted in " + std::to_string(days) +
+                      " days unless they come back"};
 }
-}  // namespace
+
+std::string profileHeading(const json& pr) {
+    std::string head = js(pr, "username");
+    if (const auto lvl = ji(pr, "premium_level"); lvl > 0) head += "   (premium " + std::to_string(lvl) + ")";
+    return head;
+}
+
+std::vector<std::pair<std::string, Color>> profileTags(const adminScene& s, const json& pr) {
+    std::vector<std::pair<std::string, Color>> out;
+    if (jb(pr, "banned")) out.emplace_back("BANNED", colBad);
+    if (jb(pr, "two_factor_forced"))
+        out.emplace_back(jb(pr, "two_factor") ? "2FA required" : "2FA REQUIRED, not set up yet", colGold);
+    if (jb(pr, "online")) out.emplace_back("current", colGood);
+    for (auto& t : titlesOf(s, pr)) out.emplace_back(std::move(t), colGold);
+    if (jb(pr, "email_verified")) out.emplace_back("email verified", colGood);
+    else out.emplace_back("email NOT verified", colBad);
+    if (jb(pr, "two_factor")) out.emplace_back("2FA on", colGood);
+    else out.emplace_back("2FA off", colDim);
+    return out;
+}
+
+std::string profileBanLine(const json& pr) {
+    const json& ban = jm(pr, "ban");
+    if (ban.empty()) return "";
+    std::string line = "Banned " + fmtMs(jn(ban, "at"));
+    if (const auto by = ji(ban, "by"); by > 0) line += " by account #" + std::to_string(by);
+    if (const auto why = js(ban, "reason"); !why.empty()) line += ": " + why;
+    return line;
+}
+
+std::vector<std::pair<std::string, std::string>> profileRows(const json& pr) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back("Account id", js(pr, "id"));
+    out.emplace_back("Email", js(pr, "email"));
+    out.emplace_back("Joined", fmtMs(jn(pr, "created")));
+    const double last = jn(pr, "last_login"), seen = jn(pr, "last_seen");
+    out.emplace_back("Last login", jb(pr, "online") ? "current (active now)" : last > 0 ? fmtMs(last) : "never");
+    out.emplace_back("Last seen", seen > 0 ? fmtMs(seen) : "- (not since the login server started)");
+    std::string worlds;
+    for (const auto& w : ja(pr, "worlds")) worlds += (worlds.empty() ? "" : ", ") + js(w);
+    out.emplace_back("Worlds", worlds.empty() ? "none" : worlds);
+    out.emplace_back("Known devices", js(pr, "known_devices"));
+    std::string addrs;
+    for (const auto& a : ja(pr, "addresses"))
+        addrs += (addrs.empty() ? "" : "\n") + js(a, "ip") + " (last " + fmtMs(jn(a, "last")) + ")";
+    out.emplace_back("Addresses used", addrs.empty() ? "none recorded yet" : addrs);
+    out.emplace_back("Recovery codes left", js(pr, "recovery_codes_left"));
+    const auto trusted = ji(pr, "trusted_devices");
+    out.emplace_back("Remembered devices",
+                     trusted < 1 ? "none" : std::to_string(trusted) + " (skip the 2FA code until their days are up)");
+    if (jb(pr, "two_factor_setup_pending")) out.emplace_back("2FA setup", "started, not finished");
+    return out;
+}
 
 void usersTab::reloadProfile(adminScene& s) {
     const std::int64_t id = sel;
@@ -38,9 +89,11 @@ void usersTab::reloadProfile(adminScene& s) {
         t.prof = jm(*res, "user");
         t.profErr.clear();
         for (const auto& [w, name] : jm(*res, "world_names").items()) sp->worldName[w] = js(name);
-        if (t.profFresh) {
-            // The first answer after a selection: the notes start over.
-            t.profFresh = false;
+        if (!t.logs) {
+            // The first answer after a selection: its log panel, and the notes start over.
+            std::vector<std::string> worlds;
+            for (const auto& w : ja(*t.prof, "worlds")) worlds.push_back(js(w));
+            t.logs = newLogPanel("u.log", {{"account", {std::to_string(id)}}}, std::move(worlds));
             t.notes.clear();
         }
         t.loadWorldsOf(*sp);
@@ -59,52 +112,19 @@ void usersTab::drawProfile(adminScene& s, Image& dst, const rect& r) {
     } else {
         // A copy: a click below may replace the profile.
         const json pr = *prof;
-        std::string head = js(pr, "username");
-        if (const auto lvl = ji(pr, "premium_level"); lvl > 0) head += "   (premium " + std::to_string(lvl) + ")";
-        p.h2(head);
+        p.h2(profileHeading(pr));
         p.nl();
-        if (jb(pr, "banned")) p.tag("BANNED", colBad);
-        if (jb(pr, "two_factor_forced"))
-            p.tag(jb(pr, "two_factor") ? "2FA required" : "2FA REQUIRED, not set up yet", colGold);
-        if (jb(pr, "online")) p.tag("current", colGood);
-        const auto titles = titlesOf(s, pr);
-        for (const auto& t : titles) p.tag(t, colGold);
-        if (jb(pr, "email_verified")) p.tag("email verified", colGood);
-        else p.tag("email NOT verified", colBad);
-        if (jb(pr, "two_factor")) p.tag("2FA on", colGood);
-        else p.tag("2FA off", colDim);
+        for (const auto& [t, c] : profileTags(s, pr)) p.tag(t, c);
         p.nl();
-        if (const json& ban = jm(pr, "ban"); !ban.empty()) {
-            std::string line = "Banned " + fmtMs(jn(ban, "at"));
-            if (const auto by = ji(ban, "by"); by > 0) line += " by account #" + std::to_string(by);
-            if (const auto why = js(ban, "reason"); !why.empty()) line += ": " + why;
-            p.text(line, 14, colBad);
-        }
+        if (const std::string ban = profileBanLine(pr); !ban.empty()) p.text(ban, 14, colBad);
         p.nl();
         drawActions(s, p, pr);
         p.nl();
         p.status(msg, msgBad);
         p.h3("Profile");
-        p.kv("Account id", js(pr, "id"));
-        p.kv("Email", js(pr, "email"));
-        p.kv("Joined", fmtMs(jn(pr, "created")));
-        const double last = jn(pr, "last_login"), seen = jn(pr, "last_seen");
-        p.kv("Last login", jb(pr, "online") ? "current (active now)" : last > 0 ? fmtMs(last) : "never");
-        p.kv("Last seen", seen > 0 ? fmtMs(seen) : "- (not since the login server started)");
-        std::string worlds;
-        for (const auto& w : ja(pr, "worlds")) worlds += (worlds.empty() ? "" : ", ") + js(w);
-        p.kv("Worlds", worlds.empty() ? "none" : worlds);
-        p.kv("Known devices", js(pr, "known_devices"));
-        std::string addrs;
-        for (const auto& a : ja(pr, "addresses"))
-            addrs += (addrs.empty() ? "" : "\n") + js(a, "ip") + " (last " + fmtMs(jn(a, "last")) + ")";
-        p.kv("Addresses used", addrs.empty() ? "none recorded yet" : addrs);
-        p.kv("Recovery codes left", js(pr, "recovery_codes_left"));
-        const auto trusted = ji(pr, "trusted_devices");
-        p.kv("Remembered devices",
-             trusted < 1 ? "none" : std::to_string(trusted) + " (skip the 2FA code until their days are up)");
-        if (jb(pr, "two_factor_setup_pending")) p.kv("2FA setup", "started, not finished");
+        for (const auto& [k, v] : profileRows(pr)) p.kv(k, v);
         drawPremium(s, p, pr);
+        const auto titles = titlesOf(s, pr);
         if (!titles.empty()) {
             p.h3("Staff titles");
             for (const auto& t : titles) p.text(t, 14, colText);
@@ -144,8 +164,7 @@ void usersTab::drawProfile(adminScene& s, Image& dst, const rect& r) {
         } else {
             std::vector<trow> trs;
             for (const auto& n : notices) {
-                std::string sent;
-                const std::string what = profileNotice(jm(n), sent);
+                const auto [sent, what] = profileNotice(jm(n));
                 trs.push_back({{ct(sent), ct(what), ct(worldLabel(s, js(jm(n), "world")))}});
             }
             static const std::string heads[] = {"Sent", "Notice", "World"};
@@ -154,6 +173,8 @@ void usersTab::drawProfile(adminScene& s, Image& dst, const rect& r) {
         }
         p.h3("Notes");
         notes.draw(s, p);
+        p.h3("Log entries about this account");
+        if (logs) logs->draw(s, p);
     }
     p.end();
 }

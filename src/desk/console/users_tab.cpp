@@ -25,7 +25,7 @@ void usersTab::open(adminScene& s, std::int64_t account) {
         msgBad = false;
         prof.reset();
         profErr.clear();
-        profFresh = true;
+        logs.reset();
     }
     sel = account;
     reloadProfile(s);

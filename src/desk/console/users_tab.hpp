@@ -1,14 +1,17 @@
 // The Users tab: search and list the login server's accounts, and the
-// selected account's profile with its actions, premium, worlds and notes.
+// selected account's profile with its actions, premium, worlds, notes and log.
 // Account ids are whole 64-bit numbers from the answer to the request path.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "desk/console/log_panel.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
@@ -51,12 +54,14 @@ struct usersTab {
     std::int64_t sel = 0;  // the selected account, 0 for none
     std::optional<json> prof;
     std::string profErr;
-    bool profFresh = false;  // no good profile answer since the selection
     std::string msg;  // the outcome of the last change
     bool msgBad = false;
     json worldsOf = json::array();
     std::string worldsEr;
     notesPanel notes;
+    // The log about the selected account: made on the first good profile
+    // answer after a selection, so none means that answer is still to come.
+    std::shared_ptr<logPanel> logs;
 
     // Every tick while the tab is current (its search field's Enter).
     void update(adminScene& s);
@@ -81,6 +86,27 @@ struct usersTab {
     void loadWorldsOf(adminScene& s);
     void drawWorldsOf(adminScene& s, pane& p, const json& prof);
 };
+
+// One action button of a profile: what a click asks ("ban", "force",
+// "forget" or "support"), its label, whether it takes a click, its kind.
+struct userAction {
+    std::string what, label;
+    bool enabled = true;
+    std::string kind;
+    bool operator==(const userAction&) const = default;
+};
+// The action buttons a profile shows, in order: who may be banned, when the
+// two-factor requirement shows, when devices can be forgotten.
+std::vector<userAction> userActions(const adminScene& s, const json& prof);
+
+// The profile's section texts: the heading, the tags with their colours,
+// the ban record ("" for none), the Profile rows, and a notice's Sent and
+// Notice cells.
+std::string profileHeading(const json& prof);
+std::vector<std::pair<std::string, Color>> profileTags(const adminScene& s, const json& prof);
+std::string profileBanLine(const json& prof);
+std::vector<std::pair<std::string, std::string>> profileRows(const json& prof);
+std::pair<std::string, std::string> profileNotice(const json& notice);
 
 // The list request's path: "/api/admin/users?" and the query (q always,
 // offset, limit, the filters chosen), keys sorted.

@@ -1,6 +1,8 @@
 // The selected world's detail: tags, emergencies, its settings in words,
 // staff, flagged actions, the change buttons and the open side panel.
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/feedback_switch.hpp"
+#include "desk/console/launch_plan.hpp"
 #include "desk/console/users_tab.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
@@ -52,6 +54,33 @@ std::string dormantText(std::int64_t d) {
 }
 
 std::string castlesText(std::int64_t n) { return n > 0 ? std::to_string(n) : "no limit"; }
+
+void worldsTab::openLogs(const std::string& id) {
+    togglePanel("logs");
+    // Kept until the world is selected afresh: closing and reopening keeps its filters and rows.
+    if (panel == "logs" && !logs) logs = newLogPanel("w.log", {{"world", {id}}}, {});
+}
+
+void worldsTab::togglePlan(adminScene& s, const std::string& id) {
+    togglePanel("plan");
+    if (panel != "plan") return;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.act("GET", worldPath(id) + "/plan", std::nullopt, [weak, id](const json& a) {
+        auto sc = weak.lock();
+        // Another world's plan must never show, or be saved, as this one's.
+        if (sc && sc->worlds.sel == id) sc->worlds.plan = jm(a, "plan");
+    });
+}
+
+void worldsTab::drawFeedbackSwitch(adminScene& s, pane& p, const std::string& id, bool known) {
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    feedbackSwitchButton(p, s, id, known, [weak, id](const std::string& sentence, bool bad) {
+        auto sc = weak.lock();
+        if (!sc) return;
+        if (!bad) return sc->worlds.result(*sc, id, sentence);
+        if (sc->worlds.sel == id) sc->worlds.fail(sentence);
+    });
+}
 
 void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     pane p = beginPane(dst, "w.det", r);
@@ -168,11 +197,13 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
 
     p.h3("Actions");
     const bool closed = jb(m, "closed"), paused = jb(m, "paused");
+    if (p.button("View this world's logs", true)) openLogs(id);
     if (p.button(closed ? "Reopen world" : "Close world", known, closed ? "good" : "danger"))
         askState(s, m, {{"closed", !closed}});
     if (p.button("Set max players...", known)) askCap(s, m);
     if (p.button("Set inactivity limit...", known)) askDormant(s, m);
     if (p.button("Set max castles...", known && detailReported(m, "max_castles"))) askMaxCastles(s, m);
+    drawFeedbackSwitch(s, p, id, known);
     rulesButton(p, s, id, known);
     if (p.button("Hunger...", known && !hunger.empty())) openHunger(m);
     if (p.button(qOff ? "Turn waiting line ON" : "Turn waiting line off...", known && !q.empty(),
@@ -186,6 +217,7 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
             access->set(ji(acc, "min_level"), ja(acc, "phases"));
         }
     }
+    if (jb(m, "planned") && p.button("Launch plan", true)) togglePlan(s, id);
     if (p.button(paused ? "Unpause world" : "Pause world", known, paused ? "good" : "danger"))
         askState(s, m, {{"paused", !paused}});
     p.nl();
@@ -193,7 +225,14 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
         p.text("The world is offline (or has not reported yet), so its switches cannot be changed from here.", 13,
                colDim);
     p.status(msg, msgBad);
-    if (panel == "rules") drawRules(s, p, m);
+    if (panel == "logs") {
+        p.h3("Logs of " + name);
+        if (logs) logs->draw(s, p);
+    } else if (panel == "plan") {
+        p.h3("Launch plan");
+        if (plan) drawPlan(s, p, *plan, "", id);
+        else p.text("Loading...", 13, colDim);
+    } else if (panel == "rules") drawRules(s, p, m);
     else if (panel == "access") drawAccess(s, p, m);
     else if (panel == "hunger") drawHunger(s, p, m);
     p.end();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/feedback_switch.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/encode.hpp"
 
@@ -60,6 +61,8 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
     if (fresh || id != sel) {
         kit.resetScroll("w.det");
         panel.clear();
+        logs.reset();
+        plan.reset();
         inact.reset();
         msg.clear();
         msgBad = false;
@@ -70,6 +73,7 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
     }
     sel = id;
     loadZones(s, id);
+    loadFeedbackSwitch(s, id);
     std::weak_ptr<adminScene> weak = s.weak_from_this();
     s.call("GET", worldPath(id), std::nullopt, [weak, id](const adminResult& res) {
         auto sc = weak.lock();

@@ -1,7 +1,7 @@
 // The Worlds tab: the world list (polled every 30 s while the tab is current),
 // the selected world's detail with its change dialogs, and the side panels
-// that share the one field `panel` (rules, access, hunger, staff); zones and
-// inactive players are sections of the detail.
+// that share the one field `panel` (logs, launch plan, rules, access, hunger,
+// staff); zones and inactive players are sections of the detail.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "desk/console/access_editor.hpp"
+#include "desk/console/log_panel.hpp"
 #include "desk/console/staff_picker.hpp"
 #include "desk/console/world_panels.hpp"
 #include "desk/ui/draw.hpp"
@@ -37,6 +38,8 @@ struct worldsTab {
     std::string msg;                         // the tab's own status line
     bool msgBad = false;
     std::string panel;                       // the open side panel, "" for none
+    std::shared_ptr<logPanel> logs;          // the selection's log panel, made when "logs" first opens
+    std::optional<json> plan;                // the selection's launch plan, once its answer came
     std::shared_ptr<accessEditor> access;    // the access panel's editor, made when it opens
     json hungerFrom = json::object();        // the hunger settings the hunger panel was filled from
     std::shared_ptr<inactiveState> inact;    // the inactive players of the selection, none until asked
@@ -80,6 +83,10 @@ struct worldsTab {
     void askQueue(adminScene& s, const json& m, bool on);
 
     // The side panels.
+    void openLogs(const std::string& id);
+    // Opens or closes the launch plan; opening asks for it again.
+    void togglePlan(adminScene& s, const std::string& id);
+    void drawFeedbackSwitch(adminScene& s, pane& p, const std::string& id, bool known);
     void rulesButton(pane& p, adminScene& s, const std::string& id, bool known);
     void loadRules(adminScene& s, const std::string& id);
     void drawRules(adminScene& s, pane& p, const json& m);

@@ -1,5 +1,6 @@
 // The kit's state: fields by id, focus and Tab order, Enter, the wrap cache.
 #include "desk/ui/kit.hpp"
+#include "desk/ui/drawn_buttons.hpp"
 
 #include "platform/gfx/app.hpp"
 #include "platform/gfx/input.hpp"
@@ -9,6 +10,7 @@
 namespace desk {
 
 kitState kit;
+drawnButtons paneButtons;
 
 namespace {
 
@@ -134,6 +136,8 @@ void kitState::endFrame() {
     consumed = false;
     lastOrder.swap(order);
     order.clear();
+    paneButtons.last.swap(paneButtons.now);
+    paneButtons.now.clear();
     if (wrap.size() > 4000) wrap.clear();
 }
 

@@ -2,6 +2,7 @@
 // buttons, links, inputs and checkboxes.
 #include <algorithm>
 
+#include "desk/ui/drawn_buttons.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
 
@@ -95,6 +96,7 @@ bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
     double tw = textWidth(lbl, 14);
     rect b = place(tw + 26, 30);
     if (!vis(b)) return false;
+    paneButtons.now.emplace_back(lbl, b);
     if (kind == selectedKind) {
         drawSelectedButton(dst, b, lbl, 14);
         return false;

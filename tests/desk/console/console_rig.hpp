@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
+#include "common/frame_input.hpp"
 #include "common/hooks.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
@@ -26,6 +28,7 @@
 #include "core/auth/device.hpp"
 #include "desk/console/admin_scene.hpp"
 #include "desk/game.hpp"
+#include "desk/ui/drawn_buttons.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/version.hpp"
 #include "fake/admin_routes.hpp"
@@ -65,6 +68,11 @@ protected:
         signIn(fake::superUser);
     }
     void TearDown() override {
+        // A request still held back goes on, so the tasks can end.
+        try {
+            gate.set_value();
+        } catch (const std::future_error&) {
+        }
         console.reset();
         g.reset();
         EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
@@ -116,29 +124,31 @@ protected:
     }
 
     // One tick and one frame, the input moving on as the framework's loop moves it.
-    void tick() {
-        auto st = g->Update();
-        ASSERT_TRUE(st || st.error().is(errQuit)) << st.error().text();
-        g->Draw(screen);
-        auto& in = gfx::input();
-        in.endTick();
-        for (auto& h : in.held)
-            if (h > 0) ++h;
-        in.mouseHeld.fill(0);
-    }
+    void tick() { qvtest::frameTick(*g, screen); }
     bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(20)) {
         return qvtest::until(cond, deadline, [this] { tick(); });
     }
-    void clickAt(double x, double y) {
-        gfx::input().click(int(x) + 1, int(y) + 1);
+    void clickAt(double x, double y) { qvtest::frameClickAt(*g, screen, x, y); }
+    void clickIn(const rect& r) { qvtest::frameClickIn(*g, screen, r); }
+    void tap(gfx::Key k) { qvtest::frameTap(*g, screen, k); }
+    // The button labelled label in pane paneID, scrolled into view and clicked.
+    void press(const std::string& paneID, const std::string& label) {
+        kit.scroll(paneID).y = 0;
         tick();
-        gfx::input().mouseX = gfx::input().mouseY = 0;
-    }
-    void clickIn(const rect& r) { clickAt(r.x + r.w / 2 - 1, r.y + r.h / 2 - 1); }
-    void tap(gfx::Key k) {
-        gfx::input().press(k);
-        tick();
-        gfx::input().release(k);
+        for (int i = 0; i < 100 && !paneButtons.find(label); ++i) {
+            kit.scroll(paneID).y += 200;
+            tick();
+        }
+        const rect* r = paneButtons.find(label);
+        ASSERT_TRUE(r) << "no button " << label;
+        // Wholly inside the content area before the click.
+        if (const double below = r->y + r->h - (console->content.y + console->content.h - 20); below > 0) {
+            kit.scroll(paneID).y += below;
+            tick();
+            r = paneButtons.find(label);
+            ASSERT_TRUE(r) << "no button " << label;
+        }
+        clickIn(*r);
     }
     template <class S>
     std::shared_ptr<S> at() const {
@@ -146,6 +156,22 @@ protected:
     }
     // The requests the login server got for path (query left out).
     std::size_t asked(const std::string& path) const { return login.requests(path).size(); }
+
+    // Holds back the requests whose path pick chooses until gate opens, so a
+    // test decides which answer comes last.
+    std::promise<void> gate;
+    void holdBack(std::function<bool(const std::string& path)> pick) {
+        auto opened = gate.get_future().share();
+        auto inner = adminSend;
+        adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
+                        const std::string& method, const std::string& path, const std::optional<json>& body) {
+            if (pick(path)) opened.wait();
+            return inner(ctx, url, token, method, path, body);
+        };
+    }
+    void holdBack(const std::string& part) {
+        holdBack([part](const std::string& path) { return path.find(part) != std::string::npos; });
+    }
 
     // Saves the canvas as name when QV_SHOT_DIR names a folder.
     void shoot(const std::string& name) {

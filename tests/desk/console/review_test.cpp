@@ -176,17 +176,6 @@ protected:
             if (!seen.emplace(ji(ev, "time"), ji(ev, "account")).second) return false;
         return true;
     }
-    // Holds back the requests whose path holds part until the gate opens.
-    std::promise<void> gate;
-    void holdBack(const std::string& part) {
-        auto opened = gate.get_future().share();
-        auto inner = adminSend;
-        adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
-                        const std::string& method, const std::string& path, const std::optional<json>& body) {
-            if (path.find(part) != std::string::npos) opened.wait();
-            return inner(ctx, url, token, method, path, body);
-        };
-    }
 };
 
 TEST_F(ReviewTest, ListsRecentFirstFiltersAndPages) {

@@ -1,5 +1,6 @@
 #include <future>
 
+#include "common/fixed_tz.hpp"
 #include "console_rig.hpp"
 
 using namespace consoletest;
@@ -152,14 +153,7 @@ TEST_F(UsersTest, ListsFiltersAndPages) {
 // Only the answer to the query shown counts, whichever arrives last.
 TEST_F(UsersTest, DropsAnOlderListAnswer) {
     open();
-    std::promise<void> gate;
-    auto opened = gate.get_future().share();
-    auto inner = adminSend;
-    adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
-                    const std::string& method, const std::string& path, const std::optional<json>& body) {
-        if (path.find("q=gold") != std::string::npos) opened.wait();
-        return inner(ctx, url, token, method, path, body);
-    };
+    holdBack("q=gold");
     auto& u = console->users;
     kit.setValue("u.q", "gold");
     u.load(*console);
@@ -174,15 +168,8 @@ TEST_F(UsersTest, DropsAnOlderListAnswer) {
 
 TEST_F(UsersTest, ProfileAnswerForAnotherAccountIsDropped) {
     open();
-    std::promise<void> gate;
-    auto opened = gate.get_future().share();
-    auto inner = adminSend;
     const std::string slow = "/api/admin/users/" + std::to_string(idOf("goldie"));
-    adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
-                    const std::string& method, const std::string& path, const std::optional<json>& body) {
-        if (path == slow) opened.wait();
-        return inner(ctx, url, token, method, path, body);
-    };
+    holdBack([slow](const std::string& path) { return path == slow; });
     auto& u = console->users;
     u.open(*console, idOf("goldie"));
     u.open(*console, idOf("brute"));
@@ -308,6 +295,193 @@ TEST_F(UsersTest, PremiumWorldsAndNotes) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(login.requests("/api/admin/users/" + std::to_string(u.sel) + "/notes").back().param("kind"), "ban");
     EXPECT_TRUE(u.notes.rows.empty());
+}
+
+// Which action buttons a profile shows, enabled or not, by the account's state.
+TEST_F(UsersTest, ActionButtonsFollowTheVisibilityRules) {
+    adminScene s(*g);
+    s.selfID = 42;
+    const userAction ban{"ban", "Ban account", true, "danger"}, unban{"ban", "Unban account", true, "good"},
+        force{"force", "Force 2FA", true, "danger"}, lift{"force", "Stop requiring 2FA", true, "good"},
+        forgetOff{"forget", "Forget remembered devices", false, ""},
+        forgetOn{"forget", "Forget remembered devices", true, ""},
+        give{"support", "Give support access", true, ""}, take{"support", "Remove support access", true, "danger"};
+    struct row {
+        const char* what;
+        json prof;
+        std::vector<userAction> want;
+    };
+    const row rows[] = {
+        {"a player", {{"id", 7}}, {ban, force, forgetOff, give}},
+        {"the admin's own account", {{"id", 42}}, {{"ban", "Ban account", false, "danger"}, force, forgetOff, give}},
+        {"the admin's own account, banned", {{"id", 42}, {"banned", true}}, {unban, force, forgetOff, give}},
+        {"staff without the requirement", {{"id", 7}, {"roles", {{"local", "server_admin"}}}}, {ban, forgetOff, give}},
+        {"staff with the requirement", {{"id", 7}, {"support_access", true}, {"two_factor_forced", true}},
+         {ban, lift, forgetOff, take}},
+        {"remembered devices", {{"id", 7}, {"trusted_devices", 2}}, {ban, force, forgetOn, give}},
+        {"a fraction of a device", {{"id", 7}, {"trusted_devices", 0.5}}, {ban, force, forgetOff, give}},
+    };
+    for (const auto& r : rows) {
+        const auto got = userActions(s, r.prof);
+        ASSERT_EQ(got.size(), r.want.size()) << r.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].label, r.want[i].label) << r.what;
+            EXPECT_EQ(got[i].enabled, r.want[i].enabled) << r.what << ": " << got[i].label;
+            EXPECT_EQ(got[i].kind, r.want[i].kind) << r.what << ": " << got[i].label;
+        }
+    }
+}
+
+TEST_F(UsersTest, ProfileSectionsReadAsTheirTexts) {
+    qvtest::FixedTZ tz("UTC0");
+    adminScene s(*g);
+    s.worldName = {{"local", "Local World"}};
+    const double at = 1767225600000.0;  // 2026-01-01 00:00 UTC
+
+    EXPECT_EQ(profileHeading({{"username", "ann"}, {"premium_level", 0}}), "ann");
+    EXPECT_EQ(profileHeading({{"username", "ann"}, {"premium_level", 2}}), "ann   (premium 2)");
+
+    using tags = std::vector<std::pair<std::string, Color>>;
+    EXPECT_EQ(profileTags(s, {{"two_factor_forced", true}}),
+              (tags{{"2FA REQUIRED, not set up yet", colGold}, {"email NOT verified", colBad}, {"2FA off", colDim}}));
+    EXPECT_EQ(profileTags(s, {{"banned", true}, {"two_factor_forced", true}, {"two_factor", true}, {"online", true},
+                              {"super_admin", true}, {"email_verified", true}}),
+              (tags{{"BANNED", colBad},
+                    {"2FA required", colGold},
+                    {"current", colGood},
+                    {"SuperAdmin", colGold},
+                    {"email verified", colGood},
+                    {"2FA on", colGood}}));
+
+    struct banRow {
+        json ban;
+        std::string want;
+    };
+    const banRow bans[] = {
+        {{{"at", at}}, "Banned 2026-01-01 00:00"},
+        {{{"at", at}, {"by", 3}, {"reason", "spam"}}, "Banned 2026-01-01 00:00 by account #3: spam"},
+        {json::object(), ""},
+        {"yesterday", ""},
+    };
+    for (const auto& b : bans) EXPECT_EQ(profileBanLine({{"ban", b.ban}}), b.want) << b.ban.dump();
+
+    using rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(profileRows(json::object()), (rows{{"Account id", ""},
+                                                 {"Email", ""},
+                                                 {"Joined", "-"},
+                                                 {"Last login", "never"},
+                                                 {"Last seen", "- (not since the login server started)"},
+                                                 {"Worlds", "none"},
+                                                 {"Known devices", ""},
+                                                 {"Addresses used", "none recorded yet"},
+                                                 {"Recovery codes left", ""},
+                                                 {"Remembered devices", "none"}}));
+    const auto full = profileRows({{"id", 9007199254740993LL},
+                                   {"online", true},
+                                   {"last_seen", at},
+                                   {"worlds", {"local", "frostmere"}},
+                                   {"addresses", {{{"ip", "10.0.0.7"}, {"last", at}}, {{"ip", "10.0.0.8"}}}},
+                                   {"trusted_devices", 2},
+                                   {"two_factor_setup_pending", true}});
+    EXPECT_EQ(full[0].second, "9007199254740993") << "an id above 2^53 stays whole";
+    EXPECT_EQ(full[3].second, "current (active now)");
+    EXPECT_EQ(full[4].second, "2026-01-01 00:00");
+    EXPECT_EQ(full[5].second, "local, frostmere");
+    EXPECT_EQ(full[7].second, "10.0.0.7 (last 2026-01-01 00:00)\n10.0.0.8 (last -)");
+    EXPECT_EQ(full[9].second, "2 (skip the 2FA code until their days are up)");
+    ASSERT_EQ(full.size(), 11u);
+    EXPECT_EQ(full[10], (std::pair<std::string, std::string>{"2FA setup", "started, not finished"}));
+
+    struct noticeRow {
+        json notice;
+        std::string want;
+    };
+    const noticeRow notices[] = {
+        {{{"kind", "towns_reclaimed"}, {"towns", 0}}, "towns deleted: Towns deleted: invited to come back and start a new town"},
+        {{{"kind", "towns_reclaimed"}, {"towns", 3}},
+         "towns deleted: Towns deleted (3): invited to come back and start a new town"},
+        {{{"kind", "inactive"}}, "warning: Inactivity warning: towns will be deleted in 14 days unless they come back"},
+        {{{"kind", "inactive"}, {"grace_days", 7}, {"time", at}},
+         "warning: Inactivity warning: towns will be deleted in 7 days unless they come back"},
+    };
+    for (const auto& n : notices) EXPECT_EQ(profileNotice(n.notice).second, n.want) << n.notice.dump();
+    EXPECT_EQ(profileNotice(notices[3].notice).first, "2026-01-01 00:00");
+}
+
+// The profile on screen: its log panel made for the account on the first
+// answer, its Reset, and the notes paged by "Load more".
+TEST_F(UsersTest, ProfileLogPanelAndNotesPagesOnScreen) {
+    const auto demo = idOf(fake::demoUser), steward = idOf(fake::superUser);
+    local.logins->with([&](fake::LoginState& st) {
+        auto& admin = st.accounts[std::uint64_t(steward)];
+        for (int i = 0; i < 30; ++i)
+            st.admin.users[std::uint64_t(demo)].notes.push_back({{"id", i + 1}, {"kind", "note"}, {"at", fake::nowMs()},
+                                                                  {"author", admin.id}, {"author_name", admin.username},
+                                                                  {"text", "note " + std::to_string(i + 1)}});
+        return 0;
+    });
+    open();
+    auto& u = console->users;
+    u.open(*console, demo);
+    EXPECT_FALSE(u.logs) << "made on the profile's first answer";
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(u.logs);
+    EXPECT_EQ(u.logs->id, "u.log");
+    EXPECT_EQ(u.logs->params, (queryValues{{"account", {std::to_string(demo)}}}));
+    EXPECT_EQ(u.logs->worlds, (std::vector<std::string>{"frostmere", "local"})) << "the profile's worlds";
+    tick();  // the first draw asks for the notes and the log's first page
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(login.requests("/api/admin/logs").back().param("account"), std::to_string(demo));
+    EXPECT_EQ(u.logs->entries.size(), 7u);
+
+    // A reload of the same account keeps the panel.
+    const auto panel = u.logs;
+    u.open(*console, demo);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(u.logs, panel);
+
+    // Reset: every filter back to its start, the order to newest, the first page again.
+    kit.setValue("u.log.kind", "chat.*");
+    kit.setValue("u.log.to", "2030-01-01");
+    kit.setChoice("u.log.order", "oldest");
+    kit.setChoice("u.log.where", "local");
+    const auto loads = asked("/api/admin/logs");
+    press("u.prof", "Reset");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(kit.value("u.log.kind"), "");
+    EXPECT_EQ(kit.value("u.log.to"), "");
+    EXPECT_EQ(kit.choice("u.log.order"), "newest");
+    EXPECT_EQ(kit.choice("u.log.where"), "");
+    EXPECT_EQ(asked("/api/admin/logs"), loads + 1);
+    const auto sent = login.requests("/api/admin/logs").back();
+    EXPECT_EQ(sent.param("order"), "newest");
+    EXPECT_EQ(sent.param("kind"), "");
+    EXPECT_EQ(sent.param("world"), "");
+    EXPECT_EQ(u.logs->entries.size(), 7u);
+
+    // Notes: 25, then "Load more" asks before the last cursor and appends.
+    EXPECT_EQ(u.notes.rows.size(), 25u);
+    EXPECT_TRUE(u.notes.more);
+    EXPECT_EQ(u.notes.total, 30);
+    shoot("users_profile_notes.png");
+    press("u.prof", "Load more");
+    ASSERT_TRUE(settled());
+    const auto more = login.requests("/api/admin/users/" + std::to_string(demo) + "/notes").back();
+    EXPECT_EQ(more.param("before"), "6");
+    EXPECT_EQ(more.param("limit"), "25");
+    ASSERT_EQ(u.notes.rows.size(), 30u);
+    EXPECT_EQ(js(u.notes.rows[0], "text"), "note 30");
+    EXPECT_EQ(js(u.notes.rows[29], "text"), "note 1");
+    EXPECT_FALSE(u.notes.more);
+    EXPECT_EQ(u.notes.msg, "");
+
+    // Another account drops the panel until its own first answer.
+    u.open(*console, idOf("goldie"));
+    EXPECT_FALSE(u.logs);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(u.logs);
+    EXPECT_NE(u.logs, panel);
+    EXPECT_EQ(u.logs->params.at("account"), std::vector<std::string>{std::to_string(idOf("goldie"))});
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The Worlds tab against the local login server: the list, a world's
 // detail, its changes and side panels.
+#include <atomic>
+#include <filesystem>
 #include <future>
 
 #include "console_rig.hpp"
+#include "desk/console/feedback_switch.hpp"
 #include "desk/ui/modal.hpp"
 
 using namespace consoletest;
@@ -100,6 +103,119 @@ TEST_F(WorldsTabTest, AnswersForAWorldNoLongerSelectedAreDropped) {
     EXPECT_EQ(w().sel, "frostmere");
     EXPECT_EQ(w().msg, "") << "no Done: of another world";
     EXPECT_EQ(asked("/api/admin/worlds/local"), detailsBefore) << "the other world is not reloaded";
+}
+
+// Two list requests overlap: the first one's answer, held until the second
+// is in, must not replace what the second brought.
+TEST_F(WorldsTabTest, AnOlderListAnswerNeverReplacesANewerOne) {
+    openWorlds();
+    // The first of two list requests waits; it reaches the server only after a
+    // world was added, so its late answer would list four.
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    holdBack([first](const std::string& path) { return path == "/api/admin/worlds" && first->exchange(false); });
+    const auto lists = asked("/api/admin/worlds");
+    w().loadList(*console);
+    ASSERT_TRUE(until([&] { return !*first; })) << "the first request is held before the second goes";
+    w().loadList(*console);
+    ASSERT_TRUE(until([&] { return console->pending == 1; })) << "the second answer is in, the first held";
+    ASSERT_EQ(w().list.size(), 3u);
+    local.logins->with([](fake::LoginState& st) {
+        st.admin.worlds.push_back({.id = "late", .name = "Late", .online = false});
+        return 0;
+    });
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(asked("/api/admin/worlds"), lists + 2) << "both requests were answered";
+    EXPECT_EQ(w().list.size(), 3u) << "the older answer was dropped";
+    EXPECT_FALSE(console->worldName.contains("late"));
+}
+
+TEST_F(WorldsTabTest, TheDetailsLogsFeedbackSwitchAndLaunchPlanWorkOnScreen) {
+    fbWorldOn.clear();
+    local.feedback->enable("local", true);
+    local.logins->with([](fake::LoginState& st) {
+        st.admin.worlds[1].rec["planned"] = true;  // frostmere waits for its host
+        return 0;
+    });
+    openWorlds();
+    clickIn(w().rows.at("local"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(login.requests("/api/feedback/config").back().param("world"), "local") << "opening reads the switch";
+    EXPECT_TRUE(fbWorldOn["local"]);
+    EXPECT_EQ(w().zones.world, "local") << "and the zones";
+    kit.scroll("w.det").y = 1e6;  // the buttons, at the foot with no panel open
+    tick();
+    ASSERT_TRUE(paneButtons.find("Pause world"));
+    EXPECT_FALSE(paneButtons.find("Launch plan")) << "only a planned world has one";
+
+    // The switch: the sentence on the tab's line, then the world read again.
+    const auto reads = asked("/api/feedback/config");
+    press("w.det", "Alpha feedback: ON (turn off)");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().msg, "Players in this world no longer see a Feedback button.");
+    EXPECT_FALSE(w().msgBad);
+    EXPECT_FALSE(fbWorldOn["local"]);
+    EXPECT_EQ(asked("/api/feedback/config"), reads + 1);
+    press("w.det", "Alpha feedback: OFF (turn on)");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().msg, "Players in this world now see a Feedback button.");
+
+    // The logs: the world's own log; closing and opening again keeps the panel.
+    press("w.det", "View this world's logs");
+    ASSERT_EQ(w().panel, "logs");
+    ASSERT_TRUE(w().logs);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(login.requests("/api/admin/logs").back().param("world"), "local");
+    EXPECT_EQ(w().logs->entries.size(), 5u);
+    const auto kept = w().logs;
+    press("w.det", "View this world's logs");
+    EXPECT_EQ(w().panel, "");
+    press("w.det", "View this world's logs");
+    EXPECT_EQ(w().logs, kept);
+    shoot("worlds_logs.png");
+
+    // The launch plan of a planned world: each opening asks again; Save writes its file.
+    clickIn(w().rows.at("frostmere"));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(w().logs) << "another world drops the log panel";
+    const auto plans = asked("/api/admin/worlds/frostmere/plan");
+    press("w.det", "Launch plan");
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(w().plan);
+    press("w.det", "Launch plan");
+    EXPECT_EQ(w().panel, "") << "a second click closes without a request";
+    press("w.det", "Launch plan");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(asked("/api/admin/worlds/frostmere/plan"), plans + 2);
+    press("w.det", "Save to a file");
+    const std::string file = (dir / "world-frostmere-launch.txt").string();
+    EXPECT_EQ(console->status, "Saved to " + file);
+    EXPECT_FALSE(console->statusBad);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    shoot("worlds_plan.png");
+
+    // An id that cannot be a file name is refused on the status line.
+    clickIn(w().rows.at("ember/2"));
+    ASSERT_TRUE(settled());
+    press("w.det", "Launch plan");
+    ASSERT_TRUE(settled());
+    press("w.det", "Save to a file");
+    EXPECT_TRUE(console->statusBad);
+    EXPECT_TRUE(console->status.starts_with("Could not save the file: ")) << console->status;
+    fbWorldOn.clear();
+}
+
+// A plan that arrives after another world was chosen is not that world's plan.
+TEST_F(WorldsTabTest, ALatePlanIsDropped) {
+    openWorlds();
+    holdBack([](const std::string& path) { return path.ends_with("/plan"); });
+    w().open(*console, "ember/2", true);
+    ASSERT_TRUE(settled());
+    w().togglePlan(*console, "ember/2");
+    w().open(*console, "local", true);
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(w().plan);
 }
 
 TEST_F(WorldsTabTest, ThePollingAsksAgainAfterThirtySeconds) {
@@ -392,14 +508,9 @@ TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) 
 
 TEST_F(WorldsTabTest, StaffPickerDropsAnotherWorldsLateAnswers) {
     openWorlds();
-    std::promise<void> gate;
-    auto opened = gate.get_future().share();
-    auto inner = adminSend;
-    adminSend = [=](const platform::Context& ctx, const std::string& url, const std::string& token,
-                    const std::string& method, const std::string& path, const std::optional<json>& body) {
-        if (path.find("world=frostmere") != std::string::npos || path.ends_with("/frostmere/role")) opened.wait();
-        return inner(ctx, url, token, method, path, body);
-    };
+    holdBack([](const std::string& path) {
+        return path.find("world=frostmere") != std::string::npos || path.ends_with("/frostmere/role");
+    });
     w().open(*console, "frostmere", true);
     ASSERT_TRUE(until([&] { return w().detail.has_value(); }));
     w().togglePanel("staff");
