@@ -60,7 +60,8 @@ private:
     std::vector<nlohmann::json> reports_;  // oldest first; "status": open, resolved or dismissed
     std::vector<nlohmann::json> sanctions_;  // with "player"
     std::vector<std::int64_t> muted_, blocked_;
-    std::int64_t nextReport_ = 1, nextSanction_ = 1;
+    // Past 2^53, as a long-lived world's ids are: read through a double they lose their last digit.
+    std::int64_t nextReport_ = (std::int64_t(1) << 53) + 1, nextSanction_ = (std::int64_t(1) << 53) + 1;
 };
 
 // "castle_name" on the map: the player's own castle gets the name, checked by

@@ -228,14 +228,18 @@ void socialWindow::chatLoad(const std::string& key, std::uint64_t before) {
     auto [channel, arg] = chatParts(key);
     if (channel == "empire" && myEmpire().empty()) return;
     c.loaded[key] = true;
-    rest("GET", chatHistoryPath(key, before), std::nullopt, [this, key, before](const json& a, const platform::Error& err) {
-        auto& c = soc.chat;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", chatHistoryPath(key, before), std::nullopt, [weak, key, before](const json& a, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& c = self->soc.chat;
         if (err) {
             c.err = restMsg(err);
             c.loaded.erase(key);
             return;
         }
-        for (const auto& l : ja(a, "messages")) fileChat(jm(l), false);
+        // Each line goes under its own channel's key, which may not be the one asked for.
+        for (const auto& l : ja(a, "messages")) self->fileChat(jm(l), false);
         const json& more = jat(a, "more");
         c.more[key] = more.is_boolean() && more.get<bool>();
         const json& nx = jat(a, "next");
@@ -249,15 +253,17 @@ void socialWindow::chatZones() {
     auto now = platform::steadyNow();
     if (c.zoneAt != platform::Clock::time_point{} && now - c.zoneAt < 30s) return;
     c.zoneAt = now;
-    rest("GET", "/api/chat/zones", std::nullopt, [this](const json& a, const platform::Error& err) {
-        if (err) return;
-        auto& c = soc.chat;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", "/api/chat/zones", std::nullopt, [weak](const json& a, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self || err) return;
+        auto& c = self->soc.chat;
         c.zones.clear();
         for (const auto& z : ja(a, "zones")) c.zones.push_back(int(std::clamp<std::int64_t>(ji(z), INT32_MIN, INT32_MAX)));
         std::sort(c.zones.begin(), c.zones.end());
         if (c.key.starts_with("zone:")) {
             auto [ch, arg] = chatParts(c.key);
-            if (!c.hasZone(int(ji(json(arg))))) chatShow("global");
+            if (!c.hasZone(int(ji(json(arg))))) self->chatShow("global");
         }
     });
 }

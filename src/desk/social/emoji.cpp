@@ -29,8 +29,11 @@ void socialWindow::loadEmoji() {
     if (c.emojiBusy) return;
     c.emojiBusy = true;
     c.emojiErr.clear();
-    rest("GET", "/api/chat/emoji", std::nullopt, [this](const json& a, const platform::Error& err) {
-        auto& c = soc.chat;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", "/api/chat/emoji", std::nullopt, [weak](const json& a, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& c = self->soc.chat;
         c.emojiBusy = false;
         c.emojiAsked = true;
         if (err) {

@@ -30,53 +30,54 @@ void socialWindow::empireReload() {
     refreshMe();
 }
 
-void socialWindow::empPost(std::string path, json body, std::string okText, std::function<void()> then) {
+void socialWindow::empPost(std::string path, json body, std::string okText, std::function<void(bool ok)> after) {
     std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("POST", "/api/empire/" + path, std::move(body),
-         [weak, okText = std::move(okText), then = std::move(then)](const json&, const platform::Error& err) {
+         [weak, okText = std::move(okText), after = std::move(after)](const json&, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
+             if (after) after(!err);
              if (err) return self->soc.sayBad(restMsg(err));
              if (!okText.empty()) self->soc.say(okText);
-             if (then) then();
              self->empireReload();
          });
 }
 
-namespace {
-// Empties a field once its request went through; a refusal leaves the text to mend.
-std::function<void()> emptyField(std::string id) {
-    return [id = std::move(id)] { kit.setValue(id, ""); };
+bool socialWindow::empFieldFree(const std::string& field) const { return !soc.emp.sending.contains(field); }
+
+void socialWindow::empSendField(const std::string& field, const empReq& r) {
+    // One request per field at a time: the text stays until the world took it,
+    // so a second press would send it again.
+    if (!soc.emp.sending.insert(field).second) return;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    empPost(r.path, r.body, r.ok, [weak, field](bool ok) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->soc.emp.sending.erase(field);
+        if (ok) kit.setValue(field, "");
+    });
 }
-}  // namespace
 
 void socialWindow::empSendInvite() {
     std::string name = kit.value("emp.invite");
-    if (name.empty()) return;
-    auto r = empInvite(name);
-    empPost(r.path, r.body, r.ok, emptyField("emp.invite"));
+    if (!name.empty()) empSendField("emp.invite", empInvite(name));
 }
 
 void socialWindow::empDeclareWar() {
     std::string tag = kit.value("emp.war");
-    if (tag.empty()) return;
-    auto r = empWar(tag);
-    empPost(r.path, r.body, r.ok, emptyField("emp.war"));
+    if (!tag.empty()) empSendField("emp.war", empWar(tag));
 }
 
 void socialWindow::empPactInviteFrom(std::uint64_t pact) {
     std::string id = "emp.pinv." + std::to_string(pact);
     std::string tag = kit.value(id);
-    if (tag.empty()) return;
-    auto r = empPactInvite(pact, tag);
-    empPost(r.path, r.body, r.ok, emptyField(id));
+    if (!tag.empty()) empSendField(id, empPactInvite(pact, tag));
 }
 
 void socialWindow::empProposePact() {
     std::string typed = kit.value("emp.ptags");
-    if (typed.empty()) return;
-    auto r = empPactCreate(soc.emp.pactKind.empty() ? "alliance" : soc.emp.pactKind, typed);
-    empPost(r.path, r.body, r.ok, emptyField("emp.ptags"));
+    if (!typed.empty())
+        empSendField("emp.ptags", empPactCreate(soc.emp.pactKind.empty() ? "alliance" : soc.emp.pactKind, typed));
 }
 
 }  // namespace desk

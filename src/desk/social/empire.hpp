@@ -66,8 +66,20 @@ empReq empUnmark(const nlohmann::json& mark);
 empReq empMarkEmpire(std::string_view tag, std::string_view kind);
 empReq empMarkPlayer(std::string_view name, std::string_view kind);
 
-// The question before founding: the name quoted with its specials escaped.
+// The question before founding: the trimmed name quoted with its specials
+// escaped, and the trimmed tag.
 std::string foundQuestion(std::string_view name, std::string_view tag);
+// The kit's confirmation in front of a post that cannot be taken back: its
+// text, OK label and OK kind.
+struct empAsk {
+    std::string text, ok, kind;
+};
+empAsk empFoundAsk(std::string_view name, std::string_view tag);
+empAsk empLeaveAsk(std::string_view tag);
+empAsk empDissolveAsk(std::string_view tag);
+empAsk empKickAsk(std::string_view handle);
+empAsk empWarAsk(std::string_view tag);
+empAsk empPactLeaveAsk();
 // A mark's line: "do not attack: [NR] Northreach" or "friendly: Mira".
 std::string markLine(const nlohmann::json& mark);
 // The log as shown: the newest 30 entries, newest first.
@@ -80,6 +92,21 @@ std::string forumPath(std::uint64_t forum, int page);
 std::string forumTopicPath(std::uint64_t topic, int page);
 // The forum whose page lists the shown one: the next-to-last of path, or the root.
 std::uint64_t forumParent(const nlohmann::json& path);
+
+// What a forum post's success opens: a topic page or a forum page, and
+// whether the compose text is emptied first.
+struct forumNext {
+    bool topic = false;
+    std::uint64_t id = 0;
+    int page = 1;
+    bool clearText = false;
+    bool operator==(const forumNext&) const = default;
+};
+// action: a compose mode ("edit", "forum", "reply", "topic") or a deletion
+// ("delete forum", "delete topic", "delete post"); data: the answer's "data";
+// forum: the forum shown, or for a deleted forum or topic the forum to go back to.
+forumNext forumFollowUp(std::string_view action, const nlohmann::json& data, std::uint64_t forum,
+                        std::uint64_t topic, int tpage);
 
 // The compose view's request for a mode: POST "/api/forum/" + path, or why nothing is sent.
 struct forumReq {

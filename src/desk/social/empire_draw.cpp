@@ -18,6 +18,13 @@ namespace {
 
 void send(socialWindow& s, const empReq& r) { s.empPost(r.path, r.body, r.ok); }
 
+// The kit's confirmation; OK runs act while the window lives.
+void askFirst(socialWindow& s, const empAsk& a, std::function<void(socialWindow&)> act) {
+    confirm(a.text, a.ok, a.kind, [weak = s.weak_from_this(), act = std::move(act)] {
+        if (auto self = weak.lock()) act(*self);
+    });
+}
+
 // Fills a field without losing the limit it takes on its first use.
 void fill(std::string_view id, std::string_view label, int max, std::string_view v) {
     kit.field(id, label, max);
@@ -83,13 +90,8 @@ void socialWindow::drawNoEmpire(pane& p, const json& answer) {
     bool priv = p.checkbox("emp.private", "Private (not listed in the directory)", false);
     p.nl();
     std::string name = kit.value("emp.name"), tag = kit.value("emp.tag");
-    if (p.button("Found the empire", !name.empty() && !tag.empty(), "good")) {
-        std::weak_ptr<socialWindow> weak = weak_from_this();
-        confirm(foundQuestion(name, tag), "Found it", "good",
-                [weak, name, tag, priv] {
-                    if (auto self = weak.lock()) send(*self, empCreate(name, tag, priv));
-                });
-    }
+    if (p.button("Found the empire", !name.empty() && !tag.empty(), "good"))
+        askFirst(*this, empFoundAsk(name, tag), [r = empCreate(name, tag, priv)](socialWindow& s) { send(s, r); });
 }
 
 void socialWindow::drawMyEmpire(pane& p, const json& e) {
@@ -113,18 +115,10 @@ void socialWindow::drawMyEmpire(pane& p, const json& e) {
     p.nl();
     p.gap(6);
     auto rights = empRightsOf(powers, leader, false);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
     if (p.button("Leave the empire", rights.leave, "danger"))
-        confirm("Leave the empire " + tag + "?\n\nYou will have to wait 24 hours before you can found or join another.",
-                "Leave", "danger", [weak] {
-                    if (auto self = weak.lock()) send(*self, empLeave());
-                });
+        askFirst(*this, empLeaveAsk(tag), [](socialWindow& s) { send(s, empLeave()); });
     if (p.button("Dissolve the empire", rights.dissolve, "danger"))
-        confirm("Dissolve the empire " + tag +
-                    "?\n\nEvery member leaves it, its pacts end and its forums are erased. This cannot be undone.",
-                "Dissolve", "danger", [weak] {
-                    if (auto self = weak.lock()) send(*self, empDisband());
-                });
+        askFirst(*this, empDissolveAsk(tag), [](socialWindow& s) { send(s, empDisband()); });
     // The leader has the Dissolve button in front of them; the note is for those who may wonder.
     if (!leader)
         p.text("The leader cannot leave: hand the empire over by setting another member's powers, or dissolve it.", 13,
@@ -205,11 +199,8 @@ void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers,
         setSocialTab(socRank);
         openProfile(std::int64_t(who), handle);
     }
-    std::weak_ptr<socialWindow> weak = weak_from_this();
     if (p.button("Remove from the empire", rights.kick, "danger"))
-        confirm("Remove " + handle + " from the empire?", "Remove", "danger", [weak, who, handle] {
-            if (auto self = weak.lock()) send(*self, empKick(who, handle));
-        });
+        askFirst(*this, empKickAsk(handle), [r = empKick(who, handle)](socialWindow& s) { send(s, r); });
     if (rights.setPowers) {
         p.input("emp.powers", "Powers (letters from IDKRF)", 200, 8);
         p.lower(20);
@@ -222,7 +213,7 @@ void socialWindow::drawInvites(pane& p, const json& e, const std::string& powers
     if (!hasPower(powers, 'I')) return;
     p.h3("Invitations");
     p.input("emp.invite", "Invite a player (name)", 260, 40);
-    bool typed = !kit.value("emp.invite").empty();
+    bool typed = !kit.value("emp.invite").empty() && empFieldFree("emp.invite");
     p.lower(20);
     if (p.button("Invite", typed, "good") || kit.submitted("emp.invite")) empSendInvite();
     for (const auto& inv : ja(e, "invites")) {
@@ -250,13 +241,8 @@ void socialWindow::drawWars(pane& p, const json& e, const std::string& powers) {
     p.input("emp.war", "Declare war on (empire tag)", 200, 6);
     std::string tag = kit.value("emp.war");
     p.lower(20);
-    if (p.button("Declare war", d && !tag.empty(), "danger")) {
-        std::weak_ptr<socialWindow> weak = weak_from_this();
-        confirm("Declare war on the empire [" + tag + "]?\n\nIt is told, and its members become your enemies.",
-                "Declare war", "danger", [weak] {
-                    if (auto self = weak.lock()) self->empDeclareWar();
-                });
-    }
+    if (p.button("Declare war", d && !tag.empty() && empFieldFree("emp.war"), "danger"))
+        askFirst(*this, empWarAsk(tag), [](socialWindow& s) { s.empDeclareWar(); });
     std::vector<std::string> us;
     for (const auto& w : ja(e, "at_war_with_us")) us.push_back("[" + js(w, "tag") + "]");
     if (!us.empty()) {
@@ -283,7 +269,6 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
         if (p.button("Decline", d)) send(*this, empPact("decline", id));
     }
     if (offers.empty() && pacts.empty()) p.text("Your empire is in no pact.", 13, colDim);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
     for (const auto& pact : pacts) {
         const std::uint64_t id = idOf(jat(pact, "id"));
         p.nl();
@@ -297,11 +282,7 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
             members.push_back("[" + js(m, "tag") + "]" + (jn(m, "leaving") > 0 ? " (leaving)" : ""));
         p.text(kind + ", " + state + ": " + joined(members, "  "), 14, colText);
         if (p.button("Leave", d, "danger"))
-            confirm("Leave this pact?\n\nAn alliance or non-aggression pact binds you for 24 hours' notice after you "
-                    "leave.",
-                    "Leave", "danger", [weak, id] {
-                        if (auto self = weak.lock()) send(*self, empPact("leave", id));
-                    });
+            askFirst(*this, empPactLeaveAsk(), [id](socialWindow& s) { send(s, empPact("leave", id)); });
         for (const auto& inv : ja(pact, "invites")) {
             p.nl();
             const std::string tag = js(inv, "tag");
@@ -319,7 +300,7 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
         std::string fid = "emp.pinv." + std::to_string(id);
         p.input(fid, "Invite another empire to it (tag)", 220, 6);
         p.lower(20);
-        if (p.button("Invite to the pact", d && !kit.value(fid).empty())) empPactInviteFrom(id);
+        if (p.button("Invite to the pact", d && !kit.value(fid).empty() && empFieldFree(fid))) empPactInviteFrom(id);
     }
     p.nl();
     p.gap(6);
@@ -329,7 +310,8 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
     p.nl();
     p.input("emp.ptags", "Empires to invite (tags, separated by commas)", 420, 80);
     p.lower(20);
-    if (p.button("Propose it", d && !kit.value("emp.ptags").empty(), "good")) empProposePact();
+    if (p.button("Propose it", d && !kit.value("emp.ptags").empty() && empFieldFree("emp.ptags"), "good"))
+        empProposePact();
 }
 
 void socialWindow::drawMarks(pane& p, const json& e, const std::string& powers) {

@@ -148,7 +148,30 @@ empReq empMarkPlayer(std::string_view name, std::string_view kind) {
 }
 
 std::string foundQuestion(std::string_view name, std::string_view tag) {
-    return "Found the empire " + utf8::quote(name) + " [" + std::string(tag) + "]?";
+    return "Found the empire " + utf8::quote(trim(name)) + " [" + trim(tag) + "]?";
+}
+
+empAsk empFoundAsk(std::string_view name, std::string_view tag) { return {foundQuestion(name, tag), "Found it", "good"}; }
+empAsk empLeaveAsk(std::string_view tag) {
+    return {"Leave the empire " + std::string(tag) +
+                "?\n\nYou will have to wait 24 hours before you can found or join another.",
+            "Leave", "danger"};
+}
+empAsk empDissolveAsk(std::string_view tag) {
+    return {"Dissolve the empire " + std::string(tag) +
+                "?\n\nEvery member leaves it, its pacts end and its forums are erased. This cannot be undone.",
+            "Dissolve", "danger"};
+}
+empAsk empKickAsk(std::string_view handle) {
+    return {"Remove " + std::string(handle) + " from the empire?", "Remove", "danger"};
+}
+empAsk empWarAsk(std::string_view tag) {
+    return {"Declare war on the empire [" + trim(tag) + "]?\n\nIt is told, and its members become your enemies.",
+            "Declare war", "danger"};
+}
+empAsk empPactLeaveAsk() {
+    return {"Leave this pact?\n\nAn alliance or non-aggression pact binds you for 24 hours' notice after you leave.",
+            "Leave", "danger"};
 }
 
 std::string markLine(const json& mark) {
@@ -187,6 +210,17 @@ std::uint64_t forumParent(const json& path) {
     if (!path.is_array() || path.size() < 2) return 0;
     const json& e = path.at(path.size() - 2);
     return idOf(jat(e, "id"));
+}
+
+forumNext forumFollowUp(std::string_view action, const json& data, std::uint64_t forum, std::uint64_t topic,
+                        int tpage) {
+    // A new topic opens on its first page; a reply asks for the last page,
+    // which the world answers with the page that holds it.
+    if (action == "topic") return {true, idOf(jat(data, "id")), 1, false};
+    if (action == "reply") return {true, topic, forumLastPage, true};
+    if (action == "edit") return {true, topic, tpage, true};
+    if (action == "delete post") return {true, topic, tpage, false};
+    return {false, forum, 1, false};
 }
 
 postMarks forumPostMarks(std::int64_t author, std::optional<std::int64_t> me) {

@@ -80,39 +80,27 @@ void socialWindow::forumSubmit() {
                             f.topic, f.editID);
     if (!req) return;
     if (!req->problem.empty()) return soc.sayBad(req->problem);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
-    std::function<void(const json&)> then;
-    const std::string mode = f.mode;
-    if (mode == "topic") {
-        then = [weak](const json& data) {
-            if (auto self = weak.lock()) self->forumTopic(idOf(jat(data, "id")), 1);
-        };
-    } else if (mode == "forum") {
-        then = [weak](const json&) {
-            if (auto self = weak.lock()) self->forumShow(self->soc.forum.forum, 1);
-        };
-    } else {
-        // A reply goes to the last page, which the world clamps to the one that holds it.
-        const bool reply = mode == "reply";
-        then = [weak, reply](const json&) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto& ff = self->soc.forum;
-            forumArea(ff).text.clear();
-            self->forumTopic(ff.topic, reply ? forumLastPage : ff.tpage);
-        };
-    }
-    forumPost(req->path, std::move(req->body), req->ok, std::move(then));
+    forumPost(req->path, std::move(req->body), req->ok, forumThen(f.mode, 0));
 }
 
-void socialWindow::forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then) {
+std::function<void(const json&)> socialWindow::forumThen(std::string action, std::uint64_t back) {
     std::weak_ptr<socialWindow> weak = weak_from_this();
-    confirm("Delete " + what + "?\n\nThis cannot be taken back.", "Delete", "danger", [weak, id, then] {
+    return [weak, action = std::move(action), back](const json& data) {
         auto self = weak.lock();
         if (!self) return;
-        self->forumPost("delete", {{"id", id}}, "Deleted.", [then](const json&) {
-            if (then) then();
-        });
+        auto& ff = self->soc.forum;
+        const bool away = action == "delete forum" || action == "delete topic";
+        auto next = forumFollowUp(action, data, away ? back : ff.forum, ff.topic, ff.tpage);
+        if (next.clearText) forumArea(ff).text.clear();
+        if (next.topic) self->forumTopic(next.id, next.page);
+        else self->forumShow(next.id, next.page);
+    };
+}
+
+void socialWindow::forumDelete(std::uint64_t id, const std::string& what, std::string action, std::uint64_t back) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    confirm("Delete " + what + "?\n\nThis cannot be taken back.", "Delete", "danger", [weak, id, action, back] {
+        if (auto self = weak.lock()) self->forumPost("delete", {{"id", id}}, "Deleted.", self->forumThen(action, back));
     });
 }
 
@@ -164,13 +152,8 @@ void socialWindow::drawForum(Image& dst, const rect& body) {
         kit.setValue("forum.title", "");
         kit.setValue("forum.desc", "");
     }
-    if (p.button("Delete this forum", f.forum != 0 && mod, "danger")) {
-        std::weak_ptr<socialWindow> weak = weak_from_this();
-        std::uint64_t parent = forumParent(jat(d, "path"));
-        forumDelete(f.forum, "this forum and everything in it", [weak, parent] {
-            if (auto self = weak.lock()) self->forumShow(parent, 1);
-        });
-    }
+    if (p.button("Delete this forum", f.forum != 0 && mod, "danger"))
+        forumDelete(f.forum, "this forum and everything in it", "delete forum", forumParent(jat(d, "path")));
     p.nl();
     const json& forums = ja(d, "forums");
     if (!forums.empty()) {
@@ -220,7 +203,6 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
     if (me) myID = me->ID;
     const rect clip = p.r;
     const bool calm = !port.covered() && !kit.modal;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
     const std::uint64_t topicID = f.topic;
     for (const auto& post : ja(d, "posts")) {
         p.gap(6);
@@ -256,16 +238,8 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
         if (jb(post, "can_delete")) {
             const bool first = jb(post, "first");
             if (p.button(first ? "Delete the topic" : "Delete", true, "danger")) {
-                if (first) {
-                    std::uint64_t forum = idOf(jat(d, "forum"));
-                    forumDelete(id, "the whole topic", [weak, forum] {
-                        if (auto self = weak.lock()) self->forumShow(forum, 1);
-                    });
-                } else {
-                    forumDelete(id, "this post", [weak] {
-                        if (auto self = weak.lock()) self->forumTopic(self->soc.forum.topic, self->soc.forum.tpage);
-                    });
-                }
+                if (first) forumDelete(id, "the whole topic", "delete topic", idOf(jat(d, "forum")));
+                else forumDelete(id, "this post", "delete post", 0);
             }
         }
         p.nl();

@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include "desk/social/empire.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "platform/utf8.hpp"
@@ -62,6 +63,34 @@ std::string reportHistLine(const nlohmann::json& l) {
                       js(jat(l, "text"));
     if (jb(jat(l, "removed"))) out += "   (removed)";
     return out;
+}
+
+void reportHistAdd(reportHist& h, const nlohmann::json& page, std::uint64_t before) {
+    auto lines = nlohmann::json::array();
+    for (const auto& l : ja(page, "lines")) lines.push_back(jm(l));
+    for (auto& l : h.lines) lines.push_back(std::move(l));
+    h.lines = std::move(lines);
+    if (before == 0) {
+        for (const auto& l : ja(page, "after")) h.after.push_back(jm(l));
+        for (const auto& l : ja(page, "thread")) h.thread.push_back(jm(l));
+    }
+    h.more = jb(page, "more");
+    // A cursor is an id: read whole, not through a double.
+    h.next = idOf(jat(page, "next"));
+}
+
+sanctionText sanctionWords(const sanctionDraft& d, std::string_view handle) {
+    sanctionText t;
+    t.kind = upperFirst(d.kind);
+    const std::string length = sanctionLength(d.mins);
+    t.button = t.kind + " " + length;
+    const std::string where = d.channel == "all" ? "all chats" : "the " + d.channel + " chat";
+    t.line = t.kind + " " + std::string(handle) + " in " + where + ", " + length + "?";
+    return t;
+}
+
+std::string sanctionLiftLine(std::string_view kind, std::string_view handle) {
+    return "Lift this " + std::string(kind) + " on " + std::string(handle) + "?";
 }
 
 std::string sanctionLength(int m) {

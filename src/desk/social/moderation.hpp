@@ -77,10 +77,22 @@ std::string reportHeading(const nlohmann::json& report);
 std::string reportByLine(const nlohmann::json& report);
 // A history line: "[time] handle: text", with "   (removed)" for a removed one.
 std::string reportHistLine(const nlohmann::json& line);
+// Files one page of a history answer: an older page goes in front of the
+// lines held; only the first page (before 0) brings the lines after the
+// reported one and the mail thread.
+void reportHistAdd(reportHist& h, const nlohmann::json& page, std::uint64_t before);
 
 // Sanction wordings: "for 2 hour(s)", "permanently"; "3 h left", "until lifted".
 std::string sanctionLength(int minutes);
 std::string sanctionUntil(std::int64_t untilMs, std::int64_t nowMs);
+// A draft in words: the apply button (also its dialog's title's kind and OK
+// label, upper-cased kind first) and the dialog's line.
+struct sanctionText {
+    std::string kind, button, line;
+};
+sanctionText sanctionWords(const sanctionDraft& d, std::string_view handle);
+// The line before lifting one: "Lift this mute on Mira?".
+std::string sanctionLiftLine(std::string_view kind, std::string_view handle);
 // How long a player has been in the world: "joined today", "1 day", "5 days", "2 months", "unknown".
 std::string memberFor(std::int64_t joinedSec, std::int64_t nowSec);
 // The first character upper-cased.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "desk/social/empire.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
@@ -161,8 +162,8 @@ void socialWindow::drawProfileSocial(pane& p, json& prof) {
             if (!r.Data.is_object()) return;
             auto& shown = s->mod().rank.prof;
             if (ji(shown, "id") != id) return;
-            shown["muted"] = jat(r.Data, "muted");
-            shown["blocked"] = jat(r.Data, "blocked");
+            shown["muted"] = jb(r.Data, "muted");
+            shown["blocked"] = jb(r.Data, "blocked");
         });
     };
     if (jb(prof, "muted")) {
@@ -197,9 +198,8 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
                colOrange);
         if (!js(sn, "by").empty()) p.text("by " + js(sn, "by") + " " + socTime(ji(sn, "at") / 1000), 13, colDim);
         if (p.button("Lift", true, "good")) {
-            const double sid = jn(sn, "id");
-            const std::uint64_t sanction = sid > 0 ? std::uint64_t(sid) : 0;
-            ask("Lift", dialogLines({"Lift this " + kind + " on " + name + "?"}),
+            const std::uint64_t sanction = idOf(jat(sn, "id"));
+            ask("Lift", dialogLines({sanctionLiftLine(kind, name)}),
                 {{"Lift",
                   [weak, sanction, id] {
                       auto self = weak.lock();
@@ -225,11 +225,11 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
     for (const auto& [mins, label] : sanctionLengths)
         if (p.button(label, san.mins != mins)) san.mins = mins;
     p.nl();
-    const std::string Kind = upperFirst(san.kind);
-    if (p.button(Kind + " " + sanctionLength(san.mins), true, "danger")) {
-        const std::string where = san.channel == "all" ? "all chats" : "the " + san.channel + " chat";
+    const auto words = sanctionWords(san, name);
+    const std::string& Kind = words.kind;
+    if (p.button(words.button, true, "danger")) {
         game::Fields f{{"to_id", id}, {"kind", san.kind}, {"channel", san.channel}, {"n", san.mins}};
-        ask(Kind, dialogLines({Kind + " " + name + " in " + where + ", " + sanctionLength(san.mins) + "?"}),
+        ask(Kind, dialogLines({words.line}),
             {{Kind,
               [weak, f, id, Kind] {
                   auto self = weak.lock();

@@ -2,6 +2,7 @@
 // them with their confirmations, and the history around a reported line.
 #include <cstdio>
 
+#include "desk/social/empire.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
@@ -49,7 +50,7 @@ void socialWindow::reportsLoad() {
 
 void socialWindow::askReportAction(const json& report, const std::string& action) {
     const auto words = reportActionWords(action, reportKindWords(js(report, "kind")));
-    const std::int64_t id = ji(report, "id");
+    const std::uint64_t id = idOf(jat(report, "id"));
     std::weak_ptr<socialWindow> weak = weak_from_this();
     ask(words.button, dialogLines({words.line1, words.line2}),
         {{words.button,
@@ -69,7 +70,7 @@ void socialWindow::askReportAction(const json& report, const std::string& action
 
 void socialWindow::reportHistoryOpen(const json& report) {
     auto h = std::make_shared<reportHist>();
-    h->id = std::uint64_t(std::max<std::int64_t>(0, ji(report, "id")));
+    h->id = idOf(jat(report, "id"));
     h->ref = js(jm(report, "item"), "ref");
     h->kind = js(report, "kind");
     mod().reps.hist = std::move(h);
@@ -88,19 +89,7 @@ void socialWindow::reportHistoryLoad(std::uint64_t before) {
         if (!s || !h) return;
         h->busy = false;
         if (!r.OK) return s->reportSay(r.Sentence(), true);
-        if (!r.Data.is_object()) return;
-        // Older pages go in front of what is held.
-        json lines = json::array();
-        for (const auto& l : ja(r.Data, "lines")) lines.push_back(jm(l));
-        for (const auto& l : h->lines) lines.push_back(l);
-        h->lines = std::move(lines);
-        if (before == 0) {
-            for (const auto& l : ja(r.Data, "after")) h->after.push_back(jm(l));
-            for (const auto& l : ja(r.Data, "thread")) h->thread.push_back(jm(l));
-        }
-        h->more = jb(r.Data, "more");
-        const double next = jn(r.Data, "next");
-        h->next = next > 0 ? std::uint64_t(next) : 0;
+        if (r.Data.is_object()) reportHistAdd(*h, r.Data, before);
     });
 }
 
@@ -130,7 +119,8 @@ void socialWindow::drawReportHistory(pane& p) {
 void socialWindow::drawReports(Image& dst, const rect& body) {
     auto& t = mod().reps;
     if (t.status.empty()) t.status = "open";
-    if (t.loaded && platform::steadyNow() - t.loadedAt > reportsReload) reportsLoad();
+    // Also after a failed load, which would otherwise leave "Loading..." for good.
+    if (platform::steadyNow() - t.loadedAt > reportsReload) reportsLoad();
     pane p = beginPane(dst, "soc.reports", body);
     if (t.hist) {
         drawReportHistory(p);

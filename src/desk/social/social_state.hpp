@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +106,7 @@ struct empireTab {
     std::uint64_t sel = 0;
     std::string pactKind;
     bool editing = false;
+    std::set<std::string> sending;  // the fields whose request is out
 };
 
 // The Forum tab (forum.cpp): the forum or topic shown, their last answers and the compose view.

@@ -25,6 +25,7 @@ class Game;
 class pane;
 struct textArea;
 struct moderationState;
+struct empReq;
 
 class socialWindow final : public std::enable_shared_from_this<socialWindow> {
 public:
@@ -104,7 +105,8 @@ public:
     // The Empire tab (empire.cpp, empire_draw.cpp).
     void empireOpened();
     void empireReload();
-    void empPost(std::string path, nlohmann::json body, std::string okText, std::function<void()> then = nullptr);
+    // after, when given, hears whether the post went through before the status line and the reload.
+    void empPost(std::string path, nlohmann::json body, std::string okText, std::function<void(bool ok)> after = nullptr);
     void drawEmpire(Image& dst, const rect& body);
     void drawNoEmpire(pane& p, const nlohmann::json& answer);
     void drawMyEmpire(pane& p, const nlohmann::json& e);
@@ -114,8 +116,11 @@ public:
     void drawWars(pane& p, const nlohmann::json& e, const std::string& powers);
     void drawPacts(pane& p, const nlohmann::json& e, const std::string& powers);
     void drawMarks(pane& p, const nlohmann::json& e, const std::string& powers);
-    // The buttons that send what a field holds; the field is emptied once the world took it.
+    // The buttons that send what a field holds; the field is emptied once the
+    // world took it, and its button waits while the request is out.
     void empSendInvite();
+    bool empFieldFree(const std::string& field) const;
+    void empSendField(const std::string& field, const empReq& r);
     void empDeclareWar();
     void empPactInviteFrom(std::uint64_t pact);
     void empProposePact();
@@ -124,7 +129,10 @@ public:
     void forumShow(std::uint64_t forum, int page);
     void forumTopic(std::uint64_t topic, int page);
     void forumSubmit();
-    void forumDelete(std::uint64_t id, const std::string& what, std::function<void()> then);
+    // Asks first; on success runs the follow-up of action (see forumFollowUp),
+    // back being the forum a deleted forum or topic returns to.
+    void forumDelete(std::uint64_t id, const std::string& what, std::string action, std::uint64_t back);
+    std::function<void(const nlohmann::json&)> forumThen(std::string action, std::uint64_t back);
     void forumPost(std::string path, nlohmann::json body, std::string okText,
                    std::function<void(const nlohmann::json&)> then);
     void drawForum(Image& dst, const rect& body);

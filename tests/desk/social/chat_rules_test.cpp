@@ -56,6 +56,36 @@ TEST(ChatFiling, LinesWithoutIdAreAllKeptInArrivalOrder) {
     EXPECT_EQ(order, "acab");  // stable: equal ids keep their arrival order
 }
 
+// A history page and live lines, filed in any order, end as one list in
+// unsigned id order; ids of 2^63 and more sort above every smaller one.
+TEST(ChatFiling, PagesAndLiveLinesMergeTheSameInAnyOrder) {
+    const std::uint64_t top = 1ULL << 63, max = ~0ULL;
+    using ids_t = std::vector<std::uint64_t>;
+    struct row {
+        const char* what;
+        std::vector<ids_t> batches;  // filed one batch after the other
+        ids_t want;
+        int fresh;  // how many filings were new
+    };
+    const row rows[] = {
+        {"page first", {{10, 11, 12}, {11, 13}}, {10, 11, 12, 13}, 4},
+        {"live first", {{11, 13}, {10, 11, 12}}, {10, 11, 12, 13}, 4},
+        {"an older page after a newer one", {{20, 21}, {18, 19, 20}}, {18, 19, 20, 21}, 4},
+        {"the same page twice", {{5, 6}, {5, 6}}, {5, 6}, 2},
+        {"ids past 2^63 stay above", {{max, 7}, {top, 9}}, {7, 9, top, max}, 4},
+        {"id 0 is never a copy", {{0, 4}, {0}}, {0, 0, 4}, 3},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        chatTab c;
+        int fresh = 0;
+        for (const auto& b : r.batches)
+            for (auto id : b) fresh += c.put("global", line(id)) ? 1 : 0;
+        EXPECT_EQ(ids(c, "global"), r.want);
+        EXPECT_EQ(fresh, r.fresh);
+    }
+}
+
 TEST(ChatFiling, KeepsTheFourHundredHighestIds) {
     chatTab c;
     for (std::uint64_t i = 1; i <= 400; ++i) c.put("global", line(i + 1));

@@ -64,6 +64,33 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     EXPECT_EQ(c.zones, std::vector<int>{1});
 }
 
+// Only a first page of the channel shown scrolls it to its end; an older
+// page leaves the view where the player put it.
+TEST_F(Chat, OnlyAFirstPageOfTheShownChannelScrolls) {
+    enterVillage();
+    openChat();
+    auto& c = ps->social->soc.chat;
+    ps->social->soc.open = false;  // nothing drawn takes the scroll meanwhile
+    struct row {
+        const char* shown;
+        const char* loaded;
+        bool older, scrolls;
+    } rows[] = {
+        {"global", "global", true, false},
+        {"help", "help", false, true},
+        {"help", "zone:1", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.loaded) + (r.older ? " older" : " first"));
+        c.key = r.shown;
+        c.bottom = false;
+        c.more.erase(r.loaded);
+        ps->social->chatLoad(r.loaded, r.older ? c.next["global"] : 0);
+        ASSERT_TRUE(until([&] { return c.more.contains(r.loaded); }));
+        EXPECT_EQ(c.bottom, r.scrolls);
+    }
+}
+
 TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
     enterVillage();
     openChat();
@@ -314,8 +341,9 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
         EXPECT_EQ(j["ref"], std::to_string(last.ID));
     }
     EXPECT_EQ(reports, 1);
-    // Delete: the line goes from every channel it was filed under.
+    // Delete: the line goes from every channel it was filed under, a direct conversation too.
     c.put("help", last);
+    c.put("dm:brann", last);
     clickAt(markX - 24, lineY + 3);
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->title, "Delete message");
@@ -330,6 +358,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     };
     EXPECT_FALSE(has("global"));
     EXPECT_FALSE(has("help"));
+    EXPECT_FALSE(has("dm:brann"));
     EXPECT_EQ(lines("global").size(), 59u);
     // A player who is no moderator gets no trash mark.
     signedInAs(false, 0);

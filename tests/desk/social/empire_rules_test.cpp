@@ -56,6 +56,10 @@ TEST(EmpireRequests, EachButtonSendsItsPathBodyAndMessage) {
         {"Remove (empire mark)", empUnmark(realm), "mark", {{"tag", "SH"}, {"mark", "none"}}, "Mark removed."},
         {"Mark the empire friendly", empMarkEmpire(" SH ", "friendly"), "mark", {{"tag", "SH"}, {"mark", "friendly"}},
          "Marked."},
+        {"Mark the empire do not attack", empMarkEmpire("SH", "do_not_attack"), "mark",
+         {{"tag", "SH"}, {"mark", "do_not_attack"}}, "Marked."},
+        {"Mark the player friendly", empMarkPlayer("Hale", "friendly"), "mark", {{"player", "Hale"}, {"mark", "friendly"}},
+         "Marked."},
         {"Mark the player do not attack", empMarkPlayer(" Hale ", "do_not_attack"), "mark",
          {{"player", "Hale"}, {"mark", "do_not_attack"}}, "Marked."},
     };
@@ -64,6 +68,42 @@ TEST(EmpireRequests, EachButtonSendsItsPathBodyAndMessage) {
         EXPECT_EQ(r.got.path, r.path);
         EXPECT_EQ(r.got.body, r.body);
         EXPECT_EQ(r.got.ok, r.ok);
+    }
+}
+
+TEST(EmpireRequests, TheConfirmationsNameWhatIsAtStake) {
+    struct row {
+        const char* action;
+        empAsk got;
+        const char* text;
+        const char* ok;
+        const char* kind;
+    };
+    const row rows[] = {
+        {"Found, trimmed and quoted", empFoundAsk("  The \"Free\" North\t ", " FN "),
+         R"(Found the empire "The \"Free\" North" [FN]?)", "Found it", "good"},
+        {"Found, a control character escaped", empFoundAsk("A\nB", "AB"), R"(Found the empire "A\nB" [AB]?)",
+         "Found it", "good"},
+        {"Leave the empire", empLeaveAsk("NR"),
+         "Leave the empire NR?\n\nYou will have to wait 24 hours before you can found or join another.", "Leave",
+         "danger"},
+        {"Dissolve", empDissolveAsk("NR"),
+         "Dissolve the empire NR?\n\nEvery member leaves it, its pacts end and its forums are erased. This cannot be "
+         "undone.",
+         "Dissolve", "danger"},
+        {"Remove a member", empKickAsk("Oswin"), "Remove Oswin from the empire?", "Remove", "danger"},
+        {"Declare war, trimmed", empWarAsk("  GV "),
+         "Declare war on the empire [GV]?\n\nIt is told, and its members become your enemies.", "Declare war",
+         "danger"},
+        {"Leave a pact", empPactLeaveAsk(),
+         "Leave this pact?\n\nAn alliance or non-aggression pact binds you for 24 hours' notice after you leave.",
+         "Leave", "danger"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.action);
+        EXPECT_EQ(r.got.text, r.text);
+        EXPECT_EQ(r.got.ok, r.ok);
+        EXPECT_EQ(r.got.kind, r.kind);
     }
 }
 
@@ -198,6 +238,32 @@ TEST(ForumRules, ComposeSendsTrimmedTextsOrSaysWhatIsMissing) {
     EXPECT_FALSE(forumCompose("", "t", "", "b", 0, 0, 0));
     EXPECT_EQ(forumCompose("topic", "t", "", "b", 0, 0, 0)->ok, "Topic started.");
     EXPECT_EQ(forumCompose("reply", "", "", "b", 0, 0, 0)->ok, "Reply posted.");
+}
+
+// What each forum post opens once the world took it.
+TEST(ForumRules, EachPostsFollowUp) {
+    const std::uint64_t big = 5000000001ULL;
+    struct row {
+        const char* action;
+        json data;
+        forumNext want;
+    };
+    // Shown: forum 3, topic 77 at page 4; a deleted forum or topic goes back to forum 9.
+    const row rows[] = {
+        {"edit", json::object(), {true, 77, 4, true}},
+        {"forum", json::object(), {false, 3, 1, false}},
+        {"reply", json::object(), {true, 77, forumLastPage, true}},
+        {"topic", {{"id", big}}, {true, big, 1, false}},
+        {"delete forum", json::object(), {false, 9, 1, false}},
+        {"delete topic", json::object(), {false, 9, 1, false}},
+        {"delete post", json::object(), {true, 77, 4, false}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.action) + " " + r.data.dump());
+        const bool away = std::string_view(r.action) == "delete forum" || std::string_view(r.action) == "delete topic";
+        EXPECT_EQ(forumFollowUp(r.action, r.data, away ? 9 : 3, 77, 4), r.want);
+    }
+    EXPECT_EQ(forumLastPage, 1048576);
 }
 
 // A world's answer without the keys it should carry: a player mark without

@@ -3,6 +3,9 @@
 // the forum's pages and the steps after each post.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include <nlohmann/json.hpp>
 
 #include "desk/social/empire.hpp"
@@ -107,6 +110,50 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     post(desk::empKick(9, "Oswin"));
     EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(mine()["roster"].size(), 4u);
+}
+
+// While a field's request is out its text stays and its button waits: a
+// second press (or Enter) sends nothing more.
+TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
+    realm().join(7, "NR", "ID", false);
+    enterVillage();
+    openEmpire();
+    struct row {
+        const char* field;
+        const char* path;
+        std::function<void()> send;
+    };
+    auto* sw = ps->social.get();
+    const row rows[] = {
+        {"emp.invite", "/api/empire/invite", [sw] { sw->empSendInvite(); }},
+        {"emp.war", "/api/empire/relation", [sw] { sw->empDeclareWar(); }},
+        {"emp.pinv.6000000007", "/api/empire/pact/invite", [sw] { sw->empPactInviteFrom(6000000007ULL); }},
+        {"emp.ptags", "/api/empire/pact/create", [sw] { sw->empProposePact(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.field);
+        auto arrived = std::make_shared<std::atomic<int>>(0);
+        auto release = std::make_shared<std::promise<void>>();
+        srv.route("POST", r.path, [arrived, go = release->get_future().share()](const fake::Request&) {
+            ++*arrived;
+            go.wait_for(std::chrono::seconds(10));
+            return fake::Reply::json(200, {{"ok", true}});
+        });
+        kit.setValue(r.field, "GV");
+        ps->social->soc.msg.clear();
+        r.send();
+        ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
+        EXPECT_FALSE(ps->social->empFieldFree(r.field));
+        r.send();
+        tick();
+        EXPECT_EQ(field(r.field), "GV");  // kept while out: nothing typed is lost
+        release->set_value();
+        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); }));
+        EXPECT_FALSE(ps->social->soc.bad) << ps->social->soc.msg;
+        EXPECT_EQ(arrived->load(), 1);
+        EXPECT_EQ(field(r.field), "");
+        EXPECT_TRUE(ps->social->empFieldFree(r.field));
+    }
 }
 
 TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
@@ -257,7 +304,7 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
 
     // Deleting the first post takes the topic with it and shows its forum.
     const std::uint64_t firstID = desk::idOf((*f.tdata)["posts"][0]["id"]);
-    ps->social->forumDelete(firstID, "the whole topic", [this] { ps->social->forumShow(1, 1); });
+    ps->social->forumDelete(firstID, "the whole topic", "delete topic", 1);
     ASSERT_TRUE(kit.modal.has_value());
     EXPECT_EQ(kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
     kit.modal->finish(true);

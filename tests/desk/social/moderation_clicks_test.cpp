@@ -139,7 +139,8 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
         EXPECT_EQ(sent(c.op), before);
     }
 
-    // Mute asks, and once the world answered the same spot reads Unmute, which acts at once.
+    // Mute asks, and once the world answered the same spot reads Unmute, which acts at once; no toast either way.
+    ps->toast.text.clear();
     const std::size_t profiles = sent("profile");
     drawControls();
     const auto mute = buttonFaced(desk::colButton);
@@ -154,6 +155,20 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     ASSERT_TRUE(until([&] { return !desk::jb(rank().prof, "muted"); }));
     EXPECT_EQ(sent("unmute"), 1u);
     EXPECT_EQ(sent("profile"), profiles);  // changed in place, not asked again
+
+    EXPECT_EQ(ps->toast.text, "");
+    // Lift goes by the sanction's whole id (past 2^53 here) and shows the profile again, without a toast.
+    const json held = rank().prof["sanctions"][0];
+    drawControls();
+    const auto lift = buttonFaced(desk::colGoodBg);
+    ASSERT_TRUE(lift);
+    drawControls(lift);
+    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Lift this mute on Mira?"});
+    clickDialog("Lift");
+    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << ps->toast.text;
+    EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], held["id"]);
+    EXPECT_GT(held["id"].get<std::uint64_t>(), 1ULL << 53);
+    EXPECT_EQ(ps->toast.text, "");
 }
 
 TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {

@@ -50,6 +50,82 @@ TEST(ModerationWords, SanctionLengthsUntilsAndMembership) {
     for (const auto& c : joins) EXPECT_EQ(memberFor(c.joined, s), c.want) << s - c.joined;
 }
 
+TEST(ModerationWords, SanctionDraftsInWords) {
+    struct row {
+        sanctionDraft draft;
+        const char* button;
+        const char* line;
+    };
+    sanctionDraft first;
+    first.defaults();
+    const row rows[] = {
+        {first, "Mute for 1 hour(s)", "Mute Mira in all chats, for 1 hour(s)?"},
+        {{"timeout", "help", 0, true}, "Timeout permanently", "Timeout Mira in the help chat, permanently?"},
+        {{"mute", "zone", 10, true}, "Mute for 10 minutes", "Mute Mira in the zone chat, for 10 minutes?"},
+        {{"timeout", "global", 1440, true}, "Timeout for 1 day(s)", "Timeout Mira in the global chat, for 1 day(s)?"},
+        {{"mute", "empire", 10080, true}, "Mute for 7 day(s)", "Mute Mira in the empire chat, for 7 day(s)?"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.button);
+        auto w = sanctionWords(r.draft, "Mira");
+        EXPECT_EQ(w.button, r.button);
+        EXPECT_EQ(w.line, r.line);
+        EXPECT_EQ(w.kind, r.draft.kind == "mute" ? "Mute" : "Timeout");
+    }
+    EXPECT_EQ(first.kind, "mute");
+    EXPECT_EQ(first.channel, "all");
+    EXPECT_EQ(first.mins, 60);
+    EXPECT_EQ(sanctionLiftLine("timeout", "Mira"), "Lift this timeout on Mira?");
+}
+
+// Pages of the history around a report: older ones go in front, the lines
+// after it and the thread come with the first page only, and the cursor
+// keeps every digit of a 64-bit id.
+TEST(ModerationWords, HistoryPagesGoInFrontAndTheCursorStaysWhole) {
+    using nlohmann::json;
+    const std::uint64_t far = (1ULL << 53) + 1;
+    reportHist h;
+    auto texts = [](const json& lines) {
+        std::string out;
+        for (const auto& l : lines) out += l.value("text", "?");
+        return out;
+    };
+    struct row {
+        const char* what;
+        json page;
+        std::uint64_t before;
+        const char* lines;
+        const char* after;
+        std::size_t thread;
+        bool more;
+        std::uint64_t next;
+    };
+    const row rows[] = {
+        {"the first page",
+         {{"lines", {{{"text", "c"}}, {{"text", "d"}}}},
+          {"after", {{{"text", "e"}}}},
+          {"thread", {{{"from", "Mira"}, {"text", "hi"}}}},
+          {"more", true},
+          {"next", far}},
+         0, "cd", "e", 1, true, far},
+        {"an older page: in front; its after and thread ignored",
+         {{"lines", {{{"text", "a"}}, 7, {{"text", "b"}}}},
+          {"after", {{{"text", "x"}}}},
+          {"thread", {{{"from", "X"}, {"text", "x"}}}},
+          {"more", "yes"}},
+         far, "a?bcd", "e", 1, false, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        reportHistAdd(h, r.page, r.before);
+        EXPECT_EQ(texts(h.lines), r.lines);
+        EXPECT_EQ(texts(h.after), r.after);
+        EXPECT_EQ(h.thread.size(), r.thread);
+        EXPECT_EQ(h.more, r.more);
+        EXPECT_EQ(h.next, r.next);
+    }
+}
+
 TEST(ModerationWords, ReportListLines) {
     using nlohmann::json;
     const std::int64_t created = platform::unixMillis() - 3'600'000;

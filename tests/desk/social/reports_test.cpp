@@ -213,6 +213,24 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == loads + 1; }));
 }
 
+// A queue that failed to load is asked for again 30 seconds later while the tab is drawn.
+TEST_F(Moderation, AFailedQueueLoadIsTriedAgainWhileTheTabIsDrawn) {
+    enterVillage();
+    signedInAs(true, 1);
+    chat().setModerator(false);
+    ps->social->openSocial(desk::socReports);
+    auto& t = mod().reps;
+    ASSERT_TRUE(until([&] { return ps->social->soc.bad && !t.busy; }));
+    EXPECT_FALSE(t.loaded);
+    chat().setModerator(true);
+    clock.advance(std::chrono::seconds(29));
+    tick();
+    EXPECT_EQ(sentOps("reports").size(), 1u);
+    clock.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(until([&] { return t.loaded; }));
+    EXPECT_EQ(sentOps("reports").size(), 2u);
+}
+
 TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     enterVillage();
     signedInAs(true, 1);
@@ -283,6 +301,26 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     EXPECT_EQ(ps->social->soc.tab, desk::socChat);
     EXPECT_EQ(ps->social->soc.chat.key, "dm:mira");
     EXPECT_EQ(ps->social->soc.chat.dmIDs["dm:mira"], 8);
+}
+
+// Only a refreshed profile that still matches the one shown replaces it.
+TEST_F(Moderation, ARefreshedProfileThatNoLongerMatchesIsDropped) {
+    enterVillage();
+    auto& rank = mod().rank;
+    ps->social->openProfile(11, "Brann");
+    ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Brann"; }));
+    // Answers come in order: Mira's (asked for while Brann's shows) is dropped, Brann's replaces.
+    rank.prof["stale"] = true;
+    ps->social->refreshProfile(8);
+    ps->social->refreshProfile(11);
+    ASSERT_TRUE(until([&] { return !rank.prof.contains("stale"); }));
+    EXPECT_EQ(rank.prof["handle"], "Brann");
+    // Back on a list: nothing is replaced.
+    rank.view = "players";
+    rank.prof["stale"] = true;
+    ps->social->refreshProfile(11);
+    ASSERT_TRUE(run("profile", {{"to_id", 11}}).OK);
+    EXPECT_TRUE(rank.prof.contains("stale"));
 }
 
 TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
