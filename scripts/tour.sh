@@ -85,7 +85,8 @@ two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.
     c02i_world_logs.png c02j_world_plan.png \
     c03_new_world.png c03b_new_world_settings.png \
     c03c_new_world_access.png c03d_new_world_created.png c04_review.png c04b_review_entry.png \
-    c04c_review_activity.png c05_security.png c06_servers.png c07_feedback.png \
+    c04c_review_activity.png c05_security.png c06_servers.png c06b_servers_events.png \
+    c06c_server_instance.png c06d_server_charts.png c07_feedback.png \
     c07b_feedback_report.png
 echo "tour.sh: pictures in $shots"
 exit "$failed"

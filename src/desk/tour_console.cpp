@@ -129,7 +129,23 @@ std::vector<consoleShot> tourReviewShots() {
             {more, "c04c_review_activity.png"}};
 }
 std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }
-std::vector<consoleShot> tourServersShots() { return {{tourOpenTab(tabServers), "c06_servers.png"}}; }
+std::vector<consoleShot> tourServersShots() {
+    // A world server of the fleet, over the last hour; then its charts.
+    auto openWorld = [](adminScene& s) {
+        if (!s.servers.overview) return;
+        for (const auto& in : ja(*s.servers.overview, "instances"))
+            if (js(in, "role") == "world" && js(in, "status") == "up") return s.servers.select(s, js(in, "id"));
+    };
+    return {{tourOpenTab(tabServers), "c06_servers.png"},
+            {[](adminScene&) { kit.scroll("sv.list").y = 1e6; }, "c06b_servers_events.png"},
+            {[openWorld](adminScene& s) {
+                 kit.scroll("sv.list").y = 0;
+                 kit.setChoice("sv.range", "3600");
+                 openWorld(s);
+             },
+             "c06c_server_instance.png"},
+            {[](adminScene&) { kit.scroll("sv.det").y = 330; }, "c06d_server_charts.png"}};
+}
 std::vector<consoleShot> tourFeedbackShots() {
     auto selectFirst = [](adminScene& s) {
         if (!s.feedback.entries.empty()) s.feedback.sel = ji(s.feedback.entries.front(), "id");

@@ -1,13 +1,89 @@
+// The Servers tab's record: polling, the three requests and their answers,
+// and the split into the list and the detail pane.
 #include "desk/console/servers_tab.hpp"
 
 #include "desk/console/admin_scene.hpp"
+#include "platform/encode.hpp"
 
 namespace desk {
 
-void serversTab::load(adminScene&) {}
+void serversTab::tick(adminScene& s) {
+    if (serversDue(platform::steadyNow(), at, s.pending)) load(s);
+}
 
-void serversTab::draw(adminScene&, Image& dst, const rect& r) { drawTabPending(dst, r, "Servers"); }
+void serversTab::load(adminScene& s) {
+    at = platform::steadyNow();
+    const std::uint64_t og = ++ovGen, eg = ++evGen;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", "/api/admin/monitor/overview", std::nullopt, [weak, og](const adminResult& res) {
+        if (auto sc = weak.lock()) sc->servers.overviewAnswer(*sc, og, res);
+    });
+    s.call("GET", "/api/admin/monitor/events" + serversKindQuery(kit.choice("sv.evkind")), std::nullopt,
+           [weak, eg](const adminResult& res) {
+               if (auto sc = weak.lock()) sc->servers.eventsAnswer(eg, res);
+           });
+}
 
-void serversTab::tick(adminScene&) {}
+void serversTab::overviewAnswer(adminScene& s, std::uint64_t gen, const adminResult& res) {
+    // A newer load is out: this answer would show older figures over it.
+    if (gen != ovGen) return;
+    if (!res) {
+        overview.reset();
+        note = adminError(res.error());
+        return;
+    }
+    overview = *res;
+    note.clear();
+    if (!sel.empty()) loadDetail(s);
+}
+
+void serversTab::eventsAnswer(std::uint64_t gen, const adminResult& res) {
+    // An answer of an earlier filter must not show under the current one.
+    if (gen != evGen) return;
+    events.clear();
+    if (!res) {
+        evNote = adminError(res.error());
+        return;
+    }
+    evNote.clear();
+    for (const auto& m : ja(*res, "modules")) events.push_back(jm(m));
+}
+
+void serversTab::loadDetail(adminScene& s) {
+    const std::string id = sel;
+    const std::uint64_t gen = ++detGen;
+    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    s.call("GET", "/api/admin/monitor/instance?id=" + platform::percentEncode(id, platform::UrlPart::QueryValue),
+           std::nullopt, [weak, gen, id](const adminResult& res) {
+               if (auto sc = weak.lock()) sc->servers.detailAnswer(gen, id, res);
+           });
+}
+
+void serversTab::detailAnswer(std::uint64_t gen, const std::string& id, const adminResult& res) {
+    if (id != sel || gen != detGen) return;
+    chartsCut = false;
+    if (!res) {
+        detail.reset();
+        detErr = adminError(res.error());
+        return;
+    }
+    detail = *res;
+    detErr.clear();
+}
+
+void serversTab::select(adminScene& s, const std::string& id) {
+    sel = id;
+    kit.resetScroll("sv.det");
+    detail.reset();
+    chartsCut = false;
+    loadDetail(s);
+}
+
+void serversTab::draw(adminScene& s, Image& dst, const rect& a) {
+    const double L = std::min(a.w * 0.46, 640.0);
+    fillRect(dst, a.x + L + 4, a.y + 1, 1, a.h - 2, colLine);
+    drawList(s, dst, {a.x + 1, a.y + 1, L, a.h - 2});
+    drawDetail(s, dst, {a.x + L + 8, a.y + 1, a.w - L - 9, a.h - 2});
+}
 
 }  // namespace desk
