@@ -54,7 +54,8 @@ road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoome
       08_castle_queue.png 09_workplace.png 10_construction.png 11_move.png 12_fight.png)
 # A new player sees the world's welcome message on entering (03b_welcome.png).
 QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png 03b_welcome.png "${road[@]}"
-run signin "${road[@]}" m1_inbox.png m2_message.png m3_compose.png
+run signin "${road[@]}" m1_inbox.png m2_message.png m3_compose.png r1_players.png r2_directory.png r3_empire.png \
+    r4_player.png
 # Each one-time code needs its own 30-second step, so this run takes a minute.
 QV_ACCOUNT_TOUR=1 run account 03_account.png 04_2fa_start.png 05_2fa_qr.png 06_recovery_codes.png \
     07_account_2fa_on.png 08_change_password.png 09_password_changed.png 10_account_after_password.png \

@@ -439,9 +439,9 @@ void autoRun::onPlay(Game& g, playScene& s) {
             s.dlg->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg->lines.size());
         g.shot("12_fight.png");
     }
-    // A moderator goes on to the staff's report queue first, a player to the mailbox.
+    // A moderator goes on to the staff's report queue first, a player to the mailbox and the rankings.
     if (flags.contains("fight_shot") && step > 395 &&
-        (s.social->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step))) {
+        (s.social->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
         s.dlg.reset();
         if (once("done")) {
             std::string status;

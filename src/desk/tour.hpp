@@ -81,6 +81,9 @@ private:
     // A player's tour of the Messages tab: the inbox, a message read and the
     // compose view pictured (tour_mail.cpp). True once it is done.
     bool mailTour(Game& g, playScene& s, int step);
+    // Then the Rankings tab: players, the directory, an empire and its leader
+    // pictured (tour_rank.cpp). True once it is done.
+    bool rankTour(Game& g, playScene& s, int step);
     // The welcome popup on entering: pictured, then closed (tour_welcome.cpp); true while it holds the tick.
     bool welcomePopupTour(Game& g, playScene& s);
     // A world admin writes the welcome message with a dropped picture; true once it is saved.

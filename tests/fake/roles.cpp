@@ -97,6 +97,8 @@ LocalGame serveLocalGame(Server& login, Server& world) {
     moderatorsFrom(*game.play, game.logins, localWorldID);
     mailFrom(game.play->mail(), game.logins, localWorldID);
     game.play->mail().fillDemo();
+    // Enough empires for a few pages of the directory.
+    game.play->rankings().crowd(46);
     worldAdminsFrom(*game.play, game.logins, localWorldID);
     game.feedback = std::make_shared<FeedbackStore>();
     game.feedback->enable("local", true);

@@ -87,6 +87,11 @@ bool WorldChat::moderator() const {
     return moderator_;
 }
 
+void WorldChat::addPlayer(std::int64_t id, const std::string& handle) {
+    std::lock_guard l(mu_);
+    if (!byID(id) && !byName(handle)) players_.push_back({id, handle});
+}
+
 std::optional<WorldChat::Who> WorldChat::find(std::int64_t id, const std::string& name) const {
     std::lock_guard l(mu_);
     const player* p = id > 0 ? byID(id) : byName(name);

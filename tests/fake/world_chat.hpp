@@ -47,6 +47,9 @@ public:
         std::int64_t id = 0;
         std::string handle;
     };
+    // A new player of the world, who may be named and written to; before
+    // clients come (the chat's orders hold on to its first players).
+    void addPlayer(std::int64_t id, const std::string& handle);
     // A player of the world by id when id > 0, else by name (any case).
     std::optional<Who> find(std::int64_t id, const std::string& name) const;
     // One filed line by id, removed ones included.

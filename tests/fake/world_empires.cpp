@@ -89,10 +89,14 @@ std::string WorldEmpires::handle(std::int64_t player) const {
     return "player" + std::to_string(player);
 }
 std::string WorldEmpires::nameOf(std::int64_t player) const {
-    // The players are set once, when the world is made: no lock needed.
+    std::lock_guard l(mu_);
     for (const auto& [id, h] : players_)
         if (id == player) return h;
     return {};
+}
+std::vector<std::pair<std::int64_t, std::string>> WorldEmpires::players() const {
+    std::lock_guard l(mu_);
+    return players_;
 }
 std::vector<WorldEmpires::rank> WorldEmpires::ranksOf(std::int64_t player) const {
     std::lock_guard l(mu_);
@@ -167,6 +171,69 @@ void WorldEmpires::join(std::int64_t player, const std::string& tag, const std::
     tagChanged();
 }
 
+void WorldEmpires::addPlayer(std::int64_t player, const std::string& h) {
+    std::lock_guard l(mu_);
+    for (const auto& [id, known] : players_)
+        if (id == player || platform::utf8::equalFold(known, h)) return;
+    players_.push_back({player, h});
+}
+
+void WorldEmpires::found(const std::string& tag, const std::string& name, const std::string& profile, bool priv,
+                         std::int64_t leader) {
+    {
+        std::lock_guard l(mu_);
+        if (byTag(tag)) return;
+        empires_.push_back({nextEmpire_++, tag, name, profile, "", priv, {}, {}, {}, {}, {}});
+    }
+    join(leader, tag, letters, true);
+}
+
+json WorldEmpires::listing() const {
+    std::lock_guard l(mu_);
+    json out = json::array();
+    for (const auto& e : empires_) {
+        json roster = json::array();
+        std::string leader;
+        std::int64_t score = 0;
+        for (const auto& m : e.members) {
+            if (m.leader) leader = handle(m.player);
+            score += scoreOf(m.player);
+            roster.push_back({{"handle", handle(m.player)}, {"leader", m.leader}, {"score", scoreOf(m.player)},
+                              {"player", m.player}});
+        }
+        out.push_back({{"tag", e.tag},
+                       {"name", e.name},
+                       {"leader", leader},
+                       {"members", e.members.size()},
+                       {"score", score},
+                       {"power", double(score) * 1.5},
+                       {"private", e.priv},
+                       {"profile", e.profile},
+                       {"roster", roster}});
+    }
+    return out;
+}
+
+std::string WorldEmpires::relationOf(std::int64_t viewer, std::int64_t player) const {
+    std::lock_guard l(mu_);
+    const empire *mine = of(viewer), *theirs = of(player);
+    if (!mine || !theirs) return "none";
+    if (mine == theirs) return "member";
+    if (has(mine->wars, theirs->tag) || has(theirs->wars, mine->tag)) return "enemy";
+    for (const auto& p : pacts_)
+        if (!p.forming && has(p.members, mine->tag) && has(p.members, theirs->tag))
+            return p.kind == "alliance" ? "ally" : "nap";
+    return "none";
+}
+
+std::string WorldEmpires::markOn(std::int64_t viewer, std::int64_t player) const {
+    std::lock_guard l(mu_);
+    if (const empire* mine = of(viewer))
+        for (const auto& mk : mine->marks)
+            if (mk.value("player", std::int64_t(0)) == player) return mk.value("mark", "");
+    return {};
+}
+
 json WorldEmpires::empireJSON(const empire& e) const {
     const member* mine = memberOf(me);
     json roster = json::array(), invites = json::array(), wars = json::array(), us = json::array(),
@@ -175,7 +242,7 @@ json WorldEmpires::empireJSON(const empire& e) const {
     for (const auto& m : e.members) {
         if (m.leader) leader = handle(m.player);
         roster.push_back({{"player", m.player}, {"handle", handle(m.player)}, {"leader", m.leader},
-                          {"powers", m.powers}, {"score", 1000 + m.player * 10}});
+                          {"powers", m.powers}, {"score", scoreOf(m.player)}});
     }
     for (const auto& i : e.invites)
         invites.push_back({{"player", i.player}, {"handle", handle(i.player)}, {"sender", i.sender}, {"at", i.at}});
@@ -210,7 +277,7 @@ json WorldEmpires::empireJSON(const empire& e) const {
                          {"active", !p.forming && p.members.size() > 1}, {"members", members}, {"invites", pinv}});
     }
     std::int64_t score = 0;
-    for (const auto& m : e.members) score += 1000 + m.player * 10;
+    for (const auto& m : e.members) score += scoreOf(m.player);
     return {{"tag", e.tag},
             {"name", e.name},
             {"leader", leader},

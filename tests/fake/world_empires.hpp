@@ -41,7 +41,7 @@ public:
     // The handle of one of the world's players, "" for an id it does not know.
     std::string nameOf(std::int64_t player) const;
     // Every player of the world (id, handle).
-    std::vector<std::pair<std::int64_t, std::string>> players() const { return players_; }
+    std::vector<std::pair<std::int64_t, std::string>> players() const;
     // The members of a player's empire, the player included (none when in no
     // empire): id, leader, officer (a member with powers who does not lead).
     struct rank {
@@ -49,6 +49,22 @@ public:
         bool leader, officer;
     };
     std::vector<rank> ranksOf(std::int64_t player) const;
+    // A player's score, the same wherever the world shows it.
+    static std::int64_t scoreOf(std::int64_t player) { return 1000 + player * 10; }
+    // A new player of the world, in no empire yet.
+    void addPlayer(std::int64_t player, const std::string& handle);
+    // Founds an empire led by player (who leaves any other).
+    void found(const std::string& tag, const std::string& name, const std::string& profile, bool priv,
+               std::int64_t leader);
+    // Every empire as anyone may see it, in the world's order: tag, name,
+    // leader, members, score, power, private, profile and the roster (handle,
+    // leader, score, player).
+    nlohmann::json listing() const;
+    // A player as the viewer's empire sees them: "member", "ally", "nap",
+    // "enemy" or "none" (also when either is in no empire), and the mark
+    // the viewer's empire set on that player ("" for none).
+    std::string relationOf(std::int64_t viewer, std::int64_t player) const;
+    std::string markOn(std::int64_t viewer, std::int64_t player) const;
     // Told the own player's tag whenever it changes (with the lock held: do not call back).
     std::function<void(const std::string&)> onTag;
 

@@ -162,6 +162,8 @@ struct Play final : PlayState {
     }
     std::unique_ptr<WorldEmpires> realm = std::make_unique<WorldEmpires>();
     WorldEmpires& empires() override { return *realm; }
+    std::unique_ptr<WorldRankings> ranks = std::make_unique<WorldRankings>(*realm, *talk);
+    WorldRankings& rankings() override { return *ranks; }
     std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk, playerJSON()["id"].get<std::int64_t>());
     WorldReports& reports() override { return *reps; }
     std::unique_ptr<WorldMail> post = std::make_unique<WorldMail>(playerJSON()["id"].get<std::int64_t>(), [this] {
@@ -462,7 +464,11 @@ struct Play final : PlayState {
             for (const auto& f : out) c.send(f.dump());
             return;
         }
-        if (auto res = reps->order(m, worldNow(), staff)) return c.send(res->dump());
+        if (auto res = reps->order(m, worldNow(), staff)) {
+            // A profile tells the player's standing among the empires.
+            if (op == "profile" && res->value("ok", false)) ranks->dress((*res)["data"], WorldEmpires::me);
+            return c.send(res->dump());
+        }
         if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
         if (auto res = greet->order(m, adminSocket(c), meNow().value("handle", ""))) return c.send(res->dump());
         if (op == "build") {
@@ -634,6 +640,9 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     });
     play->talk->routes(s);
     play->realm->routes(s);
+    play->ranks->routes(s);
+    // Every player of the world may be named in the chat and have a profile.
+    for (const auto& [id, handle] : play->realm->players()) play->talk->addPlayer(id, handle);
     play->post->routes(s);
     // The player's record counts its unread mail; one block list serves the mailbox, the chat and profiles.
     const std::int64_t me = playerJSON()["id"].get<std::int64_t>();

@@ -16,6 +16,7 @@
 #include "fake/world_chat.hpp"
 #include "fake/world_empires.hpp"
 #include "fake/world_mail.hpp"
+#include "fake/world_rankings.hpp"
 #include "fake/world_reports.hpp"
 #include "fake/world_welcome.hpp"
 
@@ -62,6 +63,8 @@ public:
     virtual std::string handleOf(std::int64_t id) = 0;
     // The world's empires and their forums.
     virtual WorldEmpires& empires() = 0;
+    // The world's rankings and directory of empires.
+    virtual WorldRankings& rankings() = 0;
     // The world's reports, profiles and moderation.
     virtual WorldReports& reports() = 0;
     // The players' mailboxes.

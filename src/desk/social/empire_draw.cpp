@@ -71,9 +71,8 @@ void socialWindow::drawNoEmpire(pane& p, const json& answer) {
             if (p.button("Accept", true, "good")) send(*this, empAccept(id));
             if (p.button("Decline", true)) send(*this, empDecline(id));
             if (p.link("Look at it")) {
-                // The empire's public page belongs to the Rankings tab, not built yet.
                 setSocialTab(socRank);
-                soc.say("[" + js(inv, "tag") + "] " + js(inv, "name"));
+                rankEmpire(js(inv, "tag"));
             }
         }
         p.nl();

@@ -8,6 +8,7 @@
 
 #include "platform/json.hpp"
 
+#include "desk/social/rankings.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -33,27 +34,6 @@ struct reportsTab {
     platform::Clock::time_point loadedAt{};
     bool busy = false;
     std::shared_ptr<reportHist> hist;
-};
-
-// The moderator's sanction being prepared; shared by every profile of the visit.
-struct sanctionDraft {
-    std::string kind, channel;
-    int mins = 0;
-    bool set = false;
-    void defaults() {
-        kind = "mute";
-        channel = "all";
-        mins = 60;
-        set = true;
-    }
-};
-
-// The Rankings tab as far as profiles need it.
-struct rankTab {
-    std::string view;  // "players", "empires", "directory", "player" or "empire"
-    std::string back;  // the list view a detail view returns to
-    nlohmann::json prof = nlohmann::json::object();
-    sanctionDraft san;
 };
 
 // The social window's moderation records, made with the window's state.

@@ -1,10 +1,14 @@
 // Player profiles in the Rankings tab: asking for one, the player view with
-// its picture, the mute and block controls, the moderators' chat sanctions
-// and the castle list; and the name links that lead to a profile.
+// its picture, figures, empire, letters and marks, the mute and block
+// controls, the moderators' chat sanctions and the castle list; and the name
+// links that lead to a profile.
 #include <cmath>
 #include <cstdio>
 
+#include "desk/assets.hpp"
+#include "desk/game.hpp"
 #include "desk/social/empire.hpp"
+#include "desk/social/rankings.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
@@ -25,8 +29,6 @@ constexpr keyLabel sanctionChannels[] = {
     {"all", "All chats"}, {"global", "Global"}, {"empire", "Empire"}, {"zone", "Zones"}, {"help", "Help"}};
 constexpr std::pair<int, const char*> sanctionLengths[] = {
     {10, "10 minutes"}, {60, "1 hour"}, {1440, "1 day"}, {10080, "7 days"}, {0, "Permanent"}};
-
-bool listView(const std::string& v) { return v != "player" && v != "empire"; }
 
 game::Fields profileFields(std::int64_t id, const std::string& name) {
     if (id > 0) return {{"to_id", id}};
@@ -75,11 +77,10 @@ void socialWindow::openProfile(std::int64_t id, const std::string& name) {
         if (!r.OK) return s->sayBad(r.Sentence());
         if (!r.Data.is_object()) return;
         auto& rank = s->mod().rank;
-        if (listView(rank.view)) rank.back = rank.view;
+        rank.leaving();
+        // Opening the tab reloads the list left underneath.
         s->openSocial(socRank);
-        if (rank.back.empty() || !listView(rank.back)) rank.back = "players";
-        rank.prof = r.Data;
-        rank.view = "player";
+        rank.showPlayer(r.Data);
     });
 }
 
@@ -102,47 +103,46 @@ void socialWindow::profileChat() {
     chatShowDM(handle, id);
 }
 
-void socialWindow::drawProfile(Image& dst, const rect& body) {
-    auto& rank = mod().rank;
-    pane p = beginPane(dst, "soc.profile", body);
-    if (p.link("Back")) {
-        rank.view = rank.back.empty() ? "players" : rank.back;
-        p.end();
-        return;
-    }
+rect profileHeading(pane& p, std::string_view name) {
     p.nl();
+    rect h = p.textBlockW(name, 17, colGold, p.w - 26);
+    return {h.x, h.y + h.h - 30, p.w, 30};
+}
+
+void socialWindow::drawProfile(Image& dst, pane& p) {
+    auto& rank = mod().rank;
+    if (p.link("Back")) return rankShow(rank.back);
     json& prof = rank.prof;
     const std::string handle = js(prof, "handle");
-    const bool self = js(prof, "relation") == "self";
-    rect head = p.place(p.w, 30);
-    if (p.vis(head)) p.dst.text(fit(handle, 20, p.w - 30), head.x, head.y + 4, 20, colGold);
-    if (!self && reportMark(dst, {head.x, head.y, p.w, head.h}, p.r))
+    const auto offers = playerProfileOffers(prof, myEmpire());
+    rect strip = profileHeading(p, handle);
+    if (offers.report && p.vis(strip) && reportMark(dst, strip, p.r))
         askReport("player name (" + handle + ")", {{"kind", "player_name"}, {"ref", handle}});
-    p.nl();
+    p.gap(4);
     drawProfilePicture(p);
-    p.nl();
-    p.text("In this world: " + memberFor(ji(prof, "joined"), platform::unixMillis() / 1000), 14, colText);
-    std::string figures;
-    for (const char* k : {"level", "score", "power", "tier"})
-        if (!js(prof, k).empty()) figures += (figures.empty() ? "" : "   ") + upperFirst(k) + " " + js(prof, k);
-    if (!figures.empty()) p.text(figures, 13, colDim);
-    if (!js(prof, "empire").empty()) p.text("Empire: " + js(prof, "empire"), 13, colDim);
-    p.nl();
-    if (p.button("Write a message", !self)) {
+    p.gap(6);
+    const std::string race = g.assets ? g.assets->RaceName(int(ji(prof, "race"))) : "?";
+    const std::string tag = js(prof, "empire");
+    for (const auto& row : playerProfileRows(prof, race, platform::unixMillis() / 1000)) {
+        p.kv(row.key, row.value);
+        if (row.key == "Empire" && !tag.empty() && p.link("Open the empire [" + tag + "]")) return rankEmpire(tag);
+    }
+    p.gap(6);
+    if (p.button("Write a message", offers.write)) {
         setSocialTab(socMail);
-        mailWrite(handle, "", 0);
-        p.end();
-        return;
+        return mailWrite(handle, "", 0);
     }
-    if (p.button("Chat", !self)) {
-        profileChat();
-        p.end();
-        return;
+    if (p.button("Chat", offers.chat)) return profileChat();
+    if (offers.marks) {
+        p.nl();
+        p.text("Marks are seen by your whole empire and change no rule.", 13, colDim);
+        const std::int64_t id = ji(prof, "id");
+        if (p.button("Mark friendly", true, "good")) return rankMark(id, handle, "friendly");
+        if (p.button("Mark do not attack", true)) return rankMark(id, handle, "do_not_attack");
+        if (p.button("Remove mark", offers.unmark)) return rankMark(id, handle, "none");
     }
-    p.nl();
     drawProfileSocial(p, prof);
     drawProfileCastles(p, prof);
-    p.end();
 }
 
 void socialWindow::drawProfileSocial(pane& p, json& prof) {

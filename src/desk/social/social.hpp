@@ -25,6 +25,9 @@ void drawTrashIcon(Image& dst, bool hot, const rect& r);
 rect nameRect(std::string_view prefix, std::string_view name, double x, double y, double size);
 // Underlines a name link under the cursor (within clip); true when this frame's click lies in it.
 bool nameLinkMark(Image& dst, const rect& r, const rect& clip);
+// A profile's name as a sub-heading wrapped short of the report mark; the
+// 30 px strip that ends with it, where the mark goes.
+rect profileHeading(pane& p, std::string_view name);
 // Dialog text: each line wrapped to 400 px at size 15 and each piece cut to fit.
 std::vector<std::string> dialogLines(const std::vector<std::string>& lines);
 // The history request of a channel key, from the message id before (0: the newest page).

@@ -116,7 +116,7 @@ void socialWindow::setSocialTab(int tab) {
     if (tab == socEmpire) empireOpened();
     if (tab == socForum) forumOpened();
     if (tab == socReports) reportsOpened();
-    if (tab == socRank && mod().rank.view.empty()) mod().rank.view = "players";
+    if (tab == socRank) rankOpened();
 }
 
 void socialWindow::goToCoord(int x, int y) {
@@ -240,19 +240,11 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
     else if (soc.tab == socEmpire) drawEmpire(dst, body);
     else if (soc.tab == socForum) drawForum(dst, body);
     else if (soc.tab == socReports) drawReports(dst, body);
-    else if (soc.tab == socRank && mod().rank.view == "player") drawProfile(dst, body);
-    else drawSocialPending(dst, body);
+    else if (soc.tab == socRank) drawRank(dst, body);
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);
     kit.endFrame();
     drawModal(dst, gm.w, gm.h);
-}
-
-void socialWindow::drawSocialPending(Image& dst, const rect& body) {
-    pane p = beginPane(dst, "soc.pending", body);
-    p.h3(socNames[std::size_t(soc.tab)]);
-    p.text("This part of the social window is not available yet.", 14, colDim);
-    p.end();
 }
 
 std::string socialButtonLabel(double width, int unread) {

@@ -56,7 +56,6 @@ public:
     std::array<std::string, socTabs> socTabLabels() const;
     void socialMove(const Game& g, std::span<const rect> buttons, const rect& r);
     void socialGripDraw(Image& dst, const Game& g, const rect& r);
-    void drawSocialPending(Image& dst, const rect& body);
     // The top bar's button that opens and closes the window, drawn in b.
     void drawSocialButton(Image& dst, const rect& b);
     int socialUnread() const;
@@ -139,8 +138,20 @@ public:
     void drawForumTopic(Image& dst, pane& p);
     void drawForumCompose(pane& p);
     void refreshProfile(std::int64_t id);
-    // The Rankings tab's player view, and the profile's chat button.
-    void drawProfile(Image& dst, const rect& body);
+    // The Rankings tab (rankings.cpp, rankings_draw.cpp): its lists, the
+    // player's profile (profile.cpp) and an empire's (empire_profile.cpp).
+    void rankOpened();
+    void rankShow(const std::string& view);
+    void rankEmpire(const std::string& tag);
+    void rankPlayer(std::int64_t id);
+    void rankMark(std::int64_t id, const std::string& name, const std::string& mark);
+    void rankErr(const platform::Error& err);
+    void drawRank(Image& dst, const rect& body);
+    void drawRankPlayers(pane& p);
+    void drawRankEmpires(pane& p);
+    void drawRankDirectory(pane& p);
+    void drawEmpireProfile(Image& dst, pane& p);
+    void drawProfile(Image& dst, pane& p);
     void profileChat();
     void drawProfileSocial(pane& p, nlohmann::json& prof);
     void drawSanctions(pane& p, const nlohmann::json& prof, std::int64_t id, const std::string& name);

@@ -13,6 +13,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/error.hpp"
+#include "stub_port.hpp"
 
 namespace {
 
@@ -106,57 +107,10 @@ TEST(MailRules, TitleCellsMarkUnreadMailInTheInboxAndUrgentMailAnywhere) {
     EXPECT_EQ(desk::mailWho(row, false), "Tester");
 }
 
-// The screen under the window, recording what the window asks of it.
-class mailStubPort : public desk::socialPort {
-public:
-    struct call {
-        std::string method, path;
-        std::optional<json> body;
-        desk::restDone done;
-    };
-    std::vector<call> calls;
-    std::vector<std::pair<std::string, game::Fields>> orders;
-    std::vector<std::function<void(const game::Result&)>> orderDone;
-    int refreshed = 0;
-    game::PlayerPtr me;
-
-    void command(std::string op, game::Fields fields, std::function<void(const game::Result&)> done) override {
-        orders.emplace_back(std::move(op), std::move(fields));
-        orderDone.push_back(std::move(done));
-    }
-    void rest(std::string method, std::string path, std::optional<json> body, desk::restDone done) override {
-        calls.push_back({std::move(method), std::move(path), std::move(body), std::move(done)});
-    }
-    game::PlayerPtr player() const override { return me; }
-    void refreshMe() override { ++refreshed; }
-    std::string nameOf(std::int64_t id) override { return "player " + std::to_string(id); }
-    void centreOn(int, int) override {}
-    void say(std::string) override {}
-    void sayBad(std::string) override {}
-    void notifyPlayer(std::string) override {}
-    void beginNoticeBatch() override {}
-    void endNoticeBatch() override {}
-    bool notificationsOff() const override { return false; }
-    void setNotifyOff(bool) override {}
-    void ask(std::string, std::vector<std::string>, std::vector<desk::dialogButton>) override {}
-    bool covered() const override { return false; }
-    desk::rect mapArea() const override { return {0, 48, 970, 672}; }
-    void socialOpened(bool) override {}
-};
-
-class MailWindow : public ::testing::Test {
+class MailWindow : public socialtest::StubWindow {
 protected:
-    void SetUp() override {
-        desk::kit = desk::kitState{};
-        desk::Config c;
-        c.StateDir = dir.string();
-        g = std::make_unique<desk::Game>(c);
-        win = std::make_shared<desk::socialWindow>(*g, game::World{.ID = "w1", .Name = "Avalon", .URL = "http://x"},
-                                                   port);
-    }
-    void TearDown() override { desk::kit = desk::kitState{}; }
     desk::mailTab& m() { return win->soc.mail; }
-    mailStubPort::call& last() { return port.calls.back(); }
+    socialtest::stubPort::call& last() { return port.calls.back(); }
     // Answers call i with an answer object, or fails it with a refusal.
     void answer(std::size_t i, json a) { port.calls.at(i).done(a, platform::Error()); }
     void fail(std::size_t i) { port.calls.at(i).done(json::object(), platform::Error::make("connection refused")); }
@@ -166,11 +120,6 @@ protected:
         EXPECT_EQ(desk::kit.modal->text, text);
         desk::kit.modal->finish(true);
     }
-
-    qvtest::TempDir dir{"qv-mail"};
-    std::unique_ptr<desk::Game> g;
-    mailStubPort port;
-    std::shared_ptr<desk::socialWindow> win;
 };
 
 TEST_F(MailWindow, EachEventShowsItsViewAndAsksForWhatTheTableSays) {

@@ -290,7 +290,10 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     for (int i = 0; i < 3; ++i) tick();
     // The profile shows the block and writes to the player in the Messages tab.
     EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
-    clickAt(204, 390);  // Write a message
+    // At the window's full size the button lies above the fold.
+    ps->social->soc.maximized = true;
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(90, 541);  // Write a message
     EXPECT_EQ(ps->social->soc.tab, desk::socMail);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);

@@ -1,0 +1,161 @@
+// The Rankings tab's road to the world: the three lists, an empire's public
+// profile and the empire's mark on a player, and the rules of which view
+// shows and where "Back" leads.
+#include "desk/social/rankings.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/social/moderation.hpp"
+#include "desk/social/social_window.hpp"
+#include "desk/ui/jsonx.hpp"
+#include "platform/encode.hpp"
+#include "platform/utf8.hpp"
+
+namespace desk {
+
+bool rankIsList(std::string_view view) { return view != "player" && view != "empire"; }
+
+void rankTab::showPlayer(nlohmann::json profile) {
+    if (!rankIsList(back) || back.empty()) back = "players";
+    prof = std::move(profile);
+    view = "player";
+}
+
+void rankTab::showEmpire(nlohmann::json profile) {
+    if (!rankIsList(back) || back.empty()) back = "players";
+    ep = std::move(profile);
+    view = "empire";
+}
+
+std::string rankListPath(std::string_view view, int page) {
+    if (view == "players") return "/api/ranking?limit=" + std::to_string(rankLimit);
+    if (view == "empires") return "/api/ranking/empires?limit=" + std::to_string(rankLimit);
+    if (view == "directory")
+        return "/api/empires?page=" + std::to_string(page < 1 ? 1 : page) + "&per_page=" + std::to_string(rankDirPerPage);
+    return {};
+}
+
+std::string rankEmpirePath(std::string_view tag) {
+    return "/api/empires/" + platform::percentEncode(tag, platform::UrlPart::PathSegment);
+}
+
+std::string relationWords(std::string_view rel) {
+    if (rel == "self") return "This is you.";
+    if (rel == "member") return "A member of your empire.";
+    if (rel == "ally") return "In an alliance with your empire.";
+    if (rel == "nap") return "In a non-aggression pact with your empire.";
+    if (rel == "enemy") return "Your empire has declared war on theirs.";
+    return "No special relation.";
+}
+
+std::string rankMarkSaid(std::string_view name, std::string_view mark) {
+    return std::string(name) + " is marked " + platform::utf8::quote(mark) + ".";
+}
+
+std::string rankEmpireName(const nlohmann::json& row) { return "[" + js(row, "tag") + "] " + js(row, "name"); }
+
+namespace {
+std::string rankDecimals0(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+}
+std::string rankWhole(const json& v, std::string_view key) { return std::to_string(ji(v, key)); }
+bool rankMarked(std::string_view mark) { return !mark.empty() && mark != "none"; }
+}  // namespace
+
+std::vector<profileRow> playerProfileRows(const json& prof, std::string_view race, std::int64_t now) {
+    const std::string tag = js(prof, "empire"), mark = js(prof, "mark");
+    std::vector<profileRow> rows{{"Level", rankWhole(prof, "level")},
+                                 {"In this world", memberFor(ji(prof, "joined"), now)},
+                                 {"Race", std::string(race)},
+                                 {"Score", rankWhole(prof, "score")},
+                                 {"Power", rankDecimals0(jn(prof, "power"))},
+                                 {"Attack tier", rankWhole(prof, "tier")},
+                                 {"Empire", tag.empty() ? "none" : "[" + tag + "]"},
+                                 {"To you", relationWords(js(prof, "relation"))}};
+    if (rankMarked(mark)) {
+        std::string words = mark;
+        std::replace(words.begin(), words.end(), '_', ' ');
+        rows.push_back({"Your empire's mark", words});
+    }
+    return rows;
+}
+
+profileOffers playerProfileOffers(const json& prof, std::string_view myEmpire) {
+    const bool self = js(prof, "relation") == "self";
+    profileOffers o;
+    o.report = o.write = o.chat = !self;
+    o.marks = !self && !myEmpire.empty();
+    o.unmark = o.marks && rankMarked(js(prof, "mark"));
+    return o;
+}
+
+std::vector<profileRow> empireProfileRows(const json& ep) {
+    std::vector<profileRow> rows{{"Leader", js(ep, "leader")},
+                                 {"Members", rankWhole(ep, "members")},
+                                 {"Score", rankWhole(ep, "score")},
+                                 {"Power", rankDecimals0(jn(ep, "power"))}};
+    if (jb(ep, "private")) rows.push_back({"Joining", "by invitation only"});
+    return rows;
+}
+
+bool empireReportable(const json& ep, std::string_view myEmpire) {
+    return myEmpire.empty() || !platform::utf8::equalFold(myEmpire, js(ep, "tag"));
+}
+
+void socialWindow::rankOpened() {
+    auto& rank = mod().rank;
+    if (rank.view.empty()) rank.view = "players";
+    rankShow(rank.view);
+}
+
+void socialWindow::rankShow(const std::string& view) {
+    auto& rank = mod().rank;
+    rank.view = view;
+    if (view == "directory" && rank.dirPage < 1) rank.dirPage = 1;
+    const std::string path = rankListPath(view, rank.dirPage);
+    if (path.empty()) return;
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    // Each answer fills only its own list; the one held stays on screen meanwhile.
+    rest("GET", path, std::nullopt, [weak, view](const json& answer, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (err) return self->rankErr(err);
+        auto& r = self->mod().rank;
+        (view == "players" ? r.players : view == "empires" ? r.empires : r.dir) = answer;
+    });
+}
+
+void socialWindow::rankEmpire(const std::string& tag) {
+    mod().rank.leaving();
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("GET", rankEmpirePath(tag), std::nullopt, [weak](const json& answer, const platform::Error& err) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (err) return self->rankErr(err);
+        self->mod().rank.showEmpire(answer);
+    });
+}
+
+void socialWindow::rankPlayer(std::int64_t id) { openProfile(id, ""); }
+
+void socialWindow::rankMark(std::int64_t id, const std::string& name, const std::string& mark) {
+    std::weak_ptr<socialWindow> weak = weak_from_this();
+    rest("POST", "/api/empire/mark", json{{"player_id", id}, {"mark", mark}},
+         [weak, id, name, mark](const json&, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->rankErr(err);
+             self->soc.say(rankMarkSaid(name, mark));
+             // The profile comes back with its new mark.
+             self->rankPlayer(id);
+         });
+}
+
+void socialWindow::rankErr(const platform::Error& err) { soc.sayBad(restMsg(err)); }
+
+}  // namespace desk

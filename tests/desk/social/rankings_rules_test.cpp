@@ -1,0 +1,243 @@
+// The Rankings tab's rules without a world: where each list and profile is
+// asked for (a tag as one path segment), which view shows and where "Back"
+// leads after every way of opening a profile, the relation's words, and what
+// each profile shows and offers.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "common/temp_dir.hpp"
+#include "core/game/entity.hpp"
+#include "desk/game.hpp"
+#include "desk/social/moderation.hpp"
+#include "desk/social/rankings.hpp"
+#include "desk/social/social_window.hpp"
+#include "desk/ui/kit.hpp"
+#include "platform/error.hpp"
+#include "stub_port.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(RankRules, ListsAndEmpiresAreAskedForAtTheirPaths) {
+    EXPECT_EQ(desk::rankListPath("players", 3), "/api/ranking?limit=100");
+    EXPECT_EQ(desk::rankListPath("empires", 1), "/api/ranking/empires?limit=100");
+    EXPECT_EQ(desk::rankListPath("directory", 0), "/api/empires?page=1&per_page=20");
+    EXPECT_EQ(desk::rankListPath("directory", 3), "/api/empires?page=3&per_page=20");
+    EXPECT_EQ(desk::rankListPath("player", 1), "");
+    EXPECT_EQ(desk::rankListPath("empire", 1), "");
+    // A tag stays one segment whatever it holds: "/" and "?" would otherwise change the path.
+    for (auto [tag, want] : {std::pair{"NR", "/api/empires/NR"},
+                             {"N/S", "/api/empires/N%2FS"},
+                             {"A B", "/api/empires/A%20B"},
+                             {"R&D", "/api/empires/R&D"},
+                             {"?#%", "/api/empires/%3F%23%25"},
+                             {"..", "/api/empires/.."},
+                             {"Æsir", "/api/empires/%C3%86sir"}})
+        EXPECT_EQ(desk::rankEmpirePath(tag), want) << tag;
+}
+
+TEST(RankRules, RelationsAndMarksInWords) {
+    for (auto [rel, want] : {std::pair{"self", "This is you."},
+                             {"member", "A member of your empire."},
+                             {"ally", "In an alliance with your empire."},
+                             {"nap", "In a non-aggression pact with your empire."},
+                             {"enemy", "Your empire has declared war on theirs."},
+                             {"none", "No special relation."},
+                             {"", "No special relation."},
+                             {"Enemy", "No special relation."}})
+        EXPECT_EQ(desk::relationWords(rel), want) << rel;
+    EXPECT_EQ(desk::rankMarkSaid("Mira", "friendly"), "Mira is marked \"friendly\".");
+    EXPECT_EQ(desk::rankMarkSaid("Mira", "a\"b\\c"), "Mira is marked \"a\\\"b\\\\c\".");
+}
+
+TEST(RankRules, APlayerProfileShowsItsRowsAndOffersWhatTheViewerMayDo) {
+    const std::int64_t now = 1'800'000'000;
+    const json mira = {{"id", 8},         {"handle", "Mira"},           {"relation", "enemy"}, {"level", 3.9},
+                       {"joined", now - 5 * 86400}, {"race", 2}, {"score", 1080},
+                       {"power", 1350.6}, {"tier", 2},                  {"empire", "NR"},      {"mark", "do_not_attack"}};
+    using row = desk::profileRow;
+    EXPECT_EQ(desk::playerProfileRows(mira, "Elf", now),
+              (std::vector<row>{{"Level", "3"},
+                                {"In this world", "5 days"},
+                                {"Race", "Elf"},
+                                {"Score", "1080"},
+                                {"Power", "1351"},
+                                {"Attack tier", "2"},
+                                {"Empire", "[NR]"},
+                                {"To you", "Your empire has declared war on theirs."},
+                                {"Your empire's mark", "do not attack"}}));
+    // Nothing known: no empire, no mark row, an unknown time.
+    EXPECT_EQ(desk::playerProfileRows({{"handle", "Ivo"}, {"mark", "none"}}, "?", now),
+              (std::vector<row>{{"Level", "0"},
+                                {"In this world", "unknown"},
+                                {"Race", "?"},
+                                {"Score", "0"},
+                                {"Power", "0"},
+                                {"Attack tier", "0"},
+                                {"Empire", "none"},
+                                {"To you", "No special relation."}}));
+
+    struct offerCase {
+        std::string what;
+        json prof;
+        std::string myEmpire;
+        bool report, write, marks, unmark;
+    } cases[] = {
+        {"own profile", {{"relation", "self"}, {"mark", "friendly"}}, "NR", false, false, false, false},
+        {"marked, viewer in an empire", {{"relation", "enemy"}, {"mark", "do_not_attack"}}, "GV", true, true, true, true},
+        {"mark none", {{"relation", "enemy"}, {"mark", "none"}}, "GV", true, true, true, false},
+        {"no mark key", {{"relation", "ally"}}, "GV", true, true, true, false},
+        {"viewer in no empire", {{"relation", "none"}, {"mark", "friendly"}}, "", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        auto o = desk::playerProfileOffers(c.prof, c.myEmpire);
+        EXPECT_EQ(o.report, c.report) << c.what;
+        EXPECT_EQ(o.write, c.write) << c.what;
+        EXPECT_EQ(o.chat, c.write) << c.what;
+        EXPECT_EQ(o.marks, c.marks) << c.what;
+        EXPECT_EQ(o.unmark, c.unmark) << c.what;
+    }
+}
+
+TEST(RankRules, AnEmpireProfileShowsJoiningOnlyWhenPrivateAndNoReportMarkOnTheOwn) {
+    using row = desk::profileRow;
+    json ep = {{"tag", "nr"}, {"name", "Northreach"}, {"leader", "Mira"}, {"members", 3},
+               {"score", 3300}, {"power", 4950.5}, {"private", false}};
+    EXPECT_EQ(desk::empireProfileRows(ep),
+              (std::vector<row>{{"Leader", "Mira"}, {"Members", "3"}, {"Score", "3300"}, {"Power", "4950"}}));
+    ep["private"] = true;
+    EXPECT_EQ(desk::empireProfileRows(ep).back(), (row{"Joining", "by invitation only"}));
+    EXPECT_FALSE(desk::empireReportable(ep, "NR"));
+    EXPECT_FALSE(desk::empireReportable(ep, "nR"));
+    EXPECT_TRUE(desk::empireReportable(ep, "GV"));
+    EXPECT_TRUE(desk::empireReportable(ep, ""));
+}
+
+class RankWindow : public socialtest::StubWindow {
+protected:
+    desk::rankTab& rank() { return win->mod().rank; }
+    // The world's answer to the newest call, or to the newest order.
+    void answer(json a) { port.calls.back().done(a, platform::Error()); }
+    void profileAnswer(json prof) {
+        game::Result r;
+        r.OK = true;
+        r.Data = std::move(prof);
+        port.orderDone.back()(r);
+    }
+};
+
+TEST_F(RankWindow, EveryWayIntoAProfileLeavesTheListItCameFromUnderneathIt) {
+    struct step {
+        std::string what;
+        std::function<void()> act;
+        std::string view, back;
+        std::string request;  // the one world call made ("" for none, "*" any; an order is not one)
+    };
+    const json mira = {{"id", 8}, {"handle", "Mira"}, {"empire", "NR"}};
+    const json nr = {{"tag", "N/S"}, {"name", "North/South"}};
+    step steps[] = {
+        {"the tab opens", [&] { win->setSocialTab(desk::socRank); }, "players", "", "/api/ranking?limit=100"},
+        {"Empires", [&] { win->rankShow("empires"); }, "empires", "", "/api/ranking/empires?limit=100"},
+        {"a player of it", [&] { win->rankPlayer(8); }, "empires", "", ""},
+        // Opening the tab for the profile loads the list underneath again.
+        {"the profile arrives", [&] { profileAnswer(mira); }, "player", "empires", "/api/ranking/empires?limit=100"},
+        {"their empire", [&] { win->rankEmpire("N/S"); }, "player", "empires", "/api/empires/N%2FS"},
+        {"it arrives", [&] { answer(nr); }, "empire", "empires", ""},
+        {"the Chat tab", [&] { win->setSocialTab(desk::socChat); }, "empire", "empires", "*"},
+        {"Rankings again keeps the profile", [&] { win->setSocialTab(desk::socRank); }, "empire", "empires", ""},
+        {"a member from the roster", [&] { win->rankPlayer(9); }, "empire", "empires", ""},
+        {"and the profile", [&] { profileAnswer({{"id", 9}, {"handle", "Oswin"}}); }, "player", "empires", ""},
+        {"Back", [&] { win->rankShow(rank().back); }, "empires", "empires", "/api/ranking/empires?limit=100"},
+        {"Directory", [&] { win->rankShow("directory"); }, "directory", "empires", "/api/empires?page=1&per_page=20"},
+        {"an empire of it", [&] { win->rankEmpire("NR"); }, "directory", "directory", "/api/empires/NR"},
+        {"it arrives", [&] { answer(nr); }, "empire", "directory", ""},
+        {"Back", [&] { win->rankShow(rank().back); }, "directory", "directory", "/api/empires?page=1&per_page=20"},
+    };
+    for (auto& s : steps) {
+        const std::size_t before = port.calls.size();
+        s.act();
+        EXPECT_EQ(rank().view, s.view) << s.what;
+        EXPECT_EQ(rank().back, s.back) << s.what;
+        if (s.request == "*") continue;
+        if (s.request.empty()) {
+            EXPECT_EQ(port.calls.size(), before) << s.what;
+        } else {
+            ASSERT_EQ(port.calls.size(), before + 1) << s.what;
+            EXPECT_EQ(port.calls.back().method, "GET") << s.what;
+            EXPECT_EQ(port.calls.back().path, s.request) << s.what;
+        }
+    }
+    EXPECT_EQ(port.orders.size(), 2u);
+    EXPECT_EQ(port.orders[0].first, "profile");
+}
+
+TEST_F(RankWindow, AProfileWithNoListRememberedReturnsToThePlayers) {
+    // A name link elsewhere: the tab has never been shown.
+    win->openProfile(0, "Mira");
+    ASSERT_EQ(port.orders.size(), 1u);
+    EXPECT_EQ(json(port.orders[0].second).dump(), R"({"to":"Mira"})");
+    profileAnswer({{"id", 8}, {"handle", "Mira"}});
+    EXPECT_EQ(rank().view, "player");
+    EXPECT_EQ(rank().back, "players");
+    EXPECT_TRUE(win->soc.open);
+    EXPECT_EQ(win->soc.tab, desk::socRank);
+    // The ranking of players loads underneath; its button is lit while the profile shows.
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(port.calls[0].path, "/api/ranking?limit=100");
+    EXPECT_EQ(rank().listOn(), "players");
+    // A refusal changes nothing here and tells why in a toast.
+    win->openProfile(99, "");
+    game::Result no;
+    no.Error = "not_found";
+    no.Message = "There is no such player.";
+    port.orderDone.back()(no);
+    EXPECT_EQ(rank().prof["handle"], "Mira");
+    EXPECT_EQ(port.toasts, std::vector<std::string>{"There is no such player."});
+}
+
+TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
+    win->setSocialTab(desk::socRank);
+    win->rankShow("empires");
+    win->mod().rank.dirPage = 0;
+    win->rankShow("directory");
+    ASSERT_EQ(port.calls.size(), 3u);
+    EXPECT_EQ(port.calls[2].path, "/api/empires?page=1&per_page=20");
+    EXPECT_EQ(rank().dirPage, 1);
+    // Answered out of order, each fills its own field.
+    port.calls[2].done({{"empires", json::array()}, {"page", 1}, {"pages", 3}}, platform::Error());
+    port.calls[0].done({{"ranking", {{{"rank", 1}, {"handle", "Ivo"}}}}}, platform::Error());
+    EXPECT_EQ(rank().dir["pages"], 3);
+    EXPECT_EQ(rank().players["ranking"][0]["handle"], "Ivo");
+    EXPECT_TRUE(rank().empires.is_null());
+    port.calls[1].done(json::object(), platform::Error::make("connection refused"));
+    EXPECT_TRUE(rank().empires.is_null());
+    EXPECT_TRUE(win->soc.bad);
+    EXPECT_EQ(win->soc.msg, "The world could not be reached: connection refused");
+    // An empire that fails to open does not open.
+    win->rankEmpire("XX");
+    port.calls.back().done(json::object(), platform::Error::make("timed out"));
+    EXPECT_EQ(rank().view, "directory");
+    EXPECT_TRUE(rank().ep.is_null());
+}
+
+TEST_F(RankWindow, MarkingSaysSoAndAsksForTheProfileAgain) {
+    win->setSocialTab(desk::socRank);
+    win->rankMark(8, "Mira", "do_not_attack");
+    ASSERT_EQ(port.calls.size(), 2u);
+    EXPECT_EQ(port.calls[1].method, "POST");
+    EXPECT_EQ(port.calls[1].path, "/api/empire/mark");
+    EXPECT_EQ(port.calls[1].body->dump(), R"({"mark":"do_not_attack","player_id":8})");
+    EXPECT_TRUE(port.orders.empty());
+    answer(json::object());
+    EXPECT_EQ(win->soc.msg, "Mira is marked \"do_not_attack\".");
+    ASSERT_EQ(port.orders.size(), 1u);
+    EXPECT_EQ(json(port.orders[0].second).dump(), R"({"to_id":8})");
+    // The profile's return chooses the tab again, which empties the status line.
+    profileAnswer({{"id", 8}, {"handle", "Mira"}, {"mark", "do_not_attack"}});
+    EXPECT_EQ(win->soc.msg, "");
+    EXPECT_EQ(rank().prof["mark"], "do_not_attack");
+}
+
+}  // namespace
