@@ -3,7 +3,7 @@
 // the world has answered.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/moderation.hpp"

@@ -84,7 +84,7 @@ void serversTab::drawDetail(adminScene&, Image& dst, const rect& r) {
     if (!gauges.empty() || !counters.empty()) {
         p.h3("This program's own numbers");
         for (const json* m : {&gauges, &counters})
-            for (const auto& k : jkeys(*m)) p.kv(k, commas(jn((*m)[k])));
+            for (const auto& k : jkeys(*m)) p.kv(k, commas(jn(*m, k)));
     }
     p.end();
 }

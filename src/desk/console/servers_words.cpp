@@ -125,7 +125,7 @@ std::vector<std::pair<std::string, std::string>> instanceRows(const json& d) {
     rows.emplace_back("Reports", svFmt("every %.0f s", jn(d, "interval_ms") / 1000) + ", last " +
                                      durFmt(jn(inst, "silent_s")) + " ago");
     const json& info = jm(d, "info");
-    for (const auto& k : jkeys(info)) rows.emplace_back(k, js(info[k]));
+    for (const auto& k : jkeys(info)) rows.emplace_back(k, js(info, k));
     return rows;
 }
 

@@ -1,6 +1,6 @@
 // An empire's public profile in the Rankings tab: its figures, its own
 // words, a letter to its leader and the members, each a way to their profile.
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/rankings.hpp"

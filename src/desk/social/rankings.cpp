@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/social_window.hpp"

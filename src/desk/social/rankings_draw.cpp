@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
+#include "platform/json.hpp"
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/rankings.hpp"

@@ -11,7 +11,7 @@ using namespace desk;
 
 namespace {
 
-bool sameColour(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool serverColourIs(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 TEST(ServersWords, PollsOnlyAfterFiveSecondsWithNothingInFlight) {
     const platform::Clock::time_point last{std::chrono::hours(1)};
@@ -41,14 +41,14 @@ TEST(ServersWords, RoleHeadingsAndColours) {
         Color c;
     };
     for (const auto& r : {row{0.95, colBad}, row{0.9, colBad}, row{0.7, colGold}, row{0.699, colGood}, row{0, colGood}})
-        EXPECT_TRUE(sameColour(meterColor(r.frac), r.c)) << r.frac;
-    EXPECT_TRUE(sameColour(flagColor("bad"), colBad));
-    EXPECT_TRUE(sameColour(flagColor("warn"), colGold));
-    EXPECT_TRUE(sameColour(flagColor("info"), colDim));
-    EXPECT_TRUE(sameColour(serverStatusColor("up"), colGood));
-    EXPECT_TRUE(sameColour(serverStatusColor("stale"), colGold));
-    EXPECT_TRUE(sameColour(serverStatusColor("down"), colBad));
-    EXPECT_TRUE(sameColour(serverStatusColor(""), colDim));
+        EXPECT_TRUE(serverColourIs(meterColor(r.frac), r.c)) << r.frac;
+    EXPECT_TRUE(serverColourIs(flagColor("bad"), colBad));
+    EXPECT_TRUE(serverColourIs(flagColor("warn"), colGold));
+    EXPECT_TRUE(serverColourIs(flagColor("info"), colDim));
+    EXPECT_TRUE(serverColourIs(serverStatusColor("up"), colGood));
+    EXPECT_TRUE(serverColourIs(serverStatusColor("stale"), colGold));
+    EXPECT_TRUE(serverColourIs(serverStatusColor("down"), colBad));
+    EXPECT_TRUE(serverColourIs(serverStatusColor(""), colDim));
 }
 
 TEST(ServersWords, SummaryTags) {
@@ -72,7 +72,7 @@ TEST(ServersWords, SummaryTags) {
         std::vector<std::string> texts;
         for (const auto& t : tags) texts.push_back(t.text);
         EXPECT_EQ(texts, r.texts) << r.sum;
-        EXPECT_TRUE(sameColour(tags.back().c, r.last)) << r.sum;
+        EXPECT_TRUE(serverColourIs(tags.back().c, r.last)) << r.sum;
     }
 }
 
@@ -96,16 +96,16 @@ TEST(ServersWords, MachineAndCardMeters) {
         EXPECT_EQ(cpu.label, r.cpu) << r.host;
         EXPECT_EQ(mem.label, r.mem) << r.host;
         EXPECT_NEAR(mem.frac, r.memFrac, 1e-9) << r.host;
-        EXPECT_TRUE(sameColour(cpu.c, r.cpuC)) << r.host;
-        EXPECT_TRUE(sameColour(mem.c, r.memC)) << r.host;
+        EXPECT_TRUE(serverColourIs(cpu.c, r.cpuC)) << r.host;
+        EXPECT_TRUE(serverColourIs(mem.c, r.memC)) << r.host;
     }
     const svMeter none = cardCPU({{"cpu", 1.5}, {"cores", 0}});
     EXPECT_EQ(none.label, "CPU 1.50 cores");
     EXPECT_EQ(none.frac, 0);
-    EXPECT_TRUE(sameColour(none.c, colGood));
+    EXPECT_TRUE(serverColourIs(none.c, colGood));
     const svMeter busy = cardCPU({{"cpu", 1.8}, {"cores", 2}});
     EXPECT_NEAR(busy.frac, 0.9, 1e-9);
-    EXPECT_TRUE(sameColour(busy.c, colBad));
+    EXPECT_TRUE(serverColourIs(busy.c, colBad));
     EXPECT_EQ(requestText({{"rps", 12.5}, {"p95_ms", 40}}), "12.5/s p95 40.0 ms");
     EXPECT_EQ(requestText({{"rps", 12.5}, {"err_rps", 0.2}, {"p95_ms", 40}}), "12.5/s (0.20 failing/s)");
 }
@@ -132,7 +132,7 @@ TEST(ServersWords, EventTexts) {
         EXPECT_EQ(cells[0].t, fmtMs(at));
         EXPECT_EQ(cells[1].t, r.event) << r.ev;
         ASSERT_TRUE(cells[1].c) << r.ev;
-        EXPECT_TRUE(sameColour(*cells[1].c, r.eventC)) << r.ev;
+        EXPECT_TRUE(serverColourIs(*cells[1].c, r.eventC)) << r.ev;
         EXPECT_EQ(cells[4].t, r.size) << r.ev;
     }
     const auto cells = eventCells({{"what", "snapshot"}, {"name", "Local World"}, {"host", "atlas"}, {"detail", "x"}});
