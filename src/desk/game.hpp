@@ -152,9 +152,10 @@ public:
     // A poster that outlives the Game safely (for background tasks).
     std::function<void(std::function<void()>)> poster() const;
 
-    platform::Status Update();
-    void Draw(Image& screen);
-    void Layout(int outsideW, int outsideH, int& w, int& h);
+    // The frame loop's tick, frame and window size.
+    platform::Status Update() override;
+    void Draw(Image& screen) override;
+    void Layout(int outsideW, int outsideH, int& w, int& h) override;
 
     void shot(std::string name) { shotName = std::move(name); }
     void saveShot(const std::string& name);
@@ -174,10 +175,6 @@ public:
     void drawOutdated(Image& dst);
     void pollUpdate();
 
-    // GameLoop
-    platform::Status update() override { return Update(); }
-    void draw(Image& screen) override { Draw(screen); }
-    void layout(int ow, int oh, int& lw, int& lh) override { Layout(ow, oh, lw, lh); }
     void idled(int ticks) override { frame += std::uint64_t(std::max(0, ticks)); }
     // The tour's pictures are taken from frames it counts.
     bool drawsEveryFrame() override { return tour != nullptr; }
