@@ -1,6 +1,6 @@
 #include <future>
 
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 
 using namespace consoletest;
 

@@ -2,7 +2,7 @@
 // detail, its changes and side panels.
 #include <future>
 
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 #include "desk/ui/modal.hpp"
 
 using namespace consoletest;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "common/shots.hpp"
 #include "common/hooks.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
@@ -147,13 +148,11 @@ protected:
     // The requests the login server got for path (query left out).
     std::size_t asked(const std::string& path) const { return login.requests(path).size(); }
 
-    // Saves the canvas as name when QV_SHOT_DIR names a folder.
+    // Draws this very state (no tick, so nothing moves on) and saves it.
     void shoot(const std::string& name) {
-        const char* out = std::getenv("QV_SHOT_DIR");
-        if (!out || !*out) return;
+        if (qvtest::shotDir().empty()) return;
         g->Draw(screen);
-        std::filesystem::create_directories(out);
-        ASSERT_TRUE(gfx::savePNG(g->canvas, std::string(out) + "/" + name, true));
+        qvtest::shoot(g->canvas, name);
     }
 
     qvtest::TempDir dir{"qv-console"};
