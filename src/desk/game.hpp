@@ -57,6 +57,9 @@ public:
     virtual ~scene() = default;
     virtual void draw(Game& g, Image& dst) = 0;
     virtual void update(Game& g) = 0;
+    // The screen stops being the current one (Game::show): what it started
+    // in the background ends with it.
+    virtual void close() {}
 };
 using scenePtr = std::shared_ptr<scene>;
 // A continuation that makes the next screen.
@@ -156,6 +159,10 @@ public:
     platform::Status Update() override;
     void Draw(Image& screen) override;
     void Layout(int outsideW, int outsideH, int& w, int& h) override;
+
+    // Makes next the current screen and closes the one it replaces; the one
+    // way screens change.
+    void show(scenePtr next);
 
     void shot(std::string name) { shotName = std::move(name); }
     void saveShot(const std::string& name);

@@ -61,7 +61,7 @@ platform::Expect<int> Run(Config cfg) {
     setUpgradeHook([post, &g] { post([&g] { g.showOutdated(); }); });
     // What an earlier update left beside the executable goes, also in tour mode.
     update::CleanupOld();
-    g.scene = firstScene(g);
+    g.show(firstScene(g));
     if (!g.cfg.ShotDir.empty()) {
         mkdirAll(g.cfg.ShotDir);
         g.tour = newAutoRun(g.cfg.ShotDir, g.cfg.Auto);

@@ -194,7 +194,7 @@ public:
     void draw(Game& g, Image& dst) override;
 
     // Lifecycle (play_scene.cpp).
-    void close();
+    void close() override;
     game::PlayerPtr player() const override;
     void setStatus(std::string msg, bool bad);
     void loadCatalog(platform::Context ctx);
@@ -206,7 +206,6 @@ public:
     std::int64_t myID() const;
     static bool hasHP(const game::Entity& e);
     bool isSuper() const;
-    void leaveTo(scenePtr next);
     // Starts fn as a task of the visit (see visit).
     void spawn(std::function<void()> fn) { g.tasks.go(std::move(fn)); }
 
