@@ -80,5 +80,9 @@ function(qv_test name)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # Tests that only take pictures (*Screenshots*) carry the label "shots"
+  # instead: `QV_SHOT_DIR=dir ctest -L shots` makes the pictures.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.Screenshots*" PROPERTIES ${props})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "*.Screenshots*"
+                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" LABELS shots)
 endfunction()

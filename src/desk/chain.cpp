@@ -29,12 +29,11 @@ scenePtr firstScene(Game& g) {
 }
 
 void startUpdate(Game& g) {
-    // The world link must not run on behind the update screen.
-    if (auto play = std::dynamic_pointer_cast<playScene>(g.scene); play && play->cancel) play->cancel();
-    g.scene = withUpdateConfirmed(g, [&g]() -> scenePtr {
+    // Showing the update screen closes the world link behind it.
+    g.show(withUpdateConfirmed(g, [&g]() -> scenePtr {
         if (!g.sess.Token.empty()) return newHomeScene(g);
         return newLoginScene(g);
-    });
+    }));
 }
 
 scenePtr openWorlds(Game& g) { return newWorldsScene(g); }
@@ -58,7 +57,6 @@ void Game::restoreSuper() {
 }
 
 void Game::signOut() {
-    chatDirects.clear();
     // A super admin playing a persona: the admin's own session is the one that ends.
     restoreSuper();
     const std::string url = sess.LoginURL, token = sess.Token;
@@ -73,7 +71,7 @@ void Game::signOut() {
     sess = session{url, "", ""};
     me.reset();
     note.clear();
-    scene = withAccessGate(*this, [this]() -> scenePtr {
+    show(withAccessGate(*this, [this]() -> scenePtr {
         auto login = newLoginScene(*this);
         // A note set after the sign-out (the world link's reason) becomes the sign-in screen's error.
         if (!note.empty()) {
@@ -81,7 +79,9 @@ void Game::signOut() {
             note.clear();
         }
         return login;
-    });
+    }));
+    // After the old screen closed: a visit keeps its direct conversations as it closes.
+    chatDirects.clear();
 }
 
 }  // namespace desk

@@ -1,5 +1,7 @@
 #include "desk/game.hpp"
 
+#include <utility>
+
 
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/budget.hpp"
@@ -118,6 +120,12 @@ void Game::Layout(int outsideW, int outsideH, int& lw, int& lh) {
     platform::gfx::budget::setScreen(w, h);
     lw = outsideW;
     lh = outsideH;
+}
+
+void Game::show(scenePtr next) {
+    if (next == scene) return;
+    auto old = std::exchange(scene, std::move(next));
+    if (old) old->close();
 }
 
 void Game::saveShot(const std::string& name) {

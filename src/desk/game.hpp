@@ -57,6 +57,9 @@ public:
     virtual ~scene() = default;
     virtual void draw(Game& g, Image& dst) = 0;
     virtual void update(Game& g) = 0;
+    // The screen stops being the current one (Game::show): what it started
+    // in the background ends with it.
+    virtual void close() {}
 };
 using scenePtr = std::shared_ptr<scene>;
 // A continuation that makes the next screen.
@@ -152,9 +155,14 @@ public:
     // A poster that outlives the Game safely (for background tasks).
     std::function<void(std::function<void()>)> poster() const;
 
-    platform::Status Update();
-    void Draw(Image& screen);
-    void Layout(int outsideW, int outsideH, int& w, int& h);
+    // The frame loop's tick, frame and window size.
+    platform::Status Update() override;
+    void Draw(Image& screen) override;
+    void Layout(int outsideW, int outsideH, int& w, int& h) override;
+
+    // Makes next the current screen and closes the one it replaces; the one
+    // way screens change.
+    void show(scenePtr next);
 
     void shot(std::string name) { shotName = std::move(name); }
     void saveShot(const std::string& name);
@@ -174,10 +182,6 @@ public:
     void drawOutdated(Image& dst);
     void pollUpdate();
 
-    // GameLoop
-    platform::Status update() override { return Update(); }
-    void draw(Image& screen) override { Draw(screen); }
-    void layout(int ow, int oh, int& lw, int& lh) override { Layout(ow, oh, lw, lh); }
     void idled(int ticks) override { frame += std::uint64_t(std::max(0, ticks)); }
     // The tour's pictures are taken from frames it counts.
     bool drawsEveryFrame() override { return tour != nullptr; }

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "core/auth/device.hpp"
+#include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/log.hpp"
@@ -28,7 +29,7 @@ constexpr std::size_t maxPrefsFile = 1 << 20;
 // Moves a settings file that cannot be read as settings out of the way, under a
 // name of its own ("settings.json.bad-YYYYMMDD-HHMMSS", "-2" and on when taken).
 void setAside(const std::string& path, const std::string& why) {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = std::time_t(platform::unixSeconds());
     std::tm tm{};
     gmtime_r(&now, &tm);
     char stamp[32];

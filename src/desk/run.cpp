@@ -33,7 +33,7 @@ platform::Status loadFontOnce() {
     auto font = platform::embeddedFile("fonts/Mplus1-Regular.otf");
     auto fallback = platform::embeddedFile("fonts/DejaVuSans.ttf");
     if (font.empty() || fallback.empty()) return platform::fail("the font is missing from the program");
-    if (auto st = platform::gfx::loadFont(font); !st) return st;
+    QV_TRY_STATUS(platform::gfx::loadFont(font));
     return platform::gfx::loadFallbackFont(fallback);
 }
 
@@ -61,7 +61,7 @@ platform::Expect<int> Run(Config cfg) {
     setUpgradeHook([post, &g] { post([&g] { g.showOutdated(); }); });
     // What an earlier update left beside the executable goes, also in tour mode.
     update::CleanupOld();
-    g.scene = firstScene(g);
+    g.show(firstScene(g));
     if (!g.cfg.ShotDir.empty()) {
         mkdirAll(g.cfg.ShotDir);
         g.tour = newAutoRun(g.cfg.ShotDir, g.cfg.Auto);

@@ -155,14 +155,14 @@ void autoRun::onHome(Game& g, homeScene& s) {
     if (g.isSuperAccount()) {
         if (step == 14) {
             tourLog("opening the administration console");
-            g.scene = newAdminScene(g);
+            g.show(newAdminScene(g));
         }
         return;
     }
     if (cred.AccountTour && !flags.contains("tour_done")) {
         if (step == 14) {
             tourLog("account tour: opening the account settings");
-            g.scene = newAccountScene(g);
+            g.show(newAccountScene(g));
         }
         return;
     }
@@ -170,7 +170,7 @@ void autoRun::onHome(Game& g, homeScene& s) {
     if (step == 16) {
         if (open) {
             tourLog("opening the world list");
-            g.scene = newWorldsScene(g);
+            g.show(newWorldsScene(g));
             return;
         }
         tourLog("the worlds are locked for this account (email not verified, or two-factor login still owed), as "
@@ -180,7 +180,7 @@ void autoRun::onHome(Game& g, homeScene& s) {
     if (step >= 24 && !open) {
         if (owesTwoFactor(g.me.get()) && !cred.AccountTour) {
             // Its locked state is pictured on the account screen too.
-            if (step == 24) g.scene = newAccountScene(g);
+            if (step == 24) g.show(newAccountScene(g));
             return;
         }
         finish(g, 0);
@@ -205,7 +205,7 @@ void autoRun::onAccount(Game& g, accountScene& s) {
         if (step == 10) g.shot("03_account.png");
         if (step == 14) {
             flags.insert("twofa_started");
-            g.scene = startTwoFactorForm(g, a);
+            g.show(startTwoFactorForm(g, a));
         }
         return;
     }
@@ -218,7 +218,7 @@ void autoRun::onAccount(Game& g, accountScene& s) {
         if (step == 10) g.shot("07_account_2fa_on.png");
         if (step == 14) {
             flags.insert("pw_started");
-            g.scene = changePasswordForm(g, a);
+            g.show(changePasswordForm(g, a));
         }
         return;
     }
@@ -226,14 +226,14 @@ void autoRun::onAccount(Game& g, accountScene& s) {
         if (step == 10) g.shot("10_account_after_password.png");
         if (step == 14) {
             flags.insert("email_started");
-            g.scene = changeEmailForm(g, a);
+            g.show(changeEmailForm(g, a));
         }
         return;
     }
     if (step == 10) {
         tourLog("account tour done: back to the home screen");
         flags.insert("tour_done");
-        g.scene = newHomeScene(g);
+        g.show(newHomeScene(g));
     }
 }
 

@@ -108,9 +108,8 @@ Expect<std::string_view> mendJSON(std::string_view text, std::string& buf) {
 
 Expect<json> parseJSON(std::string_view text) {
     std::string buf;
-    auto mended = mendJSON(text, buf);
-    if (!mended) return fail(mended.error());
-    json j = json::parse(mended->begin(), mended->end(), nullptr, false);
+    QV_TRY(std::string_view mended, mendJSON(text, buf));
+    json j = json::parse(mended.begin(), mended.end(), nullptr, false);
     if (j.is_discarded()) return fail("invalid JSON");
     return j;
 }
@@ -222,10 +221,9 @@ private:
 
 Expect<json> parseJSONEach(std::string_view text, std::string_view key, const std::function<Status(json&)>& each) {
     std::string buf;
-    auto mended = mendJSON(text, buf);
-    if (!mended) return fail(mended.error());
+    QV_TRY(std::string_view mended, mendJSON(text, buf));
     eachBuilder b(key, each);
-    bool ok = json::sax_parse(mended->begin(), mended->end(), &b, nlohmann::json::input_format_t::json, true);
+    bool ok = json::sax_parse(mended.begin(), mended.end(), &b, nlohmann::json::input_format_t::json, true);
     if (!b.failed) return fail(b.failed.error());
     if (!ok) return fail("invalid JSON");
     return std::move(b.root);

@@ -163,7 +163,7 @@ Status readJSON(const json& j, T& out) {
         out = j.get_ref<const std::string&>();
     } else if constexpr (isOptional<T>::value) {
         typename T::value_type v{};
-        if (auto r = readJSON<typename T::value_type, Sat>(j, v); !r) return r;
+        QV_TRY_STATUS((readJSON<typename T::value_type, Sat>(j, v)));
         out = std::move(v);
     } else if constexpr (isVector<T>::value) {
         if (!j.is_array()) return fail(jsonTypeError("array", j));
@@ -174,7 +174,7 @@ Status readJSON(const json& j, T& out) {
         for (const auto& e : j) {
             typename T::value_type x{};
             if (!e.is_null())
-                if (auto r = readJSON<typename T::value_type, Sat>(e, x); !r) return r;
+                QV_TRY_STATUS((readJSON<typename T::value_type, Sat>(e, x)));
             v.push_back(std::move(x));
         }
         out = std::move(v);
@@ -184,7 +184,7 @@ Status readJSON(const json& j, T& out) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             typename T::mapped_type x{};
             if (!it.value().is_null())
-                if (auto r = readJSON<typename T::mapped_type, Sat>(it.value(), x); !r) return r;
+                QV_TRY_STATUS((readJSON<typename T::mapped_type, Sat>(it.value(), x)));
             m.emplace(it.key(), std::move(x));
         }
         out = std::move(m);

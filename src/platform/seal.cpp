@@ -96,9 +96,8 @@ public:
 
     Expect<std::string> load(const Context& ctx) override {
         cancelOnDone cancel(ctx);
-        auto svc = openService(cancel.c);
-        if (!svc) return fail(svc.error());
-        gobj<SecretService> service{*svc};
+        QV_TRY(SecretService* svc, openService(cancel.c));
+        gobj<SecretService> service{svc};
         GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
         g_hash_table_insert(attrs, const_cast<char*>("item"), const_cast<char*>(item_.c_str()));
         GError* err = nullptr;
@@ -147,9 +146,8 @@ public:
 
     Status save(const Context& ctx, const std::string& key) override {
         cancelOnDone cancel(ctx);
-        auto svc = openService(cancel.c);
-        if (!svc) return fail(svc.error());
-        gobj<SecretService> service{*svc};
+        QV_TRY(SecretService* svc, openService(cancel.c));
+        gobj<SecretService> service{svc};
         GError* err = nullptr;
         // Only a default keyring that exists and is open: making or unlocking one would ask the user.
         gobj<SecretCollection> coll{secret_collection_for_alias_sync(service.p, SECRET_COLLECTION_DEFAULT,
@@ -212,7 +210,7 @@ Expect<std::string> keyForSealing(KeyStore& ks, const Context& ctx) {
     keyBuf fresh{std::string(keyLen, '\0')};
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.k.data()), keyLen) != 1)
         return fail("platform: no random bytes for the sealing key");
-    if (auto st = ks.save(ctx, fresh.k); !st) return fail(st.error());
+    QV_TRY_STATUS(ks.save(ctx, fresh.k));
     // Read it back: another process may have stored its key at the same moment.
     k = loadKey(ks, ctx);
     if (k && k->empty()) return fail(storeError("the new sealing key was not kept"));
@@ -285,9 +283,8 @@ Duration keyStoreWait() { return Duration(waitNanos.load()); }
 void setKeyStoreWait(Duration d) { waitNanos = d.count(); }
 
 Expect<std::string> protect(std::string_view data, std::string_view entropy) {
-    auto k = askStore(keyForSealing);
-    if (!k) return fail(k.error());
-    keyBuf key{std::move(*k)};
+    QV_TRY(std::string k, askStore(keyForSealing));
+    keyBuf key{std::move(k)};
 
     std::string out(1 + nonceLen + data.size() + tagLen, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
@@ -308,10 +305,9 @@ Expect<std::string> protect(std::string_view data, std::string_view entropy) {
 Expect<std::string> unprotect(std::string_view blob, std::string_view entropy) {
     if (blob.size() < 1 + nonceLen + tagLen || static_cast<unsigned char>(blob[0]) != formatByte)
         return fail(ErrSealBroken);
-    auto k = askStore(loadKey);
-    if (!k) return fail(k.error());
-    if (k->empty()) return fail(Error::wrap("no sealing key is stored", ErrSealBroken));
-    keyBuf key{std::move(*k)};
+    QV_TRY(std::string k, askStore(loadKey));
+    if (k.empty()) return fail(Error::wrap("no sealing key is stored", ErrSealBroken));
+    keyBuf key{std::move(k)};
 
     const auto* b = bytes(blob);
     std::size_t len = blob.size() - 1 - nonceLen - tagLen;

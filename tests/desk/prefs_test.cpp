@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "common/fake_clock.hpp"
 #include "platform/log.hpp"
 
 namespace {
@@ -173,6 +175,7 @@ TEST_F(Prefs, AFailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST_F(Prefs, ABrokenFileIsSetAsideAndDefaultsAreUsed) {
+    qvtest::FakeClock clock;
     const std::string broken[] = {
         R"({"view":"isometric","panel_left":tr)",  // cut short
         std::string(4, '\0'),
@@ -190,7 +193,8 @@ TEST_F(Prefs, ABrokenFileIsSetAsideAndDefaultsAreUsed) {
         EXPECT_FALSE(fs::exists(path()));
         auto aside = others();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_TRUE(aside[0].starts_with("settings.json.bad-")) << aside[0];
+        // Named by the program's clock, in UTC.
+        EXPECT_EQ(aside[0], "settings.json.bad-20231114-221320");
         std::ifstream f(dir + "/" + aside[0], std::ios::binary);
         std::stringstream ss;
         ss << f.rdbuf();
@@ -210,7 +214,10 @@ TEST_F(Prefs, ABrokenFileIsSetAsideAndDefaultsAreUsed) {
     (void)desk::loadPrefs(dir);
     put("}");
     (void)desk::loadPrefs(dir);
-    EXPECT_EQ(others().size(), 3u);
+    auto kept = others();
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"settings.json.bad-20231114-221320", "settings.json.bad-20231114-221320-2",
+                                              "settings.json.bad-20231114-221320-3"}));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "fake/util.hpp"
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"
-#include "road_rig.hpp"
+#include "common/road_rig.hpp"
 
 namespace {
 

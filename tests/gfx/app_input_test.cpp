@@ -31,7 +31,7 @@ public:
     int ticks = 0, frames = 0;
     int enterTicks = 0, enterFrames = 0, spacePresses = 0;
 
-    platform::Status update() override {
+    platform::Status Update() override {
         ++ticks;
         auto& in = gfx::input();
         if (in.justPressed(gfx::Key::Enter)) ++enterTicks;
@@ -53,11 +53,11 @@ public:
         }
         return {};
     }
-    void draw(gfx::Image&) override {
+    void Draw(gfx::Image&) override {
         ++frames;
         if (gfx::input().justPressed(gfx::Key::Enter)) ++enterFrames;
     }
-    void layout(int ow, int oh, int& w, int& h) override {
+    void Layout(int ow, int oh, int& w, int& h) override {
         w = ow;
         h = oh;
     }

@@ -129,7 +129,7 @@ platform::Status ChangeEmail(const Client& c, const platform::Context& ctx, cons
 platform::Status ChangePassword(const Client& c, const platform::Context& ctx, const std::string& token,
                                 const std::string& loginName, const std::string& current, const std::string& next,
                                 const std::string& code, const std::string& username, const std::string& email) {
-    if (auto st = CheckNewPassword(ctx, next, username, email, c.Breach.get()); !st) return st;
+    QV_TRY_STATUS(CheckNewPassword(ctx, next, username, email, c.Breach.get()));
     QV_TRY(auto info, Prelogin(c, ctx, loginName));
     if (info.Scheme != "qvc1") return platform::fail(ErrLegacyAccount);
     QV_TRY(auto cur, existingCredential(info, current));

@@ -107,7 +107,7 @@ platform::Status ValidatePassword(std::string_view password, std::string_view us
 
 platform::Status CheckNewPassword(const platform::Context& ctx, std::string_view password, std::string_view username,
                                   std::string_view email, BreachChecker* checker) {
-    if (auto st = ValidatePassword(password, username, email); !st) return st;
+    QV_TRY_STATUS(ValidatePassword(password, username, email));
     if (!checker) return {};
     // The service is a courtesy: a slow or failing one never blocks a new password.
     auto n = checker->Pwned(ctx.withTimeout(std::chrono::milliseconds(2500)), password);

@@ -103,10 +103,10 @@ platform::Expect<SecretText> readSecret(const std::string& path) {
 }
 
 platform::Status Saved::Save(const std::string& folder) const {
-    if (auto st = MakeStateDir(folder); !st) return st;
-    auto text = jsonText({{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}});
-    if (!text) return platform::fail(text.error());
-    return writeSecret(fileIn(folder, "signin.json"), *text);
+    QV_TRY_STATUS(MakeStateDir(folder));
+    QV_TRY(auto text,
+           jsonText({{"login_url", LoginURL}, {"token", Token}, {"username", Username}, {"expires_at", Expires}}));
+    return writeSecret(fileIn(folder, "signin.json"), text);
 }
 
 std::optional<Saved> LoadSaved(const std::string& folder) {
@@ -128,10 +128,9 @@ bool HasSaved(const std::string& folder) { return ::access(fileIn(folder, "signi
 void ClearSaved(const std::string& folder) { ::unlink(fileIn(folder, "signin.json").c_str()); }
 
 platform::Status SaveAccess(const std::string& folder, const std::string& loginURL, const std::string& pass) {
-    if (auto st = MakeStateDir(folder); !st) return st;
-    auto text = jsonText({{"login_url", loginURL}, {"pass", pass}});
-    if (!text) return platform::fail(text.error());
-    return writeSecret(fileIn(folder, "access.json"), *text);
+    QV_TRY_STATUS(MakeStateDir(folder));
+    QV_TRY(auto text, jsonText({{"login_url", loginURL}, {"pass", pass}}));
+    return writeSecret(fileIn(folder, "access.json"), text);
 }
 
 std::string LoadAccess(const std::string& folder, const std::string& loginURL) {

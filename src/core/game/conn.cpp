@@ -105,9 +105,8 @@ platform::Expect<std::string> WsAddress(const platform::URL& world, std::string_
 }
 
 platform::Expect<std::string> WsAddress(std::string_view worldURL, std::string_view ticket) {
-    auto u = platform::parseURL(worldURL);
-    if (!u) return platform::fail(u.error());
-    return WsAddress(*u, ticket);
+    QV_TRY(auto u, platform::parseURL(worldURL));
+    return WsAddress(u, ticket);
 }
 
 platform::Expect<Conn> Connect(const platform::Context& ctx, std::string_view worldURL, std::string_view token,

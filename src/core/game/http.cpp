@@ -61,8 +61,7 @@ std::string Error::message() const {
 
 platform::Status Do(const platform::Context& ctx, std::string_view method, std::string_view rawURL,
                     std::string_view token, const platform::json* body, const Out& out) {
-    auto url = SecureURL(rawURL);
-    if (!url) return platform::fail(url.error());
+    QV_TRY(auto url, SecureURL(rawURL));
     std::string payload;
     if (body) {
         try {
@@ -72,7 +71,7 @@ platform::Status Do(const platform::Context& ctx, std::string_view method, std::
         }
     }
     if (!validMethod(method)) return platform::fail("invalid method \"" + std::string(method) + "\"");
-    auto req = newRequest(ctx, method, url->text, token, callLimit);
+    auto req = newRequest(ctx, method, url.text, token, callLimit);
     req.body = std::move(payload);
     req.headers.set("Content-Type", "application/json");
     return call(std::move(req), out);
@@ -80,9 +79,8 @@ platform::Status Do(const platform::Context& ctx, std::string_view method, std::
 
 platform::Expect<Bytes> GetBytes(const platform::Context& ctx, std::string_view rawURL, std::string_view token,
                                  std::int64_t max) {
-    auto url = SecureURL(rawURL);
-    if (!url) return platform::fail(url.error());
-    auto req = newRequest(ctx, "GET", url->text, token, callLimit);
+    QV_TRY(auto url, SecureURL(rawURL));
+    auto req = newRequest(ctx, "GET", url.text, token, callLimit);
     // One byte past the limit tells a body that is too large from one that fits.
     const std::int64_t cap = std::max<std::int64_t>(max, 0);
     req.maxBody = cap < std::numeric_limits<std::int64_t>::max() ? static_cast<std::size_t>(cap) + 1 : 0;
@@ -96,9 +94,8 @@ platform::Expect<Bytes> GetBytes(const platform::Context& ctx, std::string_view 
 
 platform::Status PostBytes(const platform::Context& ctx, std::string_view rawURL, std::string_view token,
                            std::string_view contentType, std::string_view body, const Out& out) {
-    auto url = SecureURL(rawURL);
-    if (!url) return platform::fail(url.error());
-    auto req = newRequest(ctx, "POST", url->text, token, uploadLimit);
+    QV_TRY(auto url, SecureURL(rawURL));
+    auto req = newRequest(ctx, "POST", url.text, token, uploadLimit);
     req.body = std::string(body);
     req.headers.set("Content-Type", std::string(contentType));
     return call(std::move(req), out);

@@ -77,7 +77,7 @@ platform::Expect<platform::URL> SecureURL(std::string_view raw) {
 }
 
 platform::Status CheckSecureURL(std::string_view raw) {
-    if (auto u = SecureURL(raw); !u) return platform::fail(u.error());
+    QV_TRY_STATUS(SecureURL(raw));
     return {};
 }
 

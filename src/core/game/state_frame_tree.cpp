@@ -82,16 +82,15 @@ platform::Expect<std::optional<StateFrame>> ReadStateFrameTree(std::string_view 
         // entries that are no rectangle would add nothing and are not kept.
         out.kind = StateFrame::Kind::Vision;
         std::vector<std::vector<std::int64_t>> visible;
-        auto rest = platform::parseJSONEach(raw, "visible", [&](platform::json& j) -> platform::Status {
+        QV_TRY(auto rest, platform::parseJSONEach(raw, "visible", [&](platform::json& j) -> platform::Status {
             if (j.is_null()) return {};
             std::vector<std::int64_t> v;
             if (auto r = platform::readJSON(j, v); !r)
                 return platform::fail(platform::Error::wrap("field \"visible\"", r.error()));
             if (v.size() == 4) visible.push_back(std::move(v));
             return {};
-        });
-        if (!rest) return platform::fail(rest.error());
-        QV_TRY(auto f, platform::decode<VisionFrame>(*rest));
+        }));
+        QV_TRY(auto f, platform::decode<VisionFrame>(rest));
         out.Rect = std::move(f.Rect);
         out.Visible = f.Visible.empty() ? std::move(visible) : std::move(f.Visible);
         return out;
@@ -107,7 +106,7 @@ platform::Expect<std::optional<StateFrame>> ReadStateFrameTree(std::string_view 
     if (typ == "change_batch") {
         // Only the last change of each entity counts, so one entry per id is kept.
         out.kind = StateFrame::Kind::Batch;
-        auto rest = platform::parseJSONEach(raw, "changes", [&](platform::json& j) -> platform::Status {
+        QV_TRY(auto rest, platform::parseJSONEach(raw, "changes", [&](platform::json& j) -> platform::Status {
             Change c;
             if (!j.is_null())
                 if (auto r = platform::readJSON(j, c); !r)
@@ -117,9 +116,8 @@ platform::Expect<std::optional<StateFrame>> ReadStateFrameTree(std::string_view 
             if (c.Kind == "remove") out.Ents.insert_or_assign(id, nullptr);
             else out.Ents.insert_or_assign(id, std::make_shared<const Entity>(std::move(c.Entity)));
             return {};
-        });
-        if (!rest) return platform::fail(rest.error());
-        QV_TRY_STATUS(platform::decode<BatchFrame>(*rest));
+        }));
+        QV_TRY_STATUS(platform::decode<BatchFrame>(rest));
         return out;
     }
     return std::optional<StateFrame>{};

@@ -80,10 +80,9 @@ std::string withoutTrailingSlash(std::string_view base) {
 
 // GET of url, its body cut at limit (the rest is never read).
 platform::Expect<std::string> fetch(const platform::Context& ctx, const std::string& url, std::size_t limit) {
-    auto checked = game::SecureURL(url);
-    if (!checked) return platform::fail(checked.error());
+    QV_TRY(auto checked, game::SecureURL(url));
     platform::http::Request req;
-    req.url = checked->text;  // what was checked is what is fetched
+    req.url = checked.text;  // what was checked is what is fetched
     req.ctx = ctx.withTimeout(requestLimit);
     req.maxBody = limit;
     req.keepPartial = true;
@@ -158,13 +157,12 @@ platform::Expect<Manifest> Latest(const platform::Context& ctx, std::string_view
 
 platform::Status Download(const platform::Context& ctx, std::string_view base, const Manifest& m,
                           const std::string& dst, const Progress& progress) {
-    if (auto st = game::CheckSecureURL(base); !st) return st;
+    QV_TRY_STATUS(game::CheckSecureURL(base));
     if (!fileNameFits(m) || !sizeFits(m.Size)) return platform::fail(ErrBadManif);
-    auto checked = game::SecureURL(withoutTrailingSlash(base) + "/dl/" + m.File);
-    if (!checked) return platform::fail(checked.error());
+    QV_TRY(auto checked, game::SecureURL(withoutTrailingSlash(base) + "/dl/" + m.File));
 
     platform::http::Request req;
-    req.url = checked->text;
+    req.url = checked.text;
     req.ctx = ctx.withTimeout(requestLimit);
 
     // The file is made once the answer is known to be the release; every

@@ -78,7 +78,7 @@ platform::Status Apply(const std::string& newPath) {
     auto real = fs::canonical(exe, ec);
     if (ec) return platform::fail(exe + ": " + ec.message());
     const std::string path = real.string();
-    if (auto st = Swap(path, newPath); !st) return st;
+    QV_TRY_STATUS(Swap(path, newPath));
     std::vector<std::string> args;
     {
         std::lock_guard l(argsMu);

@@ -64,7 +64,7 @@ void adminScene::call(std::string method, std::string path, std::optional<json> 
                 auto login = newLoginScene(g);
                 login->status = "Your session ended. Please sign in again.";
                 login->statusBad = true;
-                g.scene = login;
+                g.show(login);
                 return;
             }
             if (done) done(res);

@@ -56,7 +56,7 @@ void adminScene::update(Game& game) {
         if (!kit.focus.empty()) {
             kit.focus.clear();
         } else {
-            game.scene = newHomeScene(game);
+            game.show(newHomeScene(game));
             return;
         }
     }
@@ -80,7 +80,7 @@ void adminScene::draw(Game& game, Image& dst) {
     const bool free = !kit.modal;
     drawText(dst, "Admin", 24, 14, 28, colGold);
     if (buttonColored(dst, backButton(), "Back", free, colButton, colButtonH)) {
-        game.scene = newHomeScene(game);
+        game.show(newHomeScene(game));
         return;
     }
     for (int t = 0; t < adminTabCount; ++t) {

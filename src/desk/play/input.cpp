@@ -20,7 +20,7 @@ void playScene::update(Game& game) {
         social->updateSocial() || updateSettlerMap())
         return;
     if (in.justPressed(gfx::Key::Escape)) {
-        leaveTo(openWorlds(game));
+        game.show(openWorlds(game));
         return;
     }
     if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !kit.modal) {

@@ -260,7 +260,7 @@ void playScene::drawLink(Game& game, Image& dst) {
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);
     if (platform::steadyNow() - since > 3s) {
         if (buttonColored(dst, linkExitRect(game), "Exit", true, colButton, colButtonH)) {
-            leaveTo(openHome(game));
+            game.show(openHome(game));
         }
     }
 }

@@ -50,11 +50,6 @@ void playScene::close() {
     if (cancel) cancel();
 }
 
-void playScene::leaveTo(scenePtr next) {
-    close();
-    g.scene = std::move(next);
-}
-
 game::PlayerPtr playScene::player() const {
     std::lock_guard l(mu);
     return me;

@@ -193,8 +193,8 @@ public:
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
 
-    // Lifecycle (scene_play.cpp).
-    void close();
+    // Lifecycle (play_scene.cpp).
+    void close() override;
     game::PlayerPtr player() const override;
     void setStatus(std::string msg, bool bad);
     void loadCatalog(platform::Context ctx);
@@ -206,7 +206,6 @@ public:
     std::int64_t myID() const;
     static bool hasHP(const game::Entity& e);
     bool isSuper() const;
-    void leaveTo(scenePtr next);
     // Starts fn as a task of the visit (see visit).
     void spawn(std::function<void()> fn) { g.tasks.go(std::move(fn)); }
 
@@ -263,7 +262,7 @@ public:
     void sayBad(std::string text) override;
     void drawToast(Image& dst, const rect& mr);
 
-    // Dialog (play_dialog.cpp).
+    // Dialog (dialog.cpp).
     void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) override;
     void askText(std::string title, std::vector<std::string> lines, field input,
                  std::function<std::string(const std::string&)> check, std::string problem,
@@ -282,7 +281,7 @@ public:
     // picture changed, and draws it into body with live links.
     void drawWelcomeText(Image& dst, const rect& body, const std::string& text) override;
 
-    // Input (play_input.cpp): each layer over the map takes the tick when it returns true.
+    // Input (input.cpp; each layer's own file): each layer over the map takes the tick when it returns true.
     bool updateWelcome() { return welcome->update(); }
     bool navUpdate();
     bool updateFeedback();
@@ -312,7 +311,7 @@ public:
     void sideNameMark(Image& dst, double x, const game::Entity& e);
     void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
 
-    // Drawing (play_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
+    // Drawing (map_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
     // Held to their budget; a size not drawn for two seconds (the zoom moved on) goes.
     struct scaledPic {
         Image img;

@@ -45,9 +45,8 @@ std::function<platform::Expect<std::string>(const platform::Context&, const std:
                   const std::string& id) -> platform::Expect<std::string> {
     std::string root = base;
     while (!root.empty() && root.back() == '/') root.pop_back();
-    auto got = game::GetBytes(ctx.withTimeout(30s), root + "/api/images/" + id, token, maxPicBytes);
-    if (!got) return platform::fail(got.error());
-    return std::move(got->data);
+    QV_TRY(auto got, game::GetBytes(ctx.withTimeout(30s), root + "/api/images/" + id, token, maxPicBytes));
+    return std::move(got.data);
 };
 
 const picState& playScene::pic(const std::string& id) {

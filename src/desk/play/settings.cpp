@@ -31,7 +31,8 @@ void playScene::setFullVision(bool on) {
     }
     // Without a connection the link sends the switch when the next one comes up.
     if (!c) return;
-    platform::go([c, on] { (void)c.SetFullVision(platform::Context::background().withTimeout(10s), on); });
+    // A task of the visit: leaving the world cancels it and the Game waits for it.
+    spawn([c, on, ctx = visit] { (void)c.SetFullVision(ctx.withTimeout(10s), on); });
 }
 
 rect playScene::visionToggleRect(const Game& game) const { return {mapRect(game).x + 10, 58, 250, 32}; }

@@ -127,7 +127,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     const std::string popText = popLine(game.w, me->Pop, me->MaxPop, room);
     drawText(dst, popText, end + 10, 7, sizeToFit(popText, room, 14, 10), colText);
     drawText(dst, score, end + 10, 26, sizeToFit(score, room, 14, 10), colText);
-    if (button(dst, topButton(0), "Worlds", true)) leaveTo(openWorlds(game));
+    if (button(dst, topButton(0), "Worlds", true)) game.show(openWorlds(game));
 }
 
 }  // namespace desk

@@ -58,7 +58,7 @@ void accessScene::start(Game& g, bool force) {
             auto s = stillCurrent(self, *gp);
             if (!s) return;
             // A failed check lets the player through: a server that wants a pass says so later.
-            if (!need || !*need || havePass) gp->scene = s->next();
+            if (!need || !*need || havePass) gp->show(s->next());
             else s->checking = false;
         });
     });
@@ -99,7 +99,7 @@ void accessScene::submit(Game& g) {
                 s->pass.value.clear();
                 return;
             }
-            gp->scene = s->next();
+            gp->show(s->next());
         });
     });
 }

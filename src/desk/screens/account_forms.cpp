@@ -65,7 +65,7 @@ std::shared_ptr<formScene> startTwoFactorForm(Game& g, const auth::Account& a) {
             },
             [setup, acct](Game& g, formScene& form, const platform::Error& err) {
                 if (failed(form, err)) return;
-                g.scene = confirmTwoFactorForm(g, acct, *setup);
+                g.show(confirmTwoFactorForm(g, acct, *setup));
             });
     };
     return f;
@@ -98,7 +98,7 @@ std::shared_ptr<formScene> confirmTwoFactorForm(Game& g, const auth::Account& a,
             },
             [codes](Game& g, formScene& form, const platform::Error& err) {
                 if (failed(form, err)) return;
-                g.scene = recoveryCodesForm(g, *codes);
+                g.show(recoveryCodesForm(g, *codes));
             });
     };
     return f;
@@ -215,7 +215,7 @@ std::shared_ptr<formScene> forgetDeviceForm(Game&, const auth::DeviceSession& d)
                      "login, it is strongly recommended you enable 2FA",
                      "Log this device off", "Cancel");
     f->lines = {d.Name()};
-    f->onCancel = [](Game& g) { g.scene = newDevicesScene(g); };
+    f->onCancel = [](Game& g) { g.show(newDevicesScene(g)); };
     const auth::DeviceSession dev = d;
     f->onSubmit = [dev](Game& g, formScene& form) {
         const auth::Client c = g.client();
@@ -226,7 +226,7 @@ std::shared_ptr<formScene> forgetDeviceForm(Game&, const auth::DeviceSession& d)
             [dev](Game& g, formScene& form, const platform::Error& err) {
                 if (failed(form, err)) return;
                 if (!dev.Current) {
-                    g.scene = newDevicesScene(g);
+                    g.show(newDevicesScene(g));
                     return;
                 }
                 // This program's own session is gone: back to signing in, without a
@@ -238,7 +238,7 @@ std::shared_ptr<formScene> forgetDeviceForm(Game&, const auth::DeviceSession& d)
                 g.note.clear();
                 auto login = newLoginScene(g);
                 login->setStatus("This device was logged off your account. Sign in again to continue.", false);
-                g.scene = login;
+                g.show(login);
             });
     };
     return f;

@@ -24,7 +24,7 @@ std::shared_ptr<accountScene> newAccountScene(Game& g) {
     return s;
 }
 
-void backToAccount(Game& g) { g.scene = newAccountScene(g); }
+void backToAccount(Game& g) { g.show(newAccountScene(g)); }
 
 bool accountScene::locked(const Game& g) const { return owesTwoFactor(g.me.get()); }
 bool accountScene::canChangeCredentials(const Game& g) const { return g.me && !locked(g); }
@@ -87,7 +87,7 @@ void accountScene::loadPersona(Game& g, const std::string& loginURL, const std::
 }
 
 void accountScene::update(Game& g) {
-    if (platform::gfx::input().justPressed(platform::gfx::Key::Escape)) g.scene = newHomeScene(g);
+    if (platform::gfx::input().justPressed(platform::gfx::Key::Escape)) g.show(newHomeScene(g));
 }
 
 rect accountScene::panel(const Game& g) const {
@@ -117,7 +117,7 @@ void accountScene::draw(Game& g, Image& dst) {
     if (!g.me) {
         drawText(dst, status.empty() ? "Loading your account..." : status, x + 30, p.y + 82, 15, colDim);
         if (buttonColored(dst, {x + 30, p.y + p.h - 70, 500, 42}, "Back", true, colButton, colButtonH))
-            g.scene = newHomeScene(g);
+            g.show(newHomeScene(g));
         return;
     }
     const auth::Account& a = *g.me;
@@ -159,16 +159,16 @@ void accountScene::draw(Game& g, Image& dst) {
         return buttonColored(dst, next(), label, enabled, colButton, colButtonH);
     };
     if (press(a.TwoFactor ? "Turn off two-factor login" : "Turn on two-factor login", !loading && canTurnOffOrOn(g))) {
-        g.scene = a.TwoFactor ? disableTwoFactorForm(g, a) : startTwoFactorForm(g, a);
+        g.show(a.TwoFactor ? disableTwoFactorForm(g, a) : startTwoFactorForm(g, a));
         return;
     }
     if (canChangeCredentials(g)) {
         if (press("Change password", !loading)) {
-            g.scene = changePasswordForm(g, a);
+            g.show(changePasswordForm(g, a));
             return;
         }
         if (press("Change email address", !loading)) {
-            g.scene = changeEmailForm(g, a);
+            g.show(changeEmailForm(g, a));
             return;
         }
     }
@@ -177,12 +177,12 @@ void accountScene::draw(Game& g, Image& dst) {
         return;
     }
     if (press("Devices (remembered sign-ins)", !loading)) {
-        g.scene = newDevicesScene(g);
+        g.show(newDevicesScene(g));
         return;
     }
     const rect back = next();
     if (buttonColored(dst, back, "Back", true, colButton, colButtonH)) {
-        g.scene = newHomeScene(g);
+        g.show(newHomeScene(g));
         return;
     }
     double ny = back.y + 62;

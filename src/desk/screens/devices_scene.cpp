@@ -124,7 +124,7 @@ void devicesScene::draw(Game& g, Image& dst) {
         }
         drawText(dst, "Signed in " + localDateTime(d.Created), bx + 12, y + 41, 12, colDim);
         if (buttonColored(dst, {bx + 712 - 150, y + 12, 138, 34}, "Forget device", !loading, colButton, colButtonH)) {
-            g.scene = forgetDeviceForm(g, d);
+            g.show(forgetDeviceForm(g, d));
             return;
         }
     }

@@ -128,7 +128,7 @@ void homeScene::drawUpdateLink(Game& g, Image& dst) {
     const Color c = hover ? Color{0xff, 0xd8, 0x84, 0xff} : colGold;
     drawText(dst, "Update available", r.x, r.y, 13, c);
     fillRect(dst, r.x, r.y + 17, r.w - 4, 1, c);
-    if (clicked(r)) g.scene = withUpdateConfirmed(g, [&g] { return newHomeScene(g); });
+    if (clicked(r)) g.show(withUpdateConfirmed(g, [&g] { return newHomeScene(g); }));
 }
 
 std::vector<std::string> homeScene::noteLines(const Game& g) const {
@@ -229,15 +229,15 @@ void homeScene::drawPanel(Game& g, Image& dst) {
     auto next = [&] { return r.rows[row++]; };
     // A click that leaves the screen ends the panel at once.
     if (greenButton(dst, next(), "Play", worldsOpen(g) && !busy)) {
-        g.scene = openWorlds(g);
+        g.show(openWorlds(g));
         return;
     }
     if (button(dst, next(), "Account settings", g.me && !busy)) {
-        g.scene = openAccount(g);
+        g.show(openAccount(g));
         return;
     }
     if (super && button(dst, next(), "Admin", !busy)) {
-        g.scene = newAdminScene(g);
+        g.show(newAdminScene(g));
         return;
     }
     if (unver) {

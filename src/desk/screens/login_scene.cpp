@@ -254,7 +254,7 @@ void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& re
             setStatus("This account uses two-factor sign-in: enter the code from your authenticator app.", false);
         } else if (auth::IsAccessRequired(err)) {
             // What was typed here is gone: the gate leads to a fresh screen.
-            g.scene = newAccessScene(g, [&g] { return newLoginScene(g); }, true);
+            g.show(newAccessScene(g, [&g] { return newLoginScene(g); }, true));
         } else {
             setStatus(friendly(err), true);
         }
@@ -264,7 +264,7 @@ void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& re
         g.sess = session{srv, token, login};
         g.me.reset();
         g.note = std::move(note);
-        g.scene = newHomeScene(g);
+        g.show(newHomeScene(g));
     };
     if (!keep) {
         auth::ClearSaved(g.cfg.StateDir);

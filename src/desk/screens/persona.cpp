@@ -55,7 +55,7 @@ void personaForm(Game& g) {
                           "\".");
             });
     };
-    g.scene = f;
+    g.show(f);
 }
 
 }  // namespace desk

@@ -37,7 +37,7 @@ void resumeScene::start(Game& g) {
             auto got = auth::LoadSaved(dir);
             if (!got || !sameServer(got->LoginURL, server)) {
                 post([=] {
-                    if (stillCurrent(self, *gp)) gp->scene = newLoginScene(*gp);
+                    if (stillCurrent(self, *gp)) gp->show(newLoginScene(*gp));
                 });
                 return;
             }
@@ -61,7 +61,7 @@ void resumeScene::start(Game& g) {
             if (res) {
                 game.sess = session{sv.LoginURL, sv.Token, sv.Username};
                 game.me = std::make_shared<const auth::Account>(*res);
-                game.scene = newHomeScene(game);
+                game.show(newHomeScene(game));
                 return;
             }
             auto login = newLoginScene(game);
@@ -78,7 +78,7 @@ void resumeScene::start(Game& g) {
                                      "). You can sign in with your password, or close the program and try again later.",
                                  true);
             }
-            game.scene = login;
+            game.show(login);
         });
     });
 }

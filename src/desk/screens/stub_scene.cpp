@@ -15,7 +15,7 @@ public:
     std::string title, text;
 
     void update(Game& g) override {
-        if (platform::gfx::input().justPressed(platform::gfx::Key::Escape)) g.scene = newHomeScene(g);
+        if (platform::gfx::input().justPressed(platform::gfx::Key::Escape)) g.show(newHomeScene(g));
     }
     void draw(Game& g, Image& dst) override {
         const double x = (g.w - 520) / 2.0, y = (g.h - 240) / 2.0;
@@ -27,7 +27,7 @@ public:
             drawText(dst, l, x + 30, ly, 15, colText);
             ly += 20;
         }
-        if (button(dst, {x + 30, y + 170, 460, 46}, "Back", true)) g.scene = newHomeScene(g);
+        if (button(dst, {x + 30, y + 170, 460, 46}, "Back", true)) g.show(newHomeScene(g));
         drawText(dst, versionText(), 14, g.h - 26, 12, colDim);
     }
 };

@@ -59,7 +59,7 @@ void updateScene::check(Game& g) {
                 return;
             }
             // A failed check is silent: a build that is too old is caught later.
-            gp->scene = s->next();
+            gp->show(s->next());
         });
     });
 }
@@ -112,7 +112,7 @@ void updateScene::failed(Game& g, const platform::Error& err) {
         return;
     }
     g.note = text + " The game goes on with the version you have and will try again next time.";
-    g.scene = next();
+    g.show(next());
 }
 
 void updateScene::update(Game& g) {

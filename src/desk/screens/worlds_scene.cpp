@@ -102,7 +102,7 @@ void worldsScene::choose(Game& g, const game::World& w) {
             if (!res) {
                 s->setStatus(describe(res.error()), true);
             } else if (res->Joined) {
-                gp->scene = openPlay(*gp, w);
+                gp->show(openPlay(*gp, w));
             } else {
                 s->pick = w;
                 ++s->pickSeq;
@@ -133,7 +133,7 @@ void worldsScene::join(Game& g, const game::World& w, int race, std::int64_t zon
                 s->setStatus(describe(res.error()), true);
                 return;
             }
-            gp->scene = openPlay(*gp, w);
+            gp->show(openPlay(*gp, w));
         });
     });
 }
@@ -147,7 +147,7 @@ void worldsScene::update(Game& g) {
         else if (pick) pick.reset();
         else if (asPick) asPick.reset();
         else if (!busy) {
-            g.scene = newHomeScene(g);
+            g.show(newHomeScene(g));
             return;
         }
     }
@@ -179,7 +179,7 @@ bool worldsScene::drawList(Game& g, Image& dst) {
         return false;
     }
     if (button(dst, {w - 420, 28, 110, 34}, "Back", !busy && !pick)) {
-        g.scene = newHomeScene(g);
+        g.show(newHomeScene(g));
         return false;
     }
     if (button(dst, {w - 290, 28, 120, 34}, "Refresh", !loading && !busy)) reload(g);

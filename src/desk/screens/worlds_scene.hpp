@@ -57,7 +57,7 @@ public:
     void choose(Game& g, const game::World& w);
     // Joins with a race and a zone number (0: the server chooses), then enters.
     void join(Game& g, const game::World& w, int race, std::int64_t zone);
-    // The zone step after a race was picked (scene_zones.cpp).
+    // The zone step after a race was picked (worlds_zone_picker.cpp).
     void chooseZone(Game& g, const game::World& w, int race);
     void setStatus(std::string text, bool bad);
 

@@ -430,7 +430,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
                 running = false;
                 break;
             }
-            if (auto st = game.update(); !st) {
+            if (auto st = game.Update(); !st) {
                 result = st;
                 running = false;
                 break;
@@ -444,7 +444,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         int ow, oh;
         SDL_GetWindowSize(win, &ow, &oh);
         int w = ow, h = oh;
-        game.layout(ow, oh, w, h);
+        game.Layout(ow, oh, w, h);
         const bool busy = game.drawsEveryFrame() || anythingHeld(in);
         if (screen.width() != w || screen.height() != h || windowExposed) pacer.changed();
         if (windowExposed) pres.full = true;
@@ -452,7 +452,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         if (pacer.draws(now, busy)) {
             if (screen.width() != w || screen.height() != h) screen = Image(w, h);
             screen.clear();
-            game.draw(screen);
+            game.Draw(screen);
             // Screen pixels are opaque premultiplied, which equals straight.
             (void)pres.show(win, screen);
         }

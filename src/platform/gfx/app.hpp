@@ -16,11 +16,11 @@ class GameLoop {
 public:
     virtual ~GameLoop() = default;
     // One tick of logic; an error ends the loop with it.
-    virtual Status update() = 0;
+    virtual Status Update() = 0;
     // One frame onto the screen image.
-    virtual void draw(Image& screen) = 0;
+    virtual void Draw(Image& screen) = 0;
     // The logical screen size for a window of this size.
-    virtual void layout(int outsideW, int outsideH, int& w, int& h) = 0;
+    virtual void Layout(int outsideW, int outsideH, int& w, int& h) = 0;
     // Ticks the loop let pass while it waited with nothing to do: the game's
     // own count of ticks moves on by them, so its animations keep their pace.
     virtual void idled(int ticks) { (void)ticks; }

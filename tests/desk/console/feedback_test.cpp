@@ -1,6 +1,6 @@
 #include "desk/console/feedback_switch.hpp"
 #include "desk/console/feedback_tab.hpp"
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 
 using namespace consoletest;
 

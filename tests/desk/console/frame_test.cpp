@@ -1,7 +1,7 @@
 #include "common/fake_clock.hpp"
 #include "common/fixed_tz.hpp"
 #include "desk/screens/home_scene.hpp"
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 
 using namespace consoletest;
 

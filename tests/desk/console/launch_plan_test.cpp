@@ -1,6 +1,6 @@
 #include "desk/console/launch_plan.hpp"
 #include "common/files.hpp"
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 
 using namespace consoletest;
 

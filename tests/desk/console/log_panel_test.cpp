@@ -1,6 +1,6 @@
 #include "common/fixed_tz.hpp"
 #include "desk/console/log_panel.hpp"
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 
 using namespace consoletest;
 

@@ -1,7 +1,7 @@
 // The New world tab: the settings it sends, and against the local login
 // server the described form, a refused setting, a created world and the way
 // to it in the Worlds tab.
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 #include "desk/ui/modal.hpp"
 
 using namespace consoletest;

@@ -4,7 +4,7 @@
 #include <future>
 #include <set>
 
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 #include "desk/ui/modal.hpp"
 
 using namespace consoletest;

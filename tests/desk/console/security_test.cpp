@@ -1,5 +1,5 @@
 #include "desk/console/security_tab.hpp"
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 
 using namespace consoletest;
 

@@ -3,7 +3,7 @@
 // charts, and the refusals.
 #include <atomic>
 
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 #include "core/auth/client.hpp"
 
 using namespace consoletest;

@@ -1,7 +1,7 @@
 #include <future>
 
+#include "common/console_rig.hpp"
 #include "common/fixed_tz.hpp"
-#include "console_rig.hpp"
 
 using namespace consoletest;
 

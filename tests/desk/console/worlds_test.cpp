@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <future>
 
-#include "console_rig.hpp"
+#include "common/console_rig.hpp"
 #include "desk/console/feedback_switch.hpp"
 #include "desk/ui/modal.hpp"
 

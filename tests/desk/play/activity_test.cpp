@@ -12,7 +12,7 @@
 #include "core/auth/account.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/auth/account.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace {
 
@@ -187,11 +187,7 @@ TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAd
 }
 
 TEST_F(AdminTools, Screenshots) {
-    const char* dir = std::getenv("QV_SHOT_DIR");
-    if (!dir) GTEST_SKIP() << "QV_SHOT_DIR not set";
-    auto shot = [&](const std::string& name) {
-        ASSERT_TRUE(platform::gfx::savePNG(screen, std::string(dir) + "/" + name, true));
-    };
+    QV_SHOTS_ONLY();
     enterAsAdmin(true);
     ps->sel = 100;
     ps->selCell.ok = false;
@@ -199,21 +195,21 @@ TEST_F(AdminTools, Screenshots) {
     ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
     ASSERT_TRUE(until([&] { return ps->knownQueue(100) && ps->knownQueue(100)->Items.size() == 2; }));
     tick();
-    shot("admin-castle.png");
+    shoot("admin-castle.png");
     ps->act.open = 100;
     ps->act.frame = g->frame;
     ASSERT_TRUE(until([&] { return ps->act.view.has_value(); }));
     tick();
-    shot("activity-page.png");
+    shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())
         if (e.value("type", 0) == 32) ps->sel = e["id"].get<std::int64_t>();
     tick();
     tick();
-    shot("admin-king.png");
+    shoot("admin-king.png");
     ps->grantDialog("iron");
     ps->dlg->input->value = "4.5";
     tick();
-    shot("admin-grant.png");
+    shoot("admin-grant.png");
 }
 
 }  // namespace

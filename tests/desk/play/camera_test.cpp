@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

@@ -9,7 +9,7 @@
 #include "desk/social/social_state.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/palette.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

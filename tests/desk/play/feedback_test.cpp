@@ -16,7 +16,7 @@
 #include "fake/world_admin.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/utf8.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace {
 
@@ -70,11 +70,6 @@ protected:
             std::this_thread::sleep_for(5ms);
         }
     }
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QV_SHOT_DIR");
-        if (!dir) return;
-        ASSERT_TRUE(platform::gfx::savePNG(screen, std::string(dir) + "/" + name, true));
-    }
     desk::rect buttonRect() { return desk::playScene::feedbackButtonRect(ps->mapRect(*g)); }
     void openOverlay() {
         const desk::rect b = buttonRect();
@@ -111,11 +106,11 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     enterWorld("w1");
     ASSERT_TRUE(ps->fb.on);
     tick();
-    shot("feedback-button.png");
+    shoot("feedback-button.png");
     openOverlay();
     EXPECT_EQ(ps->fb.text.max, 3500);
     tick();
-    shot("feedback-empty.png");
+    shoot("feedback-empty.png");
     // A report of blanks cannot be sent.
     ps->fb.kind = "bug";
     ps->fb.text.text = "   \n ";
@@ -125,7 +120,7 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     EXPECT_TRUE(store->reports().empty());
     ps->fb.text.text = "  The bridge at 12,8 cannot be crossed.\n ";
     tick();
-    shot("feedback-ready.png");
+    shoot("feedback-ready.png");
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
     ASSERT_TRUE(until([&] { return ps->toast.text == "Thank you! Your report was sent."; }));
     EXPECT_FALSE(ps->fb.open);
@@ -169,7 +164,7 @@ TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     EXPECT_EQ(ps->fb.status, "This world takes no reports now");
     EXPECT_EQ(ps->fb.text.text, "More music, please.");
     tick();
-    shot("feedback-refused.png");
+    shoot("feedback-refused.png");
     // Escape closes it once nothing runs; reopening shows the same report with no status.
     in.press(platform::gfx::Key::Escape);
     tick();

@@ -12,7 +12,7 @@
 #include "desk/prefs.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/fake_clock.hpp"
+#include "common/shots.hpp"
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
 #include "desk/play/fog.hpp"
@@ -519,8 +520,7 @@ namespace {
 // territory, timers, a queue, water, ore and fog, and the isometric ground at
 // four times its size to look for seams.
 TEST_F(MapOverlay, Screenshots) {
-    const char* shots = std::getenv("QV_SHOT_DIR");
-    if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    QV_SHOTS_ONLY();
     const std::int64_t now = 1'700'000'000'000;
     setMe(7, {{500, 500, 1}});
     setRadius(3);
@@ -554,7 +554,7 @@ TEST_F(MapOverlay, Screenshots) {
         ps->iso = iso;
         g.frame = 40;
         for (int i = 0; i < 30; ++i) ps->draw(g, screen);  // every blend baked
-        ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + (iso ? "/map-iso.png" : "/map-flat.png"), true));
+        qvtest::shoot(screen, iso ? "map-iso.png" : "map-flat.png");
     }
     // The ground near the camera, four times larger.
     Image map(g.w, g.h);
@@ -569,7 +569,7 @@ TEST_F(MapOverlay, Screenshots) {
         op.geo.translate(-c.x, -c.y);
         op.geo.scale(4, 4);
         zoom.draw(map, op);
-        ASSERT_TRUE(gfx::savePNG(zoom, std::string(shots) + "/map-iso-" + c.name + ".png", true));
+        qvtest::shoot(zoom, std::string("map-iso-") + c.name + ".png");
     }
 }
 

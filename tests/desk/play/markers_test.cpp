@@ -7,7 +7,7 @@
 #include "core/auth/account.hpp"
 #include "desk/play/markers.hpp"
 #include "desk/play/panel.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

@@ -10,7 +10,7 @@
 #include "desk/play/move_orders.hpp"
 #include "fake/util.hpp"
 #include "fake/world_army.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 #include "platform/clock.hpp"
 
 namespace playtest {

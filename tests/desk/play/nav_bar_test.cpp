@@ -5,7 +5,7 @@
 #include "desk/play/markers.hpp"
 #include "desk/play/nav_bar.hpp"
 #include "desk/ui/palette.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

@@ -1,7 +1,7 @@
 // The order pipeline, result routing, view request numbering and toasts.
 #include <gtest/gtest.h>
 
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

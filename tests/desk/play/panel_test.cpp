@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "desk/play/panel.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "desk/ui/draw.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 #include "platform/clock.hpp"
 
 namespace playtest {
@@ -186,30 +186,29 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
 
 // Pictures of the play screen for a person to look at (only with QV_SHOT_DIR).
 TEST_F(Playing, Screenshots) {
-    const char* shots = std::getenv("QV_SHOT_DIR");
-    if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    QV_SHOTS_ONLY();
     enterVillage();
     auto [kx, ky] = at(11, 9);
     clickAt(kx, ky);
     ASSERT_NE(ps->sel, 0);
     ps->say("Leafhome: built.");
     tick();
-    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-flat.png", true));
+    shoot("play-flat.png");
     key(gfx::Key::I);
     ASSERT_TRUE(until([&] { return ps->iso && !ps->sending; }));
     tick();
-    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-iso.png", true));
+    shoot("play-iso.png");
     ps->ask("Demolish Leafhome?", {"The house will be gone for good.", "Workers inside go home."},
             {{"Demolish", nullptr}, {"Cancel", nullptr}});
     tick();
-    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-dialog.png", true));
+    shoot("play-dialog.png");
     ps->dlg.reset();
     {
         std::lock_guard l(ps->mu);
         ps->linkSince = platform::steadyNow() - 5s;
     }
     tick();
-    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-reconnect.png", true));
+    shoot("play-reconnect.png");
     std::lock_guard l(ps->mu);
     ps->linkSince = {};
 }

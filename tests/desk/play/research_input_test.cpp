@@ -8,7 +8,7 @@
 #include "desk/play/research_window.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/gfx/input.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {
@@ -70,10 +70,6 @@ protected:
     void clickMenuRow(const rect& menu, int row) {
         clickAt(int(menu.x + 200), int(menu.y + 4 + 28 * row + 14));
     }
-    void shot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)platform::gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
-    }
 };
 
 TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
@@ -106,7 +102,7 @@ TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     wheelAt(lx, ly, -1);
     EXPECT_EQ(ps->techScroll, end) << "no further than the end";
     tick();
-    shot("research_list_end.png");
+    shoot("research_list_end.png");
     // The last row of the last group lies just above the list area's bottom: a click there chooses it.
     clickAt(lx, int(r.y + 62 + (r.h - 80) - 30));
     EXPECT_EQ(ps->techSel, 33);
@@ -162,7 +158,7 @@ TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow)
     holdCastles(20);
     tick();
     ASSERT_TRUE(ps->techMenu);
-    shot("research_menu_note.png");
+    shoot("research_menu_note.png");
     const double noteEnd = menu.x + 8 + textWidth("20 castles - scroll for more", 12);
     int changed = 0, stray = 0;
     std::size_t i = 0;
@@ -271,7 +267,7 @@ TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
     const rect t = ps->social->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h))
         << "at least 50 px of the research window stick out";
-    shot("research_small_under_social.png");
+    shoot("research_small_under_social.png");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake/images.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 using namespace playtest;
 

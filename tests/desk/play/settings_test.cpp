@@ -7,7 +7,7 @@
 #include "core/auth/account.hpp"
 #include "desk/prefs.hpp"
 #include "desk/ui/palette.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {
@@ -211,17 +211,16 @@ TEST_F(PlaySettings, NotificationsOffSilenceToastChimeAndFlash) {
 }
 
 // Pictures for a person to look at (only with QV_SHOT_DIR).
-TEST_F(PlaySettings, Screenshot) {
-    const char* shots = std::getenv("QV_SHOT_DIR");
-    if (!shots) GTEST_SKIP() << "QV_SHOT_DIR not set";
+TEST_F(PlaySettings, Screenshots) {
+    QV_SHOTS_ONLY();
     signIn(true);
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered; }));
     tick();
-    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-vision-off.png", true));
+    shoot("play-vision-off.png");
     clickAt(int(ps->visionToggleRect(*g).x + 18), 74);
     tick();
-    ASSERT_TRUE(gfx::savePNG(screen, std::string(shots) + "/play-vision-on.png", true));
+    shoot("play-vision-on.png");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/play/wiki.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {

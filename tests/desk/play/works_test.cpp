@@ -9,7 +9,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/works.hpp"
 #include "fake/util.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {
@@ -300,8 +300,8 @@ TEST_F(Works, BuildCardsCountTheNodesAndWaterAround) {
     EXPECT_TRUE(ps->bonusBadges("barn", 12, 7).empty());
 }
 
-TEST_F(Works, PicturesOfTheBuildingSections) {
-    if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
+TEST_F(Works, ScreenshotsOfTheBuildingSections) {
+    QV_SHOTS_ONLY();
     enterVillage();
     // The gold mine is still being built, a third of a build left.
     auto mine = own(14);

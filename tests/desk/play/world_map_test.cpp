@@ -10,7 +10,7 @@
 #include "core/game/answers.hpp"
 #include "desk/ui/draw.hpp"
 #include "fake/world_minimap.hpp"
-#include "play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace playtest {
 namespace {
@@ -44,11 +44,6 @@ protected:
         auto v = view();
         return {int(std::floor(v.ox + (x + 0.5) * v.scale)), int(std::floor(v.oy - (y + 0.5) * v.scale))};
     }
-    void save(const char* name) {
-        if (const char* dir = std::getenv("QV_SHOT_DIR")) {
-            ASSERT_TRUE(gfx::savePNG(screen, std::string(dir) + "/" + name, true));
-        }
-    }
     void mouseTo(int x, int y) {
         gfx::input().mouseX = x;
         gfx::input().mouseY = y;
@@ -80,7 +75,7 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     // Mouse away from the castles; then the castle dots in their relation's colours.
     mouseTo(5, 5);
     tick();
-    save("world-map.png");
+    shoot("world-map.png");
     auto [sx, sy] = at(10, 10);
     EXPECT_EQ(screen.at(sx, sy), mmColour(game::MmColor(game::MmSelf)));
     EXPECT_EQ(screen.at(sx + 3, sy), (Color{0, 0, 0, 255})) << "the own castle's black rim";
@@ -130,7 +125,7 @@ TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
     mouseTo(zx, zy);
     tick();
     EXPECT_EQ(ps->zoneName(2), "Saltmarsh");
-    save("world-map-zone-name.png");
+    shoot("world-map-zone-name.png");
 }
 
 TEST_F(WorldMap, LegendHidesAndSinglesOut) {
@@ -149,7 +144,7 @@ TEST_F(WorldMap, LegendHidesAndSinglesOut) {
     auto [ax, ay] = rowAt(game::MmAlly);
     mouseTo(ax, ay);
     tick();
-    save("world-map-hover.png");
+    shoot("world-map-hover.png");
     // Hovering Allies dims every other castle to 64.
     EXPECT_NE(screen.at(sx, sy), self);
     EXPECT_NE(screen.at(ex, ey), enemy);
@@ -164,7 +159,7 @@ TEST_F(WorldMap, LegendHidesAndSinglesOut) {
     // Still counted while hidden.
     auto counts = game::MmCounts(*ps->wm.data, mmBox(sq), view());
     EXPECT_EQ(counts[game::MmEnemy], 1);
-    save("world-map-hidden.png");
+    shoot("world-map-hidden.png");
     // The choice outlives closing and opening again.
     key(gfx::Key::Escape);
     EXPECT_FALSE(ps->wm.open);
@@ -179,7 +174,7 @@ TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
     auto [ex, ey] = at(20, 15);
     mouseTo(ex + 2, ey + 1);
     tick();
-    save("world-map-tooltip.png");
+    shoot("world-map-tooltip.png");
     const std::string name = game::TipName(*ps->wm.data, ps->wm.data->Castles[1]);
     EXPECT_EQ(name, "Grimtooth [GOB]");
     // The box sits up and to the right of the mouse, outlined in the castle's colour.
@@ -250,7 +245,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     };
     const auto before = details();
     for (int i = 0; i < 5; ++i) tick();
-    save("world-map-overview.png");
+    shoot("world-map-overview.png");
     EXPECT_EQ(details(), before);
     const double fitScale = view().scale;
     clickAt(int(plusX + 10), int(r.y + 20));

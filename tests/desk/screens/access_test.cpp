@@ -1,5 +1,5 @@
 #include "desk/screens/stub_scene.hpp"
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;

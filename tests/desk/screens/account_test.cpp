@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"

@@ -4,7 +4,7 @@
 #include "desk/friendly.hpp"
 #include "desk/console/admin_scene.hpp"
 #include "desk/screens/stub_scene.hpp"
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;

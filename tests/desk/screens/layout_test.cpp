@@ -2,7 +2,7 @@
 // texts: nothing stands outside its panel, the window or over another control.
 #include "desk/screens/worlds_scene.hpp"
 #include "platform/gfx/text.hpp"
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 
 using namespace roadtest;
 

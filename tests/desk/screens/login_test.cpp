@@ -5,7 +5,7 @@
 #include "desk/friendly.hpp"
 #include "desk/screens/stub_scene.hpp"
 #include "platform/http.hpp"
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;

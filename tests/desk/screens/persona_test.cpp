@@ -2,7 +2,7 @@
 // to enter?" picker, the session swap and the way back to the admin.
 #include <string>
 
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/account_scene.hpp"
 #include "desk/screens/form_scene.hpp"

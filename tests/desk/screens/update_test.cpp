@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/update_scene.hpp"
 #include "desk/version.hpp"

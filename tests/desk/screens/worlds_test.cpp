@@ -6,7 +6,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/zone_list.hpp"
 #include "fake/world_routes.hpp"
-#include "../road_rig.hpp"
+#include "common/road_rig.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;

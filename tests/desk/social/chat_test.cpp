@@ -6,7 +6,7 @@
 
 #include "desk/social/moderation.hpp"
 #include "platform/utf8.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {
@@ -454,7 +454,7 @@ TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
 }
 
 TEST_F(Chat, Screenshots) {
-    if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    QV_SHOTS_ONLY();
     enterVillage();
     openChat();
     type("Is Mira around?");
@@ -463,24 +463,24 @@ TEST_F(Chat, Screenshots) {
     heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
     tick();
     tick();
-    shot("social-chat.png");
+    shoot("social-chat.png");
     ps->social->chatShow("dm:mira");
     ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3 && ps->social->soc.chat.loaded["dm:mira"]; }));
     type("On my way 😀");
     tick();
     tick();
-    shot("social-direct.png");
+    shoot("social-direct.png");
     ps->social->soc.chat.emojiOpen = true;
     ps->social->loadEmoji();
     ASSERT_TRUE(until([&] { return !ps->social->soc.chat.emoji.empty(); }));
     tick();
-    shot("social-emoji.png");
+    shoot("social-emoji.png");
     ps->social->chatShow("help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
     ps->social->soc.chat.emojiOpen = false;
     tick();
     tick();
-    shot("social-help.png");
+    shoot("social-help.png");
     // A moderator's marks on the line under the pointer.
     signedInAs(true, 1);
     ps->social->chatShow("global");
@@ -489,7 +489,7 @@ TEST_F(Chat, Screenshots) {
     rect r = ps->social->socialRect(*g);
     pointAt(int(r.x + 400), int(r.y + r.h - 82 - 70 + 52 - 25));
     tick();
-    shot("social-marks.png");
+    shoot("social-marks.png");
 }
 
 }  // namespace

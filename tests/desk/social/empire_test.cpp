@@ -10,7 +10,7 @@
 
 #include "desk/social/empire.hpp"
 #include "desk/ui/textarea.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {
@@ -315,41 +315,41 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
 }
 
 TEST_F(ForumTab, Screenshots) {
-    if (!std::getenv("QV_SHOT_DIR")) GTEST_SKIP() << "QV_SHOT_DIR not set";
+    QV_SHOTS_ONLY();
     enterVillage();
     openEmpire();
     tick();
     tick();
-    shot("social-empire-none.png");
+    shoot("social-empire-none.png");
     realm().join(7, "NR", "IDKRFPX", true);
     post(desk::empMessage("Hold the river."));
     ps->social->soc.emp.sel = 9;
     tick();
     tick();
-    shot("social-empire-top.png");
+    shoot("social-empire-top.png");
     kit.scroll("soc.empire").y = 700;
     tick();
     tick();
-    shot("social-empire-mid.png");
+    shoot("social-empire-mid.png");
     kit.scroll("soc.empire").y = 1400;
     tick();
     tick();
-    shot("social-empire-end.png");
+    shoot("social-empire-end.png");
     ASSERT_TRUE(until([&] { return ps->social->myEmpire() == "NR"; }));
     openForum();
     tick();
     tick();
-    shot("social-forum-root.png");
+    shoot("social-forum-root.png");
     ps->social->forumTopic(1000, 1);
     ASSERT_TRUE(until([&] { return ps->social->soc.forum.tdata != nullptr; }));
     tick();
     tick();
-    shot("social-forum-topic.png");
+    shoot("social-forum-topic.png");
     ps->social->soc.forum.mode = "reply";
     ps->social->soc.forum.body->text = "Count me in.";
     tick();
     tick();
-    shot("social-forum-reply.png");
+    shoot("social-forum-reply.png");
 }
 
 }  // namespace

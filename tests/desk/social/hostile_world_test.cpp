@@ -8,7 +8,7 @@
 #include "common/hostile.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/context.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {

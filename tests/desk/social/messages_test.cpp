@@ -8,7 +8,7 @@
 #include "desk/social/messages.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/ui/textarea.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {

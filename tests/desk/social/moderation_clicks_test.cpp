@@ -10,7 +10,7 @@
 #include "desk/social/moderation.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "fake/util.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {
@@ -228,7 +228,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     pointAt(int(x + 40), 80);
     tick();
     EXPECT_FALSE(screen.at(markX, markY + 6) == off) << "the mark shows over the header";
-    shot("side_mark.png");
+    shoot("side_mark.png");
     clickAt(markX, markY);
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
@@ -251,7 +251,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     reps.impose(7, "mute", "global", 10, "Oswin");
     EXPECT_EQ(say("global", "hello?"), "You are muted in this chat for 10 more minutes.");
     tick();
-    shot("chat_muted.png");
+    shoot("chat_muted.png");
     EXPECT_EQ(say("help", "still here"), "");
     EXPECT_EQ(order("chat", {{"channel", "global"}, {"text", "hello?"}}).Error, "muted");
     // Ten minutes and a second later on the world's clock it has ended.

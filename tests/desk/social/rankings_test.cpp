@@ -15,7 +15,7 @@
 #include "desk/social/rankings.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {

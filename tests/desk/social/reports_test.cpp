@@ -8,7 +8,7 @@
 #include "desk/social/moderation.hpp"
 #include "desk/ui/jsonx.hpp"
 
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {
@@ -149,7 +149,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_EQ(t.data["reports"].size(), 2u);
     EXPECT_EQ(t.data["open"], 2);
     tick();
-    shot("reports_list.png");
+    shoot("reports_list.png");
     // Newest first; the chat report knows its lines before it and may be deleted.
     const json chatReport = t.data["reports"][1];
     EXPECT_EQ(chatReport["kind"], "chat");
@@ -266,7 +266,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     EXPECT_TRUE(desk::reportHistLine(removed).ends_with("   (removed)"));
     ps->social->openSocial(desk::socReports);
     tick();
-    shot("reports_history.png");
+    shoot("reports_history.png");
 }
 
 TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
@@ -387,7 +387,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     EXPECT_EQ(s["until"], 0);
     EXPECT_EQ(s["by"], "Tester");
     tick();
-    shot("profile.png");
+    shoot("profile.png");
     ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
     ps->social->refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
@@ -441,7 +441,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     auto blank = [&](int x, int y) { return img.at(x, y) == desk::Color{0, 0, 0, 0}; };
     game::Entity own = castle();
     tick();
-    shot("castle_label.png");
+    shoot("castle_label.png");
     // The label box is centred on x and ends 2 px below top.
     for (double cell : {27.0, 28.0}) {
         img.fill({0, 0, 0, 0});

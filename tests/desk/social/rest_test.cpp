@@ -9,7 +9,7 @@
 
 #include "core/game/http.hpp"
 #include "desk/social/rest.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {

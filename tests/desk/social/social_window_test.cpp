@@ -6,7 +6,7 @@
 
 #include "desk/ui/textarea.hpp"
 
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 namespace socialtest {
 namespace {

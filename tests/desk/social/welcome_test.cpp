@@ -12,7 +12,7 @@
 #include "desk/social/welcome.hpp"
 #include "desk/ui/textarea.hpp"
 #include "fake/images.hpp"
-#include "social_rig.hpp"
+#include "common/social_rig.hpp"
 
 using namespace socialtest;
 

@@ -5,7 +5,7 @@
 #include "desk/ui/editor.hpp"
 #include "desk/ui/field.hpp"
 #include "desk/game.hpp"
-#include "kit_demo.hpp"
+#include "common/kit_rig.hpp"
 #include "platform/utf8.hpp"
 
 using namespace desk;

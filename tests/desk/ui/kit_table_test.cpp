@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "desk/ui/kit.hpp"
-#include "kit_demo.hpp"
+#include "common/kit_rig.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;

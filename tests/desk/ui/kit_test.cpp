@@ -3,9 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/shots.hpp"
 #include "common/temp_dir.hpp"
 #include "desk/ui/kit.hpp"
-#include "kit_demo.hpp"
+#include "common/kit_rig.hpp"
 
 using namespace desk;
 using namespace std::chrono_literals;
@@ -380,11 +381,6 @@ TEST_F(KitTest, DemoScreen) {
             if (h > 0) ++h;
         in.mouseHeld.fill(0);
     };
-    auto save = [&](const char* name) {
-        const char* out = std::getenv("QV_SHOT_DIR");
-        if (!out || !*out) return;
-        ASSERT_TRUE(platform::gfx::savePNG(g.canvas, std::string(out) + "/" + name, true));
-    };
     step();
     auto& names = kit.fields["demo.name"];
     ASSERT_FALSE(kit.lastOrder.empty());
@@ -417,7 +413,7 @@ TEST_F(KitTest, DemoScreen) {
     step();
     EXPECT_EQ(names.ed.sel(), std::pair(4, 12));
     EXPECT_EQ(kit.fields["demo.pass"].value, "hunter2");
-    save("kit-demo-form.png");
+    qvtest::shoot(g.canvas, "kit-demo-form.png");
 
     in.press(K::Enter);
     step();
@@ -444,7 +440,7 @@ TEST_F(KitTest, DemoScreen) {
     in.mouseX = 700;
     in.mouseY = 500;
     step();
-    save("kit-demo.png");
+    qvtest::shoot(g.canvas, "kit-demo.png");
     EXPECT_LT(g.canvas.at(5, 100).r, colBG.r) << "the window is darkened under the dialog";
 
     in.press(K::Escape);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/ui/modal.hpp"
-#include "kit_demo.hpp"
+#include "common/kit_rig.hpp"
 #include "platform/utf8.hpp"
 
 using namespace desk;

@@ -4,7 +4,7 @@
 
 #include "desk/ui/rich.hpp"
 #include "fake/images.hpp"
-#include "kit_demo.hpp"
+#include "common/kit_rig.hpp"
 #include "platform/utf8.hpp"
 
 using namespace desk;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desk/ui/winbox.hpp"
-#include "kit_demo.hpp"
+#include "common/kit_rig.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;

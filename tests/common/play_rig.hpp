@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/shots.hpp"
 #include "common/fake_clock.hpp"
 #include "common/hooks.hpp"
 #include "common/temp_dir.hpp"
@@ -175,11 +176,7 @@ protected:
         auto all = sentOps(op);
         return all.empty() ? nlohmann::json() : std::move(all.back());
     }
-    // Saves the screen as name when QV_SHOT_DIR names a folder (to look at).
-    void shoot(const std::string& name) {
-        if (const char* out = std::getenv("QV_SHOT_DIR"); out && *out)
-            (void)gfx::savePNG(screen, (std::filesystem::path(out) / name).string(), true);
-    }
+    void shoot(const std::string& name) { qvtest::shoot(screen, name); }
     std::string statusLine() {
         std::lock_guard l(ps->mu);
         return ps->status;

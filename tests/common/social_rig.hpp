@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdlib>
 
+#include "common/shots.hpp"
 #include "core/auth/account.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
-#include "../play/play_rig.hpp"
+#include "common/play_rig.hpp"
 
 namespace socialtest {
 
@@ -54,11 +55,7 @@ protected:
     void type(const std::string& text) {
         kit.setValue(desk::chatInput, text);
     }
-    void shot(const std::string& name) {
-        const char* dir = std::getenv("QV_SHOT_DIR");
-        if (!dir) return;
-        ASSERT_TRUE(gfx::savePNG(screen, std::string(dir) + "/" + name, true));
-    }
+    void shoot(const std::string& name) { qvtest::shoot(screen, name); }
 };
 
 }  // namespace socialtest

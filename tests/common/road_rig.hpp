@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/frame_input.hpp"
+#include "common/shots.hpp"
 #include "common/hooks.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
@@ -161,13 +162,11 @@ protected:
         return store->with([&](fake::LoginState& st) { return st.sessions.contains(token); });
     }
 
-    // Saves the canvas as name when QV_SHOT_DIR names a folder.
+    // Draws this very state (no tick, so nothing moves on) and saves it.
     void shoot(const std::string& name) {
-        const char* out = std::getenv("QV_SHOT_DIR");
-        if (!out || !*out) return;
-        g->Draw(screen);  // this very state: no tick, so nothing moves on
-        std::filesystem::create_directories(out);
-        ASSERT_TRUE(gfx::savePNG(g->canvas, std::string(out) + "/" + name, true));
+        if (qvtest::shotDir().empty()) return;
+        g->Draw(screen);
+        qvtest::shoot(g->canvas, name);
     }
 
     qvtest::TempDir dir{"qv-road"};

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/frame_input.hpp"
+#include "common/shots.hpp"
 #include "common/hooks.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
@@ -173,13 +174,11 @@ protected:
         holdBack([part](const std::string& path) { return path.find(part) != std::string::npos; });
     }
 
-    // Saves the canvas as name when QV_SHOT_DIR names a folder.
+    // Draws this very state (no tick, so nothing moves on) and saves it.
     void shoot(const std::string& name) {
-        const char* out = std::getenv("QV_SHOT_DIR");
-        if (!out || !*out) return;
+        if (qvtest::shotDir().empty()) return;
         g->Draw(screen);
-        std::filesystem::create_directories(out);
-        ASSERT_TRUE(gfx::savePNG(g->canvas, std::string(out) + "/" + name, true));
+        qvtest::shoot(g->canvas, name);
     }
 
     qvtest::TempDir dir{"qv-console"};

@@ -1,0 +1,138 @@
+// The play screen entered into the local village, with helpers to find and
+// press what the side panel, the dialog and the settler zone map draw, for
+// the tests of demolition, settlers, terrain orders and the research window.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/play_rig.hpp"
+#include "desk/play/demolish.hpp"
+#include "desk/play/research_window.hpp"
+#include "desk/play/settlers.hpp"
+#include "desk/ui/palette.hpp"
+#include "fake/util.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace playtest {
+
+// Moves the local world's clock on by ms for as long as it lives.
+struct worldClockShift {
+    explicit worldClockShift(std::int64_t ms) { fake::clockShiftMs = ms; }
+    ~worldClockShift() { fake::clockShiftMs = 0; }
+    void to(std::int64_t ms) { fake::clockShiftMs = ms; }
+};
+
+// A run of button colour down one column of the action list.
+struct buttonBand {
+    int top = 0, height = 0;
+    bool operator==(const buttonBand&) const = default;
+};
+
+class Village : public Play {
+protected:
+    void enterVillage() {
+        enter();
+        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->sending; }));
+    }
+    game::Entity ownCastle() {
+        std::optional<game::Entity> found;
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Type == 2 && e.Owner == 7 && e.Class == "building") found = e;
+        });
+        EXPECT_TRUE(found);
+        return found.value_or(game::Entity{});
+    }
+    // The buttons of the action list from the top, as drawn this frame: runs of
+    // button colour a button's height tall, down a column near the rows' left edge
+    // (action cards are taller and left out).
+    std::vector<buttonBand> panelButtons() {
+        const int x = int(ps->panelX(*g) + 14 + 3);
+        const rect a = ps->actRect;
+        std::vector<buttonBand> out;
+        buttonBand run;
+        auto flush = [&] {
+            if (run.height >= 20 && run.height <= 30) out.push_back(run);
+            run = {};
+        };
+        for (int y = int(a.y); y < int(a.y + a.h); ++y) {
+            const Color c = screen.at(x, y);
+            if (c == colButton || c == colButtonH) {
+                if (run.height == 0) run.top = y;
+                ++run.height;
+            } else if (run.height > 0) {
+                flush();
+            }
+        }
+        flush();
+        return out;
+    }
+    void clickBand(const buttonBand& b) { clickAt(int(ps->panelX(*g) + 14 + 141), b.top + b.height / 2); }
+    // Presses the open dialog's button by its label, with the mouse.
+    void clickDialog(const std::string& label) {
+        ASSERT_TRUE(ps->dlg);
+        const dialog& d = *ps->dlg;
+        const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
+        const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
+        for (std::size_t j = 0; j < d.buttons.size(); ++j)
+            if (d.buttons[j].label == label) return clickAt(int(x + 20 + j * (bw + 10) + bw / 2), int(y + h - 48 + 17));
+        FAIL() << "no button " << label;
+    }
+    // The zone map's tile of the zone at index i, its centre.
+    std::pair<int, int> zoneTile(std::size_t i) {
+        const auto& zones = ps->smap->list.Zones;
+        int cols = 1, rows = 1;
+        for (const auto& z : zones) {
+            cols = std::max(cols, z.GX + 1);
+            rows = std::max(rows, z.GY + 1);
+        }
+        const rect cell = zoneTileRect(settlerMapArea(ps->settlerMapRect(*g)), cols, rows, zones[i].GX, zones[i].GY);
+        return {int(cell.x + cell.w / 2), int(cell.y + cell.h / 2)};
+    }
+    void clickZone(std::size_t i) {
+        auto [x, y] = zoneTile(i);
+        clickAt(x, y);
+    }
+    // Lines of the open dialog that would run past its text width.
+    std::vector<std::string> overlongLines() {
+        std::vector<std::string> out;
+        for (const auto& l : ps->dlg->lines)
+            if (textWidth(l, 15) > 400) out.push_back(l);
+        return out;
+    }
+    void clickSend() {
+        const rect r = ps->settlerMapRect(*g);
+        clickAt(int(r.x + r.w - 125), int(r.y + r.h - 30));
+    }
+    std::vector<game::Entity> owned(int type) {
+        std::vector<game::Entity> out;
+        ps->m->Each([&](const game::Entity& e) {
+            if (e.Type == type && e.Owner == 7 && e.Class == "building") out.push_back(e);
+        });
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
+        return out;
+    }
+    // Presses a button of the open dialog by its label: the dialog closes, then its action runs.
+    void press(const std::string& label) {
+        ASSERT_TRUE(ps->dlg);
+        for (const auto& b : ps->dlg->buttons)
+            if (b.label == label) {
+                auto fn = b.fn;
+                ps->dlg.reset();
+                if (fn) fn();
+                return;
+            }
+        FAIL() << "no button " << label;
+    }
+    bool dialogTitled(const std::string& t) {
+        return until([&] { return ps->dlg && ps->dlg->title == t; }, std::chrono::seconds(10));
+    }
+};
+
+}  // namespace playtest

@@ -1,0 +1,135 @@
+// Terrain orders against the local village: the kept answers of a cell, and
+// the panel's buttons confirmed and sent with the cell.
+#include <gtest/gtest.h>
+
+#include "common/village_rig.hpp"
+
+namespace playtest {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class TerrainOrders : public Village {};
+
+TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
+    worldClockShift shift(0);
+    enterVillage();
+    // An empty cell in the castle's area.
+    ps->sel = 0;
+    ps->selCell = {12, 12, true};
+    ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
+    EXPECT_EQ(sent("terrain_info"), 1u);
+    for (int i = 0; i < 20; ++i) tick();
+    EXPECT_EQ(sent("terrain_info"), 1u) << "kept while fresh";
+    clock.advance(5100ms);
+    ASSERT_TRUE(until([&] { return sent("terrain_info") == 2; }));
+    ASSERT_TRUE(until([&] { return !ps->terrain[{10, 10}].busy; }));
+    tick();
+    shoot("terrain_cell.png");
+
+    // Digging changes the map (so the ground drawn) and makes the answer due at once.
+    ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "The lake tile is dug."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
+    ASSERT_TRUE(until([&] {
+        for (const auto& e : ps->m->At(12, 12))
+            if (e.Type == game::NatureWater) return true;
+        return false;
+    }));
+    ASSERT_TRUE(until([&] { return ps->terrain[{10, 10}].info && ps->terrain[{10, 10}].info->Dug.size() == 1; }));
+
+    // A refusal names the reason and changes nothing.
+    ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    ASSERT_TRUE(until([&] { return ps->toast.bad && ps->toast.text == "Something is in the way there."; }))
+        << ps->toast.text;
+    ps->terrainOrder("fill_water", 12, 12, "The tile is filled.");
+    ASSERT_TRUE(until([&] { return ps->toast.text == "The tile is filled."; }));
+    ASSERT_TRUE(until([&] { return ps->m->At(12, 12).empty(); }));
+}
+
+TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
+    enterVillage();
+    // The castle stands at 10, 10; its area reaches 4 cells out.
+    auto settled = [&] {
+        return until([&] {
+            auto it = ps->terrain.find({10, 10});
+            return it != ps->terrain.end() && it->second.info && !it->second.busy &&
+                   it->second.at != platform::Clock::time_point{};
+        });
+    };
+    auto selectCell = [&](int x, int y) {
+        ps->sel = 0;
+        ps->selCell = {x, y, true};
+    };
+    auto selectEntityAt = [&](int type, int x, int y) {
+        return until([&] {
+            for (const auto& e : ps->m->At(x, y))
+                if (e.Type == type) {
+                    ps->sel = e.ID;
+                    ps->selCell.ok = false;
+                    return true;
+                }
+            return false;
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::size_t button;  // among the action list's buttons
+        const char* title;
+        const char* verb;
+        const char* change;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"dig an empty cell", [&] { selectCell(12, 12); }, 0, "Dig a lake tile?", "Dig", "dig_water", 12, 12},
+        {"fill the tile just dug",
+         [&] {
+             ASSERT_TRUE(selectEntityAt(game::NatureWater, 12, 12));
+             ASSERT_TRUE(until([&] { return ps->terrain[{10, 10}].info->Dug.size() == 1; }));
+         },
+         0, "Fill this lake tile?", "Fill tile", "fill_water", 12, 12},
+        {"clear a tree",
+         [&] {
+             json tree{{"id", 9100}, {"class", "nature"}, {"type", game::NatureTree}, {"x", 11}, {"y", 13}, {"owner", 0}};
+             ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
+             ps->sel = 9100;
+             ps->selCell.ok = false;
+         },
+         0, "Clear this tree?", "Clear tree", "clear_tree", 11, 13},
+        {"plant a tree back beside the dig button",
+         [&] {
+             selectCell(11, 14);
+             ASSERT_TRUE(settled());
+             ps->terrain[{10, 10}].info->Cleared.push_back({11, 14, 0});
+         },
+         1, "Plant a tree?", "Plant", "plant_tree", 11, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        ASSERT_TRUE(settled());
+        tick();
+        tick();
+        const auto buttons = panelButtons();
+        ASSERT_GT(buttons.size(), c.button);
+        const std::size_t before = sentOps("terrain").size();
+        clickBand(buttons[c.button]);
+        ASSERT_TRUE(ps->dlg);
+        EXPECT_EQ(ps->dlg->title, c.title);
+        EXPECT_EQ(sentOps("terrain").size(), before) << "nothing goes before the player confirms";
+        clickDialog(c.verb);
+        EXPECT_FALSE(ps->dlg);
+        ASSERT_TRUE(until([&] { return sentOps("terrain").size() == before + 1; }));
+        const json sent = sentOps("terrain").back();
+        EXPECT_EQ(sent.value("text", ""), c.change);
+        EXPECT_EQ(sent.value("x", -1), c.x);
+        EXPECT_EQ(sent.value("y", -1), c.y);
+        ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
+        ps->toast = {};
+    }
+}
+
+}  // namespace
+}  // namespace playtest
