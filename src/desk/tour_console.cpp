@@ -91,6 +91,7 @@ std::vector<consoleShot> tourWorldsShots() {
             {[](adminScene& s) {
                  s.worlds.open(s, "ember/2", true);
                  s.worlds.togglePlan(s, "ember/2");
+                 kit.scroll("w.det").y = 1e6;
              },
              "c02j_world_plan.png"}};
 }

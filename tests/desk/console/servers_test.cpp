@@ -1,6 +1,7 @@
 // The Servers tab against the local login server's simulated fleet: the
 // overview and its polling, the event filter, an instance's detail with its
 // charts, and the refusals.
+#include <algorithm>
 #include <atomic>
 
 #include "common/console_rig.hpp"
@@ -64,12 +65,21 @@ TEST_F(ServersTabTest, ShowsTheFleetAndPollsEveryFiveSecondsWhenNothingIsOut) {
 TEST_F(ServersTabTest, TheFilterAsksForOneKindAndAnOlderAnswerNeverShowsUnderIt) {
     openServers();
     EXPECT_EQ(lastKind(), "");
-    // "All events" is still out when the filter changes to "Slow".
+    // "All events" is held back while the filter changes to "Slow", so its
+    // answer comes last.
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    holdBack([first](const std::string& path) {
+        return path.starts_with("/api/admin/monitor/events") && first->exchange(false);
+    });
     sv().load(*console);
+    ASSERT_TRUE(until([&] { return !*first; }));
     kit.setChoice("sv.evkind", "slow");
     sv().load(*console);
+    ASSERT_TRUE(until([&] { return console->pending == 1; })) << "the Slow answers are in, all events held";
+    gate.set_value();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(lastKind(), "slow");
+    const auto sent = login.requests("/api/admin/monitor/events");
+    EXPECT_TRUE(std::ranges::any_of(sent, [](const auto& r) { return r.param("kind") == "slow"; }));
     ASSERT_FALSE(sv().events.empty());
     for (const auto& m : sv().events) {
         for (const auto& e : ja(m, "events")) EXPECT_EQ(js(e, "type"), "slow") << m;
