@@ -83,7 +83,7 @@ two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.
     c01_users_profile.png c01_users_confirm.png c01_users_notes.png c01_users_log.png c02_worlds.png \
     c02b_world_detail.png c02c_world_rules.png c02d_world_access.png \
     c02e_world_hunger.png c02f_world_zones.png c02g_world_inactive.png c02h_world_staff.png \
-    c02i_world_logs.png c02j_world_plan.png \
+    c02i_world_logs.png c02j_world_planned.png c02k_world_plan.png \
     c03_new_world.png c03b_new_world_settings.png \
     c03c_new_world_access.png c03d_new_world_created.png c04_review.png c04b_review_entry.png \
     c04c_review_activity.png c05_security.png c06_servers.png c06b_servers_events.png \

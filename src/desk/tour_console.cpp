@@ -91,9 +91,10 @@ std::vector<consoleShot> tourWorldsShots() {
             {[](adminScene& s) {
                  s.worlds.open(s, "ember/2", true);
                  s.worlds.togglePlan(s, "ember/2");
-                 kit.scroll("w.det").y = 1e6;
              },
-             "c02j_world_plan.png"}};
+             "c02j_world_planned.png"},
+            // Scrolled once the plan is in, so the pane's end is the plan's.
+            {[](adminScene&) { kit.scroll("w.det").y = 1e6; }, "c02k_world_plan.png"}};
 }
 std::vector<consoleShot> tourNewWorldShots() {
     // The form filled in, the rarer settings unfolded and two stages; then the world made.
