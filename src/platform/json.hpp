@@ -7,8 +7,19 @@
 // with QV_JSON_STRICT; tests, which index answers they just checked, are not.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #ifdef QV_JSON_STRICT
 template <>
 const nlohmann::json& nlohmann::json::operator[](const typename nlohmann::json::object_t::key_type& key) const = delete;
+// The same lookup by a string_view key goes through a template of its own.
+template <>
+template <>
+const nlohmann::json& nlohmann::json::operator[]<std::string_view&, 0>(std::string_view& key) const = delete;
+template <>
+template <>
+const nlohmann::json& nlohmann::json::operator[]<const std::string_view&, 0>(const std::string_view& key) const = delete;
+template <>
+template <>
+const nlohmann::json& nlohmann::json::operator[]<std::string_view, 0>(std::string_view&& key) const = delete;
 #endif
