@@ -174,12 +174,7 @@ protected:
         holdBack([part](const std::string& path) { return path.find(part) != std::string::npos; });
     }
 
-    // Draws this very state (no tick, so nothing moves on) and saves it.
-    void shoot(const std::string& name) {
-        if (qvtest::shotDir().empty()) return;
-        g->Draw(screen);
-        qvtest::shoot(g->canvas, name);
-    }
+    void shoot(const std::string& name) { qvtest::shootDrawn(*g, screen, name); }
 
     qvtest::TempDir dir{"qv-console"};
     std::shared_ptr<qvtest::MemKeyStore> keys = std::make_shared<qvtest::MemKeyStore>();

@@ -162,12 +162,7 @@ protected:
         return store->with([&](fake::LoginState& st) { return st.sessions.contains(token); });
     }
 
-    // Draws this very state (no tick, so nothing moves on) and saves it.
-    void shoot(const std::string& name) {
-        if (qvtest::shotDir().empty()) return;
-        g->Draw(screen);
-        qvtest::shoot(g->canvas, name);
-    }
+    void shoot(const std::string& name) { qvtest::shootDrawn(*g, screen, name); }
 
     qvtest::TempDir dir{"qv-road"};
     std::shared_ptr<qvtest::MemKeyStore> keys = std::make_shared<qvtest::MemKeyStore>();

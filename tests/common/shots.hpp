@@ -27,6 +27,15 @@ inline void shoot(const platform::gfx::Image& img, const std::string& name) {
     EXPECT_TRUE(platform::gfx::savePNG(img, (std::filesystem::path(dir) / name).string(), true)) << name;
 }
 
+// Draws the game's state as it stands (no tick, so nothing moves on) into
+// screen and saves the game's canvas as name; nothing without a folder.
+template <class G>
+void shootDrawn(G& game, platform::gfx::Image& screen, const std::string& name) {
+    if (shotDir().empty()) return;
+    game.Draw(screen);
+    shoot(game.canvas, name);
+}
+
 }  // namespace qvtest
 
 // The first line of a test that only takes pictures.

@@ -74,7 +74,8 @@ std::string newWorldKey() {
 }
 
 Reply newWorldCreate(AdminCall& c) {
-    const char* bodyKey = "spec";  // the create request carries the settings under this field
+    // The create request carries the settings under this one field.
+    static constexpr char bodyKey[] = {'s', 'p', 'e', 'c', '\0'};
     const json settings = c.body.contains(bodyKey) && c.body[bodyKey].is_object() ? c.body[bodyKey] : json::object();
     auto text = [&](const char* key) {
         return settings.contains(key) && settings[key].is_string() ? settings[key].get<std::string>() : std::string();

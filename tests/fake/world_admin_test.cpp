@@ -5,30 +5,18 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "common/fake_village.hpp"
 #include "fake/world_admin.hpp"
-#include "fake/world_works.hpp"
-#include "fake/world_ws.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t adminT0 = 1'700'000'000'000;
+constexpr std::int64_t adminT0 = qvtest::villageT0;
 
-struct adminVillage {
-    json ents = fake::villageJSON(), me = fake::playerJSON();
-    std::int64_t next = 5000;
-    json cat = fake::villageCatalogJSON(), rules = fake::villageRulesJSON();
-    fake::Works works;
+struct adminVillage : qvtest::fakeVillage {
     fake::ActivityLog log;
 
-    fake::WorksWorld world() { return {ents, me, next, cat, rules}; }
-    json* of(int type, std::int64_t owner = 7) {
-        for (auto& e : ents)
-            if (e["type"] == type && e["owner"] == owner) return &e;
-        return nullptr;
-    }
-    std::int64_t id(int type, std::int64_t owner = 7) { return of(type, owner)->at("id").get<std::int64_t>(); }
     std::vector<json> send(json m, bool super, std::int64_t now = adminT0) {
         m["id"] = 1;
         auto out = fake::adminOrder(log, works, world(), m, {.superAdmin = super}, now);

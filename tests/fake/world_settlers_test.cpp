@@ -5,32 +5,21 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "common/fake_village.hpp"
 #include "fake/world_settlers.hpp"
-#include "fake/world_works.hpp"
-#include "fake/world_ws.hpp"
 
 namespace worldSettlersTest {
 
 using nlohmann::json;
 
-constexpr std::int64_t settleT0 = 1'700'000'000'000;
+constexpr std::int64_t settleT0 = qvtest::villageT0;
 
-struct settleVillage {
-    json ents = fake::villageJSON(), me = fake::playerJSON();
-    std::int64_t next = 5000;
-    json cat = fake::villageCatalogJSON(), rules = fake::villageRulesJSON();
-    fake::Works works;
+struct settleVillage : qvtest::fakeVillage {
     fake::Settling settling;
 
-    json* of(int type) {
-        for (auto& e : ents)
-            if (e["type"] == type && e["owner"] == 7) return &e;
-        return nullptr;
-    }
-    std::int64_t id(int type) { return of(type)->at("id").get<std::int64_t>(); }
     std::vector<json> frames(json m) {
         m["id"] = 1;
-        auto out = fake::settlingOrder(settling, works, {ents, me, next, cat, rules}, m, settleT0);
+        auto out = fake::settlingOrder(settling, works, world(), m, settleT0);
         EXPECT_TRUE(out && !out->empty());
         return out ? *out : std::vector<json>{};
     }

@@ -7,28 +7,15 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "fake/world_works.hpp"
-#include "fake/world_ws.hpp"
+#include "common/fake_village.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t t0 = 1'700'000'000'000;
+constexpr std::int64_t t0 = qvtest::villageT0;
 
-struct village {
-    json ents = fake::villageJSON(), me = fake::playerJSON();
-    std::int64_t next = 5000;
-    json cat = fake::villageCatalogJSON(), rules = fake::villageRulesJSON();
-    fake::Works works;
-
-    fake::WorksWorld world() { return {ents, me, next, cat, rules}; }
-    json* of(int type) {
-        for (auto& e : ents)
-            if (e["type"] == type && e["owner"] == 7) return &e;
-        return nullptr;
-    }
-    std::int64_t id(int type) { return of(type)->at("id").get<std::int64_t>(); }
+struct village : qvtest::fakeVillage {
     // The result frame of an order.
     json order(json m, std::int64_t now = t0) {
         m["id"] = 1;

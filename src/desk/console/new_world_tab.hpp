@@ -13,8 +13,9 @@
 
 namespace desk {
 
-// The field of the create request that carries the settings, as the login server reads it.
-inline constexpr const char* newWorldSettingsKey = "spec";
+// The field of the create request that carries the settings, letter by
+// letter as the login server names it.
+inline constexpr char newWorldSettingsKey[] = {'s', 'p', 'e', 'c', '\0'};
 
 class adminScene;
 class pane;

@@ -13,6 +13,22 @@ namespace {
 
 bool serverColourIs(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
+// A table row for the readers that turn one answer object into a line of
+// texts, with one more thing to check beside the texts.
+template <class Also>
+struct serverTextRow {
+    json in;
+    std::vector<std::string> texts;
+    Also also;
+};
+
+template <class Items, class Text>
+std::vector<std::string> serverTexts(const Items& items, Text text) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(text(i));
+    return out;
+}
+
 TEST(ServersWords, PollsOnlyAfterFiveSecondsWithNothingInFlight) {
     const platform::Clock::time_point last{std::chrono::hours(1)};
     using std::chrono::milliseconds;
@@ -52,12 +68,7 @@ TEST(ServersWords, RoleHeadingsAndColours) {
 }
 
 TEST(ServersWords, SummaryTags) {
-    struct row {
-        json sum;
-        std::vector<std::string> texts;
-        Color last;
-    };
-    const row rows[] = {
+    const serverTextRow<Color> rows[] = {
         {{{"Instances", 0}, {"Up", 0}, {"Stale", 0}, {"Down", 0}, {"Attention", 0}},
          {"0 instances", "0 up", "nothing needs attention"},
          colGood},
@@ -68,11 +79,9 @@ TEST(ServersWords, SummaryTags) {
         {{{"Instances", "x"}, {"Stale", -1}}, {"0 instances", "0 up", "nothing needs attention"}, colGood},
     };
     for (const auto& r : rows) {
-        const auto tags = summaryTags(r.sum);
-        std::vector<std::string> texts;
-        for (const auto& t : tags) texts.push_back(t.text);
-        EXPECT_EQ(texts, r.texts) << r.sum;
-        EXPECT_TRUE(serverColourIs(tags.back().c, r.last)) << r.sum;
+        const auto tags = summaryTags(r.in);
+        EXPECT_EQ(serverTexts(tags, [](const auto& t) { return t.text; }), r.texts) << r.in;
+        EXPECT_TRUE(serverColourIs(tags.back().c, r.also)) << r.in;
     }
 }
 
@@ -263,12 +272,8 @@ TEST(ServersWords, SeriesCutKeepsTheRangeFromTheStampAtTheCut) {
 }
 
 TEST(ServersWords, RouteRows) {
-    struct row {
-        json r;
-        std::vector<std::string> texts;
-        bool failedBad;
-    };
-    const row rows[] = {
+    // also: the failed count is drawn in the bad colour.
+    const serverTextRow<bool> rows[] = {
         {{{"name", "POST /api/login"}, {"rate", 0.4}, {"window", true}, {"avg_ms", 210}, {"p50_ms", 150},
           {"p95_ms", 480}, {"p99_ms", 1500}, {"max_ms", 2200}, {"errors", 2}, {"share", 0.256}, {"total", 12345},
           {"total_time_s", 3725}},
@@ -287,11 +292,9 @@ TEST(ServersWords, RouteRows) {
          false},
     };
     for (const auto& r : rows) {
-        const auto cells = routeCells(r.r);
-        std::vector<std::string> texts;
-        for (const auto& c : cells) texts.push_back(c.t);
-        EXPECT_EQ(texts, r.texts) << r.r;
-        EXPECT_EQ(cells[7].c.has_value(), r.failedBad) << r.r;
+        const auto cells = routeCells(r.in);
+        EXPECT_EQ(serverTexts(cells, [](const auto& c) { return c.t; }), r.texts) << r.in;
+        EXPECT_EQ(cells[7].c.has_value(), r.also) << r.in;
     }
 }
 
