@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "common/fake_session.hpp"
 #include "common/frame_input.hpp"
 #include "common/shots.hpp"
 #include "common/hooks.hpp"
@@ -85,20 +86,8 @@ protected:
 
     // A session of user made at the server (no password on the way) and the account read back.
     void signIn(const std::string& user) {
-        const std::string token = local.logins->with([&](fake::LoginState& st) {
-            for (auto& [id, a] : st.accounts) {
-                if (a.username != user) continue;
-                fake::LoginSession s;
-                s.id = "c" + std::to_string(st.sessions.size() + 1);
-                s.token = "tok-" + user + "-" + s.id;
-                s.account = id;
-                s.created = fake::nowMs();
-                s.expires = s.created + 3600 * 1000;
-                st.sessions[s.token] = s;
-                return s.token;
-            }
-            return std::string();
-        });
+        const std::string token =
+            local.logins->with([&](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, user, "c"); });
         ASSERT_FALSE(token.empty()) << user;
         g->sess = session{login.url(), token, user};
         auth::Client c{.BaseURL = login.url(), .Version = clientVersion};

@@ -2,7 +2,12 @@
 // order handlers: no server, no socket, just the records an order reads and
 // changes.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,5 +34,27 @@ struct fakeVillage {
     }
     std::int64_t id(int type, std::int64_t owner = 7) { return of(type, owner)->at("id").get<std::int64_t>(); }
 };
+
+// One order tried on a fresh village: what to change first (may be empty),
+// the order, and the code the world refuses it with ("" when it succeeds).
+template <class V>
+struct orderCase {
+    const char* name;
+    std::function<void(V&)> setUp;
+    std::function<nlohmann::json(V&)> order;
+    const char* code;
+};
+
+// Runs each case on a village of its own through V::order, the result frame.
+template <class V>
+void expectOrderCodes(const std::vector<orderCase<V>>& cases) {
+    for (const auto& k : cases) {
+        V v;
+        if (k.setUp) k.setUp(v);
+        const nlohmann::json r = v.order(k.order(v));
+        EXPECT_EQ(r.value("ok", false), std::string(k.code).empty()) << k.name << ": " << r.dump();
+        EXPECT_EQ(r.value("error", ""), k.code) << k.name;
+    }
+}
 
 }  // namespace qvtest

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "common/fake_session.hpp"
 #include "common/frame_input.hpp"
 #include "common/shots.hpp"
 #include "common/hooks.hpp"
@@ -140,23 +141,8 @@ protected:
 
     // A server session for login without a password (no credential derivation): its token.
     std::string sessionFor(const std::string& login, bool remembered = false, std::string fp = "") {
-        return store->with([&](fake::LoginState& st) {
-            for (auto& [id, a] : st.accounts) {
-                if (a.username != login) continue;
-                fake::LoginSession s;
-                s.id = "s" + std::to_string(st.sessions.size() + 1);
-                s.token = "tok-" + login + "-" + s.id;
-                s.account = id;
-                s.remembered = remembered;
-                s.fp = std::move(fp);
-                auto now = fake::nowMs();
-                s.created = now;
-                s.expires = now + 3600 * 1000;
-                st.sessions[s.token] = s;
-                return s.token;
-            }
-            return std::string();
-        });
+        return store->with(
+            [&](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, login, "s", remembered, fp); });
     }
     bool sessionAlive(const std::string& token) {
         return store->with([&](fake::LoginState& st) { return st.sessions.contains(token); });

@@ -35,13 +35,7 @@ struct settleVillage : qvtest::fakeVillage {
 };
 
 TEST(LocalSettling, OrdersAreRefusedWithTheWorldsCodes) {
-    struct Case {
-        const char* name;
-        std::function<void(settleVillage&)> setUp;
-        std::function<json(settleVillage&)> order;
-        const char* code;  // "" for success
-    };
-    const std::vector<Case> cases = {
+    const std::vector<qvtest::orderCase<settleVillage>> cases = {
         {"a castle is never demolished", nullptr,
          [](settleVillage& v) { return json{{"op", "demolish_info"}, {"entity", v.id(2)}}; }, "forbidden"},
         {"no such building", nullptr, [](settleVillage&) { return json{{"op", "demolish"}, {"entity", 4242}}; },
@@ -80,13 +74,7 @@ TEST(LocalSettling, OrdersAreRefusedWithTheWorldsCodes) {
          },
          [](settleVillage& v) { return json{{"op", "send_settler"}, {"entity", v.id(2)}, {"n", 2}}; }, "castle_limit"},
     };
-    for (const auto& c : cases) {
-        settleVillage v;
-        if (c.setUp) c.setUp(v);
-        const json r = v.order(c.order(v));
-        if (*c.code == 0) EXPECT_EQ(r.value("ok", false), true) << c.name << ": " << r.dump();
-        else EXPECT_EQ(r.value("error", ""), c.code) << c.name << ": " << r.dump();
-    }
+    qvtest::expectOrderCodes(cases);
 }
 
 TEST(LocalSettling, QuotesFollowTheBuildingsHistory) {

@@ -27,13 +27,7 @@ struct village : qvtest::fakeVillage {
 };
 
 TEST(LocalWorks, OrdersAreRefusedWithTheWorldsCodes) {
-    struct Case {
-        const char* name;
-        std::function<void(village&)> setUp;
-        std::function<json(village&)> order;
-        const char* code;  // "" for success
-    };
-    const std::vector<Case> cases = {
+    const std::vector<qvtest::orderCase<village>> cases = {
         {"no such building", nullptr, [](village&) { return json{{"op", "upgrade"}, {"entity", 99999}}; }, "not_found"},
         {"someone else's", nullptr,
          [](village& v) {
@@ -100,13 +94,7 @@ TEST(LocalWorks, OrdersAreRefusedWithTheWorldsCodes) {
          [](village& v) { return json{{"op", "research"}, {"entity", v.id(9)}, {"type", 17}}; },
          "not_enough_resources"},
     };
-    for (const auto& k : cases) {
-        village v;
-        if (k.setUp) k.setUp(v);
-        const json r = v.order(k.order(v));
-        EXPECT_EQ(r.value("ok", false), std::string(k.code).empty()) << k.name << ": " << r.dump();
-        EXPECT_EQ(r.value("error", ""), k.code) << k.name;
-    }
+    qvtest::expectOrderCodes(cases);
     // Ops of other parts are not the works'.
     village v;
     EXPECT_FALSE(fake::worksOrder(v.works, v.world(), json{{"id", 1}, {"op", "build"}}, t0));
