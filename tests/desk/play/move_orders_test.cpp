@@ -10,7 +10,7 @@
 #include "desk/play/move_orders.hpp"
 #include "fake/util.hpp"
 #include "fake/world_army.hpp"
-#include "common/play_rig.hpp"
+#include "common/village_rig.hpp"
 #include "platform/clock.hpp"
 
 namespace playtest {
@@ -171,13 +171,8 @@ TEST(FightReport, TroopWordsAndTheShortReport) {
                                         "The Sylvan King destroyed the Goblin Grunt."}));
 }
 
-class MoveOrders : public Play {
+class MoveOrders : public Village {
 protected:
-    void enterVillage() {
-        enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
-    }
     // The entity of this type with the lowest id.
     game::Entity ofType(int type) {
         std::optional<game::Entity> found;
@@ -211,23 +206,6 @@ protected:
                 marker = e;
         });
         return {unit, marker};
-    }
-    // Clicks the dialog's button with this label where it is drawn.
-    void press(const std::string& label) {
-        ASSERT_TRUE(ps->dlg);
-        const auto& d = *ps->dlg;
-        const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
-        const double m = double(d.buttons.size()), bw = (w - 40 - 10 * (m - 1)) / m;
-        for (std::size_t j = 0; j < d.buttons.size(); ++j)
-            if (d.buttons[j].label == label) {
-                auto& in = gfx::input();
-                in.click(int(x + 20 + double(j) * (bw + 10) + bw / 2), int(y + h - 48 + 17));
-                tick();
-                in.mouseHeld.fill(0);
-                tick();
-                return;
-            }
-        FAIL() << "no button " << label;
     }
     // The dialog's lines that show on the screen: a bright pixel in the line's band.
     int linesDrawn() {
@@ -388,7 +366,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move anyway", "Cancel"}));
     ASSERT_TRUE(until([&] { return sentOps("move").size() == 5; }));
-    press("Move anyway");
+    clickDialog("Move anyway");
     ASSERT_TRUE(until([&] { return sentOps("move").size() == 6; }));
     f = sentOps("move").back();
     EXPECT_EQ(f["teleport"], true);
@@ -405,7 +383,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->title, "Attack anyway?");
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
-    press("Attack");
+    clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 2; }));
     f = sentOps("attack")[1];
     EXPECT_EQ(f["confirm"], false);
@@ -415,7 +393,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"This player is above your attack tier.",
                                                         "Attacking them raises your attack tier",
                                                         "so stronger players may attack you too."}));
-    press("Attack");
+    clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 3; }));
     f = sentOps("attack")[2];
     EXPECT_EQ(f["confirm"], true);
@@ -466,7 +444,7 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
               "100 energy: under a third. ");
     EXPECT_EQ(ps->dlg->warnFrom, 3);
     // "Attack" sends the flags the quote asked for.
-    press("Attack");
+    clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
     auto f = sentOps("attack")[0];
     EXPECT_EQ(f["confirm"], true);
@@ -515,7 +493,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     tick();
     shoot("attack_confirm.png");
 
-    press("Attack");
+    clickDialog("Attack");
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
     auto f = sentOps("attack").back();
     EXPECT_EQ(f["confirm"], true);
@@ -560,7 +538,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
         EXPECT_EQ(linesDrawn(), p.lines) << "after another " << p.after.count() << " ms";
     }
     shoot("fight_report.png");
-    press("OK");
+    clickDialog("OK");
     EXPECT_FALSE(ps->dlg);
 
     // Again, now in an empire that marked the grunt's owner: the tier was raised,
@@ -570,7 +548,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     ps->attack(king, grunt, false, false);
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Attack anyway?"; }));
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
-    press("Attack");
+    clickDialog("Attack");
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
     EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
     EXPECT_EQ(ps->dlg->lines[11], "The Goblin Grunt is destroyed.");
@@ -616,7 +594,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
     tick();
     shoot("move_confirm.png");
-    press("Move");
+    clickDialog("Move");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 2 cells, 6s, 4 energy."; })) << ps->toast.text;
     ASSERT_TRUE(until([&] {
         auto e = ps->m->Get(guard.ID);
@@ -666,7 +644,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
     EXPECT_EQ(ps->dlg->warnFrom, 3);
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
-    press("Move");
+    clickDialog("Move");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     // Asked without that, the world refuses until the player says so.
@@ -674,7 +652,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     ps->sendMove(king, 19, 10, false, false);
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move into a bunker's reach?"; })) << ps->toast.text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
-    press("Move anyway");
+    clickDialog("Move anyway");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     EXPECT_EQ(sentOps("move").back()["y"], 10);
