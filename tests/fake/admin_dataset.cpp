@@ -71,7 +71,8 @@ void addAdminDataSet(LoginStore& logins) {
         addAdminWorldPanelsData(st, now);
         d.alerts = {
             {{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"}, {"attempts", 14},
-             {"since", now - 3 * 3600000}},
+             {"since", now - 3 * 3600000}, {"last", now - 4 * 60000},
+             {"detail", "Every zone is full and the map has no free area for a new one."}},
             {{"kind", "staff_inactive"}, {"account", ids["warden"]}, {"username", "warden"},
              {"titles", {"Moderator"}}, {"days", 12}, {"since", now - 12 * adminDayMs}},
             {{"kind", "staff_inactive"}, {"account", ids["ranger"]}, {"username", "ranger"},

@@ -1,6 +1,7 @@
 // The window loop's keys over the dummy video driver: a press released within
 // one tick, and a press that several ticks before a frame would forget, both
-// reach the frame that draws the widgets.
+// reach the frame that draws the widgets; a modifier let go in the tick its
+// chord's key goes down still holds for that key.
 #include "platform/gfx/app.hpp"
 
 #include <SDL.h>
@@ -73,6 +74,51 @@ TEST(WindowLoop, EveryTappedKeyReachesTheNextFrame) {
     ASSERT_GT(loop.enterTicks, 50);
     EXPECT_EQ(loop.enterFrames, loop.enterTicks) << "a tap seen by a tick but by no frame";
     EXPECT_EQ(loop.spacePresses, 2) << "released and pressed again between two ticks is a second press";
+    gfx::input() = gfx::Input{};
+}
+
+// Control goes down in one tick; A goes down and up and Control up in the
+// next, as a quick Ctrl+A arrives when the loop wakes on the first event.
+class chordLoop final : public gfx::GameLoop {
+public:
+    int ticks = 0, aPresses = 0, aWithCtrl = 0, ctrlAfter = 0;
+
+    platform::Status Update() override {
+        ++ticks;
+        auto& in = gfx::input();
+        if (in.justPressed(gfx::Key::A)) {
+            ++aPresses;
+            if (in.ctrl()) ++aWithCtrl;
+        }
+        if (ticks > 12 && in.ctrl()) ++ctrlAfter;
+        if (ticks == 10) pushKey(SDL_KEYDOWN, SDLK_LCTRL);
+        if (ticks == 11) {
+            pushKey(SDL_KEYDOWN, SDLK_a);
+            pushKey(SDL_KEYUP, SDLK_a);
+            pushKey(SDL_KEYUP, SDLK_LCTRL);
+        }
+        // An event every tick keeps the idle loop from waiting between them.
+        SDL_Event e{};
+        e.type = ticks >= 30 ? SDL_QUIT : SDL_MOUSEMOTION;
+        SDL_PushEvent(&e);
+        return {};
+    }
+    void Draw(gfx::Image&) override {}
+    void Layout(int ow, int oh, int& w, int& h) override {
+        w = ow;
+        h = oh;
+    }
+};
+
+TEST(WindowLoop, AModifierReleasedInTheTickOfItsChordStillHolds) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    gfx::input() = gfx::Input{};
+    chordLoop loop;
+    gfx::WindowOptions opt{.title = "chord", .width = 64, .height = 48, .resizable = false, .ticksPerSecond = 20000};
+    ASSERT_TRUE(gfx::runGame(loop, opt));
+    EXPECT_EQ(loop.aPresses, 1);
+    EXPECT_EQ(loop.aWithCtrl, 1) << "Ctrl+A read as a plain A";
+    EXPECT_EQ(loop.ctrlAfter, 0) << "Control still held after the tick it was let go in";
     gfx::input() = gfx::Input{};
 }
 

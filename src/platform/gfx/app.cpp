@@ -140,11 +140,14 @@ Key mapKey(SDL_Keycode k, SDL_Scancode sc) {
     return Key::Unknown;
 }
 
-// Keys that are down now, and keys that went down during this tick (a press
-// and release inside one tick still counts as one tick held).
+// Keys that are down now, keys that went down during this tick (a press and
+// release inside one tick still counts as one tick held), and keys let go
+// during this tick: they still hold for it, so a quick Ctrl+A whose Control
+// comes up in the tick A goes down is still a chord.
 struct rawKeys {
     std::array<bool, int(Key::Count)> down{};
     std::array<bool, int(Key::Count)> went{};
+    std::array<bool, int(Key::Count)> left{};
     std::array<bool, int(MouseButton::Count)> mdown{};
 };
 
@@ -167,7 +170,10 @@ int pump(Input& in, rawKeys& raw) {
             }
             case SDL_KEYUP: {
                 auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
-                if (k != Key::Unknown) raw.down[int(k)] = false;
+                if (k != Key::Unknown) {
+                    if (raw.down[int(k)]) raw.left[int(k)] = true;
+                    raw.down[int(k)] = false;
+                }
                 break;
             }
             case SDL_TEXTINPUT: in.typed += utf8::decode(e.text.text); break;
@@ -208,9 +214,10 @@ int pump(Input& in, rawKeys& raw) {
         // A key that went down this tick is a new press, even when it was also
         // down last tick (released and pressed again in between).
         if (raw.went[k]) in.held[k] = 1;
-        else if (raw.down[k]) ++in.held[k];
+        else if (raw.down[k] || raw.left[k]) ++in.held[k];
         else in.held[k] = 0;
         raw.went[k] = false;
+        raw.left[k] = false;
     }
     for (int b = 0; b < int(MouseButton::Count); ++b) {
         if (raw.mdown[b] || in.mouseDown[b]) in.mouseHeld[b] = in.mouseHeld[b] + 1;
@@ -395,7 +402,11 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
     using clock = PaceClock;
     const auto tick = std::chrono::duration_cast<clock::duration>(
         std::chrono::nanoseconds(1'000'000'000 / std::max(1, opt.ticksPerSecond)));
-    loopTick = tick.count();
+    // The loop's tick holds while it runs; a later loop (or none) starts from the one before.
+    struct tickScope {
+        PaceClock::rep before;
+        ~tickScope() { loopTick = before; }
+    } restoreTick{loopTick.exchange(tick.count())};
     {
         std::lock_guard l(wakeMu);
         wakeEvent = SDL_RegisterEvents(1);
