@@ -1,8 +1,9 @@
 // The social window's readings of a world's answers: chat frames and their
 // lines filed into channels, empire marks, logs and forum paths, reports,
-// profiles' times and sanctions, emoji lists. Input: parts separated by 0x1E:
-// a chat frame, an empire answer, a forum answer, a reports answer, a
-// profile answer; the first byte of each part picks how it is read.
+// profiles' times and sanctions, emoji lists, the rankings and the profiles
+// they open. Input: parts separated by 0x1E: a chat frame, an empire answer,
+// a forum answer, a reports answer, a profile answer, a rankings answer; the
+// first byte of the chat part picks how it is read.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "desk/social/chat.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/social/moderation.hpp"
+#include "desk/social/rankings.hpp"
 #include "desk/social/social.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -89,14 +91,35 @@ void socialProfile(const json& a) {
     (void)desk::upperFirst(desk::js(a, "handle"));
 }
 
+// A ranking list, then the same answer as a player's and an empire's profile.
+void socialRankings(const json& a) {
+    for (const char* list : {"ranking", "empires"})
+        for (const auto& row : desk::ja(a, list)) {
+            (void)desk::rankEmpireName(row);
+            (void)desk::rankEmpirePath(desk::js(row, "tag"));
+        }
+    desk::rankTab tab;
+    tab.leaving();
+    tab.showPlayer(a);
+    (void)desk::playerProfileRows(tab.prof, desk::js(a, "race_name"), desk::ji(a, "now"));
+    (void)desk::playerProfileOffers(tab.prof, desk::js(a, "my_empire"));
+    (void)desk::relationWords(desk::js(a, "relation"));
+    (void)desk::rankMarkSaid(desk::js(a, "handle"), desk::js(a, "mark"));
+    tab.showEmpire(desk::jm(a, "empire"));
+    (void)desk::empireProfileRows(tab.ep);
+    (void)desk::empireReportable(tab.ep, desk::js(a, "my_empire"));
+    if (!desk::rankIsList(tab.back)) fuzz::broken("a profile's Back leads to no list");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto p = fuzz::parts(data, size, 5);
+    auto p = fuzz::parts(data, size, 6);
     socialChat(p[0]);
     if (p.size() > 1) socialEmpire(socialDoc(p[1]));
     if (p.size() > 2) socialForum(socialDoc(p[2]));
     if (p.size() > 3) socialReports(socialDoc(p[3]));
     if (p.size() > 4) socialProfile(socialDoc(p[4]));
+    if (p.size() > 5) socialRankings(socialDoc(p[5]));
     return 0;
 }
