@@ -128,13 +128,15 @@ TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     ASSERT_TRUE(until([&] { return connected() && world->opened() == 1; }));
     auto opened = world->opened();
     std::vector<game::Result> got;
+    // The screen may have sent orders of its own since connecting (the welcome message, under load later).
+    const std::int64_t badID = ps->cmdSeq + 1;
     ps->command("rename", {{"name", std::string("Castle \xff\xfe")}},
                 [&](const game::Result& r) { got.push_back(r); });
     bool waitingOK = false;
     ps->command("rename", {{"name", "Castle"}}, [&](const game::Result& r) { waitingOK = r.OK; });
     ASSERT_TRUE(until([&] { return got.size() == 1 && waitingOK; }));
     EXPECT_EQ(got[0].Error, "send_failed");
-    EXPECT_EQ(got[0].ID, 1);
+    EXPECT_EQ(got[0].ID, badID);
     EXPECT_EQ(ps->toast.text, "The order could not be sent: its text is not valid UTF-8");
     EXPECT_EQ(sent("rename"), 1u);  // the good one only
     // No overlay, no new connection: the same socket answers the next order.
