@@ -78,7 +78,7 @@ void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, do
     if (dlg || kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
-    if (hot && pendingClick.ok && markW.has(pendingClick.x, pendingClick.y))
+    if (hot && clicked(markW))
         social->askReport("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
 }
 

@@ -10,23 +10,24 @@ namespace desk {
 
 namespace gfx = platform::gfx;
 
-void playScene::update(Game& game) {
-    auto& in = gfx::input();
+void playScene::update(Game&) {
     notifyUnread();
-    // One layer takes the tick, the uppermost first; the map only when none does.
-    if (linkBlocks()) return;
-    if (updateDialog()) return;
-    if (updateWelcome() || navUpdate() || updateFeedback() || updateTechScreen() || updateWorldMap() ||
-        social->updateSocial() || updateSettlerMap())
-        return;
+    if (layers.size() == 0) stackLayers();
+    auto [mx, my] = cursorPos();
+    layers.update(mx, my);
+}
+
+bool playScene::updateMap(bool pointer) {
+    Game& game = g;
+    auto& in = gfx::input();
     if (in.justPressed(gfx::Key::Escape)) {
         game.show(openWorlds(game));
-        return;
+        return true;
     }
     if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !kit.modal) {
         social->openSocial(socChat);
         kit.focus = std::string(chatInput);
-        return;
+        return true;
     }
     rect mr = mapRect(game);
     auto p = player();
@@ -42,7 +43,7 @@ void playScene::update(Game& game) {
     const bool typing = kit.modal || (social->isOpen() && (!kit.focus.empty() || social->soc.area));
     if (in.justPressed(gfx::Key::Tab) && !typing && !wel.show) {
         openWorldMap();
-        return;
+        return true;
     }
     double s = 14 / cell * (in.shift() ? 3 : 1);
     if (in.justPressed(gfx::Key::I)) setIso(!iso);
@@ -62,12 +63,10 @@ void playScene::update(Game& game) {
         if (down) cx -= s, cy -= s;
     }
     auto [mx, my] = cursorPos();
-    // The full-vision box is the super admin's control: no press or wheel over it reaches the map.
-    const bool onVisionBox = isSuper() && visionToggleRect(game).has(mx, my);
-    bool overMap = mr.has(mx, my) && !navCovers(mx, my) && !onVisionBox;
+    // Over the full-vision box, a menu or a button the pointer is theirs, not the map's.
+    const bool overMap = pointer;
     if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);
     double wheel = in.wheelY;
-    if (wheel != 0 && actRect.has(mx, my)) actScroll = std::max(0.0, actScroll - 40 * wheel);
     if (wheel != 0 && overMap) {
         auto [px, py] = relCell(mr, mx, my);
         double wx = cx + px, wy = cy + py;
@@ -94,6 +93,7 @@ void playScene::update(Game& game) {
         }
     }
     requestView(mr);
+    return true;
 }
 
 }  // namespace desk

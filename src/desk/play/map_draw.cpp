@@ -43,30 +43,6 @@ void drawMapWait(const game::Map& m, Image& dst, const rect& mr) {
     drawText(dst, t, mr.x + (mr.w - textWidth(t, 20)) / 2, mr.y + mr.h / 2 - 10, 20, colGold);
 }
 
-// While a modal layer is up the pointer is nowhere for the layers under it:
-// no button lights up, no mark or tip shows. Lifted for the modal layer itself.
-class inertCursor {
-public:
-    explicit inertCursor(bool on) : on_(on) {
-        if (!on) return;
-        real_ = cursorPos;
-        lift(false);
-    }
-    inertCursor(const inertCursor&) = delete;
-    inertCursor& operator=(const inertCursor&) = delete;
-    ~inertCursor() { lift(true); }
-    // Gives the real pointer back (or takes it away again while the cover lasts).
-    void lift(bool real) const {
-        if (!on_) return;
-        if (real) cursorPos = real_;
-        else cursorPos = [] { return std::pair{-1000000, -1000000}; };
-    }
-
-private:
-    std::function<std::pair<int, int>()> real_;
-    bool on_ = false;
-};
-
 }  // namespace
 
 using namespace mapparts;
@@ -100,69 +76,12 @@ const Image* playScene::scaledSprite(const Image* spr, int size) {
     return &scaledSprites.emplace(key, scaledPic{std::move(out), g.frame}).first->second.img;
 }
 
-void playScene::draw(Game& game, Image& dst) {
+void playScene::draw(Game&, Image& dst) {
     // Timers on the map and in the panels count down by the server's second.
     platform::gfx::redrawIn(std::chrono::milliseconds(1000 - (m->ServerNow() % 1000 + 1000) % 1000));
-    click kept = pendingClick;
-    bool down = linkBlocks();
-    if (down || dlg) pendingClick.ok = false;
-    // The open welcome message or its editor holds the click until its own turn.
-    const click welClick = pendingClick;
-    const bool welOpen = welcome->modal();
-    if (welOpen) pendingClick.ok = false;
-    // Under a modal layer nothing reacts, not even to the pointer passing over it.
-    const bool modalOver = down || dlg || fb.open;
-    const inertCursor inert(modalOver);
-    // The open feedback overlay is modal: the frame's click is its alone.
-    const click fbClick = pendingClick;
-    if (fb.open) pendingClick.ok = false;
-    // A click on the open social window is its own and no layer's under it.
-    const click socClick = pendingClick;
-    const bool socHit = social->isOpen() && pendingClick.ok && social->socialRect(game).has(pendingClick.x, pendingClick.y);
-    if (socHit) pendingClick.ok = false;
     updateThreats();
-    // The open drop-downs take the clicks that land on them; nothing under them sees those.
-    const click navClick = pendingClick;
-    if (pendingClick.ok && navCovers(pendingClick.x, pendingClick.y)) pendingClick.ok = false;
-    rect mr = mapRect(game);
-    Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
-    drawMap(game, mapDst, mr);
-    // The world map covers the box: a click on the overlay must not reach it.
-    if (!wm.open) drawVisionToggle(dst);
-    drawTopBar(game, dst);
-    drawSide(game, dst);
-    drawTechScreen(game, dst);
-    drawSettlerMap(game, dst);
-    if (socHit) pendingClick = socClick;
-    social->drawSocial(game, dst);
-    if (socHit) pendingClick.ok = false;
-    drawWorldMap(game, dst);
-    drawMapButton(dst);
-    drawNavButtons(dst);
-    drawStatus(game, dst, mr);
-    drawIncomeTip(dst);
-    drawToast(dst, mr);
-    // The open feedback overlay dims all of the above, the top bar's buttons too.
-    if (fb.open) {
-        pendingClick = fbClick;
-        inert.lift(!down && !dlg);
-    }
-    drawFeedback(game, dst, mr);
-    if (fb.open) {
-        pendingClick.ok = false;
-        inert.lift(false);
-    }
-    pendingClick = navClick;
-    drawNavMenus(dst);
-    if (welOpen) pendingClick = welClick;
-    welcome->draw(game, dst);
-    pendingClick = kept;
-    inert.lift(true);
-    if (down) {
-        drawLink(game, dst);
-        return;
-    }
-    drawDialog(game, dst);
+    if (layers.size() == 0) stackLayers();
+    layers.draw(dst);
 }
 
 void playScene::drawMap(Game& game, Image& dst, const rect& mr) {

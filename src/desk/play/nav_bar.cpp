@@ -214,7 +214,6 @@ void playScene::drawNavButtons(Image& dst) {
 }
 
 void playScene::drawNavMenus(Image& dst) {
-    const click c = pendingClick;
     auto p = player();
     if (castleMenu) {
         const auto items = p ? castleItems(*p) : std::vector<castleItem>{};
@@ -259,22 +258,21 @@ void playScene::drawNavMenus(Image& dst) {
         strokeRect(dst, pr.x, pr.y, pr.w, pr.h, 1, colGold);
         drawText(dst, "Go to coordinates", pr.x + 12, pr.y + 8, 15, colGold);
         const rect fx{pr.x + 12, pr.y + 56, 110, 32}, fy{pr.x + 134, pr.y + 56, 110, 32};
-        if (c.ok && fx.has(c.x, c.y)) navX->focused = true, navY->focused = false;
-        if (c.ok && fy.has(c.x, c.y)) navY->focused = true, navX->focused = false;
+        if (clicked(fx)) navX->focused = true, navY->focused = false;
+        if (clicked(fy)) navY->focused = true, navX->focused = false;
         const bool blink = caretBlink(g);
         navX->draw(dst, fx, blink);
         navY->draw(dst, fy, blink);
         if (button(dst, {pr.x + 12, pr.y + 92, pr.w - 24, 28}, "Go", !navX->value.empty() && !navY->value.empty()))
             gotoTyped();
     }
-    if (!c.ok) return;
-    const int rows = p ? int(castleItems(*p).size()) : 0;
-    const bool onMenu = castleMenu && castleMenuRect(rows).has(c.x, c.y);
-    const bool onPane = navOpen && gotoPaneRect().has(c.x, c.y);
-    if (!onMenu && !onPane && !castlesButton().has(c.x, c.y) && !gotoButton().has(c.x, c.y)) {
-        castleMenu = false;
-        navOpen = false;
-    }
+}
+
+void playScene::closeMenusAt(int x, int y) {
+    // The buttons that open the menus toggle them themselves.
+    if (navCovers(x, y) || castlesButton().has(x, y) || gotoButton().has(x, y)) return;
+    castleMenu = false;
+    navOpen = false;
 }
 
 }  // namespace desk

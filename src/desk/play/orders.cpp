@@ -22,7 +22,15 @@ game::Result failed(std::int64_t id, std::string code, std::string message) {
 }  // namespace
 
 void playScene::command(std::string op, game::Fields fields, resultFn done) {
-        if (linkBlocks()) {
+    // A button pressed while the frame is drawn records the order; it is sent
+    // once the frame is drawn, never from inside the draw.
+    if (layers.drawing()) {
+        layers.later([this, op = std::move(op), fields = std::move(fields), done = std::move(done)]() mutable {
+            command(std::move(op), std::move(fields), std::move(done));
+        });
+        return;
+    }
+    if (linkBlocks()) {
         if (done) post([done] { done(failed(0, "connection_lost", "The connection was lost.")); });
         return;
     }

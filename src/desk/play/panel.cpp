@@ -66,8 +66,7 @@ double badge::draw(clipView& dst, double x, double y, bool enabled) const {
 }
 
 bool panel::clickIn(const rect& r) const {
-    if (!pendingClick.ok) return false;
-    return r.has(pendingClick.x, pendingClick.y) && clip.has(pendingClick.x, pendingClick.y);
+    return clicked(r) && clicked(clip);
 }
 
 void panel::heading(std::string_view t) {

@@ -29,6 +29,7 @@
 #include "desk/play/link.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
+#include "desk/play/layers.hpp"
 #include "desk/play/markers.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/nav_bar.hpp"
@@ -192,6 +193,13 @@ public:
     // scene
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
+
+    // The layers, bottom to top (play_layers.cpp): the one place their order is written.
+    layerStack layers;
+    void stackLayers();
+    void closeMenusAt(int x, int y);
+    // The map's own tick: its keys, and the pointer when it is the map's (input.cpp).
+    bool updateMap(bool pointer);
 
     // Lifecycle (play_scene.cpp).
     void close() override;

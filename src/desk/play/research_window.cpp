@@ -134,7 +134,7 @@ void playScene::drawTechMenu(Image& dst, const game::Player& me, const rect& mr)
     if (in.wheelY != 0 && mr.has(cx, cy)) techMenuScroll -= int(std::trunc(in.wheelY));
     const int k = int(std::trunc((mr.h - 8) / 28));
     techMenuScroll = techMenuClamp(techMenuScroll, n, k);
-    if (pendingClick.ok && !mr.has(pendingClick.x, pendingClick.y)) {
+    if (clickAt() && !clicked(mr)) {
         techMenu = false;
         return;
     }
@@ -186,9 +186,10 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     const rect cb{r.x + 135 + (r.w - 255) / 2 - bw / 2, r.y + 10, bw, 32};
     const rect prevR{cb.x - 40, r.y + 10, 34, 32}, nextR{cb.x + cb.w + 6, r.y + 10, 34, 32};
     const rect menuR = techMenuRect(n, r, cb);
-    const click menuClick = pendingClick;
+    // An open menu holds the click: nothing of the window under it takes it.
     const bool menuWasOpen = techMenu;
-    if (techMenu) pendingClick.ok = false;
+    std::optional<clickOffer> underMenu;
+    underMenu.emplace(!techMenu);
     std::vector<rect> held{closeR, cb};
     if (n > 1) {
         held.push_back(prevR);
@@ -198,8 +199,8 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     auto finish = [&] {
         if (techMenu) {
             // The click that opened the menu this frame is not one for the menu.
-            pendingClick = menuClick;
-            if (!menuWasOpen) pendingClick.ok = false;
+            underMenu.reset();
+            const clickOffer toMenu(menuWasOpen);
             drawTechMenu(dst, *me, menuR);
         }
         techWin.grip(clipView(dst), bounds, r, 500, 500);

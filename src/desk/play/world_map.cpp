@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 #include "core/game/answers.hpp"
 #include "desk/play/play_scene.hpp"
@@ -137,11 +138,10 @@ void playScene::wmRefreshDetail(const rect& sq, const game::MmView& v) {
 
 void playScene::wmMouse(const rect& sq, const game::MmView& v) {
     auto& d = wm.drag;
-    if (pendingClick.ok && sq.has(pendingClick.x, pendingClick.y) && !dlg) {
+    if (clicked(sq) && !dlg) {
         d.on = true;
         d.moved = false;
-        d.sx = pendingClick.x;
-        d.sy = pendingClick.y;
+        std::tie(d.sx, d.sy) = *clickAt();
         d.cx = wm.cam.cx;
         d.cy = wm.cam.cy;
     }

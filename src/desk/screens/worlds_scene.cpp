@@ -158,10 +158,10 @@ void worldsScene::draw(Game& g, Image& dst) {
     // The race and zone pickers cover the whole window: nothing of the list
     // beneath is visible, so none of it may take the click either.
     if (!pick && !zones) {
-        const click kept = pendingClick;
-        if (asPick) pendingClick.ok = false;
-        const bool stay = drawList(g, dst);
-        pendingClick = kept;
+        const bool stay = [&] {
+            const clickOffer offer(!asPick);
+            return drawList(g, dst);
+        }();
         if (!stay) return;
     }
     if (zones) drawZonePicker(g, dst);

@@ -43,7 +43,7 @@ bool socialWindow::markAt(Image& dst, const rect& mark, const rect& area, const 
     bool hot = hoveringIn(mark, clip);
     if (trash) drawTrashIcon(dst, hot, mark);
     else drawReportMark(dst, hot, mark);
-    return hot && pendingClick.ok && mark.has(pendingClick.x, pendingClick.y) && clip.has(pendingClick.x, pendingClick.y);
+    return hot && clicked(mark) && clicked(clip);
 }
 
 bool socialWindow::reportMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {

@@ -65,7 +65,7 @@ rect nameRect(std::string_view prefix, std::string_view name, double x, double y
 bool nameLinkMark(Image& dst, const rect& r, const rect& clip) {
     if (!hoveringIn(r, clip)) return false;
     fillRect(dst, r.x, r.y + r.h - 3, r.w - 2, 1, colGold);
-    return pendingClick.ok && r.has(pendingClick.x, pendingClick.y) && clip.has(pendingClick.x, pendingClick.y);
+    return clicked(r) && clicked(clip);
 }
 
 void socialWindow::openProfile(std::int64_t id, const std::string& name) {

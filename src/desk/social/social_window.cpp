@@ -159,7 +159,8 @@ void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, con
     }
     if (grabs(r, bandH, buttons)) {
         soc.moving = true;
-        soc.mv = {pendingClick.x, pendingClick.y, soc.ox, soc.oy};
+        auto [x, y] = *clickAt();
+        soc.mv = {x, y, soc.ox, soc.oy};
     }
     if (!soc.moving) return;
     if (!leftHeld()) {
@@ -177,9 +178,10 @@ void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     double gx = r.x + r.w - 22, gy = r.y + r.h - 22;
     for (int n : {5, 10, 15})
         for (int k = 0; k < n; ++k) fillRect(dst, gx + 19 - k, gy + 19 - (n - k), 2, 2, colDim);
-    if (pendingClick.ok && !kit.modal && rect{gx, gy, 22, 22}.has(pendingClick.x, pendingClick.y)) {
+    if (!kit.modal && clicked({gx, gy, 22, 22})) {
         soc.resizing = true;
-        soc.rs = {pendingClick.x, pendingClick.y, r.w, r.h};
+        auto [x, y] = *clickAt();
+        soc.rs = {x, y, r.w, r.h};
     }
     if (!soc.resizing) return;
     if (!leftHeld()) {

@@ -31,7 +31,28 @@ void endFrame() {
     pendingWheel = 0;
 }
 
-bool clicked(const rect& r) { return pendingClick.ok && r.has(pendingClick.x, pendingClick.y); }
+namespace {
+bool clickOffered = true;
+}  // namespace
+
+std::optional<std::pair<int, int>> frameClick() {
+    if (!pendingClick.ok) return std::nullopt;
+    return std::pair{pendingClick.x, pendingClick.y};
+}
+
+std::optional<std::pair<int, int>> clickAt() {
+    if (!clickOffered) return std::nullopt;
+    return frameClick();
+}
+
+bool clicked(const rect& r) {
+    auto c = clickAt();
+    return c && r.has(c->first, c->second);
+}
+
+clickOffer::clickOffer(bool offer) : was_(clickOffered) { clickOffered = was_ && offer; }
+
+clickOffer::~clickOffer() { clickOffered = was_; }
 
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c) {
     gfx::renderText(dst, s, x, y, size, c);

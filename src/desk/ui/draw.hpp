@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,7 +44,28 @@ extern std::function<bool()> leftJustPressed;
 void captureClick();
 // After a drawn frame: the click and the wheel are spent.
 void endFrame();
+
+// Where the frame's click landed, as the widgets being drawn see it: nothing
+// while the click is withheld from them. The one way widgets read the click.
+std::optional<std::pair<int, int>> clickAt();
+// Whether the frame's click, as clickAt sees it, landed in r.
 bool clicked(const rect& r);
+// Where the frame's click landed whoever it is offered to: for the routers
+// that decide who gets it.
+std::optional<std::pair<int, int>> frameClick();
+// Offers the frame's click to the widgets drawn while it lives, or withholds
+// it. Offers nest and only ever narrow: an inner offer cannot give back a
+// click an outer one withholds.
+class clickOffer {
+public:
+    explicit clickOffer(bool offer);
+    clickOffer(const clickOffer&) = delete;
+    clickOffer& operator=(const clickOffer&) = delete;
+    ~clickOffer();
+
+private:
+    bool was_;
+};
 
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c);
 double textWidth(std::string_view s, double size);

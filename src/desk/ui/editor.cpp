@@ -275,9 +275,9 @@ void editor::keys(std::string& text, const editOpts& o) {
 
 void editor::mouse(const std::u32string& shown, const std::function<int(int, int)>& indexAt, const rect& r) {
     int n = int(shown.size());
-    if (pendingClick.ok && r.has(pendingClick.x, pendingClick.y)) {
+    if (clicked(r)) {
         auto now = platform::wallNow();
-        int x = pendingClick.x, y = pendingClick.y;
+        auto [x, y] = *clickAt();
         bool series = clickN > 0 && now - lastClick < std::chrono::milliseconds(450) && std::abs(x - clickX) < 5 &&
                       std::abs(y - clickY) < 5;
         clickN = series ? clickN + 1 : 1;

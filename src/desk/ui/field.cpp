@@ -25,7 +25,7 @@ void field::draw(clipView dst, const rect& r, bool blink) {
 
     const double textX = r.x + 8;
     // The runes are needed only while the mouse acts on the field.
-    bool clickHere = pendingClick.ok && r.has(pendingClick.x, pendingClick.y);
+    bool clickHere = clicked(r);
     if (focused && (clickHere || ed.dragging)) {
         thread_local std::u32string runes;  // reused: a click allocates nothing
         runes.clear();

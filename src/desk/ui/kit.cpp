@@ -132,7 +132,7 @@ void kitState::update() {
 }
 
 void kitState::endFrame() {
-    if (pendingClick.ok && !consumed && !modal) focus.clear();
+    if (clickAt() && !consumed && !modal) focus.clear();
     consumed = false;
     lastOrder.swap(order);
     order.clear();

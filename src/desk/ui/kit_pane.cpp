@@ -52,8 +52,7 @@ rect pane::place(double iw, double ih) {
 }
 
 bool pane::hit(const rect& rt) {
-    if (kit.modal || !pendingClick.ok) return false;
-    if (!rt.has(pendingClick.x, pendingClick.y) || !r.has(pendingClick.x, pendingClick.y)) return false;
+    if (kit.modal || !clicked(rt) || !clicked(r)) return false;
     kit.consumed = true;
     return true;
 }

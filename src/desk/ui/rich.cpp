@@ -198,8 +198,7 @@ void drawRichLine(clipView& dst, const richLine& l, const vline& v, double x0, d
         rect box{x0, y, lw, 20};
         dst.text(link, x0, y, richSize, live && hoveringIn(box, clip) ? colLinkHover : colGold);
         dst.fill(x0, y + 17, lw, 1, colGold);
-        if (live && pendingClick.ok && box.has(pendingClick.x, pendingClick.y) &&
-            clip.has(pendingClick.x, pendingClick.y) && onClick)
+        if (live && clicked(box) && clicked(clip) && onClick)
             onClick(sp);
         x0 += lw;
         a = to;
@@ -281,8 +280,7 @@ std::optional<std::pair<int, int>> drawCoordLine(clipView dst, std::string_view 
             rect box{x, y, w, size + 5};
             dst.text(s.text, x, y, size, live && hoveringIn(box, clip) ? colLinkHover : colGold);
             dst.fill(x, y + size + 2, w, 1, colGold);
-            if (live && pendingClick.ok && box.has(pendingClick.x, pendingClick.y) &&
-                clip.has(pendingClick.x, pendingClick.y))
+            if (live && clicked(box) && clicked(clip))
                 hit = std::pair{s.x, s.y};
         }
         x += w;

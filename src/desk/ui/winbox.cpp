@@ -23,8 +23,9 @@ rect winBox::box(const rect& def, const rect& bounds, double minW, double minH) 
 }
 
 bool grabs(const rect& r, double headerH, std::span<const rect> held) {
-    if (!pendingClick.ok) return false;
-    int x = pendingClick.x, y = pendingClick.y;
+    auto c = clickAt();
+    if (!c) return false;
+    auto [x, y] = *c;
     if (!(r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + headerH)) return false;
     return std::none_of(held.begin(), held.end(), [&](const rect& h) { return h.has(x, y); });
 }
@@ -32,7 +33,8 @@ bool grabs(const rect& r, double headerH, std::span<const rect> held) {
 void winBox::drag(const rect& def, const rect& bounds, const rect& r, double headerH, std::span<const rect> held) {
     if (grabs(r, headerH, held)) {
         moving = true;
-        mv = {pendingClick.x, pendingClick.y, ox, oy};
+        auto [x, y] = *clickAt();
+        mv = {x, y, ox, oy};
     }
     if (!moving) return;
     if (!leftDown()) {
@@ -50,9 +52,10 @@ void winBox::grip(clipView dst, const rect& bounds, const rect& r, double minW, 
         int n = 5 * k;
         for (int s = 0; s < n; ++s) dst.fill(gx + 19 - s, gy + 19 - (n - s), 2, 2, colDim);
     }
-    if (pendingClick.ok && rect{gx, gy, 22, 22}.has(pendingClick.x, pendingClick.y)) {
+    if (clicked({gx, gy, 22, 22})) {
         resizing = true;
-        rs = {pendingClick.x, pendingClick.y, r.w, r.h};
+        auto [x, y] = *clickAt();
+        rs = {x, y, r.w, r.h};
     }
     if (!resizing) return;
     if (!leftDown()) {

@@ -196,4 +196,28 @@ TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
     EXPECT_EQ(ps->sel, 0);
 }
 
+TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
+    store->enable("w1", true);
+    enterWorld("w1");
+    ASSERT_TRUE(ps->fb.on);
+    ASSERT_TRUE(until([&] { return ps->centered && ps->m->Len() > 0; }));
+    auto p = ps->player();
+    ASSERT_TRUE(p && !p->Castles.empty());
+    const auto here = ps->m->At(p->Castles[0].X, p->Castles[0].Y);
+    ASSERT_FALSE(here.empty());
+    ps->sel = here.front().ID;
+    // The button lies over the map: its press once began a drag there, which
+    // chose the cell under the pointer as soon as the overlay closed.
+    openOverlay();
+    auto& in = platform::gfx::input();
+    in.press(platform::gfx::Key::Escape);
+    tick();
+    in.release(platform::gfx::Key::Escape);
+    tick();
+    tick();
+    ASSERT_FALSE(ps->fb.open);
+    EXPECT_FALSE(ps->drag.on);
+    EXPECT_EQ(ps->sel, here.front().ID);
+}
+
 }  // namespace

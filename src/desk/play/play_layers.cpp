@@ -1,0 +1,105 @@
+// The play screen's layers, bottom to top. The order here is both the order
+// they are drawn in and, read top down, who the pointer and the keys go to.
+#include <algorithm>
+
+#include "desk/play/play_scene.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+void playScene::stackLayers() {
+    layers = {};
+    layers.push({.name = "map",
+                 .holds = [this](int x, int y) { return mapRect(g).has(x, y); },
+                 .update = [this](bool pointer) { return updateMap(pointer); },
+                 .draw = [this](Image& dst) {
+                     const rect mr = mapRect(g);
+                     Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
+                     drawMap(g, mapDst, mr);
+                 }});
+    // The super admin's full-vision box; the world map covers it.
+    layers.push({.name = "vision box",
+                 .holds = [this](int x, int y) { return isSuper() && !wm.open && visionToggleRect(g).has(x, y); },
+                 .draw = [this](Image& dst) {
+                     if (!wm.open) drawVisionToggle(dst);
+                 }});
+    layers.push({.name = "top bar",
+                 .holds = [this](int x, int y) { return rect{0, 0, double(g.w), mapRect(g).y}.has(x, y); },
+                 .draw = [this](Image& dst) { drawTopBar(g, dst); }});
+    layers.push({.name = "side panel",
+                 .holds =
+                     [this](int x, int y) {
+                         const double top = mapRect(g).y;
+                         return rect{panelX(g), top, 310, g.h - top}.has(x, y);
+                     },
+                 .update =
+                     [this](bool pointer) {
+                         auto [mx, my] = cursorPos();
+                         const double wheel = platform::gfx::input().wheelY;
+                         if (pointer && wheel != 0 && actRect.has(mx, my))
+                             actScroll = std::max(0.0, actScroll - 40 * wheel);
+                         return false;
+                     },
+                 .draw = [this](Image& dst) { drawSide(g, dst); }});
+    layers.push({.name = "research window",
+                 .holds = [this](int x, int y) { return techOpen && techPanelRect(g).has(x, y); },
+                 .update = [this](bool) { return updateTechScreen(); },
+                 .draw = [this](Image& dst) { drawTechScreen(g, dst); },
+                 .elsewhere = [this](int, int) { techMenu = false; }});
+    layers.push({.name = "settler map",
+                 .holds = [this](int x, int y) { return smap && settlerMapRect(g).has(x, y); },
+                 .update = [this](bool) { return updateSettlerMap(); },
+                 .draw = [this](Image& dst) { drawSettlerMap(g, dst); }});
+    layers.push({.name = "social window",
+                 .holds = [this](int x, int y) { return social->isOpen() && social->socialRect(g).has(x, y); },
+                 .update = [this](bool) { return social->updateSocial(); },
+                 .draw = [this](Image& dst) { social->drawSocial(g, dst); }});
+    layers.push({.name = "world map",
+                 .holds = [this](int x, int y) { return wm.open && overlayRect(g).has(x, y); },
+                 .update = [this](bool) { return updateWorldMap(); },
+                 .draw = [this](Image& dst) { drawWorldMap(g, dst); }});
+    // The buttons at the top right, and what only shows: the status line, the income tip, the toast.
+    layers.push({.name = "nav bar",
+                 .holds =
+                     [this](int x, int y) {
+                         if (!player()) return false;
+                         for (const rect& b : {wikiButton(), topButton(6), topButton(7), gotoButton(),
+                                               researchButton(), castlesButton()})
+                             if (b.has(x, y)) return true;
+                         return false;
+                     },
+                 .draw = [this](Image& dst) {
+                     const rect mr = mapRect(g);
+                     drawMapButton(dst);
+                     drawNavButtons(dst);
+                     drawStatus(g, dst, mr);
+                     drawIncomeTip(dst);
+                     drawToast(dst, mr);
+                 }});
+    // Open, the feedback overlay dims all of the above and is modal.
+    layers.push({.name = "feedback",
+                 .holds = [this](int x, int y) { return fb.on && feedbackButtonRect(mapRect(g)).has(x, y); },
+                 .modal = [this] { return fb.open; },
+                 .update = [this](bool) { return updateFeedback(); },
+                 .draw = [this](Image& dst) { drawFeedback(g, dst, mapRect(g)); }});
+    // The castles drop-down and the Go-to pane.
+    layers.push({.name = "menus",
+                 .holds = [this](int x, int y) { return navCovers(x, y); },
+                 .update = [this](bool) { return navUpdate(); },
+                 .draw = [this](Image& dst) { drawNavMenus(dst); },
+                 .elsewhere = [this](int x, int y) { closeMenusAt(x, y); }});
+    layers.push({.name = "welcome",
+                 .modal = [this] { return welcome->modal(); },
+                 .update = [this](bool) { return updateWelcome(); },
+                 .draw = [this](Image& dst) { welcome->draw(g, dst); }});
+    // The dialog, or while the link is down what says so.
+    layers.push({.name = "dialog",
+                 .modal = [this] { return linkBlocks() || dlg.has_value(); },
+                 .update = [this](bool) { return linkBlocks() || updateDialog(); },
+                 .draw = [this](Image& dst) {
+                     if (linkBlocks()) drawLink(g, dst);
+                     else drawDialog(g, dst);
+                 }});
+}
+
+}  // namespace desk
