@@ -5,7 +5,8 @@
 //  - SDL's software renderer drawing the same twelve polylines (aliased,
 //    1 px) into it.
 // Cases: the steady frame (charts cut once per answer), the frame right after
-// an answer (the cut done again), and the ten charts alone.
+// an answer (the cut done again), and the ten charts alone, from the pictures
+// kept of them and drawn afresh.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "desk/console/admin_scene.hpp"
@@ -95,6 +97,13 @@ std::shared_ptr<benchConsole> console() {
     return made;
 }
 
+// The console, or none with the benchmark marked as skipped.
+std::shared_ptr<benchConsole> benchConsoleOr(benchmark::State& state) {
+    auto c = console();
+    if (!c) state.SkipWithError("font missing");
+    return c;
+}
+
 // The ten chart boxes of the detail as the pane lays them out (found once by drawing).
 std::vector<SDL_Rect> chartBoxes(benchConsole& c) {
     std::vector<SDL_Rect> out;
@@ -106,12 +115,19 @@ std::vector<SDL_Rect> chartBoxes(benchConsole& c) {
     return out;
 }
 
+// A full-HD SDL surface with the chart boxes, for the baselines.
+struct sdlCanvas {
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<SDL_Rect> boxes;
+    explicit sdlCanvas(benchConsole& c) : boxes(chartBoxes(c)) {}
+    sdlCanvas(const sdlCanvas&) = delete;
+    sdlCanvas& operator=(const sdlCanvas&) = delete;
+    ~sdlCanvas() { SDL_FreeSurface(surf); }
+};
+
 void drawDetailFrame(benchmark::State& state, bool recut) {
-    auto c = console();
-    if (!c) {
-        state.SkipWithError("font missing");
-        return;
-    }
+    auto c = benchConsoleOr(state);
+    if (!c) return;
     auto& sv = c->s->servers;
     for (auto _ : state) {
         if (recut) sv.chartsCut = false;
@@ -128,11 +144,8 @@ void BM_InstanceDetailSteady(benchmark::State& state) { drawDetailFrame(state, f
 void BM_InstanceDetailAfterAnswer(benchmark::State& state) { drawDetailFrame(state, true); }
 
 void BM_TenChartsAlone(benchmark::State& state) {
-    auto c = console();
-    if (!c) {
-        state.SkipWithError("font missing");
-        return;
-    }
+    auto c = benchConsoleOr(state);
+    if (!c) return;
     auto& sv = c->s->servers;
     sv.charts = desk::instanceCharts(*sv.detail, 3600, sv.chartT);
     for (auto _ : state) {
@@ -146,36 +159,48 @@ void BM_TenChartsAlone(benchmark::State& state) {
     state.SetLabel("time per frame");
 }
 
+// The ten charts as drawn when their data has just changed: no drawn picture
+// of them is kept yet (a new pane each frame).
+void BM_TenChartsRedrawn(benchmark::State& state) {
+    auto c = benchConsoleOr(state);
+    if (!c) return;
+    auto& sv = c->s->servers;
+    sv.charts = desk::instanceCharts(*sv.detail, 3600, sv.chartT);
+    int frame = 0;
+    for (auto _ : state) {
+        c->canvas.fill(desk::colPanel);
+        desk::pane p = desk::beginPane(c->canvas, "bench.fresh" + std::to_string(frame++), c->detail);
+        for (const auto& ch : sv.charts) p.chart(ch.title, sv.chartT, ch.series, ch.fmt, ch.floor);
+        p.end();
+        desk::kit.endFrame();
+        benchmark::DoNotOptimize(c->canvas.at(W / 2, H / 2));
+    }
+    state.SetLabel("time per frame");
+}
+
 // Baseline: SDL clearing a full-HD surface and filling the same ten boxes.
 void BM_BaselineSDLFillBoxes(benchmark::State& state) {
-    auto c = console();
-    if (!c) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-    const auto boxes = chartBoxes(*c);
+    auto c = benchConsoleOr(state);
+    if (!c) return;
+    sdlCanvas sdl(*c);
+    SDL_Surface* surf = sdl.surf;
     const Uint32 bg = SDL_MapRGB(surf->format, 23, 21, 18), panel = SDL_MapRGB(surf->format, 38, 35, 30);
     for (auto _ : state) {
         SDL_FillRect(surf, nullptr, panel);
-        SDL_FillRects(surf, boxes.data(), int(boxes.size()), bg);
+        SDL_FillRects(surf, sdl.boxes.data(), int(sdl.boxes.size()), bg);
         benchmark::DoNotOptimize(static_cast<Uint32*>(surf->pixels)[W * (H / 2) + W / 2]);
     }
-    SDL_FreeSurface(surf);
     state.SetLabel("time per frame");
 }
 
 // Baseline: SDL's software renderer drawing the same twelve polylines of 360
 // points into the ten boxes (aliased, 1 px), after the same fills.
 void BM_BaselineSDLPolylines(benchmark::State& state) {
-    auto c = console();
-    if (!c) {
-        state.SkipWithError("font missing");
-        return;
-    }
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
-    const auto boxes = chartBoxes(*c);
+    auto c = benchConsoleOr(state);
+    if (!c) return;
+    sdlCanvas sdl(*c);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(sdl.surf);
+    const auto& boxes = sdl.boxes;
     // Which chart each of the twelve lines is in, as the detail lays them out.
     const int chartOf[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9};
     std::vector<std::vector<SDL_FPoint>> lines(12);
@@ -193,16 +218,16 @@ void BM_BaselineSDLPolylines(benchmark::State& state) {
         SDL_SetRenderDrawColor(r, 212, 170, 79, 255);
         for (const auto& l : lines) SDL_RenderDrawLinesF(r, l.data(), int(l.size()));
         SDL_RenderFlush(r);
-        benchmark::DoNotOptimize(static_cast<Uint32*>(surf->pixels)[W * (H / 2) + W / 2]);
+        benchmark::DoNotOptimize(static_cast<Uint32*>(sdl.surf->pixels)[W * (H / 2) + W / 2]);
     }
     SDL_DestroyRenderer(r);
-    SDL_FreeSurface(surf);
     state.SetLabel("time per frame");
 }
 
 BENCHMARK(BM_BaselineSDLFillBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineSDLPolylines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenChartsAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenChartsRedrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstanceDetailSteady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstanceDetailAfterAnswer)->Unit(benchmark::kMillisecond);
 

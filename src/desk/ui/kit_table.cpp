@@ -1,5 +1,5 @@
-// The pane widgets that show many values at once: tables, dropdowns, meters,
-// time-series charts and sparklines.
+// The pane widgets that show many values at once: tables, dropdowns, meters
+// and sparklines (the time-series chart is in kit_chart.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -114,59 +114,6 @@ void pane::meter(double frac, double bw, Color c) {
     dst.fill(m.x, m.y + 2, bw, 8, colBG);
     dst.fill(m.x, m.y + 2, bw * f, 8, c);
     dst.stroke(m.x, m.y + 2, bw, 8, 1, colLine);
-}
-
-void pane::chart(std::string_view title, std::span<const std::int64_t> t, std::span<const chartSeries> series,
-                 const std::function<std::string(double)>& fmtv, double max) {
-    rect a = place(300, 112);
-    if (!vis(a)) return;
-    double x = a.x, y = a.y;
-    dst.fill(x, y, 300, 112, colBG);
-    dst.stroke(x, y, 300, 112, 1, colLine);
-
-    std::string legend;
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        const auto& s = series[i];
-        std::string v = fmtv(s.v.empty() ? 0.0 : s.v.back());
-        if (i > 0) legend += "   ";
-        if (series.size() >= 2) {
-            legend += s.name;
-            legend += ' ';
-        }
-        legend += v;
-    }
-    dst.text(fit(title, 12, 292), x + 6, y + 4, 12, colDim);
-    dst.text(fit(legend, 13, 288), x + 6, y + 20, 13, colText);
-
-    if (t.size() < 2) {
-        dst.text("collecting...", x + 6, y + 60, 12, colDim);
-        return;
-    }
-    double M = max;
-    for (const auto& s : series)
-        for (double v : s.v) M = std::max(M, v);
-    double t0 = double(t.front());
-    double span = std::max(1.0, double(t.back()) - t0);
-    double base = y + 104;
-    dst.fill(x + 4, base, 292, 1, colLine);
-    double top = M <= 0 ? 1.1 : M * 1.1;
-
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        const auto& s = series[i];
-        Color c = s.c.value_or(i == 0 ? colGold : colBad);
-        std::size_t n = std::min(s.v.size(), t.size());
-        double px0 = 0, py0 = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            double px = x + 4 + (double(t[j]) - t0) * 292 / span;
-            double py = base - std::min(s.v[j], top) * 64 / top;
-            if (j > 0) dst.line(px0, py0, px, py, 1.5, c);
-            px0 = px;
-            py0 = py;
-        }
-    }
-    dst.text("max " + fmtv(top / 1.1), x + 6, y + 98, 11, colDim);
-    std::string shown = durFmt(std::floor(span / 1000)) + " shown";
-    dst.text(shown, x + 300 - 6 - textWidth(shown, 11), y + 98, 11, colDim);
 }
 
 void pane::spark(std::span<const double> vals, double bw) {

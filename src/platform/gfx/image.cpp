@@ -587,14 +587,17 @@ void Image::drawSkewed(const Image& src, const DrawOptions& op) {
 }
 
 void Image::strokeLine(double x0, double y0, double x1, double y1, double width, Color c) {
-    if (empty() || width <= 0) return;
+    if (empty() || !(width > 0)) return;
+    // A wild end (from outside data) is no line rather than an overflowing box.
+    if (!std::isfinite(x0 + y0 + x1 + y1 + width)) return;
     double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
     if (len < 1e-9) return;
     double ux = dx / len, uy = dy / len, hw = width / 2;
-    int bx0 = std::max(0, int(std::floor(std::min(x0, x1) - hw - 1)));
-    int bx1 = std::min(this->width(), int(std::ceil(std::max(x0, x1) + hw + 1)));
-    int by0 = std::max(0, int(std::floor(std::min(y0, y1) - hw - 1)));
-    int by1 = std::min(height(), int(std::ceil(std::max(y0, y1) + hw + 1)));
+    auto inside = [](double v, int hi) { return int(std::clamp(v, 0.0, double(hi))); };
+    int bx0 = inside(std::floor(std::min(x0, x1) - hw - 1), this->width());
+    int bx1 = inside(std::ceil(std::max(x0, x1) + hw + 1), this->width());
+    int by0 = inside(std::floor(std::min(y0, y1) - hw - 1), height());
+    int by1 = inside(std::ceil(std::max(y0, y1) + hw + 1), height());
     auto v = pack(c);
     for (int y = by0; y < by1; ++y) {
         auto* p = row(y);
