@@ -26,7 +26,8 @@ void BM_DrawnSoak(benchmark::State& state) {
     o.trimAfterReconnect = soakenv::whole("QV_SOAK_TRIM", 0, 0, 1) == 1;
     for (auto _ : state) {
         auto r = drawnsoak::run(o, [](const drawnsoak::Sample& s) {
-            std::fprintf(stderr, "drawn soak: %6.0f s  resident %.1f MB\n", s.seconds, s.residentMB);
+            std::fprintf(stderr, "drawn soak: %6.0f s  resident %.1f MB, lowest since the last sample %.1f MB; heap in use %.1f MB, free %.1f MB\n",
+                         s.seconds, s.residentMB, s.lowMB, s.heapUsedMB, s.heapFreeMB);
         });
         if (!r.error.empty()) {
             state.SkipWithError(r.error.c_str());
@@ -34,12 +35,14 @@ void BM_DrawnSoak(benchmark::State& state) {
         }
         const auto& s = r.samples;
         double lastHalf = 0;
-        if (s.size() >= 2) {
-            // Growth over the later half of the run (the last 5 minutes of 10).
+        if (s.size() >= 3) {
+            // Growth over the later half of the run (the last 5 minutes of
+            // 10), low point against low point: each covers a whole turn of
+            // the camera's path and of the link's drops, so like meets like.
             const double half = s.back().seconds / 2;
-            auto it = std::lower_bound(s.begin(), s.end(), half,
+            auto it = std::lower_bound(s.begin() + 1, s.end(), half,
                                        [](const drawnsoak::Sample& a, double t) { return a.seconds < t; });
-            lastHalf = s.back().residentMB - it->residentMB;
+            lastHalf = s.back().lowMB - it->lowMB;
         }
         state.counters["rss_first_MB"] = s.empty() ? 0 : s.front().residentMB;
         state.counters["rss_last_MB"] = s.empty() ? 0 : s.back().residentMB;

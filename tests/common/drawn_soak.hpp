@@ -55,6 +55,11 @@ struct Options {
 
 struct Sample {
     double seconds = 0, residentMB = 0;
+    // The least resident memory seen since the sample before: the link's
+    // drops swing the instant figure by megabytes, the low point far less.
+    double lowMB = 0;
+    // The heap's bytes in use and its free bytes kept (all arenas).
+    double heapUsedMB = 0, heapFreeMB = 0;
 };
 
 struct Report {
@@ -97,10 +102,15 @@ public:
                 ::malloc_trim(0);
             }
         }
-        r_.peakMB = std::max(r_.peakMB, residentMB());
+        const double res = residentMB();
+        r_.peakMB = std::max(r_.peakMB, res);
+        low_ = std::min(low_, res);
         const bool end = now - start_ >= opt_.length;
         if (now >= nextSample_ || end) {
-            Sample s{t, residentMB()};
+            const struct mallinfo2 mi = ::mallinfo2();
+            Sample s{t, res, low_, double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0),
+                     double(mi.fordblks) / (1024.0 * 1024.0)};
+            low_ = 1e300;
             r_.samples.push_back(s);
             if (onSample_) onSample_(s);
             nextSample_ += opt_.sampleEvery;
@@ -124,6 +134,7 @@ private:
     std::size_t seenSockets_ = 0;
     bool started_ = false;
     int settle_ = 0;
+    double low_ = 1e300;
     SoakClock::time_point start_, nextSample_;
 };
 

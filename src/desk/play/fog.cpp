@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "desk/play/ground_layers.hpp"
 #include "desk/play/play_scene.hpp"
 
 namespace desk {
@@ -329,7 +330,9 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     const int gw = int(gw64), gh = int(gh64);
     const std::size_t n = std::size_t(gw) * gh;
     if (fogGrid.size() < 2 * n) fogGrid.resize(2 * n);
-    float* grid = fogGrid.data();
+    if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
+    fogInputs& in = isoGround->fogNext;
+    in.unseen.resize(n);
     // Filled before the blur: the map's lock is taken per cell, never held across the mist.
     bool any = false;
     const std::int64_t gx0 = std::int64_t(x1) - 3, gy0 = std::int64_t(y1) - 3;
@@ -337,21 +340,33 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
         for (int i = 0; i < gw; ++i) {
             const std::int64_t x = gx0 + i, y = gy0 + j;
             const bool unseen = x < 0 || y < 0 || !m->Visible(int(x), int(y));
-            grid[std::size_t(j) * gw + i] = unseen ? 1.0f : 0.0f;
+            in.unseen[std::size_t(j) * gw + i] = unseen;
             any |= unseen;
         }
     if (!any) return;
     platform::gfx::redrawInTicks(platform::gfx::motionTicks);
-    fog::blur(grid, grid + n, gw, gh);
     const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
-    if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
     const int px0 = int(std::floor(mr.x)), py0 = int(std::floor(mr.y));
-    fog::blockSampler smp;
-    smp.iso = iso, smp.cell = cell, smp.cx = cx, smp.cy = cy;
-    smp.mx = mr.x + mr.w / 2, smp.my = mr.y + mr.h / 2;
-    smp.grid = grid, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
-    smp.t = 0.0035 * double(game.frame);
-    for (int j = 0; j < bh; ++j) fog::blockRow(fogLayer.row(j), bw, j, px0, py0, smp);
+    in.t = 0.0035 * double(game.frame);
+    in.cx = cx, in.cy = cy, in.cell = cell, in.iso = iso;
+    in.mx = mr.x + mr.w / 2, in.my = mr.y + mr.h / 2;
+    in.px0 = px0, in.py0 = py0, in.bw = bw, in.bh = bh;
+    in.gw = gw, in.gh = gh, in.gx0 = gx0, in.gy0 = gy0;
+    // The same camera, drift and cells seen sample the same picture: a frame
+    // drawn again before the mist moves (a unit moved, a button lit) keeps it.
+    if (!(in == isoGround->fog && fogLayer.width() == bw && fogLayer.height() == bh)) {
+        float* grid = fogGrid.data();
+        for (std::size_t k = 0; k < n; ++k) grid[k] = in.unseen[k] ? 1.0f : 0.0f;
+        fog::blur(grid, grid + n, gw, gh);
+        if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
+        fog::blockSampler smp;
+        smp.iso = iso, smp.cell = cell, smp.cx = cx, smp.cy = cy;
+        smp.mx = in.mx, smp.my = in.my;
+        smp.grid = grid, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
+        smp.t = in.t;
+        for (int j = 0; j < bh; ++j) fog::blockRow(fogLayer.row(j), bw, j, px0, py0, smp);
+        std::swap(isoGround->fog, in);
+    }
     fog::drawScaled(dst, fogLayer, px0, py0);
 }
 

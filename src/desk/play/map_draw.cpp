@@ -91,7 +91,9 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     std::int64_t now = m->ServerNow();
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
     terrain::tileSets ts;
-    std::vector<game::Entity> nature, other, buildings, units, marks;
+    // Kept from frame to frame, so a busy map is not sorted into new vectors each time.
+    thread_local std::vector<game::Entity> nature, other, buildings, units, marks, all;
+    for (auto* v : {&nature, &other, &buildings, &units, &marks, &all}) v->clear();
     // The ground kept in chunks reaches a chunk past the edges, and a cell's
     // ground depends on the resources two cells around it: those count there too.
     const double groundReach = 6 + std::max(terrain::flatChunkCells(cell), int(terrain::isoChunkPixels / cell) + 1);
@@ -112,8 +114,6 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     });
     auto p = player();
     if (iso) {
-        std::vector<game::Entity> all;
-        all.reserve(nature.size() + other.size() + buildings.size() + units.size());
         for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
         drawMapIso(game, dst, lr, ts, all, marks, p.get(), now);
         drawMapWait(*m, dst, lr);

@@ -14,6 +14,8 @@
 
 namespace terrain {
 
+namespace gfxBudget = platform::gfx::budget;
+
 namespace gfx = platform::gfx;
 
 bool tileSets::add(int type, std::int64_t x, std::int64_t y) {
@@ -152,7 +154,7 @@ groundCache& groundCache::operator=(const groundCache& o) {
 }
 
 std::size_t groundCache::capacity() const {
-    return cap_ > 0 ? cap_ : groundBudget::limit(groundBudget::Store::Tiles);
+    return cap_ > 0 ? cap_ : gfxBudget::limit(gfxBudget::Cache::GroundTiles);
 }
 
 namespace {
@@ -566,10 +568,10 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
     const int nw = geo.nw, nh = geo.nh;
     const double fx = ox - nx, fy = oy - ny;
     const int* rows = geo.of(geo.rows, nh, fy).data();
-    // Held to the Stamps budget, which the threads that draw share; a
+    // Held to the GroundStamps budget, which the threads that draw share; a
     // thread drops its own whole when one more would pass it.
     thread_local std::unordered_map<isoStampKey, isoStamp, isoStampHash> stamps;
-    thread_local groundBudget::held stampHeld{groundBudget::Store::Stamps};
+    thread_local gfxBudget::held stampHeld{gfxBudget::Cache::GroundStamps};
     thread_local std::uint64_t stampGen = 1;  // counts the clearings: a slot of an older one is stale
     const isoStampKey key{img.row(0), bitsOf(k), bitsOf(fx), bitsOf(fy)};
     // A cell's picture is sampled once and kept only when the cell drew the
@@ -581,7 +583,7 @@ void drawIsoGround(Image& dst, const Image& img, double sx, double sy, double tw
         auto it = stamps.find(key);
         if (it == stamps.end()) {
             const std::size_t n = std::size_t(nw) * nh;
-            if (groundBudget::used(groundBudget::Store::Stamps) + n * 4 > groundBudget::limit(groundBudget::Store::Stamps))
+            if (gfxBudget::used(gfxBudget::Cache::GroundStamps) + n * 4 > gfxBudget::limit(gfxBudget::Cache::GroundStamps))
                 stamps.clear(), stampHeld.clear(), ++stampGen;
             isoStamp st{img, std::vector<std::uint32_t>(n)};
             const int* c = geo.of(geo.cols, nw, fx).data();

@@ -15,7 +15,6 @@
 
 #include "desk/terrain/blend.hpp"
 #include "platform/clock.hpp"
-#include "desk/terrain/ground_budget.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/image.hpp"
 
@@ -66,7 +65,7 @@ kindGrid buildKinds(const tileSets& ts, int x0, int y0, int x1, int y1);
 // The variant in bits 18-19, then the nine kinds row by row from the upper left.
 std::uint32_t groundKey(int variant, const KindAt& kindAt);
 
-// Baked ground pictures by key, held to a number of bytes (the Tiles budget
+// Baked ground pictures by key, held to a number of bytes (the GroundTiles budget
 // unless given): filing one more past it drops the ones drawn longest ago,
 // but none drawn in the current or the last pass, so a view needing more than
 // the budget still settles rather than baking the same pictures again and
@@ -99,12 +98,12 @@ private:
     std::uint64_t pass_ = 0;
     std::list<entry> lru_;  // most recent first
     std::unordered_map<std::uint32_t, std::list<entry>::iterator> at_;
-    groundBudget::held held_{groundBudget::Store::Tiles};
+    platform::gfx::budget::held held_{platform::gfx::budget::Cache::GroundTiles};
 };
 
 // Flat ground pictures scaled to a cell's size, kept while the zoom stays: a
 // far view reads every 75-pixel tile sparsely for every cell, and that memory
-// traffic cost more than the copy. Held to the Scales budget (dropped
+// traffic cost more than the copy. Held to the GroundScales budget (dropped
 // whole when full); a size not asked for in two seconds (the zoom moved on,
 // or every chunk in sight is drawn) goes. An entry holds its source, so no
 // other picture can take the source's address while the entry lives.
@@ -133,7 +132,7 @@ private:
         platform::Clock::time_point used;
     };
     std::unordered_map<key, entry, keyHash> map_;
-    groundBudget::held held_{groundBudget::Store::Scales};
+    platform::gfx::budget::held held_{platform::gfx::budget::Cache::GroundScales};
 };
 
 struct terrainArt {

@@ -10,6 +10,8 @@
 
 namespace terrain {
 
+namespace chunkBudget = platform::gfx::budget;
+
 namespace {
 
 int chunkSnap(double v) { return int(std::floor(v + 0.5 + 0.000001)); }
@@ -80,7 +82,7 @@ void drawFlatWaterOnly(terrainArt& art, Image& dst, const tileSets& ts, const fl
 // tiles it draws stay. The water's animation frame at tick.
 int beginTerrainPass(terrainArt& art, const Image& dst, std::uint64_t tick) {
     art.baked = 0;
-    groundBudget::setView(dst.width(), dst.height());
+    chunkBudget::setView(dst.width(), dst.height());
     art.ground.beginPass();
     return int((tick / waterTicks) % 2);
 }
@@ -127,7 +129,7 @@ void groundChunks::size(groundChunk& c, int w, int h) {
 }
 
 void groundChunks::end() {
-    const std::size_t budget = groundBudget::limit(groundBudget::Store::Chunks);
+    const std::size_t budget = chunkBudget::limit(chunkBudget::Cache::GroundChunks);
     if (held_.bytes() <= budget) return;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> old;  // last use, key
     for (const auto& [k, c] : map_)

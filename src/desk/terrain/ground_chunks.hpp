@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "desk/terrain/art.hpp"
-#include "desk/terrain/ground_budget.hpp"
 
 namespace terrain {
 
@@ -25,7 +24,7 @@ struct groundChunk {
     std::uint64_t used = 0;
 };
 
-// The kept chunks of one view, held to the Chunks budget: past it the
+// The kept chunks of one view, held to the GroundChunks budget: past it the
 // chunks shown longest ago go first; the ones of the current pass stay.
 // Freed with the play screen that holds it.
 class groundChunks {
@@ -44,7 +43,7 @@ public:
 
 private:
     std::unordered_map<std::uint64_t, groundChunk> map_;
-    groundBudget::held held_{groundBudget::Store::Chunks};
+    platform::gfx::budget::held held_{platform::gfx::budget::Cache::GroundChunks};
     double cell_ = -1;
     bool iso_ = false;
     std::uint64_t pass_ = 0;

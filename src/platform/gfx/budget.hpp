@@ -1,22 +1,36 @@
-// Byte budgets of the drawing caches outside the map's ground. One account
-// per cache for the whole process: every thread that draws charges the same
-// one. The limits follow the screen the frame loop draws (what one frame of
-// that size needs, with a margin), so a smaller window keeps less.
+// Byte budgets of the drawing caches. One account per cache for the whole
+// process: every thread that draws charges the same one. The limits follow
+// what the cache serves (what one frame of it needs, with a margin): the
+// screen the frame loop draws, or for the map's ground the view its last pass
+// drew, so a smaller window keeps less.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace platform::gfx::budget {
 
-enum class Cache { TextMasks, Glyphs, SpriteScales, WaterPieces, Count };
+enum class Cache {
+    TextMasks,
+    Glyphs,
+    SpriteScales,
+    WaterPieces,
+    GroundTiles,   // baked ground pictures and their blends, both views
+    GroundScales,  // flat ground pictures scaled to the zoom
+    GroundStamps,  // isometric ground pictures sampled for one scale and offset
+    GroundChunks,  // the ground kept in chunks
+    Count
+};
 
 // The drawing size the limits are for; 1920 x 1080 until set.
 void setScreen(int w, int h);
+// The map view the ground's limits are for; 1600 x 1000 until set.
+void setView(int w, int h);
 std::size_t limit(Cache c);
 std::size_t used(Cache c);
 // Adds (or with a negative count, gives back) bytes held by c.
 void charge(Cache c, std::ptrdiff_t bytes);
-// The limits of every cache together for a screen of w x h.
+// The limits of every cache together for a screen of w x h whose map view
+// fills it.
 std::size_t total(int w, int h);
 // Counts up each time the limits shrink: a cache compares it with the one it
 // last saw and trims itself.

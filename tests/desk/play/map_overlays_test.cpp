@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -467,6 +468,55 @@ TEST_F(MapOverlay, FogSkipsWhatCannotShow) {
         EXPECT_EQ(touched > 0, c.drawn) << c.name;
         EXPECT_EQ(ps->fogLayer.width(), c.bw) << c.name;
         EXPECT_EQ(ps->fogLayer.height(), c.bh) << c.name;
+    }
+}
+
+// A frame drawn again with nothing changed reuses its fog picture; a change
+// of any input (cells seen, camera, drift, zoom, view) makes it afresh: the
+// screen that kept a picture shows what a new screen draws.
+TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
+    struct change {
+        const char* name;
+        std::function<void(playScene&, Game&)> apply;
+    } changes[] = {
+        {"nothing", [](playScene&, Game&) {}},
+        {"cells seen", [](playScene& p, Game&) {
+             ASSERT_TRUE(p.m->Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{496, 496, 500, 500}})}}.dump()));
+         }},
+        {"camera", [](playScene& p, Game&) { p.cx += 0.1; }},
+        {"drift", [](playScene&, Game& g) { ++g.frame; }},
+        {"zoom", [](playScene& p, Game&) { p.cell = 30; }},
+        {"view", [](playScene& p, Game&) { p.iso = true; }},
+    };
+    const rect mr{0, 0, 320, 240};
+    for (const auto& c : changes) {
+        g.frame = 100;
+        auto setup = [&](playScene& p) {
+            p.cell = 24, p.cx = 500, p.cy = 500;
+            ASSERT_TRUE(p.m->Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{498, 498, 502, 502}})}}.dump()));
+        };
+        auto keptPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
+        playScene& kept = *keptPs;
+        setup(kept);
+        Image a(320, 240);
+        a.fill(white);
+        kept.drawFog(g, a, mr);
+        c.apply(kept, g);
+        a.fill(white);
+        kept.drawFog(g, a, mr);
+        auto freshPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
+        playScene& fresh = *freshPs;
+        setup(fresh);
+        c.apply(fresh, g);
+        if (std::string(c.name) == "drift") --g.frame;  // applied twice to g
+        Image b(320, 240);
+        b.fill(white);
+        fresh.drawFog(g, b, mr);
+        int differ = 0, misty = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) differ += a.at(x, y) != b.at(x, y), misty += b.at(x, y) != white;
+        EXPECT_GT(misty, 1000) << c.name;
+        EXPECT_EQ(differ, 0) << c.name;
     }
 }
 

@@ -15,6 +15,7 @@ namespace terrain {
 namespace {
 
 namespace gfx = platform::gfx;
+namespace budget = platform::gfx::budget;
 
 std::shared_ptr<terrainArt> sharedArt() {
     static auto art = loadTerrainArt();
@@ -26,7 +27,6 @@ std::shared_ptr<terrainArt> sharedArt() {
 // has the same pixels.
 TEST(TerrainArt, WaterPiecesStayWithinTheirBudget) {
     using namespace std::chrono_literals;
-    namespace budget = platform::gfx::budget;
     qvtest::FakeClock clock;
     budget::setScreen(1600, 900);
     auto art = loadTerrainArt();
@@ -178,7 +178,7 @@ TEST(GroundCache, DropsTheLeastRecentlyDrawnBeyondItsBound) {
     for (std::uint32_t k = 10; k < 1000; ++k) c.put(k, Image(1, 1));
     EXPECT_EQ(c.size(), 3u);
     EXPECT_EQ(c.bytes(), 3u * 4);
-    EXPECT_EQ(groundCache().capacity(), groundBudget::limit(groundBudget::Store::Tiles));
+    EXPECT_EQ(groundCache().capacity(), budget::limit(budget::Cache::GroundTiles));
     // A copy keeps its own order: using it leaves the original alone.
     groundCache copy = c;
     copy.put(5000, Image(1, 1));
@@ -192,14 +192,13 @@ TEST(GroundCache, DropsTheLeastRecentlyDrawnBeyondItsBound) {
 // passes drew, so it settles instead of baking the same ones again; older
 // pictures go.
 TEST(GroundCache, KeepsWhatTheLastPassesDrewPastItsBound) {
-    namespace budget = groundBudget;
-    const std::size_t before = budget::used(budget::Store::Tiles);
+    const std::size_t before = budget::used(budget::Cache::GroundTiles);
     {
         groundCache c(2 * 4);  // two pictures of one pixel
         c.beginPass();
         for (std::uint32_t k = 1; k <= 4; ++k) c.put(k, Image(1, 1));
         EXPECT_EQ(c.size(), 4u);
-        EXPECT_EQ(budget::used(budget::Store::Tiles), before + 4 * 4) << "charged to the shared account";
+        EXPECT_EQ(budget::used(budget::Cache::GroundTiles), before + 4 * 4) << "charged to the shared account";
         c.beginPass();  // the next pass draws 1 and 2 again, and a new one
         EXPECT_TRUE(c.find(1));
         EXPECT_TRUE(c.find(2));
@@ -214,22 +213,21 @@ TEST(GroundCache, KeepsWhatTheLastPassesDrewPastItsBound) {
         EXPECT_EQ(c.size(), 2u);
         EXPECT_TRUE(c.find(5));
     }
-    EXPECT_EQ(budget::used(budget::Store::Tiles), before) << "given back as it goes";
+    EXPECT_EQ(budget::used(budget::Cache::GroundTiles), before) << "given back as it goes";
 }
 
 // Scaled ground follows the zoom: sizes not asked for in two seconds go, and
 // every scale is charged to the shared account.
 TEST(GroundScales, LetsGoOfSizesNotAskedForLately) {
     using namespace std::chrono_literals;
-    namespace budget = groundBudget;
     qvtest::FakeClock clock;
-    const std::size_t before = budget::used(budget::Store::Scales);
+    const std::size_t before = budget::used(budget::Cache::GroundScales);
     groundScales s;
     Image img(75, 75);
     img.fill({10, 20, 30, 255});
     EXPECT_EQ(s.of(img, 24, 24).at(23, 23), img.at(0, 0));
     (void)s.of(img, 25, 25);
-    EXPECT_EQ(budget::used(budget::Store::Scales), before + (24 * 24 + 25 * 25) * 4);
+    EXPECT_EQ(budget::used(budget::Cache::GroundScales), before + (24 * 24 + 25 * 25) * 4);
     clock.advance(1s);
     (void)s.of(img, 24, 24);
     clock.advance(1500ms);
@@ -239,7 +237,7 @@ TEST(GroundScales, LetsGoOfSizesNotAskedForLately) {
     clock.advance(3s);
     s.sweep(platform::steadyNow());
     EXPECT_EQ(s.size(), 0u);
-    EXPECT_EQ(budget::used(budget::Store::Scales), before);
+    EXPECT_EQ(budget::used(budget::Cache::GroundScales), before);
 }
 
 // Cells drawn side by side cover the area once each, without gaps or

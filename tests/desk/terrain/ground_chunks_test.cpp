@@ -102,7 +102,7 @@ TEST_P(GroundChunks, APanShowsWhatDrawingEveryCellShows) {
                 EXPECT_TRUE(kept.rgba() == fresh.rgba()) << chunkTestDiff(kept, fresh);
             }
         }
-        EXPECT_LE(keep.bytes(), groundBudget::limit(groundBudget::Store::Chunks));
+        EXPECT_LE(keep.bytes(), platform::gfx::budget::limit(platform::gfx::budget::Cache::GroundChunks));
     }
 }
 
