@@ -97,12 +97,13 @@ void Game::Draw(Image& screen) {
     ++drawn;
     if (canvas.empty() || canvas.width() != w || canvas.height() != h) canvas = Image(w, h);
     canvas.fill(colBG);
+    click kept = pendingClick;
+    if (res.show || old.show) pendingClick.ok = false;
     if (scene) {
-        // The notices over the screen hold the click while they show.
-        const clickOffer offer(!res.show && !old.show);
         auto keep = scene;
         keep->draw(*this, canvas);
     }
+    pendingClick = kept;
     drawResNotice(canvas);
     drawOutdated(canvas);
     endFrame();
