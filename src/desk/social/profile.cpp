@@ -70,6 +70,7 @@ void socialWindow::openProfile(std::int64_t id, const std::string& name) {
     sendOrder(
         game::orders::Profile{id, name},
         [](socialWindow& s, game::orders::Answered<json> prof) {
+            if (!prof && !prof.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(prof.error().Sentence());
             if (!prof) return;
             auto& rank = s.mod().rank;
             rank.leaving();
@@ -77,7 +78,7 @@ void socialWindow::openProfile(std::int64_t id, const std::string& name) {
             s.openSocial(socRank);
             rank.showPlayer(*prof);
         },
-        game::orders::SayAllBut({game::orders::RefusalCode::Unreadable}));
+        game::orders::Quietly());
 }
 
 void socialWindow::refreshProfile(std::int64_t id) {
@@ -157,13 +158,14 @@ void socialWindow::drawProfileSocial(pane& p, json& prof) {
         self->sendOrder(
             order,
             [id](socialWindow& s, game::orders::Answered<game::orders::PlayerSwitches> r) {
+                if (!r && !r.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(r.error().Sentence());
                 if (!r) return;
                 auto& shown = s.mod().rank.prof;
                 if (ji(shown, "id") != id) return;
                 shown["muted"] = r->Muted;
                 shown["blocked"] = r->Blocked;
             },
-            game::orders::SayAllBut({game::orders::RefusalCode::Unreadable}));
+            game::orders::Quietly());
     };
     if (jb(prof, "muted")) {
         if (p.button("Unmute", true)) toggle(game::orders::Unmute{});
@@ -203,8 +205,13 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
                   [weak, sanction, id] {
                       auto self = weak.lock();
                       if (!self) return;
-                      self->sendOrder(game::orders::SanctionLift{sanction},
-                                 [id](socialWindow& s, const game::orders::Done&) { s.refreshProfile(id); });
+                      self->sendOrder(
+                          game::orders::SanctionLift{sanction},
+                          [id](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                              if (!r) return s.sayBad(r.error().Sentence());
+                              s.refreshProfile(id);
+                          },
+                          game::orders::Quietly());
                   }},
                  {"Cancel", nullptr}});
         }
@@ -229,10 +236,14 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
               [weak, order, id, Kind] {
                   auto self = weak.lock();
                   if (!self) return;
-                  self->sendOrder(order, [id, Kind](socialWindow& s, const game::orders::Done&) {
-                      s.say(Kind + " applied.");
-                      s.refreshProfile(id);
-                  });
+                  self->sendOrder(
+                      order,
+                      [id, Kind](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                          if (!r) return s.sayBad(r.error().Sentence());
+                          s.say(Kind + " applied.");
+                          s.refreshProfile(id);
+                      },
+                      game::orders::Quietly());
               }},
              {"Cancel", nullptr}});
     }
