@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 runs="${1:-2000}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(frames world_answers catalog login sealed prefs editor update pictures rich layout social play servers)
+((${#targets[@]})) || targets=(frames world_answers orders catalog login sealed prefs editor update pictures rich layout social play servers)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -17,6 +17,7 @@
 #include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/screens/login_scene.hpp"
+#include "core/game/orders/works.hpp"
 #include "desk/play/move_orders.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
@@ -393,7 +394,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
         if (auto castle = s.m->Get(s.sel); castle && s.cat && s.cat->Role(castle->Type) == "castle") {
-            s.command("train_worker", {{"entity", castle->ID}, {"type", 1}}, s.afterOrder("Training a farmer.", castle->ID));
+            s.sendOrder(game::orders::TrainWorker{castle->ID, 1}, s.afterOrder("Training a farmer.", castle->ID));
             tourLog("training a farmer at " + std::to_string(castle->ID));
         }
     }

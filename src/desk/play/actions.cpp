@@ -7,6 +7,7 @@
 
 #include "core/auth/account.hpp"
 #include "desk/play/panel.hpp"
+#include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "platform/jsonrec.hpp"
@@ -14,11 +15,6 @@
 namespace desk {
 
 namespace {
-
-// The build answer's data.
-struct buildAnswer {
-    std::int64_t Entity = 0;
-};
 
 int castleRadius(const game::Catalog* cat) { return cat ? cat->Book.Castle.Radius : 0; }
 
@@ -91,21 +87,13 @@ void playScene::cellActions(panel& p, int x, int y) {
             continue;
         const int type = o.ID;
         const std::string name = o.Name;
-        auto self = weak_from_this();
-        command("build", {{"type", type}, {"x", x}, {"y", y}}, [self, name](const game::Result& r) {
-            auto s = self.lock();
-            if (!s) return;
-            if (!r.OK) return s->sayBad(r.Sentence());
-            std::int64_t id = 0;
-            // Keys are matched without regard to case, as every answer's are.
-            if (const auto* v = platform::findKey(r.Data, "entity"); v && v->is_number_integer())
-                id = v->get<std::int64_t>();
-            s->say("Building " + withArticle(name) + ".");
-            if (id != 0) {
-                s->sel = id;
-                s->selCell.ok = false;
+        sendOrder(game::orders::Build{type, x, y}, [name](playScene& s, const game::orders::Build::Answer& built) {
+            s.say("Building " + withArticle(name) + ".");
+            if (built.Entity != 0) {
+                s.sel = built.Entity;
+                s.selCell.ok = false;
             }
-            s->refreshMe();
+            s.refreshMe();
         });
     }
 }

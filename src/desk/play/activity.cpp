@@ -8,6 +8,7 @@
 #include "core/auth/account.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
+#include "core/game/orders/navigation.hpp"
 #include "desk/play/play_scene.hpp"
 
 namespace desk {
@@ -51,25 +52,23 @@ void playScene::readActivity(std::int64_t id) {
     act.busy = true;
     act.at = platform::steadyNow();
     act.for_ = id;
-    command("activity", {{"entity", id}}, [weak = weak_from_this(), id](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->act.busy = false;
-        // A page closed or moved on since: the answer is for nobody.
-        if (s->act.open != id) return;
-        if (!r.OK) {
-            s->act.err = r.Sentence();
-            s->act.view.reset();
-            return;
-        }
-        auto got = game::ParseActivity(r.Data);
-        if (!got) {
-            s->act.err = "The world's answer could not be read.";
-            return;
-        }
-        s->act.err.clear();
-        s->act.view = std::move(*got);
-    });
+    sendOrder(
+        game::orders::Activity{id},
+        [id](playScene& s, game::orders::Answered<game::Activity> got) {
+            s.act.busy = false;
+            // A page closed or moved on since: the answer is for nobody.
+            if (s.act.open != id) return;
+            if (got) {
+                s.act.err.clear();
+                s.act.view = std::move(*got);
+            } else if (got.error().is(game::orders::RefusalCode::Unreadable)) {
+                s.act.err = "The world's answer could not be read.";
+            } else {
+                s.act.err = got.error().Sentence();
+                s.act.view.reset();
+            }
+        },
+        game::orders::Quietly());
 }
 
 bool playScene::activityPage(panel& p, const game::Entity& e) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/game/orders/admin.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
@@ -31,9 +32,7 @@ std::optional<std::int64_t> grantAmount(std::string_view typed) {
 }
 
 game::Fields finishFields(std::int64_t entity, std::string_view kind, int n) {
-    game::Fields f{{"entity", entity}, {"text", std::string(kind)}};
-    if (kind != "energy") f["n"] = n;
-    return f;
+    return game::orders::AdminFinish{entity, std::string(kind), n}.Wire();
 }
 
 bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
@@ -54,13 +53,10 @@ bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
 
 void playScene::finishTimer(const game::Entity& e, const std::string& kind, int n) {
     const std::int64_t id = e.ID;
-    command("admin_finish", finishFields(id, kind, n), [weak = weak_from_this(), id](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        s->queues.erase(id);
-        s->say("Finished.");
-        s->refreshMe();
+    sendOrder(game::orders::AdminFinish{id, kind, n}, [id](playScene& s, const game::orders::Done&) {
+        s.queues.erase(id);
+        s.say("Finished.");
+        s.refreshMe();
     });
 }
 
@@ -87,23 +83,14 @@ void playScene::fillEnergyRow(panel& p, const game::Entity& e) {
     char line[64];
     std::snprintf(line, sizeof line, "Energy %d / %d", energyNow(e), e.MaxEnergy);
     if (!p.noteBtn(line, colText, "Fill energy")) return;
-    command("admin_finish", finishFields(e.ID, "energy", 0), [weak = weak_from_this()](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        s->say("Energy filled.");
-    });
+    sendOrder(game::orders::AdminFinish{e.ID, "energy", std::nullopt},
+         [](playScene& s, const game::orders::Done&) { s.say("Energy filled."); });
 }
 
 void playScene::grantSend(const std::string& resource, std::int64_t n) {
-    platform::json res = platform::json::object();
-    res[resource] = n;
-    command("admin_grant", {{"resources", res}}, [weak = weak_from_this(), resource, n](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        s->say("Added " + game::Num(n) + " " + resource + ".");
-        s->refreshMe();
+    sendOrder(game::orders::AdminGrant{resource, n}, [resource, n](playScene& s, const game::orders::Done&) {
+        s.say("Added " + game::Num(n) + " " + resource + ".");
+        s.refreshMe();
     });
 }
 

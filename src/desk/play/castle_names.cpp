@@ -3,6 +3,7 @@
 // which another player's castle name is reported.
 #include "core/game/names.hpp"
 #include "desk/play/panel.hpp"
+#include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/rich.hpp"
@@ -48,14 +49,14 @@ void playScene::renameCastle(const game::Entity& e, std::string text, std::strin
 
 void playScene::sendCastleName(const game::Entity& e, std::string text) {
     std::weak_ptr<playScene> weak = weak_from_this();
-    command("castle_name", {{"entity", e.ID}, {"text", text}}, [weak, castle = e, text](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        // The new name comes with the map's own updates.
-        if (r.OK) return s->say(text.empty() ? "The castle's name is gone." : "The castle is named.");
-        if (r.Error == "bad_name") return s->renameCastle(castle, text, r.Sentence());
-        s->sayBad(r.Sentence());
-    });
+    sendOrder(
+        game::orders::CastleName{e.ID, text},
+        [castle = e, text](playScene& s, game::orders::Answered<game::orders::Done> r) {
+            // The new name comes with the map's own updates.
+            if (r) return s.say(text.empty() ? "The castle's name is gone." : "The castle is named.");
+            if (r.error().is(game::orders::RefusalCode::BadName)) s.renameCastle(castle, text, r.error().Sentence());
+        },
+        game::orders::SayAllBut({game::orders::RefusalCode::BadName}));
 }
 
 void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top) {

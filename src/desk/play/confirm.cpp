@@ -5,6 +5,7 @@
 
 #include "core/game/answers.hpp"
 #include "desk/play/move_orders.hpp"
+#include "core/game/orders/troops.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/draw.hpp"
 
@@ -105,33 +106,27 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
 }
 
 void playScene::confirmAttack(const game::Entity& unit, const game::Entity& target) {
-    auto self = weak_from_this();
-    command("attack_check", {{"entity", unit.ID}, {"target", target.ID}}, [self, unit, target](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        auto q = game::ParseAttackCheck(r.Data);
-        if (!q) return s->sayBad("The answer could not be read.");
-        std::vector<std::string> lines{"Attack the " + s->objName(target) + " with the " + s->objName(unit) + "?",
-                                       "Cost: " + wholeText(q->EnergyCost) + " energy. Time: at once."};
+    sendOrder(game::orders::AttackCheck{unit.ID, target.ID}, [unit, target](playScene& s, const game::AttackCheck& q) {
+        std::vector<std::string> lines{"Attack the " + s.objName(target) + " with the " + s.objName(unit) + "?",
+                                       "Cost: " + wholeText(q.EnergyCost) + " energy. Time: at once."};
         std::vector<std::string> warnings;
-        if (q->OutsideTier)
+        if (q.OutsideTier)
             warnings.push_back("This player is above your attack tier. Attacking them raises your attack tier" +
-                               (q->RaiseTo > 0 ? " to " + wholeText(q->RaiseTo) : std::string()) +
+                               (q.RaiseTo > 0 ? " to " + wholeText(q.RaiseTo) : std::string()) +
                                ", so stronger players may attack you too.");
-        if (q->Marked)
-            warnings.push_back("Your empire has marked " + (q->Marked->Handle.empty() ? "this player" : q->Marked->Handle) +
-                               " as " + spaced(q->Marked->Mark) + ".");
-        if (auto w = energyWarning(std::int64_t(q->UnitEnergy) - q->EnergyCost, q->MaxEnergy); !w.empty())
+        if (q.Marked)
+            warnings.push_back("Your empire has marked " + (q.Marked->Handle.empty() ? "this player" : q.Marked->Handle) +
+                               " as " + spaced(q.Marked->Mark) + ".");
+        if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.EnergyCost, q.MaxEnergy); !w.empty())
             warnings.push_back(std::move(w));
-        const bool confirm = q->OutsideTier, confirmMarked = q->Marked.has_value();
-        std::weak_ptr<playScene> again = s;
-        s->askOrder("Attack?", lines, warnings,
-                    {{"Attack",
-                      [again, unit, target, confirm, confirmMarked] {
-                          if (auto s2 = again.lock()) s2->attack(unit, target, confirm, confirmMarked);
-                      }},
-                     {"Cancel", nullptr}});
+        const bool confirm = q.OutsideTier, confirmMarked = q.Marked.has_value();
+        std::weak_ptr<playScene> again = s.weak_from_this();
+        s.askOrder("Attack?", lines, warnings,
+                   {{"Attack",
+                     [again, unit, target, confirm, confirmMarked] {
+                         if (auto s2 = again.lock()) s2->attack(unit, target, confirm, confirmMarked);
+                     }},
+                    {"Cancel", nullptr}});
     });
 }
 

@@ -69,14 +69,8 @@ void playScene::demolishAction(panel& p, const game::Entity& e, const game::CatO
 }
 
 void playScene::askDemolish(const game::Entity& e, const std::string& name) {
-    command("demolish_info", {{"entity", e.ID}}, [self = weak_from_this(), e, name](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        auto q = platform::decode<demolishQuote>(r.Data);
-        if (!q) return s->sayBad("The answer could not be read.");
-        s->confirmDemolish(e, name, *q);
-    });
+    sendOrder(game::orders::DemolishInfo{e.ID},
+         [e, name](playScene& s, const demolishQuote& q) { s.confirmDemolish(e, name, q); });
 }
 
 void playScene::confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q) {
@@ -92,16 +86,10 @@ void playScene::confirmDemolish(const game::Entity& e, const std::string& name, 
 }
 
 void playScene::demolish(const game::Entity& e, const std::string& name) {
-    command("demolish", {{"entity", e.ID}}, [self = weak_from_this(), id = e.ID, name](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        // An unreadable answer still means the building is gone; nothing came back.
-        demolishQuote q;
-        if (auto got = platform::decode<demolishQuote>(r.Data)) q = *got;
-        if (s->sel == id) s->sel = 0;
-        s->say(demolishedText(demolishLower(name), q));
-        s->refreshMe();
+    sendOrder(game::orders::Demolish{e.ID}, [id = e.ID, name](playScene& s, const demolishQuote& q) {
+        if (s.sel == id) s.sel = 0;
+        s.say(demolishedText(demolishLower(name), q));
+        s.refreshMe();
     });
 }
 

@@ -9,25 +9,12 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "core/game/orders/admin.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/sat.hpp"
-
-QV_JSON_FIELDS(desk::markerInfo::who, field("handle", &desk::markerInfo::who::Handle))
-QV_JSON_FIELDS(desk::markerInfo::empire, field("tag", &desk::markerInfo::empire::Tag),
-               field("name", &desk::markerInfo::empire::Name))
-QV_JSON_FIELDS(desk::markerInfo::unit, field("id", &desk::markerInfo::unit::ID),
-               field("name", &desk::markerInfo::unit::Name), saturated("hp", &desk::markerInfo::unit::HP),
-               saturated("max_hp", &desk::markerInfo::unit::MaxHP))
-QV_JSON_FIELDS(desk::markerInfo::place, saturated("x", &desk::markerInfo::place::X),
-               saturated("y", &desk::markerInfo::place::Y))
-QV_JSON_FIELDS(desk::markerInfo, field("tier", &desk::markerInfo::Tier), saturated("x", &desk::markerInfo::X),
-               saturated("y", &desk::markerInfo::Y), saturated("arrives_at", &desk::markerInfo::ArrivesAt),
-               field("eta_seconds", &desk::markerInfo::EtaSeconds), field("owner", &desk::markerInfo::Owner),
-               field("empire", &desk::markerInfo::Empire), field("unit", &desk::markerInfo::Unit),
-               field("from", &desk::markerInfo::From), saturated("percent_done", &desk::markerInfo::PercentDone))
 
 namespace desk {
 
@@ -51,7 +38,7 @@ std::int64_t secondsLeft(std::int64_t atMs, std::int64_t nowMs) {
 }  // namespace
 
 std::optional<markerInfo> decodeMarker(const nlohmann::json& data) {
-    auto got = platform::decode<markerInfo>(data);
+    auto got = game::orders::Marker::Read(data);
     if (!got) return std::nullopt;
     return std::move(*got);
 }
@@ -108,19 +95,18 @@ markerState& playScene::markerFor(std::int64_t id, platform::Duration maxAge) {
     st.busy = true;
     st.at = now;
     ++markersBusy;
-    std::weak_ptr<playScene> weak = weak_from_this();
-    command("marker", {{"entity", id}}, [weak, id](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->markersBusy = std::max(0, s->markersBusy - 1);
-        // The entry is gone when the troop was made to arrive meanwhile.
-        auto it = s->markers.find(id);
-        if (it == s->markers.end()) return;
-        it->second.busy = false;
-        it->second.at = platform::steadyNow();
-        if (!r.OK) return;
-        if (auto info = decodeMarker(r.Data)) it->second.info = std::move(*info);
-    });
+    sendOrder(
+        game::orders::Marker{id},
+        [id](playScene& s, game::orders::Answered<markerInfo> info) {
+            s.markersBusy = std::max(0, s.markersBusy - 1);
+            // The entry is gone when the troop was made to arrive meanwhile.
+            auto it = s.markers.find(id);
+            if (it == s.markers.end()) return;
+            it->second.busy = false;
+            it->second.at = platform::steadyNow();
+            if (info) it->second.info = std::move(*info);
+        },
+        game::orders::Quietly());
     return st;
 }
 
@@ -266,12 +252,9 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
 
 void playScene::finishMarker(const game::Entity& marker) {
     const std::int64_t id = marker.ID;
-    command("admin_finish", {{"entity", id}, {"text", "move"}}, [weak = weak_from_this(), id](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        s->markers.erase(id);
-        s->say("They arrive.");
+    sendOrder(game::orders::AdminFinish{id, "move", std::nullopt}, [id](playScene& s, const game::orders::Done&) {
+        s.markers.erase(id);
+        s.say("They arrive.");
     });
 }
 

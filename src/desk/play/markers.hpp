@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/game/orders/navigation.hpp"
 #include "desk/ui/draw.hpp"
 #include "platform/clock.hpp"
 
@@ -17,33 +18,7 @@ inline constexpr Color colGreen{76, 208, 92, 255};
 inline constexpr Color colRing{224, 48, 48, 255};
 
 // The world's answer about one marker.
-struct markerInfo {
-    struct who {
-        std::string Handle;
-    };
-    struct empire {
-        std::string Tag, Name;
-    };
-    struct unit {
-        std::int64_t ID = 0;
-        std::string Name;
-        std::int64_t HP = 0, MaxHP = 0;
-    };
-    struct place {
-        int X = 0, Y = 0;
-    };
-    std::string Tier;  // "own" (the player's or their empire's), "ally" or "other"
-    int X = 0, Y = 0;
-    std::int64_t ArrivesAt = 0;  // server ms
-    double EtaSeconds = 0;
-    who Owner;
-    std::optional<empire> Empire;
-    std::optional<unit> Unit;
-    std::optional<place> From;
-    std::optional<int> PercentDone;
-
-    bool friendly() const { return Tier == "own" || Tier == "ally"; }
-};
+using markerInfo = game::MarkerInfo;
 
 // A marker answer from an order's data; none when it does not decode.
 std::optional<markerInfo> decodeMarker(const nlohmann::json& data);

@@ -7,27 +7,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/game/orders/navigation.hpp"
 #include "desk/play/markers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/wiki.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
-
-namespace desk {
-namespace {
-
-// The "goto" answer: where the camera goes, and whether the world chose the
-// nearest ground because none exists yet at the typed place.
-struct gotoAnswer {
-    int X = 0, Y = 0;
-    bool Moved = false;
-};
-
-}  // namespace
-}  // namespace desk
-
-QV_JSON_FIELDS(desk::gotoAnswer, saturated("x", &desk::gotoAnswer::X), saturated("y", &desk::gotoAnswer::Y),
-               field("moved", &desk::gotoAnswer::Moved))
 
 namespace desk {
 
@@ -122,21 +107,14 @@ void playScene::gotoTyped() {
 }
 
 void playScene::gotoXY(int x, int y) {
-    command("goto", {{"x", x}, {"y", y}}, [weak = weak_from_this(), x, y](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        auto got = platform::decode<gotoAnswer>(r.Data);
-        // Without both numbers there is nowhere to go.
-        if (!got || !platform::findKey(r.Data, "x") || !platform::findKey(r.Data, "y"))
-            return s->sayBad("The answer could not be read.");
-        s->centreOn(got->X, got->Y);
-        s->navOpen = false;
-        if (!got->Moved) return;
+    sendOrder(game::orders::Goto{x, y}, [x, y](playScene& s, const game::orders::Goto::Answer& got) {
+        s.centreOn(got.X, got.Y);
+        s.navOpen = false;
+        if (!got.Moved) return;
         char line[200];
         std::snprintf(line, sizeof line, "No ground has been made at %d, %d yet: the map is at the nearest ground, %d, %d.",
-                      x, y, got->X, got->Y);
-        s->say(line);
+                      x, y, got.X, got.Y);
+        s.say(line);
     });
 }
 

@@ -53,6 +53,7 @@ struct tileSets;
 namespace game {
 struct MoveQuote;
 struct AttackReport;
+struct DemolishQuote;
 }  // namespace game
 
 namespace desk {
@@ -60,7 +61,7 @@ namespace desk {
 struct panel;
 struct badge;
 class pane;
-struct demolishQuote;
+using demolishQuote = game::DemolishQuote;
 
 class playScene final : public scene,
                         public socialPort,
@@ -264,6 +265,12 @@ public:
 
     // Orders (orders.cpp).
     void command(std::string op, game::Fields fields, resultFn done) override;
+    // Sends a typed order; onAnswer runs on the frame loop while the screen lives.
+    template <game::orders::Order O, class Fn>
+    void sendOrder(O order, Fn onAnswer, game::orders::OnRefusal how = {}) {
+        command(std::string(O::Op), order.Wire(),
+                game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), std::move(how)));
+    }
     void onResult(std::string_view raw);
     void refreshMe() override;
     void say(std::string text) override;
@@ -477,7 +484,7 @@ public:
     // covers the building, null when none does.
     // The usual order callback: the toast, a fresh player record and, for an
     // entity other than 0, its queue read again.
-    resultFn afterOrder(std::string text, std::int64_t entity);
+    orderDone afterOrder(std::string text, std::int64_t entity);
     void buildingActions(panel& p, const game::Entity& e, const game::CatObject& o);
     void castleActions(panel& p, const game::Entity& e);
     void workplaceActions(panel& p, const game::Entity& e, const std::string& role);

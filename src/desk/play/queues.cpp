@@ -5,6 +5,7 @@
 #include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
+#include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -26,22 +27,21 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
         st.busy = true;
         st.at = now;
         // Only this callback clears busy; the pipeline calls it for every way the request can end.
-        command("queue", {{"entity", e.ID}}, [self = weak_from_this(), id = e.ID](const game::Result& r) {
-            auto s = self.lock();
-            if (!s) return;
-            auto found = s->queues.find(id);
-            if (found == s->queues.end()) return;
-            queueState& st = found->second;
-            st.busy = false;
-            if (!r.OK) return;
-            auto q = game::ParseQueue(r.Data);
-            if (!q) return;  // the last good queue stays
-            st.q = std::move(*q);
-            st.answered = true;
-            st.at = platform::steadyNow();
-            st.skew = platform::satSub(st.q.Now, platform::unixMillis());
-            s->m->SetSkew(st.skew);
-        });
+        sendOrder(
+            game::orders::Queue{e.ID},
+            [id = e.ID](playScene& s, game::orders::Answered<game::Queue> q) {
+                auto found = s.queues.find(id);
+                if (found == s.queues.end()) return;
+                queueState& st = found->second;
+                st.busy = false;
+                if (!q) return;  // the last good queue stays
+                st.q = std::move(*q);
+                st.answered = true;
+                st.at = platform::steadyNow();
+                st.skew = platform::satSub(st.q.Now, platform::unixMillis());
+                s.m->SetSkew(st.skew);
+            },
+            game::orders::Quietly());
     }
     const queueState& st = queues[e.ID];
     // Settlers waiting come first, wherever they were trained (and in the admin's timers).
@@ -74,7 +74,7 @@ void playScene::trainActions(panel& p, const game::Entity& e, const std::string&
         if (!atCastle) label += " (tier " + std::to_string(cat->UnitTier(u.ID)) + ")";
         const std::string why = unitWhy(*cat, *p.me, e, role, u, castle);
         if (p.item(label, u.Price(), fmtDur(cat->TrainSeconds(u.Role)), why.empty(), why, {}))
-            command("train", {{"entity", e.ID}, {"type", u.ID}}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
+            sendOrder(game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
+#include "core/game/orders/research.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
 
@@ -82,9 +83,9 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
     if (at == 1) armoryTech = 0;
     if (at == 0) {
         auto done = afterOrder("Researching " + t.Name + ".", e.ID);
-        command("research", {{"entity", e.ID}, {"type", t.ID}}, [self = weak_from_this(), done](const game::Result& r) {
-            done(r);
-            if (auto s = self.lock(); s && r.OK) s->armoryTech = 0;
+        sendOrder(game::orders::Research{e.ID, t.ID}, [done](playScene& s, const game::orders::Done& d) {
+            done(s, d);
+            s.armoryTech = 0;
         });
     }
 }

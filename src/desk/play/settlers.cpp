@@ -6,6 +6,7 @@
 #include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
+#include "core/game/orders/settlers.hpp"
 #include "desk/play/play_scene.hpp"
 
 namespace desk {
@@ -18,14 +19,14 @@ void playScene::sendSettlerActions(panel& p, const game::Entity& castle, int rea
 }
 
 void playScene::chooseSettlerZone(const game::Entity& castle) {
-    command("settler_zones", {{"entity", castle.ID}}, [self = weak_from_this(), castle](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        auto z = game::ParseSettlerZones(r.Data);
-        if (!z) return s->sayBad("The zone list could not be read.");
-        s->askSettlerZone(castle, std::move(*z));
-    });
+    using game::orders::RefusalCode;
+    sendOrder(
+        game::orders::SettlerZones{castle.ID},
+        [castle](playScene& s, game::orders::Answered<game::SettlerZones> z) {
+            if (z) return s.askSettlerZone(castle, std::move(*z));
+            if (z.error().is(RefusalCode::Unreadable)) s.sayBad("The zone list could not be read.");
+        },
+        game::orders::SayAllBut({RefusalCode::Unreadable}));
 }
 
 void playScene::askSettlerZone(const game::Entity& castle, game::SettlerZones z) {
@@ -54,32 +55,33 @@ void playScene::confirmSettlerZone(const game::Entity& castle, const game::Settl
 }
 
 void playScene::sendSettler(const game::Entity& castle, int zone, bool confirmFar) {
-    game::Fields f{{"entity", castle.ID}, {"n", zone}};
-    if (confirmFar) f["confirm_far"] = true;
-    command("send_settler", std::move(f), [self = weak_from_this(), castle, zone, confirmFar](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (r.OK) {
-            s->smap.reset();
-            s->queues.erase(castle.ID);
-            if (auto at = game::ParseSettlerSent(r.Data)) {
-                char buf[160];
-                std::snprintf(buf, sizeof buf, "The settler founded a castle in zone %d at %d, %d.", at->Zone, at->X,
-                              at->Y);
-                s->say(buf);
-            } else {
-                s->say("The settler founded a castle.");
+    using game::orders::RefusalCode;
+    game::orders::OnRefusal how;
+    // Once the player has said yes to a far zone, a second "too far" is an ordinary refusal.
+    if (!confirmFar) how = game::orders::SayAllBut({RefusalCode::SettlerFar});
+    sendOrder(
+        game::orders::SendSettler{castle.ID, zone, confirmFar},
+        [castle, zone, confirmFar](playScene& s, game::orders::Answered<game::orders::SendSettler::Answer> r) {
+            if (r) {
+                s.smap.reset();
+                s.queues.erase(castle.ID);
+                if (const auto& at = *r) {
+                    char buf[160];
+                    std::snprintf(buf, sizeof buf, "The settler founded a castle in zone %d at %d, %d.", at->Zone,
+                                  at->X, at->Y);
+                    s.say(buf);
+                } else {
+                    s.say("The settler founded a castle.");
+                }
+                return s.refreshMe();
             }
-            return s->refreshMe();
-        }
-        if (r.Error == "settler_far" && !confirmFar) {
+            if (confirmFar || !r.error().is(RefusalCode::SettlerFar)) return;
             game::SettlerZone far;
             far.Number = zone;
             far.Far = true;
-            return s->confirmSettlerZone(castle, far);
-        }
-        s->sayBad(r.Sentence());
-    });
+            s.confirmSettlerZone(castle, far);
+        },
+        std::move(how));
 }
 
 }  // namespace desk

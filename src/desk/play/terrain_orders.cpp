@@ -6,6 +6,7 @@
 #include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
+#include "core/game/orders/terrain.hpp"
 #include "desk/play/play_scene.hpp"
 
 namespace desk {
@@ -29,15 +30,15 @@ terrainState* playScene::terrainOf(const game::Player& me, int x, int y) {
     if (!st.busy && (st.at == platform::Clock::time_point{} || now - st.at > terrainMaxAge)) {
         st.busy = true;
         st.at = now;
-        command("terrain_info", {{"x", x}, {"y", y}}, [self = weak_from_this(), k = *key](const game::Result& r) {
-            auto s = self.lock();
-            if (!s) return;
-            terrainState& t = s->terrain[k];
-            t.busy = false;
-            t.at = platform::steadyNow();
-            if (!r.OK) return;
-            if (auto info = platform::decode<game::TerrainInfo>(r.Data)) t.info = std::move(*info);
-        });
+        sendOrder(
+            game::orders::TerrainInfo{x, y},
+            [k = *key](playScene& s, game::orders::Answered<game::TerrainInfo> info) {
+                terrainState& t = s.terrain[k];
+                t.busy = false;
+                t.at = platform::steadyNow();
+                if (info) t.info = std::move(*info);
+            },
+            game::orders::Quietly());
     }
     return &st;
 }
@@ -50,15 +51,12 @@ void playScene::terrainAge(int x, int y) {
 }
 
 void playScene::terrainOrder(const std::string& op, int x, int y, const std::string& done) {
-    command("terrain", {{"text", op}, {"x", x}, {"y", y}}, [self = weak_from_this(), x, y, done](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        s->say(done);
-        s->terrainAge(x, y);
+    sendOrder(game::orders::Terrain{op, x, y}, [x, y, done](playScene& s, const game::orders::Done&) {
+        s.say(done);
+        s.terrainAge(x, y);
         // The cell stays selected whatever the change leaves on it (a filled
         // lake or a cleared tree is gone, and its ground shows in its place).
-        s->selCell = {x, y, true};
+        s.selCell = {x, y, true};
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
+#include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -22,14 +23,11 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-resultFn playScene::afterOrder(std::string text, std::int64_t entity) {
-    return [self = weak_from_this(), text = std::move(text), entity](const game::Result& r) {
-        auto s = self.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        s->say(text);
-        s->refreshMe();
-        if (entity != 0) s->queues.erase(entity);
+orderDone playScene::afterOrder(std::string text, std::int64_t entity) {
+    return [text = std::move(text), entity](playScene& s, const game::orders::Done&) {
+        s.say(text);
+        s.refreshMe();
+        if (entity != 0) s.queues.erase(entity);
     };
 }
 
@@ -62,7 +60,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
     p.heading("Upgrade");
     const std::string why = upgradeWhy(*cat, *p.me, *up, castle);
     if (p.item("Level " + std::to_string(e.Level + 1), up->Cost, fmtDur(up->Seconds), why.empty(), why, {}))
-        command("upgrade", {{"entity", e.ID}}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
+        sendOrder(game::orders::Upgrade{e.ID}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
 }
 
 void playScene::castleActions(panel& p, const game::Entity& e) {
@@ -78,14 +76,13 @@ void playScene::castleActions(panel& p, const game::Entity& e) {
         std::snprintf(label, sizeof label, "%s (%lld, %d idle)", kind.Name, static_cast<long long>(total), idle);
         const int seconds = cat->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
         if (p.item(label, cat->WorkerCost(k), fmtDur(seconds), why.empty(), why, {}))
-            command("train_worker", {{"entity", e.ID}, {"type", k}},
-                    afterOrder("Training " + withArticle(lower(kind.Name)) + ".", e.ID));
+            sendOrder(game::orders::TrainWorker{e.ID, k}, afterOrder("Training " + withArticle(lower(kind.Name)) + ".", e.ID));
     }
     p.heading("Settler");
     const auto& settlers = cat->Book.Settlers;
     const std::string why = settlerWhy(*cat, *p.me);
     if (p.item("Settler (founds a new castle)", settlers.Cost, fmtDur(settlers.Seconds), why.empty(), why, {}))
-        command("train_settler", {{"entity", e.ID}}, afterOrder("A settler is on its way.", e.ID));
+        sendOrder(game::orders::TrainSettler{e.ID}, afterOrder("A settler is on its way.", e.ID));
 }
 
 void playScene::workplaceActions(panel& p, const game::Entity& e, const std::string& role) {
@@ -108,8 +105,7 @@ void playScene::workplaceActions(panel& p, const game::Entity& e, const std::str
     }
     if (const int at = p.buttons(labels, enabled); at >= 0) {
         const int n = targets[at];
-        command("workers", {{"entity", e.ID}, {"n", n}},
-                afterOrder(plural(n, word, word + "s") + " at work.", 0));
+        sendOrder(game::orders::Workers{e.ID, n}, afterOrder(plural(n, word, word + "s") + " at work.", 0));
     }
     productionActions(p, e, role);
 }

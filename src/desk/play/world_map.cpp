@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "core/game/answers.hpp"
+#include "core/game/orders/navigation.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/input.hpp"
@@ -44,31 +45,20 @@ void playScene::refreshWorldMap() {
     if (!game::OverviewDue(wm.busy, connected, wm.data != nullptr, now, wm.at)) return;
     wm.busy = true;
     wm.at = now;
-    std::weak_ptr<playScene> weak = weak_from_this();
-    command("minimap", game::OverviewFields(game::MinimapOwners(*m)), [weak](const game::Result& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        // Cleared on every answer, failures included, so the overlay asks again.
-        self->wm.busy = false;
-        if (!r.OK) return;
-        auto got = game::ParseMinimap(r.Data);
-        if (!got) return;
-        self->learnMinimapZoneNames(r.Data);
-        self->wm.data = std::make_shared<const game::Minimap>(std::move(*got));
-    });
+    sendOrder(
+        game::orders::MinimapOverview{game::MinimapOwners(*m)},
+        [](playScene& self, game::orders::Answered<game::orders::MinimapOverview::Answer> got) {
+            // Cleared on every answer, failures included, so the overlay asks again.
+            self.wm.busy = false;
+            if (!got) return;
+            for (const auto& [n, name] : got->ZoneNames) self.learnZoneName(n, name);
+            self.wm.data = std::make_shared<const game::Minimap>(std::move(got->Map));
+        },
+        game::orders::Quietly());
 }
 
-// A zone of the overview may carry its name; one of another shape names nothing.
 void playScene::learnMinimapZoneNames(const platform::json& data) {
-    const platform::json* zones = platform::findKey(data, "zones");
-    if (!zones || !zones->is_array()) return;
-    for (const auto& z : *zones) {
-        const platform::json* n = platform::findKey(z, "number");
-        const platform::json* name = platform::findKey(z, "name");
-        if (n && n->is_number_integer() && name && name->is_string() && n->get<std::int64_t>() > 0 &&
-            n->get<std::int64_t>() <= std::numeric_limits<int>::max())
-            learnZoneName(int(n->get<std::int64_t>()), name->get<std::string>());
-    }
+    for (const auto& [n, name] : game::orders::MinimapZoneNames(data)) learnZoneName(n, name);
 }
 
 game::MmView playScene::wmLayout(const rect& sq) { return game::MmLayout(mmBox(sq), worldOf(wm.data), wm.cam); }
@@ -121,19 +111,17 @@ void playScene::wmRefreshDetail(const rect& sq, const game::MmView& v) {
     if (!game::DetailDue(want, wm.dBusy, connected, now, wm.dAt, covers, wm.dBlock)) return;
     wm.dBusy = true;
     wm.dAt = now;
-    std::weak_ptr<playScene> weak = weak_from_this();
-    command("minimap", game::DetailFields(want), [weak, box = want.box, block = want.block](const game::Result& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->wm.dBusy = false;
-        if (!r.OK) return;
-        auto got = game::ParseMinimap(r.Data);
-        // An answer without tiles leaves the held detail.
-        if (!got || !got->Tiles) return;
-        self->wm.detail = std::make_shared<const game::Minimap>(std::move(*got));
-        self->wm.dBox = box;
-        self->wm.dBlock = block;
-    });
+    sendOrder(
+        game::orders::MinimapDetail{want},
+        [box = want.box, block = want.block](playScene& self, game::orders::Answered<game::Minimap> got) {
+            self.wm.dBusy = false;
+            // An answer without tiles leaves the held detail.
+            if (!got || !got->Tiles) return;
+            self.wm.detail = std::make_shared<const game::Minimap>(std::move(*got));
+            self.wm.dBox = box;
+            self.wm.dBlock = block;
+        },
+        game::orders::Quietly());
 }
 
 void playScene::wmMouse(const rect& sq, const game::MmView& v) {

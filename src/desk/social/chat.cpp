@@ -8,6 +8,7 @@
 
 #include "platform/json.hpp"
 
+#include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/services.hpp"
 #include "desk/social/social.hpp"
@@ -274,8 +275,8 @@ void socialWindow::chatSend() {
     std::string text = kit.value(chatInput);
     if (text.empty()) return;
     auto [channel, arg] = chatParts(c.key);
-    game::Fields f{{"channel", channel}, {"text", text}};
-    if (channel == "zone") f["to_id"] = ji(json(arg));
+    game::orders::Chat order{channel, text, std::nullopt};
+    if (channel == "zone") order.ToID = ji(json(arg));
     if (channel == "direct") {
         auto it = c.dmIDs.find(c.key);
         if (it == c.dmIDs.end()) {
@@ -283,29 +284,30 @@ void socialWindow::chatSend() {
             c.errFor = text;
             return;
         }
-        f["to_id"] = it->second;
+        order.ToID = it->second;
     }
     kit.setValue(chatInput, "");
     std::string key = c.key;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
-    command("chat", std::move(f), [weak, key, text](const game::Result& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto& c = self->soc.chat;
-        if (r.OK) {
-            c.err.clear();
-            c.errFor.clear();
-            self->soc.msg.clear();
-            if (!r.Data.is_object()) return;
-            auto [m, channel] = chatMsgOf(r.Data);
-            if (c.put(key, std::move(m))) c.bottom = true;
-            return;
-        }
-        // Every failure (refused, not sent, no connection) puts the text back for another try.
-        c.err = r.Sentence();
-        c.errFor = text;
-        kit.setValue(chatInput, text);
-    });
+    sendOrder(
+        std::move(order),
+        [key, text](socialWindow& self, game::orders::Answered<json> line) {
+            auto& c = self.soc.chat;
+            // A line that came back as no object was still taken.
+            if (line || line.error().is(game::orders::RefusalCode::Unreadable)) {
+                c.err.clear();
+                c.errFor.clear();
+                self.soc.msg.clear();
+                if (!line) return;
+                auto [m, channel] = chatMsgOf(*line);
+                if (c.put(key, std::move(m))) c.bottom = true;
+                return;
+            }
+            // Every failure (refused, not sent, no connection) puts the text back for another try.
+            c.err = line.error().Sentence();
+            c.errFor = text;
+            kit.setValue(chatInput, text);
+        },
+        game::orders::Quietly());
 }
 
 void socialWindow::restoreDirects(const directsKept& kept) {

@@ -2,6 +2,7 @@
 // the feedback line of reports and staff actions.
 #include <algorithm>
 
+#include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
@@ -79,14 +80,14 @@ void socialWindow::askReport(const std::string& what, game::Fields fields) {
 }
 
 void socialWindow::sendReport(game::Fields fields) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
-    command("report", std::move(fields), [weak](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (r.OK) s->reportSay("Reported. Thank you.", false);
-        else if (r.Error == "not_found") s->reportSay("That is not there any more.", true);
-        else s->reportSay(r.Sentence(), true);
-    });
+    sendOrder(
+        game::orders::Report{std::move(fields)},
+        [](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+            if (r) s.reportSay("Reported. Thank you.", false);
+            else if (r.error().is(game::orders::RefusalCode::NotFound)) s.reportSay("That is not there any more.", true);
+            else s.reportSay(r.error().Sentence(), true);
+        },
+        game::orders::Quietly());
 }
 
 void socialWindow::askDeleteChat(const chatMsg& line) {
@@ -97,14 +98,15 @@ void socialWindow::askDeleteChat(const chatMsg& line) {
           [weak, id] {
               auto self = weak.lock();
               if (!self) return;
-              self->command("chat_delete", {{"ref", std::to_string(id)}}, [weak, id](const game::Result& r) {
-                  auto s = weak.lock();
-                  if (!s) return;
-                  if (!r.OK) return s->reportSay(r.Sentence(), true);
-                  for (auto& [key, list] : s->soc.chat.msgs)
-                      std::erase_if(list, [id](const chatMsg& m) { return m.ID == id; });
-                  s->reportSay("Message deleted.", false);
-              });
+              self->sendOrder(
+                  game::orders::ChatDelete{std::to_string(id)},
+                  [id](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                      if (!r) return s.reportSay(r.error().Sentence(), true);
+                      for (auto& [key, list] : s.soc.chat.msgs)
+                          std::erase_if(list, [id](const chatMsg& m) { return m.ID == id; });
+                      s.reportSay("Message deleted.", false);
+                  },
+                  game::orders::Quietly());
           }},
          {"Cancel", nullptr}});
 }

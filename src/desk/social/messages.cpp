@@ -9,6 +9,7 @@
 
 #include "core/auth/account.hpp"
 #include "desk/game.hpp"
+#include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/ui/editor.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -251,12 +252,13 @@ void socialWindow::mailSendGroup() {
             "Send to everyone", "danger", [weak, title, text, sent] {
                 auto self = weak.lock();
                 if (!self) return;
-                self->command("announce", {{"title", title}, {"text", text}}, [weak, sent](const game::Result& r) {
-                    auto s = weak.lock();
-                    if (!s) return;
-                    if (!r.OK) return s->soc.sayBad(r.Sentence());
-                    sent("Going to " + std::to_string(ji(jm(r.Data), "to")) + " player(s).");
-                });
+                self->sendOrder(
+                    game::orders::Announce{title, text},
+                    [sent](socialWindow& s, game::orders::Answered<game::orders::Announce::Answer> r) {
+                        if (!r) return s.soc.sayBad(r.error().Sentence());
+                        sent("Going to " + std::to_string(r->To) + " player(s).");
+                    },
+                    game::orders::Quietly());
             });
 }
 

@@ -9,6 +9,7 @@
 #include "desk/game.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/social/rankings.hpp"
+#include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
@@ -29,11 +30,6 @@ constexpr keyLabel sanctionChannels[] = {
     {"all", "All chats"}, {"global", "Global"}, {"empire", "Empire"}, {"zone", "Zones"}, {"help", "Help"}};
 constexpr std::pair<int, const char*> sanctionLengths[] = {
     {10, "10 minutes"}, {60, "1 hour"}, {1440, "1 day"}, {10080, "7 days"}, {0, "Permanent"}};
-
-game::Fields profileFields(std::int64_t id, const std::string& name) {
-    if (id > 0) return {{"to_id", id}};
-    return {{"to", name}};
-}
 
 void drawProfilePicture(pane& p) {
     rect b = p.place(96, 96);
@@ -70,29 +66,31 @@ bool nameLinkMark(Image& dst, const rect& r, const rect& clip) {
 
 void socialWindow::openProfile(std::int64_t id, const std::string& name) {
     if (id <= 0 && name.empty()) return;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
-    command("profile", profileFields(id, name), [weak](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!r.OK) return s->sayBad(r.Sentence());
-        if (!r.Data.is_object()) return;
-        auto& rank = s->mod().rank;
-        rank.leaving();
-        // Opening the tab reloads the list left underneath.
-        s->openSocial(socRank);
-        rank.showPlayer(r.Data);
-    });
+    // A profile that is no object shows nothing.
+    sendOrder(
+        game::orders::Profile{id, name},
+        [](socialWindow& s, game::orders::Answered<json> prof) {
+            if (!prof && !prof.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(prof.error().Sentence());
+            if (!prof) return;
+            auto& rank = s.mod().rank;
+            rank.leaving();
+            // Opening the tab reloads the list left underneath.
+            s.openSocial(socRank);
+            rank.showPlayer(*prof);
+        },
+        game::orders::Quietly());
 }
 
 void socialWindow::refreshProfile(std::int64_t id) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
-    command("profile", {{"to_id", id}}, [weak, id](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s || !r.OK || !r.Data.is_object()) return;
-        auto& rank = s->mod().rank;
-        if (rank.view != "player" || ji(rank.prof, "id") != id) return;
-        rank.prof = r.Data;
-    });
+    sendOrder(
+        game::orders::Profile{id, {}},
+        [id](socialWindow& s, game::orders::Answered<json> prof) {
+            if (!prof) return;
+            auto& rank = s.mod().rank;
+            if (rank.view != "player" || ji(rank.prof, "id") != id) return;
+            rank.prof = std::move(*prof);
+        },
+        game::orders::Quietly());
 }
 
 void socialWindow::profileChat() {
@@ -152,32 +150,35 @@ void socialWindow::drawProfileSocial(pane& p, json& prof) {
     p.gap(6);
     p.text("Mute hides their chat lines from you. Block also stops their messages. Neither tells them.", 13, colDim);
     std::weak_ptr<socialWindow> weak = weak_from_this();
-    auto send = [weak, id](const char* op) {
+    auto toggle = [weak, id]<class O>(O order) {
         auto self = weak.lock();
         if (!self) return;
-        self->command(op, {{"to_id", id}}, [weak, id](const game::Result& r) {
-            auto s = weak.lock();
-            if (!s) return;
-            if (!r.OK) return s->sayBad(r.Sentence());
-            if (!r.Data.is_object()) return;
-            auto& shown = s->mod().rank.prof;
-            if (ji(shown, "id") != id) return;
-            shown["muted"] = jb(r.Data, "muted");
-            shown["blocked"] = jb(r.Data, "blocked");
-        });
+        order.ToID = id;
+        // Switches that are no object change nothing.
+        self->sendOrder(
+            order,
+            [id](socialWindow& s, game::orders::Answered<game::orders::PlayerSwitches> r) {
+                if (!r && !r.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(r.error().Sentence());
+                if (!r) return;
+                auto& shown = s.mod().rank.prof;
+                if (ji(shown, "id") != id) return;
+                shown["muted"] = r->Muted;
+                shown["blocked"] = r->Blocked;
+            },
+            game::orders::Quietly());
     };
     if (jb(prof, "muted")) {
-        if (p.button("Unmute", true)) send("unmute");
+        if (p.button("Unmute", true)) toggle(game::orders::Unmute{});
     } else if (p.button("Mute in chat", true)) {
         ask("Mute " + handle, dialogLines({"Hide the chat lines of " + handle + " from you?"}),
-            {{"Mute", [send] { send("mute"); }}, {"Cancel", nullptr}});
+            {{"Mute", [toggle] { toggle(game::orders::Mute{}); }}, {"Cancel", nullptr}});
     }
     if (jb(prof, "blocked")) {
-        if (p.button("Unblock", true)) send("unblock");
+        if (p.button("Unblock", true)) toggle(game::orders::Unblock{});
     } else if (p.button("Block", true, "danger")) {
         ask("Block " + handle,
             dialogLines({"Block " + handle + "? Their chat lines are hidden and their messages never reach you."}),
-            {{"Block", [send] { send("block"); }}, {"Cancel", nullptr}});
+            {{"Block", [toggle] { toggle(game::orders::Block{}); }}, {"Cancel", nullptr}});
     }
     p.nl();
     if (jb(prof, "moderator")) drawSanctions(p, prof, id, handle);
@@ -204,12 +205,13 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
                   [weak, sanction, id] {
                       auto self = weak.lock();
                       if (!self) return;
-                      self->command("sanction_lift", {{"sanction", sanction}}, [weak, id](const game::Result& r) {
-                          auto s = weak.lock();
-                          if (!s) return;
-                          if (!r.OK) return s->sayBad(r.Sentence());
-                          s->refreshProfile(id);
-                      });
+                      self->sendOrder(
+                          game::orders::SanctionLift{sanction},
+                          [id](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                              if (!r) return s.sayBad(r.error().Sentence());
+                              s.refreshProfile(id);
+                          },
+                          game::orders::Quietly());
                   }},
                  {"Cancel", nullptr}});
         }
@@ -228,19 +230,20 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
     const auto words = sanctionWords(san, name);
     const std::string& Kind = words.kind;
     if (p.button(words.button, true, "danger")) {
-        game::Fields f{{"to_id", id}, {"kind", san.kind}, {"channel", san.channel}, {"n", san.mins}};
+        const game::orders::Sanction order{id, san.kind, san.channel, san.mins};
         ask(Kind, dialogLines({words.line}),
             {{Kind,
-              [weak, f, id, Kind] {
+              [weak, order, id, Kind] {
                   auto self = weak.lock();
                   if (!self) return;
-                  self->command("sanction", f, [weak, id, Kind](const game::Result& r) {
-                      auto s = weak.lock();
-                      if (!s) return;
-                      if (!r.OK) return s->sayBad(r.Sentence());
-                      s->say(Kind + " applied.");
-                      s->refreshProfile(id);
-                  });
+                  self->sendOrder(
+                      order,
+                      [id, Kind](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                          if (!r) return s.sayBad(r.error().Sentence());
+                          s.say(Kind + " applied.");
+                          s.refreshProfile(id);
+                      },
+                      game::orders::Quietly());
               }},
              {"Cancel", nullptr}});
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "desk/social/empire.hpp"
+#include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
@@ -32,20 +33,21 @@ void socialWindow::reportsLoad() {
     if (t.status.empty()) t.status = "open";
     t.busy = true;
     t.loadedAt = platform::steadyNow();
-    std::weak_ptr<socialWindow> weak = weak_from_this();
     const std::string asked = t.status;
-    command("reports", {{"status", asked}, {"n", 100}}, [weak, asked](const game::Result& r) {
-        auto s = weak.lock();
-        if (!s) return;
-        auto& t = s->mod().reps;
-        t.busy = false;
-        if (!r.OK) return s->reportSay(r.Sentence(), true);
-        // An answer for a filter left meanwhile would show the wrong list under the right buttons.
-        if (asked != t.status) return s->reportsLoad();
-        if (!r.Data.is_object()) return;
-        t.data = r.Data;
-        t.loaded = true;
-    });
+    sendOrder(
+        game::orders::Reports{asked, 100},
+        [asked](socialWindow& s, game::orders::Answered<json> got) {
+            auto& t = s.mod().reps;
+            t.busy = false;
+            if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
+                return s.reportSay(got.error().Sentence(), true);
+            // An answer for a filter left meanwhile would show the wrong list under the right buttons.
+            if (asked != t.status) return s.reportsLoad();
+            if (!got) return;
+            t.data = std::move(*got);
+            t.loaded = true;
+        },
+        game::orders::Quietly());
 }
 
 void socialWindow::askReportAction(const json& report, const std::string& action) {
@@ -57,13 +59,14 @@ void socialWindow::askReportAction(const json& report, const std::string& action
           [weak, id, action, done = words.done] {
               auto self = weak.lock();
               if (!self) return;
-              self->command("report_action", {{"report", id}, {"action", action}}, [weak, done](const game::Result& r) {
-                  auto s = weak.lock();
-                  if (!s) return;
-                  if (r.OK) s->reportSay("The report was " + done + ".", false);
-                  else s->reportSay(r.Sentence(), true);
-                  s->reportsLoad();
-              });
+              self->sendOrder(
+                  game::orders::ReportAction{id, action},
+                  [done](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                      if (r) s.reportSay("The report was " + done + ".", false);
+                      else s.reportSay(r.error().Sentence(), true);
+                      s.reportsLoad();
+                  },
+                  game::orders::Quietly());
           }},
          {"Cancel", nullptr}});
 }
@@ -81,16 +84,18 @@ void socialWindow::reportHistoryLoad(std::uint64_t before) {
     auto h = mod().reps.hist;
     if (!h || h->busy) return;
     h->busy = true;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
     std::weak_ptr<reportHist> which = h;
-    command("report_context", {{"report", h->id}, {"before", before}}, [weak, which, before](const game::Result& r) {
-        auto s = weak.lock();
-        auto h = which.lock();
-        if (!s || !h) return;
-        h->busy = false;
-        if (!r.OK) return s->reportSay(r.Sentence(), true);
-        if (r.Data.is_object()) reportHistAdd(*h, r.Data, before);
-    });
+    sendOrder(
+        game::orders::ReportContext{h->id, before},
+        [which, before](socialWindow& s, game::orders::Answered<json> got) {
+            auto h = which.lock();
+            if (!h) return;
+            h->busy = false;
+            if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
+                return s.reportSay(got.error().Sentence(), true);
+            if (got) reportHistAdd(*h, *got, before);
+        },
+        game::orders::Quietly());
 }
 
 void socialWindow::drawReportHistory(pane& p) {

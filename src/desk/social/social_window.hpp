@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/game/orders/order.hpp"
 #include "core/game/worlds.hpp"
 #include "desk/social/social_port.hpp"
 #include "desk/social/social_state.hpp"
@@ -187,8 +188,11 @@ private:
     socialPort& port;
 
     // The screen under the window, by the names its tabs call it.
-    void command(std::string op, game::Fields fields, std::function<void(const game::Result&)> done) {
-        port.command(std::move(op), std::move(fields), std::move(done));
+    // Sends a typed order; onAnswer runs on the frame loop while the window lives.
+    template <game::orders::Order O, class Fn>
+    void sendOrder(O order, Fn onAnswer, game::orders::OnRefusal how = {}) {
+        port.command(std::string(O::Op), order.Wire(),
+                     game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), std::move(how)));
     }
     void rest(std::string method, std::string path, std::optional<nlohmann::json> body, restDone done) {
         port.rest(std::move(method), std::move(path), std::move(body), std::move(done));

@@ -4,6 +4,8 @@
 // preview.
 #include "desk/social/welcome.hpp"
 
+#include "core/game/orders/social.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,21 +44,18 @@ void welcomeLayer::askWelcome() {
     wel.asked = true;
     wel.askFailed = false;
     wel.askedOn = c;
-    std::weak_ptr<welcomeLayer> weak = weak_from_this();
-    port.command("welcome", {}, [weak](const game::Result& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        welcomeState& wel = self->wel;
-        if (!r.OK) {
+    sendOrder(game::orders::Welcome{}, [](welcomeLayer& self, game::orders::Answered<game::Welcome> doc) {
+        welcomeState& wel = self.wel;
+        // An answer that came, readable or not, is not asked again on this connection.
+        if (!doc && !doc.error().is(game::orders::RefusalCode::Unreadable)) {
             wel.askFailed = true;
             return;
         }
         wel.askedOn = {};
-        auto doc = game::ParseWelcome(r.Data);
         if (!doc) return;
         wel.doc = *doc;
-        const prefs p = loadPrefs(self->g.cfg.StateDir);
-        auto seen = p.WelcomeSeen.find(welcomeKey(self->w.ID, self->g.sess.Username));
+        const prefs p = loadPrefs(self.g.cfg.StateDir);
+        auto seen = p.WelcomeSeen.find(welcomeKey(self.w.ID, self.g.sess.Username));
         if (!welcomeDue(*doc, seen == p.WelcomeSeen.end() ? std::string_view() : std::string_view(seen->second)))
             return;
         wel.show = true;
@@ -175,21 +174,19 @@ void welcomeLayer::saveWelcome() {
     if (!wel.edit || wel.saving) return;
     wel.saving = true;
     wel.editErr.clear();
-    std::weak_ptr<welcomeLayer> weak = weak_from_this();
-    port.command("welcome_set", {{"text", wel.edit->text}}, [weak, gen = wel.gen](const game::Result& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        welcomeState& wel = self->wel;
+    sendOrder(game::orders::WelcomeSet{wel.edit->text}, [gen = wel.gen](welcomeLayer& self,
+                                                                   game::orders::Answered<game::orders::WelcomeSet::Answer> r) {
+        welcomeState& wel = self.wel;
         wel.saving = false;
-        if (!r.OK) {
+        if (!r) {
             // The editor it came from is still open: the sentence goes there.
-            if (wel.editing && wel.gen == gen) wel.editErr = r.Sentence();
-            else self->port.say(r.Sentence());
+            if (wel.editing && wel.gen == gen) wel.editErr = r.error().Sentence();
+            else self.port.say(r.error().Sentence());
             return;
         }
-        if (auto doc = game::ParseWelcome(r.Data)) wel.doc = *doc;
-        if (wel.editing && wel.gen == gen) self->closeEditor();
-        self->port.say(wel.doc && wel.doc->Set
+        if (*r) wel.doc = **r;
+        if (wel.editing && wel.gen == gen) self.closeEditor();
+        self.port.say(wel.doc && wel.doc->Set
                            ? "Welcome message saved. Players see it the next time they come into the world."
                            : "Welcome message removed.");
     });

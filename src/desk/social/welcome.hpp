@@ -15,6 +15,7 @@
 
 #include "core/game/answers.hpp"
 #include "core/game/conn.hpp"
+#include "core/game/orders/order.hpp"
 #include "core/game/result.hpp"
 #include "core/game/worlds.hpp"
 #include "desk/social/rest.hpp"
@@ -148,6 +149,12 @@ private:
     void drawEditor(Game& gm, Image& dst);
     // Marks the list as stale and asks for it again.
     void reloadPics();
+    // Sends a typed order; onAnswer runs while the layer lives and meets every refusal itself.
+    template <game::orders::Order O, class Fn>
+    void sendOrder(O order, Fn onAnswer) {
+        port.command(std::string(O::Op), order.Wire(),
+                     game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), game::orders::Quietly()));
+    }
 
     Game& g;
     game::World w;
