@@ -182,6 +182,9 @@ public:
     // The signed-in account administers this world (two-factor sign-in on).
     bool isWorldAdmin() const;
 
+    // Public so that an order's default refusal, shown by the order's callback, reaches the screen.
+    void sayBad(std::string text) { port.sayBad(std::move(text)); }
+
 private:
     Game& g;
     game::World w;
@@ -201,7 +204,6 @@ private:
     void refreshMe() { port.refreshMe(); }
     void centreOn(int x, int y) { port.centreOn(x, y); }
     void say(std::string text) { port.say(std::move(text)); }
-    void sayBad(std::string text) { port.sayBad(std::move(text)); }
     void notifyPlayer(std::string text) { port.notifyPlayer(std::move(text)); }
     void setNotifyOff(bool off) { port.setNotifyOff(off); }
     void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) {

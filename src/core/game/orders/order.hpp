@@ -79,6 +79,7 @@ std::function<void(const Result&)> Guarded(std::weak_ptr<Owner> weak, Fn fn, OnR
         if (!owner) return;
         Answered<A> a = AnswerOf<O>(r);
         if (!a && how.says(a.error())) {
+            // An owner without a public sayBad shows nothing here: its orders go Quietly().
             if constexpr (requires { owner->sayBad(a.error().Sentence()); }) owner->sayBad(a.error().Sentence());
         }
         if constexpr (all) fn(*owner, std::move(a));
