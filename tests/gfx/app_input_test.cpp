@@ -24,10 +24,19 @@ void pushKey(Uint32 type, SDL_Keycode sym) {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
+// A loop at the window's own size.
+class keyLoop : public gfx::GameLoop {
+public:
+    void Layout(int ow, int oh, int& w, int& h) override {
+        w = ow;
+        h = oh;
+    }
+};
+
 // Taps Enter (down and up before the next tick reads them) in every tick, and
 // in between holds Space and taps it again without a tick seeing it up; counts
 // what the ticks and the frames saw.
-class tapLoop final : public gfx::GameLoop {
+class tapLoop final : public keyLoop {
 public:
     int ticks = 0, frames = 0;
     int enterTicks = 0, enterFrames = 0, spacePresses = 0;
@@ -58,10 +67,6 @@ public:
         ++frames;
         if (gfx::input().justPressed(gfx::Key::Enter)) ++enterFrames;
     }
-    void Layout(int ow, int oh, int& w, int& h) override {
-        w = ow;
-        h = oh;
-    }
 };
 
 TEST(WindowLoop, EveryTappedKeyReachesTheNextFrame) {
@@ -79,7 +84,7 @@ TEST(WindowLoop, EveryTappedKeyReachesTheNextFrame) {
 
 // Control goes down in one tick; A goes down and up and Control up in the
 // next, as a quick Ctrl+A arrives when the loop wakes on the first event.
-class chordLoop final : public gfx::GameLoop {
+class chordLoop final : public keyLoop {
 public:
     int ticks = 0, aPresses = 0, aWithCtrl = 0, ctrlAfter = 0;
 
@@ -104,10 +109,6 @@ public:
         return {};
     }
     void Draw(gfx::Image&) override {}
-    void Layout(int ow, int oh, int& w, int& h) override {
-        w = ow;
-        h = oh;
-    }
 };
 
 TEST(WindowLoop, AModifierReleasedInTheTickOfItsChordStillHolds) {
