@@ -143,14 +143,18 @@ void drawDetailFrame(benchmark::State& state, bool recut) {
 void BM_InstanceDetailSteady(benchmark::State& state) { drawDetailFrame(state, false); }
 void BM_InstanceDetailAfterAnswer(benchmark::State& state) { drawDetailFrame(state, true); }
 
-void BM_TenChartsAlone(benchmark::State& state) {
+// The ten charts of an hour, each frame. fresh: as drawn when their data has
+// just changed, with no drawn picture of them kept yet (a new pane each frame).
+void tenChartFrames(benchmark::State& state, bool fresh) {
     auto c = benchConsoleOr(state);
     if (!c) return;
     auto& sv = c->s->servers;
     sv.charts = desk::instanceCharts(*sv.detail, 3600, sv.chartT);
+    int frame = 0;
     for (auto _ : state) {
         c->canvas.fill(desk::colPanel);
-        desk::pane p = desk::beginPane(c->canvas, "bench.charts", c->detail);
+        const std::string id = fresh ? "bench.fresh" + std::to_string(frame++) : "bench.charts";
+        desk::pane p = desk::beginPane(c->canvas, id, c->detail);
         for (const auto& ch : sv.charts) p.chart(ch.title, sv.chartT, ch.series, ch.fmt, ch.floor);
         p.end();
         desk::kit.endFrame();
@@ -159,24 +163,8 @@ void BM_TenChartsAlone(benchmark::State& state) {
     state.SetLabel("time per frame");
 }
 
-// The ten charts as drawn when their data has just changed: no drawn picture
-// of them is kept yet (a new pane each frame).
-void BM_TenChartsRedrawn(benchmark::State& state) {
-    auto c = benchConsoleOr(state);
-    if (!c) return;
-    auto& sv = c->s->servers;
-    sv.charts = desk::instanceCharts(*sv.detail, 3600, sv.chartT);
-    int frame = 0;
-    for (auto _ : state) {
-        c->canvas.fill(desk::colPanel);
-        desk::pane p = desk::beginPane(c->canvas, "bench.fresh" + std::to_string(frame++), c->detail);
-        for (const auto& ch : sv.charts) p.chart(ch.title, sv.chartT, ch.series, ch.fmt, ch.floor);
-        p.end();
-        desk::kit.endFrame();
-        benchmark::DoNotOptimize(c->canvas.at(W / 2, H / 2));
-    }
-    state.SetLabel("time per frame");
-}
+void BM_TenChartsAlone(benchmark::State& state) { tenChartFrames(state, false); }
+void BM_TenChartsRedrawn(benchmark::State& state) { tenChartFrames(state, true); }
 
 // Baseline: SDL clearing a full-HD surface and filling the same ten boxes.
 void BM_BaselineSDLFillBoxes(benchmark::State& state) {

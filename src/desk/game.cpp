@@ -3,6 +3,7 @@
 #include <utility>
 
 
+#include "desk/ui/kit.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/text.hpp"
@@ -73,11 +74,12 @@ bool caretBlink(const Game& g) {
 platform::Status Game::Update() {
     ++frame;
     if (shownScene.lock() != scene) {
-        // A new screen: what the last one kept for drawing goes (the map's art, the text lines).
+        // A new screen: what the last one kept for drawing goes (the map's art, the text lines, the charts).
         shownScene = scene;
         terr.reset();
         terrLoaded = false;
         platform::gfx::forgetTextLines();
+        forgetChartPictures();
         platform::gfx::budget::releaseFreed();
     }
     captureClick();

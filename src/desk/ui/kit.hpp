@@ -215,6 +215,9 @@ public:
 
 pane beginPane(Image& dst, std::string_view id, const rect& r);
 
+// Lets go of the charts' kept pictures: a new screen keeps its own.
+void forgetChartPictures();
+
 // The face of a kit button of a kind: colGoodBg, colDanger or colButton.
 Color kindFace(std::string_view kind);
 

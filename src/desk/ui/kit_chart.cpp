@@ -187,4 +187,6 @@ void pane::chart(std::string_view title, std::span<const std::int64_t> t, std::s
     dst.picture(pic.img, ix, iy);
 }
 
+void forgetChartPictures() { chartPictures.clear(); }
+
 }  // namespace desk
