@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "core/game/answers.hpp"
 #include "desk/play/move_orders.hpp"
@@ -182,12 +183,23 @@ protected:
         EXPECT_TRUE(found) << "type " << type;
         return found.value_or(game::Entity{});
     }
-    // Answers the last order sent with this result (the world itself is silent).
-    void answer(json result) {
+    // Answers the newest order of this op with this result (the world itself is
+    // silent). It waits for the order to reach the world and reads its id there:
+    // an order the screen sends on its own meanwhile must not take the answer.
+    void answer(const std::string& op, json result) {
+        std::int64_t id = -1;
+        ASSERT_TRUE(until([&] {
+            auto all = sentOps(op);
+            if (all.empty()) return false;
+            id = all.back().value("id", std::int64_t(-1));
+            return !answered.contains(id);
+        })) << op;
+        answered.insert(id);
         result["type"] = "result";
-        result["id"] = ps->cmdSeq;
+        result["id"] = id;
         ps->onResult(result.dump());
     }
+    std::set<std::int64_t> answered;
     std::vector<std::string> labels() {
         std::vector<std::string> out;
         if (ps->dlg)
@@ -349,18 +361,18 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
         {"unreadable", "nonsense", "On its way: 0 cells, 0s, 0 energy."},
     };
     for (const auto& c : done) {
-        answer({{"ok", true}, {"data", c.data}});
+        answer("move", {{"ok", true}, {"data", c.data}});
         EXPECT_EQ(ps->toast.text, c.toast) << c.name;
         EXPECT_FALSE(ps->toast.bad) << c.name;
         ps->sendMove(king, 11, 11, false, false);
     }
-    answer({{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
+    answer("move", {{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
     EXPECT_EQ(ps->toast.text, "Something is in the way there.");
     EXPECT_TRUE(ps->toast.bad);
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
     ps->sendMove(king, 11, 11, true, false);
-    answer({{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
+    answer("move", {{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->title, "Move into a bunker's reach?");
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
@@ -379,7 +391,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], false);
     EXPECT_EQ(f["target"], grunt.ID);
-    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
+    answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->title, "Attack anyway?");
     EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
@@ -388,7 +400,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     f = sentOps("attack")[1];
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], true);
-    answer({{"ok", false}, {"error", "outside_attack_tier"}});
+    answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}});
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"This player is above your attack tier.",
                                                         "Attacking them raises your attack tier",
@@ -399,15 +411,15 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], true);
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
-    answer({{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
+    answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
     EXPECT_EQ(ps->dlg->lines[1], "Attacking them raises your attack tier to 4,");
     ps->attack(king, grunt, false, false);
-    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
+    answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
     EXPECT_EQ(ps->dlg->lines[0], "Your empire has marked Grimtooth as war.");
     ps->dlg.reset();
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
     ps->attack(king, grunt, true, true);
-    answer({{"ok", true}, {"data", {{"damage", "lots"}}}});
+    answer("attack", {{"ok", true}, {"data", {{"damage", "lots"}}}});
     EXPECT_EQ(ps->toast.text,
               "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
     ASSERT_TRUE(ps->dlg);
@@ -417,7 +429,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     ps->dlg.reset();
     // Any other refusal is a warning toast.
     ps->attack(king, grunt, true, true);
-    answer({{"ok", false}, {"error", "out_of_range"}});
+    answer("attack", {{"ok", false}, {"error", "out_of_range"}});
     EXPECT_EQ(ps->toast.text, "The server refused (out_of_range).");
     EXPECT_FALSE(ps->dlg);
 }
@@ -429,7 +441,7 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     ps->confirmAttack(king, grunt);
     ASSERT_TRUE(until([&] { return sentOps("attack_check").size() == 1; }));
     EXPECT_EQ(sentOps("attack_check")[0].size(), 4u);
-    answer({{"ok", true},
+    answer("attack_check", {{"ok", true},
             {"data", {{"energy_cost", 10}, {"unit_energy", 40}, {"max_energy", 100}, {"outside_tier", true},
                       {"marked", {{"mark", "do_not_attack"}, {"handle", ""}}}}}});
     ASSERT_TRUE(ps->dlg);
@@ -461,12 +473,12 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     for (const auto& c : bad) {
         ps->dlg.reset();
         ps->confirmAttack(king, grunt);
-        answer(c.result);
+        answer("attack_check", c.result);
         EXPECT_EQ(ps->toast.text, c.toast) << c.name;
         EXPECT_FALSE(ps->dlg) << c.name;
     }
     ps->moveTo(king, 11, 11);
-    answer({{"ok", true}, {"data", json::array()}});
+    answer("move_options", {{"ok", true}, {"data", json::array()}});
     EXPECT_EQ(ps->toast.text, "The answer could not be read.");
     EXPECT_FALSE(ps->dlg);
 }
