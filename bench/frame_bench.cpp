@@ -76,7 +76,7 @@ std::shared_ptr<world> worldFor(int cell, bool iso) {
     // Warm: every ground blend baked, every sprite scaled.
     for (int i = 0; i < 400; ++i) {
         ps.draw(g, w->canvas);
-        auto* art = terrain::terrainArtOf(g);
+        auto* art = ps.groundArt.get();
         if (i > 2 && (!art || art->baked == 0)) break;
     }
     return w;
@@ -175,7 +175,7 @@ void BM_EntitiesSDL(benchmark::State& state) {
 void BM_FullFrame(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
-    auto* art = terrain::terrainArtOf(*w->g);
+    auto* art = w->ps->groundArt.get();
     double bakes = 0, frames = 0;
     for (auto _ : state) {
         w->ps->draw(*w->g, w->canvas);

@@ -83,7 +83,7 @@ void BM_MapPass(benchmark::State& state) {
     // Bake every blend in sight first.
     for (int i = 0; i < 2000; ++i) {
         ps->drawMap(g, dst, mr);
-        auto* art = terrain::terrainArtOf(g);
+        auto* art = ps->groundArt.get();
         if (!art || art->baked == 0) break;
     }
     for (auto _ : state) {

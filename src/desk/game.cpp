@@ -74,10 +74,8 @@ bool caretBlink(const Game& g) {
 platform::Status Game::Update() {
     ++frame;
     if (shownScene.lock() != scene) {
-        // A new screen: what the last one kept for drawing goes (the map's art, the text lines, the charts).
+        // A new screen: what the last one kept for drawing goes (the text lines, the charts).
         shownScene = scene;
-        terr.reset();
-        terrLoaded = false;
         platform::gfx::forgetTextLines();
         forgetChartPictures();
         platform::gfx::budget::releaseFreed();

@@ -118,8 +118,6 @@ public:
 
     Config cfg;
     std::shared_ptr<Assets> assets;
-    std::shared_ptr<void> terr;  // the map view's ground art, loaded on the first map draw
-    bool terrLoaded = false;     // set before that load, so a failed one is not tried again
     std::weak_ptr<desk::scene> shownScene;  // the screen of the last tick: its drawing caches go with it
     session sess;
     std::shared_ptr<const auth::Account> me;

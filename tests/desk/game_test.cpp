@@ -174,15 +174,6 @@ TEST_F(GameTest, IdleTicksCountAndANewScreenDropsTheDrawingCaches) {
     EXPECT_GT(due, std::chrono::milliseconds(200));
     EXPECT_LT(due, std::chrono::milliseconds(260));
 
-    g->terr = std::make_shared<int>(1);
-    g->terrLoaded = true;
-    ASSERT_TRUE(g->Update());
-    EXPECT_TRUE(g->terr) << "the same screen keeps them";
-    g->scene = std::make_shared<recordingScene>(&log);
-    ASSERT_TRUE(g->Update());
-    EXPECT_FALSE(g->terr);
-    EXPECT_FALSE(g->terrLoaded) << "the next map loads its art again";
-
     EXPECT_FALSE(g->drawsEveryFrame());
     g->tour = std::make_unique<recordingTour>(&log);
     EXPECT_TRUE(g->drawsEveryFrame());

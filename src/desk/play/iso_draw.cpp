@@ -72,7 +72,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
     const int R = isoViewCells(mr, cell);
     const int hx = int(std::floor(cx)), hy = int(std::floor(cy));
     const int x0 = hx - R - 1, x1 = hx + R + 1, y0 = hy - R - 1, y1 = hy + R + 1;
-    terrain::terrainArt* art = terrain::terrainArtOf(game);
+    terrain::terrainArt* art = groundArt.get();
     if (!art || cell < 10) {
         fillRect(dst, mr.x, mr.y, mr.w, mr.h, colGrassA);
     } else {

@@ -20,7 +20,7 @@ namespace {
 
 // The flat view's terrain: ground tiles and animated water under everything else.
 void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
-    terrain::terrainArt* art = terrain::terrainArtOf(game);
+    terrain::terrainArt* art = ps.groundArt.get();
     if (!art) {
         dst.fill(colGrassA);
         return;

@@ -38,6 +38,7 @@
 #include "desk/play/queues.hpp"
 #include "desk/play/settlers.hpp"
 #include "desk/play/terrain_orders.hpp"
+#include "desk/terrain/art_store.hpp"
 #include "desk/social/rest.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/welcome.hpp"
@@ -159,6 +160,8 @@ public:
     std::shared_ptr<welcomeLayer> welcome;
     // The social window and its chat (social/); it reaches this screen as its port.
     std::shared_ptr<socialWindow> social;
+    // The map's ground art, loaded on the first map drawn.
+    terrain::artStore groundArt;
     // The research window (drawn elsewhere): open flag and its floating box.
     bool techOpen = false;
     winBox techWin;

@@ -1,4 +1,5 @@
 #include "desk/terrain/art.hpp"
+#include "desk/terrain/art_store.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <unordered_map>
 
 #include "desk/assets.hpp"
-#include "desk/game.hpp"
 #include "desk/terrain/iso_tiles.hpp"
 
 namespace terrain {
@@ -316,12 +316,12 @@ std::shared_ptr<terrainArt> loadTerrainArt() {
     return art;
 }
 
-terrainArt* terrainArtOf(desk::Game& g) {
-    if (!g.terrLoaded) {
-        g.terrLoaded = true;  // a failed load is not tried again
-        g.terr = loadTerrainArt();
+terrainArt* artStore::get() {
+    if (!loaded) {
+        loaded = true;
+        art = loadTerrainArt();
     }
-    return static_cast<terrainArt*>(g.terr.get());
+    return art.get();
 }
 
 namespace {

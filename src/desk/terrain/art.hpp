@@ -18,10 +18,6 @@
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/image.hpp"
 
-namespace desk {
-class Game;
-}
-
 namespace terrain {
 
 using platform::gfx::Image;
@@ -166,8 +162,7 @@ private:
 
 // The art from the embedded pictures; null when a flat water atlas cannot be read.
 std::shared_ptr<terrainArt> loadTerrainArt();
-// The Game's art, loaded on the first call of the run only.
-terrainArt* terrainArtOf(desk::Game& g);
+
 
 // A drawable (premultiplied) copy of a picture.
 Image drawable(const Picture& p);

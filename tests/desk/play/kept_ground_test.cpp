@@ -38,7 +38,7 @@ struct isoLayerRig {
         Image c(g->w, g->h);
         for (int i = 0; i < 300; ++i) {
             ps->draw(*g, c);
-            if (auto* art = terrain::terrainArtOf(*g); !art || art->baked == 0) break;
+            if (auto* art = ps->groundArt.get(); !art || art->baked == 0) break;
         }
         ps->draw(*g, c);
     }
@@ -72,7 +72,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
     r.ps->iso = GetParam();
-    ASSERT_TRUE(terrain::terrainArtOf(*r.g));
+    ASSERT_TRUE(r.ps->groundArt.get());
     nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
     for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
         for (int x = 19; x <= 22; ++x)

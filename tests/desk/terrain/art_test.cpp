@@ -8,6 +8,7 @@
 #include "desk/game.hpp"
 #include "common/fake_clock.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/terrain/art_store.hpp"
 #include "desk/terrain/flat_view.hpp"
 #include "platform/gfx/budget.hpp"
 
@@ -130,10 +131,10 @@ TEST(TerrainArt, AFailedLoadIsNotTriedAgain) {
         ++opened;
         return std::span<const std::uint8_t>{};
     };
-    desk::Game g{desk::Config{}};
-    EXPECT_EQ(terrainArtOf(g), nullptr);
-    EXPECT_TRUE(g.terrLoaded);
-    EXPECT_EQ(terrainArtOf(g), nullptr);
+    artStore store;
+    EXPECT_EQ(store.get(), nullptr);
+    EXPECT_TRUE(store.tried());
+    EXPECT_EQ(store.get(), nullptr);
     desk::openAsset = saved;
     EXPECT_EQ(opened, 1);
 }
