@@ -21,7 +21,7 @@ bool lowEnergy(std::int64_t after, std::int64_t max) { return max > 0 && after *
 
 std::string energyWarning(std::int64_t after, std::int64_t max) {
     if (!lowEnergy(after, max)) return "";
-    return "This leaves it with " + wholeText(after) + " of " + wholeText(max) + " energy: under a third.";
+    return "This leaves it with " + std::to_string(after) + " of " + std::to_string(max) + " energy: under a third.";
 }
 
 int ceilSec(double seconds) {
@@ -65,18 +65,18 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
     const std::string name = objName(unit);
     // Nanoseconds; the fraction of a second is dropped.
     const std::string onFoot = q.Plain.Instant ? "no time" : fmtDur(q.Plain.Duration / 1'000'000'000);
-    std::vector<std::string> lines{"Move the " + name + " to " + wholeText(x) + ", " + wholeText(y) + "?"};
+    std::vector<std::string> lines{"Move the " + name + " to " + std::to_string(x) + ", " + std::to_string(y) + "?"};
     std::vector<std::string> warnings;
     std::vector<dialogButton> buttons;
     const bool bunker = q.BunkerRisk.has_value();
     auto self = weak_from_this();
     if (q.PlainOK) {
-        lines.push_back("Cost: " + wholeText(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
+        lines.push_back("Cost: " + std::to_string(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
         if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.Plain.EnergyCost, unit.MaxEnergy); !w.empty())
             warnings.push_back(std::move(w));
     } else {
-        lines.push_back("On foot it costs " + wholeText(q.Plain.EnergyCost) + " energy and takes " + onFoot + ",");
-        lines.push_back("but it has only " + wholeText(q.UnitEnergy) + ".");
+        lines.push_back("On foot it costs " + std::to_string(q.Plain.EnergyCost) + " energy and takes " + onFoot + ",");
+        lines.push_back("but it has only " + std::to_string(q.UnitEnergy) + ".");
     }
     if (bunker)
         warnings.push_back(q.BunkerRisk->Message.empty() ? "A bunker could shoot this unit there."
@@ -88,8 +88,8 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
     if (q.Teleport) {
         const auto& t = *q.Teleport;
         const std::string trip = t.Instant ? "no time" : fmtDur(ceilSec(t.Seconds));
-        lines.push_back("Through the teleporter: " + trip + ", " + wholeText(t.EnergyCost) + " energy (it keeps " +
-                        wholeText(t.EnergyAfter) + ").");
+        lines.push_back("Through the teleporter: " + trip + ", " + std::to_string(t.EnergyCost) + " energy (it keeps " +
+                        std::to_string(t.EnergyAfter) + ").");
         // With the walk possible its own warning speaks for the energy.
         if (!q.PlainOK)
             if (auto w = energyWarning(t.EnergyAfter, unit.MaxEnergy); !w.empty()) warnings.push_back(std::move(w));
@@ -108,11 +108,11 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
 void playScene::confirmAttack(const game::Entity& unit, const game::Entity& target) {
     sendOrder(game::orders::AttackCheck{unit.ID, target.ID}, [unit, target](playScene& s, const game::AttackCheck& q) {
         std::vector<std::string> lines{"Attack the " + s.objName(target) + " with the " + s.objName(unit) + "?",
-                                       "Cost: " + wholeText(q.EnergyCost) + " energy. Time: at once."};
+                                       "Cost: " + std::to_string(q.EnergyCost) + " energy. Time: at once."};
         std::vector<std::string> warnings;
         if (q.OutsideTier)
             warnings.push_back("This player is above your attack tier. Attacking them raises your attack tier" +
-                               (q.RaiseTo > 0 ? " to " + wholeText(q.RaiseTo) : std::string()) +
+                               (q.RaiseTo > 0 ? " to " + std::to_string(q.RaiseTo) : std::string()) +
                                ", so stronger players may attack you too.");
         if (q.Marked)
             warnings.push_back("Your empire has marked " + (q.Marked->Handle.empty() ? "this player" : q.Marked->Handle) +

@@ -20,7 +20,8 @@ std::string fixed(double v, int decimals) {
 
 // "Attack 20 + 10% = 22."
 std::string raised(const char* what, int from, int pct, int to) {
-    return std::string(what) + " " + wholeText(from) + " + " + wholeText(pct) + "% = " + wholeText(to) + ".";
+    return std::string(what) + " " + std::to_string(from) + " + " + std::to_string(pct) +
+           "% = " + std::to_string(to) + ".";
 }
 
 }  // namespace
@@ -38,15 +39,16 @@ std::vector<std::string> combatLines(const std::string& attacker, const std::str
     const auto& f = *r.Fight;
     const std::string ar = raceName(f.AttackerRace), ac = troopClass(f.AttackerClass);
     std::vector<std::string> out;
-    out.push_back("Attacker: " + f.AttackerName + " (" + ar + ", " + ac + " troops), " + wholeText(f.AttackerHP) +
+    out.push_back("Attacker: " + f.AttackerName + " (" + ar + ", " + ac + " troops), " + std::to_string(f.AttackerHP) +
                   " hit points.");
     const std::string dr = raceName(f.DefenderRace), dc = troopClass(f.DefenderClass);
     // A building has neither race nor troop class worth naming.
     out.push_back(f.DefenderIsUnit ? "Defender: " + f.DefenderName + " (" + dr + ", " + dc + " troops), " +
-                                         wholeText(f.DefenderHP) + " hit points."
-                                   : "Defender: " + f.DefenderName + " (a building), " + wholeText(f.DefenderHP) +
+                                         std::to_string(f.DefenderHP) + " hit points."
+                                   : "Defender: " + f.DefenderName + " (a building), " + std::to_string(f.DefenderHP) +
                                          " hit points.");
-    out.push_back("Base attack " + wholeText(f.BaseAttack) + ", base defense " + wholeText(f.BaseDefense) + ".");
+    out.push_back("Base attack " + std::to_string(f.BaseAttack) + ", base defense " +
+                  std::to_string(f.BaseDefense) + ".");
     out.push_back(f.RaceBonusAttack ? "Race bonus: the " + ar + " beat the " + dr + ". " +
                                           raised("Attack", f.BaseAttack, f.RacePct, f.AttackAfterRace)
                                     : "No race bonus for the attacker.");
@@ -59,20 +61,20 @@ std::vector<std::string> combatLines(const std::string& attacker, const std::str
     out.push_back(f.TypeBonusDefense ? "Troop bonus: " + dc + " troops beat " + ac + " troops. " +
                                            raised("Defense", f.DefenseAfterRace, f.TypePct, f.FinalDefense)
                                      : "No troop bonus for the defender.");
-    out.push_back(f.DefenderIsUnit ? "Final attack " + wholeText(f.FinalAttack) + " against final defense " +
-                                         wholeText(f.FinalDefense) + ": ratio " + fixed(f.Ratio, 2) + "."
-                                   : "Final attack " + wholeText(f.FinalAttack) + ". A building takes the standard ratio, " +
-                                         fixed(f.Ratio, 2) + ".");
-    out.push_back("Damage: " + fixed(f.DamagePct, 0) + "% of the attack = " + wholeText(r.Damage) + ".");
-    if (r.Recoil > 0) out.push_back("Recoil: the attacker takes " + wholeText(r.Recoil) + " damage.");
-    if (f.EnergyCost > 0) out.push_back("The attack costs " + wholeText(f.EnergyCost) + " energy.");
+    out.push_back(f.DefenderIsUnit ? "Final attack " + std::to_string(f.FinalAttack) + " against final defense " +
+                                         std::to_string(f.FinalDefense) + ": ratio " + fixed(f.Ratio, 2) + "."
+                                   : "Final attack " + std::to_string(f.FinalAttack) +
+                                         ". A building takes the standard ratio, " + fixed(f.Ratio, 2) + ".");
+    out.push_back("Damage: " + fixed(f.DamagePct, 0) + "% of the attack = " + std::to_string(r.Damage) + ".");
+    if (r.Recoil > 0) out.push_back("Recoil: the attacker takes " + std::to_string(r.Recoil) + " damage.");
+    if (f.EnergyCost > 0) out.push_back("The attack costs " + std::to_string(f.EnergyCost) + " energy.");
     out.push_back(r.TargetKilled ? "The " + f.DefenderName + " is destroyed."
-                                 : "The " + f.DefenderName + " goes from " + wholeText(f.DefenderHP) + " to " +
-                                       wholeText(r.TargetHP) + " hit points.");
+                                 : "The " + f.DefenderName + " goes from " + std::to_string(f.DefenderHP) + " to " +
+                                       std::to_string(r.TargetHP) + " hit points.");
     if (r.AttackerDied) out.push_back("The " + f.AttackerName + " is destroyed.");
     else if (r.AttackerHP != f.AttackerHP)
-        out.push_back("The " + f.AttackerName + " goes from " + wholeText(f.AttackerHP) + " to " + wholeText(r.AttackerHP) +
-                      " hit points.");
+        out.push_back("The " + f.AttackerName + " goes from " + std::to_string(f.AttackerHP) + " to " +
+                      std::to_string(r.AttackerHP) + " hit points.");
     return out;
 }
 

@@ -52,9 +52,10 @@ std::string attackSentence(const std::string& a, const std::string& t, const gam
                     {a, game::Num(r.Stolen->Gold), game::Num(r.Stolen->Wood), game::Num(r.Stolen->Iron),
                      game::Num(r.Stolen->Food)});
     if (r.LoyaltyDamage > 0)
-        return fill("The castle's loyalty fell by %d to %d.", {wholeText(r.LoyaltyDamage), wholeText(r.Loyalty)});
+        return fill("The castle's loyalty fell by %d to %d.",
+                    {std::to_string(r.LoyaltyDamage), std::to_string(r.Loyalty)});
     return fill("The %s hit the %s for %d: it has %d hit points left (the %s has %d).",
-                {a, t, wholeText(r.Damage), wholeText(r.TargetHP), a, wholeText(r.AttackerHP)});
+                {a, t, std::to_string(r.Damage), std::to_string(r.TargetHP), a, std::to_string(r.AttackerHP)});
 }
 
 void playScene::moveTo(const game::Entity& unit, int x, int y) {
@@ -69,10 +70,11 @@ void playScene::sendMove(const game::Entity& unit, int x, int y, bool teleport, 
         [unit, x, y, teleport](playScene& s, game::orders::Answered<game::MoveDone> r) {
             if (r) {
                 const auto& done = *r;
-                if (done.Instant) s.say(fill("Arriving at once (%d energy).", {wholeText(done.EnergyCost)}));
+                if (done.Instant) s.say(fill("Arriving at once (%d energy).", {std::to_string(done.EnergyCost)}));
                 else
                     s.say(fill("On its way: %d cells, %s, %d energy.",
-                               {wholeText(done.Distance), fmtDur(ceilSec(done.Seconds)), wholeText(done.EnergyCost)}));
+                               {std::to_string(done.Distance), fmtDur(ceilSec(done.Seconds)),
+                                std::to_string(done.EnergyCost)}));
                 return s.refreshMe();
             }
             if (!r.error().is(RefusalCode::BunkerRisk)) return;
@@ -114,8 +116,9 @@ void playScene::attack(const game::Entity& unit, const game::Entity& target, boo
             }
             if (why.is(RefusalCode::OutsideAttackTier)) {
                 const std::int64_t tier = why.RaiseTo;
-                std::string middle = tier > 0 ? fill("Attacking them raises your attack tier to %d,", {wholeText(tier)})
-                                              : "Attacking them raises your attack tier";
+                std::string middle = tier > 0
+                                         ? fill("Attacking them raises your attack tier to %d,", {std::to_string(tier)})
+                                         : "Attacking them raises your attack tier";
                 s.ask("Attack anyway?",
                       {"This player is above your attack tier.", middle, "so stronger players may attack you too."},
                       {{"Attack",

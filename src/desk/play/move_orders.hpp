@@ -16,8 +16,6 @@ namespace desk {
 
 // A code in words: its underscores become spaces.
 std::string spaced(std::string s);
-// A whole number as the order texts write it.
-inline std::string wholeText(long long n) { return std::to_string(n); }
 
 // A unit left with less than a third of its energy; a maximum of 0 never is.
 bool lowEnergy(std::int64_t after, std::int64_t max);

@@ -560,8 +560,6 @@ std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow);
 // The outline of the diamond tw x th centred on (sx, sy), w pixels wide, anti-aliased.
 void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, double w, Color c);
 
-// A whole number with a comma between groups of three digits: 1,234 and -1,234.
-std::string fmtNum(std::int64_t n);
 // The top bar's population line for a window windowW wide, in room pixels at size 14.
 std::string popLine(int windowW, std::int64_t pop, std::int64_t maxPop, double room);
 

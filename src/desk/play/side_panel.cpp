@@ -125,7 +125,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
             row("Level", std::to_string(e.Level - 1) + ", upgrading to " + std::to_string(e.Level));
         else if (e.Level > 0) row("Level", std::to_string(e.Level));
         if (e.Zone > 0) row("Zone", zoneName(e.Zone));
-        if (hasHP(e)) row("Hit points", fmtNum(e.HP) + " / " + fmtNum(e.MaxHP));
+        if (hasHP(e)) row("Hit points", game::Num(e.HP) + " / " + game::Num(e.MaxHP));
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
         if (e.ReadyAt > 0) {
             const double left = std::ceil(static_cast<double>(platform::satSub(e.ReadyAt, now)) / 1000.0);

@@ -10,8 +10,6 @@
 
 namespace desk {
 
-std::string fmtNum(std::int64_t n) { return game::Num(n); }
-
 std::string popLine(int windowW, std::int64_t pop, std::int64_t maxPop, double room) {
     char line[96];
     auto form = [&](bool longForm) {
@@ -66,14 +64,14 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     // A slot is as wide as its amount with every digit a zero, and never narrower
     // than four digits: the slots keep their places while the amounts change.
     auto numberRoom = [](std::int64_t n, double size) {
-        std::string t = fmtNum(n);
+        std::string t = game::Num(n);
         for (char& c : t)
             if (c >= '1' && c <= '9') c = '0';
         return std::max(textWidth(t, size), textWidth("0,000", size));
     };
     const double plus = isSuper() ? 8 : 0;
     const double buttonsAt = topButton(7).x - 4;
-    const std::string shortPop = popLine(0, me->Pop, me->MaxPop, 0), score = "Score " + fmtNum(me->Score);
+    const std::string shortPop = popLine(0, me->Pop, me->MaxPop, 0), score = "Score " + game::Num(me->Score);
     const double popRoom = 10 + std::max(textWidth(shortPop, 12), textWidth(score, 12));
     auto iconW = [&](const char* pic, double h) {
         const Image* icon = game.assets ? game.assets->UI(pic) : nullptr;
@@ -105,7 +103,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
             dst.draw(*icon, op);
             nx = a + icon->width() * k + (twoRows ? 4 : 6);
         }
-        const std::string text = fmtNum(r.amount);
+        const std::string text = game::Num(r.amount);
         drawText(dst, text, nx, twoRows ? top + 2 : 14, numSize, colText);
         const double slotEnd = twoRows ? a + colW[i % 2] + pad : nx + numberRoom(r.amount, numSize) + pad;
         const rect slot{a - 6, top, slotEnd - a + plus, h};

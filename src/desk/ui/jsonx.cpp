@@ -1,5 +1,7 @@
 #include "desk/ui/jsonx.hpp"
 
+#include "core/game/entity.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -159,21 +161,7 @@ std::string dayMs(double ms) {
     return buf;
 }
 
-std::string commas(double n) {
-    std::int64_t i = toInt64(n);
-    bool neg = i < 0;
-    // The magnitude as unsigned, so the smallest int64 has one too.
-    std::uint64_t u = neg ? std::uint64_t(0) - std::uint64_t(i) : std::uint64_t(i);
-    std::string digits = std::to_string(u);
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (neg) out += '-';
-    for (std::size_t k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
-        out += digits[k];
-    }
-    return out;
-}
+std::string commas(double n) { return game::Num(toInt64(n)); }
 
 std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
     if (n == 1) return "1 " + std::string(one);

@@ -19,7 +19,7 @@ TEST(PanelWords, NumbersAndAmounts) {
         const char* want;
     } nums[] = {{0, "0"}, {-5, "-5"}, {999, "999"}, {1000, "1,000"}, {1234, "1,234"}, {-1234, "-1,234"},
                 {-100000, "-100,000"}, {1234567, "1,234,567"}};
-    for (const auto& c : nums) EXPECT_EQ(fmtNum(c.n), c.want) << c.n;
+    for (const auto& c : nums) EXPECT_EQ(game::Num(c.n), c.want) << c.n;
 
     struct {
         double v;
