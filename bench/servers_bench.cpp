@@ -5,8 +5,8 @@
 //  - SDL's software renderer drawing the same twelve polylines (aliased,
 //    1 px) into it.
 // Cases: the steady frame (charts cut once per answer), the frame right after
-// an answer (the cut done again), and the ten charts alone, from the pictures
-// kept of them and drawn afresh.
+// an answer (the cut done again), and the ten charts alone: from the pictures
+// kept of them, drawn afresh in new panes, and redrawn for a new answer.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -27,9 +27,10 @@ using desk::json;
 constexpr int W = 1920, H = 1080;
 constexpr int samples = 360;
 
-// A detail answer as the monitoring gives it for a busy instance.
-json benchDetail() {
-    const double t0 = 1'700'000'000'000;
+// A detail answer as the monitoring gives it for a busy instance; later
+// answers have moved on by that many samples.
+json benchDetail(int later = 0) {
+    const double t0 = 1'700'000'000'000 + later * 10000.0;
     const char* keys[] = {"cpu", "mem", "heap", "goroutines", "threads", "rps", "err_rps",
                           "p95_ms", "busy", "gc_ms_per_s", "host_cpu", "host_avail"};
     const double scale[] = {2, 4e8, 2.5e8, 300, 30, 20, 0.2, 40, 0.5, 1.5, 60, 1.6e10};
@@ -40,7 +41,7 @@ json benchDetail() {
     for (int k = 0; k < 12; ++k) {
         json v = json::array();
         for (int i = 0; i < samples; ++i)
-            v.push_back(scale[k] * (1 + 0.4 * std::sin(i * 0.07 + k) + 0.15 * std::sin(i * 1.3 + k * 2)));
+            v.push_back(scale[k] * (1 + 0.4 * std::sin((i + later) * 0.07 + k) + 0.15 * std::sin((i + later) * 1.3 + k * 2)));
         series[keys[k]] = v;
     }
     auto row = [](const char* name, double rate, double ms) {
@@ -166,6 +167,27 @@ void tenChartFrames(benchmark::State& state, bool fresh) {
 void BM_TenChartsAlone(benchmark::State& state) { tenChartFrames(state, false); }
 void BM_TenChartsRedrawn(benchmark::State& state) { tenChartFrames(state, true); }
 
+// The ten charts of an hour as on the frame after each answer: the same
+// panes, every series moved on by a sample.
+void BM_TenChartsNewAnswer(benchmark::State& state) {
+    auto c = benchConsoleOr(state);
+    if (!c) return;
+    std::vector<std::int64_t> t[2];
+    const std::vector<desk::serverChart> answers[2] = {desk::instanceCharts(benchDetail(), 3600, t[0]),
+                                                       desk::instanceCharts(benchDetail(1), 3600, t[1])};
+    int frame = 0;
+    for (auto _ : state) {
+        const int a = frame++ % 2;
+        c->canvas.fill(desk::colPanel);
+        desk::pane p = desk::beginPane(c->canvas, "bench.answer", c->detail);
+        for (const auto& ch : answers[a]) p.chart(ch.title, t[a], ch.series, ch.fmt, ch.floor);
+        p.end();
+        desk::kit.endFrame();
+        benchmark::DoNotOptimize(c->canvas.at(W / 2, H / 2));
+    }
+    state.SetLabel("time per frame");
+}
+
 // Baseline: SDL clearing a full-HD surface and filling the same ten boxes.
 void BM_BaselineSDLFillBoxes(benchmark::State& state) {
     auto c = benchConsoleOr(state);
@@ -216,6 +238,7 @@ BENCHMARK(BM_BaselineSDLFillBoxes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineSDLPolylines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenChartsAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenChartsRedrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenChartsNewAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstanceDetailSteady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstanceDetailAfterAnswer)->Unit(benchmark::kMillisecond);
 

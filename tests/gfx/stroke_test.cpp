@@ -110,3 +110,16 @@ TEST(Stroke, PolylinesMoveByTheirOffsetAndStayInTheirView) {
     EXPECT_EQ(whole.at(30, 35).r, 0) << "left of the view";
     EXPECT_EQ(whole.at(90, 35).r, 0) << "right of the view";
 }
+
+TEST(Stroke, ALineDrawnOverItselfManyTimesDrawsLikeOnce) {
+    // A hostile series back and forth across the image: far more segments
+    // per column than are listed at once, the same pixels as one pass.
+    auto zigzag = [](int times) {
+        std::vector<PointF> pts;
+        for (int i = 0; i < times; ++i) pts.insert(pts.end(), {PointF{5, 20}, PointF{115, 60.5}});
+        Image img = strokeCanvas();
+        strokePolyline(img, pts, 0, 0, 1.5, strokeGold);
+        return img.rgba();
+    };
+    EXPECT_EQ(zigzag(1500), zigzag(2));
+}

@@ -9,6 +9,7 @@
 
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "platform/gfx/budget.hpp"
 #include "platform/gfx/stroke.hpp"
 
 namespace desk {
@@ -18,7 +19,10 @@ namespace {
 using platform::gfx::PointF;
 
 constexpr double chartBoxW = 300, chartBoxH = 112;
-constexpr double chartPlotW = 292, chartPlotH = 64;
+// The plot ends above the footer's words ("max ...", "... shown"), so a line
+// along zero never runs through them.
+constexpr double chartBase = 96, chartFooter = 98;
+constexpr double chartPlotW = 292, chartPlotH = 56;
 
 // One run of points in a pixel column: where it starts and its lowest and
 // highest point on screen.
@@ -58,7 +62,8 @@ void chartPoints(std::span<const std::int64_t> t, std::span<const double> v, dou
             out.push_back({gap, gap});
             continue;
         }
-        const PointF p{x0 + (double(t[j]) - t0) * chartPlotW / span, base - std::min(v[j], top) / top * chartPlotH};
+        const PointF p{x0 + (double(t[j]) - t0) * chartPlotW / span,
+                       base - std::clamp(v[j], 0.0, top) / top * chartPlotH};
         const double c = std::floor(p.x);
         if (run.n == 0 || c != col) {
             chartFlush(run, out);
@@ -92,7 +97,7 @@ void chartDraw(clipView dst, double x, double y, std::string_view title, const s
             if (std::isfinite(v)) M = std::max(M, v);
     double t0 = double(t.front());
     double span = std::max(1.0, double(t.back()) - t0);
-    double base = y + 104;
+    double base = y + chartBase;
     dst.fill(x + 4, base, 292, 1, colLine);
     double top = M <= 0 ? 1.1 : std::min(M * 1.1, std::numeric_limits<double>::max());
 
@@ -104,20 +109,58 @@ void chartDraw(clipView dst, double x, double y, std::string_view title, const s
         chartPoints(t, s.v, x + 4, t0, span, base, top, pts);
         platform::gfx::strokePolyline(box.img, pts, -box.ox, -box.oy, 1.5, s.c.value_or(i == 0 ? colGold : colBad));
     }
-    dst.text("max " + fmtv(top / 1.1), x + 6, y + 98, 11, colDim);
+    dst.text("max " + fmtv(top / 1.1), x + 6, y + chartFooter, 11, colDim);
     std::string shown = durFmt(std::floor(span / 1000)) + " shown";
-    dst.text(shown, x + chartBoxW - 6 - textWidth(shown, 11), y + 98, 11, colDim);
+    dst.text(shown, x + chartBoxW - 6 - textWidth(shown, 11), y + chartFooter, 11, colDim);
 }
 
-// A chart as last drawn: what it showed and its pixels. Charts are redrawn
-// every frame but their data changes only with an answer; stroking an hour
-// of samples for each of ten charts every frame would take most of it.
+// A chart as last drawn: what it showed, its pixels and when it was last
+// wanted. Charts are redrawn every frame but their data changes only with an
+// answer; stroking an hour of samples for each of ten charts every frame
+// would take most of it.
 struct chartPicture {
-    std::uint64_t key = 0;
+    std::uint64_t key = 0, used = 0;
     Image img;
 };
-std::unordered_map<std::string, chartPicture> chartPictures;
-constexpr std::size_t chartPicturesKept = 64;
+constexpr std::size_t chartPictureBytes = std::size_t(chartBoxW + 1) * std::size_t(chartBoxH + 1) * 4;
+
+// The kept pictures by pane and title, held to their byte budget: the one
+// wanted longest ago goes first, and its pixels are drawn over for the next.
+struct chartStore {
+    std::unordered_map<std::string, chartPicture> pics;
+    platform::gfx::budget::held bytes{platform::gfx::budget::Cache::ChartPictures};
+    std::uint64_t clock = 0, seenShrinks = 0;
+
+    // Lets go of the picture wanted longest ago; its pixels, for reuse.
+    Image evictOldest() {
+        auto old = std::min_element(pics.begin(), pics.end(),
+                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        Image img = std::move(old->second.img);
+        pics.erase(old);
+        bytes.drop(chartPictureBytes);
+        return img;
+    }
+    chartPicture& want(std::string id) {
+        if (const auto k = platform::gfx::budget::shrinks(); k != seenShrinks) {
+            seenShrinks = k;
+            while (!pics.empty() && bytes.over(0)) evictOldest();
+        }
+        auto it = pics.find(id);
+        if (it == pics.end()) {
+            Image spare;
+            while (!pics.empty() && bytes.over(chartPictureBytes)) spare = evictOldest();
+            it = pics.emplace(std::move(id), chartPicture{0, 0, std::move(spare)}).first;
+            bytes.add(chartPictureBytes);
+        }
+        it->second.used = ++clock;
+        return it->second;
+    }
+    void clear() {
+        pics.clear();
+        bytes.clear();
+    }
+};
+chartStore chartPictures;
 
 // FNV-1a over raw bytes.
 std::uint64_t chartMix(std::uint64_t h, const void* p, std::size_t n) {
@@ -173,14 +216,12 @@ void pane::chart(std::string_view title, std::span<const std::int64_t> t, std::s
     std::string id = this->id;
     id += '\x1f';
     id += title;
-    auto it = chartPictures.find(id);
-    if (it == chartPictures.end()) {
-        if (chartPictures.size() >= chartPicturesKept) chartPictures.clear();
-        it = chartPictures.emplace(std::move(id), chartPicture{}).first;
-    }
-    chartPicture& pic = it->second;
+    chartPicture& pic = chartPictures.want(std::move(id));
     if (pic.img.empty() || pic.key != key) {
-        pic.img = Image(int(chartBoxW) + 1, int(chartBoxH) + 1);
+        // Drawn over the pixels already held: a fresh picture each answer
+        // costs more in new pages than the drawing does.
+        if (pic.img.empty()) pic.img = Image(int(chartBoxW) + 1, int(chartBoxH) + 1);
+        else pic.img.clear();
         chartDraw(clipView(pic.img), fx, fy, title, legend, t, series, fmtv, max);
         pic.key = key;
     }

@@ -30,6 +30,7 @@ constexpr share shares[int(Cache::Count)] = {
     {8, 4u << 20, true},       // ground scales: every cell in sight a picture of its own, twice
     {8, 4u << 20, true},       // ground stamps: the view's pixels twice
     {8, 8u << 20, true, 256},  // ground chunks: the view and a chunk around it, twice
+    {1, 2u << 20},   // chart pictures: a console frame's ten at 133 KB, half again
 };
 
 std::size_t limitFor(Cache c, int w, int h) {

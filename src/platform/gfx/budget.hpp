@@ -18,6 +18,7 @@ enum class Cache {
     GroundScales,  // flat ground pictures scaled to the zoom
     GroundStamps,  // isometric ground pictures sampled for one scale and offset
     GroundChunks,  // the ground kept in chunks
+    ChartPictures, // the kit's charts as last drawn
     Count
 };
 

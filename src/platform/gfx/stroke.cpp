@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform::gfx {
@@ -11,6 +12,19 @@ namespace platform::gfx {
 namespace {
 // Coordinates beyond this are off any image; kept here their squares stay finite.
 constexpr double polyFar = 1e15;
+
+// The most column entries of segments listed at once.
+constexpr std::size_t polyBandSegs = 1 << 16;
+
+// Four rows of a column at once.
+constexpr int polyLanes = 4;
+typedef float polyRows __attribute__((vector_size(16)));
+
+// A segment from (ax, ay) along (sx, sy); inv is 1 / its squared length (0
+// for a point), invX 1 / sx (0 for an upright one).
+struct polySeg {
+    double ax, ay, sx, sy, inv, invX;
+};
 
 // Cuts the segment a-b to the box [lo, hi] on both axes (Liang-Barsky);
 // false when nothing of it is inside.
@@ -59,9 +73,10 @@ void strokePolyline(Image& img, std::span<const PointF> pts, double dx, double d
     const int by1 = int(std::clamp(std::ceil(hy + reach), 0.0, double(img.height())));
     if (bx0 >= bx1 || by0 >= by1) return;
     const int bw = bx1 - bx0, bh = by1 - by0;
-    thread_local std::vector<std::uint8_t> mask;
-    mask.assign(std::size_t(bw) * std::size_t(bh), 0);
 
+    // The segments inside the box, in mask coordinates.
+    thread_local std::vector<polySeg> segs;
+    segs.clear();
     PointF prev;
     bool prevOK = at(0, prev);
     for (std::size_t i = 1; i < pts.size(); ++i) {
@@ -75,39 +90,89 @@ void strokePolyline(Image& img, std::span<const PointF> pts, double dx, double d
         // Only what lies within reach of the mask matters.
         if (!polyClip(a, b, -reach - 1, bw + reach + 1, bh + reach + 1)) continue;
         const double sx = b.x - a.x, sy = b.y - a.y, len2 = sx * sx + sy * sy;
-        // Along the segment (0 at a, 1 at b) and the signed distance across
-        // it both step by a constant from pixel to pixel.
-        const double inv = len2 > 0 ? 1 / len2 : 0, invLen = len2 > 0 ? 1 / std::sqrt(len2) : 0;
-        const int ry0 = int(std::clamp(std::floor(std::min(a.y, b.y) - reach), 0.0, double(bh)));
-        const int ry1 = int(std::clamp(std::ceil(std::max(a.y, b.y) + reach), 0.0, double(bh)));
-        for (int ry = ry0; ry < ry1; ++ry) {
-            const double py = ry + 0.5;
-            // The part of the segment within reach of this row, grown by the reach.
-            double xa = std::min(a.x, b.x), xb = std::max(a.x, b.x);
-            if (sy != 0) {
-                const double ta = std::clamp((py - reach - a.y) / sy, 0.0, 1.0);
-                const double tb = std::clamp((py + reach - a.y) / sy, 0.0, 1.0);
-                xa = a.x + std::min(ta, tb) * sx, xb = a.x + std::max(ta, tb) * sx;
-                if (xa > xb) std::swap(xa, xb);
-            }
-            const int rx0 = int(std::clamp(std::floor(xa - reach), 0.0, double(bw)));
-            const int rx1 = int(std::clamp(std::ceil(xb + reach), 0.0, double(bw)));
-            std::uint8_t* m = mask.data() + std::size_t(ry) * std::size_t(bw);
-            const double qy = py - a.y, qx = rx0 + 0.5 - a.x;
-            double along = (qx * sx + qy * sy) * inv, across = (qx * sy - qy * sx) * invLen;
-            const double stepAlong = sx * inv, stepAcross = sy * invLen;
-            for (int rx = rx0; rx < rx1; ++rx, along += stepAlong, across += stepAcross) {
-                double d = std::abs(across);
-                if (d >= reach) continue;
-                if (!(along > 0 && along < 1)) {
-                    // Beyond an end: the distance to that end (round joins and caps).
-                    const double ex = rx + 0.5 - (along <= 0 ? a.x : b.x), ey = py - (along <= 0 ? a.y : b.y);
-                    const double d2 = ex * ex + ey * ey;
-                    if (d2 >= reach2) continue;
-                    d = std::sqrt(d2);
+        // A segment too short to have a direction is its first point.
+        segs.push_back({a.x, a.y, sx, sy, len2 > 1e-12 ? 1 / len2 : 0, std::abs(sx) > 1e-9 ? 1 / sx : 0});
+    }
+
+    // Each column's segments: those within reach of its pixel centres.
+    auto colsOf = [&](const polySeg& s, int& c0, int& c1) {
+        c0 = int(std::clamp(std::floor(std::min(s.ax, s.ax + s.sx) - reach), 0.0, double(bw)));
+        c1 = int(std::clamp(std::ceil(std::max(s.ax, s.ax + s.sx) + reach), 0.0, double(bw)));
+    };
+    thread_local std::vector<std::uint32_t> perCol, colStart, colSegs;
+    perCol.assign(std::size_t(bw), 0);
+    for (const auto& s : segs) {
+        int c0, c1;
+        colsOf(s, c0, c1);
+        for (int cx = c0; cx < c1; ++cx) ++perCol[std::size_t(cx)];
+    }
+
+    // Column by column: each pixel's squared distance to the nearest segment
+    // (round joins and caps come with it), four rows at a time, then its
+    // coverage, once.
+    thread_local std::vector<std::uint8_t> mask;
+    thread_local std::vector<float> near2;
+    mask.assign(std::size_t(bw) * std::size_t(bh), 0);
+    const float reachF = float(reach), far2 = float(reach2);
+    near2.assign(std::size_t(bh) + polyLanes, far2);
+    // Columns go in bands of a bounded list of segments: many long segments
+    // back and forth (a hostile series) cost time, not memory.
+    for (int b0 = 0, b1 = 0; b0 < bw; b0 = b1) {
+        std::size_t n = 0;
+        for (b1 = b0; b1 < bw && (b1 == b0 || n + perCol[std::size_t(b1)] <= polyBandSegs); ++b1)
+            n += perCol[std::size_t(b1)];
+        colStart.assign(std::size_t(b1 - b0) + 2, 0);
+        for (std::size_t i = 0; i < std::size_t(b1 - b0); ++i) colStart[i + 2] = perCol[std::size_t(b0) + i];
+        for (std::size_t i = 2; i < colStart.size(); ++i) colStart[i] += colStart[i - 1];
+        colSegs.resize(n);
+        for (std::uint32_t i = 0; i < segs.size(); ++i) {
+            int c0, c1;
+            colsOf(segs[i], c0, c1);
+            for (int cx = std::max(c0, b0); cx < std::min(c1, b1); ++cx)
+                colSegs[colStart[std::size_t(cx - b0) + 1]++] = i;
+        }
+        for (int cx = b0; cx < b1; ++cx) {
+            const double px = cx + 0.5;
+            int lo = bh, hi = 0;
+            for (std::uint32_t k = colStart[std::size_t(cx - b0)]; k < colStart[std::size_t(cx - b0) + 1]; ++k) {
+                const polySeg& s = segs[colSegs[k]];
+                // The rows within reach: the segment's run inside this
+                // column's reach, grown by the reach.
+                double ya = s.ay, yb = s.ay + s.sy;
+                if (s.invX != 0) {
+                    const double ta = std::clamp((px - reach - s.ax) * s.invX, 0.0, 1.0);
+                    const double tb = std::clamp((px + reach - s.ax) * s.invX, 0.0, 1.0);
+                    ya = s.ay + ta * s.sy, yb = s.ay + tb * s.sy;
                 }
-                const double cov = d <= hw - 0.5 ? 1 : reach - d;
-                m[rx] = std::max(m[rx], std::uint8_t(cov * 255 + 0.5));
+                // Whole groups of four rows, always the same four (a store
+                // read back at another offset stalls); the few past the end
+                // land in near2's spare tail.
+                const int r0 = int(std::clamp(std::floor(std::min(ya, yb) - reach), 0.0, double(bh))) / polyLanes * polyLanes;
+                const int r1 = int(std::clamp(std::ceil(std::max(ya, yb) + reach), 0.0, double(bh)));
+                const int r1g = r0 + (r1 - r0 + polyLanes - 1) / polyLanes * polyLanes;
+                lo = std::min(lo, r0), hi = std::max(hi, r1g);
+                const float qx = float(px - s.ax), sx = float(s.sx), sy = float(s.sy), inv = float(s.inv);
+                const polyRows zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+                for (int ry = r0; ry < r1g; ry += polyLanes) {
+                    const float y0 = float(ry + 0.5 - s.ay);
+                    const polyRows qy = {y0, y0 + 1, y0 + 2, y0 + 3};
+                    polyRows t = (qx * sx + qy * sy) * inv;
+                    t = t < zero ? zero : t;
+                    t = t > one ? one : t;
+                    const polyRows ex = qx - t * sx, ey = qy - t * sy, d2 = ex * ex + ey * ey;
+                    polyRows cur;
+                    std::memcpy(&cur, &near2[std::size_t(ry)], sizeof cur);
+                    cur = d2 < cur ? d2 : cur;
+                    std::memcpy(&near2[std::size_t(ry)], &cur, sizeof cur);
+                }
+            }
+            for (int ry = lo; ry < hi; ++ry) {
+                float& d2 = near2[std::size_t(ry)];
+                if (d2 < far2 && ry < bh) {
+                    const float cov = std::min(1.0f, reachF - std::sqrt(d2));
+                    mask[std::size_t(ry) * std::size_t(bw) + std::size_t(cx)] = std::uint8_t(cov * 255 + 0.5f);
+                }
+                d2 = far2;
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "common/kit_rig.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "platform/gfx/budget.hpp"
 
 using namespace desk;
 
@@ -51,7 +52,7 @@ TEST_F(KitChartTest, AnHourOfSecondsDrawsLikeTheFewPointsItStandsFor) {
     drawChart(t, {{"busy", v, std::nullopt}}, 100);
     const auto manyLeft = plotColumn(14 + 60), manyRight = plotColumn(14 + 250);
     // The spike's column (x 14 + 4 + 1800 * 292 / 3599) reaches its top: 100 of 110 over 64 px.
-    const int spikeX = 14 + 4 + int(1800 * 292.0 / 3599), tipY = int(12 + 104 - 100 * 64 / 110.0);
+    const int spikeX = 14 + 4 + int(1800 * 292.0 / 3599), tipY = int(12 + 96 - 100 * 56 / 110.0);
     bool tip = false;
     for (int x = spikeX - 1; x <= spikeX + 1; ++x) tip = tip || chartGold(rig.img.at(x, tipY));
     EXPECT_TRUE(tip) << "the spike keeps its tip";
@@ -105,4 +106,57 @@ TEST_F(KitChartTest, AKeptPictureIsRedrawnWhenItsDataChanges) {
     EXPECT_EQ(rig.img.rgba(), firstPx) << "the same data draws the same pixels";
     drawChart(t, {{"a", {1, 5, 4}, std::nullopt}}, 0);
     EXPECT_NE(rig.img.rgba(), firstPx) << "a changed value is drawn, not the kept picture";
+}
+
+TEST_F(KitChartTest, ALineAlongZeroKeepsClearOfTheFooterWords) {
+    // The footer ("max ...", "... shown") as drawn with no line at all.
+    const std::vector<std::int64_t> t{0, 30'000, 60'000};
+    auto footer = [&] {
+        std::vector<Color> out;
+        for (int y = 12 + 98; y < 12 + 111; ++y)
+            for (int x = 15; x < 14 + 299; ++x) out.push_back(rig.img.at(x, y));
+        return out;
+    };
+    drawChart(t, {}, 0);
+    const auto bare = footer();
+    struct low {
+        const char* what;
+        std::vector<double> v;
+    };
+    for (const auto& c : {low{"zeros", {0, 0, 0}}, low{"below zero", {-5, -1e9, 0}}}) {
+        SCOPED_TRACE(c.what);
+        drawChart(t, {{"a", c.v, std::nullopt}}, 0);
+        EXPECT_TRUE(footer() == bare) << "a line runs through the footer";
+        int onBase = 0;
+        for (int x = 14 + 10; x < 14 + 290; ++x) onBase += chartGold(rig.img.at(x, 12 + 96));
+        EXPECT_GT(onBase, 250) << "the line lies on the base line";
+    }
+}
+
+TEST_F(KitChartTest, KeptPicturesStayInTheirBudget) {
+    namespace budget = platform::gfx::budget;
+    forgetChartPictures();
+    EXPECT_EQ(budget::used(budget::Cache::ChartPictures), 0u);
+    // Many more charts than a frame shows, each kept under its own title.
+    const std::vector<std::int64_t> t{0, 10'000, 20'000};
+    const std::vector<chartSeries> s{{"a", {1, 5, 2}, std::nullopt}};
+    std::vector<std::uint8_t> firstPx;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 40; ++i) {
+            rig.draw = [&](Image& img) {
+                auto p = beginPane(img, "many", {0, 0, 800, 600});
+                p.chart("Load " + std::to_string(i), t, s, [](double v) { return num1(v); }, 0);
+                p.end();
+            };
+            rig.frame();
+            EXPECT_LE(budget::used(budget::Cache::ChartPictures), budget::limit(budget::Cache::ChartPictures));
+            EXPECT_GT(budget::used(budget::Cache::ChartPictures), 0u);
+            // A picture drawn over an evicted one's pixels shows only its own chart.
+            if (i == 0 && round == 0) firstPx = rig.img.rgba();
+            if (i == 0 && round == 1) {
+                EXPECT_EQ(rig.img.rgba(), firstPx);
+            }
+        }
+    forgetChartPictures();
+    EXPECT_EQ(budget::used(budget::Cache::ChartPictures), 0u) << "a new screen gives them back";
 }

@@ -207,21 +207,21 @@ TEST_F(KitTableTest, ChartPointsStayInsideTheRange) {
     };
     rig.frame();
     int x0 = 14, y0 = 12;
-    EXPECT_EQ(rig.img.at(x0 + 150, y0 + 104), colLine) << "base line";
-    EXPECT_GT(count(rig.img, greenish, x0 + 4, y0 + 36, x0 + 296, y0 + 105), 50);
-    // The highest value (1000) is drawn at the top's 1/1.1: y0 + 104 - 58.2; nothing above it.
-    EXPECT_EQ(count(rig.img, greenish, x0 + 1, y0 + 1, x0 + 299, y0 + 104 - 60), 0);
-    EXPECT_GT(count(rig.img, greenish, x0 + 140, y0 + 104 - 60, x0 + 160, y0 + 104 - 56), 0);
+    EXPECT_EQ(rig.img.at(x0 + 150, y0 + 96), colLine) << "base line";
+    EXPECT_GT(count(rig.img, greenish, x0 + 4, y0 + 36, x0 + 296, y0 + 97), 50);
+    // The highest value (1000) is drawn at the top's 1/1.1: y0 + 96 - 50.9; nothing above it.
+    EXPECT_EQ(count(rig.img, greenish, x0 + 1, y0 + 1, x0 + 299, y0 + 96 - 53), 0);
+    EXPECT_GT(count(rig.img, greenish, x0 + 140, y0 + 96 - 53, x0 + 160, y0 + 96 - 49), 0);
     // The third and later values have no time point: nothing right of x0 + 296.
     EXPECT_EQ(count(rig.img, greenish, x0 + 298, y0 + 1, x0 + 299, y0 + 111), 0);
     // The second series, without a colour of its own, is colBad; one value draws no line.
-    EXPECT_EQ(count(rig.img, [](Color c) { return c.r > c.g + 80; }, x0 + 4, y0 + 36, x0 + 296, y0 + 105), 0);
+    EXPECT_EQ(count(rig.img, [](Color c) { return c.r > c.g + 80; }, x0 + 4, y0 + 36, x0 + 296, y0 + 97), 0);
 
     // One time point: "collecting..." and no line.
     t = {5};
     rig.frame();
     EXPECT_EQ(count(rig.img, greenish, x0 + 1, y0 + 1, x0 + 299, y0 + 111), 0);
-    EXPECT_NE(rig.img.at(x0 + 150, y0 + 104), colLine);
+    EXPECT_NE(rig.img.at(x0 + 150, y0 + 96), colLine);
 }
 
 TEST_F(KitTableTest, ChartOfZerosUsesTheUnitTop) {
@@ -241,7 +241,7 @@ TEST_F(KitTableTest, ChartOfZerosUsesTheUnitTop) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], 0) << "the legend's last value";
     EXPECT_NEAR(asked[1], 1.0, 1e-9) << "the max label of the top 1.1";
-    EXPECT_GT(count(rig.img, goldish, 14 + 4, 12 + 100, 14 + 296, 12 + 106), 200) << "the zeros lie on the base line";
+    EXPECT_GT(count(rig.img, goldish, 14 + 4, 12 + 92, 14 + 296, 12 + 98), 200) << "the zeros lie on the base line";
 }
 
 TEST_F(KitTableTest, SparkNeedsTwoValues) {
