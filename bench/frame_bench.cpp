@@ -5,7 +5,10 @@
 //  - sprites scaled on the fly (Image::draw with a scale against
 //    SDL_BlitScaled), the case a pass without a sprite cache would be;
 //  - the whole frame: ground, entities, panels and the status line, flat and
-//    isometric, at cells 48, 24 and 14, with the camera still and panning.
+//    isometric, at cells 48, 24 and 14, with the camera still and panning;
+//  - the still frame a window draws: the camera still but the tick moving on
+//    as the idle loop moves it between the frames the drifting mist asks for,
+//    with fog and a lake in view.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -16,11 +19,13 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <tuple>
 #include <vector>
 
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
 #include "desk/play/camera.hpp"
+#include "desk/play/ground_layers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
 
@@ -39,9 +44,10 @@ struct world {
     desk::Image canvas{W, H};
 };
 
-std::shared_ptr<world> worldFor(int cell, bool iso) {
-    static std::map<std::pair<int, bool>, std::shared_ptr<world>> made;
-    auto& w = made[{cell, iso}];
+// fogged: the player sees only the middle of the view, and a lake lies in it.
+std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
+    static std::map<std::tuple<int, bool, bool>, std::shared_ptr<world>> made;
+    auto& w = made[{cell, iso, fogged}];
     if (w) return w;
     if (!desk::loadFontOnce()) return nullptr;
     w = std::make_shared<world>();
@@ -72,12 +78,29 @@ std::shared_ptr<world> worldFor(int cell, bool iso) {
                         {"hp", 50},
                         {"max_hp", 100}});
     }
+    if (fogged) {
+        const int lx = (v.x + v.x2) / 2 - 3, ly = (v.y + v.y2) / 2 - 3;
+        for (int k = 0; k < 36; ++k)
+            ents.push_back({{"id", 10000 + k}, {"class", "nature"}, {"type", 194}, {"x", lx + k % 6}, {"y", ly + k / 6}});
+    }
     (void)ps.m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
-    // Warm: every ground blend baked, every sprite scaled.
+    if (fogged) {
+        // Seen: the middle half of the view; the mist lies over the rest.
+        const int qx = (v.x2 - v.x) / 4, qy = (v.y2 - v.y) / 4;
+        const json seen = {v.x + qx, v.y + qy, v.x2 - qx, v.y2 - qy};
+        (void)ps.m->Apply("vision", json{{"type", "vision"},
+                                         {"rect", {v.x - 8, v.y - 8, v.x2 + 8, v.y2 + 8}},
+                                         {"visible", json::array({seen})}}
+                                        .dump());
+    }
+    // Warm: every ground blend baked, every sprite scaled; with the clock
+    // moving, both frames of the water drawn and every chunk complete too.
     for (int i = 0; i < 400; ++i) {
+        if (fogged) g.frame += gfx::motionTicks;
         ps.draw(g, w->canvas);
         auto* art = ps.groundArt.get();
-        if (i > 2 && (!art || art->baked == 0)) break;
+        const bool drawing = fogged && ps.isoGround && ps.isoGround->chunks.built > 0;
+        if (i > (fogged ? 24 : 2) && (!art || art->baked == 0) && !drawing) break;
     }
     return w;
 }
@@ -210,6 +233,28 @@ void BM_FullFramePanning(benchmark::State& state) {
     ps.cx = x0, ps.cy = y0;
 }
 
+// The still frame of a window: nothing moves but the clock, which the idle
+// loop moves on by the ticks it slept between the mist's frames.
+void BM_FullFrameStillTicking(benchmark::State& state) {
+    auto w = worldFor(int(state.range(0)), state.range(1) != 0, true);
+    if (!w) return state.SkipWithError("no font");
+    auto& g = *w->g;
+    auto* art = terrain::terrainArtOf(g);
+    double bakes = 0, built = 0, frames = 0;
+    for (auto _ : state) {
+        g.frame += gfx::motionTicks;
+        w->ps->draw(g, w->canvas);
+        benchmark::DoNotOptimize(w->canvas.at(500, 300));
+        if (art) bakes += art->baked;
+        if (w->ps->isoGround) built += w->ps->isoGround->chunks.built;
+        ++frames;
+    }
+    state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
+    state.counters["chunks/frame"] = frames > 0 ? built / frames : 0;
+    if (art) state.counters["tiles_MB"] = double(art->ground.bytes()) / 1e6;
+    if (art) state.counters["tiles_budget_MB"] = double(art->ground.capacity()) / 1e6;
+}
+
 void entityArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"cell", "iso", "scaled"});
     for (int scaled : {0, 1})
@@ -227,5 +272,6 @@ BENCHMARK(BM_EntitiesOurs)->Apply(entityArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntitiesSDL)->Apply(entityArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullFrame)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullFramePanning)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrameStillTicking)->Apply(frameArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -133,7 +133,26 @@ inline void over2(const std::uint32_t* src, std::uint32_t* dst) {
     std::memcpy(dst, &out, sizeof out);
 }
 
-void drawScaled(Image& dst, const Image& src, int ox, int oy) {
+namespace {
+typedef std::uint8_t b16 __attribute__((vector_size(16)));
+typedef std::uint16_t w16 __attribute__((vector_size(32)));
+
+// over2 four pixels at a time (one instruction a step with AVX2).
+inline void over4(const std::uint32_t* src, std::uint32_t* dst) {
+    b16 sb, db;
+    std::memcpy(&sb, src, sizeof sb);
+    std::memcpy(&db, dst, sizeof db);
+    const w16 s = __builtin_convertvector(sb, w16), d = __builtin_convertvector(db, w16);
+    const w16 inv = 255 - __builtin_shuffle(s, w16{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15});
+    w16 t = d * inv + 128;
+    t = (t + (t >> 8)) >> 8;
+    const b16 out = __builtin_convertvector(s + t, b16);
+    std::memcpy(dst, &out, sizeof out);
+}
+}  // namespace
+
+namespace {
+inline void drawScaledWith(Image& dst, const Image& src, int ox, int oy) {
     const int sw = src.width(), sh = src.height();
     const int x0 = std::max(0, ox), x1 = std::min(dst.width(), ox + sw * step);
     const int y0 = std::max(0, oy), y1 = std::min(dst.height(), oy + sh * step);
@@ -169,12 +188,13 @@ void drawScaled(Image& dst, const Image& src, int ox, int oy) {
             // The run's output columns, within the clipped ones.
             int x = std::max(x0, ox + from * step);
             const int xe = std::min(x1, ox + i * step);
+            for (; x + 4 <= xe; x += 4) over4(s + x, d + x);
             for (; x + 2 <= xe; x += 2) over2(s + x, d + x);
             for (; x < xe; ++x) d[x] = overPx(s[x], d[x]);
         }
     }
 }
-
+}  // namespace
 
 namespace {
 
@@ -268,7 +288,8 @@ void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int p
     }
 }
 
-void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
+namespace {
+inline void blockRowWith(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
     // Lanes whose noise input leaves the range the conversions keep exact go one by one.
     constexpr double safe = 1e15;
     const double gxMax = s.gw - 1 - 0.000001, gyMax = s.gh - 1 - 0.000001;
@@ -306,6 +327,39 @@ void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSam
         std::memcpy(out + i, &px, sizeof px);
     }
     blockRowOneByOne(out, i, n, j, px0, py0, s);
+}
+
+// The mist's two loops built twice: for processors with AVX2 and for any.
+// Whole-number and single rounded operations only, so both give the same pixels.
+const bool fogHasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+bool fogWide = fogHasAVX2;
+
+__attribute__((target("avx2"), flatten)) void blockRowAVX2(std::uint32_t* out, int n, int j, int px0, int py0,
+                                                           const blockSampler& s) {
+    blockRowWith(out, n, j, px0, py0, s);
+}
+__attribute__((flatten)) void blockRowAny(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
+    blockRowWith(out, n, j, px0, py0, s);
+}
+__attribute__((target("avx2"), flatten)) void drawScaledAVX2(Image& dst, const Image& src, int ox, int oy) {
+    drawScaledWith(dst, src, ox, oy);
+}
+__attribute__((flatten)) void drawScaledAny(Image& dst, const Image& src, int ox, int oy) {
+    drawScaledWith(dst, src, ox, oy);
+}
+
+}  // namespace
+
+void useWideLoops(bool on) { fogWide = on && fogHasAVX2; }
+
+void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
+    if (fogWide) blockRowAVX2(out, n, j, px0, py0, s);
+    else blockRowAny(out, n, j, px0, py0, s);
+}
+
+void drawScaled(Image& dst, const Image& src, int ox, int oy) {
+    if (fogWide) drawScaledAVX2(dst, src, ox, oy);
+    else drawScaledAny(dst, src, ox, oy);
 }
 
 }  // namespace fog

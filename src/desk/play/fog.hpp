@@ -48,5 +48,8 @@ void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSam
 void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int py0, const blockSampler& s);
 // Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
 void drawScaled(Image& dst, const Image& src, int ox, int oy);
+// Whether blockRow and drawScaled take their AVX2 builds where the processor
+// has AVX2 (the default); tests run both builds.
+void useWideLoops(bool on);
 
 }  // namespace desk::fog

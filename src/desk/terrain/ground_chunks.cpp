@@ -128,6 +128,23 @@ void groundChunks::size(groundChunk& c, int w, int h) {
     held_.add(std::size_t(w) * h * 4);
 }
 
+bool groundChunks::flip(groundChunk& c, int frame) {
+    if (!c.done || !c.water || c.spareFrame != frame || c.spareSig != c.sig || c.spare.empty()) return false;
+    std::swap(c.pic, c.spare);
+    std::swap(c.frame, c.spareFrame);
+    c.spareSig = c.sig;
+    return true;
+}
+
+void groundChunks::keepSpare(groundChunk& c, std::uint64_t sig, int frame) {
+    held_.drop(std::size_t(c.spare.width()) * c.spare.height() * 4);
+    c.spare = Image{}, c.spareFrame = -1;
+    if (!(c.water && c.done && c.sig == sig && c.frame != frame)) return;
+    // Its bytes stay counted, now as the spare's.
+    c.spare = std::move(c.pic), c.spareFrame = c.frame, c.spareSig = c.sig;
+    c.pic = Image{};
+}
+
 void groundChunks::end() {
     const std::size_t budget = chunkBudget::limit(chunkBudget::Cache::GroundChunks);
     if (held_.bytes() <= budget) return;
@@ -139,6 +156,7 @@ void groundChunks::end() {
         if (held_.bytes() <= budget) break;
         auto it = map_.find(k);
         held_.drop(std::size_t(it->second.pic.width()) * it->second.pic.height() * 4);
+        held_.drop(std::size_t(it->second.spare.width()) * it->second.spare.height() * 4);
         map_.erase(it);
     }
 }
@@ -174,7 +192,10 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
             groundChunk& c = keep->at(i, j);
             const int dx = L.left(cx0), dy = L.top(cy1);
             const bool frameOK = !c.water || c.frame == frame;
-            if (!(c.done && c.input == input && frameOK)) {
+            const bool current = c.done && c.input == input;
+            if (current && !frameOK && keep->flip(c, frame)) {
+                // The water's other frame, kept.
+            } else if (!(current && frameOK)) {
                 if (!kinds) kinds = buildKinds(ts, i0 * S - 2, j0 * S - 2, (i1 + 1) * S + 1, (j1 + 1) * S + 1);
                 chunkSig sig;
                 bool water = false;
@@ -185,7 +206,8 @@ void drawFlat(terrainArt& art, Image& dst, const tileSets& ts, const flatView& v
                         if (x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1) sig.add(kinds->key(TileVariant(x, y), x, y));
                         if (w) sig.add(std::uint64_t(TileIndex(ts.waterMask(x, y))) << 40 | std::uint64_t(std::uint32_t(x)) << 8 | std::uint8_t(y));
                     }
-                if (!(c.done && c.sig == sig.h && (!water || c.frame == frame))) {
+                if (!(c.done && c.sig == sig.h && (!water || c.frame == frame)) && !(c.sig == sig.h && keep->flip(c, frame))) {
+                    keep->keepSpare(c, sig.h, frame);
                     keep->size(c, L.left(cx1 + 1) - dx, L.top(cy0 - 1) - dy);
                     const int gaps = art.stopgaps;
                     drawFlatCells(art, c.pic, ts, *kinds, L, dx, dy, cx0, cy0, cx1, cy1, cx0 - 1, cy0 - 1, cx1 + 1,
@@ -275,7 +297,10 @@ void drawIsoTerrain(terrainArt& art, Image& dst, const tileSets& ts, const isoVi
         for (int i = i0; i <= i1; ++i) {
             const double cx = double(i) * P, cy = double(j) * P;
             groundChunk& c = keep->at(i, j);
-            if (!(c.done && c.input == input && (!c.water || c.frame == frame))) {
+            const bool current = c.done && c.input == input;
+            if (current && c.water && c.frame != frame && keep->flip(c, frame)) {
+                // The water's other frame, kept.
+            } else if (!(current && (!c.water || c.frame == frame))) {
                 if (!kinds)
                     kinds = isoKinds(ts, L, double(i0) * P, double(j0) * P, double(i1 - i0 + 1) * P,
                                      double(j1 - j0 + 1) * P);
@@ -288,7 +313,8 @@ void drawIsoTerrain(terrainArt& art, Image& dst, const tileSets& ts, const isoVi
                         sig.add(std::uint64_t(TileIndex(ts.waterMask(x, y))) << 40 | std::uint64_t(std::uint32_t(x)) << 8 | std::uint8_t(y));
                     }
                 });
-                if (!(c.done && c.sig == sig.h && (!water || c.frame == frame))) {
+                if (!(c.done && c.sig == sig.h && (!water || c.frame == frame)) && !(c.sig == sig.h && keep->flip(c, frame))) {
+                    keep->keepSpare(c, sig.h, frame);
                     keep->size(c, P, P);
                     c.pic.fill(base);
                     const int gaps = art.stopgaps;

@@ -22,6 +22,11 @@ struct groundChunk {
     bool water = false;
     bool done = false;  // every cell showed its final ground
     std::uint64_t used = 0;
+    // The water's other frame of the same cells, so the animation flips
+    // between two kept pictures instead of drawing the chunk again.
+    Image spare;
+    int spareFrame = -1;
+    std::uint64_t spareSig = 0;
 };
 
 // The kept chunks of one view, held to the GroundChunks budget: past it the
@@ -34,6 +39,12 @@ public:
     groundChunk& at(int i, int j);
     // Gives c a picture of w x h, keeping the count of bytes.
     void size(groundChunk& c, int w, int h);
+    // Shows the water's frame from c's spare picture when it holds that frame
+    // of the same cells; false when the chunk must be drawn.
+    bool flip(groundChunk& c, int frame);
+    // Before c is drawn for frame: a whole picture of its other water frame
+    // becomes the spare; any other spare goes.
+    void keepSpare(groundChunk& c, std::uint64_t sig, int frame);
     // Ends the pass: drops chunks over the budget.
     void end();
     std::size_t bytes() const { return held_.bytes(); }

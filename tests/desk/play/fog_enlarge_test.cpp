@@ -62,13 +62,23 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
         }
     src.row(11)[20] = fog::block(1, 1);
     for (auto [ox, oy] : {std::pair{0, 0}, std::pair{-13, 7}, std::pair{41, -22}, std::pair{-2, -3}, std::pair{7, 1}}) {
-        Image a(170, 110), b(170, 110);
-        for (int y = 0; y < 110; ++y)
-            for (int x = 0; x < 170; ++x) a.row(y)[x] = b.row(y)[x] = 0xff000000u | std::uint32_t(x * 0x010305 + y * 0x0207);
-        fog::drawScaled(a, src, ox, oy);
+        auto under = [] {
+            Image img(170, 110);
+            for (int y = 0; y < 110; ++y)
+                for (int x = 0; x < 170; ++x) img.row(y)[x] = 0xff000000u | std::uint32_t(x * 0x010305 + y * 0x0207);
+            return img;
+        };
+        Image b = under();
         fogEnlargeRef(b, src, ox, oy);
-        for (int y = 0; y < 110; ++y)
-            for (int x = 0; x < 170; ++x) ASSERT_EQ(a.row(y)[x], b.row(y)[x]) << ox << "," << oy << ": " << x << "," << y;
+        for (bool wide : {true, false}) {
+            Image c = under();
+            fog::useWideLoops(wide);
+            fog::drawScaled(c, src, ox, oy);
+            fog::useWideLoops(true);
+            for (int y = 0; y < 110; ++y)
+                for (int x = 0; x < 170; ++x)
+                    ASSERT_EQ(c.row(y)[x], b.row(y)[x]) << wide << " " << ox << "," << oy << ": " << x << "," << y;
+        }
     }
 }
 
@@ -78,7 +88,7 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
 namespace desk {
 namespace {
 
-// The fog picture four blocks at a time against one at a time, over flat and
+// The fog picture four blocks at a time (either build) against one at a time, over flat and
 // isometric views at odd zooms, far from the origin, late in a long session,
 // with a grid of every blur level.
 TEST(FogBlocks, FourAtATimeAreBitForBitOneAtATime) {
@@ -101,10 +111,14 @@ TEST(FogBlocks, FourAtATimeAreBitForBitOneAtATime) {
         s.grid = grid.data(), s.gw = gw, s.gh = gh;
         s.gx0 = std::int64_t(v.cx) - 15, s.gy0 = std::int64_t(v.cy) - 12;
         for (int j = 0; j < 101; j += 4) {
-            std::vector<std::uint32_t> a(163, 1), b(163, 2);
+            std::vector<std::uint32_t> a(163, 1), b(163, 2), c(163, 3);
             fog::blockRow(a.data(), 163, j, 0, 1, s);
+            fog::useWideLoops(false);
+            fog::blockRow(c.data(), 163, j, 0, 1, s);
+            fog::useWideLoops(true);
             fog::blockRowOneByOne(b.data(), 0, 163, j, 0, 1, s);
             ASSERT_EQ(a, b) << v.cell << " " << v.iso << " row " << j;
+            ASSERT_EQ(c, b) << v.cell << " " << v.iso << " row " << j << ", any processor's build";
             for (auto p : a) misty += p != 0;
         }
     }

@@ -1,7 +1,7 @@
 // The ground kept in chunks against the ground drawn cell by cell onto the
 // screen: the same pixels at every camera of a pan (whole and fractional
 // pixels), every zoom and water frame; chunks are drawn again only when what
-// they show changes; the kept bytes stay within the budget. Uncovered slivers
+// they show changes (the water's two frames are both kept); the kept bytes stay within the budget. Uncovered slivers
 // between diamonds show the same base colour whichever way they are drawn.
 #include <gtest/gtest.h>
 
@@ -133,6 +133,39 @@ TEST_P(GroundChunks, OnlyChangedChunksAreDrawnAgain) {
     const chunkTestView closer{GetParam(), 30};
     (void)closer.draw(art, ts, 0, 0, 0, &keep, {0, 0, 0, 255});
     EXPECT_EQ(std::size_t(keep.built), keep.count());
+}
+
+TEST_P(GroundChunks, TheWaterAnimatesWithoutDrawingChunksAgain) {
+    auto loaded = chunkTestArt();
+    ASSERT_TRUE(loaded);
+    terrainArt art = *loaded;
+    art.ground = groundCache(chunkTestTileBytes);
+    tileSets ts = chunkTestCells(-60, -60, 60, 60);
+    const chunkTestView view{GetParam(), 24};
+    groundChunks keep;
+    view.settle(art, ts, 0, 0, &keep);
+    (void)view.draw(art, ts, 0, 0, waterTicks, &keep, {0, 0, 0, 255});
+    auto sameAsFresh = [&](std::uint64_t tick) {
+        const Image kept = view.draw(art, ts, 0, 0, tick, &keep, {0, 0, 0, 255});
+        const int built = keep.built;
+        const Image fresh = view.draw(art, ts, 0, 0, tick, nullptr, {0, 0, 0, 255});
+        EXPECT_TRUE(kept.rgba() == fresh.rgba()) << "tick " << tick << ": " << chunkTestDiff(kept, fresh);
+        return built;
+    };
+    // Both frames seen once: from then on each is kept.
+    for (std::uint64_t tick : {0u, unsigned(waterTicks), 2u * unsigned(waterTicks), 3u * unsigned(waterTicks)})
+        EXPECT_EQ(sameAsFresh(tick), 0) << "tick " << tick;
+    // Changed cells outdate the kept other frame as well: new water beside
+    // the old is drawn in either frame, never taken from before the change
+    // (its blends baked first, so the chunks draw it whole at once).
+    ts.add(waterID, 1, 1);
+    ts.add(waterID, 2, 1);
+    view.settle(art, ts, 0, 0);
+    EXPECT_GT(sameAsFresh(0), 0);
+    EXPECT_GT(sameAsFresh(waterTicks), 0);
+    EXPECT_EQ(sameAsFresh(0), 0);
+    const std::size_t limit = platform::gfx::budget::limit(platform::gfx::budget::Cache::GroundChunks);
+    EXPECT_LE(keep.bytes(), limit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GroundChunks, ::testing::Values(false, true),
