@@ -239,7 +239,7 @@ void BM_FullFrameStillTicking(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0, true);
     if (!w) return state.SkipWithError("no font");
     auto& g = *w->g;
-    auto* art = terrain::terrainArtOf(g);
+    auto* art = w->ps->groundArt.get();
     double bakes = 0, built = 0, frames = 0;
     for (auto _ : state) {
         g.frame += gfx::motionTicks;
