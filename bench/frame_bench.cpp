@@ -72,7 +72,7 @@ std::shared_ptr<world> worldFor(int cell, bool iso) {
                         {"hp", 50},
                         {"max_hp", 100}});
     }
-    (void)ps.m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)ps.session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     // Warm: every ground blend baked, every sprite scaled.
     for (int i = 0; i < 400; ++i) {
         ps.draw(g, w->canvas);
@@ -96,7 +96,7 @@ std::vector<placed> spritesOf(world& w) {
     desk::rect mr = ps.mapRect(g);
     desk::rect lr{0, 0, mr.w, mr.h};
     std::vector<placed> out;
-    ps.m->Each([&](const game::Entity& e) {
+    ps.session->map().Each([&](const game::Entity& e) {
         auto [sx, sy] = ps.screenOf(lr, e.X, e.Y);
         double size = ps.iso ? desk::isoScale * ps.cell : ps.cell;
         double x = sx - size / 2, y = ps.iso ? sy + size / 4 - size : sy - size / 2;
@@ -183,7 +183,7 @@ void BM_FullFrame(benchmark::State& state) {
         if (art) bakes += art->baked;
         ++frames;
     }
-    state.counters["entities"] = double(w->ps->m->Len());
+    state.counters["entities"] = double(w->ps->session->map().Len());
     // Ground blends still baked in a steady frame (the view holds more than the cache).
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
     // What the ground's tiles and blends hold for this view, against their budget.
