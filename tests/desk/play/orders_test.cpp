@@ -23,6 +23,9 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     enter();
     ASSERT_TRUE(until([&] { return connected(); }));
     world->silence(true);
+    // The screen may have sent orders of its own since connecting (the welcome message, markers in view).
+    const std::int64_t base = ps->session->lastOrderID();
+    auto result = [](std::int64_t id) { return json{{"type", "result"}, {"id", id}, {"ok", true}}.dump(); };
     std::vector<std::int64_t> calls;
     ps->command("upgrade", {{"entity", 1}}, [&](const game::Result& r) { calls.push_back(r.ID); });
     ps->command("upgrade", {{"entity", 2}}, nullptr);  // numbered and sent all the same
@@ -30,14 +33,14 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     ASSERT_TRUE(until([&] { return sent("upgrade") == 3; }));
     auto ids = idsOf(srv, "upgrade");
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{base + 1, base + 2, base + 3}));
     // Unknown, undecodable and repeated answers call nothing more.
-    ps->session->onResult(R"({"type":"result","id":99,"ok":true})");
-    ps->session->onResult(R"({"type":"result","id":2,"ok":true})");
+    ps->session->onResult(result(base + 99));
+    ps->session->onResult(result(base + 2));
     ps->session->onResult("not json");
-    ps->session->onResult(R"({"type":"result","id":3,"ok":true})");
-    ps->session->onResult(R"({"type":"result","id":3,"ok":true})");
-    EXPECT_EQ(calls, (std::vector<std::int64_t>{3}));
+    ps->session->onResult(result(base + 3));
+    ps->session->onResult(result(base + 3));
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{base + 3}));
 }
 
 TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
