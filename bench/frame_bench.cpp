@@ -83,15 +83,15 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
         for (int k = 0; k < 36; ++k)
             ents.push_back({{"id", 10000 + k}, {"class", "nature"}, {"type", 194}, {"x", lx + k % 6}, {"y", ly + k / 6}});
     }
-    (void)ps.m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)ps.session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     if (fogged) {
         // Seen: the middle half of the view; the mist lies over the rest.
         const int qx = (v.x2 - v.x) / 4, qy = (v.y2 - v.y) / 4;
         const json seen = {v.x + qx, v.y + qy, v.x2 - qx, v.y2 - qy};
-        (void)ps.m->Apply("vision", json{{"type", "vision"},
-                                         {"rect", {v.x - 8, v.y - 8, v.x2 + 8, v.y2 + 8}},
-                                         {"visible", json::array({seen})}}
-                                        .dump());
+        (void)ps.session->map().Apply("vision", json{{"type", "vision"},
+                                                     {"rect", {v.x - 8, v.y - 8, v.x2 + 8, v.y2 + 8}},
+                                                     {"visible", json::array({seen})}}
+                                                    .dump());
     }
     // Warm: every ground blend baked, every sprite scaled; with the clock
     // moving, both frames of the water drawn and every chunk complete too.
@@ -119,7 +119,7 @@ std::vector<placed> spritesOf(world& w) {
     desk::rect mr = ps.mapRect(g);
     desk::rect lr{0, 0, mr.w, mr.h};
     std::vector<placed> out;
-    ps.m->Each([&](const game::Entity& e) {
+    ps.session->map().Each([&](const game::Entity& e) {
         auto [sx, sy] = ps.screenOf(lr, e.X, e.Y);
         double size = ps.iso ? desk::isoScale * ps.cell : ps.cell;
         double x = sx - size / 2, y = ps.iso ? sy + size / 4 - size : sy - size / 2;
@@ -206,7 +206,7 @@ void BM_FullFrame(benchmark::State& state) {
         if (art) bakes += art->baked;
         ++frames;
     }
-    state.counters["entities"] = double(w->ps->m->Len());
+    state.counters["entities"] = double(w->ps->session->map().Len());
     // Ground blends still baked in a steady frame (the view holds more than the cache).
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
     // What the ground's tiles and blends hold for this view, against their budget.

@@ -61,21 +61,18 @@ void BM_MapPass(benchmark::State& state) {
         for (int x = v.x; x <= v.x2; ++x)
             if (terrain::mix(x / 6, y / 5, 99) % 7 == 0)
                 ents.push_back({{"id", id++}, {"class", "nature"}, {"type", terrain::waterID}, {"x", x}, {"y", y}});
-    (void)ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)ps->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     if (territory) {
         auto me = std::make_shared<game::Player>();
         me->ID = 7;
         me->Castles = {{500, 500, 1}, {506, 497, 1}, {493, 504, 1}};
         auto cat = std::make_shared<game::Catalog>();
         cat->Book.Castle.Radius = 4;
-        ps->cat = cat;
-        {
-            std::lock_guard l(ps->mu);
-            ps->me = me;
-        }
+        ps->session->setCatalog(cat);
+        ps->session->setPlayer(me);
     }
     if (fog) {
-        (void)ps->m->Apply("vision", json{{"rect", {v.x - 50, v.y - 50, v.x2 + 50, v.y2 + 50}},
+        (void)ps->session->map().Apply("vision", json{{"rect", {v.x - 50, v.y - 50, v.x2 + 50, v.y2 + 50}},
                                           {"visible", {{490, 490, 510, 510}}}}
                                          .dump());
     }
@@ -91,7 +88,7 @@ void BM_MapPass(benchmark::State& state) {
         ps->drawMap(g, dst, mr);
         benchmark::ClobberMemory();
     }
-    state.counters["entities"] = double(ps->m->Len());
+    state.counters["entities"] = double(ps->session->map().Len());
 }
 
 BENCHMARK(BM_MapPass)
@@ -118,7 +115,7 @@ void BM_Fog(benchmark::State& state) {
     ps->cell = double(state.range(0));
     ps->iso = state.range(1) != 0;
     ps->cx = 500, ps->cy = 500;
-    (void)ps->m->Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", {{490, 490, 510, 510}}}}.dump());
+    (void)ps->session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", {{490, 490, 510, 510}}}}.dump());
     desk::Image dst(W, H);
     for (auto _ : state) {
         ++g.frame;

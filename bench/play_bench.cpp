@@ -41,7 +41,7 @@ void BM_PlayFrame(benchmark::State& state) {
                         {"hp", 50},
                         {"max_hp", 100}});
     }
-    (void)ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)ps->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     desk::Image canvas(g.w, g.h);
     // Warm: the ground pictures loaded and every blend in sight baked, so the
     // frames timed are steady ones.
@@ -54,7 +54,7 @@ void BM_PlayFrame(benchmark::State& state) {
         ps->draw(g, canvas);
         benchmark::DoNotOptimize(canvas.at(500, 300));
     }
-    state.counters["entities"] = double(ps->m->Len());
+    state.counters["entities"] = double(ps->session->map().Len());
 }
 
 BENCHMARK(BM_PlayFrame)

@@ -62,8 +62,7 @@ void BM_Soak(benchmark::State& state) {
             g.scene = ps;
             desk::Image screen(1280, 720);
             auto connected = [&] {
-                std::lock_guard l(ps->mu);
-                return bool(ps->conn) && ps->linkSince == platform::Clock::time_point{};
+                return bool(ps->session->connection()) && !ps->session->linkBlocks();
             };
             auto tick = [&] {
                 (void)g.Update();

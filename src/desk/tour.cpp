@@ -45,9 +45,9 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(playScene& s) {
     auto me = s.player();
     std::optional<game::Entity> unit, enemy;
-    if (!me || !s.cat) return {};
+    if (!me || !s.session->catalog()) return {};
     std::vector<game::Entity> units;
-    s.m->Each([&](const game::Entity& e) {
+    s.session->map().Each([&](const game::Entity& e) {
         if (e.Class == "unit") units.push_back(e);
     });
     for (const auto& e : units)
@@ -55,7 +55,7 @@ std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(pl
     if (!unit) return {};
     auto reach = [&](const game::Entity& e) { return std::max(std::abs(e.X - unit->X), std::abs(e.Y - unit->Y)); };
     for (const auto& e : units)
-        if (e.Owner != me->ID && s.cat->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
+        if (e.Owner != me->ID && s.session->catalog()->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
     return {unit, enemy};
 }
 }  // namespace
@@ -363,7 +363,7 @@ void autoRun::onWorlds(Game& g, worldsScene& s) {
 
 void autoRun::onPlay(Game& g, playScene& s) {
     if (welcomePopupTour(g, s)) return;
-    const std::size_t n = s.m ? s.m->Len() : 0;
+    const std::size_t n = s.session->map().Len();
     const std::string objects = std::to_string(n);
     if (n > 0 && once("known")) tourLog("map data arrived: " + objects + " objects");
     // The steps count from the tick the map data arrived, so a slow server or a
@@ -393,7 +393,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // The buildings at work: a castle training a farmer, a workplace's
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
-        if (auto castle = s.m->Get(s.sel); castle && s.cat && s.cat->Role(castle->Type) == "castle") {
+        if (auto castle = s.session->map().Get(s.sel); castle && s.session->catalog() && s.session->catalog()->Role(castle->Type) == "castle") {
             s.sendOrder(game::orders::TrainWorker{castle->ID, 1}, s.afterOrder("Training a farmer.", castle->ID));
             tourLog("training a farmer at " + std::to_string(castle->ID));
         }
@@ -401,10 +401,10 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // An own building: a workplace, or one not finished yet.
     auto ownBuilding = [&](bool workplace) {
         std::int64_t id = 0;
-        const std::int64_t me = s.myID(), now = s.m->ServerNow();
-        s.m->Each([&](const game::Entity& e) {
-            if (e.Owner != me || e.Class != "building" || !s.cat) return;
-            if (workplace ? game::IsWorkSite(s.cat->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
+        const std::int64_t me = s.session->myID(), now = s.session->map().ServerNow();
+        s.session->map().Each([&](const game::Entity& e) {
+            if (e.Owner != me || e.Class != "building" || !s.session->catalog()) return;
+            if (workplace ? game::IsWorkSite(s.session->catalog()->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
         });
         if (id != 0) s.sel = id;
     };
@@ -445,21 +445,13 @@ void autoRun::onPlay(Game& g, playScene& s) {
         (s.social->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
         s.dlg.reset();
         if (once("done")) {
-            std::string status;
-            {
-                std::lock_guard l(s.mu);
-                status = s.status;
-            }
+            const std::string status = s.session->status().text;
             tourLog("done: " + objects + " objects known, status " + quotedText(status));
         }
         finish(g, 0);
     }
     if (wait > tourPatience && !flags.contains("known")) {
-        std::string status;
-        {
-            std::lock_guard l(s.mu);
-            status = s.status;
-        }
+        const std::string status = s.session->status().text;
         tourLog("no map data: status " + quotedText(status));
         g.shot("04_map_timeout.png");
         finish(g, 41);

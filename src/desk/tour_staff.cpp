@@ -20,7 +20,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
         int lines = 0;
         const auto& global = s.social->soc.chat.msgs["global"];
         for (auto it = global.rbegin(); it != global.rend() && lines < 2; ++it)
-            if (it->FromID > 0 && it->FromID != s.myID()) {
+            if (it->FromID > 0 && it->FromID != s.session->myID()) {
                 s.social->sendReport({{"kind", "chat"}, {"channel", "global"}, {"ref", std::to_string(it->ID)}});
                 ++lines;
             }

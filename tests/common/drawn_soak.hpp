@@ -122,8 +122,7 @@ public:
 
 private:
     bool connected() const {
-        std::lock_guard l(ps_->mu);
-        return bool(ps_->conn) && ps_->linkSince == platform::Clock::time_point{};
+        return bool(ps_->session->connection()) && !ps_->session->linkBlocks();
     }
 
     std::shared_ptr<desk::playScene> ps_;

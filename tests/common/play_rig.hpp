@@ -143,9 +143,8 @@ protected:
         });
     }
     bool connected() {
-        auto [down, since] = ps->linkIsDown();
-        std::lock_guard l(ps->mu);
-        return bool(ps->conn) && !down;
+        auto [down, since] = ps->session->linkIsDown();
+        return bool(ps->session->connection()) && !down;
     }
     // Drops the connection once the server has it on its list (the client may be told
     // of the opening before the server has filed it).
@@ -178,8 +177,7 @@ protected:
     }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
     std::string statusLine() {
-        std::lock_guard l(ps->mu);
-        return ps->status;
+        return ps->session->status().text;
     }
     // A click with the left button at (x, y), released in the next tick.
     void clickAt(int x, int y) {

@@ -25,7 +25,7 @@ protected:
     // of its round (a fresh player record) must not undo what a test then sets.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->wel.doc; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->wel.doc; }));
     }
     void key(gfx::Key k) {
         gfx::input().press(k);

@@ -38,12 +38,12 @@ class Village : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player(); }));
         ASSERT_TRUE(until([&] { return !ps->sending; }));
     }
     game::Entity ownCastle() {
         std::optional<game::Entity> found;
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Type == 2 && e.Owner == 7 && e.Class == "building") found = e;
         });
         EXPECT_TRUE(found);
@@ -112,7 +112,7 @@ protected:
     }
     std::vector<game::Entity> owned(int type) {
         std::vector<game::Entity> out;
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Type == type && e.Owner == 7 && e.Class == "building") out.push_back(e);
         });
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });

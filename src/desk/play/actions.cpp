@@ -25,24 +25,24 @@ bool within(int x, int y, int cx, int cy, int r) {
 }  // namespace
 
 std::string playScene::techName(int id) const {
-    if (cat)
-        if (const auto* t = cat->TechByID(id)) return t->Name;
+    if (session->catalog())
+        if (const auto* t = session->catalog()->TechByID(id)) return t->Name;
     return "tech " + std::to_string(id);
 }
 
 bool playScene::inMyTerritory(const game::Player* p, int x, int y) const {
-    if (!p || !cat) return false;
-    const int r = castleRadius(cat.get());
+    if (!p || !session->catalog()) return false;
+    const int r = castleRadius(session->catalog().get());
     return std::any_of(p->Castles.begin(), p->Castles.end(), [&](const game::XY& c) { return within(x, y, c.X, c.Y, r); });
 }
 
 std::optional<game::Entity> playScene::castleFor(const game::Player* p, int x, int y) const {
-    if (!p || !cat) return std::nullopt;
-    const int r = castleRadius(cat.get());
+    if (!p || !session->catalog()) return std::nullopt;
+    const int r = castleRadius(session->catalog().get());
     std::optional<game::Entity> best;
     // The walk only copies; no map call happens inside it.
-    m->Each([&](const game::Entity& e) {
-        if (e.Owner != p->ID || e.Class != "building" || cat->Role(e.Type) != "castle") return;
+    session->map().Each([&](const game::Entity& e) {
+        if (e.Owner != p->ID || e.Class != "building" || session->catalog()->Role(e.Type) != "castle") return;
         if (!within(x, y, e.X, e.Y, r)) return;
         if (!best || e.ID < best->ID) best = e;
     });
@@ -54,14 +54,14 @@ void playScene::drawActions(Game& game, Image& dst, double x, double y) {
     if (a < 40) return;
     actRect = {x, y, 310, a};
     auto me = player();
-    if (!cat || !me) {
+    if (!session->catalog() || !me) {
         drawText(dst, "Loading the game rules...", x + 18, y + 6, 13, colDim);
         return;
     }
     panel p{.s = *this, .dst = clipView(dst).clip(actRect), .clip = actRect, .x = x + 14, .w = 282,
             .y = y - actScroll, .me = me.get()};
     const double start = p.y;
-    if (auto e = m->Get(sel)) entityActions(p, *e);
+    if (auto e = session->map().Get(sel)) entityActions(p, *e);
     else if (selCell.ok) cellActions(p, selCell.x, selCell.y);
     actContent = p.y - start;
     const double most = std::max(0.0, actContent - a + 12);
@@ -76,10 +76,10 @@ void playScene::cellActions(panel& p, int x, int y) {
     }
     terrainCellActions(p, x, y);
     p.heading("Build here");
-    const std::string buildTime = fmtDur(cat->Book.Economy.BuildSeconds);
-    for (const auto& o : cat->Buildable(p.me->Race)) {
+    const std::string buildTime = fmtDur(session->catalog()->Book.Economy.BuildSeconds);
+    for (const auto& o : session->catalog()->Buildable(p.me->Race)) {
         game::Resources cost = o.Role == "scout_tower" ? p.me->NextScoutTower : o.Price();
-        const bool free = cat->FreeBuild(o.Role, p.me);
+        const bool free = session->catalog()->FreeBuild(o.Role, p.me);
         if (free) cost = {};
         const std::string why = need(p.me, cost);
         if (!p.item(o.Name, cost, free ? "free the first time, ready at once" : buildTime, why.empty(), why,
@@ -100,7 +100,7 @@ void playScene::cellActions(panel& p, int x, int y) {
 
 void playScene::entityActions(panel& p, const game::Entity& e) {
     if (e.Class == "nature" && inMyTerritory(p.me, e.X, e.Y)) return natureActions(p, e);
-    const game::CatObject* o = cat->Object(e.Type);
+    const game::CatObject* o = session->catalog()->Object(e.Type);
     if (!o || e.Class == "nature" || e.Class == "reservation") return;
     if (activityPage(p, e)) return;
     if (isSuper() && e.MaxEnergy > 0) fillEnergyRow(p, e);
@@ -125,14 +125,14 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
 
 void playScene::orderAt(const rect& mr, int mx, int my) {
     auto me = player();
-    if (!me || !cat) return;
-    auto unit = m->Get(sel);
+    if (!me || !session->catalog()) return;
+    auto unit = session->map().Get(sel);
     if (!unit || unit->Class != "unit" || unit->Owner != me->ID) return;
     auto [x, y] = cellAt(mr, mx, my);
-    if (!m->Visible(x, y)) return sayBad("You cannot see that place.");
+    if (!session->map().Visible(x, y)) return sayBad("You cannot see that place.");
     std::optional<game::Entity> target;
     bool taken = false;
-    for (const auto& e : m->At(x, y)) {
+    for (const auto& e : session->map().At(x, y)) {
         if (e.Class == "reservation") continue;
         taken = true;
         if (!target && (e.Class == "unit" || e.Class == "building") && e.Owner != me->ID) target = e;

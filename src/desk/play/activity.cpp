@@ -81,7 +81,7 @@ bool playScene::activityPage(panel& p, const game::Entity& e) {
     if (act.for_ != e.ID || (!act.busy && platform::steadyNow() - act.at > 10s)) readActivity(e.ID);
 
     p.heading("Recent activity");
-    const game::CatObject* o = cat ? cat->Object(e.Type) : nullptr;
+    const game::CatObject* o = session->catalog() ? session->catalog()->Object(e.Type) : nullptr;
     char line[200];
     std::snprintf(line, sizeof line, "%s at %d, %d", o ? o->Name.c_str() : "this", e.X, e.Y);
     p.note(line, colDim);

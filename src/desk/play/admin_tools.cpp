@@ -62,7 +62,7 @@ void playScene::finishTimer(const game::Entity& e, const std::string& kind, int 
 
 void playScene::adminTimers(panel& p, const game::Entity& e) {
     if (e.Class != "building") return;
-    const std::int64_t now = m->ServerNow();
+    const std::int64_t now = session->map().ServerNow();
     const std::int64_t left = secondsUntil(e.ReadyAt, now);
     if (e.ReadyAt > 0 && left > 0) {
         p.heading("Being built");
@@ -77,7 +77,7 @@ void playScene::adminTimers(panel& p, const game::Entity& e) {
     }
 }
 
-int playScene::energyNow(const game::Entity& e) const { return energyNow(e, m->ServerNow()); }
+int playScene::energyNow(const game::Entity& e) const { return energyNow(e, session->map().ServerNow()); }
 
 void playScene::fillEnergyRow(panel& p, const game::Entity& e) {
     char line[64];

@@ -100,17 +100,17 @@ void playScene::selectAt(const rect& mr, int px, int py) {
     auto [x, y] = cellAt(mr, px, py);
     sel = 0;
     selCell.ok = false;
-    if (!m->Visible(x, y)) return;
-    auto here = m->At(x, y);
+    if (!session->map().Visible(x, y)) return;
+    auto here = session->map().At(x, y);
     for (const auto& e : here)
         if (e.Class != "reservation") {
             sel = e.ID;
-            learnOwner(e.Owner);
+            session->learnOwner(e.Owner);
             return;
         }
     for (const auto& e : here) {
         sel = e.ID;
-        learnOwner(e.Owner);
+        session->learnOwner(e.Owner);
         return;
     }
     if (x >= 0 && y >= 0) selCell = {x, y, true};
@@ -118,7 +118,7 @@ void playScene::selectAt(const rect& mr, int px, int py) {
 
 cellXY playScene::selectedCell() const {
     if (sel != 0)
-        if (auto e = m->Get(sel)) return {e->X, e->Y, true};
+        if (auto e = session->map().Get(sel)) return {e->X, e->Y, true};
     return selCell;
 }
 
@@ -127,11 +127,7 @@ bool playScene::onMapMark(int x, int y) const {
 }
 
 void playScene::requestView(const rect& mr) {
-    game::Conn c;
-    {
-        std::lock_guard l(mu);
-        c = conn;
-    }
+    game::Conn c = session->connection();
     if (!c || sending) return;
     viewBox need = viewRect(mr, cell, 0);
     if (haveView && lastView.x <= need.x && lastView.y <= need.y && need.x2 <= lastView.x2 &&

@@ -38,8 +38,8 @@ int countLines(const std::vector<std::string>& warnings) {
 }
 
 std::string playScene::objName(const game::Entity& e) const {
-    if (cat)
-        if (const auto* o = cat->Object(e.Type); o && !o->Name.empty()) return o->Name;
+    if (session->catalog())
+        if (const auto* o = session->catalog()->Object(e.Type); o && !o->Name.empty()) return o->Name;
     return "unit";
 }
 

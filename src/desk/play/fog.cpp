@@ -378,7 +378,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
         x1 = ax - 1, y1 = ay - 1, x2 = bx + 1, y2 = by + 1;
     }
     // Without fog of war only cells left or below the world are unseen.
-    if (!m->Fog() && std::int64_t(x1) - 3 >= 0 && std::int64_t(y1) - 3 >= 0) return;
+    if (!session->map().Fog() && std::int64_t(x1) - 3 >= 0 && std::int64_t(y1) - 3 >= 0) return;
     const std::int64_t gw64 = std::int64_t(x2) - x1 + 7, gh64 = std::int64_t(y2) - y1 + 7;
     if (gw64 <= 0 || gh64 <= 0 || gw64 * gh64 > fog::maxCells) return;
     const int gw = int(gw64), gh = int(gh64);
@@ -393,7 +393,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     for (int j = 0; j < gh; ++j)
         for (int i = 0; i < gw; ++i) {
             const std::int64_t x = gx0 + i, y = gy0 + j;
-            const bool unseen = x < 0 || y < 0 || !m->Visible(int(x), int(y));
+            const bool unseen = x < 0 || y < 0 || !session->map().Visible(int(x), int(y));
             in.unseen[std::size_t(j) * gw + i] = unseen;
             any |= unseen;
         }

@@ -30,21 +30,21 @@ const Image* playScene::natureIcon(int type) {
 
 std::vector<badge> playScene::bonusBadges(const std::string& role, int x, int y) {
     if (!game::IsWorkSite(role)) return {};
-    const auto [n, water] = cat->NodesAround(*m, role, x, y);
+    const auto [n, water] = session->catalog()->NodesAround(session->map(), role, x, y);
     std::vector<badge> out;
     out.push_back({.icon = natureIcon(game::SiteNode(role)),
                    .text = "+" + std::to_string(n),
                    .col = n > 0 ? std::optional(colGood) : std::nullopt});
     if (water)
         out.push_back({.tint = colWater,
-                       .text = "+" + std::to_string(cat->Book.Economy.Collection.WaterBonusPct) + "%",
+                       .text = "+" + std::to_string(session->catalog()->Book.Economy.Collection.WaterBonusPct) + "%",
                        .col = colGood});
     return out;
 }
 
 void playScene::productionActions(panel& p, const game::Entity& e, const std::string& role) {
     p.heading("Production");
-    for (const auto& row : productionRows(*cat, e, role)) {
+    for (const auto& row : productionRows(*session->catalog(), e, role)) {
         if (row.kind == prodRow::Note) p.note(row.l, row.c);
         else if (row.kind == prodRow::Rule) p.rule();
         else if (row.mark == prodRow::WaterTint) p.kv(nullptr, colWater, row.l, row.r, row.c);
@@ -60,8 +60,8 @@ void playScene::productionActions(panel& p, const game::Entity& e, const std::st
 void playScene::drawIncomeTip(Image& dst) {
     if (tipRes.empty()) return;
     auto me = player();
-    if (!me || !cat) return;
-    const auto lines = incomeLines(*cat, *me, siteIncomes(*cat, *m, *me, m->ServerNow()), tipRes);
+    if (!me || !session->catalog()) return;
+    const auto lines = incomeLines(*session->catalog(), *me, siteIncomes(*session->catalog(), session->map(), *me, session->map().ServerNow()), tipRes);
     if (lines.empty()) return;
     const rect box = incomeTipBox(tipRect.x, g.w, lines.size());
     fillRect(dst, box.x, box.y, box.w, box.h, colPanel);

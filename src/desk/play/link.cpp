@@ -9,6 +9,7 @@
 #include "desk/chain.hpp"
 #include "desk/netmsg.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/play/session.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/budget.hpp"
 
@@ -42,10 +43,10 @@ linkFailure linkRetryable(const platform::Error& err) {
     return {.retry = true};
 }
 
-void playScene::run(platform::Context ctx) {
+void playSession::run(platform::Context ctx) {
     int attempt = 0;
     while (!ctx.done()) {
-        auto [retry, connected] = session(ctx);
+        auto [retry, connected] = connectOnce(ctx);
         if (ctx.done() || !retry) return;
         linkDown();
         if (connected) attempt = 0;
@@ -79,7 +80,7 @@ void keepAlive(platform::Context ctx, game::Conn c) {
 
 }  // namespace
 
-sessionEnd playScene::session(const platform::Context& ctx) {
+sessionEnd playSession::connectOnce(const platform::Context& ctx) {
     auto fail = [&](const platform::Error& err) -> sessionEnd {
         if (ctx.done()) return {};
         auto [retry, signedOut] = linkRetryable(err);
@@ -92,22 +93,18 @@ sessionEnd playScene::session(const platform::Context& ctx) {
     if (catalogAsks.fetch_add(1) == 0) spawn([self, ctx] { self->loadCatalog(ctx); });
     auto who = gameWhoAmI(ctx.withTimeout(30s), w, token);
     if (!who) return fail(who.error());
-    if (auto p = game::ParsePlayer(who->Player)) {
-        std::lock_guard l(mu);
-        me = *p;
-    }
+    if (auto p = game::ParsePlayer(who->Player)) setPlayer(*p);
     auto c = gameConnect(ctx.withTimeout(1200s), w, token,
                          [self](int pos, int eta) { self->setStatus(queueText(pos, eta), false); });
     if (!c) return fail(c.error());
-    {
-        std::lock_guard l(mu);
-        conn = *c;
-    }
+    useConnection(*c);
     linkUp();
     setStatus("Connected", false);
     // What the last connection and its frames held stays resident otherwise.
     if (connectedBefore.exchange(true)) platform::gfx::budget::releaseFreed();
-    post([self] { self->haveView = false; });
+    post([self] {
+        if (self->hear.connected) self->hear.connected();
+    });
     // What this connection starts ends with it.
     auto live = ctx.withCancel();
     struct closer {
@@ -119,7 +116,7 @@ sessionEnd playScene::session(const platform::Context& ctx) {
         }
     } closeOnReturn{*c, live};
     spawn([live, c = *c] { keepAlive(live, c); });
-    if (fullVision.load()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
+    if (fullVision()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
     for (;;) {
         auto f = c->Read(ctx);
         if (!f) {
@@ -131,12 +128,9 @@ sessionEnd playScene::session(const platform::Context& ctx) {
     }
 }
 
-void playScene::dispatch(const game::Frame& f) {
+void playSession::dispatch(const game::Frame& f) {
     if (f.type == "me") {
-        if (auto p = game::MeMessage(f.raw)) {
-            std::lock_guard l(mu);
-            me = *p;
-        }
+        if (auto p = game::MeMessage(f.raw)) setPlayer(*p);
         platform::gfx::wakeLoop();
         return;
     }
@@ -153,14 +147,16 @@ void playScene::dispatch(const game::Frame& f) {
         return;
     }
     if (f.type == "chat" || f.type == "chat_batch") {
-        post([self = shared_from_this(), f] { self->social->onChat(f.type, f.raw); });
+        post([self = shared_from_this(), f] {
+            if (self->hear.chat) self->hear.chat(f.type, f.raw);
+        });
         return;
     }
     (void)m->Apply(f.type, f.raw);
     platform::gfx::wakeLoop();
 }
 
-void playScene::linkDown() {
+void playSession::linkDown() {
     bool first = false;
     {
         std::lock_guard l(mu);
@@ -174,18 +170,23 @@ void playScene::linkDown() {
     if (first) post([self = shared_from_this()] { self->failPending(); });
 }
 
-void playScene::linkUp() {
+void playSession::linkUp() {
     std::lock_guard l(mu);
     linkSince = {};
     platform::gfx::wakeLoop();
 }
 
-linkState playScene::linkIsDown() const {
+void playSession::setLinkSince(platform::Clock::time_point since) {
+    std::lock_guard l(mu);
+    linkSince = since;
+}
+
+linkState playSession::linkIsDown() const {
     std::lock_guard l(mu);
     return {.down = linkSince != platform::Clock::time_point{}, .since = linkSince};
 }
 
-void playScene::failPending() {
+void playSession::failPending() {
     auto taken = std::move(pending);
     pending.reset();
     {
@@ -202,7 +203,7 @@ void playScene::failPending() {
     }
 }
 
-void playScene::linkBroken() {
+void playSession::linkBroken() {
     game::Conn c;
     {
         std::lock_guard l(mu);
@@ -211,28 +212,23 @@ void playScene::linkBroken() {
     if (c) c.Close();
 }
 
-void playScene::probeLink() {
-    if (probing.exchange(true)) return;
+void playSession::probeLink() {
+    if (probing_.exchange(true)) return;
     spawn([self = shared_from_this()] {
         auto who = gameWhoAmI(self->visit.withTimeout(6s), self->w, self->token);
         if (!who && linkRetryable(who.error()).retry) self->linkBroken();
-        self->probing = false;
+        self->probing_ = false;
     });
 }
 
-void playScene::refused(const platform::Error& err, bool signedOut) {
+void playSession::refused(const platform::Error& err, bool signedOut) {
     linkUp();
     if (!signedOut) {
         setStatus(describe(err), true);
         return;
     }
     post([self = shared_from_this()] {
-        self->close();
-        Game& g = self->g;
-        // Only the visit that is on screen signs the player out.
-        if (g.scene.get() != self.get()) return;
-        g.signOut();
-        g.note = "Your sign-in is no longer valid. Please sign in again.";
+        if (self->hear.signedOut) self->hear.signedOut();
     });
 }
 
@@ -250,7 +246,7 @@ void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t t
 }
 
 void playScene::drawLink(Game& game, Image& dst) {
-    auto [down, since] = linkIsDown();
+    auto [down, since] = session->linkIsDown();
     if (!down) return;
     double W = game.w, H = game.h;
     fillRect(dst, 0, 0, W, H, Color{0, 0, 0, 192});

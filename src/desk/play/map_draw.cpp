@@ -78,7 +78,7 @@ const Image* playScene::scaledSprite(const Image* spr, int size) {
 
 void playScene::draw(Game&, Image& dst) {
     // Timers on the map and in the panels count down by the server's second.
-    platform::gfx::redrawIn(std::chrono::milliseconds(1000 - (m->ServerNow() % 1000 + 1000) % 1000));
+    platform::gfx::redrawIn(std::chrono::milliseconds(1000 - (session->map().ServerNow() % 1000 + 1000) % 1000));
     updateThreats();
     if (layers.size() == 0) stackLayers();
     layers.draw(dst);
@@ -88,7 +88,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     mapMarks = std::move(mapMarksCur);
     mapMarksCur.clear();
     // Construction dims and timers count down on the server's clock, one reading a frame.
-    std::int64_t now = m->ServerNow();
+    std::int64_t now = session->map().ServerNow();
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
     terrain::tileSets ts;
     // Kept from frame to frame, so a busy map is not sorted into new vectors each time.
@@ -97,7 +97,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     // The ground kept in chunks reaches a chunk past the edges, and a cell's
     // ground depends on the resources two cells around it: those count there too.
     const double groundReach = 6 + std::max(terrain::flatChunkCells(cell), int(terrain::isoChunkPixels / cell) + 1);
-    m->Each([&](const game::Entity& e) {
+    session->map().Each([&](const game::Entity& e) {
         auto [sx, sy] = screenOf(lr, e.X, e.Y);
         auto outside = [&](double k) {
             return sx < lr.x - k * cell || sx > lr.x + lr.w + k * cell || sy < lr.y - k * cell ||
@@ -116,7 +116,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     if (iso) {
         for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
         drawMapIso(game, dst, lr, ts, all, marks, p.get(), now);
-        drawMapWait(*m, dst, lr);
+        drawMapWait(session->map(), dst, lr);
         return;
     }
     drawTerrain(*this, game, dst, lr, ts);
@@ -135,7 +135,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
             }
     drawFog(game, dst, lr);
     drawMarkers(dst, marks, [&](int x, int y) { return screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
-    drawMapWait(*m, dst, lr);
+    drawMapWait(session->map(), dst, lr);
 }
 
 void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,

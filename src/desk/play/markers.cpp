@@ -111,7 +111,7 @@ markerState& playScene::markerFor(std::int64_t id, platform::Duration maxAge) {
 }
 
 bool playScene::markerFriendly(const game::Entity& e) {
-    if (e.Owner == myID()) return true;
+    if (e.Owner == session->myID()) return true;
     const markerState& st = markerFor(e.ID, 30s);
     return st.info && st.info->friendly();
 }
@@ -121,12 +121,12 @@ void playScene::updateThreats() {
     if (threatAt && now - *threatAt < 500ms) return;
     threatAt = now;
     auto p = player();
-    if (!p || !cat) return;
-    const int r = cat->Book.Castle.Radius;
+    if (!p || !session->catalog()) return;
+    const int r = session->catalog()->Book.Castle.Radius;
     std::set<std::int64_t> marks;
     std::set<int> castles;
     // Runs under the map's read lock: only the cache and the order pipeline are touched.
-    m->Each([&](const game::Entity& e) {
+    session->map().Each([&](const game::Entity& e) {
         if (e.Class != "reservation" || e.Owner == p->ID) return;
         for (std::size_t i = 0; i < p->Castles.size(); ++i) {
             if (!near(e.X, e.Y, p->Castles[i].X, p->Castles[i].Y, r)) continue;
@@ -178,7 +178,7 @@ bool panel::link(std::string_view t) {
 
 std::optional<game::Entity> playScene::markerOf(const game::Entity& unit) const {
     if (!unit.Move) return std::nullopt;
-    for (const auto& e : m->At(unit.Move->ToX, unit.Move->ToY))
+    for (const auto& e : session->map().At(unit.Move->ToX, unit.Move->ToY))
         if (e.Class == "reservation" && e.Owner == unit.Owner) return e;
     return std::nullopt;
 }
@@ -197,7 +197,7 @@ void playScene::unitTrip(panel& p, const game::Entity& unit) {
             known = st.info && st.info->friendly();
         }
     if (known || isSuper())
-        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, m->ServerNow())), colText);
+        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, session->map().ServerNow())), colText);
     if (isSuper() && p.noteBtn("", colText, "Arrive now")) finishTimer(unit, "move", 0);
 }
 
@@ -227,7 +227,7 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
     std::string owner = info.Owner.Handle;
     if (info.Empire) owner += " [" + info.Empire->Tag + "]";
     p.kv(nullptr, std::nullopt, "Owner", owner, colText);
-    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(info.ArrivesAt, m->ServerNow())), colText);
+    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(info.ArrivesAt, session->map().ServerNow())), colText);
     if (info.Unit) {
         std::snprintf(line, sizeof line, "%s, %lld / %lld hp", info.Unit->Name.c_str(),
                       static_cast<long long>(info.Unit->HP), static_cast<long long>(info.Unit->MaxHP));
@@ -238,7 +238,7 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
         std::snprintf(line, sizeof line, "Coming from %d, %d  (jump to the troop)", info.From->X, info.From->Y);
         if (p.link(line)) {
             if (info.Unit)
-                if (auto u = m->Get(info.Unit->ID)) {
+                if (auto u = session->map().Get(info.Unit->ID)) {
                     sel = u->ID;
                     selCell.ok = false;
                     centreOn(u->X, u->Y);

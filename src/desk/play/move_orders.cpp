@@ -97,7 +97,7 @@ void playScene::attack(const game::Entity& unit, const game::Entity& target, boo
         game::orders::Attack{unit.ID, target.ID, confirm, confirmMarked},
         [unit, target, confirm, confirmMarked](playScene& s, game::orders::Answered<game::AttackReport> r) {
             if (r) {
-                const std::string a = sideName(s.cat.get(), unit), t = sideName(s.cat.get(), target);
+                const std::string a = sideName(s.session->catalog().get(), unit), t = sideName(s.session->catalog().get(), target);
                 s.say(attackSentence(a, t, *r));
                 s.showCombat(a, t, *r);
                 return s.refreshMe();

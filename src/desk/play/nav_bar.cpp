@@ -58,8 +58,8 @@ bool playScene::navCovers(int x, int y) const {
 
 std::string playScene::castleLabel(int i, const game::XY& at) const {
     std::string name;
-    const std::int64_t me = myID();
-    for (const auto& e : m->At(at.X, at.Y))
+    const std::int64_t me = session->myID();
+    for (const auto& e : session->map().At(at.X, at.Y))
         if (e.Class == "building" && e.Owner == me) {
             name = e.DisplayName();
             break;
@@ -208,7 +208,7 @@ void playScene::drawNavMenus(Image& dst) {
             const castleItem& it = items[std::size_t(castleScroll + k)];
             const double x = r.x + 4, y = r.y + 4 + 30.0 * k;
             if (it.header) {
-                const std::string head = fit(zoneName(it.zone), 14, r.w - 60);
+                const std::string head = fit(session->zoneName(it.zone), 14, r.w - 60);
                 drawText(dst, head, x + 8, y + 6, 14, colGold);
                 const double from = x + 8 + textWidth(head, 14) + 8;
                 fillRect(dst, from, y + 14, std::max(0.0, r.x + r.w - 12 - from), 1, colLine);

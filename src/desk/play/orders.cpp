@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "desk/play/play_scene.hpp"
+#include "desk/play/session.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -30,46 +31,37 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
         });
         return;
     }
+    session->command(std::move(op), std::move(fields), std::move(done),
+                     [weak = weak_from_this()](std::string text) {
+                         if (auto self = weak.lock()) self->sayBad(std::move(text));
+                     });
+}
+
+void playSession::command(std::string op, game::Fields fields, resultFn done,
+                          std::function<void(std::string)> toast) {
     if (linkBlocks()) {
         if (done) post([done] { done(failed(0, "connection_lost", "The connection was lost.")); });
         return;
     }
-    game::Conn c;
-    {
-        std::lock_guard l(mu);
-        c = conn;
-    }
+    game::Conn c = connection();
     if (!c) {
-        sayBad("Not connected to the game yet.");
+        if (toast) toast("Not connected to the game yet.");
         // Whoever waits for the answer (a busy flag, a spinner) must hear that none comes.
         if (done) post([done] { done(failed(0, "not_connected", "Not connected to the game yet.")); });
         return;
     }
-    if (!pending) pending.emplace();
     std::int64_t id = ++cmdSeq;
-    if (done) {
-        (*pending)[id] = std::move(done);
-        std::lock_guard l(mu);
-        awaited.insert(id);
-    }
-    spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields)] {
+    if (done) await(id, std::move(done));
+    else if (!pending) pending.emplace();
+    spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields), toast = std::move(toast)] {
         auto sent = c.Command(self->visit.withTimeout(10s), id, op, fields);
         if (sent) return;
         // An order that cannot be written is its own failure; the connection is fine.
         bool ownFault = sent.error().is(game::ErrBadText);
         std::string why = sent.error().text();
-        self->post([self, id, why] {
-            resultFn fn;
-            if (self->pending) {
-                auto it = self->pending->find(id);
-                if (it != self->pending->end()) {
-                    fn = std::move(it->second);
-                    self->pending->erase(it);
-                    std::lock_guard l(self->mu);
-                    self->awaited.erase(id);
-                }
-            }
-            self->sayBad("The order could not be sent: " + why);
+        self->post([self, id, why, toast] {
+            resultFn fn = self->take(id);
+            if (toast) toast("The order could not be sent: " + why);
             if (fn) fn(failed(id, "send_failed", "The order could not be sent: " + why));
         });
         // Only the connection this order went out on: a newer one may be up by now.
@@ -77,29 +69,37 @@ void playScene::command(std::string op, game::Fields fields, resultFn done) {
     });
 }
 
-void playScene::onResult(std::string_view raw) {
-    auto r = game::ParseResult(raw);
-    if (!r || !pending) return;
-    auto it = pending->find(r->ID);
-    if (it == pending->end()) return;
-    auto fn = std::move(it->second);
-    pending->erase(it);
-    {
-        std::lock_guard l(mu);
-        awaited.erase(r->ID);
-    }
-    if (fn) fn(*r);
+void playSession::await(std::int64_t id, resultFn done) {
+    if (!pending) pending.emplace();
+    (*pending)[id] = std::move(done);
+    std::lock_guard l(mu);
+    awaited.insert(id);
 }
 
-void playScene::refreshMe() {
-    game::Conn c;
-    {
-        std::lock_guard l(mu);
-        c = conn;
-    }
+resultFn playSession::take(std::int64_t id) {
+    if (!pending) return nullptr;
+    auto it = pending->find(id);
+    if (it == pending->end()) return nullptr;
+    auto fn = std::move(it->second);
+    pending->erase(it);
+    std::lock_guard l(mu);
+    awaited.erase(id);
+    return fn;
+}
+
+void playSession::onResult(std::string_view raw) {
+    auto r = game::ParseResult(raw);
+    if (!r) return;
+    if (auto fn = take(r->ID)) fn(*r);
+}
+
+void playSession::refreshMe() {
+    game::Conn c = connection();
     if (!c) return;
     spawn([c, ctx = visit] { (void)c.RequestMe(ctx.withTimeout(10s)); });
 }
+
+void playScene::refreshMe() { session->refreshMe(); }
 
 void playScene::say(std::string text) { toast = {std::move(text), false, platform::steadyNow() + 6s}; }
 void playScene::sayBad(std::string text) { toast = {std::move(text), true, platform::steadyNow() + 8s}; }

@@ -94,10 +94,10 @@ void playScene::stackLayers() {
                  .draw = [this](Image& dst) { welcome->draw(g, dst); }});
     // The dialog, or while the link is down what says so.
     layers.push({.name = "dialog",
-                 .modal = [this] { return linkBlocks() || dlg.has_value(); },
-                 .update = [this](bool) { return linkBlocks() || updateDialog(); },
+                 .modal = [this] { return session->linkBlocks() || dlg.has_value(); },
+                 .update = [this](bool) { return session->linkBlocks() || updateDialog(); },
                  .draw = [this](Image& dst) {
-                     if (linkBlocks()) drawLink(g, dst);
+                     if (session->linkBlocks()) drawLink(g, dst);
                      else drawDialog(g, dst);
                  }});
 }

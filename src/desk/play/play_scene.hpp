@@ -27,6 +27,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/game.hpp"
 #include "desk/play/link.hpp"
+#include "desk/play/session.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/play/layers.hpp"
@@ -69,43 +70,24 @@ class playScene final : public scene,
                         public welcomePort,
                         public std::enable_shared_from_this<playScene> {
 public:
-    playScene(Game& g, game::World w);
+    playScene(Game& g, game::World w, std::string token = {});
+    // Lets the session reach the screen (makePlayScene does it before the link starts).
+    void listenToSession();
 
     // The visit.
     Game& g;
     // Hands work to the frame loop; safe from tasks that outlive the Game.
     std::function<void(std::function<void()>)> post;
     game::World w;
-    std::string token;
-    std::shared_ptr<game::Map> m;
+    // The link, its orders in flight, the rule book, the map model and the owners' names.
+    std::shared_ptr<playSession> session;
     // The visit's context: every task of the screen runs under it, in the
     // Game's task group, so none outlives the Game; close() cancels it.
     platform::Context visit;
     std::function<void()> cancel;
-    std::map<std::int64_t, std::string> owners{{0, "Nature"}};
-    std::map<std::int64_t, bool> asked;
-    // Zone names as the world gives them (the world map's overview, the settler zones).
-    std::map<int, std::string> zoneNames;
-    // The owners' names are asked by a few workers, never a task per name.
-    std::shared_ptr<platform::Workers> nameAsks;
-    game::CatalogPtr cat;
-
-    // The link's shared state: mu guards conn, me, status, statusBad and linkSince.
-    mutable std::mutex mu;
-    game::Conn conn;
-    game::PlayerPtr me;
-    std::string status;
-    bool statusBad = false;
-    platform::Clock::time_point linkSince{};
-    std::atomic<bool> probing{false};
-    // Connections that asked for the rule book since the loader's last load;
-    // one loader runs while it is above 0, handed from connection to connection.
-    std::atomic<int> catalogAsks{0};
-    std::atomic<bool> connectedBefore{false};  // a later connection is a reconnect
 
     // Settings.
     bool iso = false, panelLeft = false, notifyOff = false;
-    std::atomic<bool> fullVision{false};
 
     // The unread-message notice: the count last seen and when the last notice went out.
     bool unreadSeen = false;
@@ -139,12 +121,7 @@ public:
     std::int64_t armoryTechFor = 0;
     std::uint64_t armoryTechFrame = 0;
 
-    // Orders and toasts.
-    std::optional<std::map<std::int64_t, resultFn>> pending;
-    // The ids of pending, for the link's task (under mu): a result nobody
-    // waits for is dropped before it reaches the frame loop's queue.
-    std::set<std::int64_t> awaited;
-    std::int64_t cmdSeq = 0;
+    // The toast.
     toastMsg toast;
 
     // The dialog.
@@ -208,33 +185,14 @@ public:
     // Lifecycle (play_scene.cpp).
     void close() override;
     game::PlayerPtr player() const override;
-    void setStatus(std::string msg, bool bad);
-    void loadCatalog(platform::Context ctx);
-    void learnOwner(std::int64_t id);
-    // The zone's name where the world gave one, else "Zone n".
-    std::string zoneName(int n) const;
-    void learnZoneName(int n, const std::string& name);
-    void learnMinimapZoneNames(const platform::json& data);
-    std::int64_t myID() const;
     static bool hasHP(const game::Entity& e);
     bool isSuper() const;
     // Starts fn as a task of the visit (see visit).
     void spawn(std::function<void()> fn) { g.tasks.go(std::move(fn)); }
 
-    // The link (link.cpp).
-    void run(platform::Context ctx);
-    sessionEnd session(const platform::Context& ctx);
-    void linkDown();
-    void linkUp();
-    linkState linkIsDown() const;
-    bool linkBlocks() const { return linkIsDown().down; }
-    void failPending();
-    void linkBroken();
-    void probeLink();
-    void refused(const platform::Error& err, bool signedOut);
+    // The reconnect overlay (link.cpp).
     void drawLink(Game& g, Image& dst);
     static rect linkExitRect(const Game& g);
-    void dispatch(const game::Frame& f);
 
     // Camera (camera.cpp).
     rect mapRect(const Game& g) const;
@@ -274,7 +232,6 @@ public:
         command(std::string(O::Op), order.Wire(),
                 game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), std::move(how)));
     }
-    void onResult(std::string_view raw);
     void refreshMe() override;
     void say(std::string text) override;
     void sayBad(std::string text) override;
@@ -316,7 +273,7 @@ public:
     void socialOpened(bool fresh) override;
     // The welcome layer's port (welcome_port.cpp).
     game::Conn connection() const override;
-    std::string bearer() const override { return token; }
+    std::string bearer() const override;
     void background(std::function<void(const platform::Context&)> work) override;
     void forgetPicture(const std::string& id) override;
     // Castle names (castle_names.cpp).

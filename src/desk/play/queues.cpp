@@ -39,7 +39,7 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
                 st.answered = true;
                 st.at = platform::steadyNow();
                 st.skew = platform::satSub(st.q.Now, platform::unixMillis());
-                s.m->SetSkew(st.skew);
+                s.session->map().SetSkew(st.skew);
             },
             game::orders::Quietly());
     }
@@ -52,28 +52,28 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
         return;
     }
     p.heading("Training Queue (" + std::to_string(items.size()) + ")");
-    const std::int64_t serverNow = m->ServerNow();
+    const std::int64_t serverNow = session->map().ServerNow();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (isSuper()) {
-            if (p.noteBtn(queueLine(cat.get(), items[i], i, serverNow), i == 0 ? colText : colDim, "Finish now"))
+            if (p.noteBtn(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim, "Finish now"))
                 finishTimer(e, "train", int(i));
             continue;
         }
-        p.note(queueLine(cat.get(), items[i], i, serverNow), i == 0 ? colText : colDim);
+        p.note(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);
     }
 }
 
 void playScene::trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle) {
     const bool atCastle = role == "castle";
     if (!atCastle) queueActions(p, e);
-    const auto units = cat->TrainableAt(role, p.me->Race);
+    const auto units = session->catalog()->TrainableAt(role, p.me->Race);
     if (units.empty()) return;
     p.heading("Train");
     for (const auto& u : units) {
         std::string label = u.Name;
-        if (!atCastle) label += " (tier " + std::to_string(cat->UnitTier(u.ID)) + ")";
-        const std::string why = unitWhy(*cat, *p.me, e, role, u, castle);
-        if (p.item(label, u.Price(), fmtDur(cat->TrainSeconds(u.Role)), why.empty(), why, {}))
+        if (!atCastle) label += " (tier " + std::to_string(session->catalog()->UnitTier(u.ID)) + ")";
+        const std::string why = unitWhy(*session->catalog(), *p.me, e, role, u, castle);
+        if (p.item(label, u.Price(), fmtDur(session->catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
             sendOrder(game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
     }
 }

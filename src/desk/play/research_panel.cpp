@@ -13,7 +13,7 @@ namespace desk {
 
 void playScene::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
     if (armoryTech != 0) {
-        const game::Tech* t = cat->TechByID(armoryTech);
+        const game::Tech* t = session->catalog()->TechByID(armoryTech);
         // A page missing from more than 3 drawn frames was left (another selection,
         // a closed or covered panel); coming back shows the list. Counted in
         // frames, not ticks: a slow frame runs several ticks.
@@ -26,15 +26,15 @@ void playScene::researchActions(panel& p, const game::Entity& e, const game::Ent
     }
     p.heading("Research");
     if (e.Research != 0) {
-        const std::string line = "Researching " + techLabel(cat.get(), e.Research) + ": " +
-                                 fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.";
+        const std::string line = "Researching " + techLabel(session->catalog().get(), e.Research) + ": " +
+                                 fmtDur(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.";
         // A super admin gets the button on the same row.
         if (!isSuper()) p.note(line, colText);
         else if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
     }
-    for (const auto& t : cat->Techs) {
+    for (const auto& t : session->catalog()->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
-        const std::string why = researchWhy(*cat, *p.me, e, castle, t);
+        const std::string why = researchWhy(*session->catalog(), *p.me, e, castle, t);
         if (p.item(t.Name, t.Cost, fmtDur(t.Seconds), why.empty(), why, {})) {
             armoryTech = t.ID;
             armoryTechFor = e.ID;
@@ -50,7 +50,7 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
         castle && std::find(castle->Researching.begin(), castle->Researching.end(), t.ID) != castle->Researching.end();
     if (have) p.note("Researched.", colGood);
     else if (t.ID == e.Research)
-        p.note("Being researched here: " + fmtDur(secondsUntil(e.ResearchAt, m->ServerNow())) + " left.", colGold);
+        p.note("Being researched here: " + fmtDur(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.", colGold);
     else if (elsewhere) p.note("Being researched in another armory.", colGold);
     else p.note("Not researched yet.", colDim);
     if (!t.Effect.empty()) {
@@ -70,10 +70,10 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
         const bool done = hasTech(castle, n);
         const std::string word = done ? "researched" : "not yet";
         const double room = p.w - textWidth(key, 13) - textWidth(word, 13) - 40;
-        p.kv(nullptr, std::nullopt, key, fit(techLabel(cat.get(), n), 13, room) + "  (" + word + ")",
+        p.kv(nullptr, std::nullopt, key, fit(techLabel(session->catalog().get(), n), 13, room) + "  (" + word + ")",
              done ? colGood : colBad);
     }
-    const std::string why = techPageWhy(*cat, *p.me, e, castle, t);
+    const std::string why = techPageWhy(*session->catalog(), *p.me, e, castle, t);
     p.gap(6);
     if (!why.empty()) {
         p.note(why, colBad);

@@ -56,10 +56,10 @@ bool playScene::updateTechScreen() {
 int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const {
     // Copies first: castleFor walks the map itself, so it must not run inside this walk.
     std::vector<game::Entity> found;
-    m->Each([&](const game::Entity& e) {
+    session->map().Each([&](const game::Entity& e) {
         if (e.Owner == me.ID && e.Research == tech) found.push_back(e);
     });
-    const std::int64_t now = m->ServerNow();
+    const std::int64_t now = session->map().ServerNow();
     for (const auto& e : found) {
         auto c = castleFor(&me, e.X, e.Y);
         if (!c || c->X != castle.X || c->Y != castle.Y) continue;
@@ -161,7 +161,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
         techMenu = false;
         return;
     }
-    if (!me || !cat) return;
+    if (!me || !session->catalog()) return;
     const rect m = mapRect(gm), bounds = techFloatArea(m);
     const rect r = techPanelRect(gm);
     fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
@@ -233,7 +233,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
         lv.fill(r.x + 20, y + 20, listW - 30, 1, colLine);
         y += 28;
         height += 28;
-        for (const auto& t : cat->Techs) {
+        for (const auto& t : session->catalog()->Techs) {
             if (t.ID < grp.first || t.ID > grp.last) continue;
             const techState s = techStateOf(at, t);
             const auto look = techLook(s);
@@ -266,7 +266,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     // The detail.
     const double dx = r.x + listW + 30, dw = r.w - listW - 50;
     double dy = r.y + 62;
-    const game::Tech* t = techSel != 0 ? cat->TechByID(techSel) : nullptr;
+    const game::Tech* t = techSel != 0 ? session->catalog()->TechByID(techSel) : nullptr;
     if (!t) {
         drawText(dst, "Choose a tech to read about it.", dx, dy + 4, 15, colDim);
         drawTechLegend(dst, dx, dy + 40, dw);

@@ -55,7 +55,7 @@ const picState& playScene::pic(const std::string& id) {
     auto& entry = (*pics)[id];
     entry.loading = true;
     std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, base = w.URL, token = token, id] {
+    spawn([weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
         auto bytes = picFetch(ctx, base, token, id);
         platform::Expect<Image> img = bytes ? loadPicture(std::span(
                                                   reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), ctx)

@@ -19,16 +19,12 @@ void playScene::setNotifyOff(bool off) {
 void playScene::setFullVision(bool on) {
     // Full vision is a super admin's: nobody else switches it, here or at the server.
     if (!isSuper()) return;
-    fullVision = on;
+    session->setFullVision(on);
     haveView = false;
     prefs p = loadPrefs(g.cfg.StateDir);
     p.FullVision = on;
     p.save(g.cfg.StateDir);
-    game::Conn c;
-    {
-        std::lock_guard l(mu);
-        c = conn;
-    }
+    game::Conn c = session->connection();
     // Without a connection the link sends the switch when the next one comes up.
     if (!c) return;
     // A task of the visit: leaving the world cancels it and the Game waits for it.
@@ -42,7 +38,7 @@ void playScene::drawVisionToggle(Image& dst) {
     rect r = visionToggleRect(g);
     fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
     strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
-    bool on = fullVision.load();
+    bool on = session->fullVision();
     if (checkbox(dst, {r.x + 8, 61, 234, 26}, "Enable full visibility", on, true)) setFullVision(on);
 }
 

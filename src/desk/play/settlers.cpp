@@ -35,7 +35,7 @@ void playScene::askSettlerZone(const game::Entity& castle, game::SettlerZones z)
 }
 
 void playScene::openSettlerMap(const game::Entity& castle, game::SettlerZones z) {
-    for (const auto& zone : z.Zones) learnZoneName(zone.Number, zone.Name);
+    for (const auto& zone : z.Zones) session->learnZoneName(zone.Number, zone.Name);
     smap = makeSettlerMap(castle, std::move(z));
 }
 

@@ -61,12 +61,12 @@ void playScene::drawSide(Game& game, Image& dst) {
 void playScene::drawSideBody(Game& game, Image& dst, double x) {
     // A selected cell follows what the map now holds there, as a click would:
     // a lake dug on the ground cell is shown as the lake.
-    if (selCell.ok && !m->Get(sel))
-        for (const auto& e : m->At(selCell.x, selCell.y))
+    if (selCell.ok && !session->map().Get(sel))
+        for (const auto& e : session->map().At(selCell.x, selCell.y))
             if (e.Class != "reservation") {
                 sel = e.ID;
                 selCell.ok = false;
-                learnOwner(e.Owner);
+                session->learnOwner(e.Owner);
                 break;
             }
     const std::string key = std::to_string(sel) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
@@ -77,7 +77,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         actScroll = 0;
     }
     auto me = player();
-    if (auto got = m->Get(sel)) {
+    if (auto got = session->map().Get(sel)) {
         const game::Entity e = *got;
         // A troop marker has a panel of its own.
         if (e.Class == "reservation") return drawMarkerPanel(game, dst, x, 64, e);
@@ -108,23 +108,23 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         // After the lines beside it, so that its tip lies on top of them.
         wikiItemButton(dst, {x + 260, 60, 34, 34}, e.Type);
 
-        const std::int64_t now = m->ServerNow();
+        const std::int64_t now = session->map().ServerNow();
         double y = 160;
         auto row = [&](std::string_view label, const std::string& value) {
             drawText(dst, label, x + 18, y, 14, colDim);
             drawText(dst, fit(value, 14, 172), x + 120, y, 14, colText);
             y += 22;
         };
-        auto owner = owners.find(e.Owner);
-        if (owner == owners.end()) learnOwner(e.Owner);
-        else sideOwnerLink(dst, x, y, e, fit(owner->second, 14, 172));
-        row("Owner", owner != owners.end() ? owner->second : "...");
+        const std::string* owner = session->knownName(e.Owner);
+        if (!owner) session->learnOwner(e.Owner);
+        else sideOwnerLink(dst, x, y, e, fit(*owner, 14, 172));
+        row("Owner", owner ? *owner : "...");
         row("Position", std::to_string(e.X) + ", " + std::to_string(e.Y));
         // The server raises the level when an upgrade starts; until it is built the old level stands.
         if (e.Level > 1 && e.ReadyAt > now)
             row("Level", std::to_string(e.Level - 1) + ", upgrading to " + std::to_string(e.Level));
         else if (e.Level > 0) row("Level", std::to_string(e.Level));
-        if (e.Zone > 0) row("Zone", zoneName(e.Zone));
+        if (e.Zone > 0) row("Zone", session->zoneName(e.Zone));
         if (hasHP(e)) row("Hit points", game::Num(e.HP) + " / " + game::Num(e.MaxHP));
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
         if (e.ReadyAt > 0) {
@@ -173,16 +173,10 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
 }
 
 void playScene::drawStatus(Game&, Image& dst, const rect& mr) {
-    std::string text;
-    bool bad;
-    {
-        std::lock_guard l(mu);
-        text = status;
-        bad = statusBad;
-    }
+    const auto [text, bad] = session->status();
     char line[512];
     std::snprintf(line, sizeof line, "%s  |  %s  |  %zu objects known  |  zoom %d%%  |  layout %s (I)  |  world %s",
-                  text.c_str(), w.Name.c_str(), m->Len(), static_cast<int>(cell * 100 / 75),
+                  text.c_str(), w.Name.c_str(), session->map().Len(), static_cast<int>(cell * 100 / 75),
                   iso ? "isometric" : "flat", w.ID.c_str());
     const std::string s = line;
     fillRect(dst, mr.x + 8, mr.y + mr.h - 30, textWidth(s, 12) + 16, 22, Color{0, 0, 0, 176});

@@ -13,11 +13,11 @@ void playScene::rest(std::string method, std::string path, std::optional<json> b
     std::weak_ptr<playScene> weak = weak_from_this();
     // Not the visit's context: leaving the world does not cancel a call on its
     // way (a message sent just before still reaches the world); the Game's end does.
-    spawn([weak, post = post, ctx = g.tasks.context(), method = std::move(method), url = restURL(w.URL, path), tok = token,
+    spawn([weak, post = post, ctx = g.tasks.context(), method = std::move(method), url = restURL(w.URL, path), tok = session->bearer(),
            body = std::move(body), done = std::move(done)] {
         auto out = restCall(ctx, method, url, tok, body ? &*body : nullptr);
         if (out.probe)
-            if (auto self = weak.lock()) self->probeLink();
+            if (auto self = weak.lock()) self->session->probeLink();
         if (!post || !done) return;
         post([weak, out = std::move(out), done] {
             // Only the screen that made the call hears of it, and only while it lives.
@@ -28,12 +28,7 @@ void playScene::rest(std::string method, std::string path, std::optional<json> b
     });
 }
 
-std::string playScene::nameOf(std::int64_t id) {
-    if (id == 0) return "Nature";
-    if (auto it = owners.find(id); it != owners.end()) return it->second;
-    learnOwner(id);
-    return "player " + std::to_string(id);
-}
+std::string playScene::nameOf(std::int64_t id) { return session->nameOf(id); }
 
 bool playScene::covered() const { return dlg.has_value() || welcome->modal(); }
 

@@ -22,8 +22,8 @@ std::string terrainAt(const char* fmt, int x, int y) {
 }  // namespace
 
 terrainState* playScene::terrainOf(const game::Player& me, int x, int y) {
-    if (!cat) return nullptr;
-    auto key = terrainKey(me, cat->Book.Castle.Radius, x, y);
+    if (!session->catalog()) return nullptr;
+    auto key = terrainKey(me, session->catalog()->Book.Castle.Radius, x, y);
     if (!key) return nullptr;
     terrainState& st = terrain[*key];
     const auto now = platform::steadyNow();
@@ -45,8 +45,8 @@ terrainState* playScene::terrainOf(const game::Player& me, int x, int y) {
 
 void playScene::terrainAge(int x, int y) {
     auto me = player();
-    if (!me || !cat) return;
-    if (auto key = terrainKey(*me, cat->Book.Castle.Radius, x, y))
+    if (!me || !session->catalog()) return;
+    if (auto key = terrainKey(*me, session->catalog()->Book.Castle.Radius, x, y))
         if (auto it = terrain.find(*key); it != terrain.end()) it->second.at = {};
 }
 
@@ -79,7 +79,7 @@ void playScene::natureActions(panel& p, const game::Entity& e) {
     if (e.Type == game::NatureTree) {
         p.heading("Tree");
         if (!sec.treeClear) {
-            p.note("Research " + techName(cat->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
+            p.note("Research " + techName(session->catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
                    colDim);
             return;
         }
@@ -113,7 +113,7 @@ void playScene::terrainCellActions(panel& p, int x, int y) {
             std::vector<std::string> lines{terrainAt("Dig a lake tile at %d, %d?", x, y),
                                            "It costs nothing, and you can fill it again later."};
             if (!t.CanDigNextTo)
-                lines.push_back("(Without " + techName(cat->Book.Terrain.DigConnectedTech) +
+                lines.push_back("(Without " + techName(session->catalog()->Book.Terrain.DigConnectedTech) +
                                 " a tile may not touch other water.)");
             confirmTerrain("Dig a lake tile?", std::move(lines), "Dig", "dig_water", x, y, "The lake tile is dug.");
         }
@@ -127,7 +127,7 @@ std::pair<std::string, std::string> playScene::waterText(std::string name, std::
                                                          const game::Entity& e) const {
     std::optional<knownArea> known;
     if (haveView) known = knownArea{lastView.x, lastView.y, lastView.x2, lastView.y2};
-    return waterTextFor(waterKindOf(*m, e.X, e.Y, known), std::move(name), std::move(description));
+    return waterTextFor(waterKindOf(session->map(), e.X, e.Y, known), std::move(name), std::move(description));
 }
 
 }  // namespace desk

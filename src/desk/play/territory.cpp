@@ -26,9 +26,9 @@ std::pair<double, double> playScene::worldScreen(const rect& mr, double wx, doub
 
 void playScene::drawTerritory(Image& dst, const rect& mr) {
     auto me = player();
-    if (!me || !cat || cell < 10) return;
+    if (!me || !session->catalog() || cell < 10) return;
     // Along the outer edges of the cells within Radius of the castle on both axes.
-    const double r = cat->Book.Castle.Radius + 0.5;
+    const double r = session->catalog()->Book.Castle.Radius + 0.5;
     for (const auto& c : me->Castles) {
         const double cxs[4] = {c.X - r, c.X + r, c.X + r, c.X - r};
         const double cys[4] = {c.Y - r, c.Y - r, c.Y + r, c.Y + r};

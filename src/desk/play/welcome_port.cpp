@@ -4,10 +4,9 @@
 
 namespace desk {
 
-game::Conn playScene::connection() const {
-    std::lock_guard l(mu);
-    return conn;
-}
+game::Conn playScene::connection() const { return session->connection(); }
+
+std::string playScene::bearer() const { return session->bearer(); }
 
 void playScene::background(std::function<void(const platform::Context&)> work) {
     spawn([ctx = visit, work = std::move(work)] { work(ctx); });

@@ -56,7 +56,7 @@ void drawWikiIcon(Image& dst, double x, double y, double size, Color c) {
 }
 
 void playScene::wikiItemButton(Image& dst, const rect& r, int type) {
-    if (buttonColored(dst, r, "", true, colButton, colButtonH) && !openWiki(wikiTitle(cat.get(), type)))
+    if (buttonColored(dst, r, "", true, colButton, colButtonH) && !openWiki(wikiTitle(session->catalog().get(), type)))
         sayBad(noBrowserText);
     drawWikiIcon(dst, r.x + (r.w - 18) / 2, r.y + (r.h - 18) / 2, 18, colGold);
     auto [mx, my] = cursorPos();

@@ -32,14 +32,14 @@ orderDone playScene::afterOrder(std::string text, std::int64_t entity) {
 }
 
 void playScene::buildingActions(panel& p, const game::Entity& e, const game::CatObject& o) {
-    const std::int64_t left = secondsUntil(e.ReadyAt, m->ServerNow());
+    const std::int64_t left = secondsUntil(e.ReadyAt, session->map().ServerNow());
     if (e.ReadyAt > 0 && left > 0) {
         p.heading("Being built");
         // The bar spans the whole work: the build, or the upgrade step that leads
         // to this level (which may take far longer than a build).
-        std::int64_t whole = cat->Book.Economy.BuildSeconds;
+        std::int64_t whole = session->catalog()->Book.Economy.BuildSeconds;
         if (e.Level > 1)
-            if (const auto step = cat->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
+            if (const auto step = session->catalog()->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
         const double span = double(std::max<std::int64_t>(whole, left));
         p.bar(1 - double(left) / span, "ready in " + fmtDur(left));
         if (isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "build", 0);
@@ -51,14 +51,14 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
 
     if (role == "castle") castleActions(p, e);
     else if (game::WorkerKindAt(role) != 0) workplaceActions(p, e, role);
-    if (role == "castle" || cat->Trains(role)) trainActions(p, e, role, castle);
+    if (role == "castle" || session->catalog()->Trains(role)) trainActions(p, e, role, castle);
     if (role == "armory") researchActions(p, e, castle);
     if (role == "castle") return;
 
-    const auto up = cat->UpgradeOf(role, e.Level);
+    const auto up = session->catalog()->UpgradeOf(role, e.Level);
     if (!up) return;
     p.heading("Upgrade");
-    const std::string why = upgradeWhy(*cat, *p.me, *up, castle);
+    const std::string why = upgradeWhy(*session->catalog(), *p.me, *up, castle);
     if (p.item("Level " + std::to_string(e.Level + 1), up->Cost, fmtDur(up->Seconds), why.empty(), why, {}))
         sendOrder(game::orders::Upgrade{e.ID}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
 }
@@ -71,23 +71,23 @@ void playScene::castleActions(panel& p, const game::Entity& e) {
         const auto& kind = game::Workers[std::size_t(k - 1)];
         auto [idle, working] = game::WorkersOfKind(p.me, k);
         const std::int64_t total = std::int64_t(idle) + working;
-        const std::string why = workerWhy(*cat, *p.me, e, k);
+        const std::string why = workerWhy(*session->catalog(), *p.me, e, k);
         char label[160];
         std::snprintf(label, sizeof label, "%s (%lld, %d idle)", kind.Name, static_cast<long long>(total), idle);
-        const int seconds = cat->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
-        if (p.item(label, cat->WorkerCost(k), fmtDur(seconds), why.empty(), why, {}))
+        const int seconds = session->catalog()->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
+        if (p.item(label, session->catalog()->WorkerCost(k), fmtDur(seconds), why.empty(), why, {}))
             sendOrder(game::orders::TrainWorker{e.ID, k}, afterOrder("Training " + withArticle(lower(kind.Name)) + ".", e.ID));
     }
     p.heading("Settler");
-    const auto& settlers = cat->Book.Settlers;
-    const std::string why = settlerWhy(*cat, *p.me);
+    const auto& settlers = session->catalog()->Book.Settlers;
+    const std::string why = settlerWhy(*session->catalog(), *p.me);
     if (p.item("Settler (founds a new castle)", settlers.Cost, fmtDur(settlers.Seconds), why.empty(), why, {}))
         sendOrder(game::orders::TrainSettler{e.ID}, afterOrder("A settler is on its way.", e.ID));
 }
 
 void playScene::workplaceActions(panel& p, const game::Entity& e, const std::string& role) {
     const int k = game::WorkerKindAt(role);
-    const int slots = cat->WorkSlots(e.Level);
+    const int slots = session->catalog()->WorkSlots(e.Level);
     const int idle = game::WorkersOfKind(p.me, k).first;
     const std::string word = lower(game::Workers[std::size_t(k - 1)].Name);
     p.heading("Workers: " + std::to_string(e.Workers) + " of " + std::to_string(slots));

@@ -36,29 +36,21 @@ void playScene::openWorldMap() {
 }
 
 void playScene::refreshWorldMap() {
-    bool connected;
-    {
-        std::lock_guard l(mu);
-        connected = bool(conn);
-    }
+    const bool connected = bool(session->connection());
     const auto now = platform::steadyNow();
     if (!game::OverviewDue(wm.busy, connected, wm.data != nullptr, now, wm.at)) return;
     wm.busy = true;
     wm.at = now;
     sendOrder(
-        game::orders::MinimapOverview{game::MinimapOwners(*m)},
+        game::orders::MinimapOverview{game::MinimapOwners(session->map())},
         [](playScene& self, game::orders::Answered<game::orders::MinimapOverview::Answer> got) {
             // Cleared on every answer, failures included, so the overlay asks again.
             self.wm.busy = false;
             if (!got) return;
-            for (const auto& [n, name] : got->ZoneNames) self.learnZoneName(n, name);
+            for (const auto& [n, name] : got->ZoneNames) self.session->learnZoneName(n, name);
             self.wm.data = std::make_shared<const game::Minimap>(std::move(got->Map));
         },
         game::orders::Quietly());
-}
-
-void playScene::learnMinimapZoneNames(const platform::json& data) {
-    for (const auto& [n, name] : game::orders::MinimapZoneNames(data)) learnZoneName(n, name);
 }
 
 game::MmView playScene::wmLayout(const rect& sq) { return game::MmLayout(mmBox(sq), worldOf(wm.data), wm.cam); }
@@ -101,11 +93,7 @@ bool playScene::wmDetailCovers(const rect& sq, const game::MmView& v) const {
 
 void playScene::wmRefreshDetail(const rect& sq, const game::MmView& v) {
     auto want = game::WantDetail(mmBox(sq), v, wm.cam);
-    bool connected;
-    {
-        std::lock_guard l(mu);
-        connected = bool(conn);
-    }
+    const bool connected = bool(session->connection());
     const auto now = platform::steadyNow();
     const bool covers = game::DetailCovers(wm.detail && wm.detail->Tiles, wm.dBlock, wm.dBox, want);
     if (!game::DetailDue(want, wm.dBusy, connected, now, wm.dAt, covers, wm.dBlock)) return;

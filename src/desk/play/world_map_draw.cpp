@@ -247,7 +247,7 @@ void playScene::drawWorldMap(Game& game, Image& dst) {
                       m.SpanX * v.scale, m.SpanY * v.scale, 2, colGold);
             char at[64];
             std::snprintf(at, sizeof at, "   (%lld, %lld)", (long long)std::trunc(wx), (long long)std::trunc(wy));
-            drawText(dst, fit(zoneName(z->Number), 14, 300) + at, R - 500, r.y + 19, 14, colGold);
+            drawText(dst, fit(session->zoneName(z->Number), 14, 300) + at, R - 500, r.y + 19, 14, colGold);
         }
     }
     if (near && !wm.drag.moved) drawMinimapTip(dst, mr, m, m.Castles[*near], mx, my);

@@ -79,11 +79,11 @@ protected:
     void enterAs(std::shared_ptr<auth::Account> acc) {
         g->me = std::move(acc);
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->m->Get(100); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->session->map().Get(100); }));
     }
     std::optional<game::Entity> neighbours() {
         for (const auto& e : fake::villageJSON())
-            if (e["owner"] == 8 && e["class"] == "building") return ps->m->Get(e["id"].get<std::int64_t>());
+            if (e["owner"] == 8 && e["class"] == "building") return ps->session->map().Get(e["id"].get<std::int64_t>());
         return std::nullopt;
     }
     // Runs the frame loop's updates (never the drawing) until the page's request came back.
@@ -103,7 +103,7 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
     enterAs(activityAccount(false, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    const game::Entity own = *ps->m->Get(100);
+    const game::Entity own = *ps->session->map().Get(100);
     game::Entity tree;
     tree.Class = "nature";
     tree.Owner = 0;
@@ -141,7 +141,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
 TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
     enterAs(activityAccount(false, false));
     desk::Image img(310, 720);
-    const game::Entity castle = *ps->m->Get(100);
+    const game::Entity castle = *ps->session->map().Get(100);
     auto me = ps->player();
     auto draw = [&](std::uint64_t frame) {
         g->frame = frame;

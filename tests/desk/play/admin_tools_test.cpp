@@ -85,7 +85,7 @@ protected:
         g->me = a;
         if (worldKnows) world->superAdmins([](const std::string& t) { return t == "tok"; });
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->m->Get(100); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->session->map().Get(100); }));
     }
     // Draws rows with fn on a side-panel strip; click, when given, lands this frame.
     double rows(const std::function<void(desk::panel&)>& fn, std::optional<std::pair<int, int>> click = {}) {
@@ -102,11 +102,11 @@ protected:
 
 TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     enterAsAdmin(true);
-    const game::Entity castle = *ps->m->Get(100);
+    const game::Entity castle = *ps->session->map().Get(100);
     desk::queueState& st = ps->queues[100];
     st.answered = true;
     st.at = platform::steadyNow();
-    const std::int64_t now = ps->m->ServerNow();
+    const std::int64_t now = ps->session->map().ServerNow();
     st.q.Items = {{"worker", 1, now + 60'000}, {"worker", 1, now + 120'000}, {"worker", 2, now + 180'000}};
     auto queue = [&](desk::panel& p) { ps->queueActions(p, castle); };
     const double end = rows(queue);
@@ -127,7 +127,7 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
     enterAsAdmin(true);
     std::optional<game::Entity> king;
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) king = ps->m->Get(e["id"].get<std::int64_t>());
+        if (e.value("type", 0) == 32) king = ps->session->map().Get(e["id"].get<std::int64_t>());
     ASSERT_TRUE(king);
     ASSERT_GT(king->MaxEnergy, 0);
     rows([&](desk::panel& p) { ps->fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
@@ -137,7 +137,7 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
     EXPECT_FALSE(f.contains("n"));
     ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
     EXPECT_EQ(ps->toast.text, "Energy filled.");
-    EXPECT_TRUE(until([&] { return ps->m->Get(king->ID)->Energy == king->MaxEnergy; }));
+    EXPECT_TRUE(until([&] { return ps->session->map().Get(king->ID)->Energy == king->MaxEnergy; }));
 }
 
 TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
@@ -181,7 +181,7 @@ TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAd
     EXPECT_TRUE(ps->toast.bad);
     EXPECT_EQ(ps->toast.text, "Only a super admin may do that.");
     ps->toast = {};
-    ps->finishTimer(*ps->m->Get(100), "build", 0);
+    ps->finishTimer(*ps->session->map().Get(100), "build", 0);
     ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
     EXPECT_EQ(ps->toast.text, "Only a super admin may do that.");
 }

@@ -19,7 +19,7 @@ protected:
         g = std::make_unique<Game>(Config{});
         ps = std::make_shared<playScene>(*g, game::World{});
     }
-    void apply(const json& frame) { ASSERT_TRUE(ps->m->Apply(frame["type"].get<std::string>(), frame.dump())); }
+    void apply(const json& frame) { ASSERT_TRUE(ps->session->map().Apply(frame["type"].get<std::string>(), frame.dump())); }
     std::unique_ptr<Game> g;
     std::shared_ptr<playScene> ps;
     rect mr{0, 48, 970, 672};

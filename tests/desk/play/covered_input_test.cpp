@@ -24,7 +24,7 @@ protected:
             g->me = a;
         }
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat && ps->centered && ps->m->Len() > 0; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->centered && ps->session->map().Len() > 0; }));
         tick();
     }
     // Holds a pan key for a few ticks, typing its letter as a field would get it.
@@ -128,8 +128,8 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
 TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     enterVillage(true);
     std::int64_t mine = 0;
-    const std::int64_t me = ps->myID();
-    ps->m->Each([&](const game::Entity& e) {
+    const std::int64_t me = ps->session->myID();
+    ps->session->map().Each([&](const game::Entity& e) {
         if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
     });
     ASSERT_NE(mine, 0);

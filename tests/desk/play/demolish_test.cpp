@@ -45,13 +45,13 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
         << ps->toast.text;
     EXPECT_EQ(ps->sel, 0);
     EXPECT_EQ(lastSent("demolish").value("entity", 0), houses[0].ID);
-    ASSERT_TRUE(until([&] { return !ps->m->Get(houses[0].ID); }));
+    ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[0].ID); }));
     ASSERT_TRUE(until([&] { return ps->player()->Wood == wood + 50; }));
 
     // Demolishing another building leaves the selection alone.
     ps->sel = farm.ID;
     ps->demolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return !ps->m->Get(houses[1].ID); }));
+    ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[1].ID); }));
     ASSERT_TRUE(until([&] { return ps->toast.text.starts_with("The leafhome is demolished."); }));
     EXPECT_EQ(ps->sel, farm.ID);
 

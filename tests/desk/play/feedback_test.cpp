@@ -200,10 +200,10 @@ TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     store->enable("w1", true);
     enterWorld("w1");
     ASSERT_TRUE(ps->fb.on);
-    ASSERT_TRUE(until([&] { return ps->centered && ps->m->Len() > 0; }));
+    ASSERT_TRUE(until([&] { return ps->centered && ps->session->map().Len() > 0; }));
     auto p = ps->player();
     ASSERT_TRUE(p && !p->Castles.empty());
-    const auto here = ps->m->At(p->Castles[0].X, p->Castles[0].Y);
+    const auto here = ps->session->map().At(p->Castles[0].X, p->Castles[0].Y);
     ASSERT_FALSE(here.empty());
     ps->sel = here.front().ID;
     // The button lies over the map: its press once began a drag there, which

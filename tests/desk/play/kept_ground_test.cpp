@@ -30,7 +30,7 @@ struct isoLayerRig {
         ps->cx = 20, ps->cy = 20;
     }
     void put(const nlohmann::json& ents) {
-        (void)ps->m->Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
+        (void)ps->session->map().Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
     }
     // Frames until no blend is left to bake, and one more with the camera
     // still: the ground is kept from then on.

@@ -39,20 +39,19 @@ protected:
         auto p = std::make_shared<game::Player>();
         p->ID = id;
         p->Castles = std::move(castles);
-        std::lock_guard l(ps->mu);
-        ps->me = p;
+        ps->session->setPlayer(p);
     }
     void setRadius(int r) {
         auto c = std::make_shared<game::Catalog>();
         c->Book.Castle.Radius = r;
-        ps->cat = c;
+        ps->session->setCatalog(c);
     }
     void things(const json& ents) {
-        ASSERT_TRUE(ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump()));
+        ASSERT_TRUE(ps->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump()));
     }
     // Fog of war on, with these rectangles seen.
     void vision(const json& seen) {
-        ASSERT_TRUE(ps->m->Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", seen}}.dump()));
+        ASSERT_TRUE(ps->session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", seen}}.dump()));
     }
     Image drawMap(int w, int h) {
         Image img(w, h);
@@ -234,10 +233,7 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
     };
     for (const auto& c : cases) {
         if (c.haveMe) setMe(7, {});
-        else {
-            std::lock_guard l(ps->mu);
-            ps->me = nullptr;
-        }
+        else ps->session->setPlayer(nullptr);
         ps->cell = c.cell;
         game::Entity e;
         e.Class = c.cls, e.Owner = c.owner, e.ReadyAt = c.readyAt, e.Queue = c.queue;
@@ -259,7 +255,7 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
 // Construction dims the sprite until ReadyAt by the server's clock, the one its timer counts on.
 TEST_F(MapOverlay, ConstructionDimsOnTheServerClock) {
     ASSERT_TRUE(g.assets);
-    ps->m->SetSkew(-3'600'000);  // the server runs an hour behind this machine
+    ps->session->map().SetSkew(-3'600'000);  // the server runs an hour behind this machine
     ps->cell = 48;
     auto building = [&](std::int64_t readyAt) {
         things(json::array({{{"id", 1}, {"class", "building"}, {"type", 3}, {"x", 500}, {"y", 500}, {"ready_at", readyAt}}}));
@@ -268,7 +264,7 @@ TEST_F(MapOverlay, ConstructionDimsOnTheServerClock) {
         ps->iso = iso;
         building(0);
         Image done = drawMap(300, 300);
-        building(ps->m->ServerNow() + 10'000);  // long past by this machine's clock
+        building(ps->session->map().ServerNow() + 10'000);  // long past by this machine's clock
         Image building = drawMap(300, 300);
         int dimmer = 0;
         for (int y = 0; y < 300; ++y)
@@ -300,13 +296,10 @@ TEST_F(MapOverlay, TerritoryOutlines) {
     const rect mr{0, 0, W, H};
     for (const auto& c : cases) {
         ps->iso = c.iso, ps->cell = c.cell;
-        ps->cat = nullptr;
+        ps->session->setCatalog(nullptr);
         if (c.haveBook) setRadius(c.radius);
         if (c.haveMe) setMe(7, {{500, 500, 1}, {900, 900, 1}});
-        else {
-            std::lock_guard l(ps->mu);
-            ps->me = nullptr;
-        }
+        else ps->session->setPlayer(nullptr);
         Image img(W, H);
         img.fill(white);
         ps->drawTerritory(img, mr);
@@ -481,7 +474,7 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
     } changes[] = {
         {"nothing", [](playScene&, Game&) {}},
         {"cells seen", [](playScene& p, Game&) {
-             ASSERT_TRUE(p.m->Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{496, 496, 500, 500}})}}.dump()));
+             ASSERT_TRUE(p.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{496, 496, 500, 500}})}}.dump()));
          }},
         {"camera", [](playScene& p, Game&) { p.cx += 0.1; }},
         {"drift", [](playScene&, Game& g) { ++g.frame; }},
@@ -493,7 +486,7 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
         g.frame = 100;
         auto setup = [&](playScene& p) {
             p.cell = 24, p.cx = 500, p.cy = 500;
-            ASSERT_TRUE(p.m->Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{498, 498, 502, 502}})}}.dump()));
+            ASSERT_TRUE(p.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{498, 498, 502, 502}})}}.dump()));
         };
         auto keptPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
         playScene& kept = *keptPs;

@@ -41,17 +41,16 @@ protected:
         g->scene = ps;
         auto c = std::make_shared<game::Catalog>();
         c->Book.Castle.Radius = 4;
-        ps->cat = c;
+        ps->session->setCatalog(c);
     }
     void setPlayer(std::vector<game::XY> castles) {
         auto p = std::make_shared<game::Player>();
         p->ID = 7;
         p->Castles = std::move(castles);
-        std::lock_guard l(ps->mu);
-        ps->me = p;
+        ps->session->setPlayer(p);
     }
     void setMap(const json& ents) {
-        ASSERT_TRUE(ps->m->Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+        ASSERT_TRUE(ps->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
     }
     // An answer already in the cache, fresh, so that no request is due.
     void cached(std::int64_t id, const char* tier) {
@@ -104,25 +103,25 @@ TEST_F(Play, MarkerRequestsFollowTheirAgesAndAtMostFourAreInFlight) {
     clock.freeze();
     enter();
     // The village's markers in view are asked for and answered first.
-    ASSERT_TRUE(until([&] { return connected() && ps->cat && ps->player() && ps->markers.size() >= 2 && ps->markersBusy == 0; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->session->catalog() && ps->player() && ps->markers.size() >= 2 && ps->markersBusy == 0; }));
     world->silence(true);
-    const std::size_t before = ps->pending ? ps->pending->size() : 0;
+    const std::size_t before = ps->session->inFlight();
     std::map<std::int64_t, std::int64_t> order;  // marker id -> its order's number
     for (std::int64_t id = 1; id <= 6; ++id) {
         ps->markerFor(id, 30s);
-        if (ps->markers[id].busy) order[id] = ps->cmdSeq;
+        if (ps->markers[id].busy) order[id] = ps->session->lastOrderID();
     }
     EXPECT_EQ(ps->markersBusy, 4);
-    EXPECT_EQ(ps->pending->size(), before + 4);
+    EXPECT_EQ(ps->session->inFlight(), before + 4);
     EXPECT_EQ(order.size(), 4u);
     EXPECT_FALSE(ps->markers[5].busy || ps->markers[5].at);
     // Asking again while busy starts nothing.
     ps->markerFor(1, 30s);
-    EXPECT_EQ(ps->pending->size(), before + 4);
+    EXPECT_EQ(ps->session->inFlight(), before + 4);
 
     auto reply = [&](std::int64_t id, const game::Result& r) {
-        auto fn = ps->pending->at(order.at(id));
-        ps->pending->erase(order.at(id));
+        auto fn = ps->session->take(order.at(id));
+        ASSERT_TRUE(fn);
         fn(r);
     };
     reply(1, answer(markerAnswer("other")));
@@ -171,14 +170,14 @@ TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
 TEST_F(Markers, OwnReservationsAreFriendlyWithoutARequest) {
     setPlayer({{10, 10, 0}});
     setMap(json::array({reservation(50, 12, 10, 7), reservation(51, 12, 11, 8)}));
-    EXPECT_TRUE(ps->markerFriendly(*ps->m->Get(50)));
+    EXPECT_TRUE(ps->markerFriendly(*ps->session->map().Get(50)));
     EXPECT_FALSE(ps->markers.contains(50));
     EXPECT_EQ(ps->markersBusy, 0);
     // Another player's marker is asked for, and unfriendly until an answer says otherwise.
-    EXPECT_FALSE(ps->markerFriendly(*ps->m->Get(51)));
+    EXPECT_FALSE(ps->markerFriendly(*ps->session->map().Get(51)));
     EXPECT_TRUE(ps->markers.contains(51));
     cached(51, "ally");
-    EXPECT_TRUE(ps->markerFriendly(*ps->m->Get(51)));
+    EXPECT_TRUE(ps->markerFriendly(*ps->session->map().Get(51)));
 }
 
 TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
@@ -209,8 +208,8 @@ TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
     ps->updateThreats();
     EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3}));
     EXPECT_EQ(ps->threatCastles, (std::set<int>{0, 1}));
-    EXPECT_TRUE(ps->markerThreat(*ps->m->Get(3)));
-    EXPECT_FALSE(ps->markerThreat(*ps->m->Get(2)));
+    EXPECT_TRUE(ps->markerThreat(*ps->session->map().Get(3)));
+    EXPECT_FALSE(ps->markerThreat(*ps->session->map().Get(2)));
 
     // The scan runs at most every half second, and then sees the new answer.
     cached(7, "other");
@@ -255,11 +254,11 @@ TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
         g->me = acc;
         auto p = ps->player();
         panel pn{.s = *ps, .dst = clipView(img), .clip = {0, 0, 400, 400}, .x = 10, .w = 282, .y = 0, .me = p.get()};
-        ps->unitTrip(pn, *ps->m->Get(c.unit));
+        ps->unitTrip(pn, *ps->session->map().Get(c.unit));
         EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
     }
-    EXPECT_EQ(ps->markerOf(*ps->m->Get(3))->ID, 12);
-    EXPECT_FALSE(ps->markerOf(*ps->m->Get(4)));
+    EXPECT_EQ(ps->markerOf(*ps->session->map().Get(3))->ID, 12);
+    EXPECT_FALSE(ps->markerOf(*ps->session->map().Get(4)));
 }
 
 TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
@@ -269,7 +268,7 @@ TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
     ps->updateThreats();  // no player record yet
     EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{9}));
     setPlayer({{10, 10, 0}});
-    ps->cat.reset();
+    ps->session->setCatalog(nullptr);
     frozen.advance(600ms);
     ps->updateThreats();
     EXPECT_EQ(ps->threatCastles, (std::set<int>{0}));
@@ -329,7 +328,7 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     ASSERT_TRUE(until([&] { return sent("marker") > asked; }));
 
     // A unit's marker is the reservation of its owner on its destination.
-    auto grunt = ps->m->Get(904);
+    auto grunt = ps->session->map().Get(904);
     ASSERT_TRUE(grunt && grunt->Move);
     auto mark = ps->markerOf(*grunt);
     ASSERT_TRUE(mark);
@@ -370,8 +369,8 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     // The answer is forgotten; a frame drawn since may have asked afresh.
     EXPECT_TRUE(!ps->markers.contains(905) || !ps->markers[905].info);
     // The world made them arrive: the marker is gone and the grunt stands on its cell.
-    ASSERT_TRUE(until([&] { return !ps->m->Get(905); }));
-    auto grunt = ps->m->Get(904);
+    ASSERT_TRUE(until([&] { return !ps->session->map().Get(905); }));
+    auto grunt = ps->session->map().Get(904);
     ASSERT_TRUE(grunt);
     EXPECT_FALSE(grunt->Move);
     EXPECT_EQ(grunt->X, 13);
@@ -383,7 +382,7 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
 TEST_F(Play, TheMarkerCacheForgetsMarkersLongUnused) {
     clock.freeze();
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->cat && ps->player() && ps->markersBusy == 0; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->session->catalog() && ps->player() && ps->markersBusy == 0; }));
     world->silence(true);
     const auto old = platform::steadyNow();
     for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) ps->markers[id].at = old;

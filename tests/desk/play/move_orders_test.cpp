@@ -177,7 +177,7 @@ protected:
     // The entity of this type with the lowest id.
     game::Entity ofType(int type) {
         std::optional<game::Entity> found;
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Type == type && (!found || e.ID < found->ID)) found = e;
         });
         EXPECT_TRUE(found) << "type " << type;
@@ -197,7 +197,7 @@ protected:
         answered.insert(id);
         result["type"] = "result";
         result["id"] = id;
-        ps->onResult(result.dump());
+        ps->session->onResult(result.dump());
     }
     std::set<std::int64_t> answered;
     std::vector<std::string> labels() {
@@ -209,11 +209,11 @@ protected:
     // A unit of this owner on its way, and the marker on its goal.
     std::pair<std::optional<game::Entity>, std::optional<game::Entity>> marching(std::int64_t owner) {
         std::optional<game::Entity> unit, marker;
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Class == "unit" && e.Move && e.Owner == owner) unit = e;
         });
         if (!unit) return {};
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Class == "reservation" && e.Owner == owner && e.X == unit->Move->ToX && e.Y == unit->Move->ToY)
                 marker = e;
         });
@@ -534,7 +534,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     EXPECT_EQ(ps->dlg->width(), 560);
     // The map follows: the grunt is hurt, the king tired.
     ASSERT_TRUE(until([&] {
-        auto e = ps->m->Get(grunt.ID);
+        auto e = ps->session->map().Get(grunt.ID);
         return e && e->HP == 10;
     }));
     // One line at once, one more each half second.
@@ -564,24 +564,24 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
     EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
     EXPECT_EQ(ps->dlg->lines[11], "The Goblin Grunt is destroyed.");
-    ASSERT_TRUE(until([&] { return !ps->m->Get(grunt.ID); }));
+    ASSERT_TRUE(until([&] { return !ps->session->map().Get(grunt.ID); }));
 
     // A marcher that falls takes the marker on its goal with it.
     auto [marcher, marker] = marching(fake::neighbourID);
     ASSERT_TRUE(marcher && marker);
-    for (int blow = 0; blow < 5 && ps->m->Get(marcher->ID); ++blow) {
-        const auto hp = ps->m->Get(marcher->ID)->HP;
+    for (int blow = 0; blow < 5 && ps->session->map().Get(marcher->ID); ++blow) {
+        const auto hp = ps->session->map().Get(marcher->ID)->HP;
         ps->dlg.reset();
         ps->attack(king, *marcher, true, true);
         ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
         // The map hears of the blow on the link's own thread.
         ASSERT_TRUE(until([&] {
-            auto e = ps->m->Get(marcher->ID);
+            auto e = ps->session->map().Get(marcher->ID);
             return !e || e->HP < hp;
         }));
     }
     EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
-    ASSERT_TRUE(until([&] { return !ps->m->Get(marcher->ID) && !ps->m->Get(marker->ID); }));
+    ASSERT_TRUE(until([&] { return !ps->session->map().Get(marcher->ID) && !ps->session->map().Get(marker->ID); }));
 }
 
 TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
@@ -609,15 +609,15 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     clickDialog("Move");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 2 cells, 6s, 4 energy."; })) << ps->toast.text;
     ASSERT_TRUE(until([&] {
-        auto e = ps->m->Get(guard.ID);
+        auto e = ps->session->map().Get(guard.ID);
         return e && e->Move && e->Move->ToX == 11 && e->Move->ToY == 11;
     }));
-    EXPECT_EQ(ps->m->Get(guard.ID)->X, guard.X);  // still on its way
+    EXPECT_EQ(ps->session->map().Get(guard.ID)->X, guard.X);  // still on its way
     // Once the world's clock has passed the arrival, the guard stands there.
     fake::clockShiftMs += 7000;
     ps->refreshMe();
     const bool arrived = until([&] {
-        auto e = ps->m->Get(guard.ID);
+        auto e = ps->session->map().Get(guard.ID);
         return e && e->X == 11 && e->Y == 11 && !e->Move;
     });
     fake::clockShiftMs -= 7000;
@@ -633,7 +633,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
 
     // A unit that keeps no account of energy (a marcher of the village's) may always walk.
     std::optional<game::Entity> fresh;
-    ps->m->Each([&](const game::Entity& e) {
+    ps->session->map().Each([&](const game::Entity& e) {
         if (e.Class == "unit" && e.Owner == 7 && e.MaxEnergy == 0) fresh = e;
     });
     ASSERT_TRUE(fresh);
@@ -675,8 +675,8 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     fake::clockShiftMs += 3'600'000;
     ps->refreshMe();
     const bool ended = until([&] {
-        auto e = ps->m->Get(marcher->ID);
-        return e && !e->Move && e->X == marcher->Move->ToX && e->Y == marcher->Move->ToY && !ps->m->Get(marker->ID);
+        auto e = ps->session->map().Get(marcher->ID);
+        return e && !e->Move && e->X == marcher->Move->ToX && e->Y == marcher->Move->ToY && !ps->session->map().Get(marker->ID);
     });
     fake::clockShiftMs -= 3'600'000;
     EXPECT_TRUE(ended);

@@ -40,10 +40,7 @@ TEST_F(Play, TopButtonsHaveTwoWidthsOfWindow) {
     // The narrow bar drops the count and shortens the words.
     auto p = std::make_shared<game::Player>();
     p->Castles = {{1, 1, 0}, {2, 2, 0}};
-    {
-        std::lock_guard l(s->mu);
-        s->me = p;
-    }
+    s->session->setPlayer(p);
     g->w = 1250;
     EXPECT_EQ(s->castlesLabel(), "Castles (2)");
     g->w = 1249;
@@ -83,16 +80,13 @@ TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
     auto s = std::make_shared<playScene>(*g, w);
     auto p = std::make_shared<game::Player>();
     p->ID = 7;
-    {
-        std::lock_guard l(s->mu);
-        s->me = p;
-    }
+    s->session->setPlayer(p);
     json ents = json::array({
         {{"id", 1}, {"class", "building"}, {"type", 2}, {"x", 12345}, {"y", 12345}, {"owner", 7}, {"name", "Twenty Chars Castle!"}},
         {{"id", 2}, {"class", "building"}, {"type", 2}, {"x", 3}, {"y", 4}, {"owner", 8}, {"name", "Not Mine"}},
         {{"id", 3}, {"class", "building"}, {"type", 2}, {"x", 5}, {"y", 6}, {"owner", 7}, {"name", "  "}},
     });
-    ASSERT_TRUE(s->m->Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+    ASSERT_TRUE(s->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
     const std::string long_ = s->castleLabel(0, {12345, 12345, 0});
     EXPECT_EQ(long_, "Twenty Chars Castle!  (12345, 12345)");
     EXPECT_EQ(long_.size(), 36u);
@@ -108,10 +102,7 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
     auto p = std::make_shared<game::Player>();
     p->ID = 7;
     p->Castles = {{10, 10, 0}};
-    {
-        std::lock_guard l(ps->mu);
-        ps->me = p;
-    }
+    ps->session->setPlayer(p);
     const rect cb = ps->castlesButton();
     auto frameRed = [&] {
         // Left of the button, inside the 3-pixel frame 2 pixels out.
@@ -221,8 +212,8 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         r.OK = c.ok;
         r.Data = c.data;
         if (!c.ok) r.Message = "That is not allowed.";
-        auto fn = ps->pending->at(ps->cmdSeq);
-        ps->pending->erase(ps->cmdSeq);
+        auto fn = ps->session->take(ps->session->lastOrderID());
+        ASSERT_TRUE(fn) << c.name;
         fn(r);
         EXPECT_EQ(ps->toast.text, c.toast) << c.name;
         EXPECT_TRUE(ps->toast.bad) << c.name;

@@ -23,6 +23,9 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     enter();
     ASSERT_TRUE(until([&] { return connected(); }));
     world->silence(true);
+    // The screen may have sent orders of its own since connecting (the welcome message, markers in view).
+    const std::int64_t base = ps->session->lastOrderID();
+    auto result = [](std::int64_t id) { return json{{"type", "result"}, {"id", id}, {"ok", true}}.dump(); };
     std::vector<std::int64_t> calls;
     ps->command("upgrade", {{"entity", 1}}, [&](const game::Result& r) { calls.push_back(r.ID); });
     ps->command("upgrade", {{"entity", 2}}, nullptr);  // numbered and sent all the same
@@ -30,14 +33,14 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     ASSERT_TRUE(until([&] { return sent("upgrade") == 3; }));
     auto ids = idsOf(srv, "upgrade");
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{base + 1, base + 2, base + 3}));
     // Unknown, undecodable and repeated answers call nothing more.
-    ps->onResult(R"({"type":"result","id":99,"ok":true})");
-    ps->onResult(R"({"type":"result","id":2,"ok":true})");
-    ps->onResult("not json");
-    ps->onResult(R"({"type":"result","id":3,"ok":true})");
-    ps->onResult(R"({"type":"result","id":3,"ok":true})");
-    EXPECT_EQ(calls, (std::vector<std::int64_t>{3}));
+    ps->session->onResult(result(base + 99));
+    ps->session->onResult(result(base + 2));
+    ps->session->onResult("not json");
+    ps->session->onResult(result(base + 3));
+    ps->session->onResult(result(base + 3));
+    EXPECT_EQ(calls, (std::vector<std::int64_t>{base + 3}));
 }
 
 TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
@@ -50,7 +53,7 @@ TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
     // A reply carrying the view request's id is not the order's answer.
     for (auto id : idsOf(srv, "view")) {
         EXPECT_NE(id, idsOf(srv, "queue")[0]);
-        ps->onResult(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
+        ps->session->onResult(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
     }
     EXPECT_FALSE(called);
 }
@@ -101,7 +104,7 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     EXPECT_EQ(got[0].Error, "not_connected");
     EXPECT_EQ(ps->toast.text, "Not connected to the game yet.");
     EXPECT_TRUE(ps->toast.bad);
-    EXPECT_EQ(ps->cmdSeq, 0);
+    EXPECT_EQ(ps->session->lastOrderID(), 0);
 
     // A send that fails: its callback hears once, and only the connection it went out on is closed.
     auto ctx = platform::Context::background().withTimeout(10s);
@@ -110,14 +113,14 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(srv.waitClients(2));
     first->Close();
-    ps->conn = *first;
+    ps->session->useConnection(*first);
     ps->command("build", {}, record);
-    ps->conn = *second;  // a newer connection came up before the failure was noticed
+    ps->session->useConnection(*second);  // a newer connection came up before the failure was noticed
     ASSERT_TRUE(until([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1].Error, "send_failed");
     EXPECT_EQ(got[1].ID, 1);
     EXPECT_TRUE(ps->toast.text.starts_with("The order could not be sent: "));
-    EXPECT_TRUE(ps->pending->empty());
+    EXPECT_EQ(ps->session->inFlight(), 0u);
     ASSERT_TRUE(second->Send(ctx, json{{"op", "me"}}));
     EXPECT_TRUE(second->Read(ctx));
     second->Close();
@@ -129,7 +132,7 @@ TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     auto opened = world->opened();
     std::vector<game::Result> got;
     // The screen may have sent orders of its own since connecting (the welcome message, under load later).
-    const std::int64_t badID = ps->cmdSeq + 1;
+    const std::int64_t badID = ps->session->lastOrderID() + 1;
     ps->command("rename", {{"name", std::string("Castle \xff\xfe")}},
                 [&](const game::Result& r) { got.push_back(r); });
     bool waitingOK = false;
@@ -141,7 +144,7 @@ TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     EXPECT_EQ(sent("rename"), 1u);  // the good one only
     // No overlay, no new connection: the same socket answers the next order.
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_FALSE(ps->linkBlocks());
+    EXPECT_FALSE(ps->session->linkBlocks());
     EXPECT_EQ(world->opened(), opened);
     bool ok = false;
     ps->command("rename", {{"name", "Keep"}}, [&](const game::Result& r) { ok = r.OK; });

@@ -92,8 +92,8 @@ protected:
     void enterVillage() {
         enter();
         // The vision frame follows the snapshot; until it is in, every cell counts as seen.
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player() &&
-                                 ps->m->Fog(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player() &&
+                                 ps->session->map().Fog(); }));
         // Tests put castles, units and markers on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
@@ -165,7 +165,7 @@ TEST_F(SidePanel, ADisabledCardOrButtonNeverTakesTheClick) {
 TEST_F(SidePanel, TerritoryAndCastleLookups) {
     enterVillage();
     auto me = ps->player();
-    const int r = ps->cat->Book.Castle.Radius;
+    const int r = ps->session->catalog()->Book.Castle.Radius;
     ASSERT_GT(r, 0);
     EXPECT_TRUE(ps->inMyTerritory(me.get(), 10 + r, 10 - r));
     EXPECT_FALSE(ps->inMyTerritory(me.get(), 10 + r + 1, 10));
@@ -173,8 +173,8 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     // A second own castle with a higher id covering the same cell: the lower id wins.
     json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
     json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
     auto c = ps->castleFor(me.get(), 13, 13);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
@@ -187,7 +187,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     enterVillage();
     // The king (unit 32 at 11,9) is selected.
     std::int64_t king = 0;
-    ps->m->Each([&](const game::Entity& e) {
+    ps->session->map().Each([&](const game::Entity& e) {
         if (e.Type == 32) king = e.ID;
     });
     ASSERT_NE(king, 0);
@@ -224,12 +224,12 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
     world->silence(true);
     rightClickCell(20, 15);
     ASSERT_TRUE(until([&] { return sent("attack_check") == 2; }));
     std::int64_t stronghold = 0;
-    ps->m->Each([&](const game::Entity& e) {
+    ps->session->map().Each([&](const game::Entity& e) {
         if (e.Type == 39) stronghold = e.ID;
     });
     json asked;
@@ -242,7 +242,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
     EXPECT_EQ(rightClick(12, 13), "move_options: ");
 }
 
@@ -263,7 +263,7 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     const rect area = ps->actRect;
     ASSERT_GT(area.h, 40);
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-    const auto order = ps->cat->Buildable(before->Race);
+    const auto order = ps->session->catalog()->Buildable(before->Race);
     const auto hall = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Warden Hall"; });
     ASSERT_NE(hall, order.end());
     clickAt(int(area.x + 100), int(firstCard + 46 * double(hall - order.begin()) + 20));
@@ -271,8 +271,8 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     ASSERT_TRUE(until([&] { return toast() == "Building a Warden Hall."; })) << toast();
     EXPECT_NE(ps->sel, 0);
     EXPECT_FALSE(ps->selCell.ok);
-    ASSERT_TRUE(until([&] { return ps->m->Get(ps->sel).has_value(); }));
-    EXPECT_EQ(ps->m->Get(ps->sel)->Type, 5);
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(ps->sel).has_value(); }));
+    EXPECT_EQ(ps->session->map().Get(ps->sel)->Type, 5);
     ASSERT_TRUE(until([&] { return ps->player() && ps->player()->Wood == before->Wood - 150; }));
     EXPECT_EQ(ps->player()->Gold, before->Gold - 50);
     tick();
@@ -281,7 +281,7 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     // The same cell again, on a map that has not shown the hall yet: the world
     // says it is taken, and the toast says so.
     const std::int64_t hallID = ps->sel;
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
     ps->sel = 0;
     ps->selCell = {11, 11, true};
     tick();
@@ -301,7 +301,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     tick();
     const rect area = ps->actRect;
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-    const auto order = ps->cat->Buildable(ps->player()->Race);
+    const auto order = ps->session->catalog()->Buildable(ps->player()->Race);
     struct Case {
         const char* name;
         const char* key;
@@ -320,7 +320,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
         clickAt(int(area.x + 100), int(firstCard + 46 * double(it - order.begin()) + 20));
         ASSERT_TRUE(until([&] { return sent("build") > asked; })) << c.name;
         ++id;
-        ps->onResult(json{{"type", "result"}, {"id", ps->cmdSeq}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
+        ps->session->onResult(json{{"type", "result"}, {"id", ps->session->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
         EXPECT_EQ(ps->sel, id) << c.name;
         EXPECT_EQ(toast(), c.toast);
     }

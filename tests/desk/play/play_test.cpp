@@ -18,7 +18,7 @@ protected:
     // Enters the village and waits until the map is filled around the castle.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog(); }));
         ASSERT_TRUE(until([&] { return !ps->sending; }));
     }
     // A screen point of a cell's centre.
@@ -56,7 +56,7 @@ TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
     EXPECT_DOUBLE_EQ(ps->cx, 10);
     EXPECT_DOUBLE_EQ(ps->cy, 10);
     EXPECT_EQ(statusLine(), "Connected");
-    EXPECT_EQ(ps->myID(), 7);
+    EXPECT_EQ(ps->session->myID(), 7);
 }
 
 TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
@@ -64,12 +64,12 @@ TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
     auto views = sent("view");
     world->refuse(503);  // holds the link down until the test has looked
     dropConnection();
-    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return ps->session->linkBlocks(); }));
     EXPECT_TRUE(statusLine().starts_with("Connection lost: "));
-    ps->m->Apply("snapshot", R"({"type":"snapshot","entities":[]})");  // forget what was shown
+    ps->session->map().Apply("snapshot", R"({"type":"snapshot","entities":[]})");  // forget what was shown
     world->refuse(0);
-    ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20; }));
-    EXPECT_FALSE(ps->linkBlocks());
+    ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20; }));
+    EXPECT_FALSE(ps->session->linkBlocks());
     EXPECT_EQ(statusLine(), "Connected");
     ASSERT_TRUE(until([&] { return sent("view") > views; }));
 }
@@ -97,15 +97,9 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
         g->scene = ps;
         if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
         else ps->dlg.reset();
-        if (c.linkDown) {
-            std::lock_guard l(ps->mu);
-            ps->linkSince = platform::steadyNow();
-        }
+        if (c.linkDown) ps->session->setLinkSince(platform::steadyNow());
         c.act();
-        if (c.linkDown) {
-            std::lock_guard l(ps->mu);
-            ps->linkSince = {};
-        }
+        if (c.linkDown) ps->session->setLinkSince({});
         EXPECT_EQ(g->scene != ps, c.left);
         EXPECT_EQ(ps->dlg.has_value(), c.dialogAfter);
         EXPECT_EQ(ps->sel != 0, c.selected);
@@ -203,14 +197,10 @@ TEST_F(Playing, Screenshots) {
     tick();
     shoot("play-dialog.png");
     ps->dlg.reset();
-    {
-        std::lock_guard l(ps->mu);
-        ps->linkSince = platform::steadyNow() - 5s;
-    }
+    ps->session->setLinkSince(platform::steadyNow() - 5s);
     tick();
     shoot("play-reconnect.png");
-    std::lock_guard l(ps->mu);
-    ps->linkSince = {};
+    ps->session->setLinkSince({});
 }
 
 }  // namespace

@@ -18,13 +18,13 @@ protected:
     void SetUp() override {
         Play::SetUp();
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player(); }));
         ASSERT_TRUE(until([&] { return !ps->sending; }));
     }
     // A rule book whose groups hold a long list: every id from 1 to 33 is a tech,
     // so the list runs well past the window.
     void longTechList() {
-        auto c = std::make_shared<game::Catalog>(*ps->cat);
+        auto c = std::make_shared<game::Catalog>(*ps->session->catalog());
         for (int id = 1; id <= 33; ++id) {
             if (c->TechByID(id)) continue;
             game::Tech t;
@@ -34,7 +34,7 @@ protected:
             t.ArmoryLevel = 1;
             c->Techs.push_back(t);
         }
-        ps->cat = c;
+        ps->session->setCatalog(c);
     }
     // The player holds n castles (the village's first), in the world's record too.
     void holdCastles(int n) {

@@ -44,7 +44,7 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     worldClockShift shift(0);
     enterVillage();
     std::optional<game::Entity> armory;
-    ps->m->Each([&](const game::Entity& e) {
+    ps->session->map().Each([&](const game::Entity& e) {
         if (e.Type == 9 && e.Owner == 7) armory = e;
     });
     ASSERT_TRUE(armory);
@@ -54,11 +54,11 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     ps->refreshMe();
     ASSERT_TRUE(until([&] {
         auto p = ps->player();
-        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() && ps->m->Get(armory->ID)->Research == 2;
+        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() && ps->session->map().Get(armory->ID)->Research == 2;
     }));
     auto me = ps->player();
     const auto at = castleTechsAt(*me, me->Castles[0]);
-    EXPECT_EQ(techStateOf(at, *ps->cat->TechByID(2)), techInProgress);
+    EXPECT_EQ(techStateOf(at, *ps->session->catalog()->TechByID(2)), techInProgress);
     const int left = ps->techTimeLeft(*me, me->Castles[0], 2);
     EXPECT_GT(left, 590);
     EXPECT_LE(left, 600);
@@ -104,19 +104,13 @@ TEST_F(ResearchWindow, AResearchWindowWithoutCastlesSaysSo) {
     enterVillage();
     auto none = std::make_shared<game::Player>(*ps->player());
     none->Castles.clear();
-    {
-        std::lock_guard l(ps->mu);
-        ps->me = none;
-    }
+    ps->session->setPlayer(none);
     ps->techOpen = true;
     tick();
     shoot("research_no_castles.png");
     const rect r = ps->techPanelRect(*g);
     // Close is there and works.
-    {
-        std::lock_guard l(ps->mu);
-        ps->me = none;
-    }
+    ps->session->setPlayer(none);
     clickAt(int(r.x + r.w - 100), int(r.y + 20));
     EXPECT_FALSE(ps->techOpen);
 }

@@ -30,8 +30,7 @@ protected:
         auto p = std::make_shared<game::Player>();
         p->ID = 7;
         p->Unread = unread;
-        std::lock_guard l(ps->mu);
-        ps->me = p;
+        ps->session->setPlayer(p);
     }
     // The "on" of each full_vision frame the client sent.
     std::vector<bool> visionFrames() {
@@ -57,7 +56,7 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         SCOPED_TRACE(super ? "super admin" : "player");
         signIn(super);
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered; }));
         ASSERT_TRUE(until([&] { return !ps->sending; }));
         rect box = ps->visionToggleRect(*g);
         EXPECT_EQ(box.x, ps->mapRect(*g).x + 10);
@@ -82,12 +81,12 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         EXPECT_EQ(ps->drag.on, !super);
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_FALSE(ps->fullVision.load());
+        EXPECT_FALSE(ps->session->fullVision());
 
         // The tick box switches full vision, saves it and tells the world server.
         auto before = visionFrames().size();
         clickAt(tickX, tickY);
-        EXPECT_EQ(ps->fullVision.load(), super);
+        EXPECT_EQ(ps->session->fullVision(), super);
         EXPECT_EQ(desk::loadPrefs(dir.string()).FullVision, super);
         if (super) {
             ASSERT_TRUE(until([&] { return visionFrames().size() == before + 1; }));
@@ -100,7 +99,7 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         // Called directly, the switch does nothing for an ordinary account either.
         if (!super) {
             ps->setFullVision(true);
-            EXPECT_FALSE(ps->fullVision.load());
+            EXPECT_FALSE(ps->session->fullVision());
             EXPECT_FALSE(desk::loadPrefs(dir.string()).FullVision);
         }
         ps->close();
@@ -126,7 +125,7 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
         {"isometric", [&] { ps->setIso(true); }, [&] { return ps->iso; }, true},
         {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !ps->panelLeft && ps->actScroll == 0; },
          true},
-        {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return ps->fullVision.load(); },
+        {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return ps->session->fullVision(); },
          true},
     };
     for (const auto& c : cases) {
@@ -215,7 +214,7 @@ TEST_F(PlaySettings, Screenshots) {
     QV_SHOTS_ONLY();
     signIn(true);
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered; }));
     tick();
     shoot("play-vision-off.png");
     clickAt(int(ps->visionToggleRect(*g).x + 18), 74);

@@ -33,7 +33,7 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     ASSERT_TRUE(until([&] { return ps->toast.text == "The lake tile is dug."; })) << ps->toast.text;
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
     ASSERT_TRUE(until([&] {
-        for (const auto& e : ps->m->At(12, 12))
+        for (const auto& e : ps->session->map().At(12, 12))
             if (e.Type == game::NatureWater) return true;
         return false;
     }));
@@ -45,7 +45,7 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
         << ps->toast.text;
     ps->terrainOrder("fill_water", 12, 12, "The tile is filled.");
     ASSERT_TRUE(until([&] { return ps->toast.text == "The tile is filled."; }));
-    ASSERT_TRUE(until([&] { return ps->m->At(12, 12).empty(); }));
+    ASSERT_TRUE(until([&] { return ps->session->map().At(12, 12).empty(); }));
 }
 
 TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
@@ -64,7 +64,7 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
     };
     auto selectEntityAt = [&](int type, int x, int y) {
         return until([&] {
-            for (const auto& e : ps->m->At(x, y))
+            for (const auto& e : ps->session->map().At(x, y))
                 if (e.Type == type) {
                     ps->sel = e.ID;
                     ps->selCell.ok = false;
@@ -93,7 +93,7 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         {"clear a tree",
          [&] {
              json tree{{"id", 9100}, {"class", "nature"}, {"type", game::NatureTree}, {"x", 11}, {"y", 13}, {"owner", 0}};
-             ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
+             ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
              ps->sel = 9100;
              ps->selCell.ok = false;
          },

@@ -76,7 +76,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
                       return browser;
                   }));
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cat; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog(); }));
     // The navigation bar's Wiki button opens the front page.
     const rect wb = ps->wikiButton();
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
@@ -86,7 +86,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     // The side panel's button opens the selected thing's page; its tip shows while the cursor is on it.
     const auto found = [&] {
         std::optional<game::Entity> u;
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Class == "unit" && e.Owner == 7 && !u) u = e;
         });
         return u;
@@ -109,7 +109,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     clickAt(int(b.x + 17), int(b.y + 17));
     EXPECT_GT(tipArea(), without + 100) << "no tip under the cursor";
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1], wikiURL(wikiTitle(ps->cat.get(), found->Type)));
+    EXPECT_EQ(opened[1], wikiURL(wikiTitle(ps->session->catalog().get(), found->Type)));
     EXPECT_NE(opened[1], wikiBase);
     EXPECT_TRUE(ps->toast.text.empty()) << ps->toast.text;
 

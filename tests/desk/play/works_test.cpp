@@ -28,14 +28,14 @@ class Works : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->cat && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player(); }));
         // Tests put buildings and techs on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
     // The own building of a type.
     game::Entity own(int type) {
         std::optional<game::Entity> found;
-        ps->m->Each([&](const game::Entity& e) {
+        ps->session->map().Each([&](const game::Entity& e) {
             if (e.Type == type && e.Owner == 7 && e.Class == "building") found = e;
         });
         EXPECT_TRUE(found) << "no building of type " << type;
@@ -72,7 +72,7 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     select(castle.ID);
     ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
     EXPECT_EQ(sent("queue"), 1u);
-    EXPECT_NEAR(double(ps->m->ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
+    EXPECT_NEAR(double(ps->session->map().ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
     EXPECT_NEAR(double(ps->queues[castle.ID].skew), 3'600'000, 2'000);
     // Shown frame after frame, it is not asked again until 4 s have passed since the answer.
     for (int i = 0; i < 20; ++i) tick();
@@ -115,8 +115,8 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     const auto item = ps->knownQueue(castle.ID)->Items[0];
     EXPECT_EQ(item.Kind, "worker");
     EXPECT_EQ(item.Type, 1);
-    EXPECT_EQ(queueLineName(ps->cat.get(), item), "Farmer");
-    ASSERT_TRUE(until([&] { return ps->m->Get(castle.ID)->Queue == 1; }));
+    EXPECT_EQ(queueLineName(ps->session->catalog().get(), item), "Farmer");
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(castle.ID)->Queue == 1; }));
     ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Food == before->Food - 30 && p.Pop == before->Pop + 1; }));
     tick();
     shoot("works_castle_queue.png");
@@ -124,7 +124,7 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     // A minute later on the world's clock the farmer is idle at home and the queue is empty.
     shift.to(61'000);
     ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Idle[0] == idleFarmers + 1; }));
-    ASSERT_TRUE(until([&] { return ps->m->Get(castle.ID)->Queue == 0; }));
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(castle.ID)->Queue == 0; }));
 }
 
 TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
@@ -142,16 +142,16 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     clickRow(buttonsAt + 15, 60);
     ASSERT_TRUE(until([&] { return toast() == "Researching Military science."; })) << toast();
     EXPECT_EQ(ps->armoryTech, 0) << "a successful order closes the page";
-    ASSERT_TRUE(until([&] { return ps->m->Get(armory.ID)->Research == 17; }));
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(armory.ID)->Research == 17; }));
     tick();
     shoot("works_researching.png");
 
     // Before the research ends the barracks' tier-2 unit needs it; after, it does not.
     auto me = ps->player();
-    const auto& spear = ps->cat->Objects.at(20);
+    const auto& spear = ps->session->catalog()->Objects.at(20);
     auto covering = ps->castleFor(me.get(), barracks.X, barracks.Y);
     ASSERT_TRUE(covering);
-    EXPECT_EQ(unitWhy(*ps->cat, *me, barracks, "barracks", spear, &*covering), "Needs Military science");
+    EXPECT_EQ(unitWhy(*ps->session->catalog(), *me, barracks, "barracks", spear, &*covering), "Needs Military science");
     ASSERT_TRUE(meSays([](const game::Player& p) {
         return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs.empty() &&
                p.CastleTechs[0].Researching == std::vector<int>{17};
@@ -159,7 +159,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     shift.to(601'000);
     ASSERT_TRUE(until([&] {
         auto c = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
-        if (c && c->Techs == std::vector<int>{17} && ps->m->Get(armory.ID)->Research == 0) return true;
+        if (c && c->Techs == std::vector<int>{17} && ps->session->map().Get(armory.ID)->Research == 0) return true;
         ps->refreshMe();  // any word to the world brings it up to its clock
         return false;
     }));
@@ -169,7 +169,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
                p.CastleTechs[0].Researching.empty();
     }));
     covering = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
-    EXPECT_EQ(unitWhy(*ps->cat, *ps->player(), barracks, "barracks", spear, &*covering), "");
+    EXPECT_EQ(unitWhy(*ps->session->catalog(), *ps->player(), barracks, "barracks", spear, &*covering), "");
     select(barracks.ID);
     tick();
     shoot("works_barracks.png");
@@ -209,7 +209,7 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
     clickRow(heading + 20);
     ASSERT_EQ(ps->armoryTech, 17);
     json twin = {{"id", 7000}, {"class", "building"}, {"type", 9}, {"x", 9}, {"y", 7}, {"owner", 7}, {"level", 1}};
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
     select(7000);
     EXPECT_EQ(ps->armoryTech, 0);
 }
@@ -227,7 +227,7 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
     const double row = heading + 17 + 15;
     clickRow(row, 14 + 2.5 * (282 + 6) / 4);  // the third button, +1
     ASSERT_TRUE(until([&] { return toast() == "2 farmers at work."; })) << toast();
-    ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 2; }));
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(farm.ID)->Workers == 2; }));
     ASSERT_TRUE(meSays([](const game::Player& p) { return p.Idle[0] == 0 && p.Working[0] == 2; }));
     // No idle farmer is left: +1 is off and sends nothing; -1 sends one home.
     const auto sentBefore = sent("workers");
@@ -236,13 +236,13 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
     EXPECT_EQ(sent("workers"), sentBefore);
     clickRow(row, 14 + 1.5 * (282 + 6) / 4);
     ASSERT_TRUE(until([&] { return toast() == "1 farmer at work."; })) << toast();
-    ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 1; }));
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(farm.ID)->Workers == 1; }));
     // Down to none and up again: the buttons keep their place on the screen,
     // so the point where +1 was is +1 still.
     const int plusX = int(ps->actRect.x + 14 + 2.5 * (282 + 6) / 4), plusY = int(ps->actRect.y + row - ps->actScroll);
     clickRow(row, 14 + 1.5 * (282 + 6) / 4);
     ASSERT_TRUE(until([&] { return toast() == "0 farmers at work."; })) << toast();
-    ASSERT_TRUE(until([&] { return ps->m->Get(farm.ID)->Workers == 0; }));
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(farm.ID)->Workers == 0; }));
     tick();
     clickAt(plusX, plusY);
     ASSERT_TRUE(until([&] { return toast() == "1 farmer at work."; })) << toast();
@@ -256,14 +256,14 @@ TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
     const auto castle = own(2);
     json c = {{"id", castle.ID}, {"class", "building"}, {"type", 2}, {"x", castle.X}, {"y", castle.Y},
               {"owner", 7},      {"level", 1},          {"techs", {11}}};
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
     auto house = [](std::int64_t id, int x, int y) {
         return json{{"type", "change"},
                     {"kind", "add"},
                     {"entity", {{"id", id}, {"class", "building"}, {"type", 3}, {"x", x}, {"y", y}, {"owner", 7}, {"level", 2}}}};
     };
-    ASSERT_TRUE(ps->m->Apply("change", house(8000, 40, 40).dump()));
-    ASSERT_TRUE(ps->m->Apply("change", house(8001, 9, 11).dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", house(8000, 40, 40).dump()));
+    ASSERT_TRUE(ps->session->map().Apply("change", house(8001, 9, 11).dump()));
     // The camera stays and the view is answered, so no view answer brings the castle back as the world has it.
     select(8000);
     clickRow(heading + 20);
@@ -306,8 +306,8 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     // The gold mine is still being built, a third of a build left.
     auto mine = own(14);
     json soon = {{"id", mine.ID}, {"class", "building"}, {"type", 14},       {"x", mine.X},
-                 {"y", mine.Y},   {"owner", 7},          {"level", 1},       {"ready_at", ps->m->ServerNow() + 20'000}};
-    ASSERT_TRUE(ps->m->Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump()));
+                 {"y", mine.Y},   {"owner", 7},          {"level", 1},       {"ready_at", ps->session->map().ServerNow() + 20'000}};
+    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump()));
     select(mine.ID);
     tick();
     shoot("works_construction.png");

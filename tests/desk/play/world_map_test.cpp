@@ -22,7 +22,7 @@ class WorldMap : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->m->Len() > 20 && ps->centered && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->player(); }));
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
     void openWithDetail() {
@@ -106,25 +106,25 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
 TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
     enterVillage();
     // Until a zone is named it keeps its number.
-    EXPECT_EQ(ps->zoneName(2), "Zone 2");
+    EXPECT_EQ(ps->session->zoneName(2), "Zone 2");
     openWithDetail();
-    EXPECT_EQ(ps->zoneName(1), "Northreach");
-    EXPECT_EQ(ps->zoneName(2), "Saltmarsh");
-    EXPECT_EQ(ps->zoneName(99), "Zone 99");
+    EXPECT_EQ(ps->session->zoneName(1), "Northreach");
+    EXPECT_EQ(ps->session->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(ps->session->zoneName(99), "Zone 99");
     // A name of another shape, or a blank one, names nothing; a later one renames.
-    ps->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
+    ps->session->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
                                                           {{"number", "4"}, {"name", "Four"}},
                                                           {{"number", 5}, {"name", "   "}},
                                                           {{"number", 1}, {"name", "North Reach"}}})}});
-    EXPECT_EQ(ps->zoneName(3), "Emberfell");
-    EXPECT_EQ(ps->zoneName(4), "Greywater");
-    EXPECT_EQ(ps->zoneName(5), "Thornwood");
-    EXPECT_EQ(ps->zoneName(1), "North Reach");
+    EXPECT_EQ(ps->session->zoneName(3), "Emberfell");
+    EXPECT_EQ(ps->session->zoneName(4), "Greywater");
+    EXPECT_EQ(ps->session->zoneName(5), "Thornwood");
+    EXPECT_EQ(ps->session->zoneName(1), "North Reach");
     // The tooltip over a zone names it.
     auto [zx, zy] = at(fake::minimapSpan + 10, 10);
     mouseTo(zx, zy);
     tick();
-    EXPECT_EQ(ps->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(ps->session->zoneName(2), "Saltmarsh");
     shoot("world-map-zone-name.png");
 }
 
@@ -290,7 +290,7 @@ TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
     // Where the box's tick box lies, under the overlay's title.
     rect box = ps->visionToggleRect(*g);
     clickAt(int(box.x + 18), 74);
-    EXPECT_FALSE(ps->fullVision.load());
+    EXPECT_FALSE(ps->session->fullVision());
     EXPECT_TRUE(ps->wm.open);
 }
 
@@ -306,7 +306,7 @@ TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
     // The connection goes: the pending order fails, and its flag clears.
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return ps->session->linkBlocks(); }));
     ASSERT_TRUE(until([&] { return !ps->wm.busy; }));
     EXPECT_FALSE(ps->wm.data);
     world->silence(false);

@@ -21,10 +21,9 @@ protected:
     // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
         world->rename(handle);
-        std::lock_guard l(ps->mu);
-        auto p = std::make_shared<game::Player>(*ps->me);
+        auto p = std::make_shared<game::Player>(*ps->session->player());
         p->Handle = handle;
-        ps->me = p;
+        ps->session->setPlayer(p);
     }
     // Pushes a line of another player and waits until the client has it filed.
     void heard(const std::string& channel, std::int64_t from, const std::string& to, const std::string& text) {
@@ -219,7 +218,7 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     ps->social->chatShow("global");
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return ps->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return ps->session->linkBlocks(); }));
     type("are you there?");
     ps->social->chatSend();
     ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));

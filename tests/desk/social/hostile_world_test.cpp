@@ -20,10 +20,9 @@ protected:
     // The forum tab showing a page the world served.
     void showForum(const std::string& raw) {
         {
-            std::lock_guard l(ps->mu);
-            auto p = std::make_shared<game::Player>(*ps->me);
+            auto p = std::make_shared<game::Player>(*ps->session->player());
             p->Empire = "NR";
-            ps->me = p;
+            ps->session->setPlayer(p);
         }
         ps->social->openSocial(desk::socForum);
         ps->social->soc.forum.data = std::make_shared<const json>(json::parse(raw));
@@ -43,10 +42,10 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     showForum(qvtest::hostile("forum-page-5000-authors.json"));
     tick();
     tick();
-    ASSERT_TRUE(ps->nameAsks);
+    ASSERT_TRUE(ps->session->nameWorkers());
     EXPECT_LE(g->tasks.running(), before + 4);
-    EXPECT_GE(ps->nameAsks->waiting(), 4000u);
-    EXPECT_GE(ps->asked.size(), 4000u);
+    EXPECT_GE(ps->session->nameWorkers()->waiting(), 4000u);
+    EXPECT_GE(ps->session->namesAsked(), 4000u);
 
     // A fresh visit at the process's thread limit.
     ps->close();
@@ -68,7 +67,7 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     tick();
     tick();
     platform::startThread = saved;
-    EXPECT_TRUE(ps->asked.empty()) << "a name that could not be asked is asked again later";
+    EXPECT_EQ(ps->session->namesAsked(), 0u) << "a name that could not be asked is asked again later";
 }
 
 // 20,000 lines naming the player in one batch make one chime and one flash.
@@ -77,10 +76,7 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
     // The player's own name: the world sends its player record again now and
     // then, so a name set here could be gone before the batch is read.
     std::string handle;
-    {
-        std::lock_guard l(ps->mu);
-        handle = ps->me->Handle;
-    }
+    handle = ps->session->player()->Handle;
     ASSERT_FALSE(handle.empty());
     notes->focused = false;
     json lines = json::array();

@@ -70,7 +70,7 @@ protected:
         EXPECT_NE(id, 0);
         world->nameBuilding(id, name);
         EXPECT_TRUE(until([&] {
-            auto e = ps->m->Get(id);
+            auto e = ps->session->map().Get(id);
             return e && e->DisplayName() == name;
         }));
         return id;
@@ -174,7 +174,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
 TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {
     enterVillage();
     const std::int64_t rival = nameRivalCastle("Rivalkeep");
-    auto e = ps->m->Get(rival);
+    auto e = ps->session->map().Get(rival);
     ASSERT_TRUE(e);
     ps->cell = 48;
     ps->centreOn(e->X, e->Y);
@@ -221,7 +221,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     EXPECT_FALSE(ps->dlg);
     // The neighbour's: the mark shows while the cursor is over the header and its click asks.
     ps->sel = rival;
-    ASSERT_TRUE(until([&] { return ps->owners.contains(8); }));
+    ASSERT_TRUE(until([&] { return ps->session->knownName(8) != nullptr; }));
     pointAt(int(x + 40), 200);  // below the header
     tick();
     const desk::Color off = screen.at(markX, markY + 6);

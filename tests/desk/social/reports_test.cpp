@@ -38,7 +38,7 @@ protected:
         ps->dlg.reset();
         if (fn) fn();
     }
-    game::Entity castle() { return ps->m->Get(100).value_or(game::Entity{}); }
+    game::Entity castle() { return ps->session->map().Get(100).value_or(game::Entity{}); }
     game::Entity rivalCastle() {
         game::Entity e;
         e.ID = 555;

@@ -252,7 +252,7 @@ TEST_F(Social, NamesOfPlayers) {
     enterVillage();
     srv.clearRequests();
     EXPECT_EQ(ps->nameOf(0), "Nature");
-    ps->owners[8] = "Mira";
+    ps->session->nameOwner(8, "Mira");
     EXPECT_EQ(ps->nameOf(8), "Mira");
     tick();
     EXPECT_EQ(requestsTo("/api/player/0") + requestsTo("/api/player/8"), 0u);
