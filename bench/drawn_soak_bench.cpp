@@ -26,8 +26,10 @@ void BM_DrawnSoak(benchmark::State& state) {
     o.trimAfterReconnect = soakenv::whole("QV_SOAK_TRIM", 0, 0, 1) == 1;
     for (auto _ : state) {
         auto r = drawnsoak::run(o, [](const drawnsoak::Sample& s) {
-            std::fprintf(stderr, "drawn soak: %6.0f s  resident %.1f MB, lowest since the last sample %.1f MB; heap in use %.1f MB, free %.1f MB\n",
-                         s.seconds, s.residentMB, s.lowMB, s.heapUsedMB, s.heapFreeMB);
+            std::fprintf(stderr,
+                         "drawn soak: %6.0f s  resident %.1f MB, lowest since the last sample %.1f MB; heap in use %.1f MB, "
+                         "free %.1f MB; kept: %s\n",
+                         s.seconds, s.residentMB, s.lowMB, s.heapUsedMB, s.heapFreeMB, drawnsoak::keptText(s).c_str());
         });
         if (!r.error.empty()) {
             state.SkipWithError(r.error.c_str());

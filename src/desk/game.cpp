@@ -4,6 +4,7 @@
 
 
 #include "desk/ui/kit.hpp"
+#include "desk/ui/kit_wraps.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/text.hpp"
@@ -74,9 +75,10 @@ bool caretBlink(const Game& g) {
 platform::Status Game::Update() {
     ++frame;
     if (shownScene.lock() != scene) {
-        // A new screen: what the last one kept for drawing goes (the text lines, the charts).
+        // A new screen: what the last one kept for drawing goes (the text lines and wraps, the charts).
         shownScene = scene;
         platform::gfx::forgetTextLines();
+        forgetWraps();
         forgetChartPictures();
         platform::gfx::budget::releaseFreed();
     }

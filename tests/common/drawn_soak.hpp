@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "desk/play/play_scene.hpp"
 #include "fake/server.hpp"
 #include "fake/world_ws.hpp"
+#include "platform/gfx/budget.hpp"
 
 namespace drawnsoak {
 
@@ -60,7 +63,22 @@ struct Sample {
     double lowMB = 0;
     // The heap's bytes in use and its free bytes kept (all arenas).
     double heapUsedMB = 0, heapFreeMB = 0;
+    // What each drawing cache held, by its budget's account.
+    std::array<double, std::size_t(platform::gfx::budget::Cache::Count)> keptMB{};
 };
+
+// The sample's kept caches as "name MB, ..." (the empty ones left out).
+inline std::string keptText(const Sample& s) {
+    namespace budget = platform::gfx::budget;
+    std::string out;
+    char buf[64];
+    for (std::size_t i = 0; i < s.keptMB.size(); ++i) {
+        if (s.keptMB[i] < 0.05) continue;
+        std::snprintf(buf, sizeof buf, "%s%s %.1f", out.empty() ? "" : ", ", budget::name(budget::Cache(i)), s.keptMB[i]);
+        out += buf;
+    }
+    return out;
+}
 
 struct Report {
     std::string error;              // not empty: the run did not happen
@@ -110,6 +128,8 @@ public:
             const struct mallinfo2 mi = ::mallinfo2();
             Sample s{t, res, low_, double(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0),
                      double(mi.fordblks) / (1024.0 * 1024.0)};
+            for (std::size_t i = 0; i < s.keptMB.size(); ++i)
+                s.keptMB[i] = double(platform::gfx::budget::used(platform::gfx::budget::Cache(i))) / (1024.0 * 1024.0);
             low_ = 1e300;
             r_.samples.push_back(s);
             if (onSample_) onSample_(s);

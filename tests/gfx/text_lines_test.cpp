@@ -165,3 +165,29 @@ TEST_F(TextLines, GlyphsStayWithinTheirBudget) {
     EXPECT_LE(budget::used(budget::Cache::TextMasks), budget::limit(budget::Cache::TextMasks));
     budget::setScreen(1920, 1080);
 }
+
+// Lines are held to their budget in bytes: those drawn longest ago go (with
+// their masks), a line drawn again after it went shows the same pixels, and
+// forgetting them gives back every byte charged.
+TEST_F(TextLines, LinesStayWithinTheirBudget) {
+    namespace budget = platform::gfx::budget;
+    budget::setScreen(320, 200);  // the floor
+    const std::size_t limit = budget::limit(budget::Cache::TextLines);
+    const linePlace p{2.5, 4, 14, {230, 220, 200, 255}};
+    const Image first = drawnAt("Turn 1 of the frame", p);
+    std::size_t most = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        // A steady label, twice at one place so its mask is made, and a
+        // frame's worth of labels never seen before (a counter ticking).
+        for (int k = 0; k < 2; ++k) drawnAt("Steady label", p);
+        for (int i = 0; i < 40; ++i) drawnAt("Wood " + std::to_string(frame * 100 + i) + " of the store's stock", p);
+        most = std::max(most, budget::used(budget::Cache::TextLines));
+        ASSERT_LE(budget::used(budget::Cache::TextLines), limit) << "frame " << frame;
+    }
+    EXPECT_GT(most, limit / 2) << "the lines should have filled the budget";
+    EXPECT_EQ(firstDifference(drawnAt("Turn 1 of the frame", p), first), "");
+    forgetTextLines();
+    EXPECT_EQ(budget::used(budget::Cache::TextLines), 0u);
+    EXPECT_EQ(budget::used(budget::Cache::TextMasks), 0u);
+    budget::setScreen(1920, 1080);
+}

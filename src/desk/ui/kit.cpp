@@ -1,11 +1,15 @@
 // The kit's state: fields by id, focus and Tab order, Enter, the wrap cache.
 #include "desk/ui/kit.hpp"
 #include "desk/ui/drawn_buttons.hpp"
+#include "desk/ui/kit_wraps.hpp"
+
+#include <algorithm>
 
 #include "platform/gfx/app.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 #include "platform/clock.hpp"
+#include "platform/gfx/budget.hpp"
 
 namespace desk {
 
@@ -26,11 +30,97 @@ std::size_t hashKey(std::string_view s, double size, int w) {
 std::size_t wrapKeyHash::operator()(const wrapKey& k) const { return hashKey(k.s, k.size, k.w); }
 std::size_t wrapKeyHash::operator()(const wrapKeyView& k) const { return hashKey(k.s, k.size, k.w); }
 
+namespace {
+
+// The budget's book of kit.wrap, beside it: each wrap's bytes and the frame
+// that last used it, by the address of its lines (stable while it is kept).
+struct wrapNote {
+    std::uint64_t frame = 0;
+    std::size_t bytes = 0;
+};
+struct wrapBook {
+    std::unordered_map<const std::vector<std::string>*, wrapNote> notes;
+    platform::gfx::budget::held bytes{platform::gfx::budget::Cache::KitWraps};
+    std::uint64_t frame = 0;
+};
+
+wrapBook& wrapsBook() {
+    static wrapBook b;
+    return b;
+}
+
+// What a kept wrap holds: the map's node, the text, the lines and its note.
+std::size_t wrapBytesOf(const wrapKey& k, const std::vector<std::string>& lines) {
+    constexpr std::size_t smallText = 15;  // kept inside the string itself
+    auto text = [&](const std::string& t) { return t.capacity() > smallText ? t.capacity() + 1 : 0; };
+    std::size_t b = sizeof(std::pair<const wrapKey, std::vector<std::string>>) +
+                    sizeof(std::pair<const void*, wrapNote>) + 8 * sizeof(void*) + text(k.s);
+    b += lines.capacity() * sizeof(std::string);
+    for (const auto& l : lines) b += text(l);
+    return b;
+}
+
+// The book counted afresh when kit.wrap was replaced or cleared elsewhere (a
+// fresh kit state): its wraps count as this frame's.
+wrapBook& syncedBook() {
+    auto& b = wrapsBook();
+    if (b.notes.size() == kit.wrap.size()) return b;
+    b.notes.clear();
+    b.bytes.clear();
+    for (const auto& [k, lines] : kit.wrap) {
+        const std::size_t n = wrapBytesOf(k, lines);
+        b.notes[&lines] = {b.frame, n};
+        b.bytes.add(n);
+    }
+    return b;
+}
+
+// Drops the wraps used longest ago until a quarter of the budget is spare,
+// never one of this frame's unless this frame alone needs more than the budget
+// (then all go: the old wraps would only come back to be dropped again).
+void fitWraps() {
+    auto& b = syncedBook();
+    if (!b.bytes.over(0)) return;
+    using entry = decltype(kit.wrap)::iterator;
+    std::vector<std::pair<std::uint64_t, entry>> old;
+    old.reserve(kit.wrap.size());
+    for (auto it = kit.wrap.begin(); it != kit.wrap.end(); ++it)
+        if (const auto f = b.notes[&it->second].frame; f != b.frame) old.emplace_back(f, it);
+    std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const std::size_t target = platform::gfx::budget::limit(platform::gfx::budget::Cache::KitWraps) * 3 / 4;
+    for (auto& [f, it] : old) {
+        if (b.bytes.bytes() <= target) break;
+        auto note = b.notes.find(&it->second);
+        b.bytes.drop(note->second.bytes);
+        b.notes.erase(note);
+        kit.wrap.erase(it);
+    }
+    if (b.bytes.over(0)) forgetWraps();
+}
+
+}  // namespace
+
+void forgetWraps() {
+    auto& b = wrapsBook();
+    kit.wrap.clear();
+    b.notes.clear();
+    b.bytes.clear();
+}
+
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w) {
     int wi = int(w);
+    auto& b = syncedBook();
     auto it = kit.wrap.find(wrapKeyView{s, size, wi});
-    if (it != kit.wrap.end()) return it->second;
-    return kit.wrap.emplace(wrapKey{std::string(s), size, wi}, wrap(s, size, w)).first->second;
+    if (it == kit.wrap.end()) {
+        wrapKey key{std::string(s), size, wi};
+        auto lines = wrap(s, size, w);
+        const std::size_t n = wrapBytesOf(key, lines);
+        it = kit.wrap.emplace(std::move(key), std::move(lines)).first;
+        b.notes[&it->second].bytes = n;
+        b.bytes.add(n);
+    }
+    b.notes[&it->second].frame = b.frame;
+    return it->second;
 }
 
 bool blinkOn() {
@@ -138,7 +228,8 @@ void kitState::endFrame() {
     order.clear();
     paneButtons.last.swap(paneButtons.now);
     paneButtons.now.clear();
-    if (wrap.size() > 4000) wrap.clear();
+    fitWraps();
+    ++wrapsBook().frame;
 }
 
 }  // namespace desk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace platform::gfx::budget {
 
@@ -24,6 +25,8 @@ struct share {
 constexpr share shares[int(Cache::Count)] = {
     {4, 2u << 20},   // text masks: a byte a pixel, two placements a line, twice over
     {1, 2u << 20},   // glyphs: every size on screen, at a byte a pixel of ink
+    {1, 1u << 20},   // text lines: a busy screen's take ~300 KB at full HD, every console tab's together ~1 MB
+    {1, 1u << 20},   // kit wraps: every console tab's together take ~400 KB at full HD
     {8, 4u << 20},   // sprite scales: the sprites of two zooms filling the map
     {8, 4u << 20},   // water pieces: both frames of the shapes in sight, in one view
     {12, 8u << 20, true},      // ground tiles: some 1,100 pictures of 22-25 KB at full HD
@@ -32,6 +35,11 @@ constexpr share shares[int(Cache::Count)] = {
     {8, 8u << 20, true, 256},  // ground chunks: the view and a chunk around it, twice
     {1, 2u << 20},   // chart pictures: a console frame's ten at 133 KB, half again
 };
+
+constexpr const char* names[] = {"text masks",    "glyphs",        "text lines",    "kit wraps",    "sprite scales",
+                                  "water pieces",  "ground tiles",  "ground scales", "ground stamps", "ground chunks",
+                                  "chart pictures"};
+static_assert(std::size(names) == std::size_t(Cache::Count), "every cache has a name");
 
 std::size_t limitFor(Cache c, int w, int h) {
     const share s = shares[int(c)];
@@ -53,6 +61,8 @@ std::size_t limit(Cache c) {
 }
 
 std::size_t used(Cache c) { return std::size_t(std::max<std::ptrdiff_t>(0, accounts[int(c)].load())); }
+
+const char* name(Cache c) { return int(c) >= 0 && int(c) < int(Cache::Count) ? names[int(c)] : "?"; }
 
 void charge(Cache c, std::ptrdiff_t bytes) { accounts[int(c)] += bytes; }
 

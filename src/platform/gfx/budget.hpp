@@ -12,6 +12,9 @@ namespace platform::gfx::budget {
 enum class Cache {
     TextMasks,
     Glyphs,
+    // Kept layouts of text: what a frame draws of it, laid out once.
+    TextLines,     // shaped lines: their text and the glyphs' places
+    KitWraps,      // the panes' wrapped texts
     SpriteScales,
     WaterPieces,
     GroundTiles,   // baked ground pictures and their blends, both views
@@ -28,6 +31,8 @@ void setScreen(int w, int h);
 void setView(int w, int h);
 std::size_t limit(Cache c);
 std::size_t used(Cache c);
+// A short name of the cache, for reports.
+const char* name(Cache c);
 // Adds (or with a negative count, gives back) bytes held by c.
 void charge(Cache c, std::ptrdiff_t bytes);
 // The limits of every cache together for a screen of w x h whose map view

@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -72,6 +73,8 @@ struct shapedLine {
     // in turn), or the line is too long to keep: drawn glyph by glyph.
     bool glyphByGlyph = false;
     std::uint32_t draws = 0;
+    std::uint64_t lastUse = 0;
+    std::size_t bytes = 0;  // charged to the lines' account: the map's node, the text, the places
     // Fractions of x missed since the last hit (NaN: none).
     double missed[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     lineMask masks[2];
@@ -98,11 +101,10 @@ struct lineEq {
         return a.hp == b.hp && std::string_view(a.text) == std::string_view(b.text);
     }
 };
-// Enough for every label of a busy screen; dropped whole when full.
-constexpr std::size_t maxLines = 8192;
-// The lines' masks together are held to the text masks' budget: all are
-// dropped (and made again as drawn) when full. The glyphs are held to theirs
-// by dropping the sizes drawn longest ago, with their lines.
+// The lines are held to their budget by dropping those drawn longest ago
+// (with their masks). The lines' masks together are held to the text masks'
+// budget: all are dropped (and made again as drawn) when full. The glyphs are
+// held to theirs by dropping the sizes drawn longest ago, with their lines.
 using budget::Cache;
 
 // The main face and the one that fills in the runes it lacks (other scripts).
@@ -111,8 +113,8 @@ struct fontState {
     faceState main, fallback;
     std::unordered_map<int, sizeInfo> sizes;  // glyphs are never removed while lines point at them
     std::unordered_map<lineKey, shapedLine, lineHash, lineEq> lines;
-    std::size_t maskBytes = 0, glyphBytes = 0;
-    std::uint64_t useClock = 0, seenShrinks = 0;
+    std::size_t maskBytes = 0, glyphBytes = 0, lineBytes = 0;
+    std::uint64_t useClock = 0, lineClock = 0, seenShrinks = 0;
 };
 
 fontState& fs() {
@@ -132,11 +134,47 @@ void chargeGlyphs(std::ptrdiff_t bytes) {
     budget::charge(Cache::Glyphs, bytes);
 }
 
+void chargeLine(shapedLine& line, std::ptrdiff_t bytes) {
+    line.bytes += bytes;
+    fs().lineBytes += bytes;
+    budget::charge(Cache::TextLines, bytes);
+}
+
+// What a kept line holds besides its masks' pixels.
+std::size_t keptLineBytes(const lineKey& k, const shapedLine& line) {
+    constexpr std::size_t smallText = 15;  // kept inside the string itself
+    std::size_t b = sizeof(std::pair<const lineKey, shapedLine>) + 4 * sizeof(void*);  // the node and its bucket
+    if (k.text.capacity() > smallText) b += k.text.capacity() + 1;
+    b += line.glyphs.capacity() * sizeof(line.glyphs[0]);
+    for (const auto& m : line.masks) b += m.at.capacity() * sizeof(m.at[0]);
+    return b;
+}
+
 // Forgets every line (and its masks).
 void dropLines() {
     auto& s = fs();
     s.lines.clear();
     chargeMasks(-std::ptrdiff_t(s.maskBytes));
+    budget::charge(Cache::TextLines, -std::ptrdiff_t(s.lineBytes));
+    s.lineBytes = 0;
+}
+
+// Drops the lines drawn longest ago, with their masks, until more bytes fit
+// the lines' budget with a quarter of it to spare.
+void fitLines(std::size_t more) {
+    auto& s = fs();
+    const std::size_t lim = budget::limit(Cache::TextLines);
+    if (s.lineBytes + more <= lim) return;
+    std::vector<std::pair<std::uint64_t, decltype(s.lines)::iterator>> byAge;
+    byAge.reserve(s.lines.size());
+    for (auto it = s.lines.begin(); it != s.lines.end(); ++it) byAge.emplace_back(it->second.lastUse, it);
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [use, it] : byAge) {
+        if (s.lineBytes + more <= lim * 3 / 4) break;
+        for (auto& m : it->second.masks) chargeMasks(-std::ptrdiff_t(m.px.capacity()));
+        chargeLine(it->second, -std::ptrdiff_t(it->second.bytes));
+        s.lines.erase(it);
+    }
 }
 
 // Drops the sizes drawn longest ago, and every line (lines point at glyphs),
@@ -269,7 +307,10 @@ namespace {
 // The line's glyphs: from the cache, else laid out into tmp and, when keep, cached.
 shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
     auto& s = fs();
-    if (auto it = s.lines.find(lineKeyView{hp, text}); it != s.lines.end()) return it->second;
+    if (auto it = s.lines.find(lineKeyView{hp, text}); it != s.lines.end()) {
+        it->second.lastUse = ++s.lineClock;
+        return it->second;
+    }
     shapedLine& line = tmp;
     line.glyphs.clear();
     line.advance = 0;
@@ -284,14 +325,22 @@ shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
         line.advance += g.advance;
     }
     if (!keep) return line;
-    if (s.lines.size() >= maxLines) dropLines();
-    return s.lines.emplace(lineKey{hp, std::string(text)}, std::move(line)).first->second;
+    line.glyphs.shrink_to_fit();  // kept for long: no room to grow
+    lineKey key{hp, std::string(text)};
+    const std::size_t bytes = keptLineBytes(key, line);
+    fitLines(bytes);
+    shapedLine& kept = s.lines.emplace(std::move(key), std::move(line)).first->second;
+    kept.lastUse = ++s.lineClock;
+    kept.bytes = 0;
+    chargeLine(kept, std::ptrdiff_t(bytes));
+    return kept;
 }
 
 bool draws(const glyph& g) { return g.w > 0 && g.h > 0; }
 
-void dropMask(lineMask& m) {
+void dropMask(shapedLine& line, lineMask& m) {
     chargeMasks(-std::ptrdiff_t(m.px.capacity()));
+    chargeLine(line, -std::ptrdiff_t(m.at.capacity() * sizeof(m.at[0])));
     m = lineMask{};
 }
 
@@ -302,7 +351,9 @@ bool makeMask(shapedLine& line, lineMask& m, double x) {
     const double fx = std::floor(x);
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
     m.made = false;
+    const std::size_t atBefore = m.at.capacity();
     m.at.resize(line.glyphs.size());
+    chargeLine(line, std::ptrdiff_t((m.at.capacity() - atBefore) * sizeof(m.at[0])));
     m.lo = 0;
     m.hi = 1;
     for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
@@ -331,7 +382,7 @@ bool makeMask(shapedLine& line, lineMask& m, double x) {
         if (s.maskBytes - m.px.capacity() + bytes > lim) {
             for (auto& [k, l] : s.lines)
                 for (auto& other : l.masks)
-                    if (&other != &m) dropMask(other);
+                    if (&other != &m) dropMask(l, other);
         }
         chargeMasks(-std::ptrdiff_t(m.px.capacity()));
         m.px.assign(bytes, 0);
@@ -385,7 +436,7 @@ const lineMask* maskFor(shapedLine& line, double x) {
                                                                  : line.masks[1];
     if (!makeMask(line, m, x)) {
         line.glyphByGlyph = true;
-        for (auto& k : line.masks) dropMask(k);
+        for (auto& k : line.masks) dropMask(line, k);
         return nullptr;
     }
     m.lastUse = line.draws;
@@ -412,6 +463,7 @@ void renderText(Image& dst, std::string_view text, double x, double y, double si
     if (const auto k = budget::shrinks(); k != s.seenShrinks) {
         s.seenShrinks = k;
         if (s.maskBytes > budget::limit(Cache::TextMasks)) dropLines();
+        fitLines(0);
     }
     fitGlyphs(hp);
     const sizeInfo& si = sizeFor(hp);

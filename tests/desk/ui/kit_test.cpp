@@ -6,6 +6,8 @@
 #include "common/shots.hpp"
 #include "common/temp_dir.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/kit_wraps.hpp"
+#include "platform/gfx/budget.hpp"
 #include "common/kit_rig.hpp"
 
 using namespace desk;
@@ -341,14 +343,39 @@ TEST_F(KitTest, CheckboxAndLink) {
     EXPECT_TRUE(linked);
 }
 
-TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndDroppedWhenLarge) {
+TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndHeldToItsBudget) {
+    namespace budget = gfx::budget;
+    budget::setScreen(320, 200);  // the floor
+    const std::size_t limit = budget::limit(budget::Cache::KitWraps);
     const auto& a = wrapCached("alpha beta gamma", 14, 80.2);
     const auto& b = wrapCached("alpha beta gamma", 14, 80.9);
     EXPECT_EQ(&a, &b);
     EXPECT_NE(&a, &wrapCached("alpha beta gamma", 15, 80));
-    for (int i = 0; i < 4001; ++i) wrapCached(std::to_string(i), 14, 100);
+    auto kept = [](std::string_view s) { return kit.wrap.contains(wrapKeyView{s, 14, 300}); };
+    // A pane of new texts each frame, and one text every frame uses.
+    const std::string filler(120, 'x');
+    std::size_t most = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        wrapCached("a label drawn every frame", 14, 300);
+        for (int i = 0; i < 200; ++i) wrapCached(std::to_string(frame * 1000 + i) + " " + filler, 14, 300);
+        kit.endFrame();
+        most = std::max(most, budget::used(budget::Cache::KitWraps));
+        EXPECT_LE(budget::used(budget::Cache::KitWraps), limit) << "frame " << frame;
+    }
+    EXPECT_GT(most, limit / 2) << "the texts should have filled the budget";
+    EXPECT_TRUE(kept("a label drawn every frame"));
+    EXPECT_TRUE(kept("39000 " + filler)) << "the last frame's texts stay";
+    EXPECT_FALSE(kept("0 " + filler)) << "the first frame's texts went";
+    // One frame that alone needs more than the budget keeps nothing.
+    for (int i = 0; i < 5000; ++i) wrapCached(std::to_string(i) + " " + filler, 14, 300);
     kit.endFrame();
     EXPECT_TRUE(kit.wrap.empty());
+    EXPECT_EQ(budget::used(budget::Cache::KitWraps), 0u);
+    wrapCached("alpha beta gamma", 14, 80);
+    forgetWraps();
+    EXPECT_TRUE(kit.wrap.empty());
+    EXPECT_EQ(budget::used(budget::Cache::KitWraps), 0u);
+    budget::setScreen(1920, 1080);
 }
 
 TEST_F(KitTest, BlinkFollowsTheWallClock) {
