@@ -6,11 +6,9 @@
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 #include "platform/clock.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
-
-kitState kit;
-drawnButtons paneButtons;
 
 namespace {
 
@@ -28,9 +26,9 @@ std::size_t wrapKeyHash::operator()(const wrapKeyView& k) const { return hashKey
 
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w) {
     int wi = int(w);
-    auto it = kit.wrap.find(wrapKeyView{s, size, wi});
-    if (it != kit.wrap.end()) return it->second;
-    return kit.wrap.emplace(wrapKey{std::string(s), size, wi}, wrap(s, size, w)).first->second;
+    auto it = ui().kit.wrap.find(wrapKeyView{s, size, wi});
+    if (it != ui().kit.wrap.end()) return it->second;
+    return ui().kit.wrap.emplace(wrapKey{std::string(s), size, wi}, wrap(s, size, w)).first->second;
 }
 
 bool blinkOn() {
@@ -136,8 +134,8 @@ void kitState::endFrame() {
     consumed = false;
     lastOrder.swap(order);
     order.clear();
-    paneButtons.last.swap(paneButtons.now);
-    paneButtons.now.clear();
+    ui().paneButtons.last.swap(ui().paneButtons.now);
+    ui().paneButtons.now.clear();
     if (wrap.size() > 4000) wrap.clear();
 }
 
