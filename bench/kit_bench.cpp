@@ -12,6 +12,7 @@
 #include "platform/gfx/input.hpp"
 
 #include "alloc_count.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -21,11 +22,11 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
         state.SkipWithError("font missing");
         return;
     }
-    kit = kitState{};
+    ui().kit = kitState{};
     platform::gfx::input() = platform::gfx::Input{};
     for (int i = 0; i < 40; ++i)
-        kit.setValue("f." + std::to_string(i), "Value of field " + std::to_string(i) + " with some words in it");
-    kit.focusOn("f.7");
+        ui().kit.setValue("f." + std::to_string(i), "Value of field " + std::to_string(i) + " with some words in it");
+    ui().kit.focusOn("f.7");
     std::vector<std::string> ids, labels, buttons;
     for (int i = 0; i < 40; ++i) {
         ids.push_back("f." + std::to_string(i));
@@ -39,9 +40,9 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
     for (auto _ : state) {
         if (frame == 50) allocBefore = benchAllocs.load();
         // A click every frame, alternating between a field and a button.
-        pendingClick = frame % 2 ? click{700 + int(frame % 400), 30 + int(frame % 300), true}
+        ui().pendingClick = frame % 2 ? click{700 + int(frame % 400), 30 + int(frame % 300), true}
                                  : click{20 + int(frame % 500), 40 + int(frame % 500), true};
-        kit.update();
+        ui().kit.update();
         canvas.fill(colBG);
         auto a = beginPane(canvas, "bench.fields", {0, 0, 640, 720});
         for (int i = 0; i < 40; ++i) a.input(ids[i], labels[i], 140, 64);
@@ -49,10 +50,10 @@ void BM_KitScreen40Fields60Buttons(benchmark::State& state) {
         auto b = beginPane(canvas, "bench.buttons", {640, 0, 640, 720});
         for (int i = 0; i < 60; ++i) hits += b.button(buttons[i], i % 7 != 0, i % 5 == 0 ? "good" : "");
         b.end();
-        kit.endFrame();
+        ui().kit.endFrame();
         drawModal(canvas, 1280, 720);
         endFrame();
-        kit.focus = "f.7";
+        ui().kit.focus = "f.7";
         ++frame;
         benchmark::DoNotOptimize(canvas.at(0, 0));
     }

@@ -20,6 +20,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/game.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -89,8 +90,8 @@ std::shared_ptr<benchConsole> console() {
     auto& sv = made->s->servers;
     sv.sel = "world-local";
     sv.detail = benchDetail();
-    desk::kit = desk::kitState{};
-    desk::kit.setChoice("sv.range", "3600");
+    desk::ui().kit = desk::kitState{};
+    desk::ui().kit.setChoice("sv.range", "3600");
     // The console's content area without alerts; the detail is right of the list.
     const desk::rect content{24, 98, W - 48, H - 98 - 34};
     const double L = std::min(content.w * 0.46, 640.0);
@@ -134,7 +135,7 @@ void drawDetailFrame(benchmark::State& state, bool recut) {
         if (recut) sv.chartsCut = false;
         c->canvas.fill(desk::colPanel);
         sv.drawDetail(*c->s, c->canvas, c->detail);
-        desk::kit.endFrame();
+        desk::ui().kit.endFrame();
         benchmark::DoNotOptimize(c->canvas.at(W / 2, H / 2));
     }
     if (sv.charts.size() != 10 || sv.chartT.size() != samples) state.SkipWithError("the charts were not all drawn");
@@ -158,7 +159,7 @@ void tenChartFrames(benchmark::State& state, bool fresh) {
         desk::pane p = desk::beginPane(c->canvas, id, c->detail);
         for (const auto& ch : sv.charts) p.chart(ch.title, sv.chartT, ch.series, ch.fmt, ch.floor);
         p.end();
-        desk::kit.endFrame();
+        desk::ui().kit.endFrame();
         benchmark::DoNotOptimize(c->canvas.at(W / 2, H / 2));
     }
     state.SetLabel("time per frame");
@@ -182,7 +183,7 @@ void BM_TenChartsNewAnswer(benchmark::State& state) {
         desk::pane p = desk::beginPane(c->canvas, "bench.answer", c->detail);
         for (const auto& ch : answers[a]) p.chart(ch.title, t[a], ch.series, ch.fmt, ch.floor);
         p.end();
-        desk::kit.endFrame();
+        desk::ui().kit.endFrame();
         benchmark::DoNotOptimize(c->canvas.at(W / 2, H / 2));
     }
     state.SetLabel("time per frame");

@@ -10,6 +10,7 @@
 #include "platform/gfx/text.hpp"
 #include "core/auth/secrets.hpp"
 #include "platform/log.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -99,13 +100,13 @@ void Game::Draw(Image& screen) {
     ++drawn;
     if (canvas.empty() || canvas.width() != w || canvas.height() != h) canvas = Image(w, h);
     canvas.fill(colBG);
-    click kept = pendingClick;
-    if (res.show || old.show) pendingClick.ok = false;
+    click kept = ui().pendingClick;
+    if (res.show || old.show) ui().pendingClick.ok = false;
     if (scene) {
         auto keep = scene;
         keep->draw(*this, canvas);
     }
-    pendingClick = kept;
+    ui().pendingClick = kept;
     drawResNotice(canvas);
     drawOutdated(canvas);
     endFrame();

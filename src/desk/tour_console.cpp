@@ -8,6 +8,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/tour.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -22,7 +23,7 @@ std::vector<consoleShot> tourUsersShots() {
     return {
         {tourOpenTab(tabUsers), "c01_users.png"},
         {[](adminScene& s) {
-             kit.setChoice("u.f.banned", "yes");
+             ui().kit.setChoice("u.f.banned", "yes");
              s.users.offset = 0;
              s.users.load(s);
          },
@@ -36,12 +37,12 @@ std::vector<consoleShot> tourUsersShots() {
          },
          "c01_users_confirm.png"},
         {[](adminScene& s) {
-             if (kit.modal) kit.modal->finish(false);
-             kit.setChoice("u.f.banned", "");
-             kit.scroll("u.prof").y = 560;
+             if (ui().kit.modal) ui().kit.modal->finish(false);
+             ui().kit.setChoice("u.f.banned", "");
+             ui().kit.scroll("u.prof").y = 560;
          },
          "c01_users_notes.png"},
-        {[](adminScene&) { kit.scroll("u.prof").y = 1e6; }, "c01_users_log.png"},
+        {[](adminScene&) { ui().kit.scroll("u.prof").y = 1e6; }, "c01_users_log.png"},
     };
 }
 std::vector<consoleShot> tourWorldsShots() {
@@ -61,18 +62,18 @@ std::vector<consoleShot> tourWorldsShots() {
              "c02d_world_access.png"},
             {[](adminScene& s) {
                  s.worlds.openHunger(s.worlds.world());
-                 kit.scroll("w.det").y = 1e6;  // the panel is at the bottom
+                 ui().kit.scroll("w.det").y = 1e6;  // the panel is at the bottom
              },
              "c02e_world_hunger.png"},
             {[](adminScene& s) {
                  s.worlds.panel.clear();
-                 kit.scroll("w.det").y = 430;
+                 ui().kit.scroll("w.det").y = 430;
              },
              "c02f_world_zones.png"},
             {[](adminScene& s) {
                  if (s.worlds.inact) s.worlds.inact->show = true;
                  s.worlds.loadInactive(s, "local", 0, true);
-                 kit.scroll("w.det").y = 1320;
+                 ui().kit.scroll("w.det").y = 1320;
              },
              "c02g_world_inactive.png"},
             {[](adminScene& s) {
@@ -80,12 +81,12 @@ std::vector<consoleShot> tourWorldsShots() {
                  s.worlds.togglePanel("staff");
                  s.worlds.picker.reset("local");
                  s.worlds.picker.search(s, s.worlds);
-                 kit.scroll("w.det").y = 1260;
+                 ui().kit.scroll("w.det").y = 1260;
              },
              "c02h_world_staff.png"},
             {[](adminScene& s) {
                  s.worlds.openLogs("local");
-                 kit.scroll("w.det").y = 1e6;
+                 ui().kit.scroll("w.det").y = 1e6;
              },
              "c02i_world_logs.png"},
             {[](adminScene& s) {
@@ -94,23 +95,23 @@ std::vector<consoleShot> tourWorldsShots() {
              },
              "c02j_world_planned.png"},
             // Scrolled once the plan is in, so the pane's end is the plan's.
-            {[](adminScene&) { kit.scroll("w.det").y = 1e6; }, "c02k_world_plan.png"}};
+            {[](adminScene&) { ui().kit.scroll("w.det").y = 1e6; }, "c02k_world_plan.png"}};
 }
 std::vector<consoleShot> tourNewWorldShots() {
     // The form filled in, the rarer settings unfolded and two stages; then the world made.
     auto fill = [](adminScene& s) {
-        kit.setValue("nw.world_id", "iron-coast");
-        kit.setValue("nw.name", "Iron Coast");
-        kit.setValue("nw.address", "wss://iron-coast.quorvane.test:7301");
-        kit.open["nw.adv.Players"] = true;
+        ui().kit.setValue("nw.world_id", "iron-coast");
+        ui().kit.setValue("nw.name", "Iron Coast");
+        ui().kit.setValue("nw.address", "wss://iron-coast.quorvane.test:7301");
+        ui().kit.open["nw.adv.Players"] = true;
         s.newworld.access.set(1, json::array({{{"min_level", 7}, {"hours", 12}}, {{"min_level", 3}, {"hours", 24}}}));
-        kit.scroll("nw").y = 1e6;
+        ui().kit.scroll("nw").y = 1e6;
     };
     auto create = [](adminScene& s) {
         s.newworld.submit(s);
-        if (kit.modal) kit.modal->finish(true);
+        if (ui().kit.modal) ui().kit.modal->finish(true);
     };
-    auto bottom = [](adminScene&) { kit.scroll("nw").y = 1e6; };
+    auto bottom = [](adminScene&) { ui().kit.scroll("nw").y = 1e6; };
     return {{tourOpenTab(tabNewWorld), "c03_new_world.png"},
             {fill, "c03b_new_world_settings.png"},
             {bottom, "c03c_new_world_access.png"},
@@ -124,7 +125,7 @@ std::vector<consoleShot> tourReviewShots() {
     };
     auto more = [](adminScene& s) {
         s.review.loadMore(s);
-        kit.scroll("r.det").y = 1e6;
+        ui().kit.scroll("r.det").y = 1e6;
     };
     return {{tourOpenTab(tabReview), "c04_review.png"},
             {openFirst, "c04b_review_entry.png"},
@@ -139,14 +140,14 @@ std::vector<consoleShot> tourServersShots() {
             if (js(in, "role") == "world" && js(in, "status") == "up") return s.servers.select(s, js(in, "id"));
     };
     return {{tourOpenTab(tabServers), "c06_servers.png"},
-            {[](adminScene&) { kit.scroll("sv.list").y = 1e6; }, "c06b_servers_events.png"},
+            {[](adminScene&) { ui().kit.scroll("sv.list").y = 1e6; }, "c06b_servers_events.png"},
             {[openWorld](adminScene& s) {
-                 kit.scroll("sv.list").y = 0;
-                 kit.setChoice("sv.range", "3600");
+                 ui().kit.scroll("sv.list").y = 0;
+                 ui().kit.setChoice("sv.range", "3600");
                  openWorld(s);
              },
              "c06c_server_instance.png"},
-            {[](adminScene&) { kit.scroll("sv.det").y = 330; }, "c06d_server_charts.png"}};
+            {[](adminScene&) { ui().kit.scroll("sv.det").y = 330; }, "c06d_server_charts.png"}};
 }
 std::vector<consoleShot> tourFeedbackShots() {
     auto selectFirst = [](adminScene& s) {

@@ -40,6 +40,8 @@
 #include "platform/gfx/input.hpp"
 #include "platform/http.hpp"
 #include "platform/seal.hpp"
+#include "desk/ui/context.hpp"
+#include "common/fresh_ui.hpp"
 
 namespace consoletest {
 
@@ -57,8 +59,6 @@ protected:
         auth::SetAccessPass("");
         auth::SetDeviceDir(dir.string());
         gfx::input() = gfx::Input{};
-        pendingClick = {};
-        kit = kitState{};
         local = fake::serveLocalGame(login, world);
         ASSERT_TRUE(world.start());
         ASSERT_TRUE(login.start());
@@ -81,7 +81,6 @@ protected:
         login.stop();
         world.stop();
         hooks.restore();
-        kit = kitState{};
     }
 
     // A session of user made at the server (no password on the way) and the account read back.
@@ -123,19 +122,19 @@ protected:
     void tap(gfx::Key k) { qvtest::frameTap(*g, screen, k); }
     // The button labelled label in pane paneID, scrolled into view and clicked.
     void press(const std::string& paneID, const std::string& label) {
-        kit.scroll(paneID).y = 0;
+        ui().kit.scroll(paneID).y = 0;
         tick();
-        for (int i = 0; i < 100 && !paneButtons.find(label); ++i) {
-            kit.scroll(paneID).y += 200;
+        for (int i = 0; i < 100 && !ui().paneButtons.find(label); ++i) {
+            ui().kit.scroll(paneID).y += 200;
             tick();
         }
-        const rect* r = paneButtons.find(label);
+        const rect* r = ui().paneButtons.find(label);
         ASSERT_TRUE(r) << "no button " << label;
         // Wholly inside the content area before the click.
         if (const double below = r->y + r->h - (console->content.y + console->content.h - 20); below > 0) {
-            kit.scroll(paneID).y += below;
+            ui().kit.scroll(paneID).y += below;
             tick();
-            r = paneButtons.find(label);
+            r = ui().paneButtons.find(label);
             ASSERT_TRUE(r) << "no button " << label;
         }
         clickIn(*r);
@@ -165,6 +164,7 @@ protected:
 
     void shoot(const std::string& name) { qvtest::shootDrawn(*g, screen, name); }
 
+    qvtest::FreshUI freshUI;
     qvtest::TempDir dir{"qv-console"};
     std::shared_ptr<qvtest::MemKeyStore> keys = std::make_shared<qvtest::MemKeyStore>();
     fake::Server login, world;

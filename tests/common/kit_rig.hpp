@@ -15,6 +15,8 @@
 #include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
+#include "common/fresh_ui.hpp"
 
 namespace kittest {
 
@@ -26,17 +28,15 @@ inline std::string fakeClip;
 // Puts the kit, the input, the click, the clock and the clipboard in a known
 // state while it lives; the clock and the clipboard hooks go back afterwards.
 struct kitWorld {
+    qvtest::FreshUI freshUI;
     qvtest::FakeClock clock;  // an even half second, so the caret shows
     qvtest::ScopedHooks hooks;
 
     kitWorld() {
-        kit = kitState{};
         gfx::input() = gfx::Input{};
-        pendingClick = {};
-        pendingWheel = 0;
         fakeClip.clear();
-        hooks.replace(clipGet, [] { return fakeClip; });
-        hooks.replace(clipSet, [](std::string_view s) { fakeClip = std::string(s); });
+        ui().clipGet = [] { return fakeClip; };
+        ui().clipSet = [](std::string_view s) { fakeClip = std::string(s); };
     }
 };
 
@@ -51,11 +51,11 @@ struct rig {
 
     void frame() {
         captureClick();
-        kit.update();
+        ui().kit.update();
         if (update) update();
         img.fill(colBG);
         if (draw) draw(img);
-        kit.endFrame();
+        ui().kit.endFrame();
         drawModal(img, img.width(), img.height());
         desk::endFrame();
         auto& in = gfx::input();
@@ -94,18 +94,18 @@ public:
                                     {"queued", {2, 0, 4, 9, 3, 1}, std::nullopt}};
 
     void update(Game&) override {
-        kit.update();
-        if (kit.modal) return;  // the dialog has the keys
-        if (gfx::input().justPressed(gfx::Key::Escape) && !kit.focus.empty()) kit.focus.clear();
-        if (kit.submitted("demo.name")) status = "Saved " + kit.value("demo.name") + ".";
+        ui().kit.update();
+        if (ui().kit.modal) return;  // the dialog has the keys
+        if (gfx::input().justPressed(gfx::Key::Escape) && !ui().kit.focus.empty()) ui().kit.focus.clear();
+        if (ui().kit.submitted("demo.name")) status = "Saved " + ui().kit.value("demo.name") + ".";
     }
 
     void draw(Game& g, Image& dst) override {
-        coordGo = [this](int x, int y) { status = "Map centred on " + std::to_string(x) + "," + std::to_string(y) + "."; };
+        ui().coordGo = [this](int x, int y) { status = "Map centred on " + std::to_string(x) + "," + std::to_string(y) + "."; };
         fillRect(dst, 0, 0, g.w, 56, colPanel);
         drawText(dst, "Kit demo", 20, 14, 24, colGold);
         // A plain button of the screen: disabled while a dialog is open.
-        if (button(dst, {g.w - 140.0, 10, 120, 36}, "Back", !kit.modal)) status = "Back pressed.";
+        if (button(dst, {g.w - 140.0, 10, 120, 36}, "Back", !ui().kit.modal)) status = "Back pressed.";
 
         auto p = beginPane(dst, "demo.form", {20, 72, 600, g.h - 92.0});
         fillRect(dst, p.r.x, p.r.y, p.r.w, p.r.h, colPanel);
@@ -117,9 +117,9 @@ public:
         p.checkbox("demo.mail", "Send me the weekly digest", true);
         p.gap(4);
         p.lower(0);
-        if (p.button("Save", true, "good")) status = "Saved " + kit.value("demo.name") + ".";
+        if (p.button("Save", true, "good")) status = "Saved " + ui().kit.value("demo.name") + ".";
         if (p.button("Delete account", true, "danger"))
-            ask("Delete the account \"" + kit.value("demo.name") + "\"? This cannot be undone.", "Delete", "danger",
+            ask("Delete the account \"" + ui().kit.value("demo.name") + "\"? This cannot be undone.", "Delete", "danger",
                 true, "Reason", [this](bool ok, const std::string&) { deleted = ok; });
         p.button("Disabled", false);
         p.link("Privacy policy");
@@ -163,8 +163,8 @@ public:
         for (int i = 1; i <= 40; ++i) q.body("Entry " + std::to_string(i) + ": a castle changed hands.");
         q.end();
 
-        coordGo = nullptr;
-        kit.endFrame();
+        ui().coordGo = nullptr;
+        ui().kit.endFrame();
         drawModal(dst, g.w, g.h);
     }
 };

@@ -29,6 +29,8 @@
 #include "fake/world_ws.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/http.hpp"
+#include "desk/ui/context.hpp"
+#include "common/fresh_ui.hpp"
 
 namespace playtest {
 
@@ -56,7 +58,6 @@ protected:
         });
         hooks.replace(catalogRetryWait, std::chrono::milliseconds(5));
         gfx::input() = gfx::Input{};
-        pendingClick = {};
         world = fake::servePlay(srv, {.village = true});
         ASSERT_TRUE(srv.start());
         Config c;
@@ -188,6 +189,7 @@ protected:
         tick();
     }
 
+    qvtest::FreshUI freshUI;
     qvtest::TempDir dir{"qv-play"};
     fake::Server srv;
     std::shared_ptr<fake::PlayState> world;

@@ -38,6 +38,8 @@
 #include "platform/gfx/input.hpp"
 #include "platform/http.hpp"
 #include "platform/seal.hpp"
+#include "desk/ui/context.hpp"
+#include "common/fresh_ui.hpp"
 
 namespace roadtest {
 
@@ -57,7 +59,6 @@ protected:
         auth::SetAccessPass("");
         auth::SetDeviceDir(dir.string());
         gfx::input() = gfx::Input{};
-        pendingClick = {};
         store->addAccount("alice", "alice@example.com", alicePassword);
         // The test's own thread is the frame loop from here on: a password derived on it fails the sign-in.
         hooks.replace(auth::onFrameLoop, [loop = std::this_thread::get_id()] { return std::this_thread::get_id() == loop; });
@@ -150,6 +151,7 @@ protected:
 
     void shoot(const std::string& name) { qvtest::shootDrawn(*g, screen, name); }
 
+    qvtest::FreshUI freshUI;
     qvtest::TempDir dir{"qv-road"};
     std::shared_ptr<qvtest::MemKeyStore> keys = std::make_shared<qvtest::MemKeyStore>();
     fake::Server srv;

@@ -8,6 +8,7 @@
 #include "desk/social/social.hpp"
 #include "desk/ui/kit.hpp"
 #include "common/play_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 
@@ -17,8 +18,6 @@ class Social : public Play {
 protected:
     void SetUp() override {
         Play::SetUp();
-        kit = desk::kitState{};
-        hooks.keep(desk::clipSet);
         hooks.keep(desk::rightClicked);
     }
     // Enters and waits until the world answered the welcome question too: frames
@@ -53,7 +52,7 @@ protected:
     }
     std::size_t requestsTo(const std::string& path) { return srv.requests(path).size(); }
     void type(const std::string& text) {
-        kit.setValue(desk::chatInput, text);
+        ui().kit.setValue(desk::chatInput, text);
     }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
 };

@@ -9,6 +9,7 @@
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/log.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;
@@ -19,7 +20,7 @@ struct recordingScene : scene {
     std::vector<std::string>* log;
     bool sawClick = false;
     explicit recordingScene(std::vector<std::string>* l) : log(l) {}
-    void draw(Game&, Image&) override { sawClick = pendingClick.ok; }
+    void draw(Game&, Image&) override { sawClick = ui().pendingClick.ok; }
     void update(Game&) override { log->push_back("scene"); }
 };
 
@@ -39,7 +40,7 @@ protected:
         g = std::make_unique<Game>(c);
         g->scene = std::make_shared<recordingScene>(&log);
         gfx::input() = gfx::Input{};
-        pendingClick = {};
+        ui().pendingClick = {};
     }
     qvtest::TempDir dir{"qv-game"};
     std::unique_ptr<Game> g;
@@ -123,7 +124,7 @@ TEST_F(GameTest, ClickIsHiddenFromTheSceneButSeenByTheNotice) {
     g->Draw(screen);
     EXPECT_FALSE(sc->sawClick);
     EXPECT_TRUE(g->quit);
-    EXPECT_FALSE(pendingClick.ok) << "a click is used by one frame only";
+    EXPECT_FALSE(ui().pendingClick.ok) << "a click is used by one frame only";
 
     // Without a notice the scene sees the click.
     g->quit = false;

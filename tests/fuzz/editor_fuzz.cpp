@@ -17,6 +17,7 @@
 #include "platform/embed.hpp"
 #include "platform/gfx/text.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -82,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool once = [] {
         if (!gfx::loadFont(platform::embeddedFile("fonts/Mplus1-Regular.otf"))) fuzz::broken("no font");
         platform::clock.wall = [] { return fakeClock; };
-        desk::cursorPos = [] { return cursor; };
-        desk::clipGet = [] { return clipboard; };
-        desk::clipSet = [](std::string_view s) { clipboard = std::string(s); };
+        desk::ui().cursorPos = [] { return cursor; };
+        desk::ui().clipGet = [] { return clipboard; };
+        desk::ui().clipSet = [](std::string_view s) { clipboard = std::string(s); };
         return true;
     }();
     (void)once;
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader r{p.size() > 1 ? p[1] : std::string_view()};
 
     gfx::input() = gfx::Input{};
-    desk::pendingClick = {};
+    desk::ui().pendingClick = {};
     fakeClock = {};
     cursor = {0, 0};
     clipboard.clear();
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 3: {
                 int x = int(box.x) + int(r.byte() % 320), y = int(box.y) + int(r.byte() % 32);
                 fakeClock += std::chrono::milliseconds(op & 8 ? 100 : 2000);
-                desk::pendingClick = {x, y, true};
+                desk::ui().pendingClick = {x, y, true};
                 cursor = {x, y};
                 in.mouseHeld[0] = 1;
                 break;

@@ -20,6 +20,7 @@
 #include "desk/ui/jsonx.hpp"
 #include "fuzz_util.hpp"
 #include "platform/jsonrec.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static constexpr const char* ranges[] = {"300", "900", "3600"};
     const double range = data[0] % 3 == 0 ? 300 : data[0] % 3 == 1 ? 900 : 3600;
-    desk::kit = desk::kitState{};
-    desk::kit.setChoice("sv.range", ranges[data[0] % 3]);
+    desk::ui().kit = desk::kitState{};
+    desk::ui().kit.setChoice("sv.range", ranges[data[0] % 3]);
     auto& sv = scene->servers;
     sv = desk::serversTab{};
 
@@ -106,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Drawn twice: the top of both panes, then scrolled to the detail's tables.
     const desk::rect area{0, 0, double(canvas.width()), double(canvas.height())};
     for (double scroll : {0.0, 900.0}) {
-        desk::kit.scroll("sv.det").y = scroll;
-        desk::kit.scroll("sv.list").y = scroll;
+        desk::ui().kit.scroll("sv.det").y = scroll;
+        desk::ui().kit.scroll("sv.list").y = scroll;
         canvas.fill(desk::colPanel);
         sv.draw(*scene, canvas, area);
-        desk::kit.endFrame();
+        desk::ui().kit.endFrame();
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "desk/ui/kit.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -29,7 +30,7 @@ accessEditor newAccessEditor(std::string prefix) {
 
 void accessEditor::set(std::int64_t end, const json& stages) {
     level = std::to_string(end);
-    kit.setChoice(prefix + ".end", level);
+    ui().kit.setChoice(prefix + ".end", level);
     phases.clear();
     for (const auto& st : ja(stages)) {
         const json& o = jm(st);
@@ -41,9 +42,9 @@ void accessEditor::set(std::int64_t end, const json& stages) {
 void accessEditor::push() {
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const std::string n = std::to_string(i);
-        kit.setChoice(prefix + ".lv" + n, phases[i].level);
-        kit.field(prefix + ".h" + n, "hours", 5);
-        kit.setValue(prefix + ".h" + n, phases[i].hours);
+        ui().kit.setChoice(prefix + ".lv" + n, phases[i].level);
+        ui().kit.field(prefix + ".h" + n, "hours", 5);
+        ui().kit.setValue(prefix + ".h" + n, phases[i].hours);
     }
 }
 
@@ -62,7 +63,7 @@ void accessEditor::draw(pane& p) {
         p.label("for", colDim);
         p.input(prefix + ".h" + n, "hours", 90, 5);
         p.label("hours", colDim);
-        phases[i].hours = kit.value(prefix + ".h" + n);
+        phases[i].hours = ui().kit.value(prefix + ".h" + n);
         if (p.button("Remove", true)) drop = int(i);
         p.nl();
     }

@@ -4,6 +4,7 @@
 #include "desk/ui/kit.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -50,11 +51,11 @@ void adminScene::openTab(int t) {
 
 void adminScene::update(Game& game) {
     // A dialog open at the start of the tick takes its Escape, even when that closes it.
-    const bool dialog = kit.modal.has_value();
-    kit.update();
-    if (!dialog && !kit.modal && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
-        if (!kit.focus.empty()) {
-            kit.focus.clear();
+    const bool dialog = ui().kit.modal.has_value();
+    ui().kit.update();
+    if (!dialog && !ui().kit.modal && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
+        if (!ui().kit.focus.empty()) {
+            ui().kit.focus.clear();
         } else {
             game.show(newHomeScene(game));
             return;
@@ -77,7 +78,7 @@ rect adminScene::tabButton(int t) const {
 
 void adminScene::draw(Game& game, Image& dst) {
     const double W = game.w, H = game.h;
-    const bool free = !kit.modal;
+    const bool free = !ui().kit.modal;
     drawText(dst, "Admin", 24, 14, 28, colGold);
     if (buttonColored(dst, backButton(), "Back", free, colButton, colButtonH)) {
         game.show(newHomeScene(game));
@@ -107,7 +108,7 @@ void adminScene::draw(Game& game, Image& dst) {
     }
     if (!status.empty()) drawText(dst, fit(status, 14, W - 48), 24, H - 28, 14, statusBad ? colBad : colGood);
     else if (pending > 0) drawText(dst, "Working...", 24, H - 28, 14, colDim);
-    kit.endFrame();
+    ui().kit.endFrame();
     drawModal(dst, game.w, game.h);
 }
 

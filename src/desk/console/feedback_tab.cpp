@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -65,7 +66,7 @@ void feedbackTab::change(adminScene& s, std::int64_t id, json body, std::string 
                }
                t.msg = done;
                t.bad = false;
-               if (!note.empty() && kit.value(feedbackNoteID) == note) kit.setValue(feedbackNoteID, "");
+               if (!note.empty() && ui().kit.value(feedbackNoteID) == note) ui().kit.setValue(feedbackNoteID, "");
                t.load(*s);
            });
 }
@@ -162,7 +163,7 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
     }
     p.gap(4);
     p.input(feedbackNoteID, "Add a note", 520, 600);
-    const std::string note = kit.value(feedbackNoteID);
+    const std::string note = ui().kit.value(feedbackNoteID);
     p.lower(22);
     if (p.button("Add note", !note.empty(), "good")) change(s, id, {{"note", note}}, "Note added.");
     p.nl();

@@ -5,6 +5,7 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -165,14 +166,14 @@ queryValues logPanel::query(std::int64_t at) const {
     auto put = [&](const char* key, std::string v) {
         if (!v.empty()) q[key] = {std::move(v)};
     };
-    if (!worlds.empty()) put("world", kit.choice(id + ".where"));
-    std::string kind = kit.value(id + ".kind");
-    put("kind", kind.empty() ? kit.choice(id + ".group") : kind);
-    put("source", kit.value(id + ".source"));
-    put("field", kit.value(id + ".field"));
-    if (auto from = kit.value(id + ".from"); !from.empty()) put("from", dateParam(from, false));
-    if (auto to = kit.value(id + ".to"); !to.empty()) put("to", dateParam(to, true));
-    const std::string order = kit.choice(id + ".order");
+    if (!worlds.empty()) put("world", ui().kit.choice(id + ".where"));
+    std::string kind = ui().kit.value(id + ".kind");
+    put("kind", kind.empty() ? ui().kit.choice(id + ".group") : kind);
+    put("source", ui().kit.value(id + ".source"));
+    put("field", ui().kit.value(id + ".field"));
+    if (auto from = ui().kit.value(id + ".from"); !from.empty()) put("from", dateParam(from, false));
+    if (auto to = ui().kit.value(id + ".to"); !to.empty()) put("to", dateParam(to, true));
+    const std::string order = ui().kit.choice(id + ".order");
     q["order"] = {order.empty() ? "newest" : order};
     q["limit"] = {"50"};
     if (at > 0) q["cursor"] = {std::to_string(at)};
@@ -181,8 +182,8 @@ queryValues logPanel::query(std::int64_t at) const {
 
 bool logPanel::filtered() const {
     for (const auto& f : logFilterFields)
-        if (!kit.value(id + f.suffix).empty()) return true;
-    return !kit.choice(id + ".group").empty() || (!worlds.empty() && !kit.choice(id + ".where").empty());
+        if (!ui().kit.value(id + f.suffix).empty()) return true;
+    return !ui().kit.choice(id + ".group").empty() || (!worlds.empty() && !ui().kit.choice(id + ".where").empty());
 }
 
 void logPanel::load(adminScene& s, bool first) {
@@ -221,19 +222,19 @@ void logPanel::draw(adminScene& s, pane& p) {
     p.nl();
     for (const auto& f : logFilterFields) {
         p.input(id + f.suffix, f.caption, f.w, f.max);
-        restart |= kit.submitted(id + f.suffix);
+        restart |= ui().kit.submitted(id + f.suffix);
     }
     p.lower(22);
     if (p.button("Filter", true)) restart = true;
     p.lower(22);
     if (p.button("Reset", true)) {
         for (const auto& f : logFilterFields) {
-            kit.field(id + f.suffix, f.caption, f.max);
-            kit.setValue(id + f.suffix, "");
+            ui().kit.field(id + f.suffix, f.caption, f.max);
+            ui().kit.setValue(id + f.suffix, "");
         }
-        kit.setChoice(id + ".where", "");
-        kit.setChoice(id + ".group", "");
-        kit.setChoice(id + ".order", "newest");
+        ui().kit.setChoice(id + ".where", "");
+        ui().kit.setChoice(id + ".group", "");
+        ui().kit.setChoice(id + ".order", "newest");
         restart = true;
     }
     if (restart || !loaded) {

@@ -7,6 +7,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/launch_plan.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -44,11 +45,11 @@ void newWorldTab::load(adminScene& s) {
             const json& f = jm(el);
             t.fields.push_back(f);
             const std::string kind = js(f, "kind"), id = newWorldID(f);
-            if (kind == "bool") kit.setCheck(id, jb(f, "default"));
-            else if (kind == "choice") kit.setChoice(id, js(f, "default"));
+            if (kind == "bool") ui().kit.setCheck(id, jb(f, "default"));
+            else if (kind == "choice") ui().kit.setChoice(id, js(f, "default"));
             else {
-                kit.field(id, js(f, "label"), kind == "int" ? 12 : 200);
-                kit.setValue(id, js(f, "default"));
+                ui().kit.field(id, js(f, "label"), kind == "int" ? 12 : 200);
+                ui().kit.setValue(id, js(f, "default"));
             }
         }
         t.access = newAccessEditor("nw.acc");
@@ -135,7 +136,7 @@ void newWorldTab::draw(adminScene& s, Image& dst, const rect& r) {
         if (adv == 0) continue;
         p.nl();
         const std::string fold = "nw.adv." + g;
-        bool& open = kit.open[fold];
+        bool& open = ui().kit.open[fold];
         if (p.button(open ? "Hide more settings" : "More settings (" + std::to_string(adv) + ")", true)) open = !open;
         if (!open) continue;
         for (const auto& f : fs)
@@ -160,12 +161,12 @@ std::optional<std::string> newWorldTab::collect(json& out) const {
             const std::string sched = access.schedule();
             if (!sched.empty() || required) out[key] = sched;
         } else if (kind == "bool") {
-            auto it = kit.checks.find(id);
-            out[key] = it != kit.checks.end() && it->second;
+            auto it = ui().kit.checks.find(id);
+            out[key] = it != ui().kit.checks.end() && it->second;
         } else if (kind == "choice") {
-            out[key] = kit.choice(id);
+            out[key] = ui().kit.choice(id);
         } else if (kind == "int") {
-            const std::string text = kit.value(id);
+            const std::string text = ui().kit.value(id);
             if (text.empty()) {
                 if (required) return key;
                 continue;
@@ -174,7 +175,7 @@ std::optional<std::string> newWorldTab::collect(json& out) const {
             if (!v) return key;
             out[key] = *v;
         } else {
-            const std::string text = kit.value(id);
+            const std::string text = ui().kit.value(id);
             if (!text.empty() || required) out[key] = text;
         }
     }
@@ -216,7 +217,7 @@ void newWorldTab::submit(adminScene& s) {
             }
             t.created = *res;
             t.sentSettings = sent;
-            kit.resetScroll("nw");
+            ui().kit.resetScroll("nw");
         });
     });
 }

@@ -3,6 +3,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/review_tab.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -48,7 +49,7 @@ void reviewTab::addEvents(const json& j) {
 }
 
 void reviewTab::openEntry(adminScene& s, const std::string& kind, const std::string& value) {
-    if (kind != selKind || value != selVal) kit.resetScroll("r.det");
+    if (kind != selKind || value != selVal) ui().kit.resetScroll("r.det");
     selKind = kind;
     selVal = value;
     // The detail shown so far stays until the answer; its events go now.

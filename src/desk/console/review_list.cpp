@@ -5,6 +5,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/review_tab.hpp"
 #include "desk/console/users_tab.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -46,9 +47,9 @@ std::string reviewLastUse(const json& e) {
 std::string reviewListPath(int offset, int limit) {
     std::vector<std::pair<std::string, std::string>> q = {{"offset", std::to_string(offset)},
                                                           {"limit", std::to_string(limit)}};
-    if (std::string text = kit.value("r.q"); !text.empty()) q.emplace_back("q", std::move(text));
+    if (std::string text = ui().kit.value("r.q"); !text.empty()) q.emplace_back("q", std::move(text));
     for (const auto& f : reviewFilters())
-        if (std::string v = kit.choice(std::string("r.") + f.id); !v.empty()) q.emplace_back(f.id, std::move(v));
+        if (std::string v = ui().kit.choice(std::string("r.") + f.id); !v.empty()) q.emplace_back(f.id, std::move(v));
     return "/api/admin/review-list?" + usersEncode(q);
 }
 
@@ -119,7 +120,7 @@ void reviewTab::drawList(adminScene& s, Image& dst, const rect& r) {
         load(s);
     }
     p.nl();
-    bool changed = false, filtered = !kit.value("r.q").empty();
+    bool changed = false, filtered = !ui().kit.value("r.q").empty();
     for (const auto& f : reviewFilters()) {
         const auto [v, ch] = p.dropdown(std::string("r.") + f.id, f.caption, f.opts, "");
         changed |= ch;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -55,7 +56,7 @@ std::string accountNames(const json& list) {
 }
 
 void reviewTab::update(adminScene& s) {
-    if (kit.submitted("r.q")) {
+    if (ui().kit.submitted("r.q")) {
         offset = 0;
         load(s);
     }

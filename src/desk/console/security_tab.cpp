@@ -4,6 +4,7 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -25,7 +26,7 @@ std::expected<std::vector<std::pair<std::string, std::int64_t>>, std::string> se
     const std::int64_t maxDays = ji(data, "max_days");
     std::vector<std::pair<std::string, std::int64_t>> out;
     for (const auto& kind : ja(data, "kinds")) {
-        auto n = securityWhole(kit.value(securityField(kind)));
+        auto n = securityWhole(ui().kit.value(securityField(kind)));
         if (!n || *n < 0 || *n > maxDays)
             return std::unexpected("Each value must be a whole number of days from 0 to " + std::to_string(maxDays) +
                                    ".");
@@ -62,7 +63,7 @@ void securityTab::load(adminScene& s) {
         const json& days = jm(*t.data, "days");
         for (const auto& kind : ja(*t.data, "kinds")) {
             const auto it = days.find(js(kind, "key"));
-            kit.setValue(securityField(kind), it == days.end() ? std::string() : js(*it));
+            ui().kit.setValue(securityField(kind), it == days.end() ? std::string() : js(*it));
         }
     });
 }

@@ -4,6 +4,7 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -18,7 +19,7 @@ void serversTab::load(adminScene& s) {
     s.call("GET", "/api/admin/monitor/overview", std::nullopt, [weak, og](const adminResult& res) {
         if (auto sc = weak.lock()) sc->servers.overviewAnswer(*sc, og, res);
     });
-    s.call("GET", "/api/admin/monitor/events" + serversKindQuery(kit.choice("sv.evkind")), std::nullopt,
+    s.call("GET", "/api/admin/monitor/events" + serversKindQuery(ui().kit.choice("sv.evkind")), std::nullopt,
            [weak, eg](const adminResult& res) {
                if (auto sc = weak.lock()) sc->servers.eventsAnswer(eg, res);
            });
@@ -73,7 +74,7 @@ void serversTab::detailAnswer(std::uint64_t gen, const std::string& id, const ad
 
 void serversTab::select(adminScene& s, const std::string& id) {
     sel = id;
-    kit.resetScroll("sv.det");
+    ui().kit.resetScroll("sv.det");
     detail.reset();
     chartsCut = false;
     loadDetail(s);

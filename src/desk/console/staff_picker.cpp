@@ -5,6 +5,7 @@
 #include "desk/console/users_tab.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -81,7 +82,7 @@ void staffPicker::reset(const std::string& forWorld) { *this = staffPicker{.worl
 void staffPicker::search(adminScene& s, worldsTab& t) {
     const std::string id = t.sel;
     std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", pickerSearchPath(id, kit.value("w.sp.q")), std::nullopt, [weak, id](const adminResult& res) {
+    s.call("GET", pickerSearchPath(id, ui().kit.value("w.sp.q")), std::nullopt, [weak, id](const adminResult& res) {
         auto sc = weak.lock();
         if (!sc) return;
         staffPicker& p = sc->worlds.picker;
@@ -115,7 +116,7 @@ void staffPicker::draw(adminScene& s, worldsTab& t, pane& p, const json& m) {
     if (world != id) return;  // opened for another world: nothing of it shows here
     p.h3("Players in " + js(m, "name"));
     p.input("w.sp.q", "Search this world's players: username, email or id", 380, 60);
-    if (p.button("Search", true) || kit.submitted("w.sp.q")) search(s, t);
+    if (p.button("Search", true) || ui().kit.submitted("w.sp.q")) search(s, t);
     p.nl();
     std::vector<trow> tr;
     for (const auto& r : rows) {

@@ -5,6 +5,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -54,9 +55,9 @@ std::string usersEncode(const std::vector<std::pair<std::string, std::string>>& 
 
 std::string usersListPath(int offset, int limit) {
     std::vector<std::pair<std::string, std::string>> q = {
-        {"q", kit.value("u.q")}, {"offset", std::to_string(offset)}, {"limit", std::to_string(limit)}};
+        {"q", ui().kit.value("u.q")}, {"offset", std::to_string(offset)}, {"limit", std::to_string(limit)}};
     for (const auto& f : userFilters) {
-        std::string v = kit.choice("u.f." + f.key);
+        std::string v = ui().kit.choice("u.f." + f.key);
         if (!v.empty()) q.emplace_back(f.key, std::move(v));
     }
     return "/api/admin/users?" + usersEncode(q);
@@ -127,7 +128,7 @@ void usersTab::drawList(adminScene& s, Image& dst, const rect& r) {
         changed |= p.dropdown("u.f." + f.key, f.label, opts, "").second;
     }
     if (p.button("Clear filters", true)) {
-        for (const auto& f : userFilters) kit.setChoice("u.f." + f.key, "");
+        for (const auto& f : userFilters) ui().kit.setChoice("u.f." + f.key, "");
         changed = true;
     }
     if (changed) {

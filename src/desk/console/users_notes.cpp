@@ -4,6 +4,7 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -39,7 +40,7 @@ void notesPanel::clear() {
 void notesPanel::load(adminScene& s, std::int64_t account, bool first) {
     const int g = ++gen;
     std::vector<std::pair<std::string, std::string>> q = {{"limit", "25"}};
-    if (auto kind = kit.choice("n.filter"); !kind.empty()) q.emplace_back("kind", kind);
+    if (auto kind = ui().kit.choice("n.filter"); !kind.empty()) q.emplace_back("kind", kind);
     if (!first && cursor > 0) q.emplace_back("before", std::to_string(cursor));
     std::weak_ptr<adminScene> weak = s.weak_from_this();
     s.call("GET", "/api/admin/users/" + std::to_string(account) + "/notes?" + usersEncode(q), std::nullopt,
@@ -77,7 +78,7 @@ void notesPanel::draw(adminScene& s, pane& p) {
     p.input("n.text", "Write a note about " + name + " (max 2000 characters)", 520, 2000);
     p.nl();
     if (p.button("Post note", true)) {
-        const std::string text = kit.value("n.text");
+        const std::string text = ui().kit.value("n.text");
         if (text.empty()) {
             msg = "Write something first.";
             bad = true;
@@ -98,7 +99,7 @@ void notesPanel::draw(adminScene& s, pane& p) {
                                          n.bad = true;
                                          return;
                                      }
-                                     kit.setValue("n.text", "");
+                                     ui().kit.setValue("n.text", "");
                                      n.msg = "Posted.";
                                      n.bad = false;
                                      n.load(*sp, account, true);

@@ -4,6 +4,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
 #include "desk/ui/editor.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -88,8 +89,8 @@ void usersTab::drawPremium(adminScene& s, pane& p, const json& pr) {
     p.label(commas(double(qvc)), colGold);
     p.nl();
     p.input("u.qvc", "Exact balance", 160, balanceFieldMax);
-    if (p.button("Set", true) || kit.submitted("u.qvc")) {
-        if (auto to = parseBalance(kit.value("u.qvc"))) {
+    if (p.button("Set", true) || ui().kit.submitted("u.qvc")) {
+        if (auto to = parseBalance(ui().kit.value("u.qvc"))) {
             premiumAskSet(s, name, qvc, *to);
         } else {
             msg = "Type a whole number from 0 up to 1,000,000,000,000.";

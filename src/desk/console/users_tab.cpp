@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
 void usersTab::update(adminScene& s) {
-    if (kit.submitted("u.q")) {
+    if (ui().kit.submitted("u.q")) {
         offset = 0;
         load(s);
     }
@@ -17,7 +18,7 @@ void usersTab::update(adminScene& s) {
 void usersTab::open(adminScene& s, std::int64_t account) {
     if (account != sel) {
         // Nothing of the account shown so far may act on the next one.
-        kit.resetScroll("u.prof");
+        ui().kit.resetScroll("u.prof");
         notes.clear();
         worldsOf = json::array();
         worldsEr.clear();

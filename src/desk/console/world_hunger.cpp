@@ -4,6 +4,7 @@
 #include "desk/console/world_panels.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -75,33 +76,33 @@ std::string hungerWords(const json& g) {
 }
 
 void fillHungerBoxes(const json& h) {
-    kit.setCheck("h.en", jb(h, "enabled"));
-    kit.setCheck("h.eu", jb(h, "energy_uses_food"));
-    for (const auto& n : hungerNumbers(h)) kit.setValue(n.id, n.filled);
+    ui().kit.setCheck("h.en", jb(h, "enabled"));
+    ui().kit.setCheck("h.eu", jb(h, "energy_uses_food"));
+    for (const auto& n : hungerNumbers(h)) ui().kit.setValue(n.id, n.filled);
     const json& x = jm(h, "exempt");
-    kit.setChoice("h.xmode", hungerOr(js(x, "mode"), "off"));
-    kit.setChoice("h.xtype", hungerOr(js(x, "type"), "race_unique"));
+    ui().kit.setChoice("h.xmode", hungerOr(js(x, "mode"), "off"));
+    ui().kit.setChoice("h.xtype", hungerOr(js(x, "type"), "race_unique"));
     const json& prot = jat(x, "protect_from_hits");
-    kit.setCheck("h.xprot", !(prot.is_boolean() && !prot.get<bool>()));
+    ui().kit.setCheck("h.xprot", !(prot.is_boolean() && !prot.get<bool>()));
     const json& ee = jm(h, "energy_exempt");
-    kit.setChoice("h.emode", hungerOr(js(ee, "mode"), "off"));
-    kit.setChoice("h.etype", hungerOr(js(ee, "type"), "cavalry"));
+    ui().kit.setChoice("h.emode", hungerOr(js(ee, "mode"), "off"));
+    ui().kit.setChoice("h.etype", hungerOr(js(ee, "type"), "cavalry"));
 }
 
 std::expected<json, std::string> hungerBody(const json& from) {
     auto check = [](const char* id) {
-        auto it = kit.checks.find(id);
-        return it != kit.checks.end() && it->second;
+        auto it = ui().kit.checks.find(id);
+        return it != ui().kit.checks.end() && it->second;
     };
     json body = {{"enabled", check("h.en")},
                  {"energy_uses_food", check("h.eu")},
-                 {"exempt_mode", kit.choice("h.xmode")},
-                 {"exempt_type", hungerOr(kit.choice("h.xtype"), "race_unique")},
+                 {"exempt_mode", ui().kit.choice("h.xmode")},
+                 {"exempt_type", hungerOr(ui().kit.choice("h.xtype"), "race_unique")},
                  {"exempt_protect", check("h.xprot")},
-                 {"energy_exempt_mode", kit.choice("h.emode")},
-                 {"energy_exempt_type", hungerOr(kit.choice("h.etype"), "cavalry")}};
+                 {"energy_exempt_mode", ui().kit.choice("h.emode")},
+                 {"energy_exempt_type", hungerOr(ui().kit.choice("h.etype"), "cavalry")}};
     for (const auto& n : hungerNumbers(from)) {
-        const std::string typed = kit.value(n.id);
+        const std::string typed = ui().kit.value(n.id);
         // Untouched: the value as it came, not as the field could show it.
         if (typed == n.filled && n.from.is_number()) {
             body[n.key] = n.from;

@@ -4,6 +4,7 @@
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -100,7 +101,7 @@ void worldsTab::drawRules(adminScene& s, pane& p, const json& m) {
     p.nl();
     p.input("w.rule.value", "New value (JSON)", 260, 80);
     p.nl();
-    const std::string path = kit.value("w.rule.path"), typed = kit.value("w.rule.value");
+    const std::string path = ui().kit.value("w.rule.path"), typed = ui().kit.value("w.rule.value");
     if (p.button("Save this rule", !path.empty() && !typed.empty(), "good")) saveRule(s, m, path, typed);
 }
 
@@ -132,7 +133,7 @@ void worldsTab::saveRule(adminScene& s, const json& m, const std::string& path, 
                              if (t.sel != id) return;
                              t.msg = "Saved: " + path + ". The world plays by it after its next start.";
                              t.msgBad = false;
-                             kit.setValue("w.rule.value", "");
+                             ui().kit.setValue("w.rule.value", "");
                          });
             });
 }

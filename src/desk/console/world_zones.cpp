@@ -9,6 +9,7 @@
 #include "desk/console/world_panels.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -199,10 +200,10 @@ void worldsTab::drawZones(adminScene& s, pane& p, const json& m) {
 
     const json& def = jm(d, "defaults");
     if (zones.filled != id) {
-        kit.setValue("z.min", std::to_string(ji(def, "nature_min")));
-        kit.setValue("z.max", std::to_string(ji(def, "nature_max")));
-        kit.setValue("z.full", std::to_string(ji(def, "full_percent")));
-        kit.setCheck("z.open", false);
+        ui().kit.setValue("z.min", std::to_string(ji(def, "nature_min")));
+        ui().kit.setValue("z.max", std::to_string(ji(def, "nature_max")));
+        ui().kit.setValue("z.full", std::to_string(ji(def, "full_percent")));
+        ui().kit.setCheck("z.open", false);
         zones.filled = id;
     }
     p.h3("Spawn a new zone");
@@ -221,7 +222,7 @@ void worldsTab::drawZones(adminScene& s, pane& p, const json& m) {
     const std::string next = std::to_string(list.size() + 1);
     if (p.button("Generate zone " + next + "...", online)) {
         const std::int64_t sites = ji(d, "zone_sites");
-        const auto sp = zoneSpawnOf(kit.value("z.min"), kit.value("z.max"), kit.value("z.full"), sites);
+        const auto sp = zoneSpawnOf(ui().kit.value("z.min"), ui().kit.value("z.max"), ui().kit.value("z.full"), sites);
         if (!sp) {
             fail("Enter whole numbers: fewest 0 up to most (at most " + std::to_string(sites) +
                  "), and 0 to 100 percent full.");

@@ -7,6 +7,7 @@
 #include "desk/console/feedback_switch.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -59,7 +60,7 @@ void worldsTab::loadList(adminScene& s) {
 
 void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
     if (fresh || id != sel) {
-        kit.resetScroll("w.det");
+        ui().kit.resetScroll("w.det");
         panel.clear();
         logs.reset();
         plan.reset();

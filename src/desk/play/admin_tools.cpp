@@ -12,6 +12,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -44,7 +45,7 @@ bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
     // When not one character fits beside the button the text is left out.
     const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
     if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     dst.fill(b.x, b.y, b.w, b.h, b.has(mx, my) && clip.has(mx, my) ? colButtonH : colButton);
     dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
     dst.text(label, b.x + 9, b.y + 3, 13, colText);

@@ -7,6 +7,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/rich.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -76,7 +77,7 @@ void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, do
     const rect areaW{x + mr.x, top - 16 + mr.y, w + 21, 18};
     const rect everywhere{-1000000, -1000000, 2000000, 2000000};
     mapMarksCur.push_back(markW);
-    if (dlg || kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
+    if (dlg || ui().kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
     if (hot && clicked(markW))

@@ -5,6 +5,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -13,7 +14,7 @@ namespace gfx = platform::gfx;
 void playScene::update(Game&) {
     notifyUnread();
     if (layers.size() == 0) stackLayers();
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     layers.update(mx, my);
 }
 
@@ -24,9 +25,9 @@ bool playScene::updateMap(bool pointer) {
         game.show(openWorlds(game));
         return true;
     }
-    if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !kit.modal) {
+    if ((in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) && !ui().kit.modal) {
         social->openSocial(socChat);
-        kit.focus = std::string(chatInput);
+        ui().kit.focus = std::string(chatInput);
         return true;
     }
     rect mr = mapRect(game);
@@ -40,7 +41,7 @@ bool playScene::updateMap(bool pointer) {
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);
     // Tab is a field's while one types; a field of the closed social window types nothing.
-    const bool typing = kit.modal || (social->isOpen() && (!kit.focus.empty() || social->soc.area));
+    const bool typing = ui().kit.modal || (social->isOpen() && (!ui().kit.focus.empty() || social->soc.area));
     if (in.justPressed(gfx::Key::Tab) && !typing && !wel.show) {
         openWorldMap();
         return true;
@@ -62,7 +63,7 @@ bool playScene::updateMap(bool pointer) {
         if (up) cx += s, cy += s;
         if (down) cx -= s, cy -= s;
     }
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     // Over the full-vision box, a menu or a button the pointer is theirs, not the map's.
     const bool overMap = pointer;
     if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);

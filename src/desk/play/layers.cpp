@@ -1,4 +1,5 @@
 #include "desk/play/layers.hpp"
+#include "desk/ui/context.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -19,10 +20,10 @@ public:
         if (inert == on_) return;
         on_ = inert;
         if (inert) {
-            real_ = cursorPos;
-            cursorPos = [] { return std::pair{-1000000, -1000000}; };
+            real_ = ui().cursorPos;
+            ui().cursorPos = [] { return std::pair{-1000000, -1000000}; };
         } else {
-            cursorPos = std::move(real_);
+            ui().cursorPos = std::move(real_);
         }
     }
 

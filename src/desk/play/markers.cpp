@@ -15,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/sat.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -166,7 +167,7 @@ bool panel::link(std::string_view t) {
     if (y + 20 > clip.y && y < clip.y + clip.h) {
         const double tw = textWidth(t, 13);
         const rect r{x, y, tw + 4, 18};
-        auto [mx, my] = cursorPos();
+        auto [mx, my] = ui().cursorPos();
         const Color c = r.has(mx, my) && clip.has(mx, my) ? colText : colGold;
         dst.text(t, x, y, 13, c);
         dst.fill(x, y + 16, tw, 1, c);

@@ -13,6 +13,7 @@
 #include "desk/play/wiki.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -150,7 +151,7 @@ bool playScene::navUpdate() {
 
 void playScene::drawNavButtons(Image& dst) {
     if (!player()) return;
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
 
     const rect wb = wikiButton();
     const bool narrow = wb.w < 60;
@@ -200,8 +201,8 @@ void playScene::drawNavMenus(Image& dst) {
         fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
         strokeRect(dst, r.x, r.y, r.w, r.h, 1, colGold);
         if (n == 0) drawText(dst, "You have no castles.", r.x + 12, r.y + 10, 14, colDim);
-        auto [mx, my] = cursorPos();
-        if (pendingWheel != 0 && r.has(mx, my)) castleScroll -= static_cast<int>(pendingWheel);
+        auto [mx, my] = ui().cursorPos();
+        if (ui().pendingWheel != 0 && r.has(mx, my)) castleScroll -= static_cast<int>(ui().pendingWheel);
         castleScroll = std::clamp(castleScroll, 0, std::max(0, n - navRows));
         const int shown = std::min(navRows, n - castleScroll);
         for (int k = 0; k < shown; ++k) {

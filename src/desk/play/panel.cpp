@@ -7,6 +7,7 @@
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/sat.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -102,7 +103,7 @@ bool panel::item(std::string_view label, const game::Resources& cost, std::strin
     y += 46;
     if (!visible) return false;
     const rect card{x, t, w, 42};
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     const bool hover = card.has(mx, my) && clip.has(mx, my);
     dst.fill(x, t, w, 42, ok ? (hover ? colButtonH : colButton) : colPanel2);
     dst.stroke(x, t, w, 42, 1, colLine);
@@ -134,7 +135,7 @@ int panel::buttons(const std::vector<std::string>& labels, const std::vector<boo
     const int n = int(labels.size());
     if (n > 0 && inView(34)) {
         const double bw = (w - (n - 1) * 6) / n;
-        auto [mx, my] = cursorPos();
+        auto [mx, my] = ui().cursorPos();
         for (int i = 0; i < n; ++i) {
             const rect b{x + i * (bw + 6), y, bw, 30};
             const bool topIn = clip.has(int(std::floor(b.x)), int(std::floor(b.y)));

@@ -4,6 +4,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -34,7 +35,7 @@ void playScene::stackLayers() {
                      },
                  .update =
                      [this](bool pointer) {
-                         auto [mx, my] = cursorPos();
+                         auto [mx, my] = ui().cursorPos();
                          const double wheel = platform::gfx::input().wheelY;
                          if (pointer && wheel != 0 && actRect.has(mx, my))
                              actScroll = std::max(0.0, actScroll - 40 * wheel);

@@ -13,6 +13,7 @@
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/sat.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -130,7 +131,7 @@ void playScene::drawTechMenu(Image& dst, const game::Player& me, const rect& mr)
     strokeRect(dst, mr.x, mr.y, mr.w, mr.h, 2, colGold);
     const int n = int(me.Castles.size());
     auto& in = gfx::input();
-    auto [cx, cy] = cursorPos();
+    auto [cx, cy] = ui().cursorPos();
     if (in.wheelY != 0 && mr.has(cx, cy)) techMenuScroll -= int(std::trunc(in.wheelY));
     const int k = int(std::trunc((mr.h - 8) / 28));
     techMenuScroll = techMenuClamp(techMenuScroll, n, k);
@@ -225,7 +226,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     const pixBox lb = rectImage(L);
     clipView lv = clipView(dst).clip({double(lb.x0), double(lb.y0), double(lb.x1 - lb.x0), double(lb.y1 - lb.y0)});
     auto& in = gfx::input();
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     if (in.wheelY != 0 && L.has(mx, my)) techScroll = std::max(0, techScroll - 40 * int(std::trunc(in.wheelY)));
     double y = L.y - techScroll, height = 0;
     for (const auto& grp : techGroups) {

@@ -9,6 +9,7 @@
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/sat.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -63,7 +64,7 @@ void playScene::drawSettlerMap(Game& gm, Image& dst) {
         rows = std::max(rows, platform::satAdd(z.GY, 1));
     }
     const rect area = settlerMapArea(r);
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     int hover = -1;
     for (std::size_t i = 0; i < zones.size(); ++i) {
         const auto& z = zones[i];

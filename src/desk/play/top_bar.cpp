@@ -7,6 +7,7 @@
 #include "desk/chain.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -52,7 +53,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     if (!me) return;
 
     tipRes.clear();
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     double a = 16 + 28 + std::max(textWidth(name, 18), textWidth(second, 12));
     struct res {
         const char* key;

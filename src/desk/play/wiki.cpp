@@ -7,6 +7,7 @@
 #include "core/game/catalog.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/context.hpp"
 
 #ifndef QV_WIKI_BASE
 #define QV_WIKI_BASE "https://wiki.quorvane.com/"
@@ -59,7 +60,7 @@ void playScene::wikiItemButton(Image& dst, const rect& r, int type) {
     if (buttonColored(dst, r, "", true, colButton, colButtonH) && !openWiki(wikiTitle(session->catalog().get(), type)))
         sayBad(noBrowserText);
     drawWikiIcon(dst, r.x + (r.w - 18) / 2, r.y + (r.h - 18) / 2, 18, colGold);
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     if (!r.has(mx, my)) return;
     const double bw = textWidth("Wiki", 13) + 14;
     const double bx = r.x + r.w - bw, by = r.y + r.h + 4;

@@ -11,6 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -122,7 +123,7 @@ void playScene::wmMouse(const rect& sq, const game::MmView& v) {
         d.cy = wm.cam.cy;
     }
     if (!d.on) return;
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     if (gfx::input().mousePressed(gfx::MouseButton::Left)) {
         // Up to 4 pixels of wobble still count as a click.
         if (std::abs(mx - d.sx) + std::abs(my - d.sy) > 4) d.moved = true;

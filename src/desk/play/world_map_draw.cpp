@@ -7,6 +7,7 @@
 #include "core/game/answers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/kit_view.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -126,7 +127,7 @@ std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const
             cv.fill(px - 1.5, py - 1.5, 3, 3, col);
         }
     }
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     auto near = game::NearestCastle(m, v.hide, mmBox(v.sq), v.v, mx, my);
     auto [hw, hh] = minimapViewHalf(mr);
     if (auto cam = game::CameraBox(mmBox(v.sq), v.v, cx, cy, hw, hh)) {
@@ -140,7 +141,7 @@ std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const
 int playScene::drawMinimapKey(Image& dst, const rect& win, const rect& sq,
                               const std::array<int, game::MmKeyCount>* counts, game::MmHidden& hide) {
     const double cw = (win.w - 12) / 2;
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     int hovered = game::MmNone;
     for (int i = 0; i < game::MmKeyCount; ++i) {
         const auto& row = game::MmKinds[i];
@@ -214,9 +215,9 @@ void playScene::drawWorldMap(Game& game, Image& dst) {
         drawMinimapKey(dst, r, sq, nullptr, mm.hide);
         return;
     }
-    auto [mx, my] = cursorPos();
-    if (pendingWheel != 0 && sq.has(mx, my) && !dialogOpen) {
-        wmZoomAt(sq, std::pow(1.25, pendingWheel), mx, my);
+    auto [mx, my] = ui().cursorPos();
+    if (ui().pendingWheel != 0 && sq.has(mx, my) && !dialogOpen) {
+        wmZoomAt(sq, std::pow(1.25, ui().pendingWheel), mx, my);
         v = wmLayout(sq);
     }
     wmRefreshDetail(sq, v);

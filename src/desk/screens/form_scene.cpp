@@ -7,6 +7,7 @@
 #include "desk/ui/editor.hpp"
 #include "platform/context.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -44,8 +45,8 @@ formScene::geometry formScene::layout(const Game& g) const {
 
 void formScene::update(Game& g) {
     auto& in = gfx::input();
-    if (leftJustPressed()) {
-        auto [mx, my] = cursorPos();
+    if (ui().leftJustPressed()) {
+        auto [mx, my] = ui().cursorPos();
         const auto boxes = layout(g).boxes;
         for (std::size_t i = 0; i < boxes.size(); ++i)
             if (boxes[i].has(mx, my)) {

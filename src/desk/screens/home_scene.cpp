@@ -11,6 +11,7 @@
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 #include "platform/clock.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -123,7 +124,7 @@ rect updateLinkRect(const Game& g) { return {14, g.h - 48.0, textWidth("Update a
 void homeScene::drawUpdateLink(Game& g, Image& dst) {
     if (!newer) return;
     const rect r = updateLinkRect(g);
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     const bool hover = mx >= r.x && mx < r.x + r.w && my >= r.y && my < r.y + r.h;
     const Color c = hover ? Color{0xff, 0xd8, 0x84, 0xff} : colGold;
     drawText(dst, "Update available", r.x, r.y, 13, c);

@@ -13,6 +13,7 @@
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -139,8 +140,8 @@ void loginScene::update(Game& g) {
     if (std::none_of(list.begin(), list.end(), [](const field* f) { return f->focused; }) &&
         (server.focused || email.focused || code.focused))
         focusOnly(list.front());
-    if (leftJustPressed()) {
-        auto [mx, my] = cursorPos();
+    if (ui().leftJustPressed()) {
+        auto [mx, my] = ui().cursorPos();
         auto boxes = layout(g).boxes;
         for (std::size_t i = 0; i < boxes.size(); ++i)
             if (boxes[i].has(mx, my)) focusOnly(list[i]);

@@ -11,6 +11,7 @@
 #include "desk/ui/jsonx.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -192,9 +193,9 @@ bool worldsScene::drawList(Game& g, Image& dst) {
     else if (worlds.empty() && status.empty()) centredText(dst, "This server has no worlds yet.", 0, w, 170, 16, colDim);
 
     // Cards that do not fit above the status line are reached with the wheel.
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     const rect column{area.left, area.top, area.width, area.bottom - area.top};
-    if (pendingWheel != 0 && column.has(mx, my) && !pick && !asPick) firstCard -= static_cast<int>(pendingWheel);
+    if (ui().pendingWheel != 0 && column.has(mx, my) && !pick && !asPick) firstCard -= static_cast<int>(ui().pendingWheel);
     firstCard = std::max(std::min(firstCard, n - area.fits), 0);
     if (n > area.fits) {
         char range[64];

@@ -5,6 +5,7 @@
 
 #include "desk/ui/jsonx.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -29,8 +30,8 @@ std::string zoneListFooter(int scroll, int n) {
 
 void drawZoneList(Image& dst, const rect& r, const std::vector<zoneRow>& rows, int& sel, int& scroll) {
     const int n = static_cast<int>(rows.size());
-    auto [mx, my] = cursorPos();
-    const double wheel = pendingWheel;
+    auto [mx, my] = ui().cursorPos();
+    const double wheel = ui().pendingWheel;
     // Turning the wheel away from the player moves towards the first row.
     if (wheel != 0 && r.has(mx, my)) scroll -= static_cast<int>(wheel);
     scroll = std::max(std::min(scroll, n - zoneRowsShow), 0);

@@ -17,6 +17,7 @@
 #include "platform/encode.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 #include <utf8proc.h>
 
@@ -203,8 +204,8 @@ void socialWindow::chatShow(const std::string& key) {
     c.bottom = true;
     c.err.clear();
     c.errFor.clear();
-    kit.field(chatInput, "Message (Enter sends)", chatMax);
-    kit.setValue(chatInput, "");
+    ui().kit.field(chatInput, "Message (Enter sends)", chatMax);
+    ui().kit.setValue(chatInput, "");
     if (!c.loaded.contains(c.key)) chatLoad(c.key, 0);
 }
 
@@ -272,7 +273,7 @@ void socialWindow::chatZones() {
 void socialWindow::chatSend() {
     auto& c = soc.chat;
     c.init();
-    std::string text = kit.value(chatInput);
+    std::string text = ui().kit.value(chatInput);
     if (text.empty()) return;
     auto [channel, arg] = chatParts(c.key);
     game::orders::Chat order{channel, text, std::nullopt};
@@ -286,7 +287,7 @@ void socialWindow::chatSend() {
         }
         order.ToID = it->second;
     }
-    kit.setValue(chatInput, "");
+    ui().kit.setValue(chatInput, "");
     std::string key = c.key;
     sendOrder(
         std::move(order),
@@ -305,7 +306,7 @@ void socialWindow::chatSend() {
             // Every failure (refused, not sent, no connection) puts the text back for another try.
             c.err = line.error().Sentence();
             c.errFor = text;
-            kit.setValue(chatInput, text);
+            ui().kit.setValue(chatInput, text);
         },
         game::orders::Quietly());
 }

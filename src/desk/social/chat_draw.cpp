@@ -8,6 +8,7 @@
 #include "desk/ui/rich.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -67,7 +68,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
         fillRect(dst, x + 231, y, 1, h, colLine);
     }
 
-    if (!c.err.empty() && kit.value(chatInput) != c.errFor) c.err.clear();
+    if (!c.err.empty() && ui().kit.value(chatInput) != c.errFor) c.err.clear();
     const double errH = c.err.empty() ? 0 : 28;
     const bool help = c.key == "help";
     double top = y, paneH = h - 70 - errH;
@@ -100,7 +101,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             chatLoad(c.key, n == c.next.end() ? 0 : n->second);
         }
         const bool staff = isModerator();
-        const bool calm = !port.covered() && !kit.modal;
+        const bool calm = !port.covered() && !ui().kit.modal;
         const std::string me = myHandle();
         static const std::vector<chatMsg> none;
         auto it = c.msgs.find(c.key);
@@ -114,7 +115,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             rect block{b.x, b.y, p.w, b.h};
             if (!p.vis(block)) continue;
             if (calm && rightClicked && hoveringIn(block, clip) && rightClicked()) {
-                if (clipSet) clipSet(line);
+                if (ui().clipSet) ui().clipSet(line);
                 reportSay("Copied.", false);
             }
             if (m.FromID > 0 && calm && nameLinkMark(dst, nameRect(prefix, m.From, b.x, b.y, 14), clip))
@@ -161,13 +162,13 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
         p.lower(20);
         bool canSend = !(c.key == "empire" && tag.empty());
         bool send = p.button("Send", canSend, "good");
-        if (canSend && !kit.modal && (send || kit.submitted(chatInput))) chatSend();
+        if (canSend && !ui().kit.modal && (send || ui().kit.submitted(chatInput))) chatSend();
         p.end();
     }
 
     chatZones();
-    if (gfx::input().justPressed(gfx::Key::Enter) && kit.focus.empty() && !soc.area && !kit.modal)
-        kit.focus = std::string(chatInput);
+    if (gfx::input().justPressed(gfx::Key::Enter) && ui().kit.focus.empty() && !soc.area && !ui().kit.modal)
+        ui().kit.focus = std::string(chatInput);
 }
 
 }  // namespace desk

@@ -5,6 +5,7 @@
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
 #include "desk/ui/jsonx.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -68,7 +69,7 @@ void socialWindow::drawEmojiPicker(Image& dst, const rect& r) {
     for (const auto& code : c.emoji) {
         // A code with nothing to show (only colons) would be a blank button: left out.
         const std::string label = emojiLabel(code);
-        if (!label.empty() && p.button(label, true)) kit.insertAtCaret(chatInput, code);
+        if (!label.empty() && p.button(label, true)) ui().kit.insertAtCaret(chatInput, code);
     }
 }
 

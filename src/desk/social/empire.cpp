@@ -6,6 +6,7 @@
 #include "desk/social/empire.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -21,9 +22,9 @@ void socialWindow::empireReload() {
         self->soc.emp.loaded = true;
         const json& e = jm(answer, "empire");
         // A leader typing the message keeps what is typed.
-        if (!e.empty() && kit.focus != "emp.msg") {
-            kit.field("emp.msg", "The emperor's message (shown to every member)", 300);
-            kit.setValue("emp.msg", js(e, "message"));
+        if (!e.empty() && ui().kit.focus != "emp.msg") {
+            ui().kit.field("emp.msg", "The emperor's message (shown to every member)", 300);
+            ui().kit.setValue("emp.msg", js(e, "message"));
         }
     });
     // Joining, leaving or dissolving changes the player's empire tag.
@@ -54,28 +55,28 @@ void socialWindow::empSendField(const std::string& field, const empReq& r) {
         auto self = weak.lock();
         if (!self) return;
         self->soc.emp.sending.erase(field);
-        if (ok) kit.setValue(field, "");
+        if (ok) ui().kit.setValue(field, "");
     });
 }
 
 void socialWindow::empSendInvite() {
-    std::string name = kit.value("emp.invite");
+    std::string name = ui().kit.value("emp.invite");
     if (!name.empty()) empSendField("emp.invite", empInvite(name));
 }
 
 void socialWindow::empDeclareWar() {
-    std::string tag = kit.value("emp.war");
+    std::string tag = ui().kit.value("emp.war");
     if (!tag.empty()) empSendField("emp.war", empWar(tag));
 }
 
 void socialWindow::empPactInviteFrom(std::uint64_t pact) {
     std::string id = "emp.pinv." + std::to_string(pact);
-    std::string tag = kit.value(id);
+    std::string tag = ui().kit.value(id);
     if (!tag.empty()) empSendField(id, empPactInvite(pact, tag));
 }
 
 void socialWindow::empProposePact() {
-    std::string typed = kit.value("emp.ptags");
+    std::string typed = ui().kit.value("emp.ptags");
     if (!typed.empty())
         empSendField("emp.ptags", empPactCreate(soc.emp.pactKind.empty() ? "alliance" : soc.emp.pactKind, typed));
 }

@@ -11,6 +11,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/modal.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -27,8 +28,8 @@ void askFirst(socialWindow& s, const empAsk& a, std::function<void(socialWindow&
 
 // Fills a field without losing the limit it takes on its first use.
 void fill(std::string_view id, std::string_view label, int max, std::string_view v) {
-    kit.field(id, label, max);
-    kit.setValue(id, v);
+    ui().kit.field(id, label, max);
+    ui().kit.setValue(id, v);
 }
 
 std::string joined(const std::vector<std::string>& v, std::string_view sep) {
@@ -88,7 +89,7 @@ void socialWindow::drawNoEmpire(pane& p, const json& answer) {
     p.input("emp.tag", "Tag (short)", 120, 6);
     bool priv = p.checkbox("emp.private", "Private (not listed in the directory)", false);
     p.nl();
-    std::string name = kit.value("emp.name"), tag = kit.value("emp.tag");
+    std::string name = ui().kit.value("emp.name"), tag = ui().kit.value("emp.tag");
     if (p.button("Found the empire", !name.empty() && !tag.empty(), "good"))
         askFirst(*this, empFoundAsk(name, tag), [r = empCreate(name, tag, priv)](socialWindow& s) { send(s, r); });
 }
@@ -147,7 +148,7 @@ void socialWindow::drawEmpireEdit(pane& p, const json& e, const std::string& pow
         p.nl();
         if (p.button("Save", true, "good")) {
             st.editing = false;
-            send(*this, empEdit(kit.value("emp.ename"), kit.value("emp.etag"), kit.value("emp.eprofile")));
+            send(*this, empEdit(ui().kit.value("emp.ename"), ui().kit.value("emp.etag"), ui().kit.value("emp.eprofile")));
         }
         if (p.button("Cancel", true)) st.editing = false;
     } else if (p.button("Edit name, tag and profile", rights.editButton)) {
@@ -159,7 +160,7 @@ void socialWindow::drawEmpireEdit(pane& p, const json& e, const std::string& pow
     if (rights.message) {
         p.nl();
         p.input("emp.msg", "The emperor's message (shown to every member)", 640, 300);
-        if (p.button("Set the message", true)) send(*this, empMessage(kit.value("emp.msg")));
+        if (p.button("Set the message", true)) send(*this, empMessage(ui().kit.value("emp.msg")));
     }
 }
 
@@ -203,7 +204,7 @@ void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers,
     if (rights.setPowers) {
         p.input("emp.powers", "Powers (letters from IDKRF)", 200, 8);
         p.lower(20);
-        if (p.button("Set powers", true, "good")) send(*this, empPowers(who, kit.value("emp.powers")));
+        if (p.button("Set powers", true, "good")) send(*this, empPowers(who, ui().kit.value("emp.powers")));
     }
     p.nl();
 }
@@ -212,9 +213,9 @@ void socialWindow::drawInvites(pane& p, const json& e, const std::string& powers
     if (!hasPower(powers, 'I')) return;
     p.h3("Invitations");
     p.input("emp.invite", "Invite a player (name)", 260, 40);
-    bool typed = !kit.value("emp.invite").empty() && empFieldFree("emp.invite");
+    bool typed = !ui().kit.value("emp.invite").empty() && empFieldFree("emp.invite");
     p.lower(20);
-    if (p.button("Invite", typed, "good") || kit.submitted("emp.invite")) empSendInvite();
+    if (p.button("Invite", typed, "good") || ui().kit.submitted("emp.invite")) empSendInvite();
     for (const auto& inv : ja(e, "invites")) {
         p.nl();
         p.label(js(inv, "handle") + " (invited by " + js(inv, "sender") + ", " + socTime(ji(inv, "at")) + ")", colText);
@@ -238,7 +239,7 @@ void socialWindow::drawWars(pane& p, const json& e, const std::string& powers) {
     }
     p.nl();
     p.input("emp.war", "Declare war on (empire tag)", 200, 6);
-    std::string tag = kit.value("emp.war");
+    std::string tag = ui().kit.value("emp.war");
     p.lower(20);
     if (p.button("Declare war", d && !tag.empty() && empFieldFree("emp.war"), "danger"))
         askFirst(*this, empWarAsk(tag), [](socialWindow& s) { s.empDeclareWar(); });
@@ -299,7 +300,7 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
         std::string fid = "emp.pinv." + std::to_string(id);
         p.input(fid, "Invite another empire to it (tag)", 220, 6);
         p.lower(20);
-        if (p.button("Invite to the pact", d && !kit.value(fid).empty() && empFieldFree(fid))) empPactInviteFrom(id);
+        if (p.button("Invite to the pact", d && !ui().kit.value(fid).empty() && empFieldFree(fid))) empPactInviteFrom(id);
     }
     p.nl();
     p.gap(6);
@@ -309,7 +310,7 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
     p.nl();
     p.input("emp.ptags", "Empires to invite (tags, separated by commas)", 420, 80);
     p.lower(20);
-    if (p.button("Propose it", d && !kit.value("emp.ptags").empty() && empFieldFree("emp.ptags"), "good"))
+    if (p.button("Propose it", d && !ui().kit.value("emp.ptags").empty() && empFieldFree("emp.ptags"), "good"))
         empProposePact();
 }
 
@@ -326,21 +327,21 @@ void socialWindow::drawMarks(pane& p, const json& e, const std::string& powers) 
     }
     p.nl();
     p.input("emp.mtag", "Empire tag", 160, 6);
-    bool tag = d && !kit.value("emp.mtag").empty();
+    bool tag = d && !ui().kit.value("emp.mtag").empty();
     p.lower(20);
-    if (p.button("Mark the empire friendly", tag, "good")) send(*this, empMarkEmpire(kit.value("emp.mtag"), "friendly"));
+    if (p.button("Mark the empire friendly", tag, "good")) send(*this, empMarkEmpire(ui().kit.value("emp.mtag"), "friendly"));
     p.lower(20);
     if (p.button("Mark the empire do not attack", tag))
-        send(*this, empMarkEmpire(kit.value("emp.mtag"), "do_not_attack"));
+        send(*this, empMarkEmpire(ui().kit.value("emp.mtag"), "do_not_attack"));
     p.nl();
     p.input("emp.mplayer", "Player name", 220, 40);
-    bool who = d && !kit.value("emp.mplayer").empty();
+    bool who = d && !ui().kit.value("emp.mplayer").empty();
     p.lower(20);
     if (p.button("Mark the player friendly", who, "good"))
-        send(*this, empMarkPlayer(kit.value("emp.mplayer"), "friendly"));
+        send(*this, empMarkPlayer(ui().kit.value("emp.mplayer"), "friendly"));
     p.lower(20);
     if (p.button("Mark the player do not attack", who))
-        send(*this, empMarkPlayer(kit.value("emp.mplayer"), "do_not_attack"));
+        send(*this, empMarkPlayer(ui().kit.value("emp.mplayer"), "do_not_attack"));
     p.nl();
 }
 

@@ -13,6 +13,7 @@
 #include "desk/ui/modal.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -76,7 +77,7 @@ void socialWindow::forumPost(std::string path, json body, std::string okText, st
 
 void socialWindow::forumSubmit() {
     auto& f = soc.forum;
-    auto req = forumCompose(f.mode, kit.value("forum.title"), kit.value("forum.desc"), forumArea(f).text, f.forum,
+    auto req = forumCompose(f.mode, ui().kit.value("forum.title"), ui().kit.value("forum.desc"), forumArea(f).text, f.forum,
                             f.topic, f.editID);
     if (!req) return;
     if (!req->problem.empty()) return soc.sayBad(req->problem);
@@ -140,17 +141,17 @@ void socialWindow::drawForum(Image& dst, const rect& body) {
     if (p.button("New topic", true, "good")) {
         f.mode = "topic";
         forumArea(f).text.clear();
-        kit.field("forum.title", "Title", 80);
-        kit.field("forum.desc", "About (optional)", 120);
-        kit.setValue("forum.title", "");
-        kit.setValue("forum.desc", "");
+        ui().kit.field("forum.title", "Title", 80);
+        ui().kit.field("forum.desc", "About (optional)", 120);
+        ui().kit.setValue("forum.title", "");
+        ui().kit.setValue("forum.desc", "");
     }
     if (p.button("New forum", mod)) {
         f.mode = "forum";
-        kit.field("forum.title", "Title", 80);
-        kit.field("forum.desc", "About (optional)", 120);
-        kit.setValue("forum.title", "");
-        kit.setValue("forum.desc", "");
+        ui().kit.field("forum.title", "Title", 80);
+        ui().kit.field("forum.desc", "About (optional)", 120);
+        ui().kit.setValue("forum.title", "");
+        ui().kit.setValue("forum.desc", "");
     }
     if (p.button("Delete this forum", f.forum != 0 && mod, "danger"))
         forumDelete(f.forum, "this forum and everything in it", "delete forum", forumParent(jat(d, "path")));
@@ -202,7 +203,7 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
     std::optional<std::int64_t> myID;
     if (me) myID = me->ID;
     const rect clip = p.r;
-    const bool calm = !port.covered() && !kit.modal;
+    const bool calm = !port.covered() && !ui().kit.modal;
     const std::uint64_t topicID = f.topic;
     for (const auto& post : ja(d, "posts")) {
         p.gap(6);

@@ -8,6 +8,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -40,7 +41,7 @@ void drawTrashIcon(Image& dst, bool hot, const rect& r) {
 
 bool socialWindow::markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash) {
     // Marks sleep under every layer that holds the click: the dialog, the kit's modal, the welcome message.
-    if (port.covered() || kit.modal || !hoveringIn(area, clip)) return false;
+    if (port.covered() || ui().kit.modal || !hoveringIn(area, clip)) return false;
     bool hot = hoveringIn(mark, clip);
     if (trash) drawTrashIcon(dst, hot, mark);
     else drawReportMark(dst, hot, mark);

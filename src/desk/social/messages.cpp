@@ -18,6 +18,7 @@
 #include "desk/ui/textarea.hpp"
 #include "platform/encode.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -33,8 +34,8 @@ textArea& mailBodyArea(mailTab& m) {
 
 // The compose fields keep their limits however the view was opened.
 void mailFieldLimits() {
-    kit.field(mailTo, "To (player name)", mailToMax).max = mailToMax;
-    kit.field(mailTitle, "Title", mailTitleMax).max = mailTitleMax;
+    ui().kit.field(mailTo, "To (player name)", mailToMax).max = mailToMax;
+    ui().kit.field(mailTitle, "Title", mailTitleMax).max = mailTitleMax;
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void socialWindow::mailLoad(const std::string& box, int page) {
     ++m.viewGen;
     const std::uint64_t gen = ++m.listGen;
     std::weak_ptr<socialWindow> weak = weak_from_this();
-    rest("GET", mailURL(box, page, kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+    rest("GET", mailURL(box, page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
          [weak, gen](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
              if (!self || self->soc.mail.listGen != gen) return;
@@ -140,7 +141,7 @@ void socialWindow::mailReload() {
     if (m.page < 1) m.page = 1;
     const std::uint64_t gen = ++m.listGen;
     std::weak_ptr<socialWindow> weak = weak_from_this();
-    rest("GET", mailURL(m.box, m.page, kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+    rest("GET", mailURL(m.box, m.page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
          [weak, gen](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
              // A reload only freshens a list already shown: its failure says nothing.
@@ -177,8 +178,8 @@ void socialWindow::mailWrite(const std::string& to, const std::string& title, st
     m.mode.clear();
     ++m.viewGen;
     mailFieldLimits();
-    kit.setValue(mailTo, to);
-    kit.setValue(mailTitle, title);
+    ui().kit.setValue(mailTo, to);
+    ui().kit.setValue(mailTitle, title);
     auto& body = mailBodyArea(m);
     body.text.clear();
     if (soc.area) soc.area->focused = false;
@@ -201,10 +202,10 @@ void socialWindow::mailSend() {
     auto& m = soc.mail;
     if (!m.mode.empty()) return mailSendGroup();
     const std::string& text = mailBodyArea(m).text;
-    if (auto no = mailComposeProblem(kit.value(mailTo), kit.value(mailTitle), text, false); !no.empty())
+    if (auto no = mailComposeProblem(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, false); !no.empty())
         return soc.sayBad(no);
     std::weak_ptr<socialWindow> weak = weak_from_this();
-    rest("POST", "/api/messages/send", mailSendBody(kit.value(mailTo), kit.value(mailTitle), text, m.replyTo),
+    rest("POST", "/api/messages/send", mailSendBody(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, m.replyTo),
          [weak](const json&, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
@@ -220,7 +221,7 @@ void socialWindow::mailSend() {
 
 void socialWindow::mailSendGroup() {
     auto& m = soc.mail;
-    const std::string title = kit.value(mailTitle), text = platform::utf8::trimSpace(mailBodyArea(m).text);
+    const std::string title = ui().kit.value(mailTitle), text = platform::utf8::trimSpace(mailBodyArea(m).text);
     if (auto no = mailComposeProblem("", title, text, true); !no.empty()) return soc.sayBad(no);
     std::weak_ptr<socialWindow> weak = weak_from_this();
     // A group send closes the compose view and leaves the rest of the pane as it is.
@@ -360,7 +361,7 @@ void socialWindow::mailBlocked() {
 
 void socialWindow::mailTabKey() {
     auto& m = soc.mail;
-    if (soc.tab != socMail || !m.compose || kit.modal || !keyOnce(platform::gfx::Key::Tab)) return;
+    if (soc.tab != socMail || !m.compose || ui().kit.modal || !keyOnce(platform::gfx::Key::Tab)) return;
     textArea& body = mailBodyArea(m);
     std::vector<std::string_view> stops;
     if (m.replyTo == 0 && m.mode.empty()) stops.push_back(mailTo);
@@ -370,19 +371,19 @@ void socialWindow::mailTabKey() {
     if (soc.area == &body) at = stops.size() - 1;
     else
         for (std::size_t i = 0; i + 1 < stops.size(); ++i)
-            if (!kit.focus.empty() && kit.focus == stops[i]) at = i;
+            if (!ui().kit.focus.empty() && ui().kit.focus == stops[i]) at = i;
     if (at == stops.size()) return;
     const std::size_t n = stops.size(), next = shiftDown() ? (at + n - 1) % n : (at + 1) % n;
-    kit.skipTab = true;
+    ui().kit.skipTab = true;
     if (stops[next].empty()) {
-        kit.focus.clear();
+        ui().kit.focus.clear();
         soc.area = &body;
         body.focused = true;
         return;
     }
     soc.area = nullptr;
     body.focused = false;
-    kit.focusOn(stops[next]);
+    ui().kit.focusOn(stops[next]);
 }
 
 }  // namespace desk

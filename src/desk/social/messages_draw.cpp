@@ -13,6 +13,7 @@
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -50,11 +51,11 @@ void socialWindow::drawMailList(pane& p) {
     p.nl();
     p.input(mailQuery, "Search (title or name)", std::min(240.0, p.w - 150), 40);
     p.lower(20);
-    bool search = p.button("Search", true) || kit.submitted(mailQuery);
-    const bool filtered = !kit.value(mailQuery).empty() || !m.kind.empty() || m.unread;
+    bool search = p.button("Search", true) || ui().kit.submitted(mailQuery);
+    const bool filtered = !ui().kit.value(mailQuery).empty() || !m.kind.empty() || m.unread;
     p.lower(20);
     if (p.button("Clear", filtered)) {
-        kit.setValue(mailQuery, "");
+        ui().kit.setValue(mailQuery, "");
         m.kind.clear();
         m.unread = false;
         search = true;
@@ -149,7 +150,7 @@ void socialWindow::drawMailView(Image& dst, pane& p) {
     p.h3W(title, p.w - 26);
     if (inbox && fromID > 0 && reportMark(dst, p.r, p.r))
         askReport("message from " + from, {{"kind", "mail"}, {"ref", std::to_string(id)}});
-    const bool calm = !port.covered() && !kit.modal;
+    const bool calm = !port.covered() && !ui().kit.modal;
     auto nameRow = [&](const char* key, const std::string& name, std::int64_t who) {
         p.nl();
         const double top = p.cy;
@@ -169,7 +170,7 @@ void socialWindow::drawMailView(Image& dst, pane& p) {
     if (p.button("Delete", true, "danger")) mailDelete(id, title);
     if (p.button("Mark unread", inbox)) mailMarkUnread(id);
     if (p.button("Copy text", true)) {
-        if (clipSet) clipSet(text);
+        if (ui().clipSet) ui().clipSet(text);
         soc.say("Copied.");
     }
     if (p.button("Block sender", mailCanBlock(fromID, inbox), "danger")) mailBlock(fromID, from);
@@ -193,7 +194,7 @@ void socialWindow::drawMailCompose(pane& p) {
         p.text("This goes to every player of the world, from the Admin. Nobody can answer it.", 14, colBad);
     } else if (m.replyTo != 0) {
         p.h3("Reply");
-        p.kv("To", kit.value(mailTo));
+        p.kv("To", ui().kit.value(mailTo));
     } else {
         p.h3("New message");
         p.input(mailTo, "To (player name)", 300, mailToMax);

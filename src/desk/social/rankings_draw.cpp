@@ -11,6 +11,7 @@
 #include "desk/social/social_window.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -44,7 +45,7 @@ int rankPageNumber(const json& v) { return int(std::clamp<std::int64_t>(ji(v), 0
 void socialWindow::drawRank(Image& dst, const rect& body) {
     auto& rank = mod().rank;
     if (rank.view.empty()) rank.view = "players";
-    if (rank.drawn != rank.view) kit.resetScroll("soc.rank");
+    if (rank.drawn != rank.view) ui().kit.resetScroll("soc.rank");
     rank.drawn = rank.view;
     pane p = beginPane(dst, "soc.rank", body);
     struct ender {

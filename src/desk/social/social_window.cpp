@@ -14,6 +14,7 @@
 #include "desk/ui/textarea.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -110,7 +111,7 @@ void socialWindow::setSocialTab(int tab) {
     soc.msg.clear();
     if (soc.area) soc.area->focused = false;
     soc.area = nullptr;
-    kit.focus.clear();
+    ui().kit.focus.clear();
     if (tab == socChat) chatOpened();
     if (tab == socMail) mailOpened();
     if (tab == socEmpire) empireOpened();
@@ -127,11 +128,11 @@ void socialWindow::goToCoord(int x, int y) {
 bool socialWindow::updateSocial() {
     if (!soc.open) return false;
     // An Escape that closes the kit's modal closes nothing else.
-    bool modal = kit.modal.has_value();
+    bool modal = ui().kit.modal.has_value();
     mailTabKey();
-    kit.update();
+    ui().kit.update();
     if (soc.area) {
-        if (!kit.focus.empty()) {
+        if (!ui().kit.focus.empty()) {
             soc.area->focused = false;
             soc.area = nullptr;
         } else {
@@ -139,9 +140,9 @@ bool socialWindow::updateSocial() {
             soc.area->update();
         }
     }
-    if (!modal && !kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
-        if (!kit.focus.empty()) {
-            kit.focus.clear();
+    if (!modal && !ui().kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
+        if (!ui().kit.focus.empty()) {
+            ui().kit.focus.clear();
         } else if (soc.area) {
             soc.area->focused = false;
             soc.area = nullptr;
@@ -153,7 +154,7 @@ bool socialWindow::updateSocial() {
 }
 
 void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, const rect& r) {
-    if (soc.maximized || kit.modal) {
+    if (soc.maximized || ui().kit.modal) {
         soc.moving = false;
         return;
     }
@@ -168,7 +169,7 @@ void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, con
         return;
     }
     rect d = socialDef(gm), b = socialBounds(gm);
-    auto [cx, cy] = cursorPos();
+    auto [cx, cy] = ui().cursorPos();
     soc.ox = std::max(b.x - d.x, std::min(cx - soc.mv.x + soc.mv.ox, b.x + b.w - r.w - d.x));
     soc.oy = std::max(b.y - d.y, std::min(cy - soc.mv.y + soc.mv.oy, b.y + b.h - r.h - d.y));
 }
@@ -178,7 +179,7 @@ void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     double gx = r.x + r.w - 22, gy = r.y + r.h - 22;
     for (int n : {5, 10, 15})
         for (int k = 0; k < n; ++k) fillRect(dst, gx + 19 - k, gy + 19 - (n - k), 2, 2, colDim);
-    if (!kit.modal && clicked({gx, gy, 22, 22})) {
+    if (!ui().kit.modal && clicked({gx, gy, 22, 22})) {
         soc.resizing = true;
         auto [x, y] = *clickAt();
         soc.rs = {x, y, r.w, r.h};
@@ -188,7 +189,7 @@ void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
         soc.resizing = false;
         return;
     }
-    auto [cx, cy] = cursorPos();
+    auto [cx, cy] = ui().cursorPos();
     soc.w = std::max(leastW, std::min(cx - soc.rs.x + soc.rs.w, gm.w - r.x));
     soc.h = std::max(leastH, std::min(cy - soc.rs.y + soc.rs.h, gm.h - r.y));
 }
@@ -196,9 +197,9 @@ void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
 void socialWindow::drawSocial(Game& gm, Image& dst) {
     if (!soc.open) return;
     // Coordinate links in kit text lead to the map only while the window draws.
-    coordGo = [this](int x, int y) { goToCoord(x, y); };
+    ui().coordGo = [this](int x, int y) { goToCoord(x, y); };
     struct unhook {
-        ~unhook() { coordGo = nullptr; }
+        ~unhook() { ui().coordGo = nullptr; }
     } putBack;
 
     if ((soc.tab == socForum && !socTabShown(socForum)) || (soc.tab == socReports && !isModerator()))
@@ -218,17 +219,17 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
         held.push_back(b);
         x += b.w + 6;
         if (i == soc.tab) drawSelectedButton(clipView(dst), b, l, size);
-        else if (buttonColored(dst, b, l, !kit.modal, colButton, colButtonH)) setSocialTab(i);
+        else if (buttonColored(dst, b, l, !ui().kit.modal, colButton, colButtonH)) setSocialTab(i);
     }
     rect closeR{r.x + r.w - 96, r.y + 10, 84, 32}, maxR{r.x + r.w - 194, r.y + 10, 92, 32};
     held.push_back(closeR);
     held.push_back(maxR);
     socialMove(gm, held, r);
-    if (buttonColored(dst, closeR, "Close", !kit.modal, colButton, colButtonH)) {
+    if (buttonColored(dst, closeR, "Close", !ui().kit.modal, colButton, colButtonH)) {
         soc.open = false;
         return;
     }
-    if (buttonColored(dst, maxR, soc.maximized ? "Restore" : "Maximize", !kit.modal, colButton, colButtonH)) {
+    if (buttonColored(dst, maxR, soc.maximized ? "Restore" : "Maximize", !ui().kit.modal, colButton, colButtonH)) {
         soc.maximized = !soc.maximized;
         soc.resizing = false;
         soc.moving = false;
@@ -245,7 +246,7 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
     else if (soc.tab == socRank) drawRank(dst, body);
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);
-    kit.endFrame();
+    ui().kit.endFrame();
     drawModal(dst, gm.w, gm.h);
 }
 
@@ -272,10 +273,10 @@ void socialWindow::areaBox(pane& p, textArea& a, double h) {
     if (p.hit(box)) {
         if (soc.area && soc.area != &a) soc.area->focused = false;
         soc.area = &a;
-        kit.focus.clear();
+        ui().kit.focus.clear();
     }
     if (!p.vis(box)) return;
-    a.focused = soc.area == &a && kit.focus.empty();
+    a.focused = soc.area == &a && ui().kit.focus.empty();
     a.draw(p.dst, box, blinkOn());
 }
 

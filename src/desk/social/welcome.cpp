@@ -15,6 +15,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -76,9 +77,9 @@ bool welcomeLayer::update() {
     }
     if (!wel.editing) return false;
     takeDroppedPictures();
-    kit.update();
+    ui().kit.update();
     if (wel.edit) {
-        wel.edit->focused = kit.focus.empty();
+        wel.edit->focused = ui().kit.focus.empty();
         wel.edit->update();
     }
     if (in.justPressed(gfx::Key::Escape)) closeEditor();
@@ -111,7 +112,7 @@ void welcomeLayer::drawPopup(Game& gm, Image& dst) {
              b.y + 16, 24, colGold);
     fillRect(dst, b.x + 20, b.y + 52, b.w - 40, 1, colLine);
     const rect body{b.x + 20, b.y + 62, b.w - 40, b.h - 128};
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     if (body.has(mx, my)) wel.scroll -= 42 * gfx::input().wheelY;
     port.drawWelcomeText(dst, body, wel.text);
     // A link may have closed the popup; its buttons go with it.
@@ -160,14 +161,14 @@ void welcomeLayer::openEditor() {
     wel.picsLoaded = false;
     wel.picMsg.clear();
     wel.picBad = false;
-    kit.focus.clear();
+    ui().kit.focus.clear();
 }
 
 void welcomeLayer::closeEditor() {
     wel.editing = false;
     wel.show = false;
     ++wel.gen;
-    kit.focus.clear();
+    ui().kit.focus.clear();
 }
 
 void welcomeLayer::saveWelcome() {
@@ -219,8 +220,8 @@ void welcomeLayer::drawEditor(Game& gm, Image& dst) {
     const rect box{ix, b.y + 111, editorTextW(iw), b.h - 207};
     drawPicturePanel(dst, {box.x + box.w + 14, box.y, iw - box.w - 14, box.h + 24});
     if (!wel.edit) return;
-    if (clicked(box)) kit.focus.clear();
-    wel.edit->focused = kit.focus.empty();
+    if (clicked(box)) ui().kit.focus.clear();
+    wel.edit->focused = ui().kit.focus.empty();
     wel.edit->draw(dst, box, blinkOn());
     strokeRect(dst, box.x, box.y, box.w, box.h, 1, colGold);
     const welcomeCount count = welcomeCounter(wel.edit->text);
@@ -234,7 +235,7 @@ void welcomeLayer::drawEditor(Game& gm, Image& dst) {
     if (buttonColored(dst, preview, "Preview", !welcomeBlank(wel.edit->text), colButton, colButtonH))
         previewWelcome();
     if (buttonColored(dst, cancel, "Cancel", true, colButton, colButtonH)) closeEditor();
-    kit.endFrame();
+    ui().kit.endFrame();
 }
 
 }  // namespace desk

@@ -15,6 +15,7 @@
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -201,9 +202,9 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
     p.input(welPathID, "File path", p.w, welPathMax);
     p.nl();
     const bool add = p.button("Add picture", true, "good");
-    if (add || kit.submitted(welPathID)) {
-        const std::string typed = kit.value(welPathID);
-        kit.setValue(welPathID, "");
+    if (add || ui().kit.submitted(welPathID)) {
+        const std::string typed = ui().kit.value(welPathID);
+        ui().kit.setValue(welPathID, "");
         addPictureFromPath(typed);
     }
     p.nl();

@@ -4,31 +4,22 @@
 #include "platform/gfx/input.hpp"
 #include "platform/gfx/text.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
 namespace gfx = platform::gfx;
 
-click pendingClick;
-double pendingWheel = 0;
-
-std::function<std::pair<int, int>()> cursorPos = [] {
-    auto& in = gfx::input();
-    return std::pair{in.mouseX, in.mouseY};
-};
-
-std::function<bool()> leftJustPressed = [] { return gfx::input().mouseJustPressed(gfx::MouseButton::Left); };
-
 void captureClick() {
-    pendingWheel += gfx::input().wheelY;
-    if (!leftJustPressed()) return;
-    auto [x, y] = cursorPos();
-    pendingClick = {x, y, true};
+    ui().pendingWheel += gfx::input().wheelY;
+    if (!ui().leftJustPressed()) return;
+    auto [x, y] = ui().cursorPos();
+    ui().pendingClick = {x, y, true};
 }
 
 void endFrame() {
-    pendingClick.ok = false;
-    pendingWheel = 0;
+    ui().pendingClick.ok = false;
+    ui().pendingWheel = 0;
 }
 
 namespace {
@@ -36,8 +27,8 @@ bool clickOffered = true;
 }  // namespace
 
 std::optional<std::pair<int, int>> frameClick() {
-    if (!pendingClick.ok) return std::nullopt;
-    return std::pair{pendingClick.x, pendingClick.y};
+    if (!ui().pendingClick.ok) return std::nullopt;
+    return std::pair{ui().pendingClick.x, ui().pendingClick.y};
 }
 
 std::optional<std::pair<int, int>> clickAt() {
@@ -155,7 +146,7 @@ void strokeRect(Image& dst, double x, double y, double w, double h, double t, Co
 Image spriteImage(Image decoded) { return decoded; }
 
 bool buttonColored(Image& dst, const rect& r, std::string_view label, bool enabled, Color normal, Color hover) {
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     Color face = !enabled ? colPanel2 : r.has(mx, my) ? hover : normal;
     fillRect(dst, r.x, r.y, r.w, r.h, face);
     strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);

@@ -28,16 +28,7 @@ struct click {
     int x = 0, y = 0;
     bool ok = false;
 };
-extern click pendingClick;
-// The wheel's vertical movement (notches) since the last drawn frame, for
-// widgets that read the wheel while they are drawn: the loop may run several
-// ticks before it draws, and a notch of any of them counts.
-extern double pendingWheel;
-
-// Where the mouse cursor is (replaceable for tests).
-extern std::function<std::pair<int, int>()> cursorPos;
-// Whether the left button went down in this tick (replaceable for tests).
-extern std::function<bool()> leftJustPressed;
+// The frame's click, wheel and pointer live in the UI context (ui/context.hpp).
 
 // Once a tick: takes the click when the left button went down, and adds the
 // tick's wheel movement to pendingWheel.

@@ -19,6 +19,5 @@ struct drawnButtons {
         return nullptr;
     }
 };
-extern drawnButtons paneButtons;
 
 }  // namespace desk

@@ -8,14 +8,12 @@
 #include "platform/gfx/clipboard.hpp"
 #include "platform/utf8.hpp"
 #include "platform/clock.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
 namespace gfx = platform::gfx;
 namespace utf8 = platform::utf8;
-
-std::function<std::string()> clipGet = [] { return gfx::clipboardText(); };
-std::function<void(std::string_view)> clipSet = [](std::string_view s) { gfx::setClipboardText(s); };
 
 namespace {
 
@@ -246,11 +244,11 @@ void editor::edit(std::string& text, const editOpts& o, bool ctrl, bool shift, k
         wantX = -1;
     } else if ((copy || cut) && hasSel() && !o.masked) {
         auto [lo, hi] = sel();
-        if (clipSet) clipSet(utf8::slice(text, std::size_t(lo), std::size_t(hi)));
+        if (ui().clipSet) ui().clipSet(utf8::slice(text, std::size_t(lo), std::size_t(hi)));
         if (cut) deleteRange(text, lo, hi);
         wantX = -1;
     } else if ((ctrl && single(Key::V)) || (shift && single(Key::Insert))) {
-        insert(text, cleanPaste(clipGet ? clipGet() : std::string(), o.multi), o.max);
+        insert(text, cleanPaste(ui().clipGet ? ui().clipGet() : std::string(), o.multi), o.max);
         wantX = -1;
     }
 }
@@ -299,7 +297,7 @@ void editor::mouse(const std::u32string& shown, const std::function<int(int, int
     }
     if (!dragging) return;
     if (gfx::input().mousePressed(gfx::MouseButton::Left)) {
-        auto [mx, my] = cursorPos();
+        auto [mx, my] = ui().cursorPos();
         caret = std::clamp(indexAt(mx, my), 0, n);
     } else {
         dragging = false;

@@ -15,9 +15,6 @@ namespace desk {
 
 using Key = platform::gfx::Key;
 
-// The clipboard's text, read and written (the system clipboard; replaceable).
-extern std::function<std::string()> clipGet;
-extern std::function<void(std::string_view)> clipSet;
 
 // Visual-line moves that a multi-line area lends the editor.
 struct lineNav {

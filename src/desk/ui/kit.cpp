@@ -10,11 +10,9 @@
 #include "platform/utf8.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/budget.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
-
-kitState kit;
-drawnButtons paneButtons;
 
 namespace {
 
@@ -64,10 +62,10 @@ std::size_t wrapBytesOf(const wrapKey& k, const std::vector<std::string>& lines)
 // fresh kit state): its wraps count as this frame's.
 wrapBook& syncedBook() {
     auto& b = wrapsBook();
-    if (b.notes.size() == kit.wrap.size()) return b;
+    if (b.notes.size() == ui().kit.wrap.size()) return b;
     b.notes.clear();
     b.bytes.clear();
-    for (const auto& [k, lines] : kit.wrap) {
+    for (const auto& [k, lines] : ui().kit.wrap) {
         const std::size_t n = wrapBytesOf(k, lines);
         b.notes[&lines] = {b.frame, n};
         b.bytes.add(n);
@@ -81,10 +79,10 @@ wrapBook& syncedBook() {
 void fitWraps() {
     auto& b = syncedBook();
     if (!b.bytes.over(0)) return;
-    using entry = decltype(kit.wrap)::iterator;
+    using entry = decltype(ui().kit.wrap)::iterator;
     std::vector<std::pair<std::uint64_t, entry>> old;
-    old.reserve(kit.wrap.size());
-    for (auto it = kit.wrap.begin(); it != kit.wrap.end(); ++it)
+    old.reserve(ui().kit.wrap.size());
+    for (auto it = ui().kit.wrap.begin(); it != ui().kit.wrap.end(); ++it)
         if (const auto f = b.notes[&it->second].frame; f != b.frame) old.emplace_back(f, it);
     std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     const std::size_t target = platform::gfx::budget::limit(platform::gfx::budget::Cache::KitWraps) * 3 / 4;
@@ -93,7 +91,7 @@ void fitWraps() {
         auto note = b.notes.find(&it->second);
         b.bytes.drop(note->second.bytes);
         b.notes.erase(note);
-        kit.wrap.erase(it);
+        ui().kit.wrap.erase(it);
     }
     if (b.bytes.over(0)) forgetWraps();
 }
@@ -102,7 +100,7 @@ void fitWraps() {
 
 void forgetWraps() {
     auto& b = wrapsBook();
-    kit.wrap.clear();
+    ui().kit.wrap.clear();
     b.notes.clear();
     b.bytes.clear();
 }
@@ -110,17 +108,20 @@ void forgetWraps() {
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w) {
     int wi = int(w);
     auto& b = syncedBook();
-    auto it = kit.wrap.find(wrapKeyView{s, size, wi});
-    if (it == kit.wrap.end()) {
+    auto it = ui().kit.wrap.find(wrapKeyView{s, size, wi});
+    if (it == ui().kit.wrap.end()) {
         wrapKey key{std::string(s), size, wi};
         auto lines = wrap(s, size, w);
         const std::size_t n = wrapBytesOf(key, lines);
-        it = kit.wrap.emplace(std::move(key), std::move(lines)).first;
+        it = ui().kit.wrap.emplace(std::move(key), std::move(lines)).first;
         b.notes[&it->second].bytes = n;
         b.bytes.add(n);
     }
     b.notes[&it->second].frame = b.frame;
     return it->second;
+    auto it = ui().kit.wrap.find(wrapKeyView{s, size, wi});
+    if (it != ui().kit.wrap.end()) return it->second;
+    return ui().kit.wrap.emplace(wrapKey{std::string(s), size, wi}, wrap(s, size, w)).first->second;
 }
 
 bool blinkOn() {
@@ -226,10 +227,13 @@ void kitState::endFrame() {
     consumed = false;
     lastOrder.swap(order);
     order.clear();
-    paneButtons.last.swap(paneButtons.now);
-    paneButtons.now.clear();
+    ui().paneButtons.last.swap(ui().paneButtons.now);
+    ui().paneButtons.now.clear();
     fitWraps();
     ++wrapsBook().frame;
+    ui().paneButtons.last.swap(ui().paneButtons.now);
+    ui().paneButtons.now.clear();
+    if (wrap.size() > 4000) wrap.clear();
 }
 
 }  // namespace desk

@@ -103,8 +103,6 @@ private:
     desk::field& fieldOf(std::string_view id, int max);
 };
 
-extern kitState kit;
-
 // wrap() remembered in the kit by (text, size, whole-pixel width).
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w);
 // The caret's blink phase: on for 500 ms, off for 500 ms, by the wall clock.

@@ -4,6 +4,7 @@
 
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -21,12 +22,12 @@ pane beginPane(Image& dst, std::string_view id, const rect& r) {
     p.id = id;
     p.r = r;
     p.dst = clipView(dst).clip(r);
-    p.sc = &kit.scroll(id);
+    p.sc = &ui().kit.scroll(id);
     p.w = r.w - barRoom;
     p.cy = padTop;
-    auto [mx, my] = cursorPos();
-    double m = pendingWheel;
-    if (m != 0 && r.has(mx, my) && !kit.modal) p.sc->y -= wheelStep * m;
+    auto [mx, my] = ui().cursorPos();
+    double m = ui().pendingWheel;
+    if (m != 0 && r.has(mx, my) && !ui().kit.modal) p.sc->y -= wheelStep * m;
     p.sc->y = std::clamp(p.sc->y, 0.0, std::max(0.0, p.sc->h - r.h));
     return p;
 }
@@ -52,14 +53,14 @@ rect pane::place(double iw, double ih) {
 }
 
 bool pane::hit(const rect& rt) {
-    if (kit.modal || !clicked(rt) || !clicked(r)) return false;
-    kit.consumed = true;
+    if (ui().kit.modal || !clicked(rt) || !clicked(r)) return false;
+    ui().kit.consumed = true;
     return true;
 }
 
 bool pane::hover(const rect& rt) const {
-    if (kit.modal) return false;
-    auto [mx, my] = cursorPos();
+    if (ui().kit.modal) return false;
+    auto [mx, my] = ui().cursorPos();
     return rt.has(mx, my) && r.has(mx, my);
 }
 

@@ -5,6 +5,7 @@
 
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -74,8 +75,8 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
 
 std::pair<std::string, bool> pane::dropdown(std::string_view id, std::string_view caption, std::span<const opt> opts,
                                             std::string_view def) {
-    auto it = kit.sel.find(id);
-    if (it == kit.sel.end()) it = kit.sel.emplace(std::string(id), std::string(def)).first;
+    auto it = ui().kit.sel.find(id);
+    if (it == ui().kit.sel.end()) it = ui().kit.sel.emplace(std::string(id), std::string(def)).first;
     std::string cur = it->second;
 
     std::string_view shown = cur;
@@ -88,8 +89,8 @@ std::pair<std::string, bool> pane::dropdown(std::string_view id, std::string_vie
     }
     lbl += shown;
     lbl += "  v";
-    auto oit = kit.open.find(id);
-    if (oit == kit.open.end()) oit = kit.open.emplace(std::string(id), false).first;
+    auto oit = ui().kit.open.find(id);
+    if (oit == ui().kit.open.end()) oit = ui().kit.open.emplace(std::string(id), false).first;
     if (button(lbl, true)) oit->second = !oit->second;
     if (!oit->second) return {cur, false};
 
@@ -98,8 +99,8 @@ std::pair<std::string, bool> pane::dropdown(std::string_view id, std::string_vie
     for (const auto& o : opts) {
         if (button(o.t, true, o.v == cur ? "good" : "")) {
             changed = o.v != cur;
-            kit.sel[std::string(id)] = o.v;
-            kit.open[std::string(id)] = false;
+            ui().kit.sel[std::string(id)] = o.v;
+            ui().kit.open[std::string(id)] = false;
             cur = o.v;
         }
     }

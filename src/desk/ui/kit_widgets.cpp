@@ -5,6 +5,7 @@
 #include "desk/ui/drawn_buttons.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -37,9 +38,9 @@ rect pane::textBlockW(std::string_view s, double size, Color c, double bw) {
         double y = y0 + double(i) * lh;
         if (y + lh <= r.y) continue;
         if (y >= r.y + r.h) break;
-        if (auto go = drawCoordLine(dst, lines[i], c, !kit.modal, x, y, size, r); go && coordGo) {
-            kit.consumed = true;
-            coordGo(go->first, go->second);
+        if (auto go = drawCoordLine(dst, lines[i], c, !ui().kit.modal, x, y, size, r); go && ui().coordGo) {
+            ui().kit.consumed = true;
+            ui().coordGo(go->first, go->second);
         }
     }
     cy += bh + 2;
@@ -96,7 +97,7 @@ bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
     double tw = textWidth(lbl, 14);
     rect b = place(tw + 26, 30);
     if (!vis(b)) return false;
-    paneButtons.now.emplace_back(lbl, b);
+    ui().paneButtons.now.emplace_back(lbl, b);
     if (kind == selectedKind) {
         drawSelectedButton(dst, b, lbl, 14);
         return false;
@@ -118,21 +119,21 @@ bool pane::link(std::string_view lbl) {
 }
 
 desk::field& pane::input(std::string_view fid, std::string_view lbl, double iw, int max) {
-    auto& f = kit.field(fid, lbl, max);
+    auto& f = ui().kit.field(fid, lbl, max);
     rect p = place(iw, 52);
     rect box{p.x, p.y + 20, iw, 30};
-    if (hit(box)) kit.focus = fid;
-    f.focused = kit.focus == fid;
+    if (hit(box)) ui().kit.focus = fid;
+    f.focused = ui().kit.focus == fid;
     if (vis(p)) {
-        kit.order.emplace_back(fid);
+        ui().kit.order.emplace_back(fid);
         f.draw(dst, box, blinkOn());
     }
     return f;
 }
 
 bool pane::checkbox(std::string_view cid, std::string_view lbl, bool def) {
-    auto it = kit.checks.find(cid);
-    if (it == kit.checks.end()) it = kit.checks.emplace(std::string(cid), def).first;
+    auto it = ui().kit.checks.find(cid);
+    if (it == ui().kit.checks.end()) it = ui().kit.checks.emplace(std::string(cid), def).first;
     rect p = place(textWidth(lbl, 14) + 34, 26);
     if (vis(p)) {
         dst.fill(p.x, p.y + 3, 20, 20, colBG);

@@ -3,17 +3,18 @@
 #include <algorithm>
 
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
 namespace {
 
 desk::field& modalField() {
-    auto it = kit.fields.find(modalInputID);
-    if (it != kit.fields.end()) return it->second;
+    auto it = ui().kit.fields.find(modalInputID);
+    if (it != ui().kit.fields.end()) return it->second;
     desk::field f;
     f.max = modalInputMax;
-    return kit.fields.emplace(std::string(modalInputID), std::move(f)).first->second;
+    return ui().kit.fields.emplace(std::string(modalInputID), std::move(f)).first->second;
 }
 
 }  // namespace
@@ -27,12 +28,12 @@ void ask(std::string_view text, std::string_view okLabel, std::string_view kind,
     m.input = withInput;
     m.hint = hint;
     m.done = std::move(done);
-    kit.modal = std::move(m);
+    ui().kit.modal = std::move(m);
     if (withInput) {
         modalField().value.clear();
-        kit.focus = modalInputID;
+        ui().kit.focus = modalInputID;
     } else {
-        kit.focus.clear();
+        ui().kit.focus.clear();
     }
 }
 
@@ -47,7 +48,7 @@ void modalState::update() {
         auto& f = modalField();
         f.label = hint;
         f.focused = true;
-        kit.focus = modalInputID;
+        ui().kit.focus = modalInputID;
         f.update();
     }
     if (keyOnce(Key::Escape)) finish(false);
@@ -56,16 +57,16 @@ void modalState::update() {
 
 void modalState::finish(bool ok) {
     // This object is the kit's dialog and dies below: keep what is needed first.
-    auto it = kit.fields.find(modalInputID);
-    std::string text = it == kit.fields.end() ? std::string() : trimSpace(it->second.value);
+    auto it = ui().kit.fields.find(modalInputID);
+    std::string text = it == ui().kit.fields.end() ? std::string() : trimSpace(it->second.value);
     auto answer = std::move(done);
-    kit.modal.reset();
-    kit.focus.clear();
+    ui().kit.modal.reset();
+    ui().kit.focus.clear();
     if (answer) answer(ok, text);
 }
 
 bool modalButton(Image& dst, const rect& r, std::string_view label, std::string_view kind) {
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     fillRect(dst, r.x, r.y, r.w, r.h, r.has(mx, my) ? colButtonH : kindFace(kind));
     strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
     drawText(dst, label, r.x + (r.w - textWidth(label, 15)) / 2, r.y + 9, 15, colText);
@@ -73,8 +74,8 @@ bool modalButton(Image& dst, const rect& r, std::string_view label, std::string_
 }
 
 void drawModal(Image& dst, int w, int h) {
-    if (!kit.modal) return;
-    auto& m = *kit.modal;
+    if (!ui().kit.modal) return;
+    auto& m = *ui().kit.modal;
     fillRect(dst, 0, 0, w, h, Color{0, 0, 0, 0xaa});
     const auto& lines = wrapCached(m.text, 15, 512);
     double n = double(lines.size());
@@ -86,7 +87,7 @@ void drawModal(Image& dst, int w, int h) {
     if (m.input) {
         auto& f = modalField();
         f.label = m.hint;
-        f.focused = kit.focus == modalInputID;
+        f.focused = ui().kit.focus == modalInputID;
         f.draw(dst, {bx + 24, by + 24 + 20 * n + 24, 512, 32}, blinkOn());
     }
     double top = by + bh - 56;

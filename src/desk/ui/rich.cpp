@@ -10,12 +10,11 @@
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/picture.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
 namespace utf8 = platform::utf8;
-
-std::function<void(int, int)> coordGo;
 
 namespace {
 
@@ -147,7 +146,7 @@ std::vector<std::string> wrapAnywhere(std::string_view s, double size, double w)
 }
 
 bool hoveringIn(const rect& r, const rect& clip) {
-    auto [mx, my] = cursorPos();
+    auto [mx, my] = ui().cursorPos();
     return r.has(mx, my) && clip.has(mx, my);
 }
 
@@ -266,7 +265,7 @@ std::vector<coordSeg> splitCoords(std::string_view line) {
 
 std::optional<std::pair<int, int>> drawCoordLine(clipView dst, std::string_view line, Color c, bool live, double x,
                                                  double y, double size, const rect& clip) {
-    if (!coordGo || line.find('{') == std::string_view::npos) {
+    if (!ui().coordGo || line.find('{') == std::string_view::npos) {
         dst.text(line, x, y, size, c);
         return std::nullopt;
     }

@@ -59,8 +59,6 @@ struct coordSeg {
 
 // The social tabs an app link may open, by name.
 std::optional<int> appTab(std::string_view name);
-// The coordinate handler of kit text: set only while the social window draws.
-extern std::function<void(int x, int y)> coordGo;
 // The link under the pointer.
 inline constexpr Color colLinkHover{0xff, 0xd8, 0x84, 0xff};
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -41,7 +42,7 @@ void winBox::drag(const rect& def, const rect& bounds, const rect& r, double hea
         moving = false;
         return;
     }
-    auto [cx, cy] = cursorPos();
+    auto [cx, cy] = ui().cursorPos();
     ox = std::max(bounds.x - def.x, std::min(cx - mv.x + mv.ox, bounds.x + bounds.w - r.w - def.x));
     oy = std::max(bounds.y - def.y, std::min(cy - mv.y + mv.oy, bounds.y + bounds.h - r.h - def.y));
 }
@@ -62,7 +63,7 @@ void winBox::grip(clipView dst, const rect& bounds, const rect& r, double minW, 
         resizing = false;
         return;
     }
-    auto [cx, cy] = cursorPos();
+    auto [cx, cy] = ui().cursorPos();
     w = std::max(minW, std::min(cx - rs.x + rs.w, bounds.x + bounds.w - r.x));
     h = std::max(minH, std::min(cy - rs.y + rs.h, bounds.y + bounds.h - r.y));
 }

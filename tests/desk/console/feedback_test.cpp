@@ -1,6 +1,7 @@
 #include "desk/console/feedback_switch.hpp"
 #include "desk/console/feedback_tab.hpp"
 #include "common/console_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -44,17 +45,17 @@ TEST_F(FeedbackTest, WorksAReportKindStatusAndNotes) {
     EXPECT_EQ(js(report(1), "status"), "in_progress");
 
     // A note stays in its field until the server has it.
-    kit.setValue("fb.note", "Seen on two machines.");
-    t.change(*console, 99, {{"note", kit.value("fb.note")}}, "Note added.");  // no such report
+    ui().kit.setValue("fb.note", "Seen on two machines.");
+    t.change(*console, 99, {{"note", ui().kit.value("fb.note")}}, "Note added.");  // no such report
     ASSERT_TRUE(settled());
     EXPECT_TRUE(t.bad);
     EXPECT_EQ(t.msg, "There is no such report.");
-    EXPECT_EQ(kit.value("fb.note"), "Seen on two machines.");
-    t.change(*console, 1, {{"note", kit.value("fb.note")}}, "Note added.");
+    EXPECT_EQ(ui().kit.value("fb.note"), "Seen on two machines.");
+    t.change(*console, 1, {{"note", ui().kit.value("fb.note")}}, "Note added.");
     ASSERT_TRUE(settled());
     EXPECT_EQ(t.msg, "Note added.");
     EXPECT_FALSE(t.bad);
-    EXPECT_EQ(kit.value("fb.note"), "");
+    EXPECT_EQ(ui().kit.value("fb.note"), "");
     EXPECT_EQ(js(ja(report(1), "notes")[0], "text"), "Seen on two machines.");
 }
 
@@ -69,8 +70,8 @@ TEST_F(FeedbackTest, TheServersAnswerToANoteReachesTheList) {
     EXPECT_EQ(js(notes[1], "text"), "Scheduled.");
     EXPECT_EQ(js(notes[1], "by"), fake::superUser);
     // Filters hide rows but never the selected report's detail.
-    kit.setChoice("fb.kind", "bug");
-    kit.setChoice("fb.status", "roadmap");
+    ui().kit.setChoice("fb.kind", "bug");
+    ui().kit.setChoice("fb.status", "roadmap");
     t.sel = 2;
     tick();
     shoot("console_feedback_filtered.png");
@@ -99,13 +100,13 @@ TEST_F(FeedbackTest, AWorldsSwitchIsReadWithItsIdAsAQueryValueAndFlipped) {
     bool saidBad = true;
     auto press = [&](const std::string& world) {
         pane p = beginPane(screen, "fbswitch", {100, 100, 600, 200});
-        pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
+        ui().pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
         feedbackSwitchButton(p, *console, world, true, [&](const std::string& s, bool bad) {
             said = s;
             saidBad = bad;
         });
         p.end();
-        pendingClick = {};
+        ui().pendingClick = {};
     };
     press("frostmere");
     ASSERT_TRUE(settled());

@@ -2,6 +2,7 @@
 #include "common/fixed_tz.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "common/console_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -64,15 +65,15 @@ TEST_F(FrameTest, AlertsArePolledEveryMinuteFromTheSendAndRefreshReloadsTabAndAl
 TEST_F(FrameTest, EscapeDropsAFieldsFocusFirstAndBelongsToAnOpenDialog) {
     open();
     tab(tabFeedback);
-    kit.focusOn("fb.note");
+    ui().kit.focusOn("fb.note");
     tap(gfx::Key::Escape);
     EXPECT_TRUE(at<adminScene>());
-    EXPECT_EQ(kit.focus, "");
+    EXPECT_EQ(ui().kit.focus, "");
     confirm("Sure?", "Yes", "good", [] {});
     tick();
     tap(gfx::Key::Escape);
     EXPECT_TRUE(at<adminScene>()) << "the dialog's Escape";
-    EXPECT_FALSE(kit.modal);
+    EXPECT_FALSE(ui().kit.modal);
     tap(gfx::Key::Escape);
     EXPECT_TRUE(at<homeScene>());
 }

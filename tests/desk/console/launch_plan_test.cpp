@@ -1,6 +1,7 @@
 #include "desk/console/launch_plan.hpp"
 #include "common/files.hpp"
 #include "common/console_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -73,10 +74,10 @@ TEST_F(LaunchPlanTest, SaveToAFileSaysWhereOnTheStatusLine) {
         console->setStatus("", false);
         for (double y = console->content.y + 12; y < console->content.y + 400 && console->status.empty(); y += 5) {
             pane p = beginPane(screen, "plantest", console->content);
-            pendingClick = {int(console->content.x) + 30, int(y), true};
+            ui().pendingClick = {int(console->content.x) + 30, int(y), true};
             drawPlan(*console, p, launchTestPlan, "K3Y", world);
             p.end();
-            pendingClick = {};
+            ui().pendingClick = {};
         }
         SCOPED_TRACE(world);
         ASSERT_FALSE(console->status.empty());

@@ -1,6 +1,7 @@
 #include "common/fixed_tz.hpp"
 #include "desk/console/log_panel.hpp"
 #include "common/console_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -37,8 +38,8 @@ TEST(LogDateTest, ALocalDayBecomesItsFirstOrLastMomentInUTC) {
 
 class LogQueryTest : public ::testing::Test {
 protected:
-    void SetUp() override { kit = kitState{}; }
-    void TearDown() override { kit = kitState{}; }
+    void SetUp() override { ui().kit = kitState{}; }
+    void TearDown() override { ui().kit = kitState{}; }
 };
 
 TEST_F(LogQueryTest, TheQueryHasSortedKeysEscapedValuesAndTheCursorOnlyAfterTheFirstPage) {
@@ -67,16 +68,16 @@ TEST_F(LogQueryTest, TheQueryHasSortedKeysEscapedValuesAndTheCursorOnlyAfterTheF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        kit = kitState{};
+        ui().kit = kitState{};
         auto p = newLogPanel("u.log", {{"account", {"7"}}}, {"local", "a&b=c+d e"});
-        for (const auto& [k, v] : c.fields) kit.setValue("u.log" + k, v);
-        for (const auto& [k, v] : c.choices) kit.setChoice("u.log" + k, v);
+        for (const auto& [k, v] : c.fields) ui().kit.setValue("u.log" + k, v);
+        for (const auto& [k, v] : c.choices) ui().kit.setChoice("u.log" + k, v);
         EXPECT_EQ(encodeQuery(p->query(c.cursor)), c.want);
         EXPECT_EQ(p->filtered(), c.filtered);
     }
     // A world's panel has no "Log" choice: a kept choice of that id is not sent, and its own world always is.
-    kit = kitState{};
-    kit.setChoice("w.log.where", "elsewhere");
+    ui().kit = kitState{};
+    ui().kit.setChoice("w.log.where", "elsewhere");
     auto w = newLogPanel("w.log", {{"world", {"local"}}}, {});
     EXPECT_EQ(encodeQuery(w->query(0)), "limit=50&order=newest&world=local");
     EXPECT_FALSE(w->filtered());
@@ -126,7 +127,7 @@ TEST_F(LogPanelTest, PagesThroughAnAccountsLogAndWordsAnEmptyFirstPage) {
     drawPanel(empty);
     ASSERT_TRUE(settled());
     EXPECT_EQ(empty->msg, "Nothing logged yet.");
-    kit.setValue("u.log.kind", "mail.*");
+    ui().kit.setValue("u.log.kind", "mail.*");
     empty->load(*console, true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(empty->msg, "No entries match this filter.");
@@ -174,13 +175,13 @@ TEST_F(LogPanelTest, EnterInADateFieldRestartsTheList) {
     drawPanel(p);
     ASSERT_TRUE(settled());
     const std::size_t loads = asked("/api/admin/logs");
-    kit.setValue("u.log.to", "2030-01-01");
-    kit.enterID = "u.log.to";
+    ui().kit.setValue("u.log.to", "2030-01-01");
+    ui().kit.enterID = "u.log.to";
     drawPanel(p);
     ASSERT_TRUE(settled());
     EXPECT_EQ(asked("/api/admin/logs"), loads + 1) << "Enter in a field restarts like Filter";
     EXPECT_NE(login.requests("/api/admin/logs").back().param("to"), "");
-    kit.enterID.clear();
+    ui().kit.enterID.clear();
     shoot("console_log_panel.png");
 }
 

@@ -3,6 +3,7 @@
 // to it in the Worlds tab.
 #include "common/console_rig.hpp"
 #include "desk/ui/modal.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -37,15 +38,15 @@ TEST(NewWorldSpec, SettingsByKind) {
         {f("bool", false), "", json(false)},
     };
     for (const auto& c : cases) {
-        kit = kitState{};
+        ui().kit = kitState{};
         newWorldTab t;
         t.fields = json::array({c.field});
         const std::string kind = js(c.field, "kind");
-        if (kind == "bool") kit.setCheck("nw.k", c.typed == "yes");
-        else if (kind == "choice") kit.setChoice("nw.k", c.typed);
+        if (kind == "bool") ui().kit.setCheck("nw.k", c.typed == "yes");
+        else if (kind == "choice") ui().kit.setChoice("nw.k", c.typed);
         else {
-            kit.field("nw.k", "K", 0);
-            kit.setValue("nw.k", c.typed);
+            ui().kit.field("nw.k", "K", 0);
+            ui().kit.setValue("nw.k", c.typed);
         }
         json out;
         const auto failed = t.collect(out);
@@ -57,19 +58,19 @@ TEST(NewWorldSpec, SettingsByKind) {
             EXPECT_FALSE(out.contains("k")) << kind << " '" << c.typed << "'";
         }
     }
-    kit = kitState{};
+    ui().kit = kitState{};
 }
 
 // The access editor's two settings; the first failing "int" stops the check.
 TEST(NewWorldSpec, AccessScheduleAndFirstFailure) {
-    kit = kitState{};
+    ui().kit = kitState{};
     newWorldTab t;
     t.fields = json::array({{{"key", "premium_min"}, {"kind", "int"}},
                             {{"key", "access_schedule"}, {"kind", "text"}},
                             {{"key", "a"}, {"kind", "int"}},
                             {{"key", "b"}, {"kind", "int"}}});
-    kit.field("nw.a", "a", 12);
-    kit.field("nw.b", "b", 12);
+    ui().kit.field("nw.a", "a", 12);
+    ui().kit.field("nw.b", "b", 12);
     json out;
     ASSERT_FALSE(t.collect(out));
     EXPECT_EQ(out, json({{"premium_min", 0}})) << "no stages: no schedule";
@@ -77,16 +78,16 @@ TEST(NewWorldSpec, AccessScheduleAndFirstFailure) {
     ASSERT_FALSE(t.collect(out));
     EXPECT_EQ(out, json({{"premium_min", 2}, {"access_schedule", "7:12,4:24"}}));
     EXPECT_TRUE(out["premium_min"].is_number_integer());
-    kit.setValue("nw.a", "x");
-    kit.setValue("nw.b", "y");
+    ui().kit.setValue("nw.a", "x");
+    ui().kit.setValue("nw.b", "y");
     EXPECT_EQ(t.collect(out), std::optional<std::string>("a"));
     t.fields[1]["required"] = true;
     t.access.set(0, json::array());
-    kit.setValue("nw.a", "");
-    kit.setValue("nw.b", "");
+    ui().kit.setValue("nw.a", "");
+    ui().kit.setValue("nw.b", "");
     ASSERT_FALSE(t.collect(out));
     EXPECT_EQ(out, json({{"premium_min", 0}, {"access_schedule", ""}}));
-    kit = kitState{};
+    ui().kit = kitState{};
 }
 
 class NewWorldTest : public Console {
@@ -98,9 +99,9 @@ protected:
         ASSERT_TRUE(t().opt) << t().err;
     }
     void fill(const std::string& id, const std::string& name) {
-        kit.setValue("nw.world_id", id);
-        kit.setValue("nw.name", name);
-        kit.setValue("nw.address", "wss://" + id + ".quorvane.test:7301");
+        ui().kit.setValue("nw.world_id", id);
+        ui().kit.setValue("nw.name", name);
+        ui().kit.setValue("nw.address", "wss://" + id + ".quorvane.test:7301");
     }
     bool worldKnown(const std::string& id) {
         return local.logins->with([&](fake::LoginState& st) {
@@ -113,38 +114,38 @@ protected:
 
 TEST_F(NewWorldTest, FormFromTheServerWithItsDefaults) {
     openForm();
-    EXPECT_EQ(kit.value("nw.max_players"), "5000");
-    EXPECT_EQ(kit.choice("nw.map_size"), "medium");
-    EXPECT_FALSE(kit.checks.at("nw.start_closed"));
-    EXPECT_EQ(kit.value("nw.seed"), "") << "a missing default is empty";
+    EXPECT_EQ(ui().kit.value("nw.max_players"), "5000");
+    EXPECT_EQ(ui().kit.choice("nw.map_size"), "medium");
+    EXPECT_FALSE(ui().kit.checks.at("nw.start_closed"));
+    EXPECT_EQ(ui().kit.value("nw.seed"), "") << "a missing default is empty";
     EXPECT_EQ(t().access.levelInt(), 0);
-    kit.open["nw.adv.Players"] = true;
+    ui().kit.open["nw.adv.Players"] = true;
     tick();
     shoot("new_world_form.png");
     // Typed values do not outlive a refresh.
-    kit.setValue("nw.max_players", "12");
+    ui().kit.setValue("nw.max_players", "12");
     t().load(*console);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(kit.value("nw.max_players"), "5000");
+    EXPECT_EQ(ui().kit.value("nw.max_players"), "5000");
 }
 
 TEST_F(NewWorldTest, LocalAndServerRefusalsMarkTheSetting) {
     openForm();
     fill("local", "Second Local");
-    kit.setValue("nw.max_players", "lots");
+    ui().kit.setValue("nw.max_players", "lots");
     t().submit(*console);
-    EXPECT_FALSE(kit.modal) << "nothing asked, nothing sent";
+    EXPECT_FALSE(ui().kit.modal) << "nothing asked, nothing sent";
     EXPECT_EQ(t().fieldEr["max_players"], "Enter a whole number.");
     EXPECT_EQ(t().msg, "Check the settings marked in red.");
     EXPECT_TRUE(t().bad);
 
-    kit.setValue("nw.max_players", "800");
+    ui().kit.setValue("nw.max_players", "800");
     t().submit(*console);
-    ASSERT_TRUE(kit.modal);
-    EXPECT_EQ(kit.modal->text, "Create the world \"Second Local\" (local)?\n\nIt is registered with the login server "
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_EQ(ui().kit.modal->text, "Create the world \"Second Local\" (local)?\n\nIt is registered with the login server "
                                "now. The id cannot be changed afterwards.");
     EXPECT_TRUE(t().fieldEr.empty());
-    kit.modal->finish(true);
+    ui().kit.modal->finish(true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(t().fieldEr["world_id"], "A world with this id exists already.");
     EXPECT_EQ(t().msg, "Check the setting marked in red.");
@@ -158,8 +159,8 @@ TEST_F(NewWorldTest, CreatesAWorldWithAScheduleAndOpensItInTheWorldsList) {
     fill("iron-coast", "Iron Coast");
     t().access.set(1, json::array({{{"min_level", 7}, {"hours", 12}}, {{"min_level", 3}, {"hours", 24}}}));
     t().submit(*console);
-    ASSERT_TRUE(kit.modal);
-    kit.modal->finish(true);
+    ASSERT_TRUE(ui().kit.modal);
+    ui().kit.modal->finish(true);
     EXPECT_TRUE(t().creating) << "Create world is off while the request is out";
     ASSERT_TRUE(settled());
     EXPECT_FALSE(t().creating);
@@ -187,7 +188,7 @@ TEST_F(NewWorldTest, CreatesAWorldWithAScheduleAndOpensItInTheWorldsList) {
     EXPECT_TRUE(t().created) << "the created view stays until the tab is opened again";
     tab(tabNewWorld);
     EXPECT_FALSE(t().created);
-    EXPECT_EQ(kit.value("nw.world_id"), "");
+    EXPECT_EQ(ui().kit.value("nw.world_id"), "");
 }
 
 }  // namespace

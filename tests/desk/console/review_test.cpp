@@ -6,6 +6,7 @@
 
 #include "common/console_rig.hpp"
 #include "desk/ui/modal.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -26,12 +27,12 @@ TEST(ReviewWords, QueryFromTheFieldAndFilters) {
          "/api/admin/review-list?activity=recent&kind=device&limit=50&offset=50&q=a%26b+c&status=pending"},
     };
     for (const auto& c : cases) {
-        kit = kitState{};
-        kit.setValue("r.q", c.search);
-        for (const auto& [k, v] : c.filters) kit.setChoice("r." + k, v);
+        ui().kit = kitState{};
+        ui().kit.setValue("r.q", c.search);
+        for (const auto& [k, v] : c.filters) ui().kit.setChoice("r." + k, v);
         EXPECT_EQ(reviewListPath(c.offset, 50), c.want) << c.search;
     }
-    kit = kitState{};
+    ui().kit = kitState{};
 }
 
 TEST(ReviewWords, ShortDevCutsWholeCharacters) {
@@ -200,17 +201,17 @@ TEST_F(ReviewTest, ListsRecentFirstFiltersAndPages) {
         {"", "", "", "quiet", 4},  {"DEV-", "device", "pending", "recent", 1}, {"nothing", "", "", "", 0},
     };
     for (const auto& c : cases) {
-        kit.setValue("r.q", c.search);
-        kit.setChoice("r.kind", c.kind);
-        kit.setChoice("r.status", c.status);
-        kit.setChoice("r.activity", c.activity);
+        ui().kit.setValue("r.q", c.search);
+        ui().kit.setChoice("r.kind", c.kind);
+        ui().kit.setChoice("r.status", c.status);
+        ui().kit.setChoice("r.activity", c.activity);
         r().load(*console);
         ASSERT_TRUE(settled());
         EXPECT_EQ(r().rows.size(), c.want) << c.search << c.kind << c.status << c.activity;
         EXPECT_EQ(r().total, std::int64_t(c.want));
         EXPECT_EQ(ji(*r().list, "size"), 7);
     }
-    kit = kitState{};
+    ui().kit = kitState{};
     r().limit = 3;
     r().offset = 6;
     r().load(*console);
@@ -222,9 +223,9 @@ TEST_F(ReviewTest, ListsRecentFirstFiltersAndPages) {
 TEST_F(ReviewTest, DropsAnOlderListAnswer) {
     openReview();
     holdBack("q=203");
-    kit.setValue("r.q", "203");
+    ui().kit.setValue("r.q", "203");
     r().load(*console);
-    kit.setValue("r.q", "dev-");
+    ui().kit.setValue("r.q", "dev-");
     r().load(*console);
     ASSERT_TRUE(until([&] { return r().rows.size() == 2; }));
     gate.set_value();
@@ -251,7 +252,7 @@ TEST_F(ReviewTest, LoadsEveryEventOncePageByPage) {
     EXPECT_TRUE(distinct(r().events));
     for (std::size_t i = 1; i < r().events.size(); ++i)
         EXPECT_GE(ji(r().events[i - 1], "time"), ji(r().events[i], "time")) << "newest first, at " << i;
-    kit.scroll("r.det").y = 1e6;
+    ui().kit.scroll("r.det").y = 1e6;
     shoot("review_entry_all.png");
 
     // A reload of the entry while a page is out: the page is for the old view.
@@ -311,11 +312,11 @@ TEST_F(ReviewTest, DecidesAndKeepsTheOutcomeThroughTheReload) {
     };
     for (const auto& c : cases) {
         r().decide(*console, jm(*r().detail, "entry"), c.status);
-        ASSERT_TRUE(kit.modal);
-        EXPECT_EQ(kit.modal->text, c.question);
-        EXPECT_EQ(kit.modal->ok, c.ok);
+        ASSERT_TRUE(ui().kit.modal);
+        EXPECT_EQ(ui().kit.modal->text, c.question);
+        EXPECT_EQ(ui().kit.modal->ok, c.ok);
         if (std::string(c.status) == "block") shoot("review_decide.png");
-        kit.modal->finish(true);
+        ui().kit.modal->finish(true);
         ASSERT_TRUE(settled());
         EXPECT_EQ(r().msg, c.done);
         EXPECT_FALSE(r().bad);
@@ -331,13 +332,13 @@ TEST_F(ReviewTest, DecidesAndKeepsTheOutcomeThroughTheReload) {
     // Cancelled: nothing is sent.
     const auto posts = asked("/api/admin/review-list/decide");
     r().decide(*console, jm(*r().detail, "entry"), "block");
-    kit.modal->finish(false);
+    ui().kit.modal->finish(false);
     ASSERT_TRUE(settled());
     EXPECT_EQ(asked("/api/admin/review-list/decide"), posts);
     // Refused: the error shows, nothing reloads.
     const auto lists = asked("/api/admin/review-list");
     r().decide(*console, json{{"kind", "device"}, {"value", "no-such-device"}}, "block");
-    kit.modal->finish(true);
+    ui().kit.modal->finish(true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(r().msg, "That address or device is not on the review list.");
     EXPECT_TRUE(r().bad);
@@ -371,7 +372,7 @@ TEST_F(ReviewTest, ABanListsTheAccountsAddressesAndDevices) {
     ASSERT_TRUE(settled());
     tab(tabReview);
     EXPECT_EQ(r().total, 9);
-    kit.setValue("r.q", "goldie");
+    ui().kit.setValue("r.q", "goldie");
     r().load(*console);
     ASSERT_TRUE(settled());
     ASSERT_EQ(r().rows.size(), 1u);

@@ -1,12 +1,13 @@
 #include "desk/console/security_tab.hpp"
 #include "common/console_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
 namespace {
 
 TEST(SecurityCheckTest, EachValueMustBeAWholeNumberOfDaysWithinTheCeiling) {
-    kit = kitState{};
+    ui().kit = kitState{};
     const json data = {{"max_days", 30}, {"kinds", {{{"key", "a"}, {"label", "Staff"}}, {{"key", "b"}, {"label", "Everyone"}}}}};
     struct Case {
         const char* a;
@@ -18,36 +19,36 @@ TEST(SecurityCheckTest, EachValueMustBeAWholeNumberOfDaysWithinTheCeiling) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        kit.setValue("sec.a", c.a);
-        kit.setValue("sec.b", c.b);
+        ui().kit.setValue("sec.a", c.a);
+        ui().kit.setValue("sec.b", c.b);
         auto r = securityCheck(data);
         ASSERT_EQ(bool(r), c.ok);
         if (!c.ok) {
             EXPECT_EQ(r.error(), "Each value must be a whole number of days from 0 to 30.");
         }
     }
-    kit.setValue("sec.a", "0");
-    kit.setValue("sec.b", "1");
+    ui().kit.setValue("sec.a", "0");
+    ui().kit.setValue("sec.b", "1");
     auto r = securityCheck(data);
     ASSERT_TRUE(r);
     EXPECT_EQ(securitySummary(data, *r), "Staff: never\nEveryone: 1 day");
-    kit.setValue("sec.b", "7");
+    ui().kit.setValue("sec.b", "7");
     EXPECT_EQ(securitySummary(data, *securityCheck(data)), "Staff: never\nEveryone: 7 days");
     // Without a ceiling only 0 passes.
     json none = data;
     none.erase("max_days");
-    kit.setValue("sec.b", "0");
+    ui().kit.setValue("sec.b", "0");
     EXPECT_TRUE(securityCheck(none));
-    kit.setValue("sec.b", "1");
+    ui().kit.setValue("sec.b", "1");
     EXPECT_EQ(securityCheck(none).error(), "Each value must be a whole number of days from 0 to 0.");
-    kit = kitState{};
+    ui().kit = kitState{};
 }
 
 class SecurityTest : public Console {
 protected:
     // Clicks down the left of the content until a dialog opens (the Save button lies below the fields).
     void pressSave() {
-        for (double y = console->content.y + 200; y < console->content.y + console->content.h && !kit.modal; y += 6)
+        for (double y = console->content.y + 200; y < console->content.y + console->content.h && !ui().kit.modal; y += 6)
             clickAt(console->content.x + 40, y);
     }
 };
@@ -56,15 +57,15 @@ TEST_F(SecurityTest, LoadsThePolicyIntoTheFieldsAndRefreshBringsItBack) {
     open();
     tab(tabSecurity);
     ASSERT_TRUE(console->security.data);
-    EXPECT_EQ(kit.value("sec.player"), "7");
-    EXPECT_EQ(kit.value("sec.staff"), "3");
+    EXPECT_EQ(ui().kit.value("sec.player"), "7");
+    EXPECT_EQ(ui().kit.value("sec.staff"), "3");
     shoot("console_security.png");
 
     // Typed values, then Refresh brings the server's back.
-    kit.setValue("sec.player", "12");
+    ui().kit.setValue("sec.player", "12");
     clickIn(console->refreshButton());
     ASSERT_TRUE(settled());
-    EXPECT_EQ(kit.value("sec.player"), "7");
+    EXPECT_EQ(ui().kit.value("sec.player"), "7");
 
 }
 
@@ -72,25 +73,25 @@ TEST_F(SecurityTest, TheSaveButtonAsksFirstAndCancelSendsNothing) {
     open();
     tab(tabSecurity);
     const std::size_t posts = asked("/api/admin/security/remember-device");
-    kit.setValue("sec.player", "31");
+    ui().kit.setValue("sec.player", "31");
     pressSave();
-    EXPECT_FALSE(kit.modal) << "a value out of range asks nothing";
+    EXPECT_FALSE(ui().kit.modal) << "a value out of range asks nothing";
     EXPECT_EQ(console->security.msg, "Each value must be a whole number of days from 0 to 30.");
     EXPECT_TRUE(console->security.bad);
-    kit.setValue("sec.player", "5");
+    ui().kit.setValue("sec.player", "5");
     pressSave();
-    ASSERT_TRUE(kit.modal) << "Save asks for confirmation";
-    EXPECT_NE(kit.modal->text.find("Everyone else: 5 days"), std::string::npos) << kit.modal->text;
-    EXPECT_NE(kit.modal->text.find("SuperAdmin: 1 day"), std::string::npos) << kit.modal->text;
+    ASSERT_TRUE(ui().kit.modal) << "Save asks for confirmation";
+    EXPECT_NE(ui().kit.modal->text.find("Everyone else: 5 days"), std::string::npos) << ui().kit.modal->text;
+    EXPECT_NE(ui().kit.modal->text.find("SuperAdmin: 1 day"), std::string::npos) << ui().kit.modal->text;
     shoot("console_security_confirm.png");
-    kit.modal->finish(false);
+    ui().kit.modal->finish(false);
     tick();
     EXPECT_EQ(asked("/api/admin/security/remember-device"), posts);
-    EXPECT_EQ(kit.value("sec.player"), "5");
+    EXPECT_EQ(ui().kit.value("sec.player"), "5");
     // Confirmed: sent as whole numbers, saved, reloaded.
     pressSave();
-    ASSERT_TRUE(kit.modal);
-    kit.modal->finish(true);
+    ASSERT_TRUE(ui().kit.modal);
+    ui().kit.modal->finish(true);
     ASSERT_TRUE(settled());
     tick();
     EXPECT_EQ(console->security.msg, "Saved.");

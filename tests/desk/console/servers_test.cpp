@@ -6,6 +6,7 @@
 
 #include "common/console_rig.hpp"
 #include "core/auth/client.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -73,7 +74,7 @@ TEST_F(ServersTabTest, TheFilterAsksForOneKindAndAnOlderAnswerNeverShowsUnderIt)
     });
     sv().load(*console);
     ASSERT_TRUE(until([&] { return !*first; }));
-    kit.setChoice("sv.evkind", "slow");
+    ui().kit.setChoice("sv.evkind", "slow");
     sv().load(*console);
     ASSERT_TRUE(until([&] { return console->pending == 1; })) << "the Slow answers are in, all events held";
     gate.set_value();
@@ -84,7 +85,7 @@ TEST_F(ServersTabTest, TheFilterAsksForOneKindAndAnOlderAnswerNeverShowsUnderIt)
     for (const auto& m : sv().events) {
         for (const auto& e : ja(m, "events")) EXPECT_EQ(js(e, "type"), "slow") << m;
     }
-    kit.setChoice("sv.evkind", "capacity");
+    ui().kit.setChoice("sv.evkind", "capacity");
     sv().load(*console);
     ASSERT_TRUE(settled());
     bool open = false;
@@ -95,7 +96,7 @@ TEST_F(ServersTabTest, TheFilterAsksForOneKindAndAnOlderAnswerNeverShowsUnderIt)
         }
     EXPECT_TRUE(open) << "the data set has a capacity event going on";
     shoot("servers_events_capacity.png");
-    kit.setChoice("sv.evkind", "");
+    ui().kit.setChoice("sv.evkind", "");
 }
 
 TEST_F(ServersTabTest, ACardOpensItsInstanceAndTheRangeCutsItsCharts) {
@@ -117,12 +118,12 @@ TEST_F(ServersTabTest, ACardOpensItsInstanceAndTheRangeCutsItsCharts) {
     shoot("servers_instance.png");
 
     const std::size_t asks = asked("/api/admin/monitor/instance");
-    kit.setChoice("sv.range", "3600");
+    ui().kit.setChoice("sv.range", "3600");
     tick();
     EXPECT_EQ(asked("/api/admin/monitor/instance"), asks) << "a range is cut from the detail held";
     // The login server restarted 40 minutes ago: that is all the history it has.
     EXPECT_NEAR(double(sv().chartT.size()), 240, 1);
-    kit.setChoice("sv.range", "300");
+    ui().kit.setChoice("sv.range", "300");
     tick();
     EXPECT_EQ(sv().chartT.size(), 31u);
 
@@ -141,7 +142,7 @@ TEST_F(ServersTabTest, ACardOpensItsInstanceAndTheRangeCutsItsCharts) {
     ASSERT_TRUE(sv().detail);
     EXPECT_EQ(js(jm(*sv().detail, "instance"), "status"), "down");
     EXPECT_EQ(sv().chartT.size(), 31u);
-    kit.setChoice("sv.range", "900");
+    ui().kit.setChoice("sv.range", "900");
 }
 
 TEST_F(ServersTabTest, AnInstanceThatIsGoneStaysSelectedWithItsError) {

@@ -2,6 +2,7 @@
 
 #include "common/console_rig.hpp"
 #include "common/fixed_tz.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -23,12 +24,12 @@ TEST(UsersQuery, BuildsTheQueryFromTheFieldAndFilters) {
          "/api/admin/users?limit=50&offset=50&q=&sort=name&world=local"},
     };
     for (const auto& c : cases) {
-        kit = kitState{};
-        kit.setValue("u.q", c.search);
-        for (const auto& [k, v] : c.filters) kit.setChoice("u.f." + k, v);
+        ui().kit = kitState{};
+        ui().kit.setValue("u.q", c.search);
+        for (const auto& [k, v] : c.filters) ui().kit.setChoice("u.f." + k, v);
         EXPECT_EQ(usersListPath(c.offset, 50), c.want) << c.search;
     }
-    kit = kitState{};
+    ui().kit = kitState{};
 }
 
 TEST(UsersQuery, PagingSteps) {
@@ -87,9 +88,9 @@ protected:
     }
     // Confirms the open question (with text in its box).
     void confirmWith(const std::string& text = "") {
-        ASSERT_TRUE(kit.modal);
-        kit.setValue(modalInputID, text);
-        kit.modal->finish(true);
+        ASSERT_TRUE(ui().kit.modal);
+        ui().kit.setValue(modalInputID, text);
+        ui().kit.modal->finish(true);
         ASSERT_TRUE(settled());
     }
 };
@@ -135,15 +136,15 @@ TEST_F(UsersTest, ListsFiltersAndPages) {
     EXPECT_TRUE(u.loaded);
     EXPECT_GE(u.total, 6);
     EXPECT_EQ(console->worldName["frostmere"], "Frostmere");
-    kit.setChoice("u.f.banned", "yes");
+    ui().kit.setChoice("u.f.banned", "yes");
     u.load(*console);
     ASSERT_TRUE(settled());
     ASSERT_EQ(u.rows.size(), 1u);
     EXPECT_EQ(js(u.rows[0], "username"), "brute");
     EXPECT_EQ(login.requests("/api/admin/users").back().param("banned"), "yes");
     shoot("users_filtered.png");
-    kit.setChoice("u.f.banned", "");
-    kit.setValue("u.q", "gold");
+    ui().kit.setChoice("u.f.banned", "");
+    ui().kit.setValue("u.q", "gold");
     u.load(*console);
     ASSERT_TRUE(settled());
     ASSERT_EQ(u.rows.size(), 1u);
@@ -155,9 +156,9 @@ TEST_F(UsersTest, DropsAnOlderListAnswer) {
     open();
     holdBack("q=gold");
     auto& u = console->users;
-    kit.setValue("u.q", "gold");
+    ui().kit.setValue("u.q", "gold");
     u.load(*console);
-    kit.setValue("u.q", "brute");
+    ui().kit.setValue("u.q", "brute");
     u.load(*console);
     ASSERT_TRUE(until([&] { return u.rows.size() == 1 && js(u.rows[0], "username") == "brute"; }));
     gate.set_value();
@@ -208,7 +209,7 @@ TEST_F(UsersTest, ActionsPostTheirRequests) {
     };
     for (const auto& c : cases) {
         c.ask();
-        if (kit.modal) confirmWith(c.box);
+        if (ui().kit.modal) confirmWith(c.box);
         ASSERT_TRUE(settled());
         EXPECT_EQ(lastBody(base + c.path), c.body) << c.path;
         EXPECT_FALSE(u.msgBad) << u.msg;
@@ -231,8 +232,8 @@ TEST_F(UsersTest, BanEndsSessionsAndSignIn) {
     openProfile(fake::demoUser);
     EXPECT_EQ(ja(*console->users.prof, "sessions").size(), 1u);
     console->users.askBan(*console, *console->users.prof);
-    ASSERT_TRUE(kit.modal);
-    EXPECT_EQ(kit.modal->ok, "Ban account");
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_EQ(ui().kit.modal->ok, "Ban account");
     shoot("users_ban_question.png");
     confirmWith("cheating");
     EXPECT_EQ(console->users.msg, "Done: demo is banned and 1 session(s) were ended.");
@@ -279,8 +280,8 @@ TEST_F(UsersTest, PremiumWorldsAndNotes) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(u.notes.msg, "No notes about this user yet.");
     EXPECT_FALSE(u.notes.bad);
-    kit.setValue("n.text", "Helpful in chat.");
-    kit.setChoice("n.kind", "commendation");
+    ui().kit.setValue("n.text", "Helpful in chat.");
+    ui().kit.setChoice("n.kind", "commendation");
     u.notes.load(*console, u.sel, true);  // a load before the post...
     ASSERT_TRUE(settled());
     console->call("POST", "/api/admin/users/" + std::to_string(u.sel) + "/notes",
@@ -290,7 +291,7 @@ TEST_F(UsersTest, PremiumWorldsAndNotes) {
     ASSERT_TRUE(settled());
     ASSERT_EQ(u.notes.rows.size(), 1u);
     EXPECT_EQ(js(u.notes.rows[0], "author_name"), fake::superUser);
-    kit.setChoice("n.filter", "ban");
+    ui().kit.setChoice("n.filter", "ban");
     u.notes.load(*console, u.sel, true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(login.requests("/api/admin/users/" + std::to_string(u.sel) + "/notes").back().param("kind"), "ban");
@@ -441,17 +442,17 @@ TEST_F(UsersTest, ProfileLogPanelAndNotesPagesOnScreen) {
     EXPECT_EQ(u.logs, panel);
 
     // Reset: every filter back to its start, the order to newest, the first page again.
-    kit.setValue("u.log.kind", "chat.*");
-    kit.setValue("u.log.to", "2030-01-01");
-    kit.setChoice("u.log.order", "oldest");
-    kit.setChoice("u.log.where", "local");
+    ui().kit.setValue("u.log.kind", "chat.*");
+    ui().kit.setValue("u.log.to", "2030-01-01");
+    ui().kit.setChoice("u.log.order", "oldest");
+    ui().kit.setChoice("u.log.where", "local");
     const auto loads = asked("/api/admin/logs");
     press("u.prof", "Reset");
     ASSERT_TRUE(settled());
-    EXPECT_EQ(kit.value("u.log.kind"), "");
-    EXPECT_EQ(kit.value("u.log.to"), "");
-    EXPECT_EQ(kit.choice("u.log.order"), "newest");
-    EXPECT_EQ(kit.choice("u.log.where"), "");
+    EXPECT_EQ(ui().kit.value("u.log.kind"), "");
+    EXPECT_EQ(ui().kit.value("u.log.to"), "");
+    EXPECT_EQ(ui().kit.choice("u.log.order"), "newest");
+    EXPECT_EQ(ui().kit.choice("u.log.where"), "");
     EXPECT_EQ(asked("/api/admin/logs"), loads + 1);
     const auto sent = login.requests("/api/admin/logs").back();
     EXPECT_EQ(sent.param("order"), "newest");

@@ -5,6 +5,7 @@
 #include "desk/console/world_panels.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/palette.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 
@@ -51,8 +52,8 @@ TEST(WorldPanels, HungerWords) {
 
 class HungerForm : public ::testing::Test {
 protected:
-    void SetUp() override { kit = kitState{}; }
-    void TearDown() override { kit = kitState{}; }
+    void SetUp() override { ui().kit = kitState{}; }
+    void TearDown() override { ui().kit = kitState{}; }
 };
 
 TEST_F(HungerForm, FillAndReadBackKeepsWhatWasNotChanged) {
@@ -66,8 +67,8 @@ TEST_F(HungerForm, FillAndReadBackKeepsWhatWasNotChanged) {
                                 {"protect_from_hits", "false"}}},
                     {"energy_exempt", {{"mode", "type"}, {"type", "siege"}}}};
     fillHungerBoxes(h);
-    EXPECT_EQ(kit.value("h.hours"), "1") << "whole hours shown";
-    EXPECT_TRUE(kit.checks["h.xprot"]) << "only the flag false turns it off";
+    EXPECT_EQ(ui().kit.value("h.hours"), "1") << "whole hours shown";
+    EXPECT_TRUE(ui().kit.checks["h.xprot"]) << "only the flag false turns it off";
     auto body = hungerBody(h);
     ASSERT_TRUE(body) << body.error();
     const json want = {{"enabled", true},          {"energy_uses_food", false}, {"upkeep_food", 1},
@@ -95,7 +96,7 @@ TEST_F(HungerForm, FillAndReadBackKeepsWhatWasNotChanged) {
     };
     for (const auto& e : edits) {
         fillHungerBoxes(h);
-        kit.setValue(e.id, e.text);
+        ui().kit.setValue(e.id, e.text);
         auto b = hungerBody(h);
         if (e.sent.is_null()) {
             ASSERT_FALSE(b) << e.id << "=" << e.text;
@@ -109,10 +110,10 @@ TEST_F(HungerForm, FillAndReadBackKeepsWhatWasNotChanged) {
 
     // An empty world record fills the defaults.
     fillHungerBoxes(json::object());
-    EXPECT_EQ(kit.choice("h.xmode"), "off");
-    EXPECT_EQ(kit.choice("h.xtype"), "race_unique");
-    EXPECT_EQ(kit.choice("h.etype"), "cavalry");
-    EXPECT_EQ(kit.value("h.hours"), "0");
+    EXPECT_EQ(ui().kit.choice("h.xmode"), "off");
+    EXPECT_EQ(ui().kit.choice("h.xtype"), "race_unique");
+    EXPECT_EQ(ui().kit.choice("h.etype"), "cavalry");
+    EXPECT_EQ(ui().kit.value("h.hours"), "0");
 }
 
 TEST(WorldPanels, InactiveRowsPagesAndMeter) {

@@ -7,6 +7,7 @@
 #include "common/console_rig.hpp"
 #include "desk/console/feedback_switch.hpp"
 #include "desk/ui/modal.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace consoletest;
 
@@ -30,9 +31,9 @@ protected:
     }
     // Answers the open dialog, with text in its field when it has one.
     void answer(bool ok, const std::string& text = "") {
-        ASSERT_TRUE(kit.modal);
-        if (kit.modal->input) kit.setValue(modalInputID, text);
-        kit.modal->finish(ok);
+        ASSERT_TRUE(ui().kit.modal);
+        if (ui().kit.modal->input) ui().kit.setValue(modalInputID, text);
+        ui().kit.modal->finish(ok);
         ASSERT_TRUE(settled());
         tick();
     }
@@ -73,11 +74,11 @@ TEST_F(WorldsTabTest, OpenResetsTheViewOnlyWhenFreshOrAnotherWorld) {
         ASSERT_TRUE(settled());
         w().panel = "rules";
         w().msg = "Done: something.";
-        kit.scroll("w.det").y = 80;
+        ui().kit.scroll("w.det").y = 80;
         w().open(*console, r.id, r.fresh);
         EXPECT_EQ(w().panel.empty(), r.resets) << r.what;
         EXPECT_EQ(w().msg.empty(), r.resets) << r.what;
-        EXPECT_EQ(kit.scroll("w.det").y == 0, r.resets) << r.what;
+        EXPECT_EQ(ui().kit.scroll("w.det").y == 0, r.resets) << r.what;
         EXPECT_EQ(bool(w().detail), r.keepsDetail) << r.what << ": the old detail while the new one is on its way";
         ASSERT_TRUE(settled());
         EXPECT_EQ(js(w().world(), "id"), r.id) << r.what;
@@ -143,10 +144,10 @@ TEST_F(WorldsTabTest, TheDetailsLogsFeedbackSwitchAndLaunchPlanWorkOnScreen) {
     EXPECT_EQ(login.requests("/api/feedback/config").back().param("world"), "local") << "opening reads the switch";
     EXPECT_TRUE(fbWorldOn["local"]);
     EXPECT_EQ(w().zones.world, "local") << "and the zones";
-    kit.scroll("w.det").y = 1e6;  // the buttons, at the foot with no panel open
+    ui().kit.scroll("w.det").y = 1e6;  // the buttons, at the foot with no panel open
     tick();
-    ASSERT_TRUE(paneButtons.find("Pause world"));
-    EXPECT_FALSE(paneButtons.find("Launch plan")) << "only a planned world has one";
+    ASSERT_TRUE(ui().paneButtons.find("Pause world"));
+    EXPECT_FALSE(ui().paneButtons.find("Launch plan")) << "only a planned world has one";
 
     // The switch: the sentence on the tab's line, then the world read again.
     const auto reads = asked("/api/feedback/config");
@@ -315,16 +316,16 @@ TEST_F(WorldsTabTest, RulesPanelShowsTheDifferencesAndChangesOneRule) {
 
     const auto asks = asked("/api/admin/worlds/local/rules");
     w().saveRule(*console, w().world(), "combat.race_bonus_pct", "forty");
-    EXPECT_FALSE(kit.modal) << "no dialog for a value that is not JSON";
+    EXPECT_FALSE(ui().kit.modal) << "no dialog for a value that is not JSON";
     EXPECT_EQ(w().msg, "The value must be JSON: a number like 40, true or false, or text in quotes.");
 
-    kit.setValue("w.rule.value", "9007199254740995");
+    ui().kit.setValue("w.rule.value", "9007199254740995");
     w().saveRule(*console, w().world(), "economy.big_number", "9007199254740995");
-    ASSERT_TRUE(kit.modal);
-    EXPECT_NE(kit.modal->text.find("to 9007199254740995?"), std::string::npos) << kit.modal->text;
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_NE(ui().kit.modal->text.find("to 9007199254740995?"), std::string::npos) << ui().kit.modal->text;
     answer(true);
     EXPECT_EQ(w().msg, "Saved: economy.big_number. The world plays by it after its next start.");
-    EXPECT_EQ(kit.value("w.rule.value"), "");
+    EXPECT_EQ(ui().kit.value("w.rule.value"), "");
     const auto kept = local.logins->with([](fake::LoginState& st) {
         return (*st.admin.worlds[0].rules)["economy.big_number"];
     });
@@ -352,10 +353,10 @@ TEST_F(WorldsTabTest, AccessPanelSendsTheEditedPolicy) {
     shoot("worlds_access.png");
     // Only the end level changes: the running schedule keeps its start.
     w().access->level = "2";
-    kit.setChoice("w.a.end", "2");
+    ui().kit.setChoice("w.a.end", "2");
     w().saveAccess(*console, w().world());
-    ASSERT_TRUE(kit.modal);
-    EXPECT_EQ(kit.modal->text, "Change who may join \"Local World\"?\n\nNew: premium 7+ for 12 hours, then premium 4+ "
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_EQ(ui().kit.modal->text, "Change who may join \"Local World\"?\n\nNew: premium 7+ for 12 hours, then premium 4+ "
                                "for 12 hours, then premium 2+ only.");
     answer(true);
     EXPECT_EQ(w().msg, "Done: Local World is now premium 7+ for 12 hours, then premium 4+ for 12 hours, then premium 2+ only.");
@@ -382,25 +383,25 @@ TEST_F(WorldsTabTest, HungerPanelKeepsAnUntouchedPeriodAndRefusesUnreadableNumbe
     ASSERT_TRUE(settled());
     w().openHunger(w().world());
     ASSERT_EQ(w().panel, "hunger");
-    EXPECT_EQ(kit.value("h.hours"), "1");
+    EXPECT_EQ(ui().kit.value("h.hours"), "1");
     tick();
     shoot("worlds_hunger.png");
 
     const auto posts = asked("/api/admin/worlds/local/hunger");
-    kit.setValue("h.fpe", "two");
+    ui().kit.setValue("h.fpe", "two");
     w().saveHunger(*console, w().world());
-    EXPECT_FALSE(kit.modal) << "an unreadable number is not sent";
+    EXPECT_FALSE(ui().kit.modal) << "an unreadable number is not sent";
     EXPECT_EQ(w().msg, "Enter a whole number in \"Food per energy\".");
     EXPECT_TRUE(w().msgBad);
     EXPECT_EQ(asked("/api/admin/worlds/local/hunger"), posts);
 
-    kit.setValue("h.fpe", "2");
-    kit.setValue("h.food", "3");
+    ui().kit.setValue("h.fpe", "2");
+    ui().kit.setValue("h.food", "3");
     w().saveHunger(*console, w().world());
-    ASSERT_TRUE(kit.modal);
-    EXPECT_EQ(kit.modal->text, "Change hunger in \"Local World\"?\n\ndaily upkeep ON (3 food per 100 max HP)  -  energy "
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_EQ(ui().kit.modal->text, "Change hunger in \"Local World\"?\n\ndaily upkeep ON (3 food per 100 max HP)  -  energy "
                                "consumes food off  -  free troops: 10 of tier 1-3 (most HP)");
-    EXPECT_EQ(kit.modal->kind, "danger");
+    EXPECT_EQ(ui().kit.modal->kind, "danger");
     answer(true);
     EXPECT_EQ(w().msg, "Done: Local World now: daily upkeep ON (3 food per 100 max HP)  -  energy consumes food off  "
                        "-  free troops: 10 of tier 1-3 (most HP).");
@@ -462,8 +463,8 @@ TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) 
     tick();
     shoot("worlds_staff.png");
 
-    kit.setValue("w.sp.q", "  ranger ");
-    kit.focusOn("w.sp.q");
+    ui().kit.setValue("w.sp.q", "  ranger ");
+    ui().kit.focusOn("w.sp.q");
     tap(gfx::Key::Enter);
     ASSERT_TRUE(settled());
     EXPECT_EQ(login.requests("/api/admin/users").back().param("q"), "ranger");
@@ -471,12 +472,12 @@ TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) 
     const json ranger = w().picker.rows[0];
     w().picker.chosen = ranger;
     w().picker.change(*console, w(), w().world(), ranger, "server_admin");
-    ASSERT_TRUE(kit.modal);
-    EXPECT_EQ(kit.modal->text, "Make ranger Server Admin of \"Local World\"?\n\nThey are now Server Moderator.\n\n"
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_EQ(ui().kit.modal->text, "Make ranger Server Admin of \"Local World\"?\n\nThey are now Server Moderator.\n\n"
                                "Staff must have two-factor login on.");
     answer(true);
-    ASSERT_TRUE(kit.modal) << "the inactive account asks a second time";
-    EXPECT_EQ(kit.modal->text, "WARNING: ranger has never logged in.\n\nThe account may not be watched by anyone any "
+    ASSERT_TRUE(ui().kit.modal) << "the inactive account asks a second time";
+    EXPECT_EQ(ui().kit.modal->text, "WARNING: ranger has never logged in.\n\nThe account may not be watched by anyone any "
                                "more, and Server Admin is a position of trust.");
     EXPECT_EQ(accountOf(local, "ranger").worlds.at("local"), 1) << "nothing changed yet";
     answer(true);
@@ -488,15 +489,15 @@ TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) 
     EXPECT_EQ(js(jm(w().picker.rows[0], "roles"), "local"), "server_admin") << "searched again";
 
     w().picker.change(*console, w(), w().world(), w().picker.rows[0], "none");
-    ASSERT_TRUE(kit.modal);
-    EXPECT_EQ(kit.modal->ok, "Remove staff title");
+    ASSERT_TRUE(ui().kit.modal);
+    EXPECT_EQ(ui().kit.modal->ok, "Remove staff title");
     answer(true);
     ASSERT_TRUE(settled());
     EXPECT_FALSE(accountOf(local, "ranger").worlds.contains("local"));
     EXPECT_EQ(js(jm(w().picker.rows[0], "roles"), "local"), "");
 
     // Without two-factor login the server refuses; the picker says so.
-    kit.setValue("w.sp.q", "idle01");
+    ui().kit.setValue("w.sp.q", "idle01");
     w().picker.search(*console, w());
     ASSERT_TRUE(settled());
     ASSERT_EQ(w().picker.rows.size(), 1u);
@@ -515,12 +516,12 @@ TEST_F(WorldsTabTest, StaffPickerDropsAnotherWorldsLateAnswers) {
     ASSERT_TRUE(until([&] { return w().detail.has_value(); }));
     w().togglePanel("staff");
     w().picker.reset("frostmere");
-    kit.setValue("w.sp.q", "");
+    ui().kit.setValue("w.sp.q", "");
     w().picker.search(*console, w());
     w().picker.change(*console, w(), w().world(), {{"id", accountOf(local, "demo").id}, {"username", "demo"}},
                       "server_moderator");
-    ASSERT_TRUE(kit.modal);
-    kit.modal->finish(true);  // sent; its refusal waits at the gate
+    ASSERT_TRUE(ui().kit.modal);
+    ui().kit.modal->finish(true);  // sent; its refusal waits at the gate
     tick();
 
     w().open(*console, "local", true);
@@ -544,16 +545,16 @@ TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
     EXPECT_EQ(ji(*w().zones.data, "open_zones"), 0);
     EXPECT_EQ(ja(*w().zones.data, "zones").size(), 8u);
     tick();
-    EXPECT_EQ(kit.value("z.min"), "20") << "the spawn form takes the world's defaults";
-    kit.setValue("z.min", "25");
+    EXPECT_EQ(ui().kit.value("z.min"), "20") << "the spawn form takes the world's defaults";
+    ui().kit.setValue("z.min", "25");
     w().open(*console, "local", false);
     ASSERT_TRUE(settled());
     tick();
-    EXPECT_EQ(kit.value("z.min"), "25") << "and keeps its edits for that world";
-    kit.scroll("w.det").y = 420;
+    EXPECT_EQ(ui().kit.value("z.min"), "25") << "and keeps its edits for that world";
+    ui().kit.scroll("w.det").y = 420;
     tick();
     shoot("worlds_zones.png");
-    kit.scroll("w.det").y = 0;
+    ui().kit.scroll("w.det").y = 0;
 
     w().zoneChange(*console, {{"action", "flag"}, {"zone", 8}, {"new_players", true}},
                    "Done: zone 8 of Local World is now open to new players.");

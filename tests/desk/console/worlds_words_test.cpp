@@ -4,6 +4,7 @@
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/palette.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 
@@ -205,7 +206,7 @@ TEST(WorldsWords, AccessEditorWordsPolicySchedule) {
 }
 
 TEST(WorldsWords, AccessEditorSetWritesTheWidgets) {
-    kit = kitState{};
+    ui().kit = kitState{};
     accessEditor e = newAccessEditor("t.set");
     e.set(3, json::parse(R"([{"min_level":7,"hours":12.7},"odd",{"min_level":12,"hours":6}])"));
     ASSERT_EQ(e.phases.size(), 3u);
@@ -214,10 +215,10 @@ TEST(WorldsWords, AccessEditorSetWritesTheWidgets) {
     EXPECT_EQ(e.phases[1].level, "0");
     EXPECT_EQ(e.phases[1].hours, "0");
     EXPECT_EQ(e.phases[2].level, "12") << "a level outside 1 to 10 stays as loaded";
-    EXPECT_EQ(kit.choice("t.set.end"), "3");
-    EXPECT_EQ(kit.choice("t.set.lv2"), "12");
-    EXPECT_EQ(kit.value("t.set.h1"), "0");
-    kit = kitState{};
+    EXPECT_EQ(ui().kit.choice("t.set.end"), "3");
+    EXPECT_EQ(ui().kit.choice("t.set.lv2"), "12");
+    EXPECT_EQ(ui().kit.value("t.set.h1"), "0");
+    ui().kit = kitState{};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -91,11 +92,11 @@ protected:
     double rows(const std::function<void(desk::panel&)>& fn, std::optional<std::pair<int, int>> click = {}) {
         desk::Image img(400, 720);
         auto me = ps->player();
-        desk::pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
+        desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
         desk::panel p{.s = *ps, .dst = desk::clipView(img), .clip = {0, 0, 400, 720}, .x = 14, .w = 282, .y = 60,
                       .me = me.get()};
         fn(p);
-        desk::pendingClick = {};
+        desk::ui().pendingClick = {};
         return p.y;
     }
 };

@@ -10,6 +10,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/palette.hpp"
 #include "common/play_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace playtest {
 namespace {
@@ -169,21 +170,21 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         ps->wm.open = false;
         return opened;
     };
-    kit.modal = modalState{.text = "Leave the empire?"};
+    ui().kit.modal = modalState{.text = "Leave the empire?"};
     const bool withModal = tab();
-    kit.modal.reset();
+    ui().kit.modal.reset();
     EXPECT_FALSE(withModal) << "a kit modal is open";
     // The chat's input keeps the key while the social window is open...
     gfx::input().press(gfx::Key::Enter);
     tick();
     gfx::input().release(gfx::Key::Enter);
     ASSERT_TRUE(ps->social->isOpen());
-    ASSERT_EQ(kit.focus, desk::chatInput);
+    ASSERT_EQ(ui().kit.focus, desk::chatInput);
     EXPECT_FALSE(tab());
     // ...and once the window is closed Tab is the map's again.
     ps->social->close();
     EXPECT_TRUE(tab());
-    kit.focus.clear();
+    ui().kit.focus.clear();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desk/play/layers.hpp"
+#include "desk/ui/context.hpp"
 
 namespace desk {
 namespace {
@@ -54,7 +55,7 @@ struct fakeLayers {
     }
     void drawn(const std::string& name) {
         if (clickAt()) drawnWithClick.push_back(name);
-        if (cursorPos().first < -1000) drawnInert.push_back(name);
+        if (ui().cursorPos().first < -1000) drawnInert.push_back(name);
     }
     std::string ownerAt(int x, int y) const {
         const int i = stack.pointerAt(x, y);
@@ -65,12 +66,12 @@ struct fakeLayers {
 class LayerStack : public ::testing::Test {
 protected:
     void SetUp() override {
-        realCursor = cursorPos;
-        pendingClick = {};
+        realCursor = ui().cursorPos;
+        ui().pendingClick = {};
     }
     void TearDown() override {
-        cursorPos = realCursor;
-        pendingClick = {};
+        ui().cursorPos = realCursor;
+        ui().pendingClick = {};
     }
     std::function<std::pair<int, int>()> realCursor;
 };
@@ -131,12 +132,12 @@ TEST_F(LayerStack, KeysGoTopDownUntilALayerTakesThemAndPointerToItsOwnerOnly) {
 }
 
 TEST_F(LayerStack, DrawOffersTheClickToItsLayerAndMakesThePointerInertUnderAModal) {
-    cursorPos = [] { return std::pair{370, 120}; };
+    ui().cursorPos = [] { return std::pair{370, 120}; };
     Image dst(8, 8);
     {
         fakeLayers f;
         f.open["window"] = f.open["menu"] = true;
-        pendingClick = {370, 120, true};
+        ui().pendingClick = {370, 120, true};
         f.stack.draw(dst);
         EXPECT_EQ(f.drawnWithClick, std::vector<std::string>{"menu"}) << "the window under the menu gets no click";
         EXPECT_TRUE(f.drawnInert.empty());
@@ -146,12 +147,12 @@ TEST_F(LayerStack, DrawOffersTheClickToItsLayerAndMakesThePointerInertUnderAModa
     {
         fakeLayers f;
         f.open["menu"] = f.open["dialog"] = true;
-        pendingClick = {370, 120, true};
+        ui().pendingClick = {370, 120, true};
         f.stack.draw(dst);
         EXPECT_EQ(f.drawnWithClick, std::vector<std::string>{"dialog"});
         EXPECT_EQ(f.drawnInert, (std::vector<std::string>{"map", "panel", "window", "menu"}));
         EXPECT_TRUE(f.toldElsewhere.empty()) << "nothing under the modal hears of the click";
-        EXPECT_EQ(cursorPos(), std::pair(370, 120)) << "the pointer is back after the frame";
+        EXPECT_EQ(ui().cursorPos(), std::pair(370, 120)) << "the pointer is back after the frame";
     }
 }
 

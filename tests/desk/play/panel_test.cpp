@@ -7,6 +7,7 @@
 
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace playtest {
 namespace {
@@ -149,17 +150,17 @@ TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {
 TEST_F(SidePanel, ADisabledCardOrButtonNeverTakesTheClick) {
     enterVillage();
     const rect clip{900, 300, 310, 300};
-    pendingClick = {.x = 950, .y = 320, .ok = true};
+    ui().pendingClick = {.x = 950, .y = 320, .ok = true};
     EXPECT_FALSE(cursor(clip).item("House", {.Wood = 50}, "", false, "Needs 50 wood more", {}));
     EXPECT_FALSE(cursor(clip).item("House", {.Wood = 50}, "", false, "", {}));
     EXPECT_TRUE(cursor(clip).item("House", {.Wood = 50}, "", true, "", {}));
     EXPECT_EQ(cursor(clip).buttons({"A", "B"}, {false, false}), -1);
     // A click above the clip is no click for a card that pokes out above it.
-    pendingClick = {.x = 950, .y = 295, .ok = true};
+    ui().pendingClick = {.x = 950, .y = 295, .ok = true};
     panel p = cursor(clip);
     p.y = 280;
     EXPECT_FALSE(p.item("House", {}, "", true, "", {}));
-    pendingClick = {};
+    ui().pendingClick = {};
 }
 
 TEST_F(SidePanel, TerritoryAndCastleLookups) {

@@ -2,6 +2,7 @@
 
 #include "fake/images.hpp"
 #include "common/play_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace playtest;
 
@@ -65,9 +66,9 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     rect body{100, 100, 500, 300};
     std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
     auto clickAt = [&](double x, double y) {
-        pendingClick = {int(x), int(y), true};
+        ui().pendingClick = {int(x), int(y), true};
         ps->drawWelcomeText(img, body, text);
-        pendingClick = {};
+        ui().pendingClick = {};
     };
     ps->drawWelcomeText(img, body, text);
     ASSERT_EQ(ps->wel.richBlocks.size(), 2u);

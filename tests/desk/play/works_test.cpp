@@ -10,6 +10,7 @@
 #include "desk/play/works.hpp"
 #include "fake/util.hpp"
 #include "common/play_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace playtest {
 namespace {
@@ -313,7 +314,7 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     shoot("works_construction.png");
     // The income tooltip of food, with the pointer over it in the top bar.
     auto pointer = std::make_shared<int>(0);
-    hooks.replace(cursorPos, std::function<std::pair<int, int>()>([pointer] { return std::pair{*pointer, 20}; }));
+    hooks.replace(ui().cursorPos, std::function<std::pair<int, int>()>([pointer] { return std::pair{*pointer, 20}; }));
     for (std::string res : {"gold", "food"}) {
         for (*pointer = 40; *pointer < 900 && ps->tipRes != res; *pointer += 8) tick();
         ASSERT_EQ(ps->tipRes, res);

@@ -7,6 +7,7 @@
 #include "desk/screens/zone_list.hpp"
 #include "fake/world_routes.hpp"
 #include "common/road_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;
@@ -69,14 +70,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
         gfx::input() = gfx::Input{};
-        pendingClick = {};
-        pendingWheel = 0;
+        ui().pendingClick = {};
+        ui().pendingWheel = 0;
         for (int i = 0; i < 20; ++i) rows.push_back({i + 1, "Zone " + std::to_string(i + 1), i, 5.0 * i, false});
     }
     void TearDown() override {
         gfx::input() = gfx::Input{};
-        pendingClick = {};
-        pendingWheel = 0;
+        ui().pendingClick = {};
+        ui().pendingWheel = 0;
     }
     Image dst{800, 600};
     rect r{100, 100, 540, 256};
@@ -103,7 +104,7 @@ TEST_F(ZoneList, WheelScrollsInsideOnlyByWholeStepsAndStaysInRange) {
          }) {
         in.mouseX = c.mx;
         in.mouseY = c.my;
-        pendingWheel = c.wheel;
+        ui().pendingWheel = c.wheel;
         scroll = c.from;
         drawZoneList(dst, r, rows, sel, scroll);
         EXPECT_EQ(scroll, c.want) << "wheel " << c.wheel << " from " << c.from << " at " << c.mx;
@@ -112,11 +113,11 @@ TEST_F(ZoneList, WheelScrollsInsideOnlyByWholeStepsAndStaysInRange) {
 
 TEST_F(ZoneList, AClickSelectsTheRowShownThere) {
     scroll = 5;
-    pendingClick = {300, int(r.y) + 1 + 32 * 2 + 10, true};
+    ui().pendingClick = {300, int(r.y) + 1 + 32 * 2 + 10, true};
     drawZoneList(dst, r, rows, sel, scroll);
     EXPECT_EQ(sel, 7);
     // The footer's line under the list is no row.
-    pendingClick = {300, int(r.y + r.h) + 6, true};
+    ui().pendingClick = {300, int(r.y + r.h) + 6, true};
     drawZoneList(dst, r, rows, sel, scroll);
     EXPECT_EQ(sel, 7);
 }

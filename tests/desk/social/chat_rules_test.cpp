@@ -13,6 +13,7 @@
 #include "desk/social/social.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -288,15 +289,15 @@ struct pagerRun {
     int went = 0;
     double height = 0;
     void frame(int page, int pages, std::optional<std::pair<int, int>> at) {
-        desk::kit = desk::kitState{};
-        desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
+        desk::ui().kit = desk::kitState{};
+        desk::ui().pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
         Image img(600, 200);
         auto p = desk::beginPane(img, "pager", {0, 0, 600, 200});
         double before = p.cy;
         desk::pager(p, page, pages, [this](int n) { went = n; });
         height = p.cy - before;
         p.end();
-        desk::pendingClick = {};
+        desk::ui().pendingClick = {};
     }
 };
 

@@ -7,6 +7,7 @@
 #include "desk/social/moderation.hpp"
 #include "platform/utf8.hpp"
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -17,7 +18,7 @@ class Chat : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
     const std::vector<desk::chatMsg>& lines(const std::string& key) { return ps->social->soc.chat.msgs[key]; }
-    std::string input() { return kit.fields[std::string(desk::chatInput)].value; }
+    std::string input() { return ui().kit.fields[std::string(desk::chatInput)].value; }
     // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
         world->rename(handle);
@@ -143,7 +144,7 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     heard("global", 9, "", "still here");
     EXPECT_EQ(c.unseen, 0);
     tick();
-    auto& sc = kit.scroll("soc.chat.msgs");
+    auto& sc = ui().kit.scroll("soc.chat.msgs");
     rect r = ps->social->socialRect(*g);
     EXPECT_GT(sc.y, 0);
     EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
@@ -239,21 +240,21 @@ TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     EXPECT_EQ(c.emoji.front(), "😀");
     // After a send emptied the input, the code goes at its end.
     type("go");
-    kit.focusOn(desk::chatInput);
+    ui().kit.focusOn(desk::chatInput);
     type("");
-    kit.insertAtCaret(desk::chatInput, ":gg:");
+    ui().kit.insertAtCaret(desk::chatInput, ":gg:");
     EXPECT_EQ(input(), ":gg:");
-    EXPECT_EQ(kit.focus, desk::chatInput);
+    EXPECT_EQ(ui().kit.focus, desk::chatInput);
     // Near the limit only what fits goes in.
     std::string full(398, 'a');
     type(full);
-    kit.insertAtCaret(desk::chatInput, ":gg:");
+    ui().kit.insertAtCaret(desk::chatInput, ":gg:");
     EXPECT_EQ(input(), full + ":g");
-    kit.insertAtCaret(desk::chatInput, "😀");
+    ui().kit.insertAtCaret(desk::chatInput, "😀");
     EXPECT_EQ(platform::utf8::count(input()), 400u);
     // An input that does not exist takes nothing.
-    kit.insertAtCaret("no.such", "x");
-    EXPECT_FALSE(kit.fields.contains("no.such"));
+    ui().kit.insertAtCaret("no.such", "x");
+    EXPECT_FALSE(ui().kit.fields.contains("no.such"));
 }
 
 TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
@@ -313,7 +314,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     const int lineY = int(paneBottom - 25);
     // Copy: a right click over the line.
     std::string copied;
-    hooks.replace(desk::clipSet, [&](std::string_view t) { copied = t; });
+    hooks.replace(desk::ui().clipSet, [&](std::string_view t) { copied = t; });
     bool right = true;
     hooks.replace(desk::rightClicked, [&] { return std::exchange(right, false); });
     pointAt(int(rx + 100), lineY);

@@ -11,6 +11,7 @@
 #include "desk/social/empire.hpp"
 #include "desk/ui/textarea.hpp"
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -38,7 +39,7 @@ protected:
         auto rs = srv.requests(path);
         return rs.empty() ? json() : rs.back().json();
     }
-    std::string field(const std::string& id) { return kit.fields[id].value; }
+    std::string field(const std::string& id) { return ui().kit.fields[id].value; }
 };
 
 TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
@@ -70,12 +71,12 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     enterVillage();
     openEmpire();
     // A member without I, D: the world refuses, the fields keep the text.
-    kit.setValue("emp.invite", "  Ivo ");
+    ui().kit.setValue("emp.invite", "  Ivo ");
     run([&] { ps->social->empSendInvite(); });
     EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(ps->social->soc.msg, "You lack the power to do that");
     EXPECT_EQ(field("emp.invite"), "  Ivo ");
-    kit.setValue("emp.war", "GV");
+    ui().kit.setValue("emp.war", "GV");
     run([&] { ps->social->empDeclareWar(); });
     EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(field("emp.war"), "GV");
@@ -88,16 +89,16 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     ASSERT_EQ(mine()["invites"].size(), 1u);
     EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
     // An unknown tag: the world says so, the typed tags stay to be mended.
-    kit.setValue("emp.ptags", " SH , ZZ ,");
+    ui().kit.setValue("emp.ptags", " SH , ZZ ,");
     run([&] { ps->social->empProposePact(); });
     EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
     EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
-    kit.setValue("emp.pinv.6000000007", "ZZ");
+    ui().kit.setValue("emp.pinv.6000000007", "ZZ");
     run([&] { ps->social->empPactInviteFrom(6000000007ULL); });
     EXPECT_TRUE(ps->social->soc.bad);
     EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
-    kit.setValue("emp.pinv.6000000007", " GV ");
+    ui().kit.setValue("emp.pinv.6000000007", " GV ");
     run([&] { ps->social->empPactInviteFrom(6000000007ULL); });
     EXPECT_FALSE(ps->social->soc.bad) << ps->social->soc.msg;
     EXPECT_EQ(field("emp.pinv.6000000007"), "");
@@ -139,7 +140,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
             go.wait_for(std::chrono::seconds(10));
             return fake::Reply::json(200, {{"ok", true}});
         });
-        kit.setValue(r.field, "GV");
+        ui().kit.setValue(r.field, "GV");
         ps->social->soc.msg.clear();
         r.send();
         ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
@@ -160,13 +161,13 @@ TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
     realm().join(7, "NR", "I", false);
     enterVillage();
     openEmpire();
-    kit.focus = "emp.invite";
-    kit.setValue("emp.invite", "   ");
+    ui().kit.focus = "emp.invite";
+    ui().kit.setValue("emp.invite", "   ");
     key(gfx::Key::Enter);
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
-    kit.focus = "emp.invite";
-    kit.setValue("emp.invite", "  Ivo  ");
+    ui().kit.focus = "emp.invite";
+    ui().kit.setValue("emp.invite", "  Ivo  ");
     ps->social->soc.msg.clear();
     key(gfx::Key::Enter);
     ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); }));
@@ -206,14 +207,14 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
     enterVillage();
     openEmpire();
     EXPECT_EQ(field("emp.msg"), "Hold the river.");
-    EXPECT_EQ(kit.fields["emp.msg"].max, 300);
-    kit.focus = "emp.msg";
-    kit.setValue("emp.msg", "March at dawn");
+    EXPECT_EQ(ui().kit.fields["emp.msg"].max, 300);
+    ui().kit.focus = "emp.msg";
+    ui().kit.setValue("emp.msg", "March at dawn");
     auto before = ps->social->soc.emp.data;
     ps->social->empireReload();
     ASSERT_TRUE(until([&] { return ps->social->soc.emp.data != before; }));
     EXPECT_EQ(field("emp.msg"), "March at dawn");
-    kit.focus.clear();
+    ui().kit.focus.clear();
     before = ps->social->soc.emp.data;
     ps->social->empireReload();
     ASSERT_TRUE(until([&] { return ps->social->soc.emp.data != before; }));
@@ -269,7 +270,7 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     // The four checks send nothing.
     auto& f = ps->social->soc.forum;
     f.mode = "topic";
-    kit.setValue("forum.title", "   ");
+    ui().kit.setValue("forum.title", "   ");
     f.body->text = "words";
     ps->social->forumSubmit();
     EXPECT_EQ(ps->social->soc.msg, "A topic needs a title and a first post.");
@@ -277,8 +278,8 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     EXPECT_TRUE(srv.requests("/api/forum/topic").empty());
 
     // A new topic opens at its first page by the id the world gave.
-    kit.setValue("forum.title", " Harvest ");
-    kit.setValue("forum.desc", "");
+    ui().kit.setValue("forum.title", " Harvest ");
+    ui().kit.setValue("forum.desc", "");
     f.body->text = " Bring the carts. ";
     ps->social->soc.msg.clear();
     ps->social->forumSubmit();
@@ -305,9 +306,9 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     // Deleting the first post takes the topic with it and shows its forum.
     const std::uint64_t firstID = desk::idOf((*f.tdata)["posts"][0]["id"]);
     ps->social->forumDelete(firstID, "the whole topic", "delete topic", 1);
-    ASSERT_TRUE(kit.modal.has_value());
-    EXPECT_EQ(kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
-    kit.modal->finish(true);
+    ASSERT_TRUE(ui().kit.modal.has_value());
+    EXPECT_EQ(ui().kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
+    ui().kit.modal->finish(true);
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1; }));
     EXPECT_EQ(lastBody("/api/forum/delete"), json({{"id", firstID}}));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=1&per_page=20");
@@ -327,11 +328,11 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     tick();
     shoot("social-empire-top.png");
-    kit.scroll("soc.empire").y = 700;
+    ui().kit.scroll("soc.empire").y = 700;
     tick();
     tick();
     shoot("social-empire-mid.png");
-    kit.scroll("soc.empire").y = 1400;
+    ui().kit.scroll("soc.empire").y = 1400;
     tick();
     tick();
     shoot("social-empire-end.png");

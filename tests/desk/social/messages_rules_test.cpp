@@ -14,6 +14,7 @@
 #include "desk/ui/textarea.hpp"
 #include "platform/error.hpp"
 #include "stub_port.hpp"
+#include "desk/ui/context.hpp"
 
 namespace {
 
@@ -116,9 +117,9 @@ protected:
     void fail(std::size_t i) { port.calls.at(i).done(json::object(), platform::Error::make("connection refused")); }
     // Confirms the kit's open question, after checking its words.
     void confirmWith(const std::string& text) {
-        ASSERT_TRUE(desk::kit.modal.has_value());
-        EXPECT_EQ(desk::kit.modal->text, text);
-        desk::kit.modal->finish(true);
+        ASSERT_TRUE(desk::ui().kit.modal.has_value());
+        EXPECT_EQ(desk::ui().kit.modal->text, text);
+        desk::ui().kit.modal->finish(true);
     }
 };
 
@@ -249,7 +250,7 @@ TEST_F(MailWindow, EmpireSendsAskWithTheScopeAndKeepItForTheVisit) {
     win->mailWriteMode("empire");
     EXPECT_EQ(m().scope, "all");
     m().scope = "officers";
-    desk::kit.setValue(desk::mailTitle, " Muster ");
+    desk::ui().kit.setValue(desk::mailTitle, " Muster ");
     m().body->text = "At dawn.";
     win->mailSend();
     confirmWith("Send this message to the leader and the officers of your empire?");
@@ -267,7 +268,7 @@ TEST_F(MailWindow, EmpireSendsAskWithTheScopeAndKeepItForTheVisit) {
 TEST_F(MailWindow, AMessageToEveryoneIsTheAnnounceOrder) {
     win->setSocialTab(desk::socMail);
     win->mailWriteMode("announce");
-    desk::kit.setValue(desk::mailTitle, "Maintenance");
+    desk::ui().kit.setValue(desk::mailTitle, "Maintenance");
     m().body->text = "Back at noon.";
     win->mailSend();
     confirmWith("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.");
@@ -294,7 +295,7 @@ TEST_F(MailWindow, AMessageToEveryoneIsTheAnnounceOrder) {
 TEST_F(MailWindow, DeletingAsksFirstAndNothingForNoMessages) {
     win->setSocialTab(desk::socMail);
     win->mailDeleteMany({});
-    EXPECT_FALSE(desk::kit.modal.has_value());
+    EXPECT_FALSE(desk::ui().kit.modal.has_value());
     m().selecting = true;
     win->mailDeleteMany({5001, 5002, 5003});
     confirmWith("Delete 3 message(s)?\n\nOnly your own copies are deleted.");
@@ -306,8 +307,8 @@ TEST_F(MailWindow, DeletingAsksFirstAndNothingForNoMessages) {
     EXPECT_EQ(last().path, "/api/messages?box=inbox&page=1&per_page=12");
     // Cancel sends nothing.
     win->mailDelete(5001, "Hi");
-    ASSERT_TRUE(desk::kit.modal.has_value());
-    desk::kit.modal->finish(false);
+    ASSERT_TRUE(desk::ui().kit.modal.has_value());
+    desk::ui().kit.modal->finish(false);
     EXPECT_EQ(port.calls.size(), 3u);
 }
 

@@ -9,6 +9,7 @@
 #include "desk/social/moderation.hpp"
 #include "desk/ui/textarea.hpp"
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -31,8 +32,8 @@ protected:
         EXPECT_EQ(ps->social->soc.msg, want);
     }
     void yes() {
-        ASSERT_TRUE(kit.modal.has_value());
-        kit.modal->finish(true);
+        ASSERT_TRUE(ui().kit.modal.has_value());
+        ui().kit.modal->finish(true);
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {
@@ -117,7 +118,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     EXPECT_EQ((*m().data)["total"], 0);
     // Not a world admin: the order is refused.
     ps->social->mailWriteMode("announce");
-    kit.setValue(desk::mailTitle, "Hear ye");
+    ui().kit.setValue(desk::mailTitle, "Hear ye");
     m().body->text = "Rest tonight.";
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
     EXPECT_TRUE(ps->social->soc.bad);
@@ -128,7 +129,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
 
     // In no empire, then a member without powers, then an officer.
     ps->social->mailWriteMode("empire");
-    kit.setValue(desk::mailTitle, "Muster");
+    ui().kit.setValue(desk::mailTitle, "Muster");
     m().body->text = "At dawn.";
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
     world->empires().join(7, "NR", "", false);
@@ -160,15 +161,15 @@ TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
         key(gfx::Key::Tab);
         if (shift) gfx::input().release(gfx::Key::ShiftLeft);
     };
-    auto atBody = [&] { return sw.soc.area == m().body.get() && kit.focus.empty(); };
+    auto atBody = [&] { return sw.soc.area == m().body.get() && ui().kit.focus.empty(); };
     // A reply: the title and the text.
     sw.mailWrite("Mira", "Re: Hi", 5);
     tick();
-    kit.focusOn(desk::mailTitle);
+    ui().kit.focusOn(desk::mailTitle);
     tab(false);
     EXPECT_TRUE(atBody());
     tab(false);
-    EXPECT_EQ(kit.focus, desk::mailTitle);
+    EXPECT_EQ(ui().kit.focus, desk::mailTitle);
     tab(true);
     EXPECT_TRUE(atBody());
     // A new message: from the text round to the recipient, its text selected.
@@ -176,20 +177,20 @@ TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     tick();
     sw.soc.area = m().body.get();
     tab(false);
-    EXPECT_EQ(kit.focus, desk::mailTo);
+    EXPECT_EQ(ui().kit.focus, desk::mailTo);
     EXPECT_FALSE(m().body->focused);
-    auto& to = kit.fields[std::string(desk::mailTo)];
+    auto& to = ui().kit.fields[std::string(desk::mailTo)];
     EXPECT_EQ(to.ed.anchor, 0);
     EXPECT_EQ(to.ed.caret, 4);
     // Nothing focused: Tab does nothing here.
-    kit.focus.clear();
+    ui().kit.focus.clear();
     sw.soc.area = nullptr;
     tab(false);
-    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_EQ(sw.soc.area, nullptr);
     // The limits hold in a compose view opened from a profile.
     EXPECT_EQ(to.max, desk::mailToMax);
-    EXPECT_EQ(kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
+    EXPECT_EQ(ui().kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
 }
 
 TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
@@ -198,7 +199,7 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     enterVillage();
     openMail();
     ps->social->mailWrite("Mira", "", 0);
-    kit.setValue(desk::mailTitle, "Iron at dawn");
+    ui().kit.setValue(desk::mailTitle, "Iron at dawn");
     m().body->text = "Meet me at the river with the iron.";
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
@@ -213,12 +214,12 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     ps->social->soc.mail.selecting = false;
     tick();
     ps->social->soc.mail.selecting = true;
-    kit.scroll("soc.mail.list").y = 1000;
+    ui().kit.scroll("soc.mail.list").y = 1000;
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t before = post().inboxSize(7);
     clickAt(214, 531);  // Delete selected (2)
-    ASSERT_TRUE(kit.modal.has_value());
-    EXPECT_EQ(kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
+    ASSERT_TRUE(ui().kit.modal.has_value());
+    EXPECT_EQ(ui().kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
     yes();
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Messages deleted."; }));
     EXPECT_EQ(post().inboxSize(7), before - 2);
@@ -246,8 +247,8 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     clickAt(501, 318);  // Reply
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, trade);
-    EXPECT_EQ(kit.value(desk::mailTitle), "Re: Trade at the river");
-    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
+    EXPECT_EQ(ui().kit.value(desk::mailTitle), "Re: Trade at the river");
+    EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
     for (int i = 0; i < 3; ++i) tick();
     clickAt(600, 400);  // the text
     EXPECT_EQ(ps->social->soc.area, m().body.get());
@@ -265,8 +266,8 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t mine = post().inboxSize(7);
     clickAt(575, 337);  // Delete, below an answer of two lines
-    ASSERT_TRUE(kit.modal.has_value());
-    EXPECT_EQ(kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
+    ASSERT_TRUE(ui().kit.modal.has_value());
+    EXPECT_EQ(ui().kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
     yes();
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
     EXPECT_EQ(post().inboxSize(7), mine - 1);
@@ -277,7 +278,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Trade at the river"; }));
     for (int i = 0; i < 3; ++i) tick();
     clickAt(626, 354);  // Block sender
-    ASSERT_TRUE(kit.modal.has_value());
+    ASSERT_TRUE(ui().kit.modal.has_value());
     yes();
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Mira is blocked."; }));
     EXPECT_TRUE(post().blocks(7, 8));
@@ -297,7 +298,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     EXPECT_EQ(ps->social->soc.tab, desk::socMail);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);
-    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
+    EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
 }
 
 // Whatever a world puts in its answers, the tab draws what it can and goes on.

@@ -11,6 +11,7 @@
 #include "desk/ui/jsonx.hpp"
 #include "fake/util.hpp"
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -42,11 +43,11 @@ protected:
     desk::Image controls{700, 900};
     void drawControls(std::optional<std::pair<int, int>> click = std::nullopt) {
         controls.fill({0, 0, 0, 0});
-        desk::pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
+        desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
         desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
         ps->social->drawProfileSocial(p, rank().prof);
         p.end();
-        desk::pendingClick = {};
+        desk::ui().pendingClick = {};
     }
     // The centre of the n-th button (0 first) in flow order whose face is face; none when there is none.
     std::optional<std::pair<int, int>> buttonFaced(desk::Color face, int n = 0) {

@@ -16,6 +16,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit.hpp"
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -196,7 +197,7 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     // The marks may lie below the fold: the pane is scrolled to its end.
     // "Mark friendly" is the profile's one button of the good kind.
     auto marksTop = [&] {
-        kit.scroll("soc.rank").y = 1e6;
+        ui().kit.scroll("soc.rank").y = 1e6;
         settle();
         auto tops = buttonTops(desk::kindFace("good"));
         EXPECT_EQ(tops.size(), 1u);
@@ -221,8 +222,8 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     clickAt(int(body().x + desk::panePadLeft + 10), write + 15);
     EXPECT_EQ(ps->social->soc.tab, desk::socMail);
     EXPECT_TRUE(ps->social->soc.mail.compose);
-    EXPECT_EQ(kit.value(desk::mailTo), "Edda");
-    EXPECT_EQ(kit.value(desk::mailTitle), "");
+    EXPECT_EQ(ui().kit.value(desk::mailTo), "Edda");
+    EXPECT_EQ(ui().kit.value(desk::mailTitle), "");
 
     // "Chat", beside it: the direct conversation, its key in lower case.
     ps->social->openProfile(12, "");
@@ -254,7 +255,7 @@ TEST_F(Rankings, AnInvitationsLookAtItShowsTheEmpire) {
     ASSERT_GE(plain.size(), 2u);
     clickAt(int(body().x + desk::panePadLeft + 10), plain[1] + 15);
     EXPECT_EQ(ps->social->soc.tab, desk::socMail);
-    EXPECT_EQ(kit.value(desk::mailTo), "Mira");
+    EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
 }
 
 // Odd answers draw as empty or zero cells and odd lists as none; an answer

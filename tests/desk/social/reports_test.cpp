@@ -9,6 +9,7 @@
 #include "desk/ui/jsonx.hpp"
 
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -468,7 +469,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         std::function<void(bool)> set;
     } layers[] = {
         {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : ps->dlg.reset(); }},
-        {"the kit's modal", [&](bool on) { on ? void(desk::kit.modal = desk::modalState{}) : desk::kit.modal.reset(); }},
+        {"the kit's modal", [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
         {"the welcome message", [&](bool on) { ps->wel.show = on; }},
         {"nothing", [](bool) {}},
     };
@@ -476,7 +477,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         l.set(true);
         img.fill({0, 0, 0, 0});
         pointAt(markX, markY);
-        desk::pendingClick = {markX, markY, true};
+        desk::ui().pendingClick = {markX, markY, true};
         ps->drawCastleLabel(img, rival, 200, 100);
         const bool none = l.what == "nothing";
         EXPECT_EQ(!blank(int(mark.x + 9), int(mark.y + 16)), none) << l.what;
@@ -484,13 +485,13 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         EXPECT_EQ(asked, none) << l.what;
         l.set(false);
         ps->dlg.reset();
-        desk::pendingClick = {};
+        desk::ui().pendingClick = {};
     }
     // A click on the mark reports the castle name.
     pointAt(markX, markY);
-    desk::pendingClick = {markX, markY, true};
+    desk::ui().pendingClick = {markX, markY, true};
     ps->drawCastleLabel(img, rival, 200, 100);
-    desk::pendingClick = {};
+    desk::ui().pendingClick = {};
     ASSERT_TRUE(ps->dlg);
     EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
     press("Report");

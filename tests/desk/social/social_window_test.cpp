@@ -7,6 +7,7 @@
 #include "desk/ui/textarea.hpp"
 
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 namespace socialtest {
 namespace {
@@ -89,11 +90,11 @@ TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     ps->social->openSocial(desk::socChat);
     tick();
     desk::textArea area;
-    kit.focus = std::string(desk::chatInput);
+    ui().kit.focus = std::string(desk::chatInput);
     ps->social->soc.area = &area;
     key(gfx::Key::Escape);
     // The kit field had the keyboard, so the area let go of it first.
-    EXPECT_TRUE(kit.focus.empty());
+    EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_TRUE(ps->social->soc.open);
     ps->social->soc.area = &area;
     key(gfx::Key::Escape);
@@ -103,7 +104,7 @@ TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     desk::confirm("Sure?", "Yes", "", [] {});
     key(gfx::Key::Escape);
     EXPECT_TRUE(ps->social->soc.open);
-    kit.modal.reset();
+    ui().kit.modal.reset();
     key(gfx::Key::Escape);
     EXPECT_FALSE(ps->social->soc.open);
     // The map's own Escape leaves the world; the window kept it from doing so until now.
@@ -115,19 +116,19 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     desk::textArea a, other;
     Image img(800, 400);
     auto frame = [&](std::optional<std::pair<int, int>> at) {
-        desk::pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
+        desk::ui().pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
         auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
         ps->social->areaBox(p, a, 100);
         ps->social->areaBox(p, other, 100);
         p.end();
-        desk::pendingClick = {};
+        desk::ui().pendingClick = {};
     };
-    kit.focus = std::string(desk::chatInput);
+    ui().kit.focus = std::string(desk::chatInput);
     frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
     EXPECT_EQ(ps->social->soc.area, &a);
-    EXPECT_TRUE(kit.focus.empty());
-    EXPECT_TRUE(kit.consumed);
-    kit.consumed = false;
+    EXPECT_TRUE(ui().kit.focus.empty());
+    EXPECT_TRUE(ui().kit.consumed);
+    ui().kit.consumed = false;
     frame(std::nullopt);
     EXPECT_TRUE(a.focused);
     EXPECT_FALSE(other.focused);
@@ -144,7 +145,7 @@ TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     EXPECT_FALSE(ps->castleMenu);
     EXPECT_TRUE(ps->social->soc.open);
     EXPECT_EQ(ps->social->soc.tab, desk::socChat);
-    EXPECT_EQ(kit.focus, desk::chatInput);
+    EXPECT_EQ(ui().kit.focus, desk::chatInput);
 }
 
 TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {

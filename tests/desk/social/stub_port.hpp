@@ -17,6 +17,8 @@
 #include "desk/social/social_port.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/context.hpp"
+#include "common/fresh_ui.hpp"
 
 namespace socialtest {
 
@@ -62,15 +64,14 @@ public:
 class StubWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        desk::kit = desk::kitState{};
         desk::Config c;
         c.StateDir = dir.string();
         g = std::make_unique<desk::Game>(c);
         win = std::make_shared<desk::socialWindow>(*g, game::World{.ID = "w1", .Name = "Avalon", .URL = "http://x"},
                                                    port);
     }
-    void TearDown() override { desk::kit = desk::kitState{}; }
 
+    qvtest::FreshUI freshUI;
     qvtest::TempDir dir{"qv-social"};
     std::unique_ptr<desk::Game> g;
     stubPort port;

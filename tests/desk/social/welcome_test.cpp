@@ -13,6 +13,7 @@
 #include "desk/ui/textarea.hpp"
 #include "fake/images.hpp"
 #include "common/social_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace socialtest;
 
@@ -132,7 +133,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     ASSERT_EQ(ps->wel.pics.pics.size(), 1u);
     EXPECT_FALSE(ps->wel.pics.pics[0].inUse);
 
-    kit.focus.clear();
+    ui().kit.focus.clear();
     gfx::input().typed = U"Our harbour:";
     tick();
     ASSERT_EQ(ps->wel.edit->text, "Our harbour:");

@@ -7,6 +7,7 @@
 #include "desk/ui/textarea.hpp"
 #include "desk/game.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 
@@ -14,8 +15,8 @@ class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        pendingClick = {};
-        pendingWheel = 0;
+        ui().pendingClick = {};
+        ui().pendingWheel = 0;
         platform::gfx::input() = platform::gfx::Input{};
     }
 };

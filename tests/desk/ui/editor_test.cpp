@@ -7,6 +7,7 @@
 #include "desk/game.hpp"
 #include "common/kit_rig.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 using namespace std::chrono_literals;
@@ -216,9 +217,9 @@ TEST_F(EditorTest, ClickSeriesSelectWordThenAll) {
     editor e;
     auto clickAt = [&](int x, int y, std::chrono::milliseconds later) {
         env.clock.advance(later);
-        pendingClick = {x, y, true};
+        ui().pendingClick = {x, y, true};
         e.mouse(shown, map, r);
-        pendingClick = {};
+        ui().pendingClick = {};
     };
     clickAt(72, 10, 0ms);  // inside "beta"
     EXPECT_EQ(e.clickN, 1);
@@ -247,10 +248,10 @@ TEST_F(EditorTest, ShiftClickExtendsAndDragFollowsTheCursor) {
     auto map = [](int px, int) { return px / 10; };
     rect r{0, 0, 200, 30};
     editor e;
-    pendingClick = {20, 5, true};
+    ui().pendingClick = {20, 5, true};
     gfx::input().mouseHeld[0] = 1;
     e.mouse(shown, map, r);
-    pendingClick = {};
+    ui().pendingClick = {};
     EXPECT_TRUE(e.dragging);
     gfx::input().mouseX = 61;
     e.mouse(shown, map, r);
@@ -263,7 +264,7 @@ TEST_F(EditorTest, ShiftClickExtendsAndDragFollowsTheCursor) {
 
     env.clock.advance(1s);
     gfx::input().held[int(K::ShiftLeft)] = 1;
-    pendingClick = {81, 5, true};
+    ui().pendingClick = {81, 5, true};
     e.mouse(shown, map, r);
     EXPECT_EQ(e.sel(), std::pair(2, 8));
 }
@@ -400,13 +401,13 @@ TEST_F(FieldTest, ClickPlacesTheCaretOnlyWhenFocused) {
     f.value = "abcdef";
     rect r{10, 20, 300, 30};
     double x3 = 18 + textWidth("abc", 16);
-    pendingClick = {int(x3), 30, true};
+    ui().pendingClick = {int(x3), 30, true};
     f.draw(img, r, true);
     EXPECT_EQ(f.ed.caret, 6) << "an unfocused field ignores the click";
     f.focused = true;
     f.draw(img, r, true);
     EXPECT_EQ(f.ed.caret, 3);
-    EXPECT_TRUE(pendingClick.ok) << "the click is not consumed";
+    EXPECT_TRUE(ui().pendingClick.ok) << "the click is not consumed";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "desk/ui/kit.hpp"
 #include "common/kit_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;
@@ -74,8 +75,8 @@ TEST_F(KitTableTest, RowHeightsFollowTheLongestWrappedCell) {
     }
 
     // Under a dialog nothing is live and button cells show no hover colour.
-    kit.modal = modalState{};
-    kit.modal->armed = true;
+    ui().kit.modal = modalState{};
+    ui().kit.modal->armed = true;
     gfx::input().mouseX = 596;
     gfx::input().mouseY = 75;
     rig.click(596, 75);
@@ -84,7 +85,7 @@ TEST_F(KitTableTest, RowHeightsFollowTheLongestWrappedCell) {
     desk::endFrame();
     EXPECT_EQ(t.got, (tableClick{-1, -1}));
     EXPECT_EQ(rig.img.at(596, 75), colButton);
-    kit.modal.reset();
+    ui().kit.modal.reset();
     t.draw(rig.img);
     EXPECT_EQ(rig.img.at(596, 75), colButtonH);
 }
@@ -118,13 +119,13 @@ TEST_F(KitTableTest, DropdownOpensChoosesAndCloses) {
     rig.draw = [&](Image& img) { d.draw(img); };
     rig.frame();
     EXPECT_EQ(d.got, std::pair(std::string("us"), false));
-    EXPECT_EQ(kit.choice("region"), "us");
-    EXPECT_FALSE(kit.open["region"]);
+    EXPECT_EQ(ui().kit.choice("region"), "us");
+    EXPECT_FALSE(ui().kit.open["region"]);
 
     // The dropdown's button sits at (14, 12); its options flow in the row below (y 48).
     rig.click(20, 20);
     rig.frame();
-    EXPECT_TRUE(kit.open["region"]);
+    EXPECT_TRUE(ui().kit.open["region"]);
     EXPECT_EQ(rig.img.at(20, 55), colButton) << "Europe, not current";
     double asiaX = 14 + textWidth("Europe", 14) + 26 + 8 + textWidth("Americas", 14) + 26 + 8 + 4;
     EXPECT_EQ(rig.img.at(int(asiaX) - 20, 55), colGoodBg) << "the current option is green";
@@ -132,29 +133,29 @@ TEST_F(KitTableTest, DropdownOpensChoosesAndCloses) {
     rig.click(int(asiaX), 55);
     rig.frame();
     EXPECT_EQ(d.got, std::pair(std::string("as"), true));
-    EXPECT_FALSE(kit.open["region"]);
+    EXPECT_FALSE(ui().kit.open["region"]);
     rig.frame();
     EXPECT_EQ(d.got, std::pair(std::string("as"), false)) << "changed only in the frame of the click";
 
     // Picking the current option closes it without a change.
     rig.click(20, 20);
     rig.frame();
-    ASSERT_TRUE(kit.open["region"]);
+    ASSERT_TRUE(ui().kit.open["region"]);
     rig.click(int(asiaX), 55);
     rig.frame();
     EXPECT_EQ(d.got, std::pair(std::string("as"), false));
-    EXPECT_FALSE(kit.open["region"]);
+    EXPECT_FALSE(ui().kit.open["region"]);
 
     // A click on the button again closes it without choosing.
     rig.click(20, 20);
     rig.frame();
     rig.click(20, 20);
     rig.frame();
-    EXPECT_FALSE(kit.open["region"]);
+    EXPECT_FALSE(ui().kit.open["region"]);
 }
 
 TEST_F(KitTableTest, DropdownShowsTheRawValueWhenNoOptionMatches) {
-    kit.setChoice("region", "mars");
+    ui().kit.setChoice("region", "mars");
     dropRig d;
     rig.draw = [&](Image& img) { d.draw(img); };
     rig.frame();

@@ -9,6 +9,7 @@
 #include "desk/ui/kit_wraps.hpp"
 #include "platform/gfx/budget.hpp"
 #include "common/kit_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 using namespace std::chrono_literals;
@@ -34,26 +35,26 @@ void threeInputs(Image& img) {
 }
 
 TEST_F(KitTest, TabAndShiftTabCycleAndSelectTheWholeText) {
-    kit.setValue("a", "one");
-    kit.setValue("b", "two");
-    kit.setValue("c", "three");
+    ui().kit.setValue("a", "one");
+    ui().kit.setValue("b", "two");
+    ui().kit.setValue("c", "three");
     rig.draw = threeInputs;
     rig.frame();
-    ASSERT_EQ(kit.lastOrder, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(ui().kit.lastOrder, (std::vector<std::string>{"a", "b", "c"}));
 
-    kit.focus = "c";
+    ui().kit.focus = "c";
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "a") << "Tab from the last wraps to the first";
-    EXPECT_EQ(kit.fields["a"].ed.sel(), std::pair(0, 3));
+    EXPECT_EQ(ui().kit.focus, "a") << "Tab from the last wraps to the first";
+    EXPECT_EQ(ui().kit.fields["a"].ed.sel(), std::pair(0, 3));
     rig.tap(K::Tab, {K::ShiftRight});
-    EXPECT_EQ(kit.focus, "c") << "Shift+Tab from the first wraps to the last";
-    EXPECT_EQ(kit.fields["c"].ed.sel(), std::pair(0, 5));
+    EXPECT_EQ(ui().kit.focus, "c") << "Shift+Tab from the first wraps to the last";
+    EXPECT_EQ(ui().kit.fields["c"].ed.sel(), std::pair(0, 5));
 
     // A host that handles Tab itself: the kit leaves it, once.
-    kit.skipTab = true;
+    ui().kit.skipTab = true;
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "c");
-    EXPECT_FALSE(kit.skipTab);
+    EXPECT_EQ(ui().kit.focus, "c");
+    EXPECT_FALSE(ui().kit.skipTab);
 }
 
 TEST_F(KitTest, TabNeedsTwoDrawnInputsAndADrawnFocus) {
@@ -63,16 +64,16 @@ TEST_F(KitTest, TabNeedsTwoDrawnInputsAndADrawnFocus) {
         p.end();
     };
     rig.frame();
-    kit.focus = "only";
+    ui().kit.focus = "only";
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "only");
+    EXPECT_EQ(ui().kit.focus, "only");
 
     // Tab with no focused field does not bring the focus back.
     rig.draw = threeInputs;
     rig.frame();
-    kit.focus.clear();
+    ui().kit.focus.clear();
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "");
+    EXPECT_EQ(ui().kit.focus, "");
 }
 
 TEST_F(KitTest, ScrolledOutInputLeavesTheTabOrder) {
@@ -82,17 +83,17 @@ TEST_F(KitTest, ScrolledOutInputLeavesTheTabOrder) {
         p.end();
     };
     rig.frame();
-    EXPECT_EQ(kit.lastOrder, (std::vector<std::string>{"f0", "f1", "f2"}));
-    kit.scroll("p").y = 100;  // f0's rows end 36 pixels above the pane
+    EXPECT_EQ(ui().kit.lastOrder, (std::vector<std::string>{"f0", "f1", "f2"}));
+    ui().kit.scroll("p").y = 100;  // f0's rows end 36 pixels above the pane
     rig.frame();
-    EXPECT_EQ(kit.lastOrder, (std::vector<std::string>{"f1", "f2", "f3", "f4"}));
+    EXPECT_EQ(ui().kit.lastOrder, (std::vector<std::string>{"f1", "f2", "f3", "f4"}));
 
-    kit.focus = "f0";
+    ui().kit.focus = "f0";
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "f0") << "a field that was not drawn visible takes no Tab";
-    kit.focus = "f4";
+    EXPECT_EQ(ui().kit.focus, "f0") << "a field that was not drawn visible takes no Tab";
+    ui().kit.focus = "f4";
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "f1");
+    EXPECT_EQ(ui().kit.focus, "f1");
 }
 
 TEST_F(KitTest, ClicksMoveOrClearTheFocus) {
@@ -114,53 +115,53 @@ TEST_F(KitTest, ClicksMoveOrClearTheFocus) {
                    Case{300, 200, "a", "", "a click on the pane's empty area clears it"},
                    Case{20, 75, "a", "a", "a pane button uses the click"},
                    Case{700, 20, "a", "", "a plain button does not use the click"}}) {
-        kit.focus = c.focusBefore;
+        ui().kit.focus = c.focusBefore;
         rig.click(c.x, c.y);
         rig.frame();
-        EXPECT_EQ(kit.focus, c.focusAfter) << c.what;
+        EXPECT_EQ(ui().kit.focus, c.focusAfter) << c.what;
     }
     EXPECT_TRUE(paneButton);
 
     // Under a dialog nothing changes the focus and pane widgets are dead.
-    kit.focus = "a";
-    kit.modal = modalState{};
-    kit.modal->armed = true;
+    ui().kit.focus = "a";
+    ui().kit.modal = modalState{};
+    ui().kit.modal->armed = true;
     paneButton = false;
     for (auto [x, y] : {std::pair{300, 200}, std::pair{20, 75}}) {
         rig.click(x, y);
         captureClick();
-        kit.update();
+        ui().kit.update();
         rig.draw(rig.img);
-        kit.endFrame();
+        ui().kit.endFrame();
         desk::endFrame();
         gfx::input().endTick();
     }
-    EXPECT_EQ(kit.focus, "a");
+    EXPECT_EQ(ui().kit.focus, "a");
     EXPECT_FALSE(paneButton);
 }
 
 TEST_F(KitTest, EnterIsSubmittedForOneTick) {
-    kit.setValue("a", "x");
+    ui().kit.setValue("a", "x");
     std::vector<bool> seenInDraw;
     rig.draw = [&](Image& img) {
         threeInputs(img);
-        seenInDraw.push_back(kit.submitted("a"));
+        seenInDraw.push_back(ui().kit.submitted("a"));
     };
     rig.frame();
-    kit.focus = "a";
+    ui().kit.focus = "a";
     rig.tap(K::Enter);
-    EXPECT_TRUE(kit.submitted("a")) << "until the next kit update";
-    EXPECT_FALSE(kit.submitted("b"));
+    EXPECT_TRUE(ui().kit.submitted("a")) << "until the next kit update";
+    EXPECT_FALSE(ui().kit.submitted("b"));
     rig.frame();
-    EXPECT_FALSE(kit.submitted("a"));
+    EXPECT_FALSE(ui().kit.submitted("a"));
     EXPECT_EQ(seenInDraw, (std::vector<bool>{false, true, false}));
 
     rig.tap(K::NumpadEnter);
-    EXPECT_TRUE(kit.submitted("a"));
-    kit.focus.clear();
+    EXPECT_TRUE(ui().kit.submitted("a"));
+    ui().kit.focus.clear();
     rig.tap(K::Enter);
-    EXPECT_FALSE(kit.submitted("a"));
-    EXPECT_FALSE(kit.submitted("")) << "no focused field, no id";
+    EXPECT_FALSE(ui().kit.submitted("a"));
+    EXPECT_FALSE(ui().kit.submitted("")) << "no focused field, no id";
 }
 
 TEST_F(KitTest, AWheelNotchOfATickWithoutAFrameStillScrolls) {
@@ -176,16 +177,16 @@ TEST_F(KitTest, AWheelNotchOfATickWithoutAFrameStillScrolls) {
     for (double notch : {-1.0, 0.0}) {
         in.wheelY = notch;
         captureClick();
-        kit.update();
+        ui().kit.update();
         in.endTick();
     }
     rig.img.fill(colBG);
     rig.draw(rig.img);
-    kit.endFrame();
+    ui().kit.endFrame();
     desk::endFrame();
-    EXPECT_EQ(kit.scroll("p").y, 54);
+    EXPECT_EQ(ui().kit.scroll("p").y, 54);
     rig.frame();
-    EXPECT_EQ(kit.scroll("p").y, 54) << "a drawn frame spends the notch";
+    EXPECT_EQ(ui().kit.scroll("p").y, 54) << "a drawn frame spends the notch";
 }
 
 TEST_F(KitTest, ScrollBarWheelAndClamp) {
@@ -196,7 +197,7 @@ TEST_F(KitTest, ScrollBarWheelAndClamp) {
         p.end();
     };
     rig.frame();
-    EXPECT_EQ(kit.scroll("p").h, 600);
+    EXPECT_EQ(ui().kit.scroll("p").h, 600);
     int thumb = 0, track = 0;
     for (int y = 0; y < 300; ++y) {
         thumb += rig.img.at(197, y) == colLine;
@@ -209,23 +210,23 @@ TEST_F(KitTest, ScrollBarWheelAndClamp) {
     gfx::input().mouseY = 100;
     gfx::input().wheelY = -1;  // towards the user: down
     rig.frame();
-    EXPECT_EQ(kit.scroll("p").y, 54);
+    EXPECT_EQ(ui().kit.scroll("p").y, 54);
     gfx::input().wheelY = -10;
     rig.frame();
-    EXPECT_EQ(kit.scroll("p").y, 300) << "clamped to content less the pane";
+    EXPECT_EQ(ui().kit.scroll("p").y, 300) << "clamped to content less the pane";
     EXPECT_EQ(rig.img.at(197, 299), colLine) << "the thumb sits at the bottom";
 
-    kit.modal = modalState{};
+    ui().kit.modal = modalState{};
     gfx::input().wheelY = 2;
     rig.frame();
-    EXPECT_EQ(kit.scroll("p").y, 300) << "no scrolling under a dialog";
-    kit.modal.reset();
+    EXPECT_EQ(ui().kit.scroll("p").y, 300) << "no scrolling under a dialog";
+    ui().kit.modal.reset();
 
     // Content that fits: no bar, and the scroll is held at 0.
     content = 100;
     rig.frame();
     rig.frame();
-    EXPECT_EQ(kit.scroll("p").y, 0);
+    EXPECT_EQ(ui().kit.scroll("p").y, 0);
     EXPECT_EQ(rig.img.at(197, 10), colBG);
 }
 
@@ -262,24 +263,24 @@ TEST_F(KitTest, FlowLayout) {
 }
 
 TEST_F(KitTest, SetValueBeforeDrawingKeepsNoLimit) {
-    kit.setValue("x", "hello");
+    ui().kit.setValue("x", "hello");
     rig.draw = [](Image& img) {
         auto p = beginPane(img, "p", {0, 0, 400, 200});
         p.input("x", "X", 200, 3);
         p.end();
     };
     rig.frame();
-    EXPECT_EQ(kit.fields["x"].max, 0);
-    EXPECT_EQ(kit.fields["x"].label, "X");
-    kit.focus = "x";
+    EXPECT_EQ(ui().kit.fields["x"].max, 0);
+    EXPECT_EQ(ui().kit.fields["x"].label, "X");
+    ui().kit.focus = "x";
     rig.type(U"abc");
     rig.frame();
-    EXPECT_EQ(kit.fields["x"].value, "helloabc");
-    kit.setValue("x", "  padded \t");
-    EXPECT_EQ(kit.value("x"), "padded");
-    EXPECT_EQ(kit.value("never"), "");
+    EXPECT_EQ(ui().kit.fields["x"].value, "helloabc");
+    ui().kit.setValue("x", "  padded \t");
+    EXPECT_EQ(ui().kit.value("x"), "padded");
+    EXPECT_EQ(ui().kit.value("never"), "");
     // An input made by its first draw takes the limit.
-    auto& f = kit.field("y", "Y", 3);
+    auto& f = ui().kit.field("y", "Y", 3);
     EXPECT_EQ(f.max, 3);
 }
 
@@ -307,8 +308,8 @@ TEST_F(KitTest, PaneButtonHoverAndHitStayInsideThePane) {
     EXPECT_TRUE(clicked);
 
     clicked = false;
-    kit.modal = modalState{};
-    kit.modal->armed = true;
+    ui().kit.modal = modalState{};
+    ui().kit.modal->armed = true;
     gfx::input().mouseY = 90;
     rig.click(20, 90);
     captureClick();
@@ -335,7 +336,7 @@ TEST_F(KitTest, CheckboxAndLink) {
     rig.frame();
     EXPECT_FALSE(state);
     EXPECT_EQ(rig.img.at(20, 21), colBG);
-    kit.setCheck("c", true);
+    ui().kit.setCheck("c", true);
     rig.frame();
     EXPECT_TRUE(state);
     rig.click(16, 50);
@@ -351,14 +352,14 @@ TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndHeldToItsBudget) {
     const auto& b = wrapCached("alpha beta gamma", 14, 80.9);
     EXPECT_EQ(&a, &b);
     EXPECT_NE(&a, &wrapCached("alpha beta gamma", 15, 80));
-    auto kept = [](std::string_view s) { return kit.wrap.contains(wrapKeyView{s, 14, 300}); };
+    auto kept = [](std::string_view s) { return ui().kit.wrap.contains(wrapKeyView{s, 14, 300}); };
     // A pane of new texts each frame, and one text every frame uses.
     const std::string filler(120, 'x');
     std::size_t most = 0;
     for (int frame = 0; frame < 40; ++frame) {
         wrapCached("a label drawn every frame", 14, 300);
         for (int i = 0; i < 200; ++i) wrapCached(std::to_string(frame * 1000 + i) + " " + filler, 14, 300);
-        kit.endFrame();
+        ui().kit.endFrame();
         most = std::max(most, budget::used(budget::Cache::KitWraps));
         EXPECT_LE(budget::used(budget::Cache::KitWraps), limit) << "frame " << frame;
     }
@@ -368,12 +369,12 @@ TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndHeldToItsBudget) {
     EXPECT_FALSE(kept("0 " + filler)) << "the first frame's texts went";
     // One frame that alone needs more than the budget keeps nothing.
     for (int i = 0; i < 5000; ++i) wrapCached(std::to_string(i) + " " + filler, 14, 300);
-    kit.endFrame();
-    EXPECT_TRUE(kit.wrap.empty());
+    ui().kit.endFrame();
+    EXPECT_TRUE(ui().kit.wrap.empty());
     EXPECT_EQ(budget::used(budget::Cache::KitWraps), 0u);
     wrapCached("alpha beta gamma", 14, 80);
     forgetWraps();
-    EXPECT_TRUE(kit.wrap.empty());
+    EXPECT_TRUE(ui().kit.wrap.empty());
     EXPECT_EQ(budget::used(budget::Cache::KitWraps), 0u);
     budget::setScreen(1920, 1080);
 }
@@ -409,16 +410,16 @@ TEST_F(KitTest, DemoScreen) {
         in.mouseHeld.fill(0);
     };
     step();
-    auto& names = kit.fields["demo.name"];
-    ASSERT_FALSE(kit.lastOrder.empty());
-    kit.focusOn("demo.name");
+    auto& names = ui().kit.fields["demo.name"];
+    ASSERT_FALSE(ui().kit.lastOrder.empty());
+    ui().kit.focusOn("demo.name");
     in.typed = U"Ada Lovelace";
     step();
     EXPECT_EQ(names.value, "Ada Lovelace");
     in.press(K::Tab);
     step();
     in.release(K::Tab);
-    EXPECT_EQ(kit.focus, "demo.pass");
+    EXPECT_EQ(ui().kit.focus, "demo.pass");
     in.typed = U"hunter2";
     step();
     in.press(K::ShiftLeft);
@@ -426,7 +427,7 @@ TEST_F(KitTest, DemoScreen) {
     step();
     in.release(K::Tab);
     in.release(K::ShiftLeft);
-    ASSERT_EQ(kit.focus, "demo.name");
+    ASSERT_EQ(ui().kit.focus, "demo.name");
     in.press(K::ControlLeft);
     in.press(K::Left);
     step();
@@ -439,7 +440,7 @@ TEST_F(KitTest, DemoScreen) {
     in.release(K::ControlLeft);
     step();
     EXPECT_EQ(names.ed.sel(), std::pair(4, 12));
-    EXPECT_EQ(kit.fields["demo.pass"].value, "hunter2");
+    EXPECT_EQ(ui().kit.fields["demo.pass"].value, "hunter2");
     qvtest::shoot(g.canvas, "kit-demo-form.png");
 
     in.press(K::Enter);
@@ -460,8 +461,8 @@ TEST_F(KitTest, DemoScreen) {
     in.mouseY = dy;
     in.click(dx, dy);
     step();
-    ASSERT_TRUE(kit.modal.has_value());
-    EXPECT_EQ(kit.focus, "modal.input");
+    ASSERT_TRUE(ui().kit.modal.has_value());
+    EXPECT_EQ(ui().kit.focus, "modal.input");
     in.typed = U"Testing the kit";
     step();
     in.mouseX = 700;
@@ -473,7 +474,7 @@ TEST_F(KitTest, DemoScreen) {
     in.press(K::Escape);
     step();
     in.release(K::Escape);
-    EXPECT_FALSE(kit.modal.has_value());
+    EXPECT_FALSE(ui().kit.modal.has_value());
     EXPECT_FALSE(demo->deleted);
 }
 

@@ -3,6 +3,7 @@
 #include "desk/ui/modal.hpp"
 #include "common/kit_rig.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;
@@ -38,18 +39,18 @@ TEST_F(ModalTest, TheOpeningClickCannotPressAButton) {
     answer a;
     rig.draw = [&](Image& img) {
         // The screen's own button lies exactly where the dialog's will be.
-        if (button(img, {506, 309, 150, 36}, "Remove", !kit.modal)) ask("Sure?", "Yes", "danger", false, "", record(a));
+        if (button(img, {506, 309, 150, 36}, "Remove", !ui().kit.modal)) ask("Sure?", "Yes", "danger", false, "", record(a));
     };
     rig.click(580, 325);
     rig.frame();
-    ASSERT_TRUE(kit.modal.has_value());
-    EXPECT_TRUE(kit.modal->armed);
+    ASSERT_TRUE(ui().kit.modal.has_value());
+    EXPECT_TRUE(ui().kit.modal->armed);
     EXPECT_EQ(a.calls, 0);
     EXPECT_EQ(rig.img.at(580, 312), colButtonH) << "the dialog's button is drawn there, under the cursor";
     EXPECT_EQ(rig.img.at(400, 312), colButton) << "and Cancel beside it";
     rig.click(580, 325);
     rig.frame();
-    EXPECT_FALSE(kit.modal.has_value());
+    EXPECT_FALSE(ui().kit.modal.has_value());
     EXPECT_EQ(a.calls, 1);
     EXPECT_TRUE(a.ok);
 }
@@ -78,7 +79,7 @@ TEST_F(ModalTest, KeysConfirmOrCancelWithTheTrimmedText) {
                    Case{K::NumpadEnter, U"x", true, "x"}, Case{K::Enter, U"", true, ""}}) {
         answer a;
         ask("Ban the player?", "Ban", "danger", true, "Reason", record(a));
-        EXPECT_EQ(kit.focus, "modal.input");
+        EXPECT_EQ(ui().kit.focus, "modal.input");
         rig.frame();
         rig.type(c.typed);
         rig.frame();
@@ -87,19 +88,19 @@ TEST_F(ModalTest, KeysConfirmOrCancelWithTheTrimmedText) {
         EXPECT_EQ(a.calls, 1);
         EXPECT_EQ(a.ok, c.ok);
         EXPECT_EQ(a.text, c.text);
-        EXPECT_FALSE(kit.modal.has_value());
-        EXPECT_EQ(kit.focus, "") << "closing clears the focus";
+        EXPECT_FALSE(ui().kit.modal.has_value());
+        EXPECT_EQ(ui().kit.focus, "") << "closing clears the focus";
     }
     // The box keeps its text after closing, until the next dialog with a box empties it.
     ask("Again?", "Go", "", true, "Why", nullptr);
     rig.type(U"left over");
     rig.frame();
     rig.tap(K::Escape);
-    EXPECT_EQ(kit.fields["modal.input"].value, "left over");
+    EXPECT_EQ(ui().kit.fields["modal.input"].value, "left over");
     ask("Sure?", "Go", "", false, "", nullptr);
-    EXPECT_EQ(kit.fields["modal.input"].value, "left over");
+    EXPECT_EQ(ui().kit.fields["modal.input"].value, "left over");
     ask("Why now?", "Go", "", true, "Why", nullptr);
-    EXPECT_EQ(kit.fields["modal.input"].value, "");
+    EXPECT_EQ(ui().kit.fields["modal.input"].value, "");
 }
 
 TEST_F(ModalTest, TheTextBoxHoldsTwoHundredRunes) {
@@ -109,7 +110,7 @@ TEST_F(ModalTest, TheTextBoxHoldsTwoHundredRunes) {
     rig.frame();
     rig.type(std::u32string(100, U'x'));
     rig.frame();
-    auto& f = kit.fields["modal.input"];
+    auto& f = ui().kit.fields["modal.input"];
     EXPECT_EQ(platform::utf8::count(f.value), 200u);
     kittest::fakeClip = "more";
     rig.tap(K::V, {K::ControlLeft});
@@ -123,7 +124,7 @@ TEST_F(ModalTest, BoxHeightsAndCentring) {
         int w, h, bh;
     };
     for (auto c : {Case{false, 800, 600, 170}, Case{true, 800, 600, 226}, Case{false, 1000, 700, 170}}) {
-        kit = kitState{};
+        ui().kit = kitState{};
         ask("one\ntwo\nthree", "OK", "", c.input, "Hint", nullptr);
         Image img(c.w, c.h);
         img.fill(colBG);
@@ -146,14 +147,14 @@ TEST_F(ModalTest, BoxHeightsAndCentring) {
 }
 
 TEST_F(ModalTest, OpeningSetsOrClearsTheFocusAndReplacesWithoutAnswering) {
-    kit.focus = "search";
+    ui().kit.focus = "search";
     answer first, second;
     ask("First?", "OK", "", false, "", record(first));
-    EXPECT_EQ(kit.focus, "");
+    EXPECT_EQ(ui().kit.focus, "");
     ask("Second?", "OK", "", true, "Note", record(second));
-    EXPECT_EQ(kit.focus, "modal.input");
-    EXPECT_EQ(kit.modal->text, "Second?");
-    EXPECT_FALSE(kit.modal->armed);
+    EXPECT_EQ(ui().kit.focus, "modal.input");
+    EXPECT_EQ(ui().kit.modal->text, "Second?");
+    EXPECT_FALSE(ui().kit.modal->armed);
     rig.tap(K::Escape);
     EXPECT_EQ(first.calls, 0) << "a replaced dialog is never answered";
     EXPECT_EQ(second.calls, 1);
@@ -164,16 +165,16 @@ TEST_F(ModalTest, ADoneMayOpenTheNextDialog) {
     std::string focusSeenByDone = "unset";
     bool modalSeenByDone = true;
     ask("Delete the world?", "Delete", "danger", false, "", [&](bool ok, const std::string&) {
-        focusSeenByDone = kit.focus;
-        modalSeenByDone = kit.modal.has_value();
+        focusSeenByDone = ui().kit.focus;
+        modalSeenByDone = ui().kit.modal.has_value();
         if (ok) ask("Really delete it? Type its name.", "Delete", "danger", true, "Name", record(next));
     });
     rig.frame();
     rig.tap(K::Enter);
     EXPECT_FALSE(modalSeenByDone) << "the first dialog is closed before its answer runs";
     EXPECT_EQ(focusSeenByDone, "");
-    ASSERT_TRUE(kit.modal.has_value());
-    EXPECT_EQ(kit.modal->hint, "Name");
+    ASSERT_TRUE(ui().kit.modal.has_value());
+    EXPECT_EQ(ui().kit.modal->hint, "Name");
     rig.type(U"Elmreach");
     rig.frame();
     rig.frame();
@@ -203,7 +204,7 @@ TEST_F(ModalTest, ConfirmRunsOnlyOnYesAndTheKitIgnoresTab) {
     rig.frame();
     ask("Why?", "OK", "", true, "Reason", nullptr);
     rig.tap(K::Tab);
-    EXPECT_EQ(kit.focus, "modal.input");
+    EXPECT_EQ(ui().kit.focus, "modal.input");
 }
 
 }  // namespace

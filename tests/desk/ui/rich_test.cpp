@@ -6,6 +6,7 @@
 #include "fake/images.hpp"
 #include "common/kit_rig.hpp"
 #include "platform/utf8.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 namespace utf8 = platform::utf8;
@@ -16,9 +17,9 @@ class RichTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
-        coordGo = nullptr;
+        ui().coordGo = nullptr;
     }
-    void TearDown() override { coordGo = nullptr; }
+    void TearDown() override { ui().coordGo = nullptr; }
     kittest::kitWorld env;
     kittest::rig rig;
 };
@@ -133,7 +134,7 @@ TEST_F(RichTest, CoordinatesInKitText) {
     rig.click(lx, 12 + 8);
     rig.frame();
     EXPECT_TRUE(went.empty());
-    coordGo = [&](int x, int y) { went.emplace_back(x, y); };
+    ui().coordGo = [&](int x, int y) { went.emplace_back(x, y); };
     rig.click(lx, 12 + 8);
     rig.frame();
     EXPECT_EQ(went, (std::vector<std::pair<int, int>>{{10, 20}}));
@@ -141,8 +142,8 @@ TEST_F(RichTest, CoordinatesInKitText) {
     rig.frame();
     EXPECT_EQ(went.size(), 1u);
     // Under a dialog the link is dead.
-    kit.modal = modalState{};
-    kit.modal->armed = true;
+    ui().kit.modal = modalState{};
+    ui().kit.modal->armed = true;
     rig.click(lx, 12 + 8);
     rig.frame();
     EXPECT_EQ(went.size(), 1u);
@@ -214,10 +215,10 @@ TEST_F(RichTest, LayoutHeightsAndAWrappedLinkClickableInBothParts) {
     std::vector<std::string> clicked;
     rect body{10, 10, w + 12, 200};
     auto frameAt = [&](int x, int y) {
-        pendingClick = {x, y, true};
+        ui().pendingClick = {x, y, true};
         Image img(400, 300);
         drawRich(clipView(img), l2, b2, true, body, 0, pic, [&](const richSpan& s) { clicked.push_back(s.target); });
-        pendingClick = {};
+        ui().pendingClick = {};
         return img;
     };
     frameAt(14, 15);
@@ -226,10 +227,10 @@ TEST_F(RichTest, LayoutHeightsAndAWrappedLinkClickableInBothParts) {
     frameAt(14, 15 + 42 + 21);  // below the text
     EXPECT_EQ(clicked.size(), 2u);
     // Not live: no click.
-    pendingClick = {14, 15, true};
+    ui().pendingClick = {14, 15, true};
     Image img(400, 300);
     drawRich(clipView(img), l2, b2, false, body, 0, pic, [&](const richSpan&) { clicked.push_back("dead"); });
-    pendingClick = {};
+    ui().pendingClick = {};
     EXPECT_EQ(clicked.size(), 2u);
 }
 

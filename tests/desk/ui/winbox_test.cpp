@@ -2,6 +2,7 @@
 
 #include "desk/ui/winbox.hpp"
 #include "common/kit_rig.hpp"
+#include "desk/ui/context.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;
@@ -17,7 +18,7 @@ protected:
         in.mouseX = x;
         in.mouseY = y;
         in.mouseHeld[int(gfx::MouseButton::Left)] = down ? 2 : 0;
-        pendingClick = {x, y, click};
+        ui().pendingClick = {x, y, click};
     }
 };
 

@@ -1,0 +1,35 @@
+#include "desk/ui/context.hpp"
+
+#include "platform/gfx/clipboard.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace desk {
+
+namespace gfx = platform::gfx;
+
+uiContext::uiContext()
+    : cursorPos([] {
+          auto& in = gfx::input();
+          return std::pair{in.mouseX, in.mouseY};
+      }),
+      leftJustPressed([] { return gfx::input().mouseJustPressed(gfx::MouseButton::Left); }),
+      clipGet([] { return gfx::clipboardText(); }),
+      clipSet([](std::string_view s) { gfx::setClipboardText(s); }) {}
+
+namespace {
+
+uiContext*& currentUI() {
+    static uiContext window;
+    static uiContext* current = &window;
+    return current;
+}
+
+}  // namespace
+
+uiContext& ui() { return *currentUI(); }
+
+uiScope::uiScope(uiContext& c) : was_(currentUI()) { currentUI() = &c; }
+
+uiScope::~uiScope() { currentUI() = was_; }
+
+}  // namespace desk
