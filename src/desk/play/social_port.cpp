@@ -35,11 +35,10 @@ std::string playScene::nameOf(std::int64_t id) {
     return "player " + std::to_string(id);
 }
 
-bool playScene::covered() const { return dlg.has_value() || welcome->modal(); }
+bool playScene::covered() const { return dlg.isOpen() || welcome->modal(); }
 
 void playScene::socialOpened(bool fresh) {
-    castleMenu = false;
-    navOpen = false;
+    nav.closeMenus();
     if (fresh) keepVisible(g, true);
 }
 
