@@ -422,12 +422,12 @@ void autoRun::onPlay(Game& g, playScene& s) {
         }
     }
     if (flags.contains("move_ask") && step > 350 && once("move_shot")) {
-        tourLog("move dialog: " + (s.dlg ? s.dlg->title : std::string("none")));
+        tourLog("move dialog: " + (s.dlg.isOpen() ? s.dlg.shown()->title : std::string("none")));
         g.shot("11_move.png");
     }
     // The picture is saved as this frame is drawn, so the dialog closes a step later.
     if (flags.contains("move_shot") && step > 355 && once("fight")) {
-        s.dlg.reset();
+        s.dlg.close();
         if (auto [unit, enemy] = tourSides(s); unit && enemy) {
             tourLog("attacking unit " + std::to_string(enemy->ID) + " with unit " + std::to_string(unit->ID));
             s.attack(*unit, *enemy, true, true);
@@ -435,15 +435,15 @@ void autoRun::onPlay(Game& g, playScene& s) {
     }
     // The report unfolds a line each half second; the picture shows it whole.
     if (flags.contains("fight") && step > 390 && once("fight_shot")) {
-        tourLog("fight dialog: " + (s.dlg ? s.dlg->title : std::string("none")));
-        if (s.dlg && s.dlg->reveal)
-            s.dlg->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg->lines.size());
+        tourLog("fight dialog: " + (s.dlg.isOpen() ? s.dlg.shown()->title : std::string("none")));
+        if (s.dlg.isOpen() && s.dlg.shown()->reveal)
+            s.dlg.shown()->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg.shown()->lines.size());
         g.shot("12_fight.png");
     }
     // A moderator goes on to the staff's report queue first, a player to the mailbox and the rankings.
     if (flags.contains("fight_shot") && step > 395 &&
         (s.social->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
-        s.dlg.reset();
+        s.dlg.close();
         if (once("done")) {
             const std::string status = s.session->status().text;
             tourLog("done: " + objects + " objects known, status " + quotedText(status));

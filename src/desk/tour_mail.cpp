@@ -17,7 +17,7 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     auto& sw = *s.social;
     auto& m = sw.soc.mail;
     if (once("mail_open")) {
-        s.dlg.reset();
+        s.dlg.close();
         tourLog("a player: opening the mailbox");
         sw.openSocial(socMail);
     }

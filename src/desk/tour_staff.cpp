@@ -11,7 +11,7 @@ namespace desk {
 bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
     if (once("staff_chat")) {
-        s.dlg.reset();
+        s.dlg.close();
         tourLog("a moderator: opening the chat");
         s.social->openSocial(socChat);
     }

@@ -27,7 +27,7 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
     if (!s.welcome->worldAdmin()) return true;
     if (once("wel_open")) {
         tourLog("a world admin: writing the welcome message");
-        s.dlg.reset();
+        s.dlg.close();
         s.social->close();
         s.welcome->openEditor();
         s.wel.edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "

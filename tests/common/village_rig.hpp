@@ -76,8 +76,8 @@ protected:
     void clickBand(const buttonBand& b) { clickAt(int(ps->panelX(*g) + 14 + 141), b.top + b.height / 2); }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
-        ASSERT_TRUE(ps->dlg);
-        const dialog& d = *ps->dlg;
+        ASSERT_TRUE(ps->dlg.isOpen());
+        const dialog& d = *ps->dlg.shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
         for (std::size_t j = 0; j < d.buttons.size(); ++j)
@@ -86,13 +86,13 @@ protected:
     }
     // The zone map's tile of the zone at index i, its centre.
     std::pair<int, int> zoneTile(std::size_t i) {
-        const auto& zones = ps->smap->list.Zones;
+        const auto& zones = ps->smap.shown()->list.Zones;
         int cols = 1, rows = 1;
         for (const auto& z : zones) {
             cols = std::max(cols, z.GX + 1);
             rows = std::max(rows, z.GY + 1);
         }
-        const rect cell = zoneTileRect(settlerMapArea(ps->settlerMapRect(*g)), cols, rows, zones[i].GX, zones[i].GY);
+        const rect cell = zoneTileRect(settlerMapArea(settlerMapWindow::box(ps->mapRect(*g))), cols, rows, zones[i].GX, zones[i].GY);
         return {int(cell.x + cell.w / 2), int(cell.y + cell.h / 2)};
     }
     void clickZone(std::size_t i) {
@@ -102,12 +102,12 @@ protected:
     // Lines of the open dialog that would run past its text width.
     std::vector<std::string> overlongLines() {
         std::vector<std::string> out;
-        for (const auto& l : ps->dlg->lines)
+        for (const auto& l : ps->dlg.shown()->lines)
             if (textWidth(l, 15) > 400) out.push_back(l);
         return out;
     }
     void clickSend() {
-        const rect r = ps->settlerMapRect(*g);
+        const rect r = settlerMapWindow::box(ps->mapRect(*g));
         clickAt(int(r.x + r.w - 125), int(r.y + r.h - 30));
     }
     std::vector<game::Entity> owned(int type) {
@@ -120,18 +120,18 @@ protected:
     }
     // Presses a button of the open dialog by its label: the dialog closes, then its action runs.
     void press(const std::string& label) {
-        ASSERT_TRUE(ps->dlg);
-        for (const auto& b : ps->dlg->buttons)
+        ASSERT_TRUE(ps->dlg.isOpen());
+        for (const auto& b : ps->dlg.shown()->buttons)
             if (b.label == label) {
                 auto fn = b.fn;
-                ps->dlg.reset();
+                ps->dlg.close();
                 if (fn) fn();
                 return;
             }
         FAIL() << "no button " << label;
     }
     bool dialogTitled(const std::string& t) {
-        return until([&] { return ps->dlg && ps->dlg->title == t; }, std::chrono::seconds(10));
+        return until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == t; }, std::chrono::seconds(10));
     }
 };
 

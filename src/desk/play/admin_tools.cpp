@@ -107,7 +107,7 @@ void playScene::grantDialog(const std::string& resource) {
         return grantAmount(v) ? std::string() : std::string("Type a whole number, 1 or more.");
     };
     auto self = weak_from_this();
-    askText("Add " + resource,
+    dlg.askText("Add " + resource,
             {"Adds to your own store (the world limits the amount).", "Type an amount, or add a quick amount at once."},
             std::move(in), check, "",
             {{"Add",
@@ -117,10 +117,10 @@ void playScene::grantDialog(const std::string& resource) {
                   if (auto n = grantAmount(*typed)) s->grantSend(resource, *n);
               }},
              {"Cancel", nullptr}});
-    dlg->hideCount = true;
-    dlg->quickStay = true;
+    dlg.shown()->hideCount = true;
+    dlg.shown()->quickStay = true;
     for (std::int64_t n : {100, 500, 1000, 10000})
-        dlg->quick.push_back({"+" + game::Num(n), [self, resource, n] {
+        dlg.shown()->quick.push_back({"+" + game::Num(n), [self, resource, n] {
                                   if (auto s = self.lock()) s->grantSend(resource, n);
                               }});
 }

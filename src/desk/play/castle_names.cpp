@@ -35,7 +35,7 @@ void playScene::renameCastle(const game::Entity& e, std::string text, std::strin
     auto typed = std::make_shared<std::string>(in.value);
     std::weak_ptr<playScene> weak = weak_from_this();
     const game::Entity castle = e;
-    askText("Name your castle", dialogLines({"Whoever can see this castle will see its name."}), std::move(in),
+    dlg.askText("Name your castle", dialogLines({"Whoever can see this castle will see its name."}), std::move(in),
             [typed](const std::string& v) {
                 *typed = v;
                 return game::NameProblem(v);
@@ -77,7 +77,7 @@ void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, do
     const rect areaW{x + mr.x, top - 16 + mr.y, w + 21, 18};
     const rect everywhere{-1000000, -1000000, 2000000, 2000000};
     mapMarksCur.push_back(markW);
-    if (dlg || ui().kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
+    if (dlg.isOpen() || ui().kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
     if (hot && clicked(markW))

@@ -58,7 +58,7 @@ void playScene::askOrder(std::string title, const std::vector<std::string>& line
     }
     const int total = int(out.size());
     ask(std::move(title), std::move(out), std::move(buttons));
-    if (!warnings.empty()) dlg->warnFrom = total - countLines(warnings) + 1;
+    if (!warnings.empty()) dlg.shown()->warnFrom = total - countLines(warnings) + 1;
 }
 
 void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "desk/play/move_orders.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
 #include "platform/utf8.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/clock.hpp"
@@ -17,12 +17,12 @@ double dialog::height() const {
     return 70 + 20.0 * lines.size() + 56 + (input ? 84 : 0) + (quick.empty() ? 0 : 46);
 }
 
-void playScene::ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) {
+void playDialog::ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) {
     dialog d;
     d.title = std::move(title);
     d.lines = std::move(lines);
     d.buttons = std::move(buttons);
-    dlg = std::move(d);
+    open_ = std::move(d);
 }
 
 std::string inputCount(const field& f) {
@@ -30,33 +30,33 @@ std::string inputCount(const field& f) {
     return f.max > 0 ? n + " / " + std::to_string(f.max) : n;
 }
 
-void playScene::askText(std::string title, std::vector<std::string> lines, field input,
-                        std::function<std::string(const std::string&)> check, std::string problem,
-                        std::vector<dialogButton> buttons) {
+void playDialog::askText(std::string title, std::vector<std::string> lines, field input,
+                         std::function<std::string(const std::string&)> check, std::string problem,
+                         std::vector<dialogButton> buttons) {
     ask(std::move(title), std::move(lines), std::move(buttons));
     input.focused = true;
-    dlg->input = std::move(input);
-    dlg->validate = std::move(check);
-    dlg->err = std::move(problem);
+    open_->input = std::move(input);
+    open_->validate = std::move(check);
+    open_->err = std::move(problem);
 }
 
-bool playScene::updateDialog() {
-    if (!dlg) return false;
+bool playDialog::update() {
+    if (!open_) return false;
     auto& in = gfx::input();
     if (in.justPressed(gfx::Key::Escape)) {
-        dlg.reset();
+        open_.reset();
         return true;
     }
-    if (dlg->input && dlg->input->focused) {
-        dlg->input->update();
-        if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) dlgEnter = true;
+    if (open_->input && open_->input->focused) {
+        open_->input->update();
+        if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) enter_ = true;
     }
     return true;
 }
 
-void playScene::drawDialog(Game& game, Image& dst) {
-    if (!dlg) return;
-    dialog& d = *dlg;
+void playDialog::draw(const Game& game, Image& dst) {
+    if (!open_) return;
+    dialog& d = *open_;
     double w = d.width(), h = d.height();
     double x = (game.w - w) / 2, y = (game.h - h) / 2;
     fillRect(dst, 0, 0, game.w, game.h, Color{0, 0, 0, 153});
@@ -90,14 +90,14 @@ void playScene::drawDialog(Game& game, Image& dst) {
         for (std::size_t i = 0; i < d.quick.size(); ++i) {
             if (button(dst, {x + 20 + i * (bw + 8), y + h - 94, bw, 32}, d.quick[i].label, true)) {
                 auto fn = d.quick[i].fn;
-                if (!d.quickStay) dlg.reset();
+                if (!d.quickStay) open_.reset();
                 if (fn) fn();
                 return;
             }
         }
     }
-    bool enter = dlgEnter;
-    dlgEnter = false;
+    bool enter = enter_;
+    enter_ = false;
     double mcount = double(d.buttons.size()), bw = (w - 40 - 10 * (mcount - 1)) / mcount;
     for (std::size_t j = 0; j < d.buttons.size(); ++j) {
         bool pressed = button(dst, {x + 20 + j * (bw + 10), y + h - 48, bw, 34}, d.buttons[j].label, true);
@@ -111,7 +111,7 @@ void playScene::drawDialog(Game& game, Image& dst) {
             }
         }
         auto fn = d.buttons[j].fn;
-        dlg.reset();
+        open_.reset();
         if (fn) fn();
         return;
     }

@@ -12,6 +12,8 @@
 
 namespace desk {
 
+class Game;
+
 struct dialog {
     std::string title;
     std::vector<std::string> lines;
@@ -29,6 +31,32 @@ struct dialog {
     // The box's size for this content.
     double width() const { return reveal ? 560 : 440; }
     double height() const;
+};
+
+// The play screen's dialog slot: at most one dialog open, the one asked last.
+class playDialog {
+public:
+    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons);
+    // A dialog with a focused input; check gives "" when the value may go, and
+    // problem is shown under the input until the player changes it.
+    void askText(std::string title, std::vector<std::string> lines, field input,
+                 std::function<std::string(const std::string&)> check, std::string problem,
+                 std::vector<dialogButton> buttons);
+    bool isOpen() const { return open_.has_value(); }
+    // The open dialog, or null; its content may be changed until it closes.
+    dialog* shown() { return open_ ? &*open_ : nullptr; }
+    const dialog* shown() const { return open_ ? &*open_ : nullptr; }
+    void close() { open_.reset(); }
+    // Enter in the input: the next draw presses the first button.
+    void pressEnter() { enter_ = true; }
+    // The dialog's keys; true while one is open (it takes the tick).
+    bool update();
+    // Its box over a dimmed window; a pressed button closes it, then runs its action.
+    void draw(const Game& g, Image& dst);
+
+private:
+    std::optional<dialog> open_;
+    bool enter_ = false;
 };
 
 // The count under a dialog's input: its runes against the input's own limit ("7 / 20"), or alone without one.

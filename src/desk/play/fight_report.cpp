@@ -84,8 +84,8 @@ void playScene::showCombat(const std::string& attacker, const std::string& targe
         return assets ? assets->RaceName(race) : "race " + std::to_string(race);
     };
     ask("The fight", combatLines(attacker, target, r, raceName), {{"OK", nullptr}});
-    dlg->reveal = true;
-    dlg->openedAt = platform::steadyNow();
+    dlg.shown()->reveal = true;
+    dlg.shown()->openedAt = platform::steadyNow();
 }
 
 }  // namespace desk

@@ -39,22 +39,31 @@ std::string digitsOnly(std::string_view text) {
     return out;
 }
 
-rect playScene::castleMenuRect(int rows) const {
-    const rect b = castlesButton();
+rect navBar::castleMenuRect(const rect& b, int rows) {
     return {b.x + b.w - 300, b.y + b.h + 2, 300, std::min(std::max(rows, 1), navRows) * 30.0 + 8};
 }
 
-rect playScene::gotoPaneRect() const {
-    const rect b = gotoButton();
-    return {b.x + b.w - 280, b.y + b.h + 2, 280, 128};
+rect navBar::gotoPaneRect(const rect& b) { return {b.x + b.w - 280, b.y + b.h + 2, 280, 128}; }
+
+bool navBar::covers(int x, int y, const navSight& s) const {
+    if (castles_) {
+        if (castleMenuRect(s.castlesButton, s.me ? int(castleItems(*s.me).size()) : 0).has(x, y)) return true;
+    }
+    return goto_ && gotoPaneRect(s.gotoButton).has(x, y);
 }
 
-bool playScene::navCovers(int x, int y) const {
-    if (castleMenu) {
-        auto p = player();
-        if (castleMenuRect(p ? int(castleItems(*p).size()) : 0).has(x, y)) return true;
-    }
-    return navOpen && gotoPaneRect().has(x, y);
+navSight playScene::navView() {
+    navSight s;
+    s.me = player();
+    s.castlesButton = castlesButton();
+    s.gotoButton = gotoButton();
+    s.zoneName = [this](int zone) { return zoneName(zone); };
+    s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
+    s.threatened = &threatCastles;
+    s.centreOn = [this](int x, int y) { centreOn(x, y); };
+    s.go = [this] { gotoTyped(); };
+    s.caret = caretBlink(g);
+    return s;
 }
 
 std::string playScene::castleLabel(int i, const game::XY& at) const {
@@ -75,7 +84,7 @@ std::string playScene::castlesLabel() const {
     return "Castles (" + std::to_string(p ? p->Castles.size() : 0) + ")";
 }
 
-std::vector<castleItem> playScene::castleItems(const game::Player& p) {
+std::vector<castleItem> navBar::castleItems(const game::Player& p) {
     std::vector<castleItem> out;
     const auto& cs = p.Castles;
     const bool zoned = std::any_of(cs.begin(), cs.end(), [](const game::XY& c) { return c.Zone > 0; });
@@ -92,25 +101,43 @@ std::vector<castleItem> playScene::castleItems(const game::Player& p) {
     return out;
 }
 
-void playScene::openGoto() {
-    if (!navX) navX = field{.label = "X", .max = 7};
-    if (!navY) navY = field{.label = "Y", .max = 7};
-    navX->focused = true;
-    navY->focused = false;
-    navOpen = true;
+void navBar::openGoto() {
+    if (!x_) x_ = field{.label = "X", .max = 7};
+    if (!y_) y_ = field{.label = "Y", .max = 7};
+    x_->focused = true;
+    y_->focused = false;
+    goto_ = true;
+}
+
+void navBar::toggleCastles() {
+    castles_ = !castles_;
+    goto_ = false;
+    scroll_ = 0;
+}
+
+void navBar::toggleGoto() {
+    castles_ = false;
+    if (goto_) goto_ = false;
+    else openGoto();
+}
+
+std::optional<std::pair<int, int>> navBar::typed() const {
+    auto x = x_ ? wholeNumber(x_->value) : std::nullopt;
+    auto y = y_ ? wholeNumber(y_->value) : std::nullopt;
+    if (!x || !y) return std::nullopt;
+    return std::pair{*x, *y};
 }
 
 void playScene::gotoTyped() {
-    auto x = navX ? wholeNumber(navX->value) : std::nullopt;
-    auto y = navY ? wholeNumber(navY->value) : std::nullopt;
-    if (!x || !y) return sayBad(badCoords);
-    gotoXY(*x, *y);
+    auto at = nav.typed();
+    if (!at) return sayBad(badCoords);
+    gotoXY(at->first, at->second);
 }
 
 void playScene::gotoXY(int x, int y) {
     sendOrder(game::orders::Goto{x, y}, [x, y](playScene& s, const game::orders::Goto::Answer& got) {
         s.centreOn(got.X, got.Y);
-        s.navOpen = false;
+        s.nav.closeGoto();
         if (!got.Moved) return;
         char line[200];
         std::snprintf(line, sizeof line, "No ground has been made at %d, %d yet: the map is at the nearest ground, %d, %d.",
@@ -119,34 +146,34 @@ void playScene::gotoXY(int x, int y) {
     });
 }
 
-bool playScene::navUpdate() {
+bool navBar::update(const std::function<void()>& go) {
     auto& in = gfx::input();
-    if (castleMenu && in.justPressed(gfx::Key::Escape)) {
-        castleMenu = false;
+    if (castles_ && in.justPressed(gfx::Key::Escape)) {
+        castles_ = false;
         return true;
     }
-    if (!navOpen || !navX || !navY) return false;
+    if (!goto_ || !x_ || !y_) return false;
     if (in.justPressed(gfx::Key::Escape)) {
-        navOpen = false;
+        goto_ = false;
         return true;
     }
-    for (auto* f : {&*navX, &*navY}) {
+    for (auto* f : {&*x_, &*y_}) {
         if (f->focused) f->update();
         f->value = digitsOnly(f->value);
     }
     if (in.justPressed(gfx::Key::Tab)) {
-        navX->focused = !navX->focused;
-        navY->focused = !navY->focused;
+        x_->focused = !x_->focused;
+        y_->focused = !y_->focused;
     }
     if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) {
-        if (navX->focused && navY->value.empty()) {
-            navX->focused = false;
-            navY->focused = true;
+        if (x_->focused && y_->value.empty()) {
+            x_->focused = false;
+            y_->focused = true;
         } else {
-            gotoTyped();
+            go();
         }
     }
-    return navX->focused || navY->focused;
+    return x_->focused || y_->focused;
 }
 
 void playScene::drawNavButtons(Image& dst) {
@@ -166,25 +193,16 @@ void playScene::drawNavButtons(Image& dst) {
     social->drawSocialButton(dst, topButton(6));
     // Slot 7 (world map) belongs to its own window.
 
-    if (button(dst, gotoButton(), "Go to", true)) {
-        castleMenu = false;
-        if (navOpen) navOpen = false;
-        else openGoto();
-    }
+    if (button(dst, gotoButton(), "Go to", true)) nav.toggleGoto();
 
     const rect rb = researchButton();
     if (button(dst, rb, rb.w < 80 ? "Tech" : "Research", true)) {
-        castleMenu = false;
-        navOpen = false;
-        toggleTech(g);
+        nav.closeMenus();
+        if (research.toggle()) keepVisible(g, false);
     }
 
     const rect cb = castlesButton();
-    if (button(dst, cb, castlesLabel(), true)) {
-        castleMenu = !castleMenu;
-        navOpen = false;
-        castleScroll = 0;
-    }
+    if (button(dst, cb, castlesLabel(), true)) nav.toggleCastles();
     if (!threatCastles.empty()) {
         // Colours are drawn premultiplied: (255, 48, 48) at alpha a, multiplied once.
         const auto a = static_cast<std::uint8_t>(std::clamp(70 + 185 * pulse(2.4), 0.0, 255.0));
@@ -192,24 +210,24 @@ void playScene::drawNavButtons(Image& dst) {
     }
 }
 
-void playScene::drawNavMenus(Image& dst) {
-    auto p = player();
-    if (castleMenu) {
+void navBar::draw(Image& dst, const navSight& s) {
+    const game::Player* p = s.me.get();
+    if (castles_) {
         const auto items = p ? castleItems(*p) : std::vector<castleItem>{};
         const int n = int(items.size());
-        const rect r = castleMenuRect(n);
+        const rect r = castleMenuRect(s.castlesButton, n);
         fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
         strokeRect(dst, r.x, r.y, r.w, r.h, 1, colGold);
         if (n == 0) drawText(dst, "You have no castles.", r.x + 12, r.y + 10, 14, colDim);
         auto [mx, my] = ui().cursorPos();
-        if (ui().pendingWheel != 0 && r.has(mx, my)) castleScroll -= static_cast<int>(ui().pendingWheel);
-        castleScroll = std::clamp(castleScroll, 0, std::max(0, n - navRows));
-        const int shown = std::min(navRows, n - castleScroll);
+        if (ui().pendingWheel != 0 && r.has(mx, my)) scroll_ -= static_cast<int>(ui().pendingWheel);
+        scroll_ = std::clamp(scroll_, 0, std::max(0, n - navRows));
+        const int shown = std::min(navRows, n - scroll_);
         for (int k = 0; k < shown; ++k) {
-            const castleItem& it = items[std::size_t(castleScroll + k)];
+            const castleItem& it = items[std::size_t(scroll_ + k)];
             const double x = r.x + 4, y = r.y + 4 + 30.0 * k;
             if (it.header) {
-                const std::string head = fit(session->zoneName(it.zone), 14, r.w - 60);
+                const std::string head = fit(s.zoneName(it.zone), 14, r.w - 60);
                 drawText(dst, head, x + 8, y + 6, 14, colGold);
                 const double from = x + 8 + textWidth(head, 14) + 8;
                 fillRect(dst, from, y + 14, std::max(0.0, r.x + r.w - 12 - from), 1, colLine);
@@ -217,41 +235,38 @@ void playScene::drawNavMenus(Image& dst) {
             }
             const game::XY at = p->Castles[std::size_t(it.castle)];
             if (button(dst, {x + 14, y, r.w - 22, 28}, "", true)) {
-                centreOn(at.X, at.Y);
-                castleMenu = false;
+                s.centreOn(at.X, at.Y);
+                castles_ = false;
                 return;
             }
-            drawText(dst, truncate(castleLabel(it.castle, at), 32), x + 22, y + 6, 14, colText);
-            if (threatCastles.contains(it.castle))
+            drawText(dst, truncate(s.castleLabel(it.castle, at), 32), x + 22, y + 6, 14, colText);
+            if (s.threatened && s.threatened->contains(it.castle))
                 drawText(dst, "!", x + r.w - 28, y + 2, 22, redAlpha(static_cast<int>(110 + 145 * pulse(1.1))));
         }
         if (n > navRows) {
             char line[96];
-            std::snprintf(line, sizeof line, "%d-%d of %d (wheel scrolls)", castleScroll + 1, castleScroll + shown, n);
+            std::snprintf(line, sizeof line, "%d-%d of %d (wheel scrolls)", scroll_ + 1, scroll_ + shown, n);
             drawText(dst, line, r.x + 8, r.y + r.h + 4, 12, colDim);
         }
     }
-    if (navOpen && navX && navY) {
-        const rect pr = gotoPaneRect();
+    if (goto_ && x_ && y_) {
+        const rect pr = gotoPaneRect(s.gotoButton);
         fillRect(dst, pr.x, pr.y, pr.w, pr.h, colPanel);
         strokeRect(dst, pr.x, pr.y, pr.w, pr.h, 1, colGold);
         drawText(dst, "Go to coordinates", pr.x + 12, pr.y + 8, 15, colGold);
         const rect fx{pr.x + 12, pr.y + 56, 110, 32}, fy{pr.x + 134, pr.y + 56, 110, 32};
-        if (clicked(fx)) navX->focused = true, navY->focused = false;
-        if (clicked(fy)) navY->focused = true, navX->focused = false;
-        const bool blink = caretBlink(g);
-        navX->draw(dst, fx, blink);
-        navY->draw(dst, fy, blink);
-        if (button(dst, {pr.x + 12, pr.y + 92, pr.w - 24, 28}, "Go", !navX->value.empty() && !navY->value.empty()))
-            gotoTyped();
+        if (clicked(fx)) x_->focused = true, y_->focused = false;
+        if (clicked(fy)) y_->focused = true, x_->focused = false;
+        x_->draw(dst, fx, s.caret);
+        y_->draw(dst, fy, s.caret);
+        if (button(dst, {pr.x + 12, pr.y + 92, pr.w - 24, 28}, "Go", !x_->value.empty() && !y_->value.empty()))
+            s.go();
     }
 }
 
-void playScene::closeMenusAt(int x, int y) {
-    // The buttons that open the menus toggle them themselves.
-    if (navCovers(x, y) || castlesButton().has(x, y) || gotoButton().has(x, y)) return;
-    castleMenu = false;
-    navOpen = false;
+void navBar::clickedElsewhere(int x, int y, const navSight& s) {
+    if (covers(x, y, s) || s.castlesButton.has(x, y) || s.gotoButton.has(x, y)) return;
+    closeMenus();
 }
 
 }  // namespace desk

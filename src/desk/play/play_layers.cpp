@@ -43,14 +43,20 @@ void playScene::stackLayers() {
                      },
                  .draw = [this](Image& dst) { drawSide(g, dst); }});
     layers.push({.name = "research window",
-                 .holds = [this](int x, int y) { return techOpen && techPanelRect(g).has(x, y); },
-                 .update = [this](bool) { return updateTechScreen(); },
-                 .draw = [this](Image& dst) { drawTechScreen(g, dst); },
-                 .elsewhere = [this](int, int) { techMenu = false; }});
+                 .holds = [this](int x, int y) { return research.isOpen() && research.box(mapRect(g)).has(x, y); },
+                 .update = [this](bool) { return research.update(); },
+                 .draw = [this](Image& dst) { research.draw(dst, researchView()); },
+                 .elsewhere = [this](int, int) { research.closeMenu(); }});
     layers.push({.name = "settler map",
-                 .holds = [this](int x, int y) { return smap && settlerMapRect(g).has(x, y); },
-                 .update = [this](bool) { return updateSettlerMap(); },
-                 .draw = [this](Image& dst) { drawSettlerMap(g, dst); }});
+                 .holds =
+                     [this](int x, int y) { return smap.isOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
+                 .update = [this](bool) { return smap.update(dlg.isOpen()); },
+                 .draw = [this](Image& dst) {
+                     smap.draw(dst, mapRect(g), !dlg.isOpen(),
+                               [this](const game::Entity& castle, const game::SettlerZone& zone) {
+                                   confirmSettlerZone(castle, zone);
+                               });
+                 }});
     layers.push({.name = "social window",
                  .holds = [this](int x, int y) { return social->isOpen() && social->socialRect(g).has(x, y); },
                  .update = [this](bool) { return social->updateSocial(); },
@@ -85,21 +91,21 @@ void playScene::stackLayers() {
                  .draw = [this](Image& dst) { drawFeedback(g, dst, mapRect(g)); }});
     // The castles drop-down and the Go-to pane.
     layers.push({.name = "menus",
-                 .holds = [this](int x, int y) { return navCovers(x, y); },
-                 .update = [this](bool) { return navUpdate(); },
-                 .draw = [this](Image& dst) { drawNavMenus(dst); },
-                 .elsewhere = [this](int x, int y) { closeMenusAt(x, y); }});
+                 .holds = [this](int x, int y) { return nav.covers(x, y, navView()); },
+                 .update = [this](bool) { return nav.update([this] { gotoTyped(); }); },
+                 .draw = [this](Image& dst) { nav.draw(dst, navView()); },
+                 .elsewhere = [this](int x, int y) { nav.clickedElsewhere(x, y, navView()); }});
     layers.push({.name = "welcome",
                  .modal = [this] { return welcome->modal(); },
                  .update = [this](bool) { return updateWelcome(); },
                  .draw = [this](Image& dst) { welcome->draw(g, dst); }});
     // The dialog, or while the link is down what says so.
     layers.push({.name = "dialog",
-                 .modal = [this] { return session->linkBlocks() || dlg.has_value(); },
-                 .update = [this](bool) { return session->linkBlocks() || updateDialog(); },
+                 .modal = [this] { return session->linkBlocks() || dlg.isOpen(); },
+                 .update = [this](bool) { return session->linkBlocks() || dlg.update(); },
                  .draw = [this](Image& dst) {
                      if (session->linkBlocks()) drawLink(g, dst);
-                     else drawDialog(g, dst);
+                     else dlg.draw(g, dst);
                  }});
 }
 

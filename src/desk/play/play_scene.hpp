@@ -34,10 +34,11 @@
 #include "desk/play/markers.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/nav_bar.hpp"
+#include "desk/play/research_window.hpp"
 #include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
 #include "desk/play/queues.hpp"
-#include "desk/play/settlers.hpp"
+#include "desk/play/settler_map.hpp"
 #include "desk/play/terrain_orders.hpp"
 #include "desk/terrain/art_store.hpp"
 #include "desk/social/rest.hpp"
@@ -125,8 +126,7 @@ public:
     toastMsg toast;
 
     // The dialog.
-    std::optional<dialog> dlg;
-    bool dlgEnter = false;
+    playDialog dlg;
 
     // Pictures of rich text by id (made on first use) and their version:
     // raised once each time a picture finishes loading or fails.
@@ -137,16 +137,9 @@ public:
     std::shared_ptr<welcomeLayer> welcome;
     // The social window and its chat (social/); it reaches this screen as its port.
     std::shared_ptr<socialWindow> social;
-    // The map's ground art, loaded on the first map drawn.
-    terrain::artStore groundArt;
-    // The research window (drawn elsewhere): open flag and its floating box.
-    bool techOpen = false;
-    winBox techWin;
-    // Its castle (an index into the player's castles), chosen tech, castle menu and list scroll.
-    int techCastle = 0, techSel = 0, techMenuScroll = 0, techScroll = 0;
-    bool techMenu = false;
-    // The open settler zone map, if any.
-    std::optional<settlerMap> smap;
+    researchWindow research;
+    // The settler zone map, while one is open.
+    settlerMapWindow smap;
     // Terrain answers by castle cell, made on first use.
     std::map<std::pair<int, int>, terrainState> terrain;
 
@@ -160,12 +153,8 @@ public:
     std::set<std::int64_t> threatMarkers;
     std::set<int> threatCastles;
 
-    // The navigation bar's drop-downs (nav_bar.cpp): the Castles menu and the
-    // Go-to pane with its two fields, made on its first opening.
-    bool castleMenu = false;
-    int castleScroll = 0;
-    bool navOpen = false;
-    std::optional<field> navX, navY;
+    // The navigation bar's drop-downs (nav_bar.cpp).
+    navBar nav;
 
     // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
     activityState act;
@@ -178,7 +167,6 @@ public:
     // The layers, bottom to top (play_layers.cpp): the one place their order is written.
     layerStack layers;
     void stackLayers();
-    void closeMenusAt(int x, int y);
     // The map's own tick: its keys, and the pointer when it is the map's (input.cpp).
     bool updateMap(bool pointer);
 
@@ -237,20 +225,16 @@ public:
     void sayBad(std::string text) override;
     void drawToast(Image& dst, const rect& mr);
 
-    // Dialog (dialog.cpp).
-    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) override;
-    void askText(std::string title, std::vector<std::string> lines, field input,
-                 std::function<std::string(const std::string&)> check, std::string problem,
-                 std::vector<dialogButton> buttons);
-    bool updateDialog();
-    void drawDialog(Game& g, Image& dst);
+    // The ports' dialog: dlg's.
+    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) override {
+        dlg.ask(std::move(title), std::move(lines), std::move(buttons));
+    }
 
     // Rich text (rich_play.cpp).
     const picState& pic(const std::string& id) override;
     void richClick(const richSpan& s);
     void askOpenURL(const std::string& address);
-    // The floating windows' rectangles this frame, and the rule applied after one opened.
-    rect techPanelRect(const Game& g) const;
+    // The rule applied after a floating window opened.
     void keepVisible(const Game& g, bool social);
     // Parses the welcome text when it changed, lays it out when it, its width or a
     // picture changed, and draws it into body with live links.
@@ -258,11 +242,7 @@ public:
 
     // Input (input.cpp; each layer's own file): each layer over the map takes the tick when it returns true.
     bool updateWelcome() { return welcome->update(); }
-    bool navUpdate();
     bool updateFeedback();
-    bool updateTechScreen();
-    bool updateSettlerMap();
-    bool navCovers(int x, int y) const;
 
     // The social window's port (social_port.cpp).
     void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done) override;
@@ -359,22 +339,18 @@ public:
     rect topButton(int slot) const;
     void drawTopBar(Game& g, Image& dst);
 
-    // The navigation bar (nav_bar.cpp): the buttons of slots 2 to 5, the Castles
-    // menu and the Go-to pane; the drop-downs are the frame's last layer.
+    // The navigation bar (nav_bar.cpp): the buttons of slots 2 to 5, wired to
+    // the drop-downs, the research window, the wiki and the world's go-to.
     rect castlesButton() const { return topButton(2); }
     rect gotoButton() const { return topButton(3); }
     rect wikiButton() const { return topButton(4); }
     rect researchButton() const { return topButton(5); }
-    rect castleMenuRect(int rows) const;
-    rect gotoPaneRect() const;
     std::string castleLabel(int i, const game::XY& at) const;
     std::string castlesLabel() const;
-    static std::vector<castleItem> castleItems(const game::Player& p);
-    void openGoto();
+    navSight navView();
     void gotoTyped();
     void gotoXY(int x, int y);
     void drawNavButtons(Image& dst);
-    void drawNavMenus(Image& dst);
 
     // Troop markers and threats (markers.cpp).
     markerState& markerFor(std::int64_t id, platform::Duration maxAge);
@@ -469,15 +445,10 @@ public:
     std::string objName(const game::Entity& e) const;
     void showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r);
 
-    // The research window (research_window.cpp).
-    rect techDefRect(const Game& g) const;
-    void drawTechScreen(Game& g, Image& dst);
+    // What the research window reads of the visit (research_window.cpp): the
+    // seconds left of a tech under way for a castle, 0 when none.
     int techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const;
-    void drawTechLegend(Image& dst, double x, double y, double w);
-    double drawCostIcons(Image& dst, const game::Resources& cost, Color c, double x, double y, double w, double size);
-    rect techMenuRect(int n, const rect& r, const rect& castleButton) const;
-    void drawTechMenu(Image& dst, const game::Player& me, const rect& menu);
-    void toggleTech(const Game& g);
+    researchSight researchView();
 
     // Demolition (demolish.cpp).
     void demolishAction(panel& p, const game::Entity& e, const game::CatObject* o);
@@ -492,8 +463,6 @@ public:
     void openSettlerMap(const game::Entity& castle, game::SettlerZones z);
     void confirmSettlerZone(const game::Entity& castle, const game::SettlerZone& zone);
     void sendSettler(const game::Entity& castle, int zone, bool confirmFar);
-    rect settlerMapRect(const Game& g) const;
-    void drawSettlerMap(Game& g, Image& dst);
 
     // Terrain orders (terrain_orders.cpp).
     terrainState* terrainOf(const game::Player& me, int x, int y);

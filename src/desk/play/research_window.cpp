@@ -37,20 +37,21 @@ const char* techResIcon(std::string_view res) {
 
 }  // namespace
 
-rect playScene::techDefRect(const Game& gm) const {
-    const rect m = mapRect(gm);
+rect researchWindow::defaultBox(const rect& m) const {
     auto [w, h] = defaultWinSize(m);
     return {m.x + (m.w - w) / 2, m.y + (m.h - 34 - h) / 2, w, h};
 }
 
-void playScene::toggleTech(const Game& gm) {
-    techOpen = !techOpen;
-    if (techOpen) keepVisible(gm, false);
+rect researchWindow::box(const rect& m) const {
+    const rect a = techFloatArea(m);
+    double dw = 2.0 / 3.0 * std::max(m.w / 2, 760.0), dh = 1.1 * std::max(m.h / 2, 480.0);
+    rect def{a.x + (a.w - dw) / 2, a.y + (a.h - dh) / 2, dw, dh};
+    return win_.box(def, a, 500, 500);
 }
 
-bool playScene::updateTechScreen() {
-    if (!techOpen) return false;
-    if (gfx::input().justPressed(gfx::Key::Escape)) techOpen = false;
+bool researchWindow::update() {
+    if (!open_) return false;
+    if (gfx::input().justPressed(gfx::Key::Escape)) open_ = false;
     return true;
 }
 
@@ -70,7 +71,19 @@ int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int 
     return 0;
 }
 
-void playScene::drawTechLegend(Image& dst, double x, double y, double w) {
+researchSight playScene::researchView() {
+    researchSight s;
+    s.me = player();
+    s.cat = session->catalog();
+    s.mapArea = mapRect(g);
+    s.assets = g.assets.get();
+    s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
+    s.timeLeft = [this, me = s.me](const game::XY& castle, int tech) { return me ? techTimeLeft(*me, castle, tech) : 0; };
+    s.techName = [this](int tech) { return techName(tech); };
+    return s;
+}
+
+void researchWindow::drawLegend(Image& dst, double x, double y, double w) {
     double px = 0, py = 0;
     for (techState s : techLegendStates) {
         const auto look = techLook(s);
@@ -85,8 +98,8 @@ void playScene::drawTechLegend(Image& dst, double x, double y, double w) {
     }
 }
 
-double playScene::drawCostIcons(Image& dst, const game::Resources& cost, Color c, double x, double y, double w,
-                                double size) {
+double researchWindow::drawCostIcons(Image& dst, Assets* assets, const game::Resources& cost, Color c, double x,
+                                     double y, double w, double size) {
     const double lh = size + 8;
     const std::pair<std::int64_t, const char*> parts[] = {
         {cost.Gold, "gold"}, {cost.Iron, "iron"}, {cost.Food, "food"}, {cost.Wood, "wood"}};
@@ -101,7 +114,7 @@ double playScene::drawCostIcons(Image& dst, const game::Resources& cost, Color c
             px = 0;
             py += lh;
         }
-        const Image* pic = g.assets ? g.assets->UI(techResIcon(key)) : nullptr;
+        const Image* pic = assets ? assets->UI(techResIcon(key)) : nullptr;
         if (pic && pic->height() > 0) {
             clipView(dst).picture(*pic, x + px, y + py, size / pic->height());
             px += size * pic->width() / pic->height() + 4;
@@ -119,52 +132,53 @@ double playScene::drawCostIcons(Image& dst, const game::Resources& cost, Color c
     return py + lh + 4;
 }
 
-rect playScene::techMenuRect(int n, const rect& r, const rect& cb) const {
+rect researchWindow::menuRect(int n, const rect& r, const rect& cb) const {
     const double w = std::max(cb.w, 300.0);
     const double x = std::max(r.x + 8, std::min(cb.x + cb.w / 2 - w / 2, r.x + r.w - w - 8));
     const int rows = std::max(3, int(std::trunc((r.h - 90) / 28)));
     return {x, cb.y + cb.h + 4, w, std::min(n, rows) * 28.0 + 8};
 }
 
-void playScene::drawTechMenu(Image& dst, const game::Player& me, const rect& mr) {
+void researchWindow::drawMenu(Image& dst, const game::Player& me, const rect& mr, const researchSight& sight) {
     fillRect(dst, mr.x, mr.y, mr.w, mr.h, colPanel);
     strokeRect(dst, mr.x, mr.y, mr.w, mr.h, 2, colGold);
     const int n = int(me.Castles.size());
     auto& in = gfx::input();
     auto [cx, cy] = ui().cursorPos();
-    if (in.wheelY != 0 && mr.has(cx, cy)) techMenuScroll -= int(std::trunc(in.wheelY));
+    if (in.wheelY != 0 && mr.has(cx, cy)) menuScroll_ -= int(std::trunc(in.wheelY));
     const int k = int(std::trunc((mr.h - 8) / 28));
-    techMenuScroll = techMenuClamp(techMenuScroll, n, k);
+    menuScroll_ = techMenuClamp(menuScroll_, n, k);
     if (clickAt() && !clicked(mr)) {
-        techMenu = false;
+        menu_ = false;
         return;
     }
     for (int j = 0; j < k; ++j) {
-        const int i = techMenuScroll + j;
+        const int i = menuScroll_ + j;
         if (i >= n) break;
         rect row{mr.x + 4, mr.y + 4 + 28.0 * j, mr.w - 8, 28};
         if (row.has(cx, cy)) fillRect(dst, row.x, row.y, row.w, row.h, colButtonH);
-        else if (i == techCastle) fillRect(dst, row.x, row.y, row.w, row.h, colPanel2);
-        drawText(dst, fit(castleLabel(i, me.Castles[std::size_t(i)]), 14, mr.w - 24), row.x + 8, row.y + 6, 14,
+        else if (i == castle_) fillRect(dst, row.x, row.y, row.w, row.h, colPanel2);
+        drawText(dst, fit(sight.castleLabel(i, me.Castles[std::size_t(i)]), 14, mr.w - 24), row.x + 8, row.y + 6, 14,
                  colText);
         if (clicked(row)) {
-            techCastle = i;
-            techMenu = false;
-            techScroll = 0;
+            castle_ = i;
+            menu_ = false;
+            scroll_ = 0;
         }
     }
     if (n > k) drawText(dst, std::to_string(n) + " castles - scroll for more", mr.x + 8, mr.y + mr.h + 4, 12, colDim);
 }
 
-void playScene::drawTechScreen(Game& gm, Image& dst) {
-    auto me = player();
-    if (!techOpen) {
-        techMenu = false;
+void researchWindow::draw(Image& dst, const researchSight& sight) {
+    const game::Player* me = sight.me.get();
+    const game::Catalog* cat = sight.cat.get();
+    if (!open_) {
+        menu_ = false;
         return;
     }
-    if (!me || !session->catalog()) return;
-    const rect m = mapRect(gm), bounds = techFloatArea(m);
-    const rect r = techPanelRect(gm);
+    if (!me || !cat) return;
+    const rect m = sight.mapArea, bounds = techFloatArea(m);
+    const rect r = box(m);
     fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
     fillRect(dst, r.x, r.y, r.w, 52, colPanel2);
     fillRect(dst, r.x, r.y + 52, r.w, 1, colLine);
@@ -174,51 +188,51 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     const int n = int(me->Castles.size());
     if (n == 0) {
         const rect held[] = {closeR};
-        techWin.drag(techDefRect(gm), bounds, r, 52, held);
-        if (buttonColored(dst, closeR, "Close", true, colButton, colButtonH)) techOpen = false;
+        win_.drag(defaultBox(m), bounds, r, 52, held);
+        if (buttonColored(dst, closeR, "Close", true, colButton, colButtonH)) open_ = false;
         else drawText(dst, "You have no castles.", r.x + 20, r.y + 70, 15, colDim);
-        techWin.grip(clipView(dst), bounds, r, 500, 500);
+        win_.grip(clipView(dst), bounds, r, 500, 500);
         return;
     }
-    techCastle = std::clamp(techCastle, 0, n - 1);
-    const game::XY castle = me->Castles[std::size_t(techCastle)];
-    const std::string label = fit(castleLabel(techCastle, castle), 15, r.w - 371);
+    castle_ = std::clamp(castle_, 0, n - 1);
+    const game::XY castle = me->Castles[std::size_t(castle_)];
+    const std::string label = fit(sight.castleLabel(castle_, castle), 15, r.w - 371);
     const double bw = textWidth(label, 15) + 24;
     const rect cb{r.x + 135 + (r.w - 255) / 2 - bw / 2, r.y + 10, bw, 32};
     const rect prevR{cb.x - 40, r.y + 10, 34, 32}, nextR{cb.x + cb.w + 6, r.y + 10, 34, 32};
-    const rect menuR = techMenuRect(n, r, cb);
+    const rect menuR = menuRect(n, r, cb);
     // An open menu holds the click: nothing of the window under it takes it.
-    const bool menuWasOpen = techMenu;
+    const bool menuWasOpen = menu_;
     std::optional<clickOffer> underMenu;
-    underMenu.emplace(!techMenu);
+    underMenu.emplace(!menu_);
     std::vector<rect> held{closeR, cb};
     if (n > 1) {
         held.push_back(prevR);
         held.push_back(nextR);
     }
-    techWin.drag(techDefRect(gm), bounds, r, 52, held);
+    win_.drag(defaultBox(m), bounds, r, 52, held);
     auto finish = [&] {
-        if (techMenu) {
+        if (menu_) {
             // The click that opened the menu this frame is not one for the menu.
             underMenu.reset();
             const clickOffer toMenu(menuWasOpen);
-            drawTechMenu(dst, *me, menuR);
+            drawMenu(dst, *me, menuR, sight);
         }
-        techWin.grip(clipView(dst), bounds, r, 500, 500);
+        win_.grip(clipView(dst), bounds, r, 500, 500);
     };
     if (buttonColored(dst, closeR, "Close", true, colButton, colButtonH)) {
-        techOpen = false;
+        open_ = false;
         return finish();
     }
     if (n > 1) {
-        if (button(dst, prevR, "<", true)) techCastle = (techCastle + n - 1) % n;
-        if (button(dst, nextR, ">", true)) techCastle = (techCastle + 1) % n;
+        if (button(dst, prevR, "<", true)) castle_ = (castle_ + n - 1) % n;
+        if (button(dst, nextR, ">", true)) castle_ = (castle_ + 1) % n;
     }
     if (buttonColored(dst, cb, label, true, colButton, colButtonH)) {
-        techMenu = !techMenu;
-        techMenuScroll = 0;
+        menu_ = !menu_;
+        menuScroll_ = 0;
     }
-    const game::CastleTechs at = castleTechsAt(*me, me->Castles[std::size_t(std::clamp(techCastle, 0, n - 1))]);
+    const game::CastleTechs at = castleTechsAt(*me, me->Castles[std::size_t(std::clamp(castle_, 0, n - 1))]);
 
     // The list.
     const double listW = techListWidth(r.w);
@@ -227,26 +241,26 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     clipView lv = clipView(dst).clip({double(lb.x0), double(lb.y0), double(lb.x1 - lb.x0), double(lb.y1 - lb.y0)});
     auto& in = gfx::input();
     auto [mx, my] = ui().cursorPos();
-    if (in.wheelY != 0 && L.has(mx, my)) techScroll = std::max(0, techScroll - 40 * int(std::trunc(in.wheelY)));
-    double y = L.y - techScroll, height = 0;
+    if (in.wheelY != 0 && L.has(mx, my)) scroll_ = std::max(0, scroll_ - 40 * int(std::trunc(in.wheelY)));
+    double y = L.y - scroll_, height = 0;
     for (const auto& grp : techGroups) {
         lv.text(grp.name, r.x + 20, y, 14, colGold);
         lv.fill(r.x + 20, y + 20, listW - 30, 1, colLine);
         y += 28;
         height += 28;
-        for (const auto& t : session->catalog()->Techs) {
+        for (const auto& t : cat->Techs) {
             if (t.ID < grp.first || t.ID > grp.last) continue;
             const techState s = techStateOf(at, t);
             const auto look = techLook(s);
             const rect row{r.x + 14, y, listW - 8, 26};
-            if (t.ID == techSel) {
+            if (t.ID == sel_) {
                 lv.fill(row.x, row.y, row.w, row.h, colPanel2);
                 lv.stroke(row.x, row.y, row.w, row.h, 1, colGold);
             }
             lv.fill(r.x + 22, y + 8, 10, 10, look.col);
             std::string word;
             if (s == techInProgress) {
-                const int left = techTimeLeft(*me, castle, t.ID);
+                const int left = sight.timeLeft(castle, t.ID);
                 word = left > 0 ? fmtDur(left) : "researching";
             } else if (techWordShown(s, listW)) {
                 word = std::string(look.word);
@@ -255,22 +269,22 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
             if (!word.empty()) room -= textWidth(word, 12) + 8;
             lv.text(fit(t.Name, 14, room), r.x + 42, y + 4, 14, techTextColor(s));
             if (!word.empty()) lv.text(word, row.x + row.w - 8 - textWidth(word, 12), y + 6, 12, look.col);
-            if (y + 26 >= L.y && L.y + L.h >= y && clicked(row)) techSel = t.ID;
+            if (y + 26 >= L.y && L.y + L.h >= y && clicked(row)) sel_ = t.ID;
             y += 27;
             height += 27;
         }
         y += 6;
         height += 6;
     }
-    techScroll = std::max(0, std::min(techScroll, int(std::trunc(height - L.h)) + 10));
+    scroll_ = std::max(0, std::min(scroll_, int(std::trunc(height - L.h)) + 10));
 
     // The detail.
     const double dx = r.x + listW + 30, dw = r.w - listW - 50;
     double dy = r.y + 62;
-    const game::Tech* t = techSel != 0 ? session->catalog()->TechByID(techSel) : nullptr;
+    const game::Tech* t = sel_ != 0 ? cat->TechByID(sel_) : nullptr;
     if (!t) {
         drawText(dst, "Choose a tech to read about it.", dx, dy + 4, 15, colDim);
-        drawTechLegend(dst, dx, dy + 40, dw);
+        drawLegend(dst, dx, dy + 40, dw);
         return finish();
     }
     const techState s = techStateOf(at, *t);
@@ -278,7 +292,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
     drawText(dst, fit(t->Name, 22, dw), dx, dy, 22, colGold);
     std::string state = std::string(look.word);
     if (s == techInProgress)
-        if (const int left = techTimeLeft(*me, castle, t->ID); left > 0) state = "in progress, " + fmtDur(left) + " left";
+        if (const int left = sight.timeLeft(castle, t->ID); left > 0) state = "in progress, " + fmtDur(left) + " left";
     drawText(dst, upperFirst(state), dx, dy + 32, 15, look.col);
     dy += 62;
     for (const auto& line : wrap(t->Effect, 15, dw)) {
@@ -292,14 +306,14 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
         dy += 22;
     };
     drawText(dst, "Cost", dx, dy, 14, colDim);
-    dy += drawCostIcons(dst, t->Cost, colText, dx + 130, dy, dw - 130, 14);
+    dy += drawCostIcons(dst, sight.assets, t->Cost, colText, dx + 130, dy, dw - 130, 14);
     keyRow("Time", fmtDur(t->Seconds), colText);
     keyRow("Armory level", std::to_string(t->ArmoryLevel), colText);
     if (t->Needs.empty()) keyRow("Needs", "nothing first", colDim);
     for (std::size_t i = 0; i < t->Needs.size(); ++i) {
         const int need = t->Needs[i];
         const bool done = std::find(at.Techs.begin(), at.Techs.end(), need) != at.Techs.end();
-        keyRow(i == 0 ? "Needs first" : "", techName(need) + "  (" + (done ? "researched" : "not yet") + ")",
+        keyRow(i == 0 ? "Needs first" : "", sight.techName(need) + "  (" + (done ? "researched" : "not yet") + ")",
                done ? colGood : colBad);
     }
     dy += 10;
@@ -313,7 +327,7 @@ void playScene::drawTechScreen(Game& gm, Image& dst) {
         drawText(dst, line, dx, dy, 14, colDim);
         dy += 20;
     }
-    drawTechLegend(dst, dx, r.y + r.h - 40 - 18 * (techLegendRows(dw) - 1), dw);
+    drawLegend(dst, dx, r.y + r.h - 40 - 18 * (techLegendRows(dw) - 1), dw);
     finish();
 }
 

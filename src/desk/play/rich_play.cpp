@@ -108,21 +108,14 @@ namespace {
 rect floatArea(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
 }  // namespace
 
-rect playScene::techPanelRect(const Game& gm) const {
-    rect m = mapRect(gm), a = floatArea(m);
-    double dw = 2.0 / 3.0 * std::max(m.w / 2, 760.0), dh = 1.1 * std::max(m.h / 2, 480.0);
-    rect def{a.x + (a.w - dw) / 2, a.y + (a.h - dh) / 2, dw, dh};
-    return techWin.box(def, a, 500, 500);
-}
-
 void playScene::keepVisible(const Game& gm, bool social) {
-    if (!techOpen || !this->social->isOpen() || this->social->isMaximized()) return;
-    auto [dx, dy] = keepVisibleShift(this->social->socialRect(gm), techPanelRect(gm), floatArea(mapRect(gm)), social);
+    if (!research.isOpen() || !this->social->isOpen() || this->social->isMaximized()) return;
+    const rect m = mapRect(gm);
+    auto [dx, dy] = keepVisibleShift(this->social->socialRect(gm), research.box(m), floatArea(m), social);
     if (social) {
         this->social->shift(dx, dy);
     } else {
-        techWin.ox += dx;
-        techWin.oy += dy;
+        research.shift(dx, dy);
     }
 }
 

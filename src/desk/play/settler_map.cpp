@@ -1,11 +1,11 @@
 // The settler zone map: the zones on their grid with the castles marked, the
 // facts of the zone under the cursor or chosen, and the send button.
+#include "desk/play/settler_map.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "desk/play/play_scene.hpp"
-#include "desk/play/settlers.hpp"
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/sat.hpp"
@@ -32,31 +32,28 @@ std::string zoneFmt(const char* fmt, double v) {
 
 }  // namespace
 
-rect playScene::settlerMapRect(const Game& gm) const {
-    const rect m = mapRect(gm);
-    return {m.x + 24, m.y + 20, m.w - 48, m.h - 40};
-}
+rect settlerMapWindow::box(const rect& m) { return {m.x + 24, m.y + 20, m.w - 48, m.h - 40}; }
 
-bool playScene::updateSettlerMap() {
-    if (!smap || dlg) return false;
-    if (platform::gfx::input().justPressed(platform::gfx::Key::Escape)) smap.reset();
+bool settlerMapWindow::update(bool dialogOpen) {
+    if (!open_ || dialogOpen) return false;
+    if (platform::gfx::input().justPressed(platform::gfx::Key::Escape)) open_.reset();
     return true;
 }
 
-void playScene::drawSettlerMap(Game& gm, Image& dst) {
-    if (!smap) return;
-    const rect r = settlerMapRect(gm);
+void settlerMapWindow::draw(Image& dst, const rect& mapArea, bool free,
+                            const std::function<void(const game::Entity&, const game::SettlerZone&)>& onSend) {
+    if (!open_) return;
+    const rect r = box(mapArea);
     fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
     strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
     drawText(dst, "Send a settler out: choose a zone", r.x + 20, r.y + 14, 24, colGold);
-    const bool free = !dlg;
     if (buttonColored(dst, {r.x + r.w - 110, r.y + 10, 90, 32}, "Cancel", free, colButton, colButtonH)) {
-        smap.reset();
+        open_.reset();
         return;
     }
     drawText(dst, "The settler founds a castle at a random free site of the zone you choose. It costs nothing extra.",
              r.x + 20, r.y + 50, 14, colDim);
-    settlerMap& sm = *smap;
+    settlerMap& sm = *open_;
     const auto& zones = sm.list.Zones;
     int cols = 1, rows = 1;
     for (const auto& z : zones) {
@@ -128,7 +125,7 @@ void playScene::drawSettlerMap(Game& gm, Image& dst) {
     if (button(dst, {r.x + r.w - 230, r.y + r.h - 48, 210, 36}, send, chosen && free)) {
         const game::Entity castle = sm.castle;
         const game::SettlerZone zone = zones[std::size_t(sm.sel)];
-        confirmSettlerZone(castle, zone);
+        onSend(castle, zone);
     }
 }
 

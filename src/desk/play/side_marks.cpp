@@ -16,7 +16,7 @@ void playScene::sideNameMark(Image& dst, double x, const game::Entity& e) {
 void playScene::sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name) {
     if (e.Owner <= 0 || name.empty()) return;
     const rect r = nameRect("", name, x + 120, rowY, 14);
-    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg) social->openProfile(e.Owner, name);
+    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg.isOpen()) social->openProfile(e.Owner, name);
 }
 
 }  // namespace desk

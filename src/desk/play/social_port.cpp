@@ -30,11 +30,10 @@ void playScene::rest(std::string method, std::string path, std::optional<json> b
 
 std::string playScene::nameOf(std::int64_t id) { return session->nameOf(id); }
 
-bool playScene::covered() const { return dlg.has_value() || welcome->modal(); }
+bool playScene::covered() const { return dlg.isOpen() || welcome->modal(); }
 
 void playScene::socialOpened(bool fresh) {
-    castleMenu = false;
-    navOpen = false;
+    nav.closeMenus();
     if (fresh) keepVisible(g, true);
 }
 

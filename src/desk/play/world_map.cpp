@@ -26,9 +26,8 @@ game::MmSize worldOf(const std::shared_ptr<const game::Minimap>& data) {
 void playScene::openWorldMap() {
     wm.open = true;
     social->close();
-    techOpen = false;
-    castleMenu = false;
-    navOpen = false;
+    research.close();
+    nav.closeMenus();
     // Each opening asks afresh and starts with the whole world fitted.
     wm.at = {};
     wm.cam.scale = 0;
@@ -115,7 +114,7 @@ void playScene::wmRefreshDetail(const rect& sq, const game::MmView& v) {
 
 void playScene::wmMouse(const rect& sq, const game::MmView& v) {
     auto& d = wm.drag;
-    if (clicked(sq) && !dlg) {
+    if (clicked(sq) && !dlg.isOpen()) {
         d.on = true;
         d.moved = false;
         std::tie(d.sx, d.sy) = *clickAt();

@@ -147,7 +147,7 @@ int playScene::drawMinimapKey(Image& dst, const rect& win, const rect& sq,
         const auto& row = game::MmKinds[i];
         const double x = win.x + 6 + (i / 3) * cw, y = sq.y + sq.h + 6 + (i % 3) * 18;
         const rect hit{x, y, cw, 18};
-        if (hit.has(mx, my) && !dlg) {
+        if (hit.has(mx, my) && !dlg.isOpen()) {
             hovered = i;
             fillRect(dst, x, y, cw - 2, 17, colKeyHover);
         }
@@ -192,7 +192,7 @@ void playScene::drawWorldMap(Game& game, Image& dst) {
     const char* hint = wm.data && v.scale >= 1 ? "Tiles, troops and fog. Wheel zooms, drag moves, a click goes there."
                                                : "Castle locations. Wheel zooms, drag moves, a click goes there.";
     drawText(dst, fit(hint, 13, r.w - 32), r.x + 18, r.y + 43, 13, colDim);
-    const bool dialogOpen = dlg.has_value();
+    const bool dialogOpen = dlg.isOpen();
     if (button(dst, {R - 96, r.y + 10, 84, 32}, "Close", !dialogOpen)) {
         wm.open = false;
         wm.drag.on = wm.drag.moved = false;

@@ -145,31 +145,31 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     enterAsAdmin(true);
     const std::int64_t gold = ps->player()->Gold;
     ps->grantDialog("gold");
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Add gold");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Add gold");
     // Refused amounts keep the dialog open and send nothing.
     for (const char* bad : {"0", "-5", "4.5", ""}) {
-        ps->dlg->input->value = bad;
-        ps->dlgEnter = true;
+        ps->dlg.shown()->input->value = bad;
+        ps->dlg.pressEnter();
         tick();
-        ASSERT_TRUE(ps->dlg) << bad;
-        EXPECT_EQ(ps->dlg->err, "Type a whole number, 1 or more.") << bad;
+        ASSERT_TRUE(ps->dlg.isOpen()) << bad;
+        EXPECT_EQ(ps->dlg.shown()->err, "Type a whole number, 1 or more.") << bad;
     }
     EXPECT_EQ(sent("admin_grant"), 0u);
     // A quick amount goes at once and the dialog stays.
-    const auto& d = *ps->dlg;
+    const auto& d = *ps->dlg.shown();
     const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
     const double bw = (w - 40 - 8 * 3) / 4;
     EXPECT_EQ(d.quick[2].label, "+1,000");
     clickAt(int(x + 20 + 2 * (bw + 8) + bw / 2), int(y + h - 94 + 16));
     ASSERT_TRUE(until([&] { return ps->toast.text == "Added 1,000 gold."; }));
-    EXPECT_TRUE(ps->dlg);
+    EXPECT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 1000}}));
     // A typed amount with spaces around it.
-    ps->dlg->input->value = "  42 ";
-    ps->dlgEnter = true;
+    ps->dlg.shown()->input->value = "  42 ";
+    ps->dlg.pressEnter();
     tick();
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
     ASSERT_TRUE(until([&] { return ps->toast.text == "Added 42 gold."; }));
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 42}}));
     EXPECT_TRUE(until([&] { return ps->player()->Gold == std::min<std::int64_t>(gold + 1042, 5000); }));
@@ -208,7 +208,7 @@ TEST_F(AdminTools, Screenshots) {
     tick();
     shoot("admin-king.png");
     ps->grantDialog("iron");
-    ps->dlg->input->value = "4.5";
+    ps->dlg.shown()->input->value = "4.5";
     tick();
     shoot("admin-grant.png");
 }

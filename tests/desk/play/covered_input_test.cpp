@@ -64,17 +64,17 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
          [&] { return ps->fb.text.text.starts_with("d"); }, [&] { ps->fb.open = false; }},
         {"a castle-name dialog",
          [&] {
-             ps->askText("Name your castle", {}, field{.label = "Name", .max = 20},
+             ps->dlg.askText("Name your castle", {}, field{.label = "Name", .max = 20},
                          [](const std::string&) { return std::string(); }, "", {{"Save", {}}, {"Cancel", {}}});
          },
-         [&] { return ps->dlg->input->value.starts_with("d"); }, [&] { ps->dlg.reset(); }},
+         [&] { return ps->dlg.shown()->input->value.starts_with("d"); }, [&] { ps->dlg.close(); }},
         {"the Go-to pane",
          [&] {
-             ps->openGoto();
-             ps->navX->value.clear();
+             ps->nav.openGoto();
+             ps->nav.gotoX()->value.clear();
          },
          // The pane keeps digits only: the letters go into the field and out again.
-         [&] { return ps->navX->focused && ps->navX->value.empty(); }, [&] { ps->navOpen = false; }},
+         [&] { return ps->nav.gotoX()->focused && ps->nav.gotoX()->value.empty(); }, [&] { ps->nav.closeGoto(); }},
     };
     for (const auto& c : cases) {
         c.open();
@@ -116,7 +116,7 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
         EXPECT_EQ(faces(), still) << "hovering slot " << slot;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
         EXPECT_TRUE(ps->fb.open) << slot;
-        EXPECT_FALSE(ps->techOpen || ps->wm.open || ps->navOpen || ps->castleMenu || ps->social->isOpen()) << slot;
+        EXPECT_FALSE(ps->research.isOpen() || ps->wm.open || ps->nav.gotoOpen() || ps->nav.castlesOpen() || ps->social->isOpen()) << slot;
     }
     // Closed again, a button under the pointer lights up as before.
     ps->fb.open = false;
@@ -149,7 +149,7 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     tick();
     EXPECT_EQ(ps->cell, cell);
     EXPECT_EQ(ps->cx, cx);
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
     EXPECT_EQ(ps->toast.text, "");
     EXPECT_EQ(sent("move_options") + sent("attack_check"), moves);
     // Beside the box the wheel zooms the map.

@@ -25,18 +25,18 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     ps->askDemolish(farm, "Elven Windmill");
     ASSERT_TRUE(dialogTitled("It cannot be destroyed yet"));
     std::string text;
-    for (const auto& l : ps->dlg->lines) text += (text.empty() ? "" : " ") + l;
+    for (const auto& l : ps->dlg.shown()->lines) text += (text.empty() ? "" : " ") + l;
     EXPECT_EQ(text, "This building has workers assigned. Unassign the workers before it can be destroyed.");
-    ASSERT_EQ(ps->dlg->buttons.size(), 1u);
+    ASSERT_EQ(ps->dlg.shown()->buttons.size(), 1u);
     press("Close");
 
     // The selected house: its quote, then the demolition clears the selection.
     ps->sel = houses[0].ID;
     ps->askDemolish(houses[0], "Leafhome");
     ASSERT_TRUE(dialogTitled("Demolish?"));
-    EXPECT_EQ(ps->dlg->lines.front(), "Demolish the leafhome?");
-    EXPECT_EQ(ps->dlg->lines.back(), "You get back: 50 wood.");
-    EXPECT_EQ(ps->dlg->warnFrom, 0) << "nothing is lost";
+    EXPECT_EQ(ps->dlg.shown()->lines.front(), "Demolish the leafhome?");
+    EXPECT_EQ(ps->dlg.shown()->lines.back(), "You get back: 50 wood.");
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 0) << "nothing is lost";
     tick();
     shoot("demolish_confirm.png");
     const auto wood = ps->player()->Wood;
@@ -58,7 +58,7 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     // A building gone meanwhile: the server's sentence.
     ps->askDemolish(houses[1], "Leafhome");
     ASSERT_TRUE(until([&] { return ps->toast.bad && ps->toast.text == "That building is gone."; })) << ps->toast.text;
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 }
 
 TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) {
@@ -70,10 +70,10 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
     q.StorageAfter = 4000;
     q.Lost = {.Food = 1200, .Wood = 350};
     ps->confirmDemolish(ownCastle(), "Great Barn", q);
-    ASSERT_TRUE(ps->dlg);
+    ASSERT_TRUE(ps->dlg.isOpen());
     tick();
     shoot("demolish_lost.png");
-    const dialog& d = *ps->dlg;
+    const dialog& d = *ps->dlg.shown();
     EXPECT_EQ(d.title, "Demolish?");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
     // The question, the reason and the refund, then the warning behind its mark, its

@@ -202,8 +202,8 @@ protected:
     std::set<std::int64_t> answered;
     std::vector<std::string> labels() {
         std::vector<std::string> out;
-        if (ps->dlg)
-            for (const auto& b : ps->dlg->buttons) out.push_back(b.label);
+        if (ps->dlg.isOpen())
+            for (const auto& b : ps->dlg.shown()->buttons) out.push_back(b.label);
         return out;
     }
     // A unit of this owner on its way, and the marker on its goal.
@@ -221,7 +221,7 @@ protected:
     }
     // The dialog's lines that show on the screen: a bright pixel in the line's band.
     int linesDrawn() {
-        const auto& d = *ps->dlg;
+        const auto& d = *ps->dlg.shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         int n = 0;
         for (std::size_t i = 0; i < d.lines.size(); ++i) {
@@ -274,27 +274,27 @@ TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
     };
     for (const auto& c : cases) {
         ps->confirmMove(unit, 3, 4, c.q);
-        ASSERT_TRUE(ps->dlg) << c.name;
-        EXPECT_EQ(ps->dlg->title, c.title) << c.name;
+        ASSERT_TRUE(ps->dlg.isOpen()) << c.name;
+        EXPECT_EQ(ps->dlg.shown()->title, c.title) << c.name;
         EXPECT_EQ(labels(), c.buttons) << c.name;
-        EXPECT_EQ(ps->dlg->lines, c.lines) << c.name;
-        EXPECT_EQ(ps->dlg->warnFrom, c.warnFrom) << c.name;
+        EXPECT_EQ(ps->dlg.shown()->lines, c.lines) << c.name;
+        EXPECT_EQ(ps->dlg.shown()->warnFrom, c.warnFrom) << c.name;
     }
     // A walk that leaves it under a third warns first; the bunker's own words follow.
     auto q = quote(true, true, true);
     q.UnitEnergy = 45;
     q.BunkerRisk->Message = "The bunker could shoot it.";
     ps->confirmMove(unit, 3, 4, q);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
-    EXPECT_EQ(ps->dlg->lines[4], "! The bunker could shoot it.");
-    EXPECT_EQ(ps->dlg->lines.size(), 5u);  // the teleporter's warning only when the walk is out
-    EXPECT_EQ(ps->dlg->warnFrom, 4);
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
+    EXPECT_EQ(ps->dlg.shown()->lines[4], "! The bunker could shoot it.");
+    EXPECT_EQ(ps->dlg.shown()->lines.size(), 5u);  // the teleporter's warning only when the walk is out
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 4);
     // An instant walk takes no time.
     q = quote(true, false, false);
     q.Plain.Instant = true;
     ps->confirmMove(unit, 3, 4, q);
-    EXPECT_EQ(ps->dlg->lines[1], "Cost: 20 energy. Time: no time.");
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "Cost: 20 energy. Time: no time.");
 }
 
 TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
@@ -303,17 +303,17 @@ TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
     auto r = quietFight(true);
     r.Fight->DefenderRace = 99;
     ps->showCombat("Goblin Grunt", "Glade Warden", r);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "The fight");
-    EXPECT_TRUE(ps->dlg->reveal);
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "The fight");
+    EXPECT_TRUE(ps->dlg.shown()->reveal);
     EXPECT_EQ(labels(), std::vector<std::string>{"OK"});
-    EXPECT_EQ(ps->dlg->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
-    EXPECT_EQ(ps->dlg->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
     // Before the object list exists a race is its number.
     g->assets.reset();
     ps->showCombat("Goblin Grunt", "Glade Warden", r);
-    EXPECT_EQ(ps->dlg->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
-    EXPECT_EQ(ps->dlg->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
 }
 
 TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
@@ -324,15 +324,15 @@ TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
     const int pieces = countLines({longWarning, "Short."});
     ASSERT_GE(pieces, 4);
     ps->askOrder("Demolish?", {"Tear it down?"}, {longWarning, "Short."}, {{"Cancel", nullptr}});
-    ASSERT_TRUE(ps->dlg);
-    const auto& l = ps->dlg->lines;
+    ASSERT_TRUE(ps->dlg.isOpen());
+    const auto& l = ps->dlg.shown()->lines;
     ASSERT_EQ(l.size(), 1u + pieces);
     EXPECT_TRUE(l[1].starts_with("! This warning"));
     for (int i = 2; i < pieces; ++i) EXPECT_TRUE(l[i].starts_with("  ") && l[i][2] != ' ') << l[i];
     EXPECT_EQ(l.back(), "! Short.");
-    EXPECT_EQ(ps->dlg->warnFrom, 2);
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 2);
     ps->askOrder("Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
-    EXPECT_EQ(ps->dlg->warnFrom, 0);
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 0);
 }
 
 TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
@@ -372,10 +372,10 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
     ps->sendMove(king, 11, 11, true, false);
-    answer("move", {{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Move into a bunker's reach?");
-    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
+    answer({{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Move into a bunker's reach?");
+    EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move anyway", "Cancel"}));
     ASSERT_TRUE(until([&] { return sentOps("move").size() == 5; }));
     clickDialog("Move anyway");
@@ -391,18 +391,18 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], false);
     EXPECT_EQ(f["target"], grunt.ID);
-    answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Attack anyway?");
-    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
+    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Attack anyway?");
+    EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
     clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 2; }));
     f = sentOps("attack")[1];
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], true);
-    answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}});
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"This player is above your attack tier.",
+    answer({{"ok", false}, {"error", "outside_attack_tier"}});
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines, (std::vector<std::string>{"This player is above your attack tier.",
                                                         "Attacking them raises your attack tier",
                                                         "so stronger players may attack you too."}));
     clickDialog("Attack");
@@ -411,27 +411,27 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], true);
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
-    answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
-    EXPECT_EQ(ps->dlg->lines[1], "Attacking them raises your attack tier to 4,");
+    answer({{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "Attacking them raises your attack tier to 4,");
     ps->attack(king, grunt, false, false);
-    answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
-    EXPECT_EQ(ps->dlg->lines[0], "Your empire has marked Grimtooth as war.");
-    ps->dlg.reset();
+    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Your empire has marked Grimtooth as war.");
+    ps->dlg.close();
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
     ps->attack(king, grunt, true, true);
     answer("attack", {{"ok", true}, {"data", {{"damage", "lots"}}}});
     EXPECT_EQ(ps->toast.text,
               "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "The fight");
-    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "The fight");
+    EXPECT_EQ(ps->dlg.shown()->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
                                                         ps->toast.text}));
-    ps->dlg.reset();
+    ps->dlg.close();
     // Any other refusal is a warning toast.
     ps->attack(king, grunt, true, true);
     answer("attack", {{"ok", false}, {"error", "out_of_range"}});
     EXPECT_EQ(ps->toast.text, "The server refused (out_of_range).");
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 }
 
 TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
@@ -444,17 +444,17 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     answer("attack_check", {{"ok", true},
             {"data", {{"energy_cost", 10}, {"unit_energy", 40}, {"max_energy", 100}, {"outside_tier", true},
                       {"marked", {{"mark", "do_not_attack"}, {"handle", ""}}}}}});
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Attack?");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Attack?");
     EXPECT_EQ(labels(), (std::vector<std::string>{"Attack", "Cancel"}));
     std::string all;
-    for (const auto& l : ps->dlg->lines) all += l.starts_with("! ") || l.starts_with("  ") ? l.substr(2) + " " : l + "\n";
+    for (const auto& l : ps->dlg.shown()->lines) all += l.starts_with("! ") || l.starts_with("  ") ? l.substr(2) + " " : l + "\n";
     EXPECT_EQ(all,
               "Attack the Goblin Grunt with the Sylvan King?\nCost: 10 energy. Time: at once.\n"
               "This player is above your attack tier. Attacking them raises your attack tier, so stronger players "
               "may attack you too. Your empire has marked this player as do not attack. This leaves it with 30 of "
               "100 energy: under a third. ");
-    EXPECT_EQ(ps->dlg->warnFrom, 3);
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 3);
     // "Attack" sends the flags the quote asked for.
     clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
@@ -471,16 +471,16 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
         {"unreadable", {{"ok", true}, {"data", {{"energy_cost", "ten"}}}}, "The answer could not be read."},
     };
     for (const auto& c : bad) {
-        ps->dlg.reset();
+        ps->dlg.close();
         ps->confirmAttack(king, grunt);
         answer("attack_check", c.result);
         EXPECT_EQ(ps->toast.text, c.toast) << c.name;
-        EXPECT_FALSE(ps->dlg) << c.name;
+        EXPECT_FALSE(ps->dlg.isOpen()) << c.name;
     }
     ps->moveTo(king, 11, 11);
     answer("move_options", {{"ok", true}, {"data", json::array()}});
     EXPECT_EQ(ps->toast.text, "The answer could not be read.");
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 }
 
 TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
@@ -495,18 +495,18 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     in.mouseY = int(std::lround(py));
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
     tick();
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Attack?"; })) << ps->toast.text;
-    EXPECT_EQ(ps->dlg->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
-    EXPECT_EQ(ps->dlg->lines[1], "Cost: 10 energy. Time: at once.");
-    EXPECT_EQ(ps->dlg->warnFrom, 3);
-    EXPECT_TRUE(ps->dlg->lines[2].starts_with("! This player is above your attack tier."));
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Attack?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "Cost: 10 energy. Time: at once.");
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 3);
+    EXPECT_TRUE(ps->dlg.shown()->lines[2].starts_with("! This player is above your attack tier."));
     // The player is in no empire, so no empire has marked anyone.
-    for (const auto& l : ps->dlg->lines) EXPECT_EQ(l.find("marked"), std::string::npos) << l;
+    for (const auto& l : ps->dlg.shown()->lines) EXPECT_EQ(l.find("marked"), std::string::npos) << l;
     tick();
     shoot("attack_confirm.png");
 
     clickDialog("Attack");
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->toast.text;
     auto f = sentOps("attack").back();
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], false);
@@ -529,9 +529,9 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
         "The Sylvan King goes from 100 to 97 hit points.",
     };
     ASSERT_TRUE(g->assets);
-    EXPECT_EQ(ps->dlg->lines, want);
-    EXPECT_TRUE(ps->dlg->reveal);
-    EXPECT_EQ(ps->dlg->width(), 560);
+    EXPECT_EQ(ps->dlg.shown()->lines, want);
+    EXPECT_TRUE(ps->dlg.shown()->reveal);
+    EXPECT_EQ(ps->dlg.shown()->width(), 560);
     // The map follows: the grunt is hurt, the king tired.
     ASSERT_TRUE(until([&] {
         auto e = ps->session->map().Get(grunt.ID);
@@ -539,7 +539,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     }));
     // One line at once, one more each half second.
     clock.freeze();
-    ps->dlg->openedAt = platform::steadyNow();
+    ps->dlg.shown()->openedAt = platform::steadyNow();
     struct {
         std::chrono::milliseconds after;
         int lines;
@@ -551,19 +551,19 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     }
     shoot("fight_report.png");
     clickDialog("OK");
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 
     // Again, now in an empire that marked the grunt's owner: the tier was raised,
     // so only the mark is asked about; the grunt falls.
     world->empires().join(fake::WorldEmpires::me, "GV", "D", false);
     world->empires().markPlayer("GV", fake::neighbourID, "do_not_attack");
     ps->attack(king, grunt, false, false);
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Attack anyway?"; }));
-    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Attack anyway?"; }));
+    EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
     clickDialog("Attack");
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->toast.text;
     EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
-    EXPECT_EQ(ps->dlg->lines[11], "The Goblin Grunt is destroyed.");
+    EXPECT_EQ(ps->dlg.shown()->lines[11], "The Goblin Grunt is destroyed.");
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(grunt.ID); }));
 
     // A marcher that falls takes the marker on its goal with it.
@@ -571,9 +571,9 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     ASSERT_TRUE(marcher && marker);
     for (int blow = 0; blow < 5 && ps->session->map().Get(marcher->ID); ++blow) {
         const auto hp = ps->session->map().Get(marcher->ID)->HP;
-        ps->dlg.reset();
+        ps->dlg.close();
         ps->attack(king, *marcher, true, true);
-        ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "The fight"; })) << ps->toast.text;
+        ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->toast.text;
         // The map hears of the blow on the link's own thread.
         ASSERT_TRUE(until([&] {
             auto e = ps->session->map().Get(marcher->ID);
@@ -597,12 +597,12 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     in.mouseY = int(std::lround(py));
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
     tick();
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
-    EXPECT_EQ(ps->dlg->lines[0], "Move the Glade Warden to 11, 11?");
-    EXPECT_EQ(ps->dlg->lines[1], "Cost: 4 energy. Time: 6s.");
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Move the Glade Warden to 11, 11?");
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "Cost: 4 energy. Time: 6s.");
     // The tired guard would keep about 32 of 100.
-    ASSERT_EQ(ps->dlg->lines.size(), 3u);
-    EXPECT_TRUE(ps->dlg->lines[2].starts_with("! This leaves it with 3")) << ps->dlg->lines[2];
+    ASSERT_EQ(ps->dlg.shown()->lines.size(), 3u);
+    EXPECT_TRUE(ps->dlg.shown()->lines[2].starts_with("! This leaves it with 3")) << ps->dlg.shown()->lines[2];
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
     tick();
     shoot("move_confirm.png");
@@ -625,11 +625,11 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
 
     // Too far for the energy it has left: the world's quote says so, and nothing is offered.
     ps->moveTo(guard, 30, 30);
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "It cannot go there"; })) << ps->toast.text;
-    EXPECT_EQ(ps->dlg->lines[1], "On foot it costs 38 energy and takes 57s,");
-    EXPECT_EQ(ps->dlg->lines.back(), "Wait for its energy to come back.");
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "It cannot go there"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg.shown()->lines[1], "On foot it costs 38 energy and takes 57s,");
+    EXPECT_EQ(ps->dlg.shown()->lines.back(), "Wait for its energy to come back.");
     EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
-    ps->dlg.reset();
+    ps->dlg.close();
 
     // A unit that keeps no account of energy (a marcher of the village's) may always walk.
     std::optional<game::Entity> fresh;
@@ -638,23 +638,23 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     });
     ASSERT_TRUE(fresh);
     ps->moveTo(*fresh, 12, 12);
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->toast.text;
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
-    EXPECT_EQ(ps->dlg->warnFrom, 0);
-    ps->dlg.reset();
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 0);
+    ps->dlg.close();
 
     // Into the bunker's reach: the quote warns, and "Move" says the player knows.
     const auto king = ofType(32);
     // The dialog's lines from one on as one text; indent is the width of a warning's inset.
     auto joined = [&](std::size_t from, std::size_t indent) {
         std::string all;
-        for (std::size_t i = from; i < ps->dlg->lines.size(); ++i)
-            all += (all.empty() ? "" : " ") + ps->dlg->lines[i].substr(i == from ? 0 : indent);
+        for (std::size_t i = from; i < ps->dlg.shown()->lines.size(); ++i)
+            all += (all.empty() ? "" : " ") + ps->dlg.shown()->lines[i].substr(i == from ? 0 : indent);
         return all;
     };
     ps->moveTo(king, 19, 11);
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move?"; })) << ps->toast.text;
-    EXPECT_EQ(ps->dlg->warnFrom, 3);
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->toast.text;
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 3);
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
@@ -662,7 +662,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     // Asked without that, the world refuses until the player says so.
     ps->toast = {};
     ps->sendMove(king, 19, 10, false, false);
-    ASSERT_TRUE(until([&] { return ps->dlg && ps->dlg->title == "Move into a bunker's reach?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move into a bunker's reach?"; })) << ps->toast.text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move anyway");
     ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;

@@ -64,7 +64,7 @@ TEST(NavBar, CastleRowsGroupByZoneOnlyWhenOneIsAboveZero) {
     for (const auto& c : cases) {
         game::Player p;
         for (int z : c.zones) p.Castles.push_back({5, 5, z});
-        EXPECT_EQ(playScene::castleItems(p), c.want) << c.name;
+        EXPECT_EQ(navBar::castleItems(p), c.want) << c.name;
     }
 }
 
@@ -74,6 +74,110 @@ TEST(NavBar, DigitsOnlyKeepsTheDigits) {
         const char* out;
     } cases[] = {{"12a4", "124"}, {"", ""}, {"-5", "5"}, {"7 8", "78"}, {"\xef\xbc\x91\xef\xbc\x92", ""}, {"0042", "0042"}};
     for (const auto& c : cases) EXPECT_EQ(digitsOnly(c.in), c.out) << c.in;
+}
+
+// One tick of the drop-downs' keys with k just pressed (none: no key).
+bool navKeyTick(navBar& nav, std::optional<gfx::Key> k, const std::function<void()>& go) {
+    gfx::input() = gfx::Input{};
+    if (k) gfx::input().held[int(*k)] = 1;
+    const bool took = nav.update(go);
+    gfx::input() = gfx::Input{};
+    return took;
+}
+
+TEST(NavBar, TheDropDownsOpenOneAtATimeAndEscapeClosesTheMenuFirst) {
+    enum op { castles, go, escape, closeAll };
+    struct {
+        const char* name;
+        std::vector<op> ops;
+        bool castlesOpen, gotoOpen;
+    } cases[] = {
+        {"castles opens the menu", {castles}, true, false},
+        {"castles twice closes it", {castles, castles}, false, false},
+        {"go to closes the menu", {castles, go}, false, true},
+        {"castles closes the pane", {go, castles}, true, false},
+        {"escape closes the menu", {castles, escape}, false, false},
+        {"escape closes the pane", {go, escape}, false, false},
+        {"both close together", {go, closeAll}, false, false},
+    };
+    for (const auto& c : cases) {
+        navBar nav;
+        for (op o : c.ops) {
+            if (o == castles) nav.toggleCastles();
+            if (o == go) nav.toggleGoto();
+            if (o == escape) EXPECT_TRUE(navKeyTick(nav, gfx::Key::Escape, [] {})) << c.name;
+            if (o == closeAll) nav.closeMenus();
+        }
+        EXPECT_EQ(nav.castlesOpen(), c.castlesOpen) << c.name;
+        EXPECT_EQ(nav.gotoOpen(), c.gotoOpen) << c.name;
+    }
+}
+
+TEST(NavBar, GoToPaneKeysMoveTheFocusAndGiveThePlace) {
+    navBar nav;
+    int asked = 0;
+    auto go = [&] { ++asked; };
+    EXPECT_FALSE(navKeyTick(nav, gfx::Key::Enter, go)) << "a closed pane takes no keys";
+    EXPECT_EQ(nav.gotoX(), nullptr);
+    nav.toggleGoto();
+    ASSERT_TRUE(nav.gotoX() && nav.gotoY());
+    EXPECT_TRUE(nav.gotoX()->focused);
+    EXPECT_FALSE(nav.typed());
+    nav.gotoX()->value = "12";
+    EXPECT_TRUE(navKeyTick(nav, gfx::Key::Enter, go));
+    EXPECT_TRUE(nav.gotoY()->focused) << "Enter in X with Y empty moves on";
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(navKeyTick(nav, gfx::Key::Tab, go));
+    EXPECT_TRUE(nav.gotoX()->focused);
+    nav.gotoY()->value = "7";
+    navKeyTick(nav, gfx::Key::NumpadEnter, go);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(nav.typed(), (std::pair{12, 7}));
+    // A value too large for a whole number is no place.
+    nav.gotoY()->value = "99999999999";
+    EXPECT_FALSE(nav.typed());
+    // Closed and opened again, the pane keeps its values and focuses X.
+    nav.toggleGoto();
+    nav.toggleGoto();
+    EXPECT_EQ(nav.gotoX()->value, "12");
+    EXPECT_TRUE(nav.gotoX()->focused);
+    EXPECT_FALSE(nav.gotoY()->focused);
+}
+
+TEST(NavBar, TheDropDownsHoldTheirBoxesAndCloseOnAClickElsewhere) {
+    game::Player p;
+    for (int i = 0; i < 15; ++i) p.Castles.push_back({i, i, 0});
+    navSight s;
+    s.me = std::make_shared<game::Player>(p);
+    s.castlesButton = {900, 8, 110, 32};
+    s.gotoButton = {800, 8, 80, 32};
+    EXPECT_EQ(navBar::castleMenuRect(s.castlesButton, 0).h, 38) << "an empty menu keeps a row";
+    EXPECT_EQ(navBar::castleMenuRect(s.castlesButton, 15).h, 12 * 30 + 8);
+    const rect menu = navBar::castleMenuRect(s.castlesButton, 15), pane = navBar::gotoPaneRect(s.gotoButton);
+    EXPECT_EQ(menu.x + menu.w, s.castlesButton.x + s.castlesButton.w) << "right-aligned under its button";
+    EXPECT_EQ(pane.y, s.gotoButton.y + s.gotoButton.h + 2);
+    struct {
+        const char* name;
+        bool castles;
+        int x, y;
+        bool covers, staysOpen;
+    } cases[] = {
+        {"in the menu", true, int(menu.x + 10), int(menu.y + menu.h - 2), true, true},
+        {"on its button", true, int(s.castlesButton.x + 5), 20, false, true},
+        {"on the other button", true, int(s.gotoButton.x + 5), 20, false, true},
+        {"below the menu", true, int(menu.x + 10), int(menu.y + menu.h + 2), false, false},
+        {"in the pane", false, int(pane.x + 5), int(pane.y + 5), true, true},
+        {"beside the pane", false, int(pane.x - 5), int(pane.y + 5), false, false},
+    };
+    for (const auto& c : cases) {
+        navBar nav;
+        c.castles ? nav.toggleCastles() : nav.toggleGoto();
+        EXPECT_EQ(nav.covers(c.x, c.y, s), c.covers) << c.name;
+        nav.clickedElsewhere(c.x, c.y, s);
+        EXPECT_EQ(nav.castlesOpen() || nav.gotoOpen(), c.staysOpen) << c.name;
+    }
+    navBar closed;
+    EXPECT_FALSE(closed.covers(int(menu.x + 10), int(menu.y + 10), s)) << "a closed menu covers nothing";
 }
 
 TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
@@ -145,51 +249,51 @@ protected:
 TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     const rect gb = ps->gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    ASSERT_TRUE(ps->navOpen && ps->navX && ps->navY);
-    EXPECT_TRUE(ps->navX->focused);
-    EXPECT_FALSE(ps->navY->focused);
+    ASSERT_TRUE(ps->nav.gotoOpen() && ps->nav.gotoX() && ps->nav.gotoY());
+    EXPECT_TRUE(ps->nav.gotoX()->focused);
+    EXPECT_FALSE(ps->nav.gotoY()->focused);
 
     gfx::input().typed = U"12a4";
     tick();
-    EXPECT_EQ(ps->navX->value, "124");
+    EXPECT_EQ(ps->nav.gotoX()->value, "124");
     // Keys go to the pane, not to the camera.
     const double cx = ps->cx;
     gfx::input().press(gfx::Key::D);
     tick();
     gfx::input().release(gfx::Key::D);
     EXPECT_EQ(ps->cx, cx);
-    EXPECT_EQ(ps->navX->value, "124");
+    EXPECT_EQ(ps->nav.gotoX()->value, "124");
 
     // Enter in X with Y empty moves the focus; Enter in Y with X empty asks for both.
     press(gfx::Key::Enter);
-    EXPECT_FALSE(ps->navX->focused);
-    EXPECT_TRUE(ps->navY->focused);
+    EXPECT_FALSE(ps->nav.gotoX()->focused);
+    EXPECT_TRUE(ps->nav.gotoY()->focused);
     EXPECT_EQ(sent("goto"), 0u);
-    ps->navX->value.clear();
-    ps->navY->value = "7";
+    ps->nav.gotoX()->value.clear();
+    ps->nav.gotoY()->value = "7";
     press(gfx::Key::Enter);
     EXPECT_EQ(ps->toast.text, "Type an x and a y: whole numbers, 0 or more.");
     EXPECT_TRUE(ps->toast.bad);
     EXPECT_EQ(sent("goto"), 0u);
     // Tab swaps the focus.
     press(gfx::Key::Tab);
-    EXPECT_TRUE(ps->navX->focused);
-    EXPECT_FALSE(ps->navY->focused);
+    EXPECT_TRUE(ps->nav.gotoX()->focused);
+    EXPECT_FALSE(ps->nav.gotoY()->focused);
 
     // The local world has made no ground at x 500: the camera goes to the
     // nearest ground it names, and the toast names both places.
-    ps->navX->value = "500";
+    ps->nav.gotoX()->value = "500";
     press(gfx::Key::NumpadEnter);
-    ASSERT_TRUE(until([&] { return !ps->navOpen; }));
+    ASSERT_TRUE(until([&] { return !ps->nav.gotoOpen(); }));
     EXPECT_EQ(ps->cx, 40);
     EXPECT_EQ(ps->cy, 7);
     EXPECT_EQ(ps->toast.text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
     // The typed values stay for the next opening.
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    EXPECT_EQ(ps->navX->value, "500");
-    EXPECT_TRUE(ps->navX->focused);
+    EXPECT_EQ(ps->nav.gotoX()->value, "500");
+    EXPECT_TRUE(ps->nav.gotoX()->focused);
     press(gfx::Key::Escape);
-    EXPECT_FALSE(ps->navOpen);
+    EXPECT_FALSE(ps->nav.gotoOpen());
     EXPECT_TRUE(g->scene == ps);  // Escape closed the pane, not the world
 }
 
@@ -224,38 +328,38 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
     const rect cb = ps->castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(ps->castleMenu);
+    ASSERT_TRUE(ps->nav.castlesOpen());
     // The village's one castle, in zone 1: a heading, then the castle's row.
-    const rect menu = ps->castleMenuRect(2);
+    const rect menu = navBar::castleMenuRect(ps->castlesButton(), 2);
     ps->cx = 0;
     ps->cy = 0;
     ps->sel = 0;
     ps->selCell.ok = false;
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 + 10));
-    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_FALSE(ps->nav.castlesOpen());
     EXPECT_EQ(ps->cx, 10);
     EXPECT_EQ(ps->cy, 10);
     EXPECT_FALSE(ps->selCell.ok) << "the map under the menu took the click";
 
     // A click on the map beside the open menu closes it and selects as usual.
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(ps->castleMenu);
+    ASSERT_TRUE(ps->nav.castlesOpen());
     const rect mr = ps->mapRect(*g);
     clickAt(int(mr.x + 40), int(mr.y + mr.h - 80));
-    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_FALSE(ps->nav.castlesOpen());
     EXPECT_TRUE(ps->selCell.ok || ps->sel != 0);
 
     // Opening the Go-to pane closes the menu; Escape closes the menu first.
     clickAt(int(cb.x + 5), int(cb.y + 5));
     const rect gb = ps->gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    EXPECT_FALSE(ps->castleMenu);
-    EXPECT_TRUE(ps->navOpen);
+    EXPECT_FALSE(ps->nav.castlesOpen());
+    EXPECT_TRUE(ps->nav.gotoOpen());
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    EXPECT_TRUE(ps->castleMenu);
-    EXPECT_FALSE(ps->navOpen);
+    EXPECT_TRUE(ps->nav.castlesOpen());
+    EXPECT_FALSE(ps->nav.gotoOpen());
     press(gfx::Key::Escape);
-    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_FALSE(ps->nav.castlesOpen());
     EXPECT_TRUE(g->scene == ps);
 }
 
@@ -265,8 +369,8 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     ASSERT_NO_FATAL_FAILURE(holdCastles(many));
     const rect cb = ps->castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(ps->castleMenu);
-    const rect menu = ps->castleMenuRect(15);
+    ASSERT_TRUE(ps->nav.castlesOpen());
+    const rect menu = navBar::castleMenuRect(ps->castlesButton(), 15);
     EXPECT_EQ(menu.h, 12 * 30 + 8);
     auto wheel = [&](double notches) {
         gfx::input().mouseX = int(menu.x + 50);
@@ -276,12 +380,12 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     };
     const double zoom = ps->cell;
     wheel(-2);
-    EXPECT_EQ(ps->castleScroll, 2);
+    EXPECT_EQ(ps->nav.castleScroll(), 2);
     EXPECT_EQ(ps->cell, zoom) << "the wheel over the menu zoomed the map";
     wheel(-10);
-    EXPECT_EQ(ps->castleScroll, 3);
+    EXPECT_EQ(ps->nav.castleScroll(), 3);
     wheel(5);
-    EXPECT_EQ(ps->castleScroll, 0);
+    EXPECT_EQ(ps->nav.castleScroll(), 0);
     // The last row shown is castle 15 once scrolled to the end.
     wheel(-3);
     ps->cx = ps->cy = 0;
@@ -297,12 +401,12 @@ TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
     ps->social->soc.w = ps->social->soc.h = 0;
     const rect rb = ps->researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(ps->castleMenu);
-    EXPECT_TRUE(ps->techOpen);
+    EXPECT_FALSE(ps->nav.castlesOpen());
+    EXPECT_TRUE(ps->research.isOpen());
     EXPECT_TRUE(ps->toast.text.empty()) << ps->toast.text;
-    EXPECT_FALSE(covers(ps->social->socialRect(*g), ps->techPanelRect(*g))) << "the window opened hidden";
+    EXPECT_FALSE(covers(ps->social->socialRect(*g), ps->research.box(ps->mapRect(*g)))) << "the window opened hidden";
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(ps->techOpen);
+    EXPECT_FALSE(ps->research.isOpen());
 }
 
 }  // namespace

@@ -202,9 +202,9 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
         tick();
         rightClickCell(x, y);
         if (!toast().empty()) return toast();
-        if (!until([&] { return ps->dlg.has_value(); })) return "nothing";
+        if (!until([&] { return ps->dlg.isOpen(); })) return "nothing";
         std::string asked = sent("move_options") > moves ? "move_options" : sent("attack_check") > attacks ? "attack_check" : "?";
-        ps->dlg.reset();
+        ps->dlg.close();
         tick();
         return asked + ": " + (ps->toast.text.empty() ? "" : ps->toast.text);
     };

@@ -96,12 +96,12 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
         ps->sel = 0;
         g->scene = ps;
         if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
-        else ps->dlg.reset();
+        else ps->dlg.close();
         if (c.linkDown) ps->session->setLinkSince(platform::steadyNow());
         c.act();
         if (c.linkDown) ps->session->setLinkSince({});
         EXPECT_EQ(g->scene != ps, c.left);
-        EXPECT_EQ(ps->dlg.has_value(), c.dialogAfter);
+        EXPECT_EQ(ps->dlg.isOpen(), c.dialogAfter);
         EXPECT_EQ(ps->sel != 0, c.selected);
     }
 }
@@ -111,26 +111,26 @@ TEST_F(Playing, DialogButtonsEnterAndChecks) {
     int ran = 0;
     field name;
     name.value = "A#";
-    ps->askText("Name your castle", {"Pick a name."}, name,
+    ps->dlg.askText("Name your castle", {"Pick a name."}, name,
                 [](const std::string& v) { return v.find('#') == std::string::npos ? "" : "Letters only."; }, "",
                 {{"Save", [&] { ++ran; }}, {"Cancel", nullptr}});
-    EXPECT_DOUBLE_EQ(ps->dlg->height(), 70 + 20 + 56 + 84);
+    EXPECT_DOUBLE_EQ(ps->dlg.shown()->height(), 70 + 20 + 56 + 84);
     key(gfx::Key::Enter);
     tick();
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->err, "Letters only.");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->err, "Letters only.");
     EXPECT_EQ(ran, 0);
-    ps->dlg->input->value = "Avalon";
+    ps->dlg.shown()->input->value = "Avalon";
     key(gfx::Key::Enter);
     tick();
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
     EXPECT_EQ(ran, 1);
     // Without an input, Enter does nothing.
     ps->ask("Report", {"one", "two", "three"}, {{"OK", [&] { ++ran; }}});
-    EXPECT_DOUBLE_EQ(ps->dlg->height(), 186);
+    EXPECT_DOUBLE_EQ(ps->dlg.shown()->height(), 186);
     key(gfx::Key::Enter);
     tick();
-    EXPECT_TRUE(ps->dlg);
+    EXPECT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ran, 1);
 }
 
@@ -196,7 +196,7 @@ TEST_F(Playing, Screenshots) {
             {{"Demolish", nullptr}, {"Cancel", nullptr}});
     tick();
     shoot("play-dialog.png");
-    ps->dlg.reset();
+    ps->dlg.close();
     ps->session->setLinkSince(platform::steadyNow() - 5s);
     tick();
     shoot("play-reconnect.png");

@@ -51,7 +51,7 @@ protected:
         in.wheelY = notches;
         tick();
     }
-    rect win() { return ps->techPanelRect(*g); }
+    rect win() { return ps->research.box(ps->mapRect(*g)); }
     // The castle button's centre, fixed by the window whatever the label.
     std::pair<int, int> castleButton() {
         const rect r = win();
@@ -62,7 +62,7 @@ protected:
         auto [bx, by] = castleButton();
         holdCastles(n);
         clickAt(bx, by);
-        EXPECT_TRUE(ps->techMenu);
+        EXPECT_TRUE(ps->research.menuOpen());
         const rect r = win();
         const int rows = std::max(3, int((r.h - 90) / 28));
         return {bx - 150.0, r.y + 46, 300, std::min(n, rows) * 28.0 + 8};
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     longTechList();
-    ps->techOpen = true;
+    ps->research.open();
     tick();
     const rect r = win();
     const double zoom = ps->cell;
@@ -88,29 +88,29 @@ TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     const Step steps[] = {{-1, 40}, {-2.7, 120}, {1, 80}, {100, 0}, {0.5, 0}};
     for (const auto& s : steps) {
         wheelAt(lx, ly, s.notches);
-        EXPECT_EQ(ps->techScroll, s.scroll) << "after " << s.notches;
+        EXPECT_EQ(ps->research.scroll(), s.scroll) << "after " << s.notches;
     }
     // Over the detail column the list stays.
     wheelAt(int(r.x + r.w - 100), ly, -3);
-    EXPECT_EQ(ps->techScroll, 0);
+    EXPECT_EQ(ps->research.scroll(), 0);
 
     // Far down, the list stops where its last row is near the bottom of the list area.
     wheelAt(lx, ly, -100);
-    const int end = ps->techScroll;
+    const int end = ps->research.scroll();
     EXPECT_GT(end, 0);
     EXPECT_LT(end, 4000);
     wheelAt(lx, ly, -1);
-    EXPECT_EQ(ps->techScroll, end) << "no further than the end";
+    EXPECT_EQ(ps->research.scroll(), end) << "no further than the end";
     tick();
     shoot("research_list_end.png");
     // The last row of the last group lies just above the list area's bottom: a click there chooses it.
     clickAt(lx, int(r.y + 62 + (r.h - 80) - 30));
-    EXPECT_EQ(ps->techSel, 33);
+    EXPECT_EQ(ps->research.chosen(), 33);
     EXPECT_EQ(ps->cell, zoom) << "the wheel over the window never zooms the map";
 }
 
 TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastle) {
-    ps->techOpen = true;
+    ps->research.open();
     holdCastles(20);
     tick();
     // 20 castles in a menu of 15 rows: the first shown row after each turn of the wheel.
@@ -130,15 +130,15 @@ TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastl
         const rect menu = openMenu(20);
         ASSERT_EQ(menu.h, 15 * 28.0 + 8) << c.name;
         for (double t : c.turns) wheelAt(int(menu.x + 250), int(menu.y + 100), t);
-        EXPECT_TRUE(ps->techMenu) << c.name;
+        EXPECT_TRUE(ps->research.menuOpen()) << c.name;
         clickMenuRow(menu, c.row);
-        EXPECT_FALSE(ps->techMenu) << c.name;
-        EXPECT_EQ(ps->techCastle, c.castle) << c.name;
+        EXPECT_FALSE(ps->research.menuOpen()) << c.name;
+        EXPECT_EQ(ps->research.castle(), c.castle) << c.name;
     }
 }
 
 TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow) {
-    ps->techOpen = true;
+    ps->research.open();
     holdCastles(15);
     tick();
     // 15 castles fill the menu's 15 rows exactly: no note. The strip under the menu as drawn then.
@@ -157,7 +157,7 @@ TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow)
     // Five more: the same menu, and the note under it.
     holdCastles(20);
     tick();
-    ASSERT_TRUE(ps->techMenu);
+    ASSERT_TRUE(ps->research.menuOpen());
     shoot("research_menu_note.png");
     const double noteEnd = menu.x + 8 + textWidth("20 castles - scroll for more", 12);
     int changed = 0, stray = 0;
@@ -173,7 +173,7 @@ TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow)
 }
 
 TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnderItMoves) {
-    ps->techOpen = true;
+    ps->research.open();
     tick();
     const rect m = ps->mapRect(*g), r0 = win();
     const auto camera = std::pair(ps->cx, ps->cy);
@@ -207,15 +207,15 @@ TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnd
     EXPECT_EQ(ps->selCell.ok, selected.ok) << "nor select a cell";
 
     // The size outlives closing and opening again.
-    ps->techOpen = false;
+    ps->research.close();
     tick();
-    ps->techOpen = true;
+    ps->research.open();
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
 }
 
 TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes) {
-    ps->techOpen = true;
+    ps->research.open();
     holdCastles(3);
     tick();
     openMenu(3);
@@ -224,18 +224,18 @@ TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes)
     holdCastles(3);
     in.click(int(r0.x + r0.w - 8), int(r0.y + r0.h - 8));
     tick();
-    EXPECT_FALSE(ps->techMenu);
+    EXPECT_FALSE(ps->research.menuOpen());
     in.mouseX = int(r0.x + r0.w + 32);
     in.mouseY = int(r0.y + r0.h + 12);
     tick();
     in.mouseHeld.fill(0);
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r0.w + 40, r0.h + 20));
-    EXPECT_EQ(ps->techCastle, 0) << "no castle was chosen";
+    EXPECT_EQ(ps->research.castle(), 0) << "no castle was chosen";
 }
 
 TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
-    ps->techOpen = true;
+    ps->research.open();
     tick();
     auto& in = gfx::input();
     // Moved by its header down and right, then shrunk by its grip to the least size:

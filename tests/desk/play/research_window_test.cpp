@@ -12,31 +12,72 @@ using namespace std::chrono_literals;
 
 class ResearchWindow : public Village {};
 
+TEST(ResearchWindowBox, TheBoxStaysAboveTheNavigationBarAndMovesByShift) {
+    struct {
+        const char* name;
+        rect map;
+        double dx, dy;
+        rect want;
+    } cases[] = {
+        // Two thirds of half the width (at least 760) by 1.1 of half the height (at least 480), centred.
+        {"wide map", {0, 48, 1920, 1032}, 0, 0, {640, 263.2, 640, 567.6}},
+        {"small map: the floor sizes", {0, 48, 1280, 672}, 0, 0, {386.6666666666667, 103, 506.6666666666667, 528}},
+        {"moved", {0, 48, 1280, 672}, -100, 50, {286.6666666666667, 153, 506.6666666666667, 528}},
+        {"moved past the edge: held inside", {0, 48, 1280, 672}, 5000, -5000, {773.3333333333333, 48, 506.6666666666667, 528}},
+        {"too small for 500 by 500: the area's size", {10, 48, 400, 300}, 0, 0, {10, 48, 400, 266}},
+    };
+    for (const auto& c : cases) {
+        researchWindow rw;
+        rw.shift(c.dx, c.dy);
+        const rect r = rw.box(c.map);
+        EXPECT_NEAR(r.x, c.want.x, 1e-9) << c.name;
+        EXPECT_NEAR(r.y, c.want.y, 1e-9) << c.name;
+        EXPECT_NEAR(r.w, c.want.w, 1e-9) << c.name;
+        EXPECT_NEAR(r.h, c.want.h, 1e-9) << c.name;
+        EXPECT_LE(r.y + r.h, c.map.y + c.map.h - 34) << c.name << ": over the navigation bar";
+    }
+}
+
+TEST(ResearchWindowBox, ToggleAndEscape) {
+    researchWindow rw;
+    gfx::input() = gfx::Input{};
+    EXPECT_FALSE(rw.update()) << "a closed window takes no keys";
+    EXPECT_TRUE(rw.toggle());
+    EXPECT_TRUE(rw.update());
+    EXPECT_TRUE(rw.isOpen());
+    gfx::input().held[int(gfx::Key::Escape)] = 1;
+    EXPECT_TRUE(rw.update());
+    gfx::input() = gfx::Input{};
+    EXPECT_FALSE(rw.isOpen());
+    EXPECT_TRUE(rw.toggle());
+    EXPECT_FALSE(rw.toggle());
+}
+
 TEST_F(ResearchWindow, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     worldClockShift shift(0);
     enterVillage();
     const rect rb = ps->researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    ASSERT_TRUE(ps->techOpen);
+    ASSERT_TRUE(ps->research.isOpen());
     EXPECT_NE(ps->toast.text, "The research window is not part of this version yet.");
-    const rect r = ps->techPanelRect(*g);
+    const rect r = ps->research.box(ps->mapRect(*g));
     // The first row of the first group: "Forestry", available in the castle.
     const double listY = r.y + 62 + 28;
     clickAt(int(r.x + 60), int(listY + 10));
-    EXPECT_EQ(ps->techSel, 3);
+    EXPECT_EQ(ps->research.chosen(), 3);
     tick();
     shoot("research_window.png");
     // The terrain group lies below; choose a locked tech by scrolling to it.
-    ps->techSel = 32;
+    ps->research.choose(32);
     tick();
     shoot("research_window_locked.png");
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(ps->techOpen);
+    EXPECT_FALSE(ps->research.isOpen());
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    ASSERT_TRUE(ps->techOpen);
+    ASSERT_TRUE(ps->research.isOpen());
     gfx::input().press(gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(ps->techOpen);
+    EXPECT_FALSE(ps->research.isOpen());
     EXPECT_TRUE(ps == g->scene) << "Escape closed the window and did not leave the world";
 }
 
@@ -65,8 +106,8 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     EXPECT_EQ(ps->techTimeLeft(*me, {40, 40, 1}, 2), 0) << "no armory of that castle";
     EXPECT_EQ(ps->techTimeLeft(*me, me->Castles[0], 12), 0) << "not being researched";
 
-    ps->techOpen = true;
-    ps->techSel = 2;
+    ps->research.open();
+    ps->research.choose(2);
     tick();
     shoot("research_window_progress.png");
 }
@@ -75,29 +116,29 @@ TEST_F(ResearchWindow, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElse
     enterVillage();
     // Three castles (the first is the village's).
     ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}, {50, 50, 2}}));
-    ps->techOpen = true;
-    ps->techCastle = 7;  // beyond the list: clamped to the last castle
-    ps->techScroll = 40;
+    ps->research.open();
+    ps->research.showCastle(7);  // beyond the list: clamped to the last castle
+    ps->research.scrollTo(40);
     tick();
-    EXPECT_EQ(ps->techCastle, 2);
-    const rect r = ps->techPanelRect(*g);
+    EXPECT_EQ(ps->research.castle(), 2);
+    const rect r = ps->research.box(ps->mapRect(*g));
     // The castle button's centre is fixed by the window; a click there opens the menu.
     const double cbx = r.x + 135 + (r.w - 255) / 2;
     clickAt(int(cbx), int(r.y + 20));
-    ASSERT_TRUE(ps->techMenu);
+    ASSERT_TRUE(ps->research.menuOpen());
     tick();
     shoot("research_castle_menu.png");
     // A click elsewhere in the window only closes the menu.
     clickAt(int(r.x + 60), int(r.y + 62 + 28 + 10));
-    EXPECT_FALSE(ps->techMenu);
-    EXPECT_EQ(ps->techSel, 0) << "the click did not reach the list";
+    EXPECT_FALSE(ps->research.menuOpen());
+    EXPECT_EQ(ps->research.chosen(), 0) << "the click did not reach the list";
     // A row of the menu switches the castle and puts the list back to its top.
     clickAt(int(cbx), int(r.y + 20));
-    ASSERT_TRUE(ps->techMenu);
+    ASSERT_TRUE(ps->research.menuOpen());
     clickAt(int(cbx), int(r.y + 10 + 32 + 4 + 4 + 28 * 1 + 10));
-    EXPECT_FALSE(ps->techMenu);
-    EXPECT_EQ(ps->techCastle, 1);
-    EXPECT_EQ(ps->techScroll, 0);
+    EXPECT_FALSE(ps->research.menuOpen());
+    EXPECT_EQ(ps->research.castle(), 1);
+    EXPECT_EQ(ps->research.scroll(), 0);
 }
 
 TEST_F(ResearchWindow, AResearchWindowWithoutCastlesSaysSo) {
@@ -105,14 +146,14 @@ TEST_F(ResearchWindow, AResearchWindowWithoutCastlesSaysSo) {
     auto none = std::make_shared<game::Player>(*ps->player());
     none->Castles.clear();
     ps->session->setPlayer(none);
-    ps->techOpen = true;
+    ps->research.open();
     tick();
     shoot("research_no_castles.png");
-    const rect r = ps->techPanelRect(*g);
+    const rect r = ps->research.box(ps->mapRect(*g));
     // Close is there and works.
     ps->session->setPlayer(none);
     clickAt(int(r.x + r.w - 100), int(r.y + 20));
-    EXPECT_FALSE(ps->techOpen);
+    EXPECT_FALSE(ps->research.isOpen());
 }
 
 }  // namespace

@@ -91,21 +91,21 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
 
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
     clickAt(x, body.y + 5);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Open website");
-    EXPECT_EQ(ps->dlg->lines,
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Open website");
+    EXPECT_EQ(ps->dlg.shown()->lines,
               (std::vector<std::string>{"Open this website in your browser?", "https://example.org/guide"}));
     EXPECT_TRUE(opened.empty()) << "nothing opens before the player agrees";
-    ASSERT_EQ(ps->dlg->buttons.size(), 2u);
-    EXPECT_EQ(ps->dlg->buttons[0].label, "Open");
-    ps->dlg->buttons[0].fn();
+    ASSERT_EQ(ps->dlg.shown()->buttons.size(), 2u);
+    EXPECT_EQ(ps->dlg.shown()->buttons[0].label, "Open");
+    ps->dlg.shown()->buttons[0].fn();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/guide"}));
 
     // An address that fails the test opens no dialog.
-    ps->dlg.reset();
+    ps->dlg.close();
     ps->askOpenURL("http://example.org");
     ps->askOpenURL("https://u:p@example.org");
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 }
 
 }  // namespace
@@ -114,8 +114,8 @@ namespace {
 
 TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     enter();
-    ps->techOpen = true;
-    rect u = ps->techPanelRect(*g);
+    ps->research.open();
+    rect u = ps->research.box(ps->mapRect(*g));
     rect t0 = ps->social->socialRect(*g);
     ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
     ps->social->openSocial(1);

@@ -11,6 +11,34 @@ using namespace std::chrono_literals;
 
 class SettlerMap : public Village {};
 
+TEST(SettlerMapWindow, EscapeClosesItUnlessADialogIsOver) {
+    struct {
+        const char* name;
+        bool open, dialog, escape;
+        bool took, openAfter;
+    } cases[] = {
+        {"closed", false, false, true, false, false},
+        {"open, no key", true, false, false, true, true},
+        {"open, Escape", true, false, true, true, false},
+        {"under a dialog, Escape is the dialog's", true, true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        settlerMapWindow w;
+        if (c.open) w.open(makeSettlerMap({}, {}));
+        gfx::input() = gfx::Input{};
+        if (c.escape) gfx::input().held[int(gfx::Key::Escape)] = 1;
+        EXPECT_EQ(w.update(c.dialog), c.took) << c.name;
+        gfx::input() = gfx::Input{};
+        EXPECT_EQ(w.isOpen(), c.openAfter) << c.name;
+        EXPECT_EQ(w.shown() != nullptr, c.openAfter) << c.name;
+    }
+    const rect r = settlerMapWindow::box({10, 48, 1000, 600});
+    EXPECT_EQ(r.x, 34);
+    EXPECT_EQ(r.y, 68);
+    EXPECT_EQ(r.w, 952);
+    EXPECT_EQ(r.h, 560);
+}
+
 TEST_F(SettlerMap, TheStatusLineLiesOverTheSettlerMapsBottomEdge) {
     enterVillage();
     game::SettlerZones z;
@@ -19,10 +47,10 @@ TEST_F(SettlerMap, TheStatusLineLiesOverTheSettlerMapsBottomEdge) {
     one.Eligible = true;
     z.Zones = {one};
     ps->askSettlerZone(ownCastle(), z);
-    ASSERT_TRUE(ps->smap);
+    ASSERT_TRUE(ps->smap.isOpen());
     tick();
     shoot("settler_map_status.png");
-    const rect m = ps->mapRect(*g), r = ps->settlerMapRect(*g);
+    const rect m = ps->mapRect(*g), r = settlerMapWindow::box(ps->mapRect(*g));
     // The map's left outline: gold above the status line's box, dimmed where the box lies over it.
     const int x = int(r.x) + 1;
     EXPECT_EQ(screen.at(x, int(r.y + r.h) - 40), colGold);

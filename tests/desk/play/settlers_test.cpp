@@ -34,19 +34,19 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ps->sel = 0;
 
     ps->chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return ps->smap.has_value(); })) << ps->toast.text;
-    ASSERT_EQ(ps->smap->list.Zones.size(), 4u);
-    EXPECT_EQ(ps->smap->sel, 1) << "the recommended zone is chosen at first";
+    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->toast.text;
+    ASSERT_EQ(ps->smap.shown()->list.Zones.size(), 4u);
+    EXPECT_EQ(ps->smap.shown()->sel, 1) << "the recommended zone is chosen at first";
     tick();
     shoot("settler_map.png");
 
     // The client does not know zone 4 is far; the server says so and the player is asked.
-    game::SettlerZone z4 = ps->smap->list.Zones[3];
+    game::SettlerZone z4 = ps->smap.shown()->list.Zones[3];
     z4.Far = false;
-    ps->confirmSettlerZone(ps->smap->castle, z4);
+    ps->confirmSettlerZone(ps->smap.shown()->castle, z4);
     ASSERT_TRUE(dialogTitled("Very far away"));
     EXPECT_FALSE(lastSent("send_settler").contains("confirm_far"));
-    EXPECT_TRUE(ps->smap) << "the map stays while the player decides";
+    EXPECT_TRUE(ps->smap.isOpen()) << "the map stays while the player decides";
     tick();
     shoot("settler_far.png");
     press("Send it there");
@@ -55,14 +55,14 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     const json again = lastSent("send_settler");
     EXPECT_EQ(again.value("confirm_far", false), true);
     EXPECT_EQ(again.value("n", 0), 4);
-    EXPECT_FALSE(ps->smap);
+    EXPECT_FALSE(ps->smap.isOpen());
     EXPECT_FALSE(ps->queues.contains(castle.ID)) << "the castle's queue is asked again";
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 
     // No settler left: the server's refusal, no map.
     ps->chooseSettlerZone(castle);
     ASSERT_TRUE(until([&] { return ps->toast.bad && ps->toast.text == "No settler waits here."; })) << ps->toast.text;
-    EXPECT_FALSE(ps->smap);
+    EXPECT_FALSE(ps->smap.isOpen());
 }
 
 TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
@@ -87,25 +87,25 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         {"one eligible zone", 1, 5, {zone(1, false), zone(2, true)}, ""},
     };
     for (const auto& c : cases) {
-        ps->smap.reset();
+        ps->smap.close();
         ps->toast = {};
         game::SettlerZones z;
         z.Castles = c.castles;
         z.Limit = c.limit;
         z.Zones = c.zones;
         ps->askSettlerZone(castle, z);
-        EXPECT_EQ(ps->smap.has_value(), std::string(c.warning).empty()) << c.name;
+        EXPECT_EQ(ps->smap.isOpen(), std::string(c.warning).empty()) << c.name;
         EXPECT_EQ(ps->toast.text, c.warning) << c.name;
         if (*c.warning) {
             EXPECT_TRUE(ps->toast.bad) << c.name;
         }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
-    ASSERT_TRUE(ps->smap);
-    EXPECT_EQ(ps->smap->sel, -1);
+    ASSERT_TRUE(ps->smap.isOpen());
+    EXPECT_EQ(ps->smap.shown()->sel, -1);
     gfx::input().press(gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(ps->smap);
+    EXPECT_FALSE(ps->smap.isOpen());
     EXPECT_TRUE(ps == g->scene);
 }
 
@@ -134,38 +134,38 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     while (at < with.size() && at < without.size() && with[at] == without[at]) ++at;
     ASSERT_LT(at, with.size()) << "no new button";
     clickBand(with[at]);
-    ASSERT_TRUE(until([&] { return ps->smap.has_value(); })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->toast.text;
     ASSERT_EQ(sentOps("settler_zones").size(), 1u);
     EXPECT_EQ(sentOps("settler_zones")[0].value("entity", 0), castle.ID);
-    ASSERT_EQ(ps->smap->list.Zones.size(), 4u);
-    ASSERT_EQ(ps->smap->sel, 1);
+    ASSERT_EQ(ps->smap.shown()->list.Zones.size(), 4u);
+    ASSERT_EQ(ps->smap.shown()->sel, 1);
 
     // A closed zone cannot be chosen; the far one can, and sending there asks first.
     clickZone(2);
-    EXPECT_EQ(ps->smap->sel, 1) << "zone 3 is closed";
+    EXPECT_EQ(ps->smap.shown()->sel, 1) << "zone 3 is closed";
     clickZone(3);
-    EXPECT_EQ(ps->smap->sel, 3);
+    EXPECT_EQ(ps->smap.shown()->sel, 3);
     clickSend();
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Very far away");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Very far away");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
-    EXPECT_EQ(ps->dlg->warnFrom, 0);
+    EXPECT_EQ(ps->dlg.shown()->warnFrom, 0);
     shoot("settler_far_by_mouse.png");
     // While the question is open the map's own buttons are dead.
     clickZone(1);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->smap->sel, 3);
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->smap.shown()->sel, 3);
     clickDialog("Choose again");
-    EXPECT_FALSE(ps->dlg);
-    ASSERT_TRUE(ps->smap) << "the map stays";
-    EXPECT_EQ(ps->smap->sel, 3) << "with the same choice";
+    EXPECT_FALSE(ps->dlg.isOpen());
+    ASSERT_TRUE(ps->smap.isOpen()) << "the map stays";
+    EXPECT_EQ(ps->smap.shown()->sel, 3) << "with the same choice";
     EXPECT_TRUE(sentOps("send_settler").empty());
 
     // A near zone goes at once, without the far confirmation.
     clickZone(1);
-    EXPECT_EQ(ps->smap->sel, 1);
+    EXPECT_EQ(ps->smap.shown()->sel, 1);
     clickSend();
-    ASSERT_TRUE(until([&] { return !ps->smap; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return !ps->smap.isOpen(); })) << ps->toast.text;
     const auto sends = sentOps("send_settler");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].value("entity", 0), castle.ID);

@@ -116,11 +116,11 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         ASSERT_GT(buttons.size(), c.button);
         const std::size_t before = sentOps("terrain").size();
         clickBand(buttons[c.button]);
-        ASSERT_TRUE(ps->dlg);
-        EXPECT_EQ(ps->dlg->title, c.title);
+        ASSERT_TRUE(ps->dlg.isOpen());
+        EXPECT_EQ(ps->dlg.shown()->title, c.title);
         EXPECT_EQ(sentOps("terrain").size(), before) << "nothing goes before the player confirms";
         clickDialog(c.verb);
-        EXPECT_FALSE(ps->dlg);
+        EXPECT_FALSE(ps->dlg.isOpen());
         ASSERT_TRUE(until([&] { return sentOps("terrain").size() == before + 1; }));
         const json sent = sentOps("terrain").back();
         EXPECT_EQ(sent.value("text", ""), c.change);

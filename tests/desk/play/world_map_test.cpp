@@ -274,7 +274,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     EXPECT_TRUE(ps->wm.open);
     EXPECT_DOUBLE_EQ(ps->cx, 10);
     // Without it, the wheel zooms about the cursor.
-    ps->dlg.reset();
+    ps->dlg.close();
     in.wheelY = -1;
     tick();
     EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);

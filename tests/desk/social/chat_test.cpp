@@ -324,11 +324,11 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     // Report: the mark at the line's right end asks first, then sends the order.
     const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
     clickAt(markX, lineY + 3);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Report");
-    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + last.From + "?");
-    auto report = ps->dlg->buttons[0].fn;
-    ps->dlg.reset();
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Report");
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this chat message from " + last.From + "?");
+    auto report = ps->dlg.shown()->buttons[0].fn;
+    ps->dlg.close();
     report();
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Reported. Thank you."; }));
     int reports = 0;
@@ -345,10 +345,10 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     c.put("help", last);
     c.put("dm:brann", last);
     clickAt(markX - 24, lineY + 3);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Delete message");
-    auto del = ps->dlg->buttons[0].fn;
-    ps->dlg.reset();
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Delete message");
+    auto del = ps->dlg.shown()->buttons[0].fn;
+    ps->dlg.close();
     del();
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
     auto has = [&](const std::string& key) {
@@ -363,7 +363,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     // A player who is no moderator gets no trash mark.
     signedInAs(false, 0);
     clickAt(markX - 24, lineY + 3);
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 }
 
 TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
@@ -385,17 +385,17 @@ TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
     ASSERT_NE(arrived.From, aimed.From);
     for (int i = 0; i < 3; ++i) tick();
     clickAt(markX, lineY + 3);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + aimed.From + "?");
-    ps->dlg.reset();
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this chat message from " + aimed.From + "?");
+    ps->dlg.close();
     // Once the pointer leaves the lines, the list goes on to its end.
     pointAt(int(r.x + 2), int(r.y + 2));
     tick();
     tick();
     clickAt(markX, lineY + 3);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines[0], "Report this chat message from " + arrived.From + "?");
-    ps->dlg.reset();
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this chat message from " + arrived.From + "?");
+    ps->dlg.close();
 }
 
 TEST_F(Chat, ASendersNameStartsADirectConversation) {

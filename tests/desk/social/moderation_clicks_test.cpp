@@ -92,8 +92,8 @@ protected:
     }
     // Clicks the play dialog's button by label where it is drawn.
     void clickDialog(const std::string& label) {
-        ASSERT_TRUE(ps->dlg);
-        const desk::dialog& d = *ps->dlg;
+        ASSERT_TRUE(ps->dlg.isOpen());
+        const desk::dialog& d = *ps->dlg.shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
         for (std::size_t j = 0; j < d.buttons.size(); ++j)
@@ -131,10 +131,10 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
         auto at = buttonFaced(c.face, c.nth);
         ASSERT_TRUE(at);
         drawControls(at);
-        ASSERT_TRUE(ps->dlg);
-        EXPECT_EQ(ps->dlg->title, c.title);
+        ASSERT_TRUE(ps->dlg.isOpen());
+        EXPECT_EQ(ps->dlg.shown()->title, c.title);
         clickDialog("Cancel");
-        EXPECT_FALSE(ps->dlg);
+        EXPECT_FALSE(ps->dlg.isOpen());
         // Whatever was sent before this order has reached the world by its answer.
         ASSERT_TRUE(order("profile", {{"to_id", 8}}).OK);
         EXPECT_EQ(sent(c.op), before);
@@ -152,7 +152,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     drawControls();
     EXPECT_EQ(buttonFaced(desk::colButton), mute);  // Unmute stands where Mute in chat stood
     drawControls(mute);
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
     ASSERT_TRUE(until([&] { return !desk::jb(rank().prof, "muted"); }));
     EXPECT_EQ(sent("unmute"), 1u);
     EXPECT_EQ(sent("profile"), profiles);  // changed in place, not asked again
@@ -164,7 +164,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     const auto lift = buttonFaced(desk::colGoodBg);
     ASSERT_TRUE(lift);
     drawControls(lift);
-    EXPECT_EQ(ps->dlg->lines, std::vector<std::string>{"Lift this mute on Mira?"});
+    EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"Lift this mute on Mira?"});
     clickDialog("Lift");
     ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << ps->toast.text;
     EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], held["id"]);
@@ -193,8 +193,8 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     in.click(mx, my);
     tick();
     EXPECT_FALSE(ps->drag.on);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this castle name (Rivalkeep)?");
     // Held and moved, the press still moves nothing.
     pointAt(mx + 150, my + 40);
     tick();
@@ -219,7 +219,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     ps->sel = 100;
     pointAt(markX, markY);
     clickAt(markX, markY);
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
     // The neighbour's: the mark shows while the cursor is over the header and its click asks.
     ps->sel = rival;
     ASSERT_TRUE(until([&] { return ps->session->knownName(8) != nullptr; }));
@@ -231,8 +231,8 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     EXPECT_FALSE(screen.at(markX, markY + 6) == off) << "the mark shows over the header";
     shoot("side_mark.png");
     clickAt(markX, markY);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this castle name (Rivalkeep)?");
     clickDialog("Report");
     ASSERT_TRUE(until([&] { return world->reports().count() == 1; }));
     EXPECT_EQ(lastSent("report")["entity"], rival);

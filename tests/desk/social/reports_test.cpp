@@ -30,13 +30,13 @@ protected:
     }
     // Presses the dialog's button by label, as its click does: the dialog closes, then the action runs.
     void press(const std::string& label) {
-        ASSERT_TRUE(ps->dlg);
+        ASSERT_TRUE(ps->dlg.isOpen());
         std::function<void()> fn;
         bool found = false;
-        for (const auto& b : ps->dlg->buttons)
+        for (const auto& b : ps->dlg.shown()->buttons)
             if (b.label == label) fn = b.fn, found = true;
         ASSERT_TRUE(found) << label;
-        ps->dlg.reset();
+        ps->dlg.close();
         if (fn) fn();
     }
     game::Entity castle() { return ps->session->map().Get(100).value_or(game::Entity{}); }
@@ -161,9 +161,9 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
 
     // Dismissing asks first, then reports and loads the queue again.
     ps->social->askReportAction(t.data["reports"][0], "dismiss");
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Dismiss");
-    EXPECT_EQ(ps->dlg->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Dismiss");
+    EXPECT_EQ(ps->dlg.shown()->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
     press("Dismiss");
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "The report was dismissed."; }));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 2 && !t.busy; }));
@@ -172,7 +172,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
 
     // Deleting the line removes it for everyone and resolves the report.
     ps->social->askReportAction(chatReport, "delete");
-    EXPECT_EQ(ps->dlg->lines[0], "Delete this chat message?");
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Delete this chat message?");
     press("Delete");
     ASSERT_TRUE(until([&] { return ps->social->soc.msg == "The report was deleted."; }));
     EXPECT_TRUE(chat().line(bad["id"].get<std::uint64_t>())->value("removed", false));
@@ -401,34 +401,34 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     const game::Entity home = castle();
     ASSERT_EQ(home.DisplayName(), "Stonehold");
     ps->renameCastle(home, "Rivermo", "");
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Name your castle");
-    ASSERT_TRUE(ps->dlg->input);
-    EXPECT_EQ(ps->dlg->input->label, "Castle name");
-    EXPECT_EQ(desk::inputCount(*ps->dlg->input), "7 / 20");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Name your castle");
+    ASSERT_TRUE(ps->dlg.shown()->input);
+    EXPECT_EQ(ps->dlg.shown()->input->label, "Castle name");
+    EXPECT_EQ(desk::inputCount(*ps->dlg.shown()->input), "7 / 20");
     // A name the rule refuses keeps the dialog open and sends nothing.
-    ps->dlg->input->value = "Bad@Name";
-    ps->dlgEnter = true;
+    ps->dlg.shown()->input->value = "Bad@Name";
+    ps->dlg.pressEnter();
     tick();
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_FALSE(ps->dlg->err.empty());
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_FALSE(ps->dlg.shown()->err.empty());
     EXPECT_TRUE(sentOps("castle_name").empty());
     // Save sends the text as typed.
-    ps->dlg->input->value = "  Riverholm";
-    ps->dlgEnter = true;
+    ps->dlg.shown()->input->value = "  Riverholm";
+    ps->dlg.pressEnter();
     tick();
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
     ASSERT_TRUE(until([&] { return ps->toast.text == "The castle is named."; }));
     EXPECT_EQ(sentOps("castle_name").back()["text"], "  Riverholm");
     EXPECT_EQ(sentOps("castle_name").back()["entity"], 100);
     ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
     // The world's own refusal reopens the dialog with what was sent and its sentence.
     ps->sendCastleName(home, "Bad@Name");
-    ASSERT_TRUE(until([&] { return bool(ps->dlg); }));
-    EXPECT_EQ(ps->dlg->title, "Name your castle");
-    EXPECT_EQ(ps->dlg->input->value, "Bad@Name");
-    EXPECT_EQ(ps->dlg->err, game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
-    ps->dlg.reset();
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen(); }));
+    EXPECT_EQ(ps->dlg.shown()->title, "Name your castle");
+    EXPECT_EQ(ps->dlg.shown()->input->value, "Bad@Name");
+    EXPECT_EQ(ps->dlg.shown()->err, game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
+    ps->dlg.close();
     // An empty name removes it.
     ps->setCastleName(home, "");
     ASSERT_TRUE(until([&] { return ps->toast.text == "The castle's name is gone."; }));
@@ -468,7 +468,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         std::string what;
         std::function<void(bool)> set;
     } layers[] = {
-        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : ps->dlg.reset(); }},
+        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : ps->dlg.close(); }},
         {"the kit's modal", [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
         {"the welcome message", [&](bool on) { ps->wel.show = on; }},
         {"nothing", [](bool) {}},
@@ -481,10 +481,10 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         ps->drawCastleLabel(img, rival, 200, 100);
         const bool none = l.what == "nothing";
         EXPECT_EQ(!blank(int(mark.x + 9), int(mark.y + 16)), none) << l.what;
-        const bool asked = ps->dlg && ps->dlg->title == "Report";
+        const bool asked = ps->dlg.isOpen() && ps->dlg.shown()->title == "Report";
         EXPECT_EQ(asked, none) << l.what;
         l.set(false);
-        ps->dlg.reset();
+        ps->dlg.close();
         desk::ui().pendingClick = {};
     }
     // A click on the mark reports the castle name.
@@ -492,8 +492,8 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     desk::ui().pendingClick = {markX, markY, true};
     ps->drawCastleLabel(img, rival, 200, 100);
     desk::ui().pendingClick = {};
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->lines[0], "Report this castle name (Rivalkeep)?");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this castle name (Rivalkeep)?");
     press("Report");
     ASSERT_TRUE(until([&] { return !sentOps("report").empty(); }));
     EXPECT_EQ(sentOps("report")[0]["kind"], "castle_name");

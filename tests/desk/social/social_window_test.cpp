@@ -140,9 +140,9 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     enterVillage();
-    ps->castleMenu = true;  // the navigation bar's menu closes as the window opens
+    ps->nav.openCastles();  // the navigation bar's menu closes as the window opens
     key(gfx::Key::Enter);
-    EXPECT_FALSE(ps->castleMenu);
+    EXPECT_FALSE(ps->nav.castlesOpen());
     EXPECT_TRUE(ps->social->soc.open);
     EXPECT_EQ(ps->social->soc.tab, desk::socChat);
     EXPECT_EQ(ui().kit.focus, desk::chatInput);

@@ -178,10 +178,10 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     ASSERT_TRUE(until([&] { return ps->wel.picsLoaded; }));
     EXPECT_EQ(ps->wel.edit->text, world->welcome().text()) << "the editor opens on the message";
     ps->welcome->askPrunePictures(1);
-    ASSERT_TRUE(ps->dlg);
-    EXPECT_EQ(ps->dlg->title, "Delete unused pictures");
-    auto yes = ps->dlg->buttons.at(0).fn;
-    ps->dlg.reset();
+    ASSERT_TRUE(ps->dlg.isOpen());
+    EXPECT_EQ(ps->dlg.shown()->title, "Delete unused pictures");
+    auto yes = ps->dlg.shown()->buttons.at(0).fn;
+    ps->dlg.close();
     yes();
     ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Deleted 1 picture(s)." && ps->wel.picsLoaded; }));
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
@@ -214,7 +214,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
 
     // An id that could leave its path segment opens no dialog and sends nothing.
     ps->welcome->askDeletePicture("../me");
-    EXPECT_FALSE(ps->dlg);
+    EXPECT_FALSE(ps->dlg.isOpen());
 
     // An upload answered after its editor closed touches neither it nor the next one.
     std::promise<void> release;
