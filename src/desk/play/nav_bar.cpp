@@ -57,7 +57,7 @@ navSight playScene::navView() {
     s.me = player();
     s.castlesButton = castlesButton();
     s.gotoButton = gotoButton();
-    s.zoneName = [this](int zone) { return zoneName(zone); };
+    s.zoneName = [this](int zone) { return session->zoneName(zone); };
     s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
     s.threatened = &threatCastles;
     s.centreOn = [this](int x, int y) { centreOn(x, y); };

@@ -137,6 +137,8 @@ public:
     std::shared_ptr<welcomeLayer> welcome;
     // The social window and its chat (social/); it reaches this screen as its port.
     std::shared_ptr<socialWindow> social;
+    // The map's ground art, loaded on the first map drawn.
+    terrain::artStore groundArt;
     researchWindow research;
     // The settler zone map, while one is open.
     settlerMapWindow smap;

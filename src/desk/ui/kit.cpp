@@ -119,9 +119,6 @@ const std::vector<std::string>& wrapCached(std::string_view s, double size, doub
     }
     b.notes[&it->second].frame = b.frame;
     return it->second;
-    auto it = ui().kit.wrap.find(wrapKeyView{s, size, wi});
-    if (it != ui().kit.wrap.end()) return it->second;
-    return ui().kit.wrap.emplace(wrapKey{std::string(s), size, wi}, wrap(s, size, w)).first->second;
 }
 
 bool blinkOn() {
@@ -231,9 +228,6 @@ void kitState::endFrame() {
     ui().paneButtons.now.clear();
     fitWraps();
     ++wrapsBook().frame;
-    ui().paneButtons.last.swap(ui().paneButtons.now);
-    ui().paneButtons.now.clear();
-    if (wrap.size() > 4000) wrap.clear();
 }
 
 }  // namespace desk

@@ -372,7 +372,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
     ps->sendMove(king, 11, 11, true, false);
-    answer({{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
+    answer("move", {{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->title, "Move into a bunker's reach?");
     EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
@@ -391,7 +391,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], false);
     EXPECT_EQ(f["target"], grunt.ID);
-    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
+    answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->title, "Attack anyway?");
     EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
@@ -400,7 +400,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     f = sentOps("attack")[1];
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], true);
-    answer({{"ok", false}, {"error", "outside_attack_tier"}});
+    answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}});
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->lines, (std::vector<std::string>{"This player is above your attack tier.",
                                                         "Attacking them raises your attack tier",
@@ -411,10 +411,10 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], true);
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
-    answer({{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
+    answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
     EXPECT_EQ(ps->dlg.shown()->lines[1], "Attacking them raises your attack tier to 4,");
     ps->attack(king, grunt, false, false);
-    answer({{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
+    answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
     EXPECT_EQ(ps->dlg.shown()->lines[0], "Your empire has marked Grimtooth as war.");
     ps->dlg.close();
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
