@@ -107,7 +107,7 @@ sessionEnd playScene::session(const platform::Context& ctx) {
     setStatus("Connected", false);
     // What the last connection and its frames held stays resident otherwise.
     if (connectedBefore.exchange(true)) platform::gfx::budget::releaseFreed();
-    post([self] { self->haveView = false; });
+    post([self] { self->cam.forgetView(); });
     // What this connection starts ends with it.
     auto live = ctx.withCancel();
     struct closer {

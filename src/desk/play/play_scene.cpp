@@ -30,7 +30,7 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     auto s = std::make_shared<playScene>(g, w);
     s->token = g.sess.Token;
     prefs p = loadPrefs(g.cfg.StateDir);
-    s->iso = p.View == "isometric";
+    s->cam.setIso(p.View == "isometric");
     s->panelLeft = p.PanelLeft;
     s->notifyOff = p.NotifyOff;
     s->fullVision = p.FullVision && s->isSuper();
