@@ -57,11 +57,11 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
     if (auto a = desk::LoadAssets()) g.assets = *a;
     w->ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
     auto& ps = *w->ps;
-    ps.cell = cell;
-    ps.iso = iso;
-    ps.cx = 50, ps.cy = 50;
+    ps.cam.setCell(cell);
+    ps.cam.setIso(iso);
+    ps.cam.centreOn(50, 50);
     desk::rect mr = ps.mapRect(g);
-    desk::viewBox v = ps.viewRect(mr, ps.cell, 0);
+    desk::viewBox v = ps.cam.viewRect(mr, ps.cam.cell(), 0);
     // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
     const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
     const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
@@ -120,9 +120,9 @@ std::vector<placed> spritesOf(world& w) {
     desk::rect lr{0, 0, mr.w, mr.h};
     std::vector<placed> out;
     ps.session->map().Each([&](const game::Entity& e) {
-        auto [sx, sy] = ps.screenOf(lr, e.X, e.Y);
-        double size = ps.iso ? desk::isoScale * ps.cell : ps.cell;
-        double x = sx - size / 2, y = ps.iso ? sy + size / 4 - size : sy - size / 2;
+        auto [sx, sy] = ps.cam.screenOf(lr, e.X, e.Y);
+        double size = ps.cam.iso() ? desk::isoScale * ps.cam.cell() : ps.cam.cell();
+        double x = sx - size / 2, y = ps.cam.iso() ? sy + size / 4 - size : sy - size / 2;
         const gfx::Image* raw = g.assets ? g.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
         if (!raw) return;
         int n = int(std::lround(size));
@@ -221,16 +221,16 @@ void BM_FullFramePanning(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
     auto& ps = *w->ps;
-    const double x0 = ps.cx, y0 = ps.cy;
+    const double x0 = ps.cam.cx(), y0 = ps.cam.cy();
     int i = 0;
     for (auto _ : state) {
         const int k = i++ % 64;
         const double d = 0.031 * (k < 32 ? k : 64 - k);  // a fraction of a cell a frame
-        ps.cx = x0 + d, ps.cy = y0 - d / 2;
+        ps.cam.centreOn(x0 + d, y0 - d / 2);
         ps.draw(*w->g, w->canvas);
         benchmark::DoNotOptimize(w->canvas.at(500, 300));
     }
-    ps.cx = x0, ps.cy = y0;
+    ps.cam.centreOn(x0, y0);
 }
 
 // The still frame of a window: nothing moves but the clock, which the idle

@@ -31,13 +31,13 @@ void BM_MapPass(benchmark::State& state) {
     g.w = W, g.h = H;
     if (auto a = desk::LoadAssets()) g.assets = *a;
     auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    ps->cell = double(state.range(0));
-    ps->iso = state.range(1) != 0;
+    ps->cam.setCell(double(state.range(0)));
+    ps->cam.setIso(state.range(1) != 0);
     const bool territory = state.range(2) == 1 || state.range(2) == 2;
     const bool fog = state.range(2) == 1 || state.range(2) == 3;
-    ps->cx = 500, ps->cy = 500;
+    ps->cam.centreOn(500, 500);
     const desk::rect mr{0, 0, W, H};
-    desk::viewBox v = ps->viewRect(mr, ps->cell, 0);
+    desk::viewBox v = ps->cam.viewRect(mr, ps->cam.cell(), 0);
     const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
     const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
     json ents = json::array();
@@ -112,9 +112,9 @@ BENCHMARK(BM_MapPass)
 void BM_Fog(benchmark::State& state) {
     desk::Game g{desk::Config{}};
     auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    ps->cell = double(state.range(0));
-    ps->iso = state.range(1) != 0;
-    ps->cx = 500, ps->cy = 500;
+    ps->cam.setCell(double(state.range(0)));
+    ps->cam.setIso(state.range(1) != 0);
+    ps->cam.centreOn(500, 500);
     (void)ps->session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", {{490, 490, 510, 510}}}}.dump());
     desk::Image dst(W, H);
     for (auto _ : state) {

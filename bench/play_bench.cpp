@@ -20,11 +20,11 @@ void BM_PlayFrame(benchmark::State& state) {
     desk::Game g{desk::Config{}};
     if (auto a = desk::LoadAssets()) g.assets = *a;
     auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    ps->cell = double(state.range(0));
-    ps->iso = state.range(1) != 0;
-    ps->cx = 50, ps->cy = 50;
+    ps->cam.setCell(double(state.range(0)));
+    ps->cam.setIso(state.range(1) != 0);
+    ps->cam.centreOn(50, 50);
     desk::rect mr = ps->mapRect(g);
-    desk::viewBox v = ps->viewRect(mr, ps->cell, 0);
+    desk::viewBox v = ps->cam.viewRect(mr, ps->cam.cell(), 0);
     // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
     const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
     const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};

@@ -379,21 +379,21 @@ void autoRun::onPlay(Game& g, playScene& s) {
         if (me && !me->Castles.empty()) {
             const auto c = me->Castles.front();
             const rect mr = s.mapRect(g);
-            auto [px, py] = s.screenOf(mr, c.X, c.Y);
+            auto [px, py] = s.cam.screenOf(mr, c.X, c.Y);
             s.selectAt(mr, int(std::floor(px)), int(std::floor(py)));
             tourLog("selected the castle at " + std::to_string(c.X) + "," + std::to_string(c.Y) + ": id " +
-                    std::to_string(s.sel));
+                    std::to_string(s.cam.sel()));
         }
     }
     if (flags.contains("select") && step > 130 && once("sel_shot")) g.shot("05_selected.png");
-    if (flags.contains("sel_shot") && step > 140 && once("zoom")) s.cell = 24;
+    if (flags.contains("sel_shot") && step > 140 && once("zoom")) s.cam.setCell(24);
     if (flags.contains("zoom") && step > 175 && once("zoom_shot")) g.shot("06_zoomed_out.png");
-    if (flags.contains("zoom_shot") && step > 185 && once("far")) s.cell = 14;
+    if (flags.contains("zoom_shot") && step > 185 && once("far")) s.cam.setCell(14);
     if (flags.contains("far") && step > 215 && once("far_shot")) g.shot("07_far.png");
     // The buildings at work: a castle training a farmer, a workplace's
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
-        if (auto castle = s.session->map().Get(s.sel); castle && s.session->catalog() && s.session->catalog()->Role(castle->Type) == "castle") {
+        if (auto castle = s.session->map().Get(s.cam.sel()); castle && s.session->catalog() && s.session->catalog()->Role(castle->Type) == "castle") {
             s.sendOrder(game::orders::TrainWorker{castle->ID, 1}, s.afterOrder("Training a farmer.", castle->ID));
             tourLog("training a farmer at " + std::to_string(castle->ID));
         }
@@ -406,7 +406,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
             if (e.Owner != me || e.Class != "building" || !s.session->catalog()) return;
             if (workplace ? game::IsWorkSite(s.session->catalog()->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
         });
-        if (id != 0) s.sel = id;
+        if (id != 0) s.cam.select(id);
     };
     if (flags.contains("works") && step > 260 && once("queue_shot")) g.shot("08_castle_queue.png");
     if (flags.contains("queue_shot") && step > 265 && once("workplace")) ownBuilding(true);
@@ -416,7 +416,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // A move asked about (and not made) and a fight, each with its dialog.
     if (flags.contains("going_up_shot") && step > 320 && once("move_ask")) {
         if (auto [unit, enemy] = tourSides(s); unit) {
-            s.sel = unit->ID;
+            s.cam.select(unit->ID);
             s.centreOn(unit->X, unit->Y);
             s.moveTo(*unit, unit->X + 1, unit->Y + 2);
         }

@@ -108,11 +108,10 @@ public:
         }
         const double t = std::chrono::duration<double>(now - start_).count();
         const double z = opt_.zoomEvery;
-        ps_->iso = int(t / (6 * z)) % 2 == 1;
-        ps_->cell = soakZooms[std::size_t(t / z) % std::size(soakZooms)];
+        if (const bool iso = int(t / (6 * z)) % 2 == 1; iso != ps_->cam.iso()) ps_->cam.setIso(iso);
+        ps_->cam.setCell(soakZooms[std::size_t(t / z) % std::size(soakZooms)]);
         const double a = 2 * std::numbers::pi * t / (4 * z);
-        ps_->cx = 12 + 9 * std::cos(a);
-        ps_->cy = 10 + 9 * std::sin(a);
+        ps_->cam.centreOn(12 + 9 * std::cos(a), 10 + 9 * std::sin(a));
         ++r_.draws;
         if (opt_.trimAfterReconnect) {
             if (const auto n = sockets_(); n != seenSockets_ && connected()) {

@@ -113,13 +113,13 @@ protected:
     // request has its answer, that view's answer is in too.
     void viewAnswered() {
         for (;;) {
-            ASSERT_TRUE(until([&] { return ps->haveView && !ps->sending; }));
-            const std::int64_t asked = ps->msgID;
+            ASSERT_TRUE(until([&] { return ps->cam.haveView() && !ps->cam.sending(); }));
+            const std::int64_t asked = ps->cam.viewsAsked();
             auto answered = std::make_shared<std::atomic<bool>>(false);
             ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
             ASSERT_TRUE(until([&] { return answered->load(); }));
             // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
-            if (ps->haveView && !ps->sending && ps->msgID == asked) return;
+            if (ps->cam.haveView() && !ps->cam.sending() && ps->cam.viewsAsked() == asked) return;
         }
     }
     // Changes the player's record in the world and waits until the client has the

@@ -38,8 +38,8 @@ class Village : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog() && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->cam.sending(); }));
     }
     game::Entity ownCastle() {
         std::optional<game::Entity> found;

@@ -124,7 +124,7 @@ TEST_F(TourRoad, RegistersJoinsAndTakesEveryPictureOfTheRoad) {
     EXPECT_EQ(logged("auto: done: "), 1);
     EXPECT_EQ(logged("failed with code"), 0);
     EXPECT_EQ(raceOf("newcomer"), 1);
-    EXPECT_EQ(at<playScene>()->cell, 14);
+    EXPECT_EQ(at<playScene>()->cam.cell(), 14);
 }
 
 TEST_F(TourRoad, JoinsWithTheConfiguredRaceOrTheFirst) {

@@ -61,8 +61,8 @@ void playScene::drawActions(Game& game, Image& dst, double x, double y) {
     panel p{.s = *this, .dst = clipView(dst).clip(actRect), .clip = actRect, .x = x + 14, .w = 282,
             .y = y - actScroll, .me = me.get()};
     const double start = p.y;
-    if (auto e = session->map().Get(sel)) entityActions(p, *e);
-    else if (selCell.ok) cellActions(p, selCell.x, selCell.y);
+    if (auto e = session->map().Get(cam.sel())) entityActions(p, *e);
+    else if (cam.selCell().ok) cellActions(p, cam.selCell().x, cam.selCell().y);
     actContent = p.y - start;
     const double most = std::max(0.0, actContent - a + 12);
     if (actScroll > most) actScroll = most;
@@ -90,8 +90,8 @@ void playScene::cellActions(panel& p, int x, int y) {
         sendOrder(game::orders::Build{type, x, y}, [name](playScene& s, const game::orders::Build::Answer& built) {
             s.say("Building " + withArticle(name) + ".");
             if (built.Entity != 0) {
-                s.sel = built.Entity;
-                s.selCell.ok = false;
+                s.cam.select(built.Entity);
+                s.cam.clearCell();
             }
             s.refreshMe();
         });
@@ -126,9 +126,9 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
 void playScene::orderAt(const rect& mr, int mx, int my) {
     auto me = player();
     if (!me || !session->catalog()) return;
-    auto unit = session->map().Get(sel);
+    auto unit = session->map().Get(cam.sel());
     if (!unit || unit->Class != "unit" || unit->Owner != me->ID) return;
-    auto [x, y] = cellAt(mr, mx, my);
+    auto [x, y] = cam.cellAt(mr, mx, my);
     if (!session->map().Visible(x, y)) return sayBad("You cannot see that place.");
     std::optional<game::Entity> target;
     bool taken = false;

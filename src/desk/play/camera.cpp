@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
+#include "core/game/model.hpp"
 #include "desk/prefs.hpp"
 #include "platform/sat.hpp"
 #include "desk/play/play_scene.hpp"
@@ -19,27 +21,53 @@ constexpr long long mostViewCells = 14400;
 constexpr int viewMargin = 4;
 }  // namespace
 
-rect playScene::mapRect(const Game& game) const {
-    return {panelLeft ? sidePanel : 0, topBar, std::max(leastSide, game.w - sidePanel),
-            std::max(leastSide, game.h - topBar)};
+rect camera::mapRect(double w, double h, bool panelLeft) {
+    return {panelLeft ? sidePanel : 0, topBar, std::max(leastSide, w - sidePanel), std::max(leastSide, h - topBar)};
 }
 
-std::pair<double, double> playScene::screenOf(const rect& mr, int x, int y) const {
-    double dx = x - cx, dy = y - cy;
+rect playScene::mapRect(const Game& game) const { return camera::mapRect(game.w, game.h, panelLeft); }
+
+std::pair<double, double> camera::screenOf(const rect& mr, int x, int y) const {
+    double dx = x - cx_, dy = y - cy_;
     double ox = mr.x + mr.w / 2, oy = mr.y + mr.h / 2;
-    if (!iso) return {ox + dx * cell, oy - dy * cell};
+    if (!iso_) return {ox + dx * cell_, oy - dy * cell_};
     return isoScreen(mr, x, y);
 }
 
-std::pair<double, double> playScene::relCell(const rect& mr, double px, double py) const {
+std::pair<double, double> camera::worldScreen(const rect& mr, double wx, double wy) const {
+    const double dx = wx - cx_, dy = wy - cy_;
+    const double ox = mr.x + mr.w / 2, oy = mr.y + mr.h / 2;
+    if (!iso_) return {ox + dx * cell_, oy - dy * cell_};
+    const double tw = isoScale * cell_;
+    return {ox + (dx - dy) * tw / 2, oy - (dx + dy) * tw / 4};
+}
+
+std::pair<double, double> camera::relCell(const rect& mr, double px, double py) const {
     double ex = px - (mr.x + mr.w / 2), ey = py - (mr.y + mr.h / 2);
-    if (!iso) return {ex / cell, -ey / cell};
+    if (!iso_) return {ex / cell_, -ey / cell_};
     return isoRel(mr, px, py);
 }
 
-std::pair<int, int> playScene::cellAt(const rect& mr, int px, int py) const {
+std::pair<int, int> camera::cellAt(const rect& mr, int px, int py) const {
     auto [rx, ry] = relCell(mr, px, py);
-    return {platform::floorTo<int>(rx + cx + 0.5), platform::floorTo<int>(ry + cy + 0.5)};
+    return {platform::floorTo<int>(rx + cx_ + 0.5), platform::floorTo<int>(ry + cy_ + 0.5)};
+}
+
+std::pair<double, double> camera::isoDims() const {
+    const double tw = isoScale * cell_;
+    return {tw, tw / 2};
+}
+
+std::pair<double, double> camera::isoScreen(const rect& mr, int x, int y) const {
+    auto [tw, th] = isoDims();
+    const double dx = x - cx_, dy = y - cy_;
+    return {mr.x + mr.w / 2 + (dx - dy) * tw / 2, mr.y + mr.h / 2 - (dx + dy) * th / 2};
+}
+
+std::pair<double, double> camera::isoRel(const rect& mr, double px, double py) const {
+    auto [tw, th] = isoDims();
+    const double X = px - (mr.x + mr.w / 2), Y = py - (mr.y + mr.h / 2);
+    return {X / tw - Y / th, -X / tw - Y / th};
 }
 
 namespace {
@@ -57,14 +85,14 @@ std::pair<int, int> halfSpan(const rect& mr, double zoom, int margin, bool iso) 
 }
 }  // namespace
 
-viewBox playScene::viewRect(const rect& mr, double zoom, int margin) const {
-    auto [hx, hy] = halfSpan(mr, zoom, margin, iso);
-    int fx = platform::floorTo<int>(cx), fy = platform::floorTo<int>(cy);
+viewBox camera::viewRect(const rect& mr, double zoom, int margin) const {
+    auto [hx, hy] = halfSpan(mr, zoom, margin, iso_);
+    int fx = platform::floorTo<int>(cx_), fy = platform::floorTo<int>(cy_);
     using platform::satAdd, platform::satSub;
     return {satSub(fx, hx), satSub(fy, hy), satAdd(fx, hx), satAdd(fy, hy)};
 }
 
-double playScene::minCell(const rect& mr, bool isoView) const {
+double camera::minCell(const rect& mr, bool isoView) const {
     for (double c = 8; c < 75; c += 0.25) {
         auto [hx, hy] = halfSpan(mr, c, viewMargin, isoView);
         if ((long long)(2 * hx + 1) * (2 * hy + 1) <= mostViewCells) return c;
@@ -72,16 +100,106 @@ double playScene::minCell(const rect& mr, bool isoView) const {
     return 75;
 }
 
-void playScene::clampZoom(const rect& mr) { cell = std::max(minCell(mr, iso), std::min(maxZoom, cell)); }
+void camera::clampZoom(const rect& mr) { cell_ = std::max(minCell(mr, iso_), std::min(maxZoom, cell_)); }
 
-void playScene::centreOn(int x, int y) {
-    cx = x;
-    cy = y;
+void camera::panKeys(bool left, bool right, bool up, bool down, bool fast) {
+    double s = 14 / cell_ * (fast ? 3 : 1);
+    if (!iso_) {
+        if (left) cx_ -= s;
+        if (right) cx_ += s;
+        if (up) cy_ += s;
+        if (down) cy_ -= s;
+    } else {
+        if (left) cx_ -= s, cy_ += s;
+        if (right) cx_ += s, cy_ -= s;
+        if (up) cx_ += s, cy_ += s;
+        if (down) cx_ -= s, cy_ -= s;
+    }
 }
 
+void camera::zoomAt(const rect& mr, int mx, int my, double wheel) {
+    auto [px, py] = relCell(mr, mx, my);
+    double wx = cx_ + px, wy = cy_ + py;
+    cell_ *= std::pow(1.15, wheel);
+    clampZoom(mr);
+    auto [qx, qy] = relCell(mr, mx, my);
+    cx_ = wx - qx;
+    cy_ = wy - qy;
+}
+
+bool camera::dragTo(const rect& mr, int mx, int my, bool held) {
+    if (!drag_.on) return false;
+    if (std::abs(mx - drag_.sx) + std::abs(my - drag_.sy) > 4) drag_.moved = true;
+    if (drag_.moved) {
+        auto [ax, ay] = relCell(mr, drag_.sx, drag_.sy);
+        auto [bx, by] = relCell(mr, mx, my);
+        cx_ = drag_.cx - (bx - ax);
+        cy_ = drag_.cy - (by - ay);
+    }
+    if (held) return false;
+    const bool click = !drag_.moved;
+    drag_ = {};
+    return click;
+}
+
+std::optional<std::int64_t> camera::selectAt(const rect& mr, int px, int py, const game::Map& m) {
+    auto [x, y] = cellAt(mr, px, py);
+    sel_ = 0;
+    selCell_.ok = false;
+    if (!m.Visible(x, y)) return std::nullopt;
+    auto here = m.At(x, y);
+    for (const auto& e : here)
+        if (e.Class != "reservation") {
+            sel_ = e.ID;
+            return e.Owner;
+        }
+    for (const auto& e : here) {
+        sel_ = e.ID;
+        return e.Owner;
+    }
+    if (x >= 0 && y >= 0) selCell_ = {x, y, true};
+    return std::nullopt;
+}
+
+cellXY camera::selectedCell(const game::Map& m) const {
+    if (sel_ != 0)
+        if (auto e = m.Get(sel_)) return {e->X, e->Y, true};
+    return selCell_;
+}
+
+void camera::nextMarkFrame() {
+    marks_ = std::move(marksCur_);
+    marksCur_.clear();
+}
+
+bool camera::onMapMark(int x, int y) const {
+    return std::any_of(marks_.begin(), marks_.end(), [&](const rect& r) { return r.has(x, y); });
+}
+
+std::optional<viewAsk> camera::askView(const rect& mr) {
+    if (sending_) return std::nullopt;
+    viewBox need = viewRect(mr, cell_, 0);
+    if (haveView_ && lastView_.x <= need.x && lastView_.y <= need.y && need.x2 <= lastView_.x2 &&
+        need.y2 <= lastView_.y2)
+        return std::nullopt;
+    auto now = platform::steadyNow();
+    if (now - lastViewAt_ < 150ms) {
+        platform::gfx::redrawIn(150ms - (now - lastViewAt_));
+        return std::nullopt;
+    }
+    viewBox r = viewRect(mr, cell_, viewMargin);
+    sending_ = true;
+    holdView(r);
+    lastViewAt_ = now;
+    return viewAsk{r, viewIDBase + ++msgID_};
+}
+
+// The play screen's side of the camera: the settings file, the owners' names and the link.
+
+void playScene::centreOn(int x, int y) { cam.centreOn(x, y); }
+
 void playScene::setIso(bool on) {
-    iso = on;
-    haveView = false;
+    cam.setIso(on);
     prefs p = loadPrefs(g.cfg.StateDir);
     p.View = on ? "isometric" : "standard";
     p.save(g.cfg.StateDir);
@@ -92,63 +210,22 @@ void playScene::setPanelLeft(bool on) {
     prefs p = loadPrefs(g.cfg.StateDir);
     p.PanelLeft = on;
     p.save(g.cfg.StateDir);
-    haveView = false;
+    cam.forgetView();
     actScroll = 0;
 }
 
 void playScene::selectAt(const rect& mr, int px, int py) {
-    auto [x, y] = cellAt(mr, px, py);
-    sel = 0;
-    selCell.ok = false;
-    if (!session->map().Visible(x, y)) return;
-    auto here = session->map().At(x, y);
-    for (const auto& e : here)
-        if (e.Class != "reservation") {
-            sel = e.ID;
-            session->learnOwner(e.Owner);
-            return;
-        }
-    for (const auto& e : here) {
-        sel = e.ID;
-        session->learnOwner(e.Owner);
-        return;
-    }
-    if (x >= 0 && y >= 0) selCell = {x, y, true};
-}
-
-cellXY playScene::selectedCell() const {
-    if (sel != 0)
-        if (auto e = session->map().Get(sel)) return {e->X, e->Y, true};
-    return selCell;
-}
-
-bool playScene::onMapMark(int x, int y) const {
-    return std::any_of(mapMarks.begin(), mapMarks.end(), [&](const rect& r) { return r.has(x, y); });
+    if (auto owner = cam.selectAt(mr, px, py, session->map())) session->learnOwner(*owner);
 }
 
 void playScene::requestView(const rect& mr) {
     game::Conn c = session->connection();
-    if (!c || sending) return;
-    viewBox need = viewRect(mr, cell, 0);
-    if (haveView && lastView.x <= need.x && lastView.y <= need.y && need.x2 <= lastView.x2 &&
-        need.y2 <= lastView.y2)
-        return;
-    auto now = platform::steadyNow();
-    if (now - lastViewAt < 150ms) {
-        platform::gfx::redrawIn(150ms - (now - lastViewAt));
-        return;
-    }
-    viewBox r = viewRect(mr, cell, viewMargin);
-    sending = haveView = true;
-    lastView = r;
-    lastViewAt = now;
-    std::int64_t id = viewIDBase + ++msgID;
-    spawn([self = shared_from_this(), c, r, id] {
+    if (!c) return;
+    auto ask = cam.askView(mr);
+    if (!ask) return;
+    spawn([self = shared_from_this(), c, r = ask->box, id = ask->id] {
         bool ok = bool(c.RequestView(self->visit.withTimeout(10s), id, r.x, r.y, r.x2, r.y2));
-        self->post([self, ok] {
-            self->sending = false;
-            if (!ok) self->haveView = false;
-        });
+        self->post([self, ok] { self->cam.viewAnswered(ok); });
     });
 }
 

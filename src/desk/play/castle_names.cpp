@@ -61,7 +61,7 @@ void playScene::sendCastleName(const game::Entity& e, std::string text) {
 }
 
 void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top) {
-    if (e.Class != "building" || cell < 28) return;
+    if (e.Class != "building" || cam.cell() < 28) return;
     const std::string name = e.DisplayName();
     if (name.empty()) return;
     auto me = player();
@@ -76,7 +76,7 @@ void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, do
     const rect markW{mark.x + mr.x, mark.y + mr.y, 18, 18};
     const rect areaW{x + mr.x, top - 16 + mr.y, w + 21, 18};
     const rect everywhere{-1000000, -1000000, 2000000, 2000000};
-    mapMarksCur.push_back(markW);
+    cam.markOnMap(markW);
     if (dlg.isOpen() || ui().kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);

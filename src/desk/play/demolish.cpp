@@ -87,7 +87,7 @@ void playScene::confirmDemolish(const game::Entity& e, const std::string& name, 
 
 void playScene::demolish(const game::Entity& e, const std::string& name) {
     sendOrder(game::orders::Demolish{e.ID}, [id = e.ID, name](playScene& s, const demolishQuote& q) {
-        if (s.sel == id) s.sel = 0;
+        if (s.cam.sel() == id) s.cam.select(0);
         s.say(demolishedText(demolishLower(name), q));
         s.refreshMe();
     });

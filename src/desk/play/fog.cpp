@@ -368,13 +368,13 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     if (mr.w < fog::step || mr.h < fog::step) return;
     // The cells drawn, as the map pass of the view draws them.
     int x1, y1, x2, y2;
-    if (iso) {
-        const int R = isoViewCells(mr, cell);
-        const int hx = int(std::floor(cx)), hy = int(std::floor(cy));
+    if (cam.iso()) {
+        const int R = isoViewCells(mr, cam.cell());
+        const int hx = int(std::floor(cam.cx())), hy = int(std::floor(cam.cy()));
         x1 = hx - R - 1, x2 = hx + R + 1, y1 = hy - R - 1, y2 = hy + R + 1;
     } else {
-        auto [ax, ay] = cellAt(mr, int(mr.x), int(mr.y + mr.h));
-        auto [bx, by] = cellAt(mr, int(mr.x + mr.w), int(mr.y));
+        auto [ax, ay] = cam.cellAt(mr, int(mr.x), int(mr.y + mr.h));
+        auto [bx, by] = cam.cellAt(mr, int(mr.x + mr.w), int(mr.y));
         x1 = ax - 1, y1 = ay - 1, x2 = bx + 1, y2 = by + 1;
     }
     // Without fog of war only cells left or below the world are unseen.
@@ -402,7 +402,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
     const int px0 = int(std::floor(mr.x)), py0 = int(std::floor(mr.y));
     in.t = 0.0035 * double(game.frame);
-    in.cx = cx, in.cy = cy, in.cell = cell, in.iso = iso;
+    in.cx = cam.cx(), in.cy = cam.cy(), in.cell = cam.cell(), in.iso = cam.iso();
     in.mx = mr.x + mr.w / 2, in.my = mr.y + mr.h / 2;
     in.px0 = px0, in.py0 = py0, in.bw = bw, in.bh = bh;
     in.gw = gw, in.gh = gh, in.gx0 = gx0, in.gy0 = gy0;
@@ -414,7 +414,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
         fog::blur(grid, grid + n, gw, gh);
         if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
         fog::blockSampler smp;
-        smp.iso = iso, smp.cell = cell, smp.cx = cx, smp.cy = cy;
+        smp.iso = cam.iso(), smp.cell = cam.cell(), smp.cx = cam.cx(), smp.cy = cam.cy();
         smp.mx = in.mx, smp.my = in.my;
         smp.grid = grid, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
         smp.t = in.t;

@@ -34,10 +34,7 @@ bool playScene::updateMap(bool pointer) {
     auto p = player();
     // The first record may come from who-am-I, which can list no castles while
     // the world's own record does: the camera waits for a record that has one.
-    if (!centered && p && !p->Castles.empty()) {
-        centered = true;
-        centreOn(p->Castles[0].X, p->Castles[0].Y);
-    }
+    if (!cam.centered() && p && !p->Castles.empty()) cam.centreFirst(p->Castles[0].X, p->Castles[0].Y);
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);
     // Tab is a field's while one types; a field of the closed social window types nothing.
@@ -46,53 +43,21 @@ bool playScene::updateMap(bool pointer) {
         openWorldMap();
         return true;
     }
-    double s = 14 / cell * (in.shift() ? 3 : 1);
-    if (in.justPressed(gfx::Key::I)) setIso(!iso);
+    if (in.justPressed(gfx::Key::I)) setIso(!cam.iso());
     bool left = in.pressed(gfx::Key::A) || in.pressed(gfx::Key::Left);
     bool right = in.pressed(gfx::Key::D) || in.pressed(gfx::Key::Right);
     bool up = in.pressed(gfx::Key::W) || in.pressed(gfx::Key::Up);
     bool down = in.pressed(gfx::Key::S) || in.pressed(gfx::Key::Down);
-    if (!iso) {
-        if (left) cx -= s;
-        if (right) cx += s;
-        if (up) cy += s;
-        if (down) cy -= s;
-    } else {
-        if (left) cx -= s, cy += s;
-        if (right) cx += s, cy -= s;
-        if (up) cx += s, cy += s;
-        if (down) cx -= s, cy -= s;
-    }
+    cam.panKeys(left, right, up, down, in.shift());
     auto [mx, my] = ui().cursorPos();
     // Over the full-vision box, a menu or a button the pointer is theirs, not the map's.
     const bool overMap = pointer;
     if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);
     double wheel = in.wheelY;
-    if (wheel != 0 && overMap) {
-        auto [px, py] = relCell(mr, mx, my);
-        double wx = cx + px, wy = cy + py;
-        cell *= std::pow(1.15, wheel);
-        clampZoom(mr);
-        auto [qx, qy] = relCell(mr, mx, my);
-        cx = wx - qx;
-        cy = wy - qy;
-    }
-    clampZoom(mr);
-    if (overMap && in.mouseJustPressed(gfx::MouseButton::Left) && !onMapMark(mx, my))
-        drag = {true, false, mx, my, cx, cy};
-    if (drag.on) {
-        if (std::abs(mx - drag.sx) + std::abs(my - drag.sy) > 4) drag.moved = true;
-        if (drag.moved) {
-            auto [ax, ay] = relCell(mr, drag.sx, drag.sy);
-            auto [bx, by] = relCell(mr, mx, my);
-            cx = drag.cx - (bx - ax);
-            cy = drag.cy - (by - ay);
-        }
-        if (!in.mousePressed(gfx::MouseButton::Left)) {
-            if (!drag.moved) selectAt(mr, mx, my);
-            drag = {};
-        }
-    }
+    if (wheel != 0 && overMap) cam.zoomAt(mr, mx, my, wheel);
+    cam.clampZoom(mr);
+    if (overMap && in.mouseJustPressed(gfx::MouseButton::Left) && !cam.onMapMark(mx, my)) cam.pressAt(mx, my);
+    if (cam.dragTo(mr, mx, my, in.mousePressed(gfx::MouseButton::Left))) selectAt(mr, mx, my);
     requestView(mr);
     return true;
 }

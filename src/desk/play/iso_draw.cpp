@@ -1,4 +1,4 @@
-// The isometric view: its projection and the map pass that draws ground and
+// The isometric view: the map pass that draws ground and
 // water per cell, territory, the selection, the things back to front, the fog
 // and the markers.
 #include <algorithm>
@@ -27,23 +27,6 @@ int classRank(const std::string& cls) {
 
 }  // namespace
 
-std::pair<double, double> playScene::isoDims() const {
-    const double tw = isoScale * cell;
-    return {tw, tw / 2};
-}
-
-std::pair<double, double> playScene::isoScreen(const rect& mr, int x, int y) const {
-    auto [tw, th] = isoDims();
-    const double dx = x - cx, dy = y - cy;
-    return {mr.x + mr.w / 2 + (dx - dy) * tw / 2, mr.y + mr.h / 2 - (dx + dy) * th / 2};
-}
-
-std::pair<double, double> playScene::isoRel(const rect& mr, double px, double py) const {
-    auto [tw, th] = isoDims();
-    const double X = px - (mr.x + mr.w / 2), Y = py - (mr.y + mr.h / 2);
-    return {X / tw - Y / th, -X / tw - Y / th};
-}
-
 int isoViewCells(const rect& mr, double cell) {
     const double tw = isoScale * cell, th = tw / 2;
     return int(std::ceil((mr.w / 2) / tw + (mr.h / 2) / th));
@@ -68,9 +51,10 @@ void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, doubl
 void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts,
                            std::vector<game::Entity>& ents, const std::vector<game::Entity>& resv,
                            const game::Player* me, std::int64_t nowMs) {
-    auto [tw, th] = isoDims();
+    const double cell = cam.cell();
+    auto [tw, th] = cam.isoDims();
     const int R = isoViewCells(mr, cell);
-    const int hx = int(std::floor(cx)), hy = int(std::floor(cy));
+    const int hx = int(std::floor(cam.cx())), hy = int(std::floor(cam.cy()));
     const int x0 = hx - R - 1, x1 = hx + R + 1, y0 = hy - R - 1, y1 = hy + R + 1;
     terrain::terrainArt* art = groundArt.get();
     if (!art || cell < 10) {
@@ -78,7 +62,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
     } else {
         // Kept in chunks anchored to the world; dst is the map area itself.
         terrain::isoView v;
-        std::tie(v.ox, v.oy) = isoScreen(mr, 0, 0);
+        std::tie(v.ox, v.oy) = cam.isoScreen(mr, 0, 0);
         v.ox -= mr.x, v.oy -= mr.y;
         v.tw = tw;
         v.tick = game.frame;
@@ -88,26 +72,27 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
         terrain::endGroundPass(*art, ts, x0, y0, x1, y1, game.frame);
     }
     drawTerritory(dst, mr);
-    if (auto sc = selectedCell(); sc.ok) {
-        auto [sx, sy] = isoScreen(mr, sc.x, sc.y);
+    if (auto sc = cam.selectedCell(session->map()); sc.ok) {
+        auto [sx, sy] = cam.isoScreen(mr, sc.x, sc.y);
         strokeDiamond(dst, sx, sy, tw, th, 2, colGold);
     }
     isoOrder(ents);
     // The rings of moving units lie under every sprite.
     for (const auto& e : ents)
         if (e.Class == "unit" && e.Move) {
-            auto [sx, sy] = isoScreen(mr, e.X, e.Y);
+            auto [sx, sy] = cam.isoScreen(mr, e.X, e.Y);
             drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
         }
     for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
     drawFog(game, dst, mr);
-    drawMarkers(dst, resv, [&](int x, int y) { return isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
+    drawMarkers(dst, resv, [&](int x, int y) { return cam.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
 }
 
 void playScene::drawEntityIso(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
                               std::int64_t nowMs) {
-    auto [tw, th] = isoDims();
-    auto [sx, sy] = isoScreen(mr, e.X, e.Y);
+    const double cell = cam.cell();
+    auto [tw, th] = cam.isoDims();
+    auto [sx, sy] = cam.isoScreen(mr, e.X, e.Y);
     // The picture stands on the diamond's bottom corner.
     const double base = sy + th / 2, size = cell, top = base - size;
     const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;

@@ -26,10 +26,10 @@ void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const te
         return;
     }
     terrain::flatView v;
-    v.cell = ps.cell;
-    std::tie(v.xl, v.yb) = ps.cellAt(mr, int(mr.x), int(mr.y + mr.h));
-    std::tie(v.xr, v.yt) = ps.cellAt(mr, int(mr.x + mr.w), int(mr.y));
-    v.screenOf = [&](int x, int y) { return ps.screenOf(mr, x, y); };
+    v.cell = ps.cam.cell();
+    std::tie(v.xl, v.yb) = ps.cam.cellAt(mr, int(mr.x), int(mr.y + mr.h));
+    std::tie(v.xr, v.yt) = ps.cam.cellAt(mr, int(mr.x + mr.w), int(mr.y));
+    v.screenOf = [&](int x, int y) { return ps.cam.screenOf(mr, x, y); };
     v.tick = game.frame;
     if (!ps.isoGround) ps.isoGround = std::make_shared<isoGroundLayer>();
     terrain::drawFlat(*art, dst, ts, v, colGrassA, &ps.isoGround->chunks);
@@ -85,8 +85,8 @@ void playScene::draw(Game&, Image& dst) {
 }
 
 void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
-    mapMarks = std::move(mapMarksCur);
-    mapMarksCur.clear();
+    const double cell = cam.cell();
+    cam.nextMarkFrame();
     // Construction dims and timers count down on the server's clock, one reading a frame.
     std::int64_t now = session->map().ServerNow();
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
@@ -98,7 +98,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     // ground depends on the resources two cells around it: those count there too.
     const double groundReach = 6 + std::max(terrain::flatChunkCells(cell), int(terrain::isoChunkPixels / cell) + 1);
     session->map().Each([&](const game::Entity& e) {
-        auto [sx, sy] = screenOf(lr, e.X, e.Y);
+        auto [sx, sy] = cam.screenOf(lr, e.X, e.Y);
         auto outside = [&](double k) {
             return sx < lr.x - k * cell || sx > lr.x + lr.w + k * cell || sy < lr.y - k * cell ||
                    sy > lr.y + lr.h + k * cell;
@@ -113,7 +113,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
         else other.push_back(e);
     });
     auto p = player();
-    if (iso) {
+    if (cam.iso()) {
         for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
         drawMapIso(game, dst, lr, ts, all, marks, p.get(), now);
         drawMapWait(session->map(), dst, lr);
@@ -121,8 +121,8 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     }
     drawTerrain(*this, game, dst, lr, ts);
     drawTerritory(dst, lr);
-    if (auto sc = selectedCell(); sc.ok) {
-        auto [sx, sy] = screenOf(lr, sc.x, sc.y);
+    if (auto sc = cam.selectedCell(session->map()); sc.ok) {
+        auto [sx, sy] = cam.screenOf(lr, sc.x, sc.y);
         strokeRect(dst, sx - cell / 2, sy - cell / 2, cell, cell, 2, colGold);
     }
     for (auto* v : {&nature, &other, &buildings, &units})
@@ -130,17 +130,18 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     if (cell >= 8)
         for (const auto& u : units)
             if (u.Move) {
-                auto [sx, sy] = screenOf(lr, u.X, u.Y);
+                auto [sx, sy] = cam.screenOf(lr, u.X, u.Y);
                 drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
             }
     drawFog(game, dst, lr);
-    drawMarkers(dst, marks, [&](int x, int y) { return screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
+    drawMarkers(dst, marks, [&](int x, int y) { return cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
     drawMapWait(session->map(), dst, lr);
 }
 
 void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
                            std::int64_t nowMs) {
-    auto [sx, sy] = screenOf(mr, e.X, e.Y);
+    const double cell = cam.cell();
+    auto [sx, sy] = cam.screenOf(mr, e.X, e.Y);
     double x = sx - cell / 2, y = sy - cell / 2;
     const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
     if (spr) spr = scaledSprite(spr, int(std::lround(cell)));

@@ -240,8 +240,8 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
         if (p.link(line)) {
             if (info.Unit)
                 if (auto u = session->map().Get(info.Unit->ID)) {
-                    sel = u->ID;
-                    selCell.ok = false;
+                    cam.select(u->ID);
+                    cam.clearCell();
                     centreOn(u->X, u->Y);
                     return;
                 }

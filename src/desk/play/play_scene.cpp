@@ -32,7 +32,7 @@ void playScene::listenToSession() {
     session->listen({
         .connected =
             [weak] {
-                if (auto self = weak.lock()) self->haveView = false;
+                if (auto self = weak.lock()) self->cam.forgetView();
             },
         .chat = playChatTo(social),
         .signedOut =
@@ -54,7 +54,7 @@ scenePtr newPlayScene(Game& g, const game::World& w) { return makePlayScene(g, w
 std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     auto s = std::make_shared<playScene>(g, w, g.sess.Token);
     prefs p = loadPrefs(g.cfg.StateDir);
-    s->iso = p.View == "isometric";
+    s->cam.setIso(p.View == "isometric");
     s->panelLeft = p.PanelLeft;
     s->notifyOff = p.NotifyOff;
     s->session->setFullVision(p.FullVision && s->isSuper());

@@ -88,7 +88,7 @@ public:
     std::function<void()> cancel;
 
     // Settings.
-    bool iso = false, panelLeft = false, notifyOff = false;
+    bool panelLeft = false, notifyOff = false;
 
     // The unread-message notice: the count last seen and when the last notice went out.
     bool unreadSeen = false;
@@ -98,16 +98,7 @@ public:
     int batchChimes = -1;
 
     // Camera, selection and view requests.
-    double cx = 0, cy = 0, cell = 48;
-    bool centered = false;
-    std::int64_t sel = 0;
-    cellXY selCell;
-    bool haveView = false, sending = false;
-    viewBox lastView;
-    platform::Clock::time_point lastViewAt{};
-    std::int64_t msgID = 0;
-    dragState drag;
-    std::vector<rect> mapMarks, mapMarksCur;
+    camera cam;
 
     // The side panel and its action list.
     std::string actKey;   // the selection the action list was made for
@@ -184,17 +175,9 @@ public:
     void drawLink(Game& g, Image& dst);
     static rect linkExitRect(const Game& g);
 
-    // Camera (camera.cpp).
+    // The camera's wiring (camera.cpp): the window, the owners' names, the link and the settings file.
     rect mapRect(const Game& g) const;
-    std::pair<double, double> screenOf(const rect& mr, int x, int y) const;
-    std::pair<int, int> cellAt(const rect& mr, int px, int py) const;
-    std::pair<double, double> relCell(const rect& mr, double px, double py) const;
-    viewBox viewRect(const rect& mr, double zoom, int margin) const;
-    double minCell(const rect& mr, bool isoView) const;
-    void clampZoom(const rect& mr);
     void selectAt(const rect& mr, int px, int py);
-    cellXY selectedCell() const;
-    bool onMapMark(int x, int y) const;
     void requestView(const rect& mr);
     void centreOn(int x, int y) override;
     void setIso(bool on);
@@ -284,17 +267,11 @@ public:
     void drawMapIso(Game& g, Image& dst, const rect& mr, const terrain::tileSets& ts, std::vector<game::Entity>& ents,
                     const std::vector<game::Entity>& resv, const game::Player* me, std::int64_t nowMs);
 
-    // The isometric view (iso_draw.cpp): tw, th of a cell's diamond, the screen
-    // point of a cell and its inverse as a fractional offset from the camera.
-    std::pair<double, double> isoDims() const;
-    std::pair<double, double> isoScreen(const rect& mr, int x, int y) const;
-    std::pair<double, double> isoRel(const rect& mr, double px, double py) const;
+    // The isometric view (iso_draw.cpp).
     void drawEntityIso(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
                        std::int64_t nowMs);
 
-    // Territory outlines and building badges (territory.cpp). worldScreen is
-    // screenOf for fractional world positions, in either view.
-    std::pair<double, double> worldScreen(const rect& mr, double wx, double wy) const;
+    // Territory outlines and building badges (territory.cpp).
     void drawTerritory(Image& dst, const rect& mr);
     // The badges of one thing whose picture is size wide, centred on x, its top at top;
     // serverNow is the frame's server time, the clock construction dims by too.

@@ -20,7 +20,7 @@ void playScene::setFullVision(bool on) {
     // Full vision is a super admin's: nobody else switches it, here or at the server.
     if (!isSuper()) return;
     session->setFullVision(on);
-    haveView = false;
+    cam.forgetView();
     prefs p = loadPrefs(g.cfg.StateDir);
     p.FullVision = on;
     p.save(g.cfg.StateDir);

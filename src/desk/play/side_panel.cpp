@@ -59,25 +59,26 @@ void playScene::drawSide(Game& game, Image& dst) {
 }
 
 void playScene::drawSideBody(Game& game, Image& dst, double x) {
+    const cellXY& selCell = cam.selCell();  // follows the selection as it changes below
     // A selected cell follows what the map now holds there, as a click would:
     // a lake dug on the ground cell is shown as the lake.
-    if (selCell.ok && !session->map().Get(sel))
+    if (selCell.ok && !session->map().Get(cam.sel()))
         for (const auto& e : session->map().At(selCell.x, selCell.y))
             if (e.Class != "reservation") {
-                sel = e.ID;
-                selCell.ok = false;
+                cam.select(e.ID);
+                cam.clearCell();
                 session->learnOwner(e.Owner);
                 break;
             }
-    const std::string key = std::to_string(sel) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
-                                                                          std::to_string(selCell.y)
-                                                                    : std::string("-"));
+    const std::string key = std::to_string(cam.sel()) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
+                                                                                std::to_string(selCell.y)
+                                                                          : std::string("-"));
     if (key != actKey) {
         actKey = key;
         actScroll = 0;
     }
     auto me = player();
-    if (auto got = session->map().Get(sel)) {
+    if (auto got = session->map().Get(cam.sel())) {
         const game::Entity e = *got;
         // A troop marker has a panel of its own.
         if (e.Class == "reservation") return drawMarkerPanel(game, dst, x, 64, e);
@@ -176,8 +177,8 @@ void playScene::drawStatus(Game&, Image& dst, const rect& mr) {
     const auto [text, bad] = session->status();
     char line[512];
     std::snprintf(line, sizeof line, "%s  |  %s  |  %zu objects known  |  zoom %d%%  |  layout %s (I)  |  world %s",
-                  text.c_str(), w.Name.c_str(), session->map().Len(), static_cast<int>(cell * 100 / 75),
-                  iso ? "isometric" : "flat", w.ID.c_str());
+                  text.c_str(), w.Name.c_str(), session->map().Len(), static_cast<int>(cam.cell() * 100 / 75),
+                  cam.iso() ? "isometric" : "flat", w.ID.c_str());
     const std::string s = line;
     fillRect(dst, mr.x + 8, mr.y + mr.h - 30, textWidth(s, 12) + 16, 22, Color{0, 0, 0, 176});
     drawText(dst, s, mr.x + 16, mr.y + mr.h - 27, 12, bad ? colBad : colDim);

@@ -56,7 +56,7 @@ void playScene::terrainOrder(const std::string& op, int x, int y, const std::str
         s.terrainAge(x, y);
         // The cell stays selected whatever the change leaves on it (a filled
         // lake or a cleared tree is gone, and its ground shows in its place).
-        s.selCell = {x, y, true};
+        s.cam.selectCell({x, y, true});
     });
 }
 
@@ -126,7 +126,7 @@ void playScene::terrainCellActions(panel& p, int x, int y) {
 std::pair<std::string, std::string> playScene::waterText(std::string name, std::string description,
                                                          const game::Entity& e) const {
     std::optional<knownArea> known;
-    if (haveView) known = knownArea{lastView.x, lastView.y, lastView.x2, lastView.y2};
+    if (auto v = cam.heldView()) known = knownArea{v->x, v->y, v->x2, v->y2};
     return waterTextFor(waterKindOf(session->map(), e.X, e.Y, known), std::move(name), std::move(description));
 }
 

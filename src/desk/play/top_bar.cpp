@@ -49,7 +49,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     }
     drawText(dst, name, 16, 6, 18, colGold);
     drawText(dst, second, 16, 28, 12, colDim);
-    if (button(dst, topButton(1), iso ? "Isometric" : "Standard", true)) setIso(!iso);
+    if (button(dst, topButton(1), cam.iso() ? "Isometric" : "Standard", true)) setIso(!cam.iso());
     if (!me) return;
 
     tipRes.clear();

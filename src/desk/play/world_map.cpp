@@ -133,8 +133,7 @@ void playScene::wmMouse(const rect& sq, const game::MmView& v) {
         return;
     }
     if (!d.moved) {
-        cx = (d.sx - v.ox) / v.scale;
-        cy = (v.oy - d.sy) / v.scale;
+        cam.centreOn((d.sx - v.ox) / v.scale, (v.oy - d.sy) / v.scale);
         wm.open = false;
     }
     d.on = d.moved = false;

@@ -76,7 +76,7 @@ const Image& tileState::occupants(game::MmHidden hidden, int hover) {
 }
 
 std::pair<double, double> playScene::minimapViewHalf(const rect& mr) const {
-    return {mr.w / cell / 2, mr.h / cell / 2};
+    return {mr.w / cam.cell() / 2, mr.h / cam.cell() / 2};
 }
 
 std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const rect& mr) {
@@ -130,7 +130,7 @@ std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const
     auto [mx, my] = ui().cursorPos();
     auto near = game::NearestCastle(m, v.hide, mmBox(v.sq), v.v, mx, my);
     auto [hw, hh] = minimapViewHalf(mr);
-    if (auto cam = game::CameraBox(mmBox(v.sq), v.v, cx, cy, hw, hh)) {
+    if (auto cam = game::CameraBox(mmBox(v.sq), v.v, this->cam.cx(), this->cam.cy(), hw, hh)) {
         cv.stroke(cam->x - 1, cam->y - 1, cam->w + 2, cam->h + 2, 1, Color{0, 0, 0, 255});
         cv.stroke(cam->x, cam->y, cam->w, cam->h, 1, Color{255, 255, 255, 255});
     }

@@ -119,8 +119,8 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
 
 TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     enterAs(activityAccount(false, false));
-    ps->sel = 100;
-    ps->selCell.ok = false;
+    ps->cam.select(100);
+    ps->cam.clearCell();
     tick();
     ps->act.open = 100;
     ps->act.frame = g->frame;
@@ -133,7 +133,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     clock.advance(11s);
     ASSERT_TRUE(until([&] { return sent("activity") == 2; }));
     // Selecting something else closes the page.
-    ps->sel = 101;
+    ps->cam.select(101);
     tick();
     EXPECT_EQ(ps->act.open, 0);
 }

@@ -190,8 +190,8 @@ TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAd
 TEST_F(AdminTools, Screenshots) {
     QV_SHOTS_ONLY();
     enterAsAdmin(true);
-    ps->sel = 100;
-    ps->selCell.ok = false;
+    ps->cam.select(100);
+    ps->cam.clearCell();
     ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
     ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
     ASSERT_TRUE(until([&] { return ps->knownQueue(100) && ps->knownQueue(100)->Items.size() == 2; }));
@@ -203,7 +203,7 @@ TEST_F(AdminTools, Screenshots) {
     tick();
     shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) ps->sel = e["id"].get<std::int64_t>();
+        if (e.value("type", 0) == 32) ps->cam.select(e["id"].get<std::int64_t>());
     tick();
     tick();
     shoot("admin-king.png");

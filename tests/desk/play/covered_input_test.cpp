@@ -25,7 +25,7 @@ protected:
             g->me = a;
         }
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->centered && ps->session->map().Len() > 0; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->cam.centered() && ps->session->map().Len() > 0; }));
         tick();
     }
     // Holds a pan key for a few ticks, typing its letter as a field would get it.
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     enterVillage();
-    const double cx = ps->cx, cy = ps->cy;
+    const double cx = ps->cam.cx(), cy = ps->cam.cy();
     struct Case {
         const char* name;
         std::function<void()> open;
@@ -80,13 +80,13 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
         c.open();
         holdD();
         EXPECT_TRUE(c.took()) << c.name;
-        EXPECT_EQ(ps->cx, cx) << c.name;
-        EXPECT_EQ(ps->cy, cy) << c.name;
+        EXPECT_EQ(ps->cam.cx(), cx) << c.name;
+        EXPECT_EQ(ps->cam.cy(), cy) << c.name;
         c.close();
     }
     // With nothing open the same key pans.
     holdD();
-    EXPECT_GT(ps->cx, cx);
+    EXPECT_GT(ps->cam.cx(), cx);
 }
 
 TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
@@ -134,11 +134,11 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
         if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
     });
     ASSERT_NE(mine, 0);
-    ps->sel = mine;
+    ps->cam.select(mine);
     const rect box = ps->visionToggleRect(*g);
     pointAt(int(box.x + box.w - 20), int(box.y + box.h / 2));
     tick();
-    const double cell = ps->cell, cx = ps->cx;
+    const double cell = ps->cam.cell(), cx = ps->cam.cx();
     const std::size_t moves = sent("move_options") + sent("attack_check");
     auto& in = gfx::input();
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
@@ -147,8 +147,8 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     in.mouseHeld.fill(0);
     in.wheelY = 1;
     tick();
-    EXPECT_EQ(ps->cell, cell);
-    EXPECT_EQ(ps->cx, cx);
+    EXPECT_EQ(ps->cam.cell(), cell);
+    EXPECT_EQ(ps->cam.cx(), cx);
     EXPECT_FALSE(ps->dlg.isOpen());
     EXPECT_EQ(ps->toast.text, "");
     EXPECT_EQ(sent("move_options") + sent("attack_check"), moves);
@@ -156,7 +156,7 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     pointAt(int(box.x + box.w + 40), int(box.y + box.h / 2));
     in.wheelY = 1;
     tick();
-    EXPECT_GT(ps->cell, cell);
+    EXPECT_GT(ps->cam.cell(), cell);
 }
 
 TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {

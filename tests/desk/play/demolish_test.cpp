@@ -31,7 +31,7 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     press("Close");
 
     // The selected house: its quote, then the demolition clears the selection.
-    ps->sel = houses[0].ID;
+    ps->cam.select(houses[0].ID);
     ps->askDemolish(houses[0], "Leafhome");
     ASSERT_TRUE(dialogTitled("Demolish?"));
     EXPECT_EQ(ps->dlg.shown()->lines.front(), "Demolish the leafhome?");
@@ -43,17 +43,17 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     press("Demolish");
     ASSERT_TRUE(until([&] { return ps->toast.text == "The leafhome is demolished. You got back 50 wood."; }))
         << ps->toast.text;
-    EXPECT_EQ(ps->sel, 0);
+    EXPECT_EQ(ps->cam.sel(), 0);
     EXPECT_EQ(lastSent("demolish").value("entity", 0), houses[0].ID);
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[0].ID); }));
     ASSERT_TRUE(until([&] { return ps->player()->Wood == wood + 50; }));
 
     // Demolishing another building leaves the selection alone.
-    ps->sel = farm.ID;
+    ps->cam.select(farm.ID);
     ps->demolish(houses[1], "Leafhome");
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[1].ID); }));
     ASSERT_TRUE(until([&] { return ps->toast.text.starts_with("The leafhome is demolished."); }));
-    EXPECT_EQ(ps->sel, farm.ID);
+    EXPECT_EQ(ps->cam.sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
     ps->askDemolish(houses[1], "Leafhome");

@@ -193,19 +193,19 @@ TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
     EXPECT_NE(ps->fb.text.text.find('a'), std::string::npos);
     EXPECT_EQ(ps->fb.text.text.find('b'), std::string::npos);
     // Typing reached the overlay alone: the map did not move or select.
-    EXPECT_EQ(ps->sel, 0);
+    EXPECT_EQ(ps->cam.sel(), 0);
 }
 
 TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     store->enable("w1", true);
     enterWorld("w1");
     ASSERT_TRUE(ps->fb.on);
-    ASSERT_TRUE(until([&] { return ps->centered && ps->session->map().Len() > 0; }));
+    ASSERT_TRUE(until([&] { return ps->cam.centered() && ps->session->map().Len() > 0; }));
     auto p = ps->player();
     ASSERT_TRUE(p && !p->Castles.empty());
     const auto here = ps->session->map().At(p->Castles[0].X, p->Castles[0].Y);
     ASSERT_FALSE(here.empty());
-    ps->sel = here.front().ID;
+    ps->cam.select(here.front().ID);
     // The button lies over the map: its press once began a drag there, which
     // chose the cell under the pointer as soon as the overlay closed.
     openOverlay();
@@ -216,8 +216,8 @@ TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     tick();
     tick();
     ASSERT_FALSE(ps->fb.open);
-    EXPECT_FALSE(ps->drag.on);
-    EXPECT_EQ(ps->sel, here.front().ID);
+    EXPECT_FALSE(ps->cam.dragging());
+    EXPECT_EQ(ps->cam.sel(), here.front().ID);
 }
 
 }  // namespace

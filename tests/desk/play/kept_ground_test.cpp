@@ -26,8 +26,8 @@ struct isoLayerRig {
         g->w = 640, g->h = 400;
         if (auto a = LoadAssets()) g->assets = *a;
         ps = std::make_shared<playScene>(*g, game::World{.Name = "Iso"});
-        ps->iso = true;
-        ps->cx = 20, ps->cy = 20;
+        ps->cam.setIso(true);
+        ps->cam.centreOn(20, 20);
     }
     void put(const nlohmann::json& ents) {
         (void)ps->session->map().Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
@@ -71,7 +71,7 @@ class KeptGround : public ::testing::TestWithParam<bool> {};
 TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
-    r.ps->iso = GetParam();
+    r.ps->cam.setIso(GetParam());
     ASSERT_TRUE(r.ps->groundArt.get());
     nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
     for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
@@ -81,7 +81,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     // An even zoom and an odd one, each at a whole and a fractional camera.
     for (double cell : {24.0, 14 * 1.15 * 1.15, 48.0})
         for (double cx : {20.0, 19.37}) {
-            r.ps->cell = cell, r.ps->cx = cx;
+            r.ps->cam.setCell(cell), r.ps->cam.centreOn(cx, r.ps->cam.cy());
             r.settle();
             const Image fresh = r.frame({255, 255, 255, 255}, true);
             r.settle();
@@ -99,7 +99,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             EXPECT_TRUE(samePictures(next, r.frame({9, 9, 9, 255}, true))) << cell;
         }
     // New gold in sight changes the picture.
-    r.ps->cell = 24, r.ps->cx = 20;
+    r.ps->cam.setCell(24), r.ps->cam.centreOn(20, r.ps->cam.cy());
     r.settle();
     const Image before = r.frame({0, 0, 0, 255}, false);
     cells.push_back({{"id", 999}, {"class", "nature"}, {"type", terrain::goldID}, {"x", 24}, {"y", 24}});

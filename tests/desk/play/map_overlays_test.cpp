@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(loadFontOnce());
         if (auto a = LoadAssets()) g.assets = *a;
         ps = std::make_shared<playScene>(g, game::World{.Name = "Test"});
-        ps->cx = 500, ps->cy = 500;
+        ps->cam.centreOn(500, 500);
     }
     void setMe(std::int64_t id, std::vector<game::XY> castles) {
         auto p = std::make_shared<game::Player>();
@@ -70,46 +70,46 @@ TEST_F(MapOverlay, IsoProjectionItsInverseAndWorldScreenInBothViews) {
     } cams[] = {{0, 0, 48}, {500.25, 499.5, 14}, {-3.7, 12.2, 93.75}, {1e6, -1e6, 10}};
     const rect mr{30, 48, 970, 672};
     for (const auto& c : cams) {
-        ps->cx = c.cx, ps->cy = c.cy, ps->cell = c.cell;
-        auto [tw, th] = ps->isoDims();
+        ps->cam.centreOn(c.cx, c.cy), ps->cam.setCell(c.cell);
+        auto [tw, th] = ps->cam.isoDims();
         EXPECT_DOUBLE_EQ(tw, 1.5 * c.cell);
         EXPECT_DOUBLE_EQ(th, tw / 2);
         for (int x : {-2, 0, 7}) {
             for (int y : {-5, 0, 3}) {
                 const int wx = int(std::floor(c.cx)) + x, wy = int(std::floor(c.cy)) + y;
-                auto [sx, sy] = ps->isoScreen(mr, wx, wy);
-                auto [rx, ry] = ps->isoRel(mr, sx, sy);
+                auto [sx, sy] = ps->cam.isoScreen(mr, wx, wy);
+                auto [rx, ry] = ps->cam.isoRel(mr, sx, sy);
                 EXPECT_NEAR(rx, wx - c.cx, 1e-6);
                 EXPECT_NEAR(ry, wy - c.cy, 1e-6);
                 // One step east: half a diamond right and up; one step north: left and up.
-                auto [ex, ey] = ps->isoScreen(mr, wx + 1, wy);
-                auto [nx, ny] = ps->isoScreen(mr, wx, wy + 1);
+                auto [ex, ey] = ps->cam.isoScreen(mr, wx + 1, wy);
+                auto [nx, ny] = ps->cam.isoScreen(mr, wx, wy + 1);
                 EXPECT_NEAR(ex - sx, tw / 2, 1e-6);
                 EXPECT_NEAR(ey - sy, -th / 2, 1e-6);
                 EXPECT_NEAR(nx - sx, -tw / 2, 1e-6);
                 EXPECT_NEAR(ny - sy, -th / 2, 1e-6);
                 for (bool iso : {false, true}) {
-                    ps->iso = iso;
+                    ps->cam.setIso(iso);
                     // Whole numbers: the centre of the cell; halfway: halfway between two centres.
-                    auto [ax, ay] = ps->worldScreen(mr, wx, wy);
-                    auto [bx, by] = ps->screenOf(mr, wx, wy);
+                    auto [ax, ay] = ps->cam.worldScreen(mr, wx, wy);
+                    auto [bx, by] = ps->cam.screenOf(mr, wx, wy);
                     EXPECT_NEAR(ax, bx, 1e-6);
                     EXPECT_NEAR(ay, by, 1e-6);
-                    auto [mx, my] = ps->worldScreen(mr, wx + 0.5, wy - 0.5);
-                    auto [qx, qy] = ps->screenOf(mr, wx + 1, wy - 1);
+                    auto [mx, my] = ps->cam.worldScreen(mr, wx + 0.5, wy - 0.5);
+                    auto [qx, qy] = ps->cam.screenOf(mr, wx + 1, wy - 1);
                     EXPECT_NEAR(mx, (bx + qx) / 2, 1e-6);
                     EXPECT_NEAR(my, (by + qy) / 2, 1e-6);
-                    auto [rx2, ry2] = ps->relCell(mr, ax, ay);
+                    auto [rx2, ry2] = ps->cam.relCell(mr, ax, ay);
                     EXPECT_NEAR(rx2, wx - c.cx, 1e-6);
                     EXPECT_NEAR(ry2, wy - c.cy, 1e-6);
                 }
-                ps->iso = false;
+                ps->cam.setIso(false);
             }
         }
     }
     // The camera's cell sits on the centre of the map rectangle.
-    ps->cx = 12, ps->cy = 40, ps->cell = 48;
-    auto [sx, sy] = ps->isoScreen(mr, 12, 40);
+    ps->cam.centreOn(12, 40), ps->cam.setCell(48);
+    auto [sx, sy] = ps->cam.isoScreen(mr, 12, 40);
     EXPECT_DOUBLE_EQ(sx, mr.x + mr.w / 2);
     EXPECT_DOUBLE_EQ(sy, mr.y + mr.h / 2);
 }
@@ -142,7 +142,7 @@ TEST_F(MapOverlay, IsoOrderIsBackToFrontThenByClassAndStable) {
 
 // Under 10 pixels a cell the isometric ground is plain grass, water and all; from 10 it is tiled.
 TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
-    ps->iso = true;
+    ps->cam.setIso(true);
     things(json::array({{{"id", 1}, {"class", "nature"}, {"type", 194}, {"x", 500}, {"y", 500}}}));
     const int W = 400, H = 300;
     auto count = [&](const Image& img) {
@@ -151,9 +151,9 @@ TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
             for (int x = 0; x < W; ++x) grass += img.at(x, y) == colGrassA;
         return grass;
     };
-    ps->cell = 9.9;
+    ps->cam.setCell(9.9);
     EXPECT_EQ(count(drawMap(W, H)), W * H);
-    ps->cell = 10;
+    ps->cam.setCell(10);
     Image tiled = drawMap(W, H);
     EXPECT_LT(count(tiled), W * H / 10);
     auto c = tiled.at(W / 2, H / 2);  // the water cell at the camera
@@ -163,9 +163,9 @@ TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
 // A thing without a sprite is a thin dim diamond at 80 % of its cell, standing
 // where the cell's diamond is; with a sprite the picture stands on the bottom corner.
 TEST_F(MapOverlay, IsoThingsStandOnTheirCell) {
-    ps->iso = true, ps->cell = 48;
+    ps->cam.setIso(true), ps->cam.setCell(48);
     const int W = 400, H = 300;
-    auto [tw, th] = ps->isoDims();
+    auto [tw, th] = ps->cam.isoDims();
     things(json::array({{{"id", 1}, {"class", "other"}, {"type", 99999}, {"x", 500}, {"y", 500}}}));
     Image bare = drawMap(W, H);
     auto dimNear = [&](double x, double y) {
@@ -234,7 +234,7 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
     for (const auto& c : cases) {
         if (c.haveMe) setMe(7, {});
         else ps->session->setPlayer(nullptr);
-        ps->cell = c.cell;
+        ps->cam.setCell(c.cell);
         game::Entity e;
         e.Class = c.cls, e.Owner = c.owner, e.ReadyAt = c.readyAt, e.Queue = c.queue;
         const double x = 100, top = 40, size = 48;
@@ -256,12 +256,12 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
 TEST_F(MapOverlay, ConstructionDimsOnTheServerClock) {
     ASSERT_TRUE(g.assets);
     ps->session->map().SetSkew(-3'600'000);  // the server runs an hour behind this machine
-    ps->cell = 48;
+    ps->cam.setCell(48);
     auto building = [&](std::int64_t readyAt) {
         things(json::array({{{"id", 1}, {"class", "building"}, {"type", 3}, {"x", 500}, {"y", 500}, {"ready_at", readyAt}}}));
     };
     for (bool iso : {false, true}) {
-        ps->iso = iso;
+        ps->cam.setIso(iso);
         building(0);
         Image done = drawMap(300, 300);
         building(ps->session->map().ServerNow() + 10'000);  // long past by this machine's clock
@@ -295,7 +295,7 @@ TEST_F(MapOverlay, TerritoryOutlines) {
     const int W = 400, H = 300;
     const rect mr{0, 0, W, H};
     for (const auto& c : cases) {
-        ps->iso = c.iso, ps->cell = c.cell;
+        ps->cam.setIso(c.iso), ps->cam.setCell(c.cell);
         ps->session->setCatalog(nullptr);
         if (c.haveBook) setRadius(c.radius);
         if (c.haveMe) setMe(7, {{500, 500, 1}, {900, 900, 1}});
@@ -450,7 +450,7 @@ TEST_F(MapOverlay, FogSkipsWhatCannotShow) {
     };
     for (const auto& c : cases) {
         ps = std::make_shared<playScene>(g, game::World{.Name = "Test"});
-        ps->iso = c.iso, ps->cell = c.cell, ps->cx = c.cx, ps->cy = c.cy;
+        ps->cam.setIso(c.iso), ps->cam.setCell(c.cell), ps->cam.centreOn(c.cx, c.cy);
         if (c.fogOn) vision(c.seeAll ? json::array({{400, 400, 600, 600}}) : json::array());
         Image img(c.w, c.h);
         img.fill(white);
@@ -476,16 +476,16 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
         {"cells seen", [](playScene& p, Game&) {
              ASSERT_TRUE(p.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{496, 496, 500, 500}})}}.dump()));
          }},
-        {"camera", [](playScene& p, Game&) { p.cx += 0.1; }},
+        {"camera", [](playScene& p, Game&) { p.cam.centreOn(p.cam.cx() + 0.1, p.cam.cy()); }},
         {"drift", [](playScene&, Game& g) { ++g.frame; }},
-        {"zoom", [](playScene& p, Game&) { p.cell = 30; }},
-        {"view", [](playScene& p, Game&) { p.iso = true; }},
+        {"zoom", [](playScene& p, Game&) { p.cam.setCell(30); }},
+        {"view", [](playScene& p, Game&) { p.cam.setIso(true); }},
     };
     const rect mr{0, 0, 320, 240};
     for (const auto& c : changes) {
         g.frame = 100;
         auto setup = [&](playScene& p) {
-            p.cell = 24, p.cx = 500, p.cy = 500;
+            p.cam.setCell(24), p.cam.centreOn(500, 500);
             ASSERT_TRUE(p.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{498, 498, 502, 502}})}}.dump()));
         };
         auto keptPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
@@ -516,7 +516,7 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
 // Without fog of war the cells left of and below the world still lie in mist;
 // inside the world, four cells from its edge, at most a trace shows.
 TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
-    ps->cell = 20, ps->cx = 10, ps->cy = 500;
+    ps->cam.setCell(20), ps->cam.centreOn(10, 500);
     const int W = 800, H = 400;
     Image img(W, H);
     img.fill(white);
@@ -524,8 +524,8 @@ TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
     int outside = 0, heavy = 0, inside = 0, faint = 0;
     for (int y = 10; y < H - 10; ++y)
         for (int x = 0; x < W; ++x) {
-            auto [rx, ry] = ps->relCell(rect{0, 0, W, H}, x, y);
-            const double wx = ps->cx + rx;
+            auto [rx, ry] = ps->cam.relCell(rect{0, 0, W, H}, x, y);
+            const double wx = ps->cam.cx() + rx;
             auto c = img.at(x, y);
             if (wx < -5) ++outside, heavy += c.r < 160;
             if (wx > 4.5) ++inside, faint += c.r >= 230;
@@ -539,7 +539,7 @@ TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
 
 TEST_F(MapOverlay, MistDriftsAtAStandstill) {
     vision(json::array({{495, 495, 505, 505}}));
-    ps->cell = 24;
+    ps->cam.setCell(24);
     Image a(320, 240), b(320, 240);
     a.fill(white), b.fill(white);
     ps->drawFog(g, a, rect{0, 0, 320, 240});
@@ -591,10 +591,10 @@ TEST_F(MapOverlay, Screenshots) {
     things(ents);
     vision(json::array({{490, 490, 508, 508}}));
     clock.setWallMillis(now);
-    ps->cell = 48;
+    ps->cam.setCell(48);
     Image screen(g.w, g.h);
     for (bool iso : {false, true}) {
-        ps->iso = iso;
+        ps->cam.setIso(iso);
         g.frame = 40;
         for (int i = 0; i < 30; ++i) ps->draw(g, screen);  // every blend baked
         qvtest::shoot(screen, iso ? "map-iso.png" : "map-flat.png");

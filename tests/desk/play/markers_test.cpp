@@ -322,7 +322,7 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     EXPECT_LE(*rival.PercentDone, 45);
 
     // The marker panel asks again once its answer is older than 4 s.
-    ps->sel = 905;
+    ps->cam.select(905);
     const auto asked = sent("marker");
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("marker") > asked; }));
@@ -338,17 +338,17 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
 TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
-    ps->sel = 905;
-    ps->selCell.ok = false;
-    ps->cx = ps->cy = 0;
+    ps->cam.select(905);
+    ps->cam.clearCell();
+    ps->cam.centreOn(0, 0);
     tick();
     // Rows from the body's top (120): "Not friendly.", the two lines of the threat
     // note, 4 pixels, four key-value rows, then the link.
     const double linkY = 120 + 17 + 2 * 17 + 4 + 4 * 20;
     clickAt(int(ps->panelX(*g) + 14 + 20), int(linkY + 8));
-    EXPECT_EQ(ps->sel, 904);
-    EXPECT_EQ(ps->cx, 16);
-    EXPECT_EQ(ps->cy, 11);
+    EXPECT_EQ(ps->cam.sel(), 904);
+    EXPECT_EQ(ps->cam.cx(), 16);
+    EXPECT_EQ(ps->cam.cy(), 11);
 }
 
 TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
@@ -359,8 +359,8 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     world->superAdmins([](const std::string& token) { return token == "tok"; });
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
-    ps->sel = 905;
-    ps->selCell.ok = false;
+    ps->cam.select(905);
+    ps->cam.clearCell();
     tick();
     // The button row under the link, its button at the row's right end.
     const double rowY = 120 + 17 + 2 * 17 + 4 + 4 * 20 + 20;

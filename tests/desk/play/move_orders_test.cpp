@@ -486,10 +486,10 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
 TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     enterVillage();
     const auto king = ofType(32), grunt = ofType(56);
-    ps->sel = king.ID;
+    ps->cam.select(king.ID);
     ps->centreOn(grunt.X, grunt.Y);
     tick();
-    auto [px, py] = ps->screenOf(ps->mapRect(*g), grunt.X, grunt.Y);
+    auto [px, py] = ps->cam.screenOf(ps->mapRect(*g), grunt.X, grunt.Y);
     auto& in = gfx::input();
     in.mouseX = int(std::lround(px));
     in.mouseY = int(std::lround(py));
@@ -588,10 +588,10 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     enterVillage();
     const auto guard = ofType(19);
     ASSERT_EQ(guard.MaxEnergy, 100);
-    ps->sel = guard.ID;
+    ps->cam.select(guard.ID);
     ps->centreOn(11, 11);
     tick();
-    auto [px, py] = ps->screenOf(ps->mapRect(*g), 11, 11);
+    auto [px, py] = ps->cam.screenOf(ps->mapRect(*g), 11, 11);
     auto& in = gfx::input();
     in.mouseX = int(std::lround(px));
     in.mouseY = int(std::lround(py));

@@ -237,7 +237,7 @@ protected:
     void SetUp() override {
         Play::SetUp();
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->centered; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cam.centered(); }));
     }
     void press(gfx::Key k) {
         gfx::input().press(k);
@@ -257,11 +257,11 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     tick();
     EXPECT_EQ(ps->nav.gotoX()->value, "124");
     // Keys go to the pane, not to the camera.
-    const double cx = ps->cx;
+    const double cx = ps->cam.cx();
     gfx::input().press(gfx::Key::D);
     tick();
     gfx::input().release(gfx::Key::D);
-    EXPECT_EQ(ps->cx, cx);
+    EXPECT_EQ(ps->cam.cx(), cx);
     EXPECT_EQ(ps->nav.gotoX()->value, "124");
 
     // Enter in X with Y empty moves the focus; Enter in Y with X empty asks for both.
@@ -285,8 +285,8 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     ps->nav.gotoX()->value = "500";
     press(gfx::Key::NumpadEnter);
     ASSERT_TRUE(until([&] { return !ps->nav.gotoOpen(); }));
-    EXPECT_EQ(ps->cx, 40);
-    EXPECT_EQ(ps->cy, 7);
+    EXPECT_EQ(ps->cam.cx(), 40);
+    EXPECT_EQ(ps->cam.cy(), 7);
     EXPECT_EQ(ps->toast.text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
     // The typed values stay for the next opening.
     clickAt(int(gb.x + 5), int(gb.y + 5));
@@ -310,7 +310,7 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         {"a refusal", false, nullptr, "That is not allowed."},
     };
     for (const auto& c : cases) {
-        ps->cx = ps->cy = 0;
+        ps->cam.centreOn(0, 0);
         ps->gotoXY(8, 9);
         game::Result r;
         r.OK = c.ok;
@@ -321,7 +321,7 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         fn(r);
         EXPECT_EQ(ps->toast.text, c.toast) << c.name;
         EXPECT_TRUE(ps->toast.bad) << c.name;
-        EXPECT_EQ(ps->cx, 0) << c.name;
+        EXPECT_EQ(ps->cam.cx(), 0) << c.name;
     }
 }
 
@@ -331,15 +331,15 @@ TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
     ASSERT_TRUE(ps->nav.castlesOpen());
     // The village's one castle, in zone 1: a heading, then the castle's row.
     const rect menu = navBar::castleMenuRect(ps->castlesButton(), 2);
-    ps->cx = 0;
-    ps->cy = 0;
-    ps->sel = 0;
-    ps->selCell.ok = false;
+    ps->cam.centreOn(0, ps->cam.cy());
+    ps->cam.centreOn(ps->cam.cx(), 0);
+    ps->cam.select(0);
+    ps->cam.clearCell();
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 + 10));
     EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_EQ(ps->cx, 10);
-    EXPECT_EQ(ps->cy, 10);
-    EXPECT_FALSE(ps->selCell.ok) << "the map under the menu took the click";
+    EXPECT_EQ(ps->cam.cx(), 10);
+    EXPECT_EQ(ps->cam.cy(), 10);
+    EXPECT_FALSE(ps->cam.selCell().ok) << "the map under the menu took the click";
 
     // A click on the map beside the open menu closes it and selects as usual.
     clickAt(int(cb.x + 5), int(cb.y + 5));
@@ -347,7 +347,7 @@ TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
     const rect mr = ps->mapRect(*g);
     clickAt(int(mr.x + 40), int(mr.y + mr.h - 80));
     EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_TRUE(ps->selCell.ok || ps->sel != 0);
+    EXPECT_TRUE(ps->cam.selCell().ok || ps->cam.sel() != 0);
 
     // Opening the Go-to pane closes the menu; Escape closes the menu first.
     clickAt(int(cb.x + 5), int(cb.y + 5));
@@ -378,19 +378,19 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
         gfx::input().wheelY = notches;
         tick();
     };
-    const double zoom = ps->cell;
+    const double zoom = ps->cam.cell();
     wheel(-2);
     EXPECT_EQ(ps->nav.castleScroll(), 2);
-    EXPECT_EQ(ps->cell, zoom) << "the wheel over the menu zoomed the map";
+    EXPECT_EQ(ps->cam.cell(), zoom) << "the wheel over the menu zoomed the map";
     wheel(-10);
     EXPECT_EQ(ps->nav.castleScroll(), 3);
     wheel(5);
     EXPECT_EQ(ps->nav.castleScroll(), 0);
     // The last row shown is castle 15 once scrolled to the end.
     wheel(-3);
-    ps->cx = ps->cy = 0;
+    ps->cam.centreOn(0, 0);
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 * 11 + 10));
-    EXPECT_EQ(ps->cx, 14);
+    EXPECT_EQ(ps->cam.cx(), 14);
 }
 
 TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {

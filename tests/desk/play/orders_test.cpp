@@ -62,29 +62,29 @@ TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
     // A frozen clock: only the test moves it, however slow the machine is.
     clock.freeze();
     enter();
-    ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !ps->sending; }));
+    ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !ps->cam.sending(); }));
     rect mr = ps->mapRect(*g);
     clock.advance(1s);
     // Panning less than the margin asks for nothing.
-    ps->cx += 2;
+    ps->cam.centreOn(ps->cam.cx() + 2, ps->cam.cy());
     ps->requestView(mr);
-    EXPECT_FALSE(ps->sending);
-    ps->cx += 50;
+    EXPECT_FALSE(ps->cam.sending());
+    ps->cam.centreOn(ps->cam.cx() + 50, ps->cam.cy());
     ps->requestView(mr);
-    EXPECT_TRUE(ps->sending);
-    ASSERT_TRUE(until([&] { return !ps->sending; }));
+    EXPECT_TRUE(ps->cam.sending());
+    ASSERT_TRUE(until([&] { return !ps->cam.sending(); }));
     // A second jump within 150 ms of the last send waits.
-    ps->cx += 50;
-    auto before = ps->msgID;
+    ps->cam.centreOn(ps->cam.cx() + 50, ps->cam.cy());
+    auto before = ps->cam.viewsAsked();
     clock.advance(100ms);
     ps->requestView(mr);
-    EXPECT_FALSE(ps->sending);
-    EXPECT_EQ(ps->msgID, before);
+    EXPECT_FALSE(ps->cam.sending());
+    EXPECT_EQ(ps->cam.viewsAsked(), before);
     clock.advance(100ms);
     ps->requestView(mr);
-    EXPECT_TRUE(ps->sending);
-    EXPECT_EQ(ps->msgID, before + 1);
-    ASSERT_TRUE(until([&] { return std::int64_t(sent("view")) == ps->msgID && !ps->sending; }));
+    EXPECT_TRUE(ps->cam.sending());
+    EXPECT_EQ(ps->cam.viewsAsked(), before + 1);
+    ASSERT_TRUE(until([&] { return std::int64_t(sent("view")) == ps->cam.viewsAsked() && !ps->cam.sending(); }));
     auto ids = idsOf(srv, "view");
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], viewIDBase + 1 + std::int64_t(i));
 }

@@ -93,7 +93,7 @@ protected:
     void enterVillage() {
         enter();
         // The vision frame follows the snapshot; until it is in, every cell counts as seen.
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player() &&
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog() && ps->player() &&
                                  ps->session->map().Fog(); }));
         // Tests put castles, units and markers on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
@@ -104,7 +104,7 @@ protected:
                      .y = clip.y, .me = ps->player().get()};
     }
     std::pair<int, int> at(int x, int y) {
-        auto [sx, sy] = ps->screenOf(ps->mapRect(*g), x, y);
+        auto [sx, sy] = ps->cam.screenOf(ps->mapRect(*g), x, y);
         return {int(std::lround(sx)), int(std::lround(sy))};
     }
     void rightClickCell(int x, int y) {
@@ -192,7 +192,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
         if (e.Type == 32) king = e.ID;
     });
     ASSERT_NE(king, 0);
-    ps->sel = king;
+    ps->cam.select(king);
     // What a right click asks: a warning toast, or the world for a quote whose
     // answer opens a confirmation (then closed, so the next click reaches the map).
     auto rightClick = [&](int x, int y) -> std::string {
@@ -253,9 +253,9 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     // An empty cell in the territory, selected with a click.
     auto [px, py] = at(11, 11);
     clickAt(px, py);
-    ASSERT_TRUE(ps->selCell.ok);
-    EXPECT_EQ(ps->selCell.x, 11);
-    EXPECT_EQ(ps->selCell.y, 11);
+    ASSERT_TRUE(ps->cam.selCell().ok);
+    EXPECT_EQ(ps->cam.selCell().x, 11);
+    EXPECT_EQ(ps->cam.selCell().y, 11);
     // The castle's terrain answer puts its section (heading, note, one button) above the build list.
     ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
     tick();
@@ -270,10 +270,10 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     clickAt(int(area.x + 100), int(firstCard + 46 * double(hall - order.begin()) + 20));
     // The answer names the new hall (the map may show it a frame earlier).
     ASSERT_TRUE(until([&] { return toast() == "Building a Warden Hall."; })) << toast();
-    EXPECT_NE(ps->sel, 0);
-    EXPECT_FALSE(ps->selCell.ok);
-    ASSERT_TRUE(until([&] { return ps->session->map().Get(ps->sel).has_value(); }));
-    EXPECT_EQ(ps->session->map().Get(ps->sel)->Type, 5);
+    EXPECT_NE(ps->cam.sel(), 0);
+    EXPECT_FALSE(ps->cam.selCell().ok);
+    ASSERT_TRUE(until([&] { return ps->session->map().Get(ps->cam.sel()).has_value(); }));
+    EXPECT_EQ(ps->session->map().Get(ps->cam.sel())->Type, 5);
     ASSERT_TRUE(until([&] { return ps->player() && ps->player()->Wood == before->Wood - 150; }));
     EXPECT_EQ(ps->player()->Gold, before->Gold - 50);
     tick();
@@ -281,10 +281,10 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
 
     // The same cell again, on a map that has not shown the hall yet: the world
     // says it is taken, and the toast says so.
-    const std::int64_t hallID = ps->sel;
+    const std::int64_t hallID = ps->cam.sel();
     ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
-    ps->sel = 0;
-    ps->selCell = {11, 11, true};
+    ps->cam.select(0);
+    ps->cam.selectCell({11, 11, true});
     tick();
     clickAt(int(area.x + 100), int(firstCard + 20));
     ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
@@ -297,7 +297,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     enterVillage();
     auto [px, py] = at(11, 11);
     clickAt(px, py);
-    ASSERT_TRUE(ps->selCell.ok);
+    ASSERT_TRUE(ps->cam.selCell().ok);
     ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
     tick();
     const rect area = ps->actRect;
@@ -312,8 +312,8 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     world->silence(true);
     std::int64_t id = 4200;
     for (const auto& c : cases) {
-        ps->sel = 0;
-        ps->selCell = {11, 11, true};
+        ps->cam.select(0);
+        ps->cam.selectCell({11, 11, true});
         tick();
         const auto it = std::find_if(order.begin(), order.end(), [&](const auto& o) { return o.Name == c.name; });
         ASSERT_NE(it, order.end()) << c.name;
@@ -322,7 +322,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
         ASSERT_TRUE(until([&] { return sent("build") > asked; })) << c.name;
         ++id;
         ps->session->onResult(json{{"type", "result"}, {"id", ps->session->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
-        EXPECT_EQ(ps->sel, id) << c.name;
+        EXPECT_EQ(ps->cam.sel(), id) << c.name;
         EXPECT_EQ(toast(), c.toast);
     }
     world->silence(false);
@@ -330,7 +330,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
 
 TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     enterVillage();
-    ps->selCell = {30, 30, true};
+    ps->cam.selectCell({30, 30, true});
     tick();
     panel p = cursor(ps->actRect);
     ps->cellActions(p, 30, 30);

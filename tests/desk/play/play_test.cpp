@@ -18,12 +18,12 @@ protected:
     // Enters the village and waits until the map is filled around the castle.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog(); }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog(); }));
+        ASSERT_TRUE(until([&] { return !ps->cam.sending(); }));
     }
     // A screen point of a cell's centre.
     std::pair<int, int> at(int x, int y) {
-        auto [sx, sy] = ps->screenOf(ps->mapRect(*g), x, y);
+        auto [sx, sy] = ps->cam.screenOf(ps->mapRect(*g), x, y);
         return {int(std::lround(sx)), int(std::lround(sy))};
     }
     void key(gfx::Key k) {
@@ -43,18 +43,18 @@ TEST_F(Playing, CentresOnceTheFirstRecordWithACastleArrives) {
                                       {"joined", true},
                                       {"player", bare}}));
     enterVillage();
-    EXPECT_DOUBLE_EQ(ps->cx, 10);
-    EXPECT_DOUBLE_EQ(ps->cy, 10);
+    EXPECT_DOUBLE_EQ(ps->cam.cx(), 10);
+    EXPECT_DOUBLE_EQ(ps->cam.cy(), 10);
     // Once only: moving away stays moved.
     ps->centreOn(30, 30);
     tick();
-    EXPECT_DOUBLE_EQ(ps->cx, 30);
+    EXPECT_DOUBLE_EQ(ps->cam.cx(), 30);
 }
 
 TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
     enterVillage();
-    EXPECT_DOUBLE_EQ(ps->cx, 10);
-    EXPECT_DOUBLE_EQ(ps->cy, 10);
+    EXPECT_DOUBLE_EQ(ps->cam.cx(), 10);
+    EXPECT_DOUBLE_EQ(ps->cam.cy(), 10);
     EXPECT_EQ(statusLine(), "Connected");
     EXPECT_EQ(ps->session->myID(), 7);
 }
@@ -93,7 +93,7 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ps->sel = 0;
+        ps->cam.select(0);
         g->scene = ps;
         if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
         else ps->dlg.close();
@@ -102,7 +102,7 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
         if (c.linkDown) ps->session->setLinkSince({});
         EXPECT_EQ(g->scene != ps, c.left);
         EXPECT_EQ(ps->dlg.isOpen(), c.dialogAfter);
-        EXPECT_EQ(ps->sel != 0, c.selected);
+        EXPECT_EQ(ps->cam.sel() != 0, c.selected);
     }
 }
 
@@ -138,24 +138,24 @@ TEST_F(Playing, WheelZoomKeepsTheCellUnderTheCursor) {
     enterVillage();
     for (bool iso : {false, true}) {
         ps->setIso(iso);
-        ps->cell = 48;
+        ps->cam.setCell(48);
         rect mr = ps->mapRect(*g);
         int mx = 300, my = 200;
-        auto [bx, by] = ps->relCell(mr, mx, my);
-        double wx = ps->cx + bx, wy = ps->cy + by;
+        auto [bx, by] = ps->cam.relCell(mr, mx, my);
+        double wx = ps->cam.cx() + bx, wy = ps->cam.cy() + by;
         auto& in = gfx::input();
         in.mouseX = mx, in.mouseY = my;
         in.wheelY = 1;
         tick();
-        EXPECT_NEAR(ps->cell, 48 * 1.15, 1e-9);
-        auto [ax, ay] = ps->relCell(mr, mx, my);
-        EXPECT_NEAR(ps->cx + ax, wx, 1e-9);
-        EXPECT_NEAR(ps->cy + ay, wy, 1e-9);
+        EXPECT_NEAR(ps->cam.cell(), 48 * 1.15, 1e-9);
+        auto [ax, ay] = ps->cam.relCell(mr, mx, my);
+        EXPECT_NEAR(ps->cam.cx() + ax, wx, 1e-9);
+        EXPECT_NEAR(ps->cam.cy() + ay, wy, 1e-9);
         for (int i = 0; i < 20; ++i) {
             in.wheelY = 1;
             tick();
         }
-        EXPECT_DOUBLE_EQ(ps->cell, maxZoom);
+        EXPECT_DOUBLE_EQ(ps->cam.cell(), maxZoom);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
     auto& in = gfx::input();
     for (auto [dx, dy, drags] : {std::tuple{3, 1, false}, {4, 1, true}}) {
         SCOPED_TRACE(dx + dy);
-        ps->sel = 0;
+        ps->cam.select(0);
         ps->centreOn(10, 10);
         in.click(kx, ky);
         tick();
@@ -173,8 +173,8 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
         tick();
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_EQ(ps->sel != 0, !drags);
-        EXPECT_EQ(ps->cx != 10, drags);
+        EXPECT_EQ(ps->cam.sel() != 0, !drags);
+        EXPECT_EQ(ps->cam.cx() != 10, drags);
     }
 }
 
@@ -184,12 +184,12 @@ TEST_F(Playing, Screenshots) {
     enterVillage();
     auto [kx, ky] = at(11, 9);
     clickAt(kx, ky);
-    ASSERT_NE(ps->sel, 0);
+    ASSERT_NE(ps->cam.sel(), 0);
     ps->say("Leafhome: built.");
     tick();
     shoot("play-flat.png");
     key(gfx::Key::I);
-    ASSERT_TRUE(until([&] { return ps->iso && !ps->sending; }));
+    ASSERT_TRUE(until([&] { return ps->cam.iso() && !ps->cam.sending(); }));
     tick();
     shoot("play-iso.png");
     ps->ask("Demolish Leafhome?", {"The house will be gone for good.", "Workers inside go home."},

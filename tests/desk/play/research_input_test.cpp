@@ -18,8 +18,8 @@ protected:
     void SetUp() override {
         Play::SetUp();
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog() && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !ps->cam.sending(); }));
     }
     // A rule book whose groups hold a long list: every id from 1 to 33 is a tech,
     // so the list runs well past the window.
@@ -77,7 +77,7 @@ TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     ps->research.open();
     tick();
     const rect r = win();
-    const double zoom = ps->cell;
+    const double zoom = ps->cam.cell();
     const int lx = int(r.x + 60), ly = int(r.y + 200);
 
     // 40 px a notch toward the player, the notch cut toward zero; back up to the top and no further.
@@ -106,7 +106,7 @@ TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     // The last row of the last group lies just above the list area's bottom: a click there chooses it.
     clickAt(lx, int(r.y + 62 + (r.h - 80) - 30));
     EXPECT_EQ(ps->research.chosen(), 33);
-    EXPECT_EQ(ps->cell, zoom) << "the wheel over the window never zooms the map";
+    EXPECT_EQ(ps->cam.cell(), zoom) << "the wheel over the window never zooms the map";
 }
 
 TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastle) {
@@ -176,8 +176,8 @@ TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnd
     ps->research.open();
     tick();
     const rect m = ps->mapRect(*g), r0 = win();
-    const auto camera = std::pair(ps->cx, ps->cy);
-    const auto selected = ps->selCell;
+    const auto camera = std::pair(ps->cam.cx(), ps->cam.cy());
+    const auto selected = ps->cam.selCell();
     auto& in = gfx::input();
 
     // Pressed on the grip and dragged up and left past the least size.
@@ -203,8 +203,8 @@ TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnd
     in.mouseY = int(r0.y + 50);
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
-    EXPECT_EQ(std::pair(ps->cx, ps->cy), camera) << "the press did not drag the map";
-    EXPECT_EQ(ps->selCell.ok, selected.ok) << "nor select a cell";
+    EXPECT_EQ(std::pair(ps->cam.cx(), ps->cam.cy()), camera) << "the press did not drag the map";
+    EXPECT_EQ(ps->cam.selCell().ok, selected.ok) << "nor select a cell";
 
     // The size outlives closing and opening again.
     ps->research.close();

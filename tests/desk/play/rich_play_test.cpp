@@ -79,7 +79,7 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
 
     double x = body.x + textWidth("Go to ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_EQ(std::pair(ps->cx, ps->cy), std::pair(5.0, -7.0));
+    EXPECT_EQ(std::pair(ps->cam.cx(), ps->cam.cy()), std::pair(5.0, -7.0));
     EXPECT_FALSE(ps->wel.show);
 
     ps->wel.show = true;

@@ -56,8 +56,8 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         SCOPED_TRACE(super ? "super admin" : "player");
         signIn(super);
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered; }));
-        ASSERT_TRUE(until([&] { return !ps->sending; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered(); }));
+        ASSERT_TRUE(until([&] { return !ps->cam.sending(); }));
         rect box = ps->visionToggleRect(*g);
         EXPECT_EQ(box.x, ps->mapRect(*g).x + 10);
         int edgeX = int(box.x + box.w - 4), edgeY = int(box.y + box.h - 4);  // the box, off its tick box
@@ -70,15 +70,15 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
 
         // The wheel over the box zooms the map only where there is no box.
         in.mouseX = edgeX, in.mouseY = edgeY;
-        ps->cell = 48;
+        ps->cam.setCell(48);
         in.wheelY = 1;
         tick();
-        EXPECT_EQ(ps->cell > 48, !super);
+        EXPECT_EQ(ps->cam.cell() > 48, !super);
 
         // A left click on the box's own ground is the box's: no drag starts on the map.
         in.click(edgeX, edgeY);
         tick();
-        EXPECT_EQ(ps->drag.on, !super);
+        EXPECT_EQ(ps->cam.dragging(), !super);
         in.mouseHeld.fill(0);
         tick();
         EXPECT_FALSE(ps->session->fullVision());
@@ -122,7 +122,7 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     };
     const Case cases[] = {
         {"notifications off", [&] { ps->setNotifyOff(true); }, [&] { return ps->notifyOff; }, false},
-        {"isometric", [&] { ps->setIso(true); }, [&] { return ps->iso; }, true},
+        {"isometric", [&] { ps->setIso(true); }, [&] { return ps->cam.iso(); }, true},
         {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !ps->panelLeft && ps->actScroll == 0; },
          true},
         {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return ps->session->fullVision(); },
@@ -130,11 +130,11 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ps->haveView = true;
+        ps->cam.holdView({});
         ps->actScroll = 5;
         c.act();
         EXPECT_TRUE(c.screenChanged());
-        EXPECT_EQ(ps->haveView, !c.viewAgain);
+        EXPECT_EQ(ps->cam.haveView(), !c.viewAgain);
     }
     auto p = desk::loadPrefs(dir.string());
     EXPECT_TRUE(p.NotifyOff);
@@ -214,7 +214,7 @@ TEST_F(PlaySettings, Screenshots) {
     QV_SHOTS_ONLY();
     signIn(true);
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered(); }));
     tick();
     shoot("play-vision-off.png");
     clickAt(int(ps->visionToggleRect(*g).x + 18), 74);

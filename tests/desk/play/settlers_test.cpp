@@ -23,15 +23,15 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ASSERT_TRUE(until([&] { return trained; }));
     shift.to(3'601'000);
     // The castle's panel offers the waiting settler.
-    ps->sel = castle.ID;
-    ps->selCell.ok = false;
+    ps->cam.select(castle.ID);
+    ps->cam.clearCell();
     ASSERT_TRUE(until([&] {
         auto q = ps->knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
     shoot("settler_ready.png");
-    ps->sel = 0;
+    ps->cam.select(0);
 
     ps->chooseSettlerZone(castle);
     ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->toast.text;
@@ -113,8 +113,8 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     worldClockShift shift(0);
     enterVillage();
     const auto castle = ownCastle();
-    ps->sel = castle.ID;
-    ps->selCell.ok = false;
+    ps->cam.select(castle.ID);
+    ps->cam.clearCell();
     ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
     tick();
     const auto without = panelButtons();

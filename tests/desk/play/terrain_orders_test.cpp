@@ -16,8 +16,8 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     worldClockShift shift(0);
     enterVillage();
     // An empty cell in the castle's area.
-    ps->sel = 0;
-    ps->selCell = {12, 12, true};
+    ps->cam.select(0);
+    ps->cam.selectCell({12, 12, true});
     ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
     EXPECT_EQ(sent("terrain_info"), 1u);
     for (int i = 0; i < 20; ++i) tick();
@@ -59,15 +59,15 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         });
     };
     auto selectCell = [&](int x, int y) {
-        ps->sel = 0;
-        ps->selCell = {x, y, true};
+        ps->cam.select(0);
+        ps->cam.selectCell({x, y, true});
     };
     auto selectEntityAt = [&](int type, int x, int y) {
         return until([&] {
             for (const auto& e : ps->session->map().At(x, y))
                 if (e.Type == type) {
-                    ps->sel = e.ID;
-                    ps->selCell.ok = false;
+                    ps->cam.select(e.ID);
+                    ps->cam.clearCell();
                     return true;
                 }
             return false;
@@ -94,8 +94,8 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
          [&] {
              json tree{{"id", 9100}, {"class", "nature"}, {"type", game::NatureTree}, {"x", 11}, {"y", 13}, {"owner", 0}};
              ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
-             ps->sel = 9100;
-             ps->selCell.ok = false;
+             ps->cam.select(9100);
+             ps->cam.clearCell();
          },
          0, "Clear this tree?", "Clear tree", "clear_tree", 11, 13},
         {"plant a tree back beside the dig button",

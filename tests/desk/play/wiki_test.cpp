@@ -92,7 +92,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
         return u;
     }();
     ASSERT_TRUE(found);
-    ps->sel = found->ID;
+    ps->cam.select(found->ID);
     const double px = ps->panelX(*g);
     const rect b{px + 260, 60, 34, 34};
     gfx::input().mouseX = 5;

@@ -29,7 +29,7 @@ class Works : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->session->catalog() && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog() && ps->player(); }));
         // Tests put buildings and techs on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
@@ -43,8 +43,8 @@ protected:
         return found.value_or(game::Entity{});
     }
     void select(std::int64_t id) {
-        ps->sel = id;
-        ps->selCell.ok = false;
+        ps->cam.select(id);
+        ps->cam.clearCell();
         tick();
     }
     // A click on the row that starts offset pixels into the action list.
@@ -199,7 +199,7 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
             tick();
         }
         EXPECT_EQ(ps->armoryTech, 17) << k.name << ": drawn every frame, five ticks apart";
-        ps->sel = farm.ID;
+        ps->cam.select(farm.ID);
         for (int i = 0; i < k.away; ++i) tick();
         select(armory.ID);
         EXPECT_EQ(ps->armoryTech != 0, k.open) << k.name;
@@ -322,8 +322,8 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     }
     *pointer = 0;
     // A build card beside berries and water.
-    ps->sel = 0;
-    ps->selCell = {12, 7, true};
+    ps->cam.select(0);
+    ps->cam.selectCell({12, 7, true});
     tick();
     shoot("works_build_badges.png");
 }

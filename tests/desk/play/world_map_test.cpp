@@ -22,7 +22,7 @@ class WorldMap : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->centered && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->player(); }));
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
     void openWithDetail() {
@@ -197,7 +197,7 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
         SCOPED_TRACE(dx + dy);
         ps->wm.open = true;
         ps->wm.cam = {3, 300, 300};
-        ps->cx = ps->cy = 10;
+        ps->cam.centreOn(10, 10);
         auto v = view();
         auto [px, py] = at(300, 300);
         in.click(px, py);
@@ -208,13 +208,13 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
         tick();
         EXPECT_EQ(ps->wm.open, drags);
         if (drags) {
-            EXPECT_DOUBLE_EQ(ps->cx, 10) << "a drag leaves the play camera";
+            EXPECT_DOUBLE_EQ(ps->cam.cx(), 10) << "a drag leaves the play camera";
             EXPECT_DOUBLE_EQ(ps->wm.cam.cx, 300 - dx / 3.0);
             EXPECT_DOUBLE_EQ(ps->wm.cam.cy, 300 + dy / 3.0);
         } else {
-            EXPECT_DOUBLE_EQ(ps->cx, (px - v.ox) / v.scale);
-            EXPECT_DOUBLE_EQ(ps->cy, (v.oy - py) / v.scale);
-            EXPECT_NEAR(ps->cx, 300.5, 0.5);
+            EXPECT_DOUBLE_EQ(ps->cam.cx(), (px - v.ox) / v.scale);
+            EXPECT_DOUBLE_EQ(ps->cam.cy(), (v.oy - py) / v.scale);
+            EXPECT_NEAR(ps->cam.cx(), 300.5, 0.5);
         }
     }
 }
@@ -269,10 +269,10 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     in.wheelY = -2;
     tick();
     EXPECT_DOUBLE_EQ(view().scale, 3);
-    ps->cx = ps->cy = 10;
+    ps->cam.centreOn(10, 10);
     clickAt(px, py);
     EXPECT_TRUE(ps->wm.open);
-    EXPECT_DOUBLE_EQ(ps->cx, 10);
+    EXPECT_DOUBLE_EQ(ps->cam.cx(), 10);
     // Without it, the wheel zooms about the cursor.
     ps->dlg.close();
     in.wheelY = -1;
@@ -350,7 +350,7 @@ TEST_F(WorldMap, KeysPanAndClose) {
     gfx::input().release(gfx::Key::W);
     EXPECT_DOUBLE_EQ(ps->wm.cam.cx, 60 + step);
     EXPECT_DOUBLE_EQ(ps->wm.cam.cy, 60 + step);
-    EXPECT_DOUBLE_EQ(ps->cx, 10) << "the play camera stays while the overlay has the keys";
+    EXPECT_DOUBLE_EQ(ps->cam.cx(), 10) << "the play camera stays while the overlay has the keys";
     key(gfx::Key::Tab);
     EXPECT_FALSE(ps->wm.open);
     // Escape closes the overlay, not the world.

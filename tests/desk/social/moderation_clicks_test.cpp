@@ -177,22 +177,22 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     const std::int64_t rival = nameRivalCastle("Rivalkeep");
     auto e = ps->session->map().Get(rival);
     ASSERT_TRUE(e);
-    ps->cell = 48;
+    ps->cam.setCell(48);
     ps->centreOn(e->X, e->Y);
     pointAt(-100, -100);
     tick();
     tick();
     // Only the other player's label carries a mark; the own castle's does not.
-    ASSERT_EQ(ps->mapMarks.size(), 1u);
-    const rect mk = ps->mapMarks[0];
+    ASSERT_EQ(ps->cam.marks().size(), 1u);
+    const rect mk = ps->cam.marks()[0];
     const int mx = int(mk.x + 9), my = int(mk.y + 9);
     pointAt(mx, my);
     tick();
-    const double camX = ps->cx, camY = ps->cy;
+    const double camX = ps->cam.cx(), camY = ps->cam.cy();
     auto& in = gfx::input();
     in.click(mx, my);
     tick();
-    EXPECT_FALSE(ps->drag.on);
+    EXPECT_FALSE(ps->cam.dragging());
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->lines[0], "Report this castle name (Rivalkeep)?");
     // Held and moved, the press still moves nothing.
@@ -200,8 +200,8 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     tick();
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_EQ(ps->cx, camX);
-    EXPECT_EQ(ps->cy, camY);
+    EXPECT_EQ(ps->cam.cx(), camX);
+    EXPECT_EQ(ps->cam.cy(), camY);
     clickDialog("Report");
     ASSERT_TRUE(until([&] { return sent("report") == 1; }));
     EXPECT_EQ(lastSent("report")["kind"], "castle_name");
@@ -216,13 +216,13 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     const double x = ps->panelX(*g);
     const int markX = int(x + 274 + 9), markY = 98 + 9;
     // The own named castle: no mark where it would be, even with the cursor there.
-    ps->sel = 100;
+    ps->cam.select(100);
     pointAt(markX, markY);
     clickAt(markX, markY);
     EXPECT_FALSE(ps->dlg.isOpen());
     // The neighbour's: the mark shows while the cursor is over the header and its click asks.
-    ps->sel = rival;
-    ASSERT_TRUE(until([&] { return ps->session->knownName(8) != nullptr; }));
+    ps->cam.select(rival);
+    ASSERT_TRUE(until([&] { return (ps->session->knownName(8) != nullptr); }));
     pointAt(int(x + 40), 200);  // below the header
     tick();
     const desk::Color off = screen.at(markX, markY + 6);

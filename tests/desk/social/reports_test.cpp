@@ -446,11 +446,11 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     // The label box is centred on x and ends 2 px below top.
     for (double cell : {27.0, 28.0}) {
         img.fill({0, 0, 0, 0});
-        ps->cell = cell;
+        ps->cam.setCell(cell);
         ps->drawCastleLabel(img, own, 200, 100);
         EXPECT_EQ(!blank(200, 95), cell >= 28) << cell;
     }
-    EXPECT_TRUE(ps->mapMarksCur.empty());  // the own castle: no mark
+    EXPECT_TRUE(ps->cam.marksDrawn().empty());  // the own castle: no mark
     // Another player's castle: the mark right of the label, shown while the cursor is on the strip.
     const game::Entity rival = rivalCastle();
     const double w = desk::textWidth("Rivalkeep", 12) + 12, x = 200 - w / 2;
@@ -459,10 +459,10 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     pointAt(0, 0);
     img.fill({0, 0, 0, 0});
     ps->drawCastleLabel(img, rival, 200, 100);
-    ASSERT_EQ(ps->mapMarksCur.size(), 1u);
-    EXPECT_DOUBLE_EQ(ps->mapMarksCur[0].x, mark.x + mr.x);
+    ASSERT_EQ(ps->cam.marksDrawn().size(), 1u);
+    EXPECT_DOUBLE_EQ(ps->cam.marksDrawn()[0].x, mark.x + mr.x);
     EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
-    ps->mapMarksCur.clear();
+    ps->cam.nextMarkFrame();
     // The layers that hold the click hide the mark and keep it from being clicked.
     struct Layer {
         std::string what;
@@ -504,18 +504,21 @@ TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
     enterVillage();
     const rect mr = ps->mapRect(*g);
     const int x = int(mr.x + mr.w / 2), y = int(mr.y + mr.h / 2);
-    ps->mapMarks = {{double(x - 9), double(y - 9), 18, 18}};
-    ps->mapMarksCur = ps->mapMarks;  // the next frame's map keeps it there
+    const rect mark{double(x - 9), double(y - 9), 18, 18};
+    ps->cam.nextMarkFrame();
+    ps->cam.markOnMap(mark);
+    ps->cam.nextMarkFrame();
+    ps->cam.markOnMap(mark);  // the next frame's map keeps it there
     auto& in = gfx::input();
     in.click(x, y);
     ASSERT_TRUE(g->Update());
-    EXPECT_FALSE(ps->drag.on);
+    EXPECT_FALSE(ps->cam.dragging());
     in.endTick();
     in.mouseHeld.fill(0);
     tick();
     in.click(x + 100, y);
     ASSERT_TRUE(g->Update());
-    EXPECT_TRUE(ps->drag.on);
+    EXPECT_TRUE(ps->cam.dragging());
     in.endTick();
     in.mouseHeld.fill(0);
     tick();

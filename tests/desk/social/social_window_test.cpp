@@ -179,7 +179,7 @@ TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     tick();
     EXPECT_FALSE(ps->social->soc.moving);
     // The click on the window never reached the map beneath.
-    EXPECT_EQ(ps->sel, 0);
+    EXPECT_EQ(ps->cam.sel(), 0);
 }
 
 TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
