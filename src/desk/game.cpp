@@ -134,7 +134,7 @@ void Game::show(scenePtr next) {
 void Game::saveShot(const std::string& name) {
     if (canvas.empty()) return;
     // Failures leave no picture and are not reported.
-    (void)platform::gfx::savePNG(canvas, cfg.ShotDir + "/" + name, true);
+    (void)platform::gfx::savePNG(canvas, cfg.ShotDir + "/" + name, true, platform::gfx::pngEffort::fast);
 }
 
 bool sameServer(std::string_view a, std::string_view b) { return auth::sameLogin(a, b); }

@@ -24,7 +24,9 @@ inline void shoot(const platform::gfx::Image& img, const std::string& name) {
     const std::string dir = shotDir();
     if (dir.empty()) return;
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(platform::gfx::savePNG(img, (std::filesystem::path(dir) / name).string(), true)) << name;
+    EXPECT_TRUE(platform::gfx::savePNG(img, (std::filesystem::path(dir) / name).string(), true,
+                                       platform::gfx::pngEffort::fast))
+        << name;
 }
 
 // Draws the game's state as it stands (no tick, so nothing moves on) into

@@ -54,14 +54,38 @@ TEST(Image, PngRoundTripKeepsPixels) {
     Image img(3, 2);
     img.set(0, 0, {255, 0, 0, 255});
     img.set(2, 1, premultiply(0, 0, 255, 128));
-    auto png = encodePNG(img, false);
-    ASSERT_TRUE(png) << png.error().text();
-    auto back = decodeImage(*png, "x.png");
-    ASSERT_TRUE(back) << back.error().text();
-    EXPECT_EQ(back->at(0, 0), (Color{255, 0, 0, 255}));
-    EXPECT_EQ(back->at(2, 1), img.at(2, 1));
-    EXPECT_EQ(back->at(1, 0), Color{});
+    for (auto effort : {pngEffort::small, pngEffort::fast}) {
+        auto png = encodePNG(img, false, effort);
+        ASSERT_TRUE(png) << png.error().text();
+        auto back = decodeImage(*png, "x.png");
+        ASSERT_TRUE(back) << back.error().text();
+        EXPECT_EQ(back->at(0, 0), (Color{255, 0, 0, 255}));
+        EXPECT_EQ(back->at(2, 1), img.at(2, 1));
+        EXPECT_EQ(back->at(1, 0), Color{});
+    }
     EXPECT_FALSE(decodeImage(std::vector<std::uint8_t>{1, 2, 3}, "bad.png"));
+}
+
+// Both encoders, opaque and with alpha, over rows that differ: the cheap
+// filter of the quick one must still give back every pixel.
+TEST(Image, PngRoundTripAtEveryEffort) {
+    Image img(37, 23);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.set(x, y, premultiply(std::uint8_t(x * 7), std::uint8_t(y * 11), std::uint8_t(x * y), 255));
+    for (auto effort : {pngEffort::small, pngEffort::fast}) {
+        SCOPED_TRACE(effort == pngEffort::fast ? "fast" : "small");
+        auto png = encodePNG(img, true, effort);
+        ASSERT_TRUE(png) << png.error().text();
+        auto back = decodeImage(*png, "x.png");
+        ASSERT_TRUE(back) << back.error().text();
+        ASSERT_EQ(back->width(), 37);
+        ASSERT_EQ(back->height(), 23);
+        int differ = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x) differ += back->at(x, y) != img.at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST(Text, MeasuresGrowWithSizeAndDrawInk) {

@@ -109,9 +109,11 @@ inline constexpr std::uint32_t maxImageSide = 2048;
 // picture with a side over maxSide is refused before it is decoded.
 Expect<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string_view nameHint = {},
                           std::uint32_t maxSide = maxImageSide);
+// How hard a PNG encoder works: small files, or quick ones for screenshots.
+enum class pngEffort { small, fast };
 // PNG bytes of the image, opaque or with alpha.
-Expect<std::vector<std::uint8_t>> encodePNG(const Image& img, bool opaque);
+Expect<std::vector<std::uint8_t>> encodePNG(const Image& img, bool opaque, pngEffort effort = pngEffort::small);
 // Writes the image as a PNG file (permissions 0666 before the umask).
-Status savePNG(const Image& img, const std::string& path, bool opaque);
+Status savePNG(const Image& img, const std::string& path, bool opaque, pngEffort effort = pngEffort::small);
 
 }  // namespace platform::gfx

@@ -1,10 +1,12 @@
-// Decoding and encoding pictures through SDL_image.
+// Decoding pictures through SDL_image; encoding PNG through libpng.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -181,48 +183,76 @@ Expect<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string_view 
 }
 
 namespace {
-struct vecSink {
-    std::vector<std::uint8_t>* out;
+struct pngOut {
+    std::vector<std::uint8_t>* bytes = nullptr;
+    std::string why;
+    std::jmp_buf jump;
 };
-size_t sinkWrite(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
-    auto* v = static_cast<std::vector<std::uint8_t>*>(ctx->hidden.unknown.data1);
-    auto* p = static_cast<const std::uint8_t*>(ptr);
-    v->insert(v->end(), p, p + size * num);
-    return num;
+
+void pngOutFail(png_structp png, png_const_charp msg) {
+    auto* o = static_cast<pngOut*>(png_get_error_ptr(png));
+    o->why = msg;
+    std::longjmp(o->jump, 1);
 }
-Sint64 sinkSize(SDL_RWops* ctx) { return Sint64(static_cast<std::vector<std::uint8_t>*>(ctx->hidden.unknown.data1)->size()); }
-Sint64 sinkSeek(SDL_RWops* ctx, Sint64, int) { return sinkSize(ctx); }
-size_t sinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-int sinkClose(SDL_RWops* ctx) {
-    SDL_FreeRW(ctx);
-    return 0;
+void pngOutWarn(png_structp, png_const_charp) {}
+void pngOutWrite(png_structp png, png_bytep p, png_size_t n) {
+    auto* o = static_cast<pngOut*>(png_get_io_ptr(png));
+    o->bytes->insert(o->bytes->end(), p, p + n);
+}
+void pngOutFlush(png_structp) {}
+
+// Everything that must be destroyed lives outside the frame setjmp returns to.
+struct pngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~pngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+bool writePNG(pngOut& o, pngWriter& w, const std::vector<std::uint8_t>& px, std::vector<png_bytep>& rows, int width,
+              int height, bool opaque, pngEffort effort) {
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &o, pngOutFail, pngOutWarn);
+    if (!w.png) return false;
+    w.info = png_create_info_struct(w.png);
+    if (!w.info) return false;
+    if (setjmp(o.jump)) return false;
+    png_set_write_fn(w.png, &o, pngOutWrite, pngOutFlush);
+    if (effort == pngEffort::fast) {
+        // One cheap filter and the fastest deflate: about a fifth of the time
+        // for files a little larger, which is what a picture taken every few
+        // frames wants.
+        png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_level(w.png, 1);
+    }
+    png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8,
+                 opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(w.png, w.info);
+    // Opaque rows keep their fourth byte in memory; libpng drops it.
+    if (opaque) png_set_filler(w.png, 0, PNG_FILLER_AFTER);
+    rows.resize(std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(px.data() + std::size_t(y) * std::size_t(width) * 4);
+    png_write_image(w.png, rows.data());
+    png_write_end(w.png, nullptr);
+    return true;
 }
 }  // namespace
 
-Expect<std::vector<std::uint8_t>> encodePNG(const Image& img, bool opaque) {
-    initImageLib();
+Expect<std::vector<std::uint8_t>> encodePNG(const Image& img, bool opaque, pngEffort effort) {
     if (img.empty()) return fail("image: nothing to encode");
-    auto px = img.straightRGBA(opaque);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), img.width(), img.height(), 32, img.width() * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
-    if (!s) return fail(std::string("image: ") + SDL_GetError());
+    const auto px = img.straightRGBA(opaque);
     std::vector<std::uint8_t> out;
-    SDL_RWops* rw = SDL_AllocRW();
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->write = sinkWrite;
-    rw->read = sinkRead;
-    rw->seek = sinkSeek;
-    rw->size = sinkSize;
-    rw->close = sinkClose;
-    int rc = IMG_SavePNG_RW(s, rw, 1);
-    SDL_FreeSurface(s);
-    if (rc != 0 || out.empty()) return fail(std::string("image: cannot encode PNG: ") + IMG_GetError());
+    std::vector<png_bytep> rows;
+    pngOut o;
+    o.bytes = &out;
+    pngWriter w;
+    if (!writePNG(o, w, px, rows, img.width(), img.height(), opaque, effort) || out.empty())
+        return fail("image: cannot encode PNG: " + (o.why.empty() ? std::string("no memory") : o.why));
     return out;
 }
 
-Status savePNG(const Image& img, const std::string& path, bool opaque) {
-    QV_TRY(auto png, encodePNG(img, opaque));
+Status savePNG(const Image& img, const std::string& path, bool opaque, pngEffort effort) {
+    QV_TRY(auto png, encodePNG(img, opaque, effort));
     std::FILE* f = std::fopen(path.c_str(), "wb");  // 0666 before the umask
     if (!f) return fail("image: cannot create " + path);
     bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
