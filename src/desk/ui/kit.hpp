@@ -87,7 +87,7 @@ struct kitState {
     idTable<bool> checks;         // checkbox states
     idTable<scrollState> scrolls;  // per pane id
     wrapStore wrap;
-    std::optional<modalState> modal;
+    modalSlot<modalState> modal;
     bool consumed = false;  // a pane widget used this frame's click
 
     // One tick of kit input: the dialog's, else the focused field's keys, Tab and Enter.
