@@ -101,7 +101,9 @@ public:
     }
 
     void draw(Game& g, Image& dst) override {
-        ui().coordGo = [this](int x, int y) { status = "Map centred on " + std::to_string(x) + "," + std::to_string(y) + "."; };
+        ui().coordGo = [this](int x, int y) {
+            status = "Map centred on " + std::to_string(x) + "," + std::to_string(y) + ".";
+        };
         fillRect(dst, 0, 0, g.w, 56, colPanel);
         drawText(dst, "Kit demo", 20, 14, 24, colGold);
         // A plain button of the screen: disabled while a dialog is open.
@@ -119,8 +121,8 @@ public:
         p.lower(0);
         if (p.button("Save", true, "good")) status = "Saved " + ui().kit.value("demo.name") + ".";
         if (p.button("Delete account", true, "danger"))
-            ask("Delete the account \"" + ui().kit.value("demo.name") + "\"? This cannot be undone.", "Delete", "danger",
-                true, "Reason", [this](bool ok, const std::string&) { deleted = ok; });
+            ask("Delete the account \"" + ui().kit.value("demo.name") + "\"? This cannot be undone.", "Delete",
+                "danger", true, "Reason", [this](bool ok, const std::string&) { deleted = ok; });
         p.button("Disabled", false);
         p.link("Privacy policy");
         p.status(status, false);

@@ -22,7 +22,7 @@ void playDialog::ask(std::string title, std::vector<std::string> lines, std::vec
     d.title = std::move(title);
     d.lines = std::move(lines);
     d.buttons = std::move(buttons);
-    open_ = std::move(d);
+    open(std::move(d));
 }
 
 std::string inputCount(const field& f) {
@@ -35,40 +35,41 @@ void playDialog::askText(std::string title, std::vector<std::string> lines, fiel
                          std::vector<dialogButton> buttons) {
     ask(std::move(title), std::move(lines), std::move(buttons));
     input.focused = true;
-    open_->input = std::move(input);
-    open_->validate = std::move(check);
-    open_->err = std::move(problem);
+    dialog& d = *shown();
+    d.input = std::move(input);
+    d.validate = std::move(check);
+    d.err = std::move(problem);
 }
 
 bool playDialog::update() {
-    if (!open_) return false;
+    dialog* d = shown();
+    if (!d) return false;
     auto& in = gfx::input();
     if (in.justPressed(gfx::Key::Escape)) {
-        open_.reset();
+        close();
         return true;
     }
-    if (open_->input && open_->input->focused) {
-        open_->input->update();
+    if (d->input && d->input->focused) {
+        d->input->update();
         if (in.justPressed(gfx::Key::Enter) || in.justPressed(gfx::Key::NumpadEnter)) enter_ = true;
     }
     return true;
 }
 
 void playDialog::draw(const Game& game, Image& dst) {
-    if (!open_) return;
-    dialog& d = *open_;
+    if (!isOpen()) return;
+    dialog& d = *shown();
     double w = d.width(), h = d.height();
-    double x = (game.w - w) / 2, y = (game.h - h) / 2;
-    fillRect(dst, 0, 0, game.w, game.h, Color{0, 0, 0, 153});
-    fillRect(dst, x, y, w, h, colPanel);
-    strokeRect(dst, x, y, w, h, 2, colGold);
+    const rect box = drawModalBox(dst, game.w, game.h, w, h, Color{0, 0, 0, 153}, 2);
+    const double x = box.x, y = box.y;
     drawText(dst, d.title, x + 20, y + 16, 20, colGold);
     std::size_t shown = d.lines.size();
     if (d.reveal) {
         auto halfs = (platform::steadyNow() - d.openedAt) / combatLineDelay;
         shown = std::min<std::size_t>(shown, 1 + std::size_t(std::max<long long>(0, halfs)));
         if (shown < d.lines.size())
-            platform::gfx::redrawIn(combatLineDelay * (std::max<long long>(0, halfs) + 1) - (platform::steadyNow() - d.openedAt));
+            platform::gfx::redrawIn(combatLineDelay * (std::max<long long>(0, halfs) + 1) -
+                                    (platform::steadyNow() - d.openedAt));
     }
     for (std::size_t i = 0; i < shown; ++i) {
         bool warn = d.warnFrom > 0 && int(i) + 1 >= d.warnFrom;
@@ -90,7 +91,7 @@ void playDialog::draw(const Game& game, Image& dst) {
         for (std::size_t i = 0; i < d.quick.size(); ++i) {
             if (button(dst, {x + 20 + i * (bw + 8), y + h - 94, bw, 32}, d.quick[i].label, true)) {
                 auto fn = d.quick[i].fn;
-                if (!d.quickStay) open_.reset();
+                if (!d.quickStay) return closeThen(std::move(fn));
                 if (fn) fn();
                 return;
             }
@@ -110,10 +111,7 @@ void playDialog::draw(const Game& game, Image& dst) {
                 return;
             }
         }
-        auto fn = d.buttons[j].fn;
-        open_.reset();
-        if (fn) fn();
-        return;
+        return closeThen(d.buttons[j].fn);
     }
 }
 

@@ -34,7 +34,7 @@ struct dialog {
 };
 
 // The play screen's dialog slot: at most one dialog open, the one asked last.
-class playDialog {
+class playDialog : private modalSlot<dialog> {
 public:
     void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons);
     // A dialog with a focused input; check gives "" when the value may go, and
@@ -42,11 +42,10 @@ public:
     void askText(std::string title, std::vector<std::string> lines, field input,
                  std::function<std::string(const std::string&)> check, std::string problem,
                  std::vector<dialogButton> buttons);
-    bool isOpen() const { return open_.has_value(); }
+    using modalSlot::isOpen;
     // The open dialog, or null; its content may be changed until it closes.
-    dialog* shown() { return open_ ? &*open_ : nullptr; }
-    const dialog* shown() const { return open_ ? &*open_ : nullptr; }
-    void close() { open_.reset(); }
+    using modalSlot::shown;
+    using modalSlot::close;
     // Enter in the input: the next draw presses the first button.
     void pressEnter() { enter_ = true; }
     // The dialog's keys; true while one is open (it takes the tick).
@@ -55,7 +54,6 @@ public:
     void draw(const Game& g, Image& dst);
 
 private:
-    std::optional<dialog> open_;
     bool enter_ = false;
 };
 

@@ -63,6 +63,11 @@ void layerStack::draw(Image& dst) {
     const int floor = topModal();
     const auto c = frameClick();
     const int owner = c ? pointerAt(c->first, c->second) : -1;
+    int wheelOwner = -1;
+    if (ui().pendingWheel != 0) {
+        auto [px, py] = ui().cursorPos();
+        wheelOwner = pointerAt(px, py);
+    }
     if (c)
         for (int i = std::max(floor, 0); i < size(); ++i)
             if (i != owner && at(i).elsewhere) at(i).elsewhere(c->first, c->second);
@@ -74,6 +79,7 @@ void layerStack::draw(Image& dst) {
             if (!l.draw) continue;
             inert.set(i < floor);
             const clickOffer offer(i == owner);
+            const wheelOffer wheel(i == wheelOwner);
             l.draw(dst);
         }
     }

@@ -11,9 +11,9 @@
 #include "desk/play/markers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/wiki.hpp"
+#include "desk/ui/context.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -54,16 +54,19 @@ bool navBar::covers(int x, int y, const navSight& s) const {
 
 navSight playScene::navView() {
     navSight s;
-    s.me = player();
-    s.castlesButton = castlesButton();
-    s.gotoButton = gotoButton();
     s.zoneName = [this](int zone) { return session->zoneName(zone); };
     s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
     s.threatened = &threatCastles;
     s.centreOn = [this](int x, int y) { centreOn(x, y); };
     s.go = [this] { gotoTyped(); };
-    s.caret = caretBlink(g);
     return s;
+}
+
+void playScene::seeNav(navSight& s) const {
+    s.me = player();
+    s.castlesButton = castlesButton();
+    s.gotoButton = gotoButton();
+    s.caret = caretBlink(g);
 }
 
 std::string playScene::castleLabel(int i, const game::XY& at) const {
@@ -140,8 +143,9 @@ void playScene::gotoXY(int x, int y) {
         s.nav.closeGoto();
         if (!got.Moved) return;
         char line[200];
-        std::snprintf(line, sizeof line, "No ground has been made at %d, %d yet: the map is at the nearest ground, %d, %d.",
-                      x, y, got.X, got.Y);
+        std::snprintf(line, sizeof line,
+                      "No ground has been made at %d, %d yet: the map is at the nearest ground, %d, %d.", x, y, got.X,
+                      got.Y);
         s.say(line);
     });
 }
@@ -219,8 +223,7 @@ void navBar::draw(Image& dst, const navSight& s) {
         fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
         strokeRect(dst, r.x, r.y, r.w, r.h, 1, colGold);
         if (n == 0) drawText(dst, "You have no castles.", r.x + 12, r.y + 10, 14, colDim);
-        auto [mx, my] = ui().cursorPos();
-        if (ui().pendingWheel != 0 && r.has(mx, my)) scroll_ -= static_cast<int>(ui().pendingWheel);
+        scroll_ -= static_cast<int>(wheelIn(r));
         scroll_ = std::clamp(scroll_, 0, std::max(0, n - navRows));
         const int shown = std::min(navRows, n - scroll_);
         for (int k = 0; k < shown; ++k) {

@@ -30,7 +30,8 @@ struct castleItem {
 // text with everything but the digits 0 to 9 removed.
 std::string digitsOnly(std::string_view text);
 
-// What the drop-downs read of the visit.
+// What the drop-downs read of the visit: the values are read afresh each
+// frame, the calls are made once a visit.
 struct navSight {
     game::PlayerPtr me;
     rect castlesButton, gotoButton;

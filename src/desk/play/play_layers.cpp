@@ -1,15 +1,23 @@
 // The play screen's layers, bottom to top. The order here is both the order
 // they are drawn in and, read top down, who the pointer and the keys go to.
 #include <algorithm>
+#include <memory>
 
 #include "desk/play/play_scene.hpp"
-#include "platform/gfx/input.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/gfx/input.hpp"
 
 namespace desk {
 
 void playScene::stackLayers() {
     layers = {};
+    // The windows' views of the visit, made once; each frame reads its values into them.
+    auto researchS = std::make_shared<researchSight>(researchView());
+    auto navS = std::make_shared<navSight>(navView());
+    auto navNow = [this, navS]() -> const navSight& {
+        seeNav(*navS);
+        return *navS;
+    };
     layers.push({.name = "map",
                  .holds = [this](int x, int y) { return mapRect(g).has(x, y); },
                  .update = [this](bool pointer) { return updateMap(pointer); },
@@ -45,7 +53,11 @@ void playScene::stackLayers() {
     layers.push({.name = "research window",
                  .holds = [this](int x, int y) { return research.isOpen() && research.box(mapRect(g)).has(x, y); },
                  .update = [this](bool) { return research.update(); },
-                 .draw = [this](Image& dst) { research.draw(dst, researchView()); },
+                 .draw =
+                     [this, researchS](Image& dst) {
+                         seeResearch(*researchS);
+                         research.draw(dst, *researchS);
+                     },
                  .elsewhere = [this](int, int) { research.closeMenu(); }});
     layers.push({.name = "settler map",
                  .holds =
@@ -91,10 +103,10 @@ void playScene::stackLayers() {
                  .draw = [this](Image& dst) { drawFeedback(g, dst, mapRect(g)); }});
     // The castles drop-down and the Go-to pane.
     layers.push({.name = "menus",
-                 .holds = [this](int x, int y) { return nav.covers(x, y, navView()); },
-                 .update = [this](bool) { return nav.update([this] { gotoTyped(); }); },
-                 .draw = [this](Image& dst) { nav.draw(dst, navView()); },
-                 .elsewhere = [this](int x, int y) { nav.clickedElsewhere(x, y, navView()); }});
+                 .holds = [this, navNow](int x, int y) { return nav.covers(x, y, navNow()); },
+                 .update = [this, navS](bool) { return nav.update(navS->go); },
+                 .draw = [this, navNow](Image& dst) { nav.draw(dst, navNow()); },
+                 .elsewhere = [this, navNow](int x, int y) { nav.clickedElsewhere(x, y, navNow()); }});
     layers.push({.name = "welcome",
                  .modal = [this] { return welcome->modal(); },
                  .update = [this](bool) { return updateWelcome(); },

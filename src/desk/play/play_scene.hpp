@@ -326,7 +326,9 @@ public:
     rect researchButton() const { return topButton(5); }
     std::string castleLabel(int i, const game::XY& at) const;
     std::string castlesLabel() const;
+    // The drop-downs' calls, made once; seeNav reads the frame's values into them.
     navSight navView();
+    void seeNav(navSight& s) const;
     void gotoTyped();
     void gotoXY(int x, int y);
     void drawNavButtons(Image& dst);
@@ -428,6 +430,7 @@ public:
     // seconds left of a tech under way for a castle, 0 when none.
     int techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const;
     researchSight researchView();
+    void seeResearch(researchSight& s) const;
 
     // Demolition (demolish.cpp).
     void demolishAction(panel& p, const game::Entity& e, const game::CatObject* o);

@@ -9,11 +9,11 @@
 
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/ui/context.hpp"
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/sat.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -73,14 +73,19 @@ int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int 
 
 researchSight playScene::researchView() {
     researchSight s;
+    s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
+    s.timeLeft = [this](const game::Player& me, const game::XY& castle, int tech) {
+        return techTimeLeft(me, castle, tech);
+    };
+    s.techName = [this](int tech) { return techName(tech); };
+    return s;
+}
+
+void playScene::seeResearch(researchSight& s) const {
     s.me = player();
     s.cat = session->catalog();
     s.mapArea = mapRect(g);
     s.assets = g.assets.get();
-    s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
-    s.timeLeft = [this, me = s.me](const game::XY& castle, int tech) { return me ? techTimeLeft(*me, castle, tech) : 0; };
-    s.techName = [this](int tech) { return techName(tech); };
-    return s;
 }
 
 void researchWindow::drawLegend(Image& dst, double x, double y, double w) {
@@ -143,9 +148,8 @@ void researchWindow::drawMenu(Image& dst, const game::Player& me, const rect& mr
     fillRect(dst, mr.x, mr.y, mr.w, mr.h, colPanel);
     strokeRect(dst, mr.x, mr.y, mr.w, mr.h, 2, colGold);
     const int n = int(me.Castles.size());
-    auto& in = gfx::input();
     auto [cx, cy] = ui().cursorPos();
-    if (in.wheelY != 0 && mr.has(cx, cy)) menuScroll_ -= int(std::trunc(in.wheelY));
+    menuScroll_ -= int(std::trunc(wheelIn(mr)));
     const int k = int(std::trunc((mr.h - 8) / 28));
     menuScroll_ = techMenuClamp(menuScroll_, n, k);
     if (clickAt() && !clicked(mr)) {
@@ -239,9 +243,7 @@ void researchWindow::draw(Image& dst, const researchSight& sight) {
     const rect L{r.x + 10, r.y + 62, listW, r.h - 80};
     const pixBox lb = rectImage(L);
     clipView lv = clipView(dst).clip({double(lb.x0), double(lb.y0), double(lb.x1 - lb.x0), double(lb.y1 - lb.y0)});
-    auto& in = gfx::input();
-    auto [mx, my] = ui().cursorPos();
-    if (in.wheelY != 0 && L.has(mx, my)) scroll_ = std::max(0, scroll_ - 40 * int(std::trunc(in.wheelY)));
+    if (const double wheel = wheelIn(L); wheel != 0) scroll_ = std::max(0, scroll_ - 40 * int(std::trunc(wheel)));
     double y = L.y - scroll_, height = 0;
     for (const auto& grp : techGroups) {
         lv.text(grp.name, r.x + 20, y, 14, colGold);
@@ -260,7 +262,7 @@ void researchWindow::draw(Image& dst, const researchSight& sight) {
             lv.fill(r.x + 22, y + 8, 10, 10, look.col);
             std::string word;
             if (s == techInProgress) {
-                const int left = sight.timeLeft(castle, t.ID);
+                const int left = sight.timeLeft(*me, castle, t.ID);
                 word = left > 0 ? fmtDur(left) : "researching";
             } else if (techWordShown(s, listW)) {
                 word = std::string(look.word);
@@ -292,7 +294,8 @@ void researchWindow::draw(Image& dst, const researchSight& sight) {
     drawText(dst, fit(t->Name, 22, dw), dx, dy, 22, colGold);
     std::string state = std::string(look.word);
     if (s == techInProgress)
-        if (const int left = sight.timeLeft(castle, t->ID); left > 0) state = "in progress, " + fmtDur(left) + " left";
+        if (const int left = sight.timeLeft(*me, castle, t->ID); left > 0)
+            state = "in progress, " + fmtDur(left) + " left";
     drawText(dst, upperFirst(state), dx, dy + 32, 15, look.col);
     dy += 62;
     for (const auto& line : wrap(t->Effect, 15, dw)) {

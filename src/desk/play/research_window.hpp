@@ -62,15 +62,16 @@ int techLegendRows(double w);
 // The castle menu's first row, kept so the last castle is never above the last shown row.
 int techMenuClamp(int scroll, int castles, int shown);
 
-// What the research window reads of the visit while it draws.
+// What the research window reads of the visit while it draws: the values are
+// read afresh each frame, the calls are made once a visit.
 struct researchSight {
     game::PlayerPtr me;  // none yet: nothing is drawn
     game::CatalogPtr cat;
     rect mapArea;
     Assets* assets = nullptr;
     std::function<std::string(int i, const game::XY& at)> castleLabel;
-    // Seconds left of a tech under way for the castle at a cell; 0 when none.
-    std::function<int(const game::XY& castle, int tech)> timeLeft;
+    // Seconds left of a tech under way for the player's castle at a cell; 0 when none.
+    std::function<int(const game::Player& me, const game::XY& castle, int tech)> timeLeft;
     std::function<std::string(int tech)> techName;
 };
 

@@ -195,7 +195,8 @@ bool worldsScene::drawList(Game& g, Image& dst) {
     // Cards that do not fit above the status line are reached with the wheel.
     auto [mx, my] = ui().cursorPos();
     const rect column{area.left, area.top, area.width, area.bottom - area.top};
-    if (ui().pendingWheel != 0 && column.has(mx, my) && !pick && !asPick) firstCard -= static_cast<int>(ui().pendingWheel);
+    if (ui().pendingWheel != 0 && column.has(mx, my) && !pick && !asPick)
+        firstCard -= static_cast<int>(ui().pendingWheel);
     firstCard = std::max(std::min(firstCard, n - area.fits), 0);
     if (n > area.fits) {
         char range[64];

@@ -148,7 +148,8 @@ void socialWindow::drawEmpireEdit(pane& p, const json& e, const std::string& pow
         p.nl();
         if (p.button("Save", true, "good")) {
             st.editing = false;
-            send(*this, empEdit(ui().kit.value("emp.ename"), ui().kit.value("emp.etag"), ui().kit.value("emp.eprofile")));
+            send(*this,
+                 empEdit(ui().kit.value("emp.ename"), ui().kit.value("emp.etag"), ui().kit.value("emp.eprofile")));
         }
         if (p.button("Cancel", true)) st.editing = false;
     } else if (p.button("Edit name, tag and profile", rights.editButton)) {
@@ -300,7 +301,8 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
         std::string fid = "emp.pinv." + std::to_string(id);
         p.input(fid, "Invite another empire to it (tag)", 220, 6);
         p.lower(20);
-        if (p.button("Invite to the pact", d && !ui().kit.value(fid).empty() && empFieldFree(fid))) empPactInviteFrom(id);
+        if (p.button("Invite to the pact", d && !ui().kit.value(fid).empty() && empFieldFree(fid)))
+            empPactInviteFrom(id);
     }
     p.nl();
     p.gap(6);
@@ -329,7 +331,8 @@ void socialWindow::drawMarks(pane& p, const json& e, const std::string& powers) 
     p.input("emp.mtag", "Empire tag", 160, 6);
     bool tag = d && !ui().kit.value("emp.mtag").empty();
     p.lower(20);
-    if (p.button("Mark the empire friendly", tag, "good")) send(*this, empMarkEmpire(ui().kit.value("emp.mtag"), "friendly"));
+    if (p.button("Mark the empire friendly", tag, "good"))
+        send(*this, empMarkEmpire(ui().kit.value("emp.mtag"), "friendly"));
     p.lower(20);
     if (p.button("Mark the empire do not attack", tag))
         send(*this, empMarkEmpire(ui().kit.value("emp.mtag"), "do_not_attack"));

@@ -77,8 +77,8 @@ void socialWindow::forumPost(std::string path, json body, std::string okText, st
 
 void socialWindow::forumSubmit() {
     auto& f = soc.forum;
-    auto req = forumCompose(f.mode, ui().kit.value("forum.title"), ui().kit.value("forum.desc"), forumArea(f).text, f.forum,
-                            f.topic, f.editID);
+    auto req = forumCompose(f.mode, ui().kit.value("forum.title"), ui().kit.value("forum.desc"), forumArea(f).text,
+                            f.forum, f.topic, f.editID);
     if (!req) return;
     if (!req->problem.empty()) return soc.sayBad(req->problem);
     forumPost(req->path, std::move(req->body), req->ok, forumThen(f.mode, 0));

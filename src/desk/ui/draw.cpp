@@ -1,10 +1,10 @@
 #include "desk/ui/draw.hpp"
 
+#include "desk/ui/context.hpp"
 #include "desk/ui/editor.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/gfx/text.hpp"
 #include "platform/utf8.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -24,6 +24,7 @@ void endFrame() {
 
 namespace {
 bool clickOffered = true;
+bool wheelOffered = true;
 }  // namespace
 
 std::optional<std::pair<int, int>> frameClick() {
@@ -44,6 +45,16 @@ bool clicked(const rect& r) {
 clickOffer::clickOffer(bool offer) : was_(clickOffered) { clickOffered = was_ && offer; }
 
 clickOffer::~clickOffer() { clickOffered = was_; }
+
+double wheelIn(const rect& r) {
+    if (!wheelOffered || ui().pendingWheel == 0) return 0;
+    auto [x, y] = ui().cursorPos();
+    return r.has(x, y) ? ui().pendingWheel : 0;
+}
+
+wheelOffer::wheelOffer(bool offer) : was_(wheelOffered) { wheelOffered = was_ && offer; }
+
+wheelOffer::~wheelOffer() { wheelOffered = was_; }
 
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c) {
     gfx::renderText(dst, s, x, y, size, c);

@@ -58,6 +58,23 @@ private:
     bool was_;
 };
 
+// The wheel's notches of the frame when the pointer is in r and the wheel is
+// offered to the widgets being drawn; 0 otherwise. The one way widgets read
+// the wheel while they are drawn.
+double wheelIn(const rect& r);
+// Offers the frame's wheel to the widgets drawn while it lives, or withholds
+// it; nests as clickOffer does.
+class wheelOffer {
+public:
+    explicit wheelOffer(bool offer);
+    wheelOffer(const wheelOffer&) = delete;
+    wheelOffer& operator=(const wheelOffer&) = delete;
+    ~wheelOffer();
+
+private:
+    bool was_;
+};
+
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c);
 double textWidth(std::string_view s, double size);
 // What textWidth measures with (replaceable: tests count the text measured).

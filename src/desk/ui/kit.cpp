@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "desk/ui/context.hpp"
+#include "platform/clock.hpp"
 #include "platform/gfx/app.hpp"
+#include "platform/gfx/budget.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
-#include "platform/clock.hpp"
-#include "platform/gfx/budget.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -30,46 +30,13 @@ std::size_t wrapKeyHash::operator()(const wrapKeyView& k) const { return hashKey
 
 namespace {
 
-// The budget's book of kit.wrap, beside it: each wrap's bytes and the frame
-// that last used it, by the address of its lines (stable while it is kept).
-struct wrapNote {
-    std::uint64_t frame = 0;
-    std::size_t bytes = 0;
-};
-struct wrapBook {
-    std::unordered_map<const std::vector<std::string>*, wrapNote> notes;
-    platform::gfx::budget::held bytes{platform::gfx::budget::Cache::KitWraps};
-    std::uint64_t frame = 0;
-};
-
-wrapBook& wrapsBook() {
-    static wrapBook b;
-    return b;
-}
-
-// What a kept wrap holds: the map's node, the text, the lines and its note.
+// What a kept wrap holds: the map's node, the text and the lines.
 std::size_t wrapBytesOf(const wrapKey& k, const std::vector<std::string>& lines) {
     constexpr std::size_t smallText = 15;  // kept inside the string itself
     auto text = [&](const std::string& t) { return t.capacity() > smallText ? t.capacity() + 1 : 0; };
-    std::size_t b = sizeof(std::pair<const wrapKey, std::vector<std::string>>) +
-                    sizeof(std::pair<const void*, wrapNote>) + 8 * sizeof(void*) + text(k.s);
+    std::size_t b = sizeof(std::pair<const wrapKey, wrapLines>) + 8 * sizeof(void*) + text(k.s);
     b += lines.capacity() * sizeof(std::string);
     for (const auto& l : lines) b += text(l);
-    return b;
-}
-
-// The book counted afresh when kit.wrap was replaced or cleared elsewhere (a
-// fresh kit state): its wraps count as this frame's.
-wrapBook& syncedBook() {
-    auto& b = wrapsBook();
-    if (b.notes.size() == ui().kit.wrap.size()) return b;
-    b.notes.clear();
-    b.bytes.clear();
-    for (const auto& [k, lines] : ui().kit.wrap) {
-        const std::size_t n = wrapBytesOf(k, lines);
-        b.notes[&lines] = {b.frame, n};
-        b.bytes.add(n);
-    }
     return b;
 }
 
@@ -77,48 +44,44 @@ wrapBook& syncedBook() {
 // never one of this frame's unless this frame alone needs more than the budget
 // (then all go: the old wraps would only come back to be dropped again).
 void fitWraps() {
-    auto& b = syncedBook();
-    if (!b.bytes.over(0)) return;
-    using entry = decltype(ui().kit.wrap)::iterator;
+    auto& w = ui().kit.wrap;
+    if (!w.bytes.over(0)) return;
+    using entry = decltype(w.texts)::iterator;
     std::vector<std::pair<std::uint64_t, entry>> old;
-    old.reserve(ui().kit.wrap.size());
-    for (auto it = ui().kit.wrap.begin(); it != ui().kit.wrap.end(); ++it)
-        if (const auto f = b.notes[&it->second].frame; f != b.frame) old.emplace_back(f, it);
+    old.reserve(w.texts.size());
+    for (auto it = w.texts.begin(); it != w.texts.end(); ++it)
+        if (it->second.frame != w.frame) old.emplace_back(it->second.frame, it);
     std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     const std::size_t target = platform::gfx::budget::limit(platform::gfx::budget::Cache::KitWraps) * 3 / 4;
     for (auto& [f, it] : old) {
-        if (b.bytes.bytes() <= target) break;
-        auto note = b.notes.find(&it->second);
-        b.bytes.drop(note->second.bytes);
-        b.notes.erase(note);
-        ui().kit.wrap.erase(it);
+        if (w.bytes.bytes() <= target) break;
+        w.bytes.drop(it->second.bytes);
+        w.texts.erase(it);
     }
-    if (b.bytes.over(0)) forgetWraps();
+    if (w.bytes.over(0)) forgetWraps();
 }
 
 }  // namespace
 
 void forgetWraps() {
-    auto& b = wrapsBook();
-    ui().kit.wrap.clear();
-    b.notes.clear();
-    b.bytes.clear();
+    auto& w = ui().kit.wrap;
+    w.texts.clear();
+    w.bytes.clear();
 }
 
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w) {
     int wi = int(w);
-    auto& b = syncedBook();
-    auto it = ui().kit.wrap.find(wrapKeyView{s, size, wi});
-    if (it == ui().kit.wrap.end()) {
+    auto& store = ui().kit.wrap;
+    auto it = store.texts.find(wrapKeyView{s, size, wi});
+    if (it == store.texts.end()) {
         wrapKey key{std::string(s), size, wi};
-        auto lines = wrap(s, size, w);
-        const std::size_t n = wrapBytesOf(key, lines);
-        it = ui().kit.wrap.emplace(std::move(key), std::move(lines)).first;
-        b.notes[&it->second].bytes = n;
-        b.bytes.add(n);
+        wrapLines kept{wrap(s, size, w)};
+        kept.bytes = wrapBytesOf(key, kept.lines);
+        store.bytes.add(kept.bytes);
+        it = store.texts.emplace(std::move(key), std::move(kept)).first;
     }
-    b.notes[&it->second].frame = b.frame;
-    return it->second;
+    it->second.frame = store.frame;
+    return it->second.lines;
 }
 
 bool blinkOn() {
@@ -227,7 +190,7 @@ void kitState::endFrame() {
     ui().paneButtons.last.swap(ui().paneButtons.now);
     ui().paneButtons.now.clear();
     fitWraps();
-    ++wrapsBook().frame;
+    ++wrap.frame;
 }
 
 }  // namespace desk

@@ -20,6 +20,7 @@
 #include "desk/ui/field.hpp"
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/modal.hpp"
+#include "platform/gfx/budget.hpp"
 
 namespace desk {
 
@@ -61,6 +62,19 @@ struct wrapKeyEq {
         return a.w == b.w && a.size == b.size && std::string_view(a.s) == std::string_view(b.s);
     }
 };
+// A wrapped text's lines, with what the wraps' budget keeps of it: its bytes
+// and the frame that last used it.
+struct wrapLines {
+    std::vector<std::string> lines;
+    std::uint64_t frame = 0;
+    std::size_t bytes = 0;
+};
+// The kept wraps and their bytes, charged to the kit wraps' budget.
+struct wrapStore {
+    std::unordered_map<wrapKey, wrapLines, wrapKeyHash, wrapKeyEq> texts;
+    platform::gfx::budget::held bytes{platform::gfx::budget::Cache::KitWraps};
+    std::uint64_t frame = 0;  // counts the kit's frames
+};
 
 struct kitState {
     idTable<desk::field> fields;  // made on first use, never removed
@@ -72,8 +86,8 @@ struct kitState {
     idTable<std::string> sel;     // dropdown values
     idTable<bool> checks;         // checkbox states
     idTable<scrollState> scrolls;  // per pane id
-    std::unordered_map<wrapKey, std::vector<std::string>, wrapKeyHash, wrapKeyEq> wrap;
-    std::optional<modalState> modal;
+    wrapStore wrap;
+    modalSlot<modalState> modal;
     bool consumed = false;  // a pane widget used this frame's click
 
     // One tick of kit input: the dialog's, else the focused field's keys, Tab and Enter.

@@ -2,9 +2,9 @@
 // tests the frame's click inside its rectangle.
 #include <algorithm>
 
+#include "desk/ui/context.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/input.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -25,9 +25,7 @@ pane beginPane(Image& dst, std::string_view id, const rect& r) {
     p.sc = &ui().kit.scroll(id);
     p.w = r.w - barRoom;
     p.cy = padTop;
-    auto [mx, my] = ui().cursorPos();
-    double m = ui().pendingWheel;
-    if (m != 0 && r.has(mx, my) && !ui().kit.modal) p.sc->y -= wheelStep * m;
+    if (const double m = wheelIn(r); m != 0 && !ui().kit.modal) p.sc->y -= wheelStep * m;
     p.sc->y = std::clamp(p.sc->y, 0.0, std::max(0.0, p.sc->h - r.h));
     return p;
 }
@@ -64,7 +62,9 @@ bool pane::hover(const rect& rt) const {
     return rt.has(mx, my) && r.has(mx, my);
 }
 
-rect pane::abs(double x, double y, double bw, double bh) const { return {r.x + panePadLeft + x, r.y + y - sc->y, bw, bh}; }
+rect pane::abs(double x, double y, double bw, double bh) const {
+    return {r.x + panePadLeft + x, r.y + y - sc->y, bw, bh};
+}
 
 bool pane::vis(const rect& rt) const { return rt.y + rt.h > r.y && rt.y < r.y + r.h; }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/kit.hpp"
 
 namespace desk {
 
@@ -60,9 +60,18 @@ void modalState::finish(bool ok) {
     auto it = ui().kit.fields.find(modalInputID);
     std::string text = it == ui().kit.fields.end() ? std::string() : trimSpace(it->second.value);
     auto answer = std::move(done);
-    ui().kit.modal.reset();
     ui().kit.focus.clear();
-    if (answer) answer(ok, text);
+    ui().kit.modal.closeThen([&] {
+        if (answer) answer(ok, text);
+    });
+}
+
+rect drawModalBox(Image& dst, double winW, double winH, double w, double h, Color veil, double frame) {
+    fillRect(dst, 0, 0, winW, winH, veil);
+    const rect box{(winW - w) / 2, (winH - h) / 2, w, h};
+    fillRect(dst, box.x, box.y, w, h, colPanel);
+    strokeRect(dst, box.x, box.y, w, h, frame, colGold);
+    return box;
 }
 
 bool modalButton(Image& dst, const rect& r, std::string_view label, std::string_view kind) {
@@ -76,14 +85,13 @@ bool modalButton(Image& dst, const rect& r, std::string_view label, std::string_
 void drawModal(Image& dst, int w, int h) {
     if (!ui().kit.modal) return;
     auto& m = *ui().kit.modal;
-    fillRect(dst, 0, 0, w, h, Color{0, 0, 0, 0xaa});
     const auto& lines = wrapCached(m.text, 15, 512);
     double n = double(lines.size());
     double bh = 40 + 20 * n + 70 + (m.input ? 56 : 0);
-    double bx = (w - 560) / 2.0, by = (h - bh) / 2.0;
-    fillRect(dst, bx, by, 560, bh, colPanel);
-    strokeRect(dst, bx, by, 560, bh, 1, colGold);
-    for (std::size_t i = 0; i < lines.size(); ++i) drawText(dst, lines[i], bx + 24, by + 24 + 20 * double(i), 15, colText);
+    const rect box = drawModalBox(dst, w, h, 560, bh, Color{0, 0, 0, 0xaa}, 1);
+    const double bx = box.x, by = box.y;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        drawText(dst, lines[i], bx + 24, by + 24 + 20 * double(i), 15, colText);
     if (m.input) {
         auto& f = modalField();
         f.label = m.hint;

@@ -1,10 +1,14 @@
-// The kit's one modal dialog: a question, optionally one line of text, and
+// Modal dialogs: the slot every one is held in and the box it is drawn in,
+// and the kit's own dialog: a question, optionally one line of text, and
 // Cancel and a confirming button. It lies over the whole window and takes all
 // of the kit's input while it is open.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "desk/ui/draw.hpp"
 
@@ -15,6 +19,49 @@ struct dialogButton {
     std::string label;
     std::function<void()> fn;  // none: the button only closes the dialog
 };
+
+// A modal dialog's slot: at most one dialog open, the one asked last. An
+// answer runs after its dialog closed, so it may open the next one.
+template <class D>
+class modalSlot {
+public:
+    modalSlot() = default;
+    modalSlot(D d) : open_(std::move(d)) {}
+    bool isOpen() const { return open_.has_value(); }
+    bool has_value() const { return isOpen(); }
+    explicit operator bool() const { return isOpen(); }
+    // The open dialog, or null; its content may be changed until it closes.
+    D* shown() { return open_ ? &*open_ : nullptr; }
+    const D* shown() const { return open_ ? &*open_ : nullptr; }
+    D* operator->() { return shown(); }
+    const D* operator->() const { return shown(); }
+    D& operator*() { return *open_; }
+    // Opens d in place of an open dialog, which gets no answer.
+    void open(D d) { open_ = std::move(d); }
+    modalSlot& operator=(D d) {
+        open(std::move(d));
+        return *this;
+    }
+    void close() { open_.reset(); }
+    void reset() { close(); }
+    // Closes the dialog, then runs answer (taken by value: the dialog may hold it).
+    template <class F>
+    void closeThen(F answer) {
+        open_.reset();
+        if constexpr (std::is_constructible_v<bool, F&>) {
+            if (answer) answer();
+        } else {
+            answer();
+        }
+    }
+
+private:
+    std::optional<D> open_;
+};
+
+// The box of a dialog w by h, centred over the window (winW by winH) that it
+// dims with veil, framed in gold `frame` pixels wide.
+rect drawModalBox(Image& dst, double winW, double winH, double w, double h, Color veil, double frame);
 
 struct modalState {
     std::string text;  // the question

@@ -2,8 +2,8 @@
 // server the described form, a refused setting, a created world and the way
 // to it in the Worlds tab.
 #include "common/console_rig.hpp"
-#include "desk/ui/modal.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/modal.hpp"
 
 using namespace consoletest;
 
@@ -142,8 +142,9 @@ TEST_F(NewWorldTest, LocalAndServerRefusalsMarkTheSetting) {
     ui().kit.setValue("nw.max_players", "800");
     t().submit(*console);
     ASSERT_TRUE(ui().kit.modal);
-    EXPECT_EQ(ui().kit.modal->text, "Create the world \"Second Local\" (local)?\n\nIt is registered with the login server "
-                               "now. The id cannot be changed afterwards.");
+    EXPECT_EQ(ui().kit.modal->text,
+              "Create the world \"Second Local\" (local)?\n\nIt is registered with the login server "
+              "now. The id cannot be changed afterwards.");
     EXPECT_TRUE(t().fieldEr.empty());
     ui().kit.modal->finish(true);
     ASSERT_TRUE(settled());

@@ -48,7 +48,8 @@ class SecurityTest : public Console {
 protected:
     // Clicks down the left of the content until a dialog opens (the Save button lies below the fields).
     void pressSave() {
-        for (double y = console->content.y + 200; y < console->content.y + console->content.h && !ui().kit.modal; y += 6)
+        for (double y = console->content.y + 200; y < console->content.y + console->content.h && !ui().kit.modal;
+             y += 6)
             clickAt(console->content.x + 40, y);
     }
 };

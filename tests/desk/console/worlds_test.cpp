@@ -6,8 +6,8 @@
 
 #include "common/console_rig.hpp"
 #include "desk/console/feedback_switch.hpp"
-#include "desk/ui/modal.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/modal.hpp"
 
 using namespace consoletest;
 
@@ -356,8 +356,9 @@ TEST_F(WorldsTabTest, AccessPanelSendsTheEditedPolicy) {
     ui().kit.setChoice("w.a.end", "2");
     w().saveAccess(*console, w().world());
     ASSERT_TRUE(ui().kit.modal);
-    EXPECT_EQ(ui().kit.modal->text, "Change who may join \"Local World\"?\n\nNew: premium 7+ for 12 hours, then premium 4+ "
-                               "for 12 hours, then premium 2+ only.");
+    EXPECT_EQ(ui().kit.modal->text,
+              "Change who may join \"Local World\"?\n\nNew: premium 7+ for 12 hours, then premium 4+ "
+              "for 12 hours, then premium 2+ only.");
     answer(true);
     EXPECT_EQ(w().msg, "Done: Local World is now premium 7+ for 12 hours, then premium 4+ for 12 hours, then premium 2+ only.");
     EXPECT_EQ(ji(jm(record("local"), "access"), "start_ms"), start);
@@ -399,8 +400,9 @@ TEST_F(WorldsTabTest, HungerPanelKeepsAnUntouchedPeriodAndRefusesUnreadableNumbe
     ui().kit.setValue("h.food", "3");
     w().saveHunger(*console, w().world());
     ASSERT_TRUE(ui().kit.modal);
-    EXPECT_EQ(ui().kit.modal->text, "Change hunger in \"Local World\"?\n\ndaily upkeep ON (3 food per 100 max HP)  -  energy "
-                               "consumes food off  -  free troops: 10 of tier 1-3 (most HP)");
+    EXPECT_EQ(ui().kit.modal->text,
+              "Change hunger in \"Local World\"?\n\ndaily upkeep ON (3 food per 100 max HP)  -  energy "
+              "consumes food off  -  free troops: 10 of tier 1-3 (most HP)");
     EXPECT_EQ(ui().kit.modal->kind, "danger");
     answer(true);
     EXPECT_EQ(w().msg, "Done: Local World now: daily upkeep ON (3 food per 100 max HP)  -  energy consumes food off  "
@@ -477,8 +479,9 @@ TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) 
                                "Staff must have two-factor login on.");
     answer(true);
     ASSERT_TRUE(ui().kit.modal) << "the inactive account asks a second time";
-    EXPECT_EQ(ui().kit.modal->text, "WARNING: ranger has never logged in.\n\nThe account may not be watched by anyone any "
-                               "more, and Server Admin is a position of trust.");
+    EXPECT_EQ(ui().kit.modal->text,
+              "WARNING: ranger has never logged in.\n\nThe account may not be watched by anyone any "
+              "more, and Server Admin is a position of trust.");
     EXPECT_EQ(accountOf(local, "ranger").worlds.at("local"), 1) << "nothing changed yet";
     answer(true);
     ASSERT_TRUE(settled());

@@ -17,7 +17,7 @@ namespace {
 struct fakeLayers {
     std::map<std::string, bool> open{{"window", false}, {"menu", false}, {"dialog", false}};
     std::map<std::string, bool> takesKeys{{"window", true}, {"menu", false}, {"dialog", false}};
-    std::vector<std::string> updated, withPointer, drawnWithClick, drawnInert, toldElsewhere;
+    std::vector<std::string> updated, withPointer, drawnWithClick, drawnInert, toldElsewhere, drawnWithWheel;
     layerStack stack;
 
     fakeLayers() {
@@ -56,7 +56,9 @@ struct fakeLayers {
     void drawn(const std::string& name) {
         if (clickAt()) drawnWithClick.push_back(name);
         if (ui().cursorPos().first < -1000) drawnInert.push_back(name);
+        if (wheelIn(everywhere) != 0) drawnWithWheel.push_back(name);
     }
+    static constexpr rect everywhere{-1e7, -1e7, 2e7, 2e7};
     std::string ownerAt(int x, int y) const {
         const int i = stack.pointerAt(x, y);
         return i < 0 ? "none" : stack.at(i).name;
@@ -68,10 +70,12 @@ protected:
     void SetUp() override {
         realCursor = ui().cursorPos;
         ui().pendingClick = {};
+        ui().pendingWheel = 0;
     }
     void TearDown() override {
         ui().cursorPos = realCursor;
         ui().pendingClick = {};
+        ui().pendingWheel = 0;
     }
     std::function<std::pair<int, int>()> realCursor;
 };
@@ -153,6 +157,35 @@ TEST_F(LayerStack, DrawOffersTheClickToItsLayerAndMakesThePointerInertUnderAModa
         EXPECT_EQ(f.drawnInert, (std::vector<std::string>{"map", "panel", "window", "menu"}));
         EXPECT_TRUE(f.toldElsewhere.empty()) << "nothing under the modal hears of the click";
         EXPECT_EQ(ui().cursorPos(), std::pair(370, 120)) << "the pointer is back after the frame";
+    }
+}
+
+TEST_F(LayerStack, DrawOffersTheWheelToThePointersLayerOnly) {
+    struct wheelCase {
+        const char* what;
+        std::vector<std::string> opened;
+        int x, y;
+        double wheel;
+        std::vector<std::string> drawnWithWheel;
+    };
+    const wheelCase cases[] = {
+        {"on the map", {}, 50, 50, 1, {"map"}},
+        {"on the panel", {}, 700, 300, -2, {"panel"}},
+        {"the window over the map", {"window"}, 150, 150, 1, {"window"}},
+        {"the menu over the window", {"window", "menu"}, 370, 120, 1, {"menu"}},
+        {"the modal dialog, wherever the pointer is", {"window", "dialog"}, 150, 150, 1, {"dialog"}},
+        {"off every layer", {}, 900, 900, 1, {}},
+        {"no wheel", {"window"}, 150, 150, 0, {}},
+    };
+    Image dst(8, 8);
+    for (const auto& c : cases) {
+        fakeLayers f;
+        for (const auto& o : c.opened) f.open[o] = true;
+        ui().cursorPos = [&] { return std::pair{c.x, c.y}; };
+        ui().pendingWheel = c.wheel;
+        f.stack.draw(dst);
+        EXPECT_EQ(f.drawnWithWheel, c.drawnWithWheel) << c.what;
+        EXPECT_EQ(wheelIn(fakeLayers::everywhere), c.wheel) << c.what << ": after the frame it is offered again";
     }
 }
 

@@ -469,7 +469,8 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         std::function<void(bool)> set;
     } layers[] = {
         {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : ps->dlg.close(); }},
-        {"the kit's modal", [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
+        {"the kit's modal",
+         [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
         {"the welcome message", [&](bool on) { ps->wel.show = on; }},
         {"nothing", [](bool) {}},
     };

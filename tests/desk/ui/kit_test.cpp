@@ -8,6 +8,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/kit_wraps.hpp"
 #include "platform/gfx/budget.hpp"
+#include "common/fresh_ui.hpp"
 #include "common/kit_rig.hpp"
 #include "desk/ui/context.hpp"
 
@@ -352,7 +353,7 @@ TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndHeldToItsBudget) {
     const auto& b = wrapCached("alpha beta gamma", 14, 80.9);
     EXPECT_EQ(&a, &b);
     EXPECT_NE(&a, &wrapCached("alpha beta gamma", 15, 80));
-    auto kept = [](std::string_view s) { return ui().kit.wrap.contains(wrapKeyView{s, 14, 300}); };
+    auto kept = [](std::string_view s) { return ui().kit.wrap.texts.contains(wrapKeyView{s, 14, 300}); };
     // A pane of new texts each frame, and one text every frame uses.
     const std::string filler(120, 'x');
     std::size_t most = 0;
@@ -370,13 +371,36 @@ TEST_F(KitTest, WrapCacheIsKeyedByWholePixelsAndHeldToItsBudget) {
     // One frame that alone needs more than the budget keeps nothing.
     for (int i = 0; i < 5000; ++i) wrapCached(std::to_string(i) + " " + filler, 14, 300);
     ui().kit.endFrame();
-    EXPECT_TRUE(ui().kit.wrap.empty());
+    EXPECT_TRUE(ui().kit.wrap.texts.empty());
     EXPECT_EQ(budget::used(budget::Cache::KitWraps), 0u);
     wrapCached("alpha beta gamma", 14, 80);
     forgetWraps();
-    EXPECT_TRUE(ui().kit.wrap.empty());
+    EXPECT_TRUE(ui().kit.wrap.texts.empty());
     EXPECT_EQ(budget::used(budget::Cache::KitWraps), 0u);
     budget::setScreen(1920, 1080);
+}
+
+TEST_F(KitTest, AContextsWrapsAndTheirBytesGoWithIt) {
+    namespace budget = gfx::budget;
+    wrapCached("the outer context's text", 14, 300);
+    const std::size_t before = budget::used(budget::Cache::KitWraps);
+    {
+        qvtest::FreshUI inner;
+        EXPECT_TRUE(ui().kit.wrap.texts.empty()) << "a fresh context wraps afresh";
+        wrapCached("a text of the inner context", 14, 300);
+        EXPECT_GT(budget::used(budget::Cache::KitWraps), before);
+        ui().kit.endFrame();
+        EXPECT_EQ(ui().kit.wrap.texts.size(), 1u);
+    }
+    EXPECT_EQ(budget::used(budget::Cache::KitWraps), before) << "the inner context's bytes went with it";
+    EXPECT_EQ(ui().kit.wrap.texts.size(), 1u);
+    EXPECT_TRUE(ui().kit.wrap.texts.contains(wrapKeyView{"the outer context's text", 14, 300}));
+    // A kit state put in place of the old one gives the old one's bytes back.
+    const std::size_t outer = ui().kit.wrap.bytes.bytes();
+    EXPECT_GT(outer, 0u);
+    ui().kit = kitState{};
+    EXPECT_TRUE(ui().kit.wrap.texts.empty());
+    EXPECT_EQ(budget::used(budget::Cache::KitWraps), before - outer);
 }
 
 TEST_F(KitTest, BlinkFollowsTheWallClock) {

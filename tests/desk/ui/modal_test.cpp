@@ -39,7 +39,8 @@ TEST_F(ModalTest, TheOpeningClickCannotPressAButton) {
     answer a;
     rig.draw = [&](Image& img) {
         // The screen's own button lies exactly where the dialog's will be.
-        if (button(img, {506, 309, 150, 36}, "Remove", !ui().kit.modal)) ask("Sure?", "Yes", "danger", false, "", record(a));
+        if (button(img, {506, 309, 150, 36}, "Remove", !ui().kit.modal))
+            ask("Sure?", "Yes", "danger", false, "", record(a));
     };
     rig.click(580, 325);
     rig.frame();
@@ -183,6 +184,35 @@ TEST_F(ModalTest, ADoneMayOpenTheNextDialog) {
     EXPECT_EQ(next.calls, 1);
     EXPECT_TRUE(next.ok);
     EXPECT_EQ(next.text, "Elmreach");
+}
+
+TEST(ModalSlot, AnAnswerRunsAfterItsDialogClosedAndMayOpenTheNext) {
+    struct note {
+        std::string text;
+        std::function<void()> answer;
+    };
+    modalSlot<note> slot;
+    EXPECT_FALSE(slot.isOpen());
+    EXPECT_EQ(slot.shown(), nullptr);
+    std::vector<std::string> seen;
+    slot.open({"first", nullptr});
+    slot->answer = [&] {
+        seen.push_back(slot.isOpen() ? "open" : "closed");
+        slot.open({"second", nullptr});
+    };
+    slot.open({"replaced", nullptr});
+    EXPECT_EQ(slot->text, "replaced") << "the one asked last";
+    slot->answer = [&] {
+        seen.push_back(slot.isOpen() ? "open" : "closed");
+        slot.open({"second", nullptr});
+    };
+    slot.closeThen(slot->answer);  // the dialog holds its answer: it runs from a copy
+    EXPECT_EQ(seen, std::vector<std::string>{"closed"});
+    ASSERT_TRUE(slot.isOpen());
+    EXPECT_EQ(slot->text, "second");
+    slot.closeThen(slot->answer);  // none: the dialog only closes
+    EXPECT_FALSE(slot.isOpen());
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST_F(ModalTest, ConfirmRunsOnlyOnYesAndTheKitIgnoresTab) {
