@@ -119,7 +119,7 @@ void BM_Fog(benchmark::State& state) {
     desk::Image dst(W, H);
     for (auto _ : state) {
         ++g.frame;
-        ps->drawFog(g, dst, desk::rect{0, 0, W, H});
+        ps->fog.draw(dst, desk::rect{0, 0, W, H}, ps->cam, ps->session->map(), g.frame);
         benchmark::ClobberMemory();
     }
 }

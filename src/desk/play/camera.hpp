@@ -22,6 +22,8 @@ inline constexpr double maxZoom = 93.75;
 // View requests and orders share the "id" key of the wire; views are numbered from here up.
 inline constexpr std::int64_t viewIDBase = std::int64_t(1) << 40;
 
+// The radius in cells, along both world axes, of the isometric cells that cover mr at a zoom.
+int isoViewCells(const rect& mr, double cell);
 // The order of drawing in the isometric view: larger is further back.
 inline std::int64_t isoDepth(int x, int y) { return std::int64_t(x) + y; }
 

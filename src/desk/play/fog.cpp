@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "desk/play/ground_layers.hpp"
-#include "desk/play/play_scene.hpp"
+#include "core/game/model.hpp"
+#include "desk/play/camera.hpp"
+#include "platform/gfx/app.hpp"
 
 namespace desk {
 
@@ -152,25 +153,141 @@ inline void over4(const std::uint32_t* src, std::uint32_t* dst) {
 }  // namespace
 
 namespace {
+
+// Eight pixels as 32 bytes and as 32 16-bit lanes: a mix of two pixels with
+// 256ths never passes 255 x 256, so it is exact in 16 bits.
+typedef std::uint32_t px8 __attribute__((vector_size(32)));
+typedef std::int32_t idx8 __attribute__((vector_size(32)));
+typedef std::uint8_t by32 __attribute__((vector_size(32)));
+typedef std::uint16_t wd32 __attribute__((vector_size(64)));
+
+// lerpPx on eight pairs, each with its own weight (in all four channels of its lanes).
+// (By reference: these are wider than the registers of the build for any processor.)
+inline void lerp8(px8& out, const px8& a, const px8& b, const wd32& w) {
+    const wd32 wa = __builtin_convertvector(by32(a), wd32), wb = __builtin_convertvector(by32(b), wd32);
+    out = px8(__builtin_convertvector((wa * (256 - w) + wb * w) >> 8, by32));
+}
+
+// Row of mid = a mixed with w/256 of b, n pixels; whether any has mist.
+inline bool mixRows(std::uint32_t* mid, const std::uint32_t* a, const std::uint32_t* b, int n, std::uint32_t w) {
+    const wd32 ws = wd32{} + std::uint16_t(w);
+    px8 any8{};
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        px8 va, vb;
+        std::memcpy(&va, a + i, sizeof va);
+        std::memcpy(&vb, b + i, sizeof vb);
+        px8 m;
+        lerp8(m, va, vb, ws);
+        std::memcpy(mid + i, &m, sizeof m);
+        any8 |= m;
+    }
+    std::uint32_t any = 0;
+    for (int l = 0; l < 8; ++l) any |= any8[l];
+    for (; i < n; ++i) any |= mid[i] = lerpPx(a[i], b[i], w);
+    return any != 0;
+}
+
+// Eight blocks enlarge to forty pixels, five vectors of eight. Vector v reads
+// eight source pixels from the block first[v] on; each output pixel mixes
+// two of them (left and right, as indices into those eight) with its weight.
+struct enlargeTaps {
+    int first[5];
+    idx8 left[5], right[5];
+    wd32 w[5];
+};
+const enlargeTaps enlargeTable = [] {
+    enlargeTaps t{};
+    for (int v = 0; v < 5; ++v) {
+        t.first[v] = 8 * v / step;
+        for (int q = 0; q < 8; ++q) {
+            const int p = 8 * v + q, blk = p / step, k = p % step;
+            // Block blk's neighbours lie at blk, blk + 1 (its own) and blk + 2 in mid.
+            t.left[v][q] = blk + (k < 2 ? 0 : 1) - t.first[v];
+            t.right[v][q] = blk + (k < 2 ? 1 : k == 2 ? 1 : 2) - t.first[v];
+            for (int c = 0; c < 4; ++c) t.w[v][4 * q + c] = std::uint16_t(tapW[k]);
+        }
+    }
+    return t;
+}();
+// How far past the last block's right neighbour enlargeOver reads.
+constexpr int enlargeSpare = 8;
+
+// lerp8 left in 16-bit lanes and put over eight pixels of dst, as over4 does.
+inline void lerpOver8(std::uint32_t* dst, const px8& a, const px8& b, const wd32& w) {
+    const wd32 wa = __builtin_convertvector(by32(a), wd32), wb = __builtin_convertvector(by32(b), wd32);
+    const wd32 s = (wa * (256 - w) + wb * w) >> 8;
+    px8 dp;
+    std::memcpy(&dp, dst, sizeof dp);
+    const wd32 d = __builtin_convertvector(by32(dp), wd32);
+    const wd32 inv = 255 - __builtin_shuffle(s, wd32{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                                     19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31});
+    wd32 t = d * inv + 128;
+    t = (t + (t >> 8)) >> 8;
+    const px8 out = px8(__builtin_convertvector(s + t, by32));
+    std::memcpy(dst, &out, sizeof out);
+}
+
+// Premultiplied src over dst for the pixels xa .. xe - 1.
+inline void overSpan(const std::uint32_t* src, std::uint32_t* dst, int xa, int xe) {
+    int x = xa;
+    for (; x + 4 <= xe; x += 4) over4(src + x, dst + x);
+    for (; x + 2 <= xe; x += 2) over2(src + x, dst + x);
+    for (; x < xe; ++x) dst[x] = overPx(src[x], dst[x]);
+}
+
+// Enlarges the blocks from .. to - 1 of the vertically mixed row mid (block
+// i's left neighbour at mid[i]; block i covers dst pixels ox + 5i .. ox + 5i + 4)
+// and puts them over the pixels of d within x0 .. x1 - 1. Eight blocks wholly
+// inside go straight over d; the rest pass through line (indexed as d).
+inline void enlargeOver(const std::uint32_t* mid, std::uint32_t* line, std::uint32_t* d, int ox, int x0, int x1,
+                        int from, int to) {
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        const int px = ox + i * step;
+        const bool inside = px >= x0 && px + 8 * step <= x1;
+        std::uint32_t* o = inside ? d + px : line + px;
+        for (int v = 0; v < 5; ++v) {
+            px8 win;
+            std::memcpy(&win, mid + i + enlargeTable.first[v], sizeof win);
+            const px8 l = __builtin_shuffle(win, enlargeTable.left[v]), r = __builtin_shuffle(win, enlargeTable.right[v]);
+            if (inside) {
+                lerpOver8(o + 8 * v, l, r, enlargeTable.w[v]);
+            } else {
+                px8 p;
+                lerp8(p, l, r, enlargeTable.w[v]);
+                std::memcpy(o + 8 * v, &p, sizeof p);
+            }
+        }
+        if (!inside) overSpan(line, d, std::max(x0, px), std::min(x1, px + 8 * step));
+    }
+    for (int b = i; b < to; ++b) {
+        const std::uint32_t l = mid[b], c = mid[b + 1], r = mid[b + 2];
+        std::uint32_t* o = line + ox + b * step;
+        o[0] = lerpPx(l, c, tapW[0]), o[1] = lerpPx(l, c, tapW[1]), o[2] = c;
+        o[3] = lerpPx(c, r, tapW[3]), o[4] = lerpPx(c, r, tapW[4]);
+    }
+    overSpan(line, d, std::max(x0, ox + i * step), std::min(x1, ox + to * step));
+}
+
 inline void drawScaledWith(Image& dst, const Image& src, int ox, int oy) {
     const int sw = src.width(), sh = src.height();
     const int x0 = std::max(0, ox), x1 = std::min(dst.width(), ox + sw * step);
     const int y0 = std::max(0, oy), y1 = std::min(dst.height(), oy + sh * step);
     if (x0 >= x1 || y0 >= y1) return;
     thread_local std::vector<std::uint32_t> mid, line;
-    mid.resize(std::size_t(sw) + 2);  // with a copy of the edge pixel on either side
+    // With a copy of the edge pixel on either side, and room for enlargeOver's reads past them.
+    mid.resize(std::size_t(sw) + 2 + enlargeSpare);
     line.resize(std::size_t(sw) * step);
     const int i0 = (x0 - ox) / step, i1 = (x1 - 1 - ox) / step;
     for (int y = y0; y < y1; ++y) {
         const int j = (y - oy) / step, k = (y - oy) % step;
         const std::uint32_t* a = src.row(std::clamp(j + tapOff[k], 0, sh - 1));
         const std::uint32_t* b = src.row(std::clamp(j + tapOff[k] + 1, 0, sh - 1));
-        std::uint32_t any = 0;
-        for (int i = 0; i < sw; ++i) any |= mid[i + 1] = lerpPx(a[i], b[i], tapW[k]);
-        if (!any) continue;  // a clear row: everything in sight
+        if (!mixRows(mid.data() + 1, a, b, sw, tapW[k])) continue;  // a clear row: everything in sight
         mid[0] = mid[1], mid[sw + 1] = mid[sw];
         std::uint32_t* d = dst.row(y);
-        const std::uint32_t* s = line.data() - ox;
+        std::uint32_t* s = line.data() - ox;
         // Only runs of blocks with mist in reach are enlarged and blended: a
         // clear pixel over dst leaves dst as it is.
         for (int i = i0; i <= i1;) {
@@ -179,18 +296,8 @@ inline void drawScaledWith(Image& dst, const Image& src, int ox, int oy) {
                 continue;
             }
             const int from = i;
-            for (; i <= i1 && (mid[i] | mid[i + 1] | mid[i + 2]); ++i) {
-                const std::uint32_t l = mid[i], c = mid[i + 1], r = mid[i + 2];
-                std::uint32_t* o = &line[std::size_t(i) * step];
-                o[0] = lerpPx(l, c, tapW[0]), o[1] = lerpPx(l, c, tapW[1]), o[2] = c;
-                o[3] = lerpPx(c, r, tapW[3]), o[4] = lerpPx(c, r, tapW[4]);
-            }
-            // The run's output columns, within the clipped ones.
-            int x = std::max(x0, ox + from * step);
-            const int xe = std::min(x1, ox + i * step);
-            for (; x + 4 <= xe; x += 4) over4(s + x, d + x);
-            for (; x + 2 <= xe; x += 2) over2(s + x, d + x);
-            for (; x < xe; ++x) d[x] = overPx(s[x], d[x]);
+            for (; i <= i1 && (mid[i] | mid[i + 1] | mid[i + 2]); ++i) {}
+            enlargeOver(mid.data(), s, d, ox, x0, x1, from, i);
         }
     }
 }
@@ -236,21 +343,33 @@ typedef std::int64_t l4 __attribute__((vector_size(32)));
 typedef std::int32_t i4 __attribute__((vector_size(16)));
 typedef std::uint32_t u4 __attribute__((vector_size(16)));
 
-inline f4 hash4(u4 ix, u4 iy) {
-    u4 h = ix * 374761393u + iy * 668265263u;
+// hash's second half, from its first product h = ix * 374761393 + iy * 668265263.
+inline f4 hashOf4(u4 h) {
     h = (h ^ (h >> 13)) * 1274126177u;
     return __builtin_convertvector(i4((h ^ (h >> 16)) & 0xFFFFu), f4) / 65535.0f;
 }
 
-inline f4 noise4(d4 x, d4 y) {
-    l4 fx0 = __builtin_convertvector(x, l4), fy0 = __builtin_convertvector(y, l4);
-    fx0 += l4(__builtin_convertvector(fx0, d4) > x);  // -1 where truncation went up
-    fy0 += l4(__builtin_convertvector(fy0, d4) > y);
-    const u4 ix = __builtin_convertvector(fx0, u4), iy = __builtin_convertvector(fy0, u4);
-    const f4 fx = __builtin_convertvector(x - __builtin_convertvector(fx0, d4), f4);
-    const f4 fy = __builtin_convertvector(y - __builtin_convertvector(fy0, d4), f4);
+// floor of each lane, as whole numbers and as doubles; every lane lies
+// within noiseSafe, where the 32-bit conversions are exact.
+inline void floor4(const d4& x, i4& whole, d4& down) {
+    const d4 t = __builtin_convertvector(__builtin_convertvector(x, i4), d4);
+    down = t + d4(l4(t > x) & l4(d4{} - 1.0));  // -1 where truncation went up
+    whole = __builtin_convertvector(down, i4);
+}
+
+inline f4 noise4(const d4& x, const d4& y) {
+    i4 fx0, fy0;
+    d4 dx0, dy0;
+    floor4(x, fx0, dx0);
+    floor4(y, fy0, dy0);
+    const u4 ix = u4(fx0), iy = u4(fy0);
+    const f4 fx = __builtin_convertvector(x - dx0, f4);
+    const f4 fy = __builtin_convertvector(y - dy0, f4);
     const f4 u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
-    const f4 a = hash4(ix, iy), b = hash4(ix + 1, iy), c = hash4(ix, iy + 1), d = hash4(ix + 1, iy + 1);
+    // The neighbours' first products differ by the multipliers (wrapping alike).
+    const u4 h = ix * 374761393u + iy * 668265263u;
+    const f4 a = hashOf4(h), b = hashOf4(h + 374761393u), c = hashOf4(h + 668265263u);
+    const f4 d = hashOf4(h + (374761393u + 668265263u));
     return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
 }
 
@@ -289,18 +408,26 @@ void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int p
 }
 
 namespace {
+// Noise inputs within this go four at a time: their floors fit 32 bits.
+constexpr double noiseSafe = 2e9;
+
+// Clears the lanes of ok whose v lies outside; NaN too.
+inline void within4(l4& ok, const d4& v) { ok &= l4(v < noiseSafe) & l4(v > -noiseSafe); }
+
 inline void blockRowWith(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
-    // Lanes whose noise input leaves the range the conversions keep exact go one by one.
-    constexpr double safe = 1e15;
     const double gxMax = s.gw - 1 - 0.000001, gyMax = s.gh - 1 - 0.000001;
     const double t = s.t;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         d4 wx, wy;
         for (int l = 0; l < 4; ++l) worldOfPixel(s, px0 + step * (i + l) + 2, py0 + step * j + 2, wx[l], wy[l]);
-        bool ok = true;
-        for (int l = 0; l < 4; ++l) ok &= std::abs(wx[l]) < safe && std::abs(wy[l]) < safe && std::abs(t) < safe;
-        if (!ok) {
+        // Three octaves drifting in different directions, as blockAt has them.
+        const d4 x1 = 0.8 * wx + t, y1 = 0.8 * wy - 0.6 * t;
+        const d4 x2 = 1.9 * wx - 1.4 * t + 17, y2 = 1.9 * wy + t + 5;
+        const d4 x3 = 4.3 * wx + 0.8 * t + 31, y3 = 4.3 * wy - 1.1 * t + 9;
+        l4 ok = l4{} - 1;
+        for (const d4* v : {&x1, &y1, &x2, &y2, &x3, &y3}) within4(ok, *v);
+        if (!(ok[0] & ok[1] & ok[2] & ok[3])) {
             blockRowOneByOne(out, i, i + 4, j, px0, py0, s);
             continue;
         }
@@ -313,7 +440,7 @@ inline void blockRowWith(std::uint32_t* out, int n, int j, int px0, int py0, con
             const float* r1 = r0 + s.gw;
             f[l] = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
         }
-        const f4 o1 = noise4(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+        const f4 o1 = noise4(x1, y1);
         // The brightest the finer octaves can make it, as clearAnyway has it.
         const f4 most = 0.5f * o1 + 0.32f + 0.18f;
         const i4 clear = f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
@@ -321,8 +448,8 @@ inline void blockRowWith(std::uint32_t* out, int n, int j, int px0, int py0, con
             std::memset(out + i, 0, 4 * sizeof *out);
             continue;
         }
-        const f4 o2 = noise4(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
-        const f4 o3 = noise4(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+        const f4 o2 = noise4(x2, y2);
+        const f4 o3 = noise4(x3, y3);
         const u4 px = block4(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3) & ~u4(clear);
         std::memcpy(out + i, &px, sizeof px);
     }
@@ -364,7 +491,7 @@ void drawScaled(Image& dst, const Image& src, int ox, int oy) {
 
 }  // namespace fog
 
-void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
+void mapFog::draw(Image& dst, const rect& mr, const camera& cam, const game::Map& map, std::uint64_t tick) {
     if (mr.w < fog::step || mr.h < fog::step) return;
     // The cells drawn, as the map pass of the view draws them.
     int x1, y1, x2, y2;
@@ -378,14 +505,13 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
         x1 = ax - 1, y1 = ay - 1, x2 = bx + 1, y2 = by + 1;
     }
     // Without fog of war only cells left or below the world are unseen.
-    if (!session->map().Fog() && std::int64_t(x1) - 3 >= 0 && std::int64_t(y1) - 3 >= 0) return;
+    if (!map.Fog() && std::int64_t(x1) - 3 >= 0 && std::int64_t(y1) - 3 >= 0) return;
     const std::int64_t gw64 = std::int64_t(x2) - x1 + 7, gh64 = std::int64_t(y2) - y1 + 7;
     if (gw64 <= 0 || gh64 <= 0 || gw64 * gh64 > fog::maxCells) return;
     const int gw = int(gw64), gh = int(gh64);
     const std::size_t n = std::size_t(gw) * gh;
-    if (fogGrid.size() < 2 * n) fogGrid.resize(2 * n);
-    if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
-    fogInputs& in = isoGround->fogNext;
+    if (grid.size() < 2 * n) grid.resize(2 * n);
+    fogInputs& in = next;
     in.unseen.resize(n);
     // Filled before the blur: the map's lock is taken per cell, never held across the mist.
     bool any = false;
@@ -393,7 +519,7 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     for (int j = 0; j < gh; ++j)
         for (int i = 0; i < gw; ++i) {
             const std::int64_t x = gx0 + i, y = gy0 + j;
-            const bool unseen = x < 0 || y < 0 || !session->map().Visible(int(x), int(y));
+            const bool unseen = x < 0 || y < 0 || !map.Visible(int(x), int(y));
             in.unseen[std::size_t(j) * gw + i] = unseen;
             any |= unseen;
         }
@@ -401,27 +527,27 @@ void playScene::drawFog(Game& game, Image& dst, const rect& mr) {
     platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     const int bw = int(std::ceil(mr.w / fog::step)), bh = int(std::ceil(mr.h / fog::step));
     const int px0 = int(std::floor(mr.x)), py0 = int(std::floor(mr.y));
-    in.t = 0.0035 * double(game.frame);
+    in.t = 0.0035 * double(tick);
     in.cx = cam.cx(), in.cy = cam.cy(), in.cell = cam.cell(), in.iso = cam.iso();
     in.mx = mr.x + mr.w / 2, in.my = mr.y + mr.h / 2;
     in.px0 = px0, in.py0 = py0, in.bw = bw, in.bh = bh;
     in.gw = gw, in.gh = gh, in.gx0 = gx0, in.gy0 = gy0;
     // The same camera, drift and cells seen sample the same picture: a frame
     // drawn again before the mist moves (a unit moved, a button lit) keeps it.
-    if (!(in == isoGround->fog && fogLayer.width() == bw && fogLayer.height() == bh)) {
-        float* grid = fogGrid.data();
-        for (std::size_t k = 0; k < n; ++k) grid[k] = in.unseen[k] ? 1.0f : 0.0f;
-        fog::blur(grid, grid + n, gw, gh);
-        if (fogLayer.width() != bw || fogLayer.height() != bh) fogLayer = Image(bw, bh);
+    if (!(in == drawn && layer.width() == bw && layer.height() == bh)) {
+        float* g = grid.data();
+        for (std::size_t k = 0; k < n; ++k) g[k] = in.unseen[k] ? 1.0f : 0.0f;
+        fog::blur(g, g + n, gw, gh);
+        if (layer.width() != bw || layer.height() != bh) layer = Image(bw, bh);
         fog::blockSampler smp;
         smp.iso = cam.iso(), smp.cell = cam.cell(), smp.cx = cam.cx(), smp.cy = cam.cy();
         smp.mx = in.mx, smp.my = in.my;
-        smp.grid = grid, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
+        smp.grid = g, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
         smp.t = in.t;
-        for (int j = 0; j < bh; ++j) fog::blockRow(fogLayer.row(j), bw, j, px0, py0, smp);
-        std::swap(isoGround->fog, in);
+        for (int j = 0; j < bh; ++j) fog::blockRow(layer.row(j), bw, j, px0, py0, smp);
+        std::swap(drawn, in);
     }
-    fog::drawScaled(dst, fogLayer, px0, py0);
+    fog::drawScaled(dst, layer, px0, py0);
 }
 
 }  // namespace desk

@@ -1,12 +1,22 @@
-// The fog of war's arithmetic: a soft mist over the cells not seen now, made
-// from a blurred grid of unseen cells, sampled per 5 x 5 pixel block and
-// disturbed by drifting value noise. The play screen's drawFog puts it on the map.
+// The fog of war: a soft mist over the cells not seen now, made from a
+// blurred grid of unseen cells, sampled per 5 x 5 pixel block and disturbed by
+// drifting value noise. The map view holds a mapFog and draws it over the map.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/image.hpp"
 
-namespace desk::fog {
+namespace game {
+class Map;
+}
+
+namespace desk {
+
+class camera;
+struct rect;
+
+namespace fog {
 
 using platform::gfx::Image;
 
@@ -52,4 +62,35 @@ void drawScaled(Image& dst, const Image& src, int ox, int oy);
 // has AVX2 (the default); tests run both builds.
 void useWideLoops(bool on);
 
-}  // namespace desk::fog
+}  // namespace fog
+
+// What a fog picture was sampled from: while all of it stays, the picture is
+// the same and is drawn again as it is.
+struct fogInputs {
+    std::vector<std::uint8_t> unseen;  // the grid of unseen cells, before the blur
+    double t = 0, cx = 0, cy = 0, cell = 0, mx = 0, my = 0;
+    int px0 = 0, py0 = 0, bw = 0, bh = 0, gw = 0, gh = 0;
+    std::int64_t gx0 = 0, gy0 = 0;
+    bool iso = false;
+    bool operator==(const fogInputs&) const = default;
+};
+
+// The mist of the map view, kept from frame to frame: the grid with its
+// scratch half, the picture drawn at five times its size and what it was
+// sampled from.
+class mapFog {
+public:
+    // Draws the mist over the map rectangle mr as cam shows it, for the cells
+    // map sees now; the drift follows tick.
+    void draw(fog::Image& dst, const rect& mr, const camera& cam, const game::Map& map, std::uint64_t tick);
+    // The last picture sampled, a pixel a block; empty before the first.
+    const fog::Image& picture() const { return layer; }
+
+private:
+    std::vector<float> grid;
+    fog::Image layer;
+    fogInputs drawn;  // of the picture in layer; an empty grid: none
+    fogInputs next;   // scratch, swapped in when the picture is made again
+};
+
+}  // namespace desk

@@ -84,7 +84,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
             drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
         }
     for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
-    drawFog(game, dst, mr);
+    fog.draw(dst, mr, cam, session->map(), game.frame);
     drawMarkers(dst, resv, [&](int x, int y) { return cam.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
 }
 

@@ -133,7 +133,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
                 auto [sx, sy] = cam.screenOf(lr, u.X, u.Y);
                 drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
             }
-    drawFog(game, dst, lr);
+    fog.draw(dst, lr, cam, session->map(), game.frame);
     drawMarkers(dst, marks, [&](int x, int y) { return cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
     drawMapWait(session->map(), dst, lr);
 }

@@ -30,6 +30,7 @@
 #include "desk/play/session.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
+#include "desk/play/fog.hpp"
 #include "desk/play/layers.hpp"
 #include "desk/play/markers.hpp"
 #include "desk/play/admin.hpp"
@@ -280,11 +281,8 @@ public:
     // The length of a building's queue as the map shows it.
     int queueLength(const game::Entity& e) const;
 
-    // The fog of war (fog.cpp): the grid with its scratch half and the picture
-    // drawn at five times its size, kept from frame to frame.
-    std::vector<float> fogGrid;
-    Image fogLayer;
-    void drawFog(Game& g, Image& dst, const rect& mr);
+    // The fog of war (fog.cpp).
+    mapFog fog;
     // The isometric ground of the last frame with what made it (iso_draw.cpp).
     std::shared_ptr<struct isoGroundLayer> isoGround;
 
@@ -458,8 +456,6 @@ public:
                                                   const game::Entity& e) const;
 };
 
-// The radius in cells, along both world axes, of the isometric cells that cover mr at a zoom.
-int isoViewCells(const rect& mr, double cell);
 // Sorts things back to front for the isometric view, keeping the order of equals:
 // a larger x + y first; on one diagonal nature and the rest, then buildings, then units.
 void isoOrder(std::vector<game::Entity>& ents);

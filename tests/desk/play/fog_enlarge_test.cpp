@@ -53,11 +53,13 @@ void fogEnlargeRef(Image& dst, const Image& src, int ox, int oy) {
 }
 
 TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
-    // Mist in patches, single pixels, along the edges and nowhere in some rows.
+    // Mist in patches, single pixels, along the edges, in whole rows and nowhere in some rows.
     Image src(31, 19);
     for (int y = 0; y < 19; ++y)
         for (int x = 0; x < 31; ++x) {
-            const bool on = (x < 3 && y > 4) || (x > 12 && x < 16 && y < 9) || (x == 30) || ((x * 5 + y * 3) % 23 == 0);
+            // Rows 13 to 16 misty all along: long runs, cut by the edges of dst.
+            const bool on = (x < 3 && y > 4) || (x > 12 && x < 16 && y < 9) || (x == 30) || ((x * 5 + y * 3) % 23 == 0) ||
+                            (y >= 13 && y <= 16);
             src.row(y)[x] = on && y != 11 ? fog::block(float((x * 37 + y * 11) % 100) / 100, 0.9f) : 0u;
         }
     src.row(11)[20] = fog::block(1, 1);
@@ -102,7 +104,9 @@ TEST(FogBlocks, FourAtATimeAreBitForBitOneAtATime) {
     };
     const view views[] = {{false, 48, 50, 50, 0}, {false, 14, -3.25, 7.5, 12.6}, {true, 24, 50.5, 49.75, 3.5},
                           {true, 14 * 1.15 * 1.15, -1000.3, 2000.7, 760.2}, {false, 9.7, 123456.5, -98765.25, 1e6},
-                          {true, 48 / 1.15, 0.125, 0.875, 0.0035}};
+                          {true, 48 / 1.15, 0.125, 0.875, 0.0035},
+                          // The finest octave leaves the 32-bit range inside the row: those lanes go one by one.
+                          {false, 48, 465116272, -465116272, 0}, {true, 14, -1.5e9, 1.2e3, 4e8}};
     int misty = 0;
     for (const auto& v : views) {
         fog::blockSampler s;
