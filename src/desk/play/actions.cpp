@@ -104,7 +104,7 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
     if (!o || e.Class == "nature" || e.Class == "reservation") return;
     if (activityPage(p, e)) return;
     if (isSuper() && e.MaxEnergy > 0) fillEnergyRow(p, e);
-    if (e.Class == "unit") unitTrip(p, e);
+    if (e.Class == "unit") markers.unitTrip(p, e);
     if (e.Owner == p.me->ID) {
         if (e.Class == "unit") {
             p.heading("Orders");

@@ -81,11 +81,11 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
     for (const auto& e : ents)
         if (e.Class == "unit" && e.Move) {
             auto [sx, sy] = cam.isoScreen(mr, e.X, e.Y);
-            drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
+            markers.drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
         }
     for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
     fog.draw(dst, mr, cam, session->map(), game.frame);
-    drawMarkers(dst, resv, [&](int x, int y) { return cam.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
+    markers.drawMarkers(dst, resv, [&](int x, int y) { return cam.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
 }
 
 void playScene::drawEntityIso(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,

@@ -79,7 +79,7 @@ const Image* playScene::scaledSprite(const Image* spr, int size) {
 void playScene::draw(Game&, Image& dst) {
     // Timers on the map and in the panels count down by the server's second.
     platform::gfx::redrawIn(std::chrono::milliseconds(1000 - (session->map().ServerNow() % 1000 + 1000) % 1000));
-    updateThreats();
+    markers.updateThreats();
     if (layers.size() == 0) stackLayers();
     layers.draw(dst);
 }
@@ -131,10 +131,10 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
         for (const auto& u : units)
             if (u.Move) {
                 auto [sx, sy] = cam.screenOf(lr, u.X, u.Y);
-                drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
+                markers.drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
             }
     fog.draw(dst, lr, cam, session->map(), game.frame);
-    drawMarkers(dst, marks, [&](int x, int y) { return cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
+    markers.drawMarkers(dst, marks, [&](int x, int y) { return cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
     drawMapWait(session->map(), dst, lr);
 }
 

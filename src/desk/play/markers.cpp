@@ -11,8 +11,10 @@
 
 #include "core/game/orders/admin.hpp"
 #include "desk/play/panel.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/session.hpp"
 #include "platform/clock.hpp"
+#include "platform/gfx/app.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/sat.hpp"
 #include "desk/ui/context.hpp"
@@ -77,57 +79,60 @@ double threatBadgeSize(double ry) { return std::min(30.0, std::max(16.0, 1.5 * r
 
 int threatBadgeAlpha() { return static_cast<int>(150 + 105 * pulse(1.1)); }
 
-markerState& playScene::markerFor(std::int64_t id, platform::Duration maxAge) {
-    if (markers.size() >= markersSweepAt) {
+markerState& troopMarkers::markerFor(std::int64_t id, platform::Duration maxAge) {
+    if (cache_.size() >= sweepAt_) {
         // Swept only when the cache has doubled since the last sweep, so a
         // busy view pays for it once in a while, not per marker.
         const auto now = platform::steadyNow();
-        std::erase_if(markers, [&](const auto& kv) {
+        std::erase_if(cache_, [&](const auto& kv) {
             const markerState& m = kv.second;
             return kv.first != id && !m.busy && (!m.at || now - *m.at > markerForget);
         });
-        markersSweepAt = std::max(markersKept, 2 * markers.size());
+        sweepAt_ = std::max(markersKept, 2 * cache_.size());
     }
-    markerState& st = markers[id];
-    if (st.busy || markersBusy >= markersInFlight) return st;
+    markerState& st = cache_[id];
+    if (st.busy || busy_ >= markersInFlight) return st;
     const auto now = platform::steadyNow();
     const bool due = !st.at || now - *st.at > (st.info ? maxAge : platform::Duration(markerRetry));
     if (!due) return st;
     st.busy = true;
     st.at = now;
-    ++markersBusy;
-    sendOrder(
-        game::orders::Marker{id},
-        [id](playScene& s, game::orders::Answered<markerInfo> info) {
-            s.markersBusy = std::max(0, s.markersBusy - 1);
-            // The entry is gone when the troop was made to arrive meanwhile.
-            auto it = s.markers.find(id);
-            if (it == s.markers.end()) return;
-            it->second.busy = false;
-            it->second.at = platform::steadyNow();
-            if (info) it->second.info = std::move(*info);
-        },
+    ++busy_;
+    links_.orders.send(
+        *this, game::orders::Marker{id},
+        [id](troopMarkers& self, game::orders::Answered<markerInfo> info) { self.answered(id, std::move(info)); },
         game::orders::Quietly());
     return st;
 }
 
-bool playScene::markerFriendly(const game::Entity& e) {
-    if (e.Owner == session->myID()) return true;
+void troopMarkers::answered(std::int64_t id, game::orders::Answered<markerInfo> info) {
+    busy_ = std::max(0, busy_ - 1);
+    // The entry is gone when the troop was made to arrive meanwhile.
+    auto it = cache_.find(id);
+    if (it == cache_.end()) return;
+    it->second.busy = false;
+    it->second.at = platform::steadyNow();
+    if (info) it->second.info = std::move(*info);
+}
+
+bool troopMarkers::markerFriendly(const game::Entity& e) {
+    if (e.Owner == links_.session->myID()) return true;
     const markerState& st = markerFor(e.ID, 30s);
     return st.info && st.info->friendly();
 }
 
-void playScene::updateThreats() {
+void troopMarkers::updateThreats() {
     const auto now = platform::steadyNow();
-    if (threatAt && now - *threatAt < 500ms) return;
-    threatAt = now;
-    auto p = player();
-    if (!p || !session->catalog()) return;
-    const int r = session->catalog()->Book.Castle.Radius;
+    if (threatAt_ && now - *threatAt_ < 500ms) return;
+    threatAt_ = now;
+    playSession& session = *links_.session;
+    auto p = session.player();
+    if (!p || !session.catalog()) return;
+    const int r = session.catalog()->Book.Castle.Radius;
     std::set<std::int64_t> marks;
     std::set<int> castles;
     // Runs under the map's read lock: only the cache and the order pipeline are touched.
-    session->map().Each([&](const game::Entity& e) {
+    session.map().Each([&](const game::Entity& e) {
         if (e.Class != "reservation" || e.Owner == p->ID) return;
         for (std::size_t i = 0; i < p->Castles.size(); ++i) {
             if (!near(e.X, e.Y, p->Castles[i].X, p->Castles[i].Y, r)) continue;
@@ -138,15 +143,15 @@ void playScene::updateThreats() {
             }
         }
     });
-    threatMarkers = std::move(marks);
-    threatCastles = std::move(castles);
+    threatMarkers_ = std::move(marks);
+    threatCastles_ = std::move(castles);
 }
 
-void playScene::drawUnitRing(Image& dst, double x, double y, double rx, double ry) {
+void troopMarkers::drawUnitRing(Image& dst, double x, double y, double rx, double ry) {
     drawSpinRing(dst, x, y, rx, ry, colRing);
 }
 
-void playScene::drawMarker(Image& dst, const game::Entity& e, double x, double y, double rx, double ry) {
+void troopMarkers::drawMarker(Image& dst, const game::Entity& e, double x, double y, double rx, double ry) {
     drawSpinRing(dst, x, y, rx, ry, markerFriendly(e) ? colGreen : colOrange);
     if (!markerThreat(e)) return;
     const double s = threatBadgeSize(ry), top = y - s / 2;
@@ -154,7 +159,7 @@ void playScene::drawMarker(Image& dst, const game::Entity& e, double x, double y
     drawText(dst, "!", x - 0.17 * s, top + 0.03 * s, 0.87 * s, redAlpha(threatBadgeAlpha()));
 }
 
-void playScene::drawMarkers(Image& dst, const std::vector<game::Entity>& marks,
+void troopMarkers::drawMarkers(Image& dst, const std::vector<game::Entity>& marks,
                             const std::function<std::pair<double, double>(int, int)>& at, double rx, double ry) {
     for (const auto& e : marks) {
         auto [sx, sy] = at(e.X, e.Y);
@@ -177,42 +182,42 @@ bool panel::link(std::string_view t) {
     return hit;
 }
 
-std::optional<game::Entity> playScene::markerOf(const game::Entity& unit) const {
+std::optional<game::Entity> troopMarkers::markerOf(const game::Entity& unit) const {
     if (!unit.Move) return std::nullopt;
-    for (const auto& e : session->map().At(unit.Move->ToX, unit.Move->ToY))
+    for (const auto& e : links_.session->map().At(unit.Move->ToX, unit.Move->ToY))
         if (e.Class == "reservation" && e.Owner == unit.Owner) return e;
     return std::nullopt;
 }
 
-void playScene::unitTrip(panel& p, const game::Entity& unit) {
+void troopMarkers::unitTrip(panel& p, const game::Entity& unit) {
     if (!unit.Move) return;
     const game::Move mv = *unit.Move;
     p.heading("On its way");
     char line[96];
     std::snprintf(line, sizeof line, "Going to %d, %d", mv.ToX, mv.ToY);
-    if (p.link(line)) centreOn(mv.ToX, mv.ToY);
+    if (p.link(line)) links_.cam->centreOn(mv.ToX, mv.ToY);
     bool known = p.me && unit.Owner == p.me->ID;
     if (!known)
         if (auto mk = markerOf(unit)) {
             const markerState& st = markerFor(mk->ID, 10s);
             known = st.info && st.info->friendly();
         }
-    if (known || isSuper())
-        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, session->map().ServerNow())), colText);
-    if (isSuper() && p.noteBtn("", colText, "Arrive now")) finishTimer(unit, "move", 0);
+    const bool super = links_.superAdmin && links_.superAdmin();
+    if (known || super)
+        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, links_.session->map().ServerNow())), colText);
+    if (super && p.noteBtn("", colText, "Arrive now")) links_.arriveNow(unit);
 }
 
-void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, const game::Entity& marker) {
-    auto me = player();
+void troopMarkers::drawMarkerPanel(Image& dst, double x, double y, double windowH, const game::Entity& marker) {
+    playSession& session = *links_.session;
+    auto me = session.player();
     if (!me) return;
     drawText(dst, "Troops on their way", x + 18, y, 20, colGold);
     char line[160];
     std::snprintf(line, sizeof line, "Destination  %d, %d", marker.X, marker.Y);
     drawText(dst, line, x + 18, y + 28, 13, colDim);
-    const rect body{x, y + 56, 310, std::max(0.0, game.h - 44 - (y + 56))};
-    actRect = body;
-    panel p{.s = *this, .dst = clipView(dst).clip(body), .clip = body, .x = x + 14, .w = 282, .y = y + 56,
-            .me = me.get()};
+    const rect body{x, y + 56, 310, std::max(0.0, windowH - 44 - (y + 56))};
+    panel p = links_.sidePanel(dst, body, *me);
     const markerState& st = markerFor(marker.ID, 4s);
     if (!st.info) {
         p.note("Reading what is known about them...", colDim);
@@ -228,7 +233,7 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
     std::string owner = info.Owner.Handle;
     if (info.Empire) owner += " [" + info.Empire->Tag + "]";
     p.kv(nullptr, std::nullopt, "Owner", owner, colText);
-    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(info.ArrivesAt, session->map().ServerNow())), colText);
+    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(info.ArrivesAt, session.map().ServerNow())), colText);
     if (info.Unit) {
         std::snprintf(line, sizeof line, "%s, %lld / %lld hp", info.Unit->Name.c_str(),
                       static_cast<long long>(info.Unit->HP), static_cast<long long>(info.Unit->MaxHP));
@@ -239,24 +244,31 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
         std::snprintf(line, sizeof line, "Coming from %d, %d  (jump to the troop)", info.From->X, info.From->Y);
         if (p.link(line)) {
             if (info.Unit)
-                if (auto u = session->map().Get(info.Unit->ID)) {
-                    cam.select(u->ID);
-                    cam.clearCell();
-                    centreOn(u->X, u->Y);
+                if (auto u = session.map().Get(info.Unit->ID)) {
+                    links_.cam->select(u->ID);
+                    links_.cam->clearCell();
+                    links_.cam->centreOn(u->X, u->Y);
                     return;
                 }
-            centreOn(info.From->X, info.From->Y);
+            links_.cam->centreOn(info.From->X, info.From->Y);
         }
     }
-    if (isSuper() && p.noteBtn("", colText, "Arrive now")) finishMarker(marker);
+    if (links_.superAdmin && links_.superAdmin() && p.noteBtn("", colText, "Arrive now")) finishMarker(marker);
 }
 
-void playScene::finishMarker(const game::Entity& marker) {
+void troopMarkers::finishMarker(const game::Entity& marker) {
     const std::int64_t id = marker.ID;
-    sendOrder(game::orders::AdminFinish{id, "move", std::nullopt}, [id](playScene& s, const game::orders::Done&) {
-        s.markers.erase(id);
-        s.say("They arrive.");
-    });
+    links_.orders.send(
+        *this, game::orders::AdminFinish{id, "move", std::nullopt},
+        [id](troopMarkers& self, game::orders::Answered<game::orders::Done> done) {
+            if (!done) {
+                if (self.links_.sayBad) self.links_.sayBad(done.error().Sentence());
+                return;
+            }
+            self.cache_.erase(id);
+            if (self.links_.say) self.links_.say("They arrive.");
+        },
+        game::orders::Quietly());
 }
 
 }  // namespace desk

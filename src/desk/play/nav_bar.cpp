@@ -1,6 +1,7 @@
 // The navigation bar on the right of the top bar: the Castles, Go to, Wiki and
 // Research buttons, the Castles menu (castles by zone, threatened ones marked)
-// and the Go-to pane that asks the world where the camera may go.
+// and the Go-to pane that asks the world where the camera may go; the Map
+// button opens the world map over the other windows.
 #include "desk/play/nav_bar.hpp"
 
 #include <algorithm>
@@ -52,11 +53,18 @@ bool navBar::covers(int x, int y, const navSight& s) const {
     return goto_ && gotoPaneRect(s.gotoButton).has(x, y);
 }
 
+void playScene::openWorldMap() {
+    social->close();
+    research.close();
+    nav.closeMenus();
+    wm.open();
+}
+
 navSight playScene::navView() {
     navSight s;
     s.zoneName = [this](int zone) { return session->zoneName(zone); };
     s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
-    s.threatened = &threatCastles;
+    s.threatened = &markers.threatCastles();
     s.centreOn = [this](int x, int y) { centreOn(x, y); };
     s.go = [this] { gotoTyped(); };
     return s;
@@ -207,7 +215,7 @@ void playScene::drawNavButtons(Image& dst) {
 
     const rect cb = castlesButton();
     if (button(dst, cb, castlesLabel(), true)) nav.toggleCastles();
-    if (!threatCastles.empty()) {
+    if (!markers.threatCastles().empty()) {
         // Colours are drawn premultiplied: (255, 48, 48) at alpha a, multiplied once.
         const auto a = static_cast<std::uint8_t>(std::clamp(70 + 185 * pulse(2.4), 0.0, 255.0));
         strokeRect(dst, cb.x - 5, cb.y - 5, cb.w + 10, cb.h + 10, 3, platform::gfx::premultiply(255, 48, 48, a));

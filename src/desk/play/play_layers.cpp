@@ -28,9 +28,9 @@ void playScene::stackLayers() {
                  }});
     // The super admin's full-vision box; the world map covers it.
     layers.push({.name = "vision box",
-                 .holds = [this](int x, int y) { return isSuper() && !wm.open && visionToggleRect(g).has(x, y); },
+                 .holds = [this](int x, int y) { return isSuper() && !wm.isOpen() && visionToggleRect(g).has(x, y); },
                  .draw = [this](Image& dst) {
-                     if (!wm.open) drawVisionToggle(dst);
+                     if (!wm.isOpen()) drawVisionToggle(dst);
                  }});
     layers.push({.name = "top bar",
                  .holds = [this](int x, int y) { return rect{0, 0, double(g.w), mapRect(g).y}.has(x, y); },
@@ -74,9 +74,9 @@ void playScene::stackLayers() {
                  .update = [this](bool) { return social->updateSocial(); },
                  .draw = [this](Image& dst) { social->drawSocial(g, dst); }});
     layers.push({.name = "world map",
-                 .holds = [this](int x, int y) { return wm.open && overlayRect(g).has(x, y); },
-                 .update = [this](bool) { return updateWorldMap(); },
-                 .draw = [this](Image& dst) { drawWorldMap(g, dst); }});
+                 .holds = [this](int x, int y) { return wm.isOpen() && overlayRect(g).has(x, y); },
+                 .update = [this](bool) { return wm.update(); },
+                 .draw = [this](Image& dst) { wm.draw(dst, mapRect(g)); }});
     // The buttons at the top right, and what only shows: the status line, the income tip, the toast.
     layers.push({.name = "nav bar",
                  .holds =
@@ -89,7 +89,7 @@ void playScene::stackLayers() {
                      },
                  .draw = [this](Image& dst) {
                      const rect mr = mapRect(g);
-                     drawMapButton(dst);
+                     if (player() && worldMap::drawButton(dst, topButton(7))) openWorldMap();
                      drawNavButtons(dst);
                      drawStatus(g, dst, mr);
                      drawIncomeTip(dst);

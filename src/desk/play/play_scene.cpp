@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/auth/account.hpp"
+#include "desk/play/panel.hpp"
 #include "desk/prefs.hpp"
 
 namespace desk {
@@ -25,6 +26,25 @@ playScene::playScene(Game& game, game::World world, std::string token)
     social = std::make_shared<socialWindow>(game, w, *this);
     welcome = std::make_shared<welcomeLayer>(game, w, wel, *this);
     session->listen({.chat = playChatTo(social)});
+    // The parts' own orders go through this screen's command; their answers only while it lives.
+    const orderLine line{[this](std::string op, game::Fields fields, resultFn done) {
+                             command(std::move(op), std::move(fields), std::move(done));
+                         },
+                         [this] { return std::shared_ptr<const void>(weak_from_this().lock()); }};
+    wm.connect({.session = session, .cam = &cam, .dlg = &dlg, .orders = line});
+    markers.connect({.session = session,
+                     .cam = &cam,
+                     .orders = line,
+                     .superAdmin = [this] { return isSuper(); },
+                     .arriveNow = [this](const game::Entity& unit) { finishTimer(unit, "move", 0); },
+                     .sidePanel =
+                         [this](Image& dst, const rect& body, const game::Player& me) {
+                             actRect = body;
+                             return panel{.s = *this, .dst = clipView(dst).clip(body), .clip = body, .x = body.x + 14, .w = 282,
+                                          .y = body.y, .me = &me};
+                         },
+                     .say = [this](std::string text) { say(std::move(text)); },
+                     .sayBad = [this](std::string text) { sayBad(std::move(text)); }});
 }
 
 void playScene::listenToSession() {

@@ -137,15 +137,8 @@ public:
     // Terrain answers by castle cell, made on first use.
     std::map<std::pair<int, int>, terrainState> terrain;
 
-    // Troop markers (markers.cpp): answers by marker id, requests in flight,
-    // and the threats of the last scan.
-    std::map<std::int64_t, markerState> markers;
-    int markersBusy = 0;
-    // The cache's size that starts the next sweep of entries not used for markerForget.
-    std::size_t markersSweepAt = markersKept;
-    std::optional<platform::Clock::time_point> threatAt;
-    std::set<std::int64_t> threatMarkers;
-    std::set<int> threatCastles;
+    // Troop markers (markers.cpp): the world's answers about them and the threats of the last scan.
+    troopMarkers markers;
 
     // The navigation bar's drop-downs (nav_bar.cpp).
     navBar nav;
@@ -288,29 +281,10 @@ public:
 
     // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
     worldMap wm;
-    minimapState mm;
+    // Opens it over the other windows, which close.
     void openWorldMap();
-    void refreshWorldMap();
-    game::MmView wmLayout(const rect& sq);
-    void wmZoomAt(const rect& sq, double factor, double px, double py);
-    bool updateWorldMap();
-    // The window and its picture square.
-    std::pair<rect, rect> worldMapRects(const Game& g) const;
     // The area the overlays (the world map, the maximised social window) keep to.
-    rect overlayRect(const Game& g) const;
-    bool wmDetailCovers(const rect& sq, const game::MmView& v) const;
-    void wmRefreshDetail(const rect& sq, const game::MmView& v);
-    void wmMouse(const rect& sq, const game::MmView& v);
-    void drawWorldMap(Game& g, Image& dst);
-    void drawMapButton(Image& dst);
-    // The castle nearest the mouse, if any.
-    std::optional<std::size_t> mmPaint(Image& dst, const mmView& v, const rect& mr);
-    // The legend; gives the key under the mouse (game::MmNone for none) and switches keys on a click.
-    int drawMinimapKey(Image& dst, const rect& win, const rect& sq, const std::array<int, game::MmKeyCount>* counts,
-                       game::MmHidden& hide);
-    void drawMinimapTip(Image& dst, const rect& mr, const game::Minimap& m, const game::MinimapCastle& c, int mx,
-                        int my);
-    std::pair<double, double> minimapViewHalf(const rect& mr) const;
+    rect overlayRect(const Game& g) const { return worldMap::overlayArea(mapRect(g)); }
 
     // The top bar (top_bar.cpp): slots 0 to 7 of its buttons, counted from the right.
     rect topButton(int slot) const;
@@ -330,21 +304,6 @@ public:
     void gotoTyped();
     void gotoXY(int x, int y);
     void drawNavButtons(Image& dst);
-
-    // Troop markers and threats (markers.cpp).
-    markerState& markerFor(std::int64_t id, platform::Duration maxAge);
-    bool markerFriendly(const game::Entity& e);
-    bool markerThreat(const game::Entity& e) const { return threatMarkers.contains(e.ID); }
-    void updateThreats();
-    void drawUnitRing(Image& dst, double x, double y, double rx, double ry);
-    void drawMarker(Image& dst, const game::Entity& e, double x, double y, double rx, double ry);
-    // Every marker of a list at the screen point that at gives for its cell; both views call it.
-    void drawMarkers(Image& dst, const std::vector<game::Entity>& marks,
-                     const std::function<std::pair<double, double>(int, int)>& at, double rx, double ry);
-    void unitTrip(panel& p, const game::Entity& unit);
-    std::optional<game::Entity> markerOf(const game::Entity& unit) const;
-    void drawMarkerPanel(Game& g, Image& dst, double x, double y, const game::Entity& marker);
-    void finishMarker(const game::Entity& marker);
 
     // Recent activity (activity.cpp).
     bool staffReader() const;

@@ -81,7 +81,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
     if (auto got = session->map().Get(cam.sel())) {
         const game::Entity e = *got;
         // A troop marker has a panel of its own.
-        if (e.Class == "reservation") return drawMarkerPanel(game, dst, x, 64, e);
+        if (e.Class == "reservation") return markers.drawMarkerPanel(dst, x, 64, game.h, e);
         auto [obj, known] = game.assets ? game.assets->Object(e.Type) : std::pair<Object, bool>{};
         if (const Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr) {
             fillRect(dst, x + 18, 64, 79, 79, colBG);

@@ -1,11 +1,16 @@
 // The world map's window and picture: zones, the raster pictures, seen areas,
 // castle dots, the camera's box, the legend and the castle tooltip.
+#include "desk/play/world_map.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/game/answers.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/session.hpp"
+#include "desk/ui/kit.hpp"
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/context.hpp"
 
@@ -75,11 +80,12 @@ const Image& tileState::occupants(game::MmHidden hidden, int hover) {
     return occ;
 }
 
-std::pair<double, double> playScene::minimapViewHalf(const rect& mr) const {
-    return {mr.w / cam.cell() / 2, mr.h / cam.cell() / 2};
+std::pair<double, double> worldMap::viewHalf(const rect& mr) const {
+    const double cell = links_.cam->cell();
+    return {mr.w / cell / 2, mr.h / cell / 2};
 }
 
-std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const rect& mr) {
+std::optional<std::size_t> worldMap::paint(Image& dst, const mmView& v, const rect& mr) {
     const game::Minimap& m = *v.m;
     const double s = v.v.scale, ox = v.v.ox, oy = v.v.oy;
     clipView cv = clipView(dst).clip(v.sq);
@@ -129,8 +135,8 @@ std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const
     }
     auto [mx, my] = ui().cursorPos();
     auto near = game::NearestCastle(m, v.hide, mmBox(v.sq), v.v, mx, my);
-    auto [hw, hh] = minimapViewHalf(mr);
-    if (auto cam = game::CameraBox(mmBox(v.sq), v.v, this->cam.cx(), this->cam.cy(), hw, hh)) {
+    auto [hw, hh] = viewHalf(mr);
+    if (auto cam = game::CameraBox(mmBox(v.sq), v.v, links_.cam->cx(), links_.cam->cy(), hw, hh)) {
         cv.stroke(cam->x - 1, cam->y - 1, cam->w + 2, cam->h + 2, 1, Color{0, 0, 0, 255});
         cv.stroke(cam->x, cam->y, cam->w, cam->h, 1, Color{255, 255, 255, 255});
     }
@@ -138,8 +144,8 @@ std::optional<std::size_t> playScene::mmPaint(Image& dst, const mmView& v, const
     return near;
 }
 
-int playScene::drawMinimapKey(Image& dst, const rect& win, const rect& sq,
-                              const std::array<int, game::MmKeyCount>* counts, game::MmHidden& hide) {
+int worldMap::drawKey(Image& dst, const rect& win, const rect& sq, const std::array<int, game::MmKeyCount>* counts) {
+    game::MmHidden& hide = hide_;
     const double cw = (win.w - 12) / 2;
     auto [mx, my] = ui().cursorPos();
     int hovered = game::MmNone;
@@ -147,7 +153,7 @@ int playScene::drawMinimapKey(Image& dst, const rect& win, const rect& sq,
         const auto& row = game::MmKinds[i];
         const double x = win.x + 6 + (i / 3) * cw, y = sq.y + sq.h + 6 + (i % 3) * 18;
         const rect hit{x, y, cw, 18};
-        if (hit.has(mx, my) && !dlg.isOpen()) {
+        if (hit.has(mx, my) && !dialogOpen()) {
             hovered = i;
             fillRect(dst, x, y, cw - 2, 17, colKeyHover);
         }
@@ -162,8 +168,8 @@ int playScene::drawMinimapKey(Image& dst, const rect& win, const rect& sq,
     return hovered;
 }
 
-void playScene::drawMinimapTip(Image& dst, const rect& mr, const game::Minimap& m, const game::MinimapCastle& c,
-                               int mx, int my) {
+void worldMap::drawTip(Image& dst, const rect& mr, const game::Minimap& m, const game::MinimapCastle& c, int mx,
+                       int my) {
     const std::string name = game::TipName(m, c), detail = game::TipDetail(m, c);
     const double w = std::max(textWidth(name, 13), textWidth(detail, 12)) + 16, h = 40;
     double x = mx + 14, y = my - 44;
@@ -175,72 +181,67 @@ void playScene::drawMinimapTip(Image& dst, const rect& mr, const game::Minimap& 
     drawText(dst, detail, x + 8, y + 21, 12, colDim);
 }
 
-void playScene::drawMapButton(Image& dst) {
-    if (!player()) return;
-    if (button(dst, topButton(7), "Map", true)) openWorldMap();
-}
+bool worldMap::drawButton(Image& dst, const rect& r) { return button(dst, r, "Map", true); }
 
-void playScene::drawWorldMap(Game& game, Image& dst) {
-    if (!wm.open) return;
-    refreshWorldMap();
-    auto [r, sq] = worldMapRects(game);
+void worldMap::draw(Image& dst, const rect& mr) {
+    if (!open_) return;
+    refresh();
+    auto [r, sq] = rects(mr);
     const double R = r.x + r.w;
     fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
     strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
     drawText(dst, "Map of the world", r.x + 16, r.y + 12, 24, colGold);
-    game::MmView v = wmLayout(sq);
-    const char* hint = wm.data && v.scale >= 1 ? "Tiles, troops and fog. Wheel zooms, drag moves, a click goes there."
+    game::MmView v = layout(sq);
+    const char* hint = data_ && v.scale >= 1 ? "Tiles, troops and fog. Wheel zooms, drag moves, a click goes there."
                                                : "Castle locations. Wheel zooms, drag moves, a click goes there.";
     drawText(dst, fit(hint, 13, r.w - 32), r.x + 18, r.y + 43, 13, colDim);
-    const bool dialogOpen = dlg.isOpen();
-    if (button(dst, {R - 96, r.y + 10, 84, 32}, "Close", !dialogOpen)) {
-        wm.open = false;
-        wm.drag.on = wm.drag.moved = false;
+    const bool underDialog = dialogOpen();
+    if (button(dst, {R - 96, r.y + 10, 84, 32}, "Close", !underDialog)) {
+        close();
         return;
     }
-    const bool zones = wm.data && !wm.data->Zones.empty();
+    const bool zones = data_ && !data_->Zones.empty();
     if (zones) {
         const double midX = sq.x + sq.w / 2, midY = sq.y + sq.h / 2;
         const bool aboveFit = v.scale > 1.001 * v.fit;
-        if (button(dst, {R - 150, r.y + 10, 46, 32}, "Fit", aboveFit)) wm.cam.scale = 0;
-        if (button(dst, {R - 202, r.y + 10, 44, 32}, "+", v.scale < game::MmMaxScale)) wmZoomAt(sq, 1.5, midX, midY);
-        if (button(dst, {R - 254, r.y + 10, 44, 32}, "-", aboveFit)) wmZoomAt(sq, 2.0 / 3.0, midX, midY);
-        v = wmLayout(sq);
+        if (button(dst, {R - 150, r.y + 10, 46, 32}, "Fit", aboveFit)) cam_.scale = 0;
+        if (button(dst, {R - 202, r.y + 10, 44, 32}, "+", v.scale < game::MmMaxScale)) zoomAt(sq, 1.5, midX, midY);
+        if (button(dst, {R - 254, r.y + 10, 44, 32}, "-", aboveFit)) zoomAt(sq, 2.0 / 3.0, midX, midY);
+        v = layout(sq);
         drawText(dst, game::ZoomText(v.scale), R - 370, r.y + 19, 14, colDim);
     }
     fillRect(dst, sq.x, sq.y, sq.w, sq.h, colSquare);
     if (!zones) {
-        drawText(dst, wm.data ? "This world has no zones to show." : "Asking the world...", sq.x + 14, sq.y + 14,
+        drawText(dst, data_ ? "This world has no zones to show." : "Asking the world...", sq.x + 14, sq.y + 14,
                  15, colDim);
-        drawMinimapKey(dst, r, sq, nullptr, mm.hide);
+        drawKey(dst, r, sq, nullptr);
         return;
     }
     auto [mx, my] = ui().cursorPos();
-    if (ui().pendingWheel != 0 && sq.has(mx, my) && !dialogOpen) {
-        wmZoomAt(sq, std::pow(1.25, ui().pendingWheel), mx, my);
-        v = wmLayout(sq);
+    if (ui().pendingWheel != 0 && sq.has(mx, my) && !underDialog) {
+        zoomAt(sq, std::pow(1.25, ui().pendingWheel), mx, my);
+        v = layout(sq);
     }
-    wmRefreshDetail(sq, v);
-    const bool covers = v.scale >= 1 && wmDetailCovers(sq, v);
-    const auto counts = game::MmCounts(*wm.data, mmBox(sq), v);
-    const int hover = drawMinimapKey(dst, r, sq, &counts, mm.hide);
+    refreshDetail(sq, v);
+    const bool covers = v.scale >= 1 && detailCovers(sq, v);
+    const auto counts = game::MmCounts(*data_, mmBox(sq), v);
+    const int hover = drawKey(dst, r, sq, &counts);
     mmView pv;
-    pv.m = wm.data.get();
+    pv.m = data_.get();
     // Below the detail's cover the picture shows castles on plain zones.
     if (covers) {
-        pv.tiles = wm.detail;
-        pv.visible = &wm.detail->Visible;
-        pv.foggy = wm.detail->Foggy;
+        pv.tiles = detail_;
+        pv.visible = &detail_->Visible;
+        pv.foggy = detail_->Foggy;
     }
     pv.sq = sq;
     pv.v = v;
-    pv.hide = mm.hide;
+    pv.hide = hide_;
     pv.hover = hover;
-    pv.cache = &mm.tiles;
-    const rect mr = mapRect(game);
-    auto near = mmPaint(dst, pv, mr);
-    const auto& m = *wm.data;
-    if (sq.has(mx, my) && m.SpanX > 0 && m.SpanY > 0 && !wm.drag.moved) {
+    pv.cache = &tiles_;
+    auto near = paint(dst, pv, mr);
+    const auto& m = *data_;
+    if (sq.has(mx, my) && m.SpanX > 0 && m.SpanY > 0 && !drag_.moved) {
         const double wx = (mx - v.ox) / v.scale, wy = (v.oy - my) / v.scale;
         if (const auto* z = game::ZoneAt(m, wx, wy)) {
             clipView cv = clipView(dst).clip(sq);
@@ -248,11 +249,11 @@ void playScene::drawWorldMap(Game& game, Image& dst) {
                       m.SpanX * v.scale, m.SpanY * v.scale, 2, colGold);
             char at[64];
             std::snprintf(at, sizeof at, "   (%lld, %lld)", (long long)std::trunc(wx), (long long)std::trunc(wy));
-            drawText(dst, fit(session->zoneName(z->Number), 14, 300) + at, R - 500, r.y + 19, 14, colGold);
+            drawText(dst, fit(links_.session->zoneName(z->Number), 14, 300) + at, R - 500, r.y + 19, 14, colGold);
         }
     }
-    if (near && !wm.drag.moved) drawMinimapTip(dst, mr, m, m.Castles[*near], mx, my);
-    wmMouse(sq, v);
+    if (near && !drag_.moved) drawTip(dst, mr, m, m.Castles[*near], mx, my);
+    mouse(sq, v);
 }
 
 }  // namespace desk

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "desk/assets.hpp"
+#include "platform/gfx/app.hpp"
 #include "desk/terrain/iso_tiles.hpp"
 #include "platform/gfx/app.hpp"
 

@@ -116,7 +116,7 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
         EXPECT_EQ(faces(), still) << "hovering slot " << slot;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
         EXPECT_TRUE(ps->fb.open) << slot;
-        EXPECT_FALSE(ps->research.isOpen() || ps->wm.open || ps->nav.gotoOpen() || ps->nav.castlesOpen() || ps->social->isOpen()) << slot;
+        EXPECT_FALSE(ps->research.isOpen() || ps->wm.isOpen() || ps->nav.gotoOpen() || ps->nav.castlesOpen() || ps->social->isOpen()) << slot;
     }
     // Closed again, a button under the pointer lights up as before.
     ps->fb.open = false;
@@ -166,8 +166,8 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         tick();
         gfx::input().release(gfx::Key::Tab);
         tick();
-        const bool opened = ps->wm.open;
-        ps->wm.open = false;
+        const bool opened = ps->wm.isOpen();
+        ps->wm.close();
         return opened;
     };
     ui().kit.modal = modalState{.text = "Leave the empire?"};

@@ -8,6 +8,7 @@
 #include "desk/play/markers.hpp"
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
+#include "common/sent_orders.hpp"
 
 namespace playtest {
 namespace {
@@ -54,7 +55,7 @@ protected:
     }
     // An answer already in the cache, fresh, so that no request is due.
     void cached(std::int64_t id, const char* tier) {
-        auto& st = ps->markers[id];
+        auto& st = ps->markers.entry(id);
         st.info = decodeMarker(markerAnswer(tier));
         ASSERT_TRUE(st.info);
         st.at = platform::steadyNow();
@@ -103,20 +104,20 @@ TEST_F(Play, MarkerRequestsFollowTheirAgesAndAtMostFourAreInFlight) {
     clock.freeze();
     enter();
     // The village's markers in view are asked for and answered first.
-    ASSERT_TRUE(until([&] { return connected() && ps->session->catalog() && ps->player() && ps->markers.size() >= 2 && ps->markersBusy == 0; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->session->catalog() && ps->player() && ps->markers.size() >= 2 && ps->markers.inFlight() == 0; }));
     world->silence(true);
     const std::size_t before = ps->session->inFlight();
     std::map<std::int64_t, std::int64_t> order;  // marker id -> its order's number
     for (std::int64_t id = 1; id <= 6; ++id) {
-        ps->markerFor(id, 30s);
-        if (ps->markers[id].busy) order[id] = ps->session->lastOrderID();
+        ps->markers.markerFor(id, 30s);
+        if (ps->markers.entry(id).busy) order[id] = ps->session->lastOrderID();
     }
-    EXPECT_EQ(ps->markersBusy, 4);
+    EXPECT_EQ(ps->markers.inFlight(), 4);
     EXPECT_EQ(ps->session->inFlight(), before + 4);
     EXPECT_EQ(order.size(), 4u);
-    EXPECT_FALSE(ps->markers[5].busy || ps->markers[5].at);
+    EXPECT_FALSE(ps->markers.entry(5).busy || ps->markers.entry(5).at);
     // Asking again while busy starts nothing.
-    ps->markerFor(1, 30s);
+    ps->markers.markerFor(1, 30s);
     EXPECT_EQ(ps->session->inFlight(), before + 4);
 
     auto reply = [&](std::int64_t id, const game::Result& r) {
@@ -127,23 +128,72 @@ TEST_F(Play, MarkerRequestsFollowTheirAgesAndAtMostFourAreInFlight) {
     reply(1, answer(markerAnswer("other")));
     reply(2, failure());
     reply(3, answer(json{{"tier", 5}}));  // does not decode: dropped
-    EXPECT_EQ(ps->markersBusy, 1);
-    ASSERT_TRUE(ps->markers[1].info);
-    EXPECT_FALSE(ps->markers[2].info || ps->markers[3].info);
+    EXPECT_EQ(ps->markers.inFlight(), 1);
+    ASSERT_TRUE(ps->markers.entry(1).info);
+    EXPECT_FALSE(ps->markers.entry(2).info || ps->markers.entry(3).info);
     // The freed slots go to the markers that waited.
-    ps->markerFor(5, 30s);
-    ps->markerFor(6, 30s);
-    EXPECT_EQ(ps->markersBusy, 3);
-    EXPECT_TRUE(ps->markers[5].busy && ps->markers[6].busy);
+    ps->markers.markerFor(5, 30s);
+    ps->markers.markerFor(6, 30s);
+    EXPECT_EQ(ps->markers.inFlight(), 3);
+    EXPECT_TRUE(ps->markers.entry(5).busy && ps->markers.entry(6).busy);
 
     // Unanswered: asked again only after 6 s, whatever the age asked for.
     clock.advance(5900ms);
-    ps->markerFor(2, 1s);
-    EXPECT_FALSE(ps->markers[2].busy);
+    ps->markers.markerFor(2, 1s);
+    EXPECT_FALSE(ps->markers.entry(2).busy);
     clock.advance(200ms);
-    ps->markerFor(2, 30s);
-    EXPECT_TRUE(ps->markers[2].busy);
-    EXPECT_EQ(ps->markersBusy, 4);
+    ps->markers.markerFor(2, 30s);
+    EXPECT_TRUE(ps->markers.entry(2).busy);
+    EXPECT_EQ(ps->markers.inFlight(), 4);
+}
+
+// The cache on its own, its orders answered by hand: no screen, no link.
+TEST(TroopMarkerCache, AsksAtMostFourAtOnceAndAgainByTheAgeOfWhatItHeard) {
+    qvtest::FakeClock clock;
+    qvtest::sentOrders orders;
+    troopMarkers m;
+    m.connect({.orders = orders.line()});
+    for (std::int64_t id = 1; id <= 6; ++id) m.markerFor(id, 30s);
+    ASSERT_EQ(orders.sent.size(), 4u);
+    EXPECT_EQ(m.inFlight(), 4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(orders.sent[i].op, "marker");
+        EXPECT_EQ(orders.sent[i].fields.at("entity"), std::int64_t(i + 1));
+    }
+    EXPECT_FALSE(m.entry(5).at) << "not asked while four are out";
+    orders.answer(0, answer(markerAnswer("ally")));
+    orders.answer(1, failure());
+    orders.answer(2, answer(json{{"tier", 5}}));
+    EXPECT_EQ(m.inFlight(), 1);
+    EXPECT_TRUE(m.entry(1).info && m.entry(1).info->friendly());
+    EXPECT_FALSE(m.entry(2).info || m.entry(3).info);
+
+    // After a failure (2) or an answer (1), each asked again after its own wait;
+    // `after` moves the clock on from the case before.
+    struct {
+        const char* name;
+        std::int64_t id;
+        platform::Duration after, maxAge;
+        bool asks;
+    } cases[] = {
+        {"failed, 5.9 s on: 6 s, whatever the age asked", 2, 5900ms, 1s, false},
+        {"failed, 6.1 s on", 2, 200ms, 30s, true},
+        {"answered, 29.1 s on", 1, 23s, 30s, false},
+        {"answered, 30.1 s on", 1, 1s, 30s, true},
+    };
+    for (const auto& c : cases) {
+        clock.advance(c.after);
+        const std::size_t before = orders.sent.size();
+        m.markerFor(c.id, c.maxAge);
+        EXPECT_EQ(orders.sent.size() > before, c.asks) << c.name;
+    }
+
+    // The screen gone, a late answer changes nothing.
+    const int out = m.inFlight();
+    orders.screen.reset();
+    orders.answer(orders.sent.size() - 1, answer(markerAnswer("other")));
+    EXPECT_EQ(m.inFlight(), out);
+    EXPECT_TRUE(m.entry(1).busy);
 }
 
 TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
@@ -157,27 +207,28 @@ TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
     for (const auto& c : ages) {
         cached(++id, "ally");
         clock.advance(c.age - 100ms);
-        ps->markerFor(id, c.age);
-        EXPECT_FALSE(ps->markers[id].busy) << c.age.count();
+        ps->markers.markerFor(id, c.age);
+        EXPECT_FALSE(ps->markers.entry(id).busy) << c.age.count();
         clock.advance(200ms);
-        ps->markerFor(id, c.age);
-        EXPECT_TRUE(ps->markers[id].busy) << c.age.count();
-        ps->markers[id].busy = false;
-        ps->markersBusy = 0;
+        ps->markers.markerFor(id, c.age);
+        EXPECT_TRUE(ps->markers.entry(id).busy) << c.age.count();
+        // The failure that comes for a request sent while not connected.
+        ps->markers.answered(id, std::unexpected(game::orders::Refusal{}));
+        EXPECT_EQ(ps->markers.inFlight(), 0);
     }
 }
 
 TEST_F(Markers, OwnReservationsAreFriendlyWithoutARequest) {
     setPlayer({{10, 10, 0}});
     setMap(json::array({reservation(50, 12, 10, 7), reservation(51, 12, 11, 8)}));
-    EXPECT_TRUE(ps->markerFriendly(*ps->session->map().Get(50)));
-    EXPECT_FALSE(ps->markers.contains(50));
-    EXPECT_EQ(ps->markersBusy, 0);
+    EXPECT_TRUE(ps->markers.markerFriendly(*ps->session->map().Get(50)));
+    EXPECT_FALSE(ps->markers.has(50));
+    EXPECT_EQ(ps->markers.inFlight(), 0);
     // Another player's marker is asked for, and unfriendly until an answer says otherwise.
-    EXPECT_FALSE(ps->markerFriendly(*ps->session->map().Get(51)));
-    EXPECT_TRUE(ps->markers.contains(51));
+    EXPECT_FALSE(ps->markers.markerFriendly(*ps->session->map().Get(51)));
+    EXPECT_TRUE(ps->markers.has(51));
     cached(51, "ally");
-    EXPECT_TRUE(ps->markerFriendly(*ps->session->map().Get(51)));
+    EXPECT_TRUE(ps->markers.markerFriendly(*ps->session->map().Get(51)));
 }
 
 TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
@@ -202,23 +253,23 @@ TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
     for (const auto& m : marks) {
         ents.push_back(reservation(m.id, m.x, m.y, m.owner));
         if (m.tier) cached(m.id, m.tier);
-        else ps->markers[m.id].at = platform::steadyNow();  // asked a moment ago
+        else ps->markers.entry(m.id).at = platform::steadyNow();  // asked a moment ago
     }
     setMap(ents);
-    ps->updateThreats();
-    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3}));
-    EXPECT_EQ(ps->threatCastles, (std::set<int>{0, 1}));
-    EXPECT_TRUE(ps->markerThreat(*ps->session->map().Get(3)));
-    EXPECT_FALSE(ps->markerThreat(*ps->session->map().Get(2)));
+    ps->markers.updateThreats();
+    EXPECT_EQ(ps->markers.threatMarkers(), (std::set<std::int64_t>{1, 3}));
+    EXPECT_EQ(ps->markers.threatCastles(), (std::set<int>{0, 1}));
+    EXPECT_TRUE(ps->markers.markerThreat(*ps->session->map().Get(3)));
+    EXPECT_FALSE(ps->markers.markerThreat(*ps->session->map().Get(2)));
 
     // The scan runs at most every half second, and then sees the new answer.
     cached(7, "other");
     frozen.advance(400ms);
-    ps->updateThreats();
-    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3}));
+    ps->markers.updateThreats();
+    EXPECT_EQ(ps->markers.threatMarkers(), (std::set<std::int64_t>{1, 3}));
     frozen.advance(100ms);
-    ps->updateThreats();
-    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{1, 3, 7}));
+    ps->markers.updateThreats();
+    EXPECT_EQ(ps->markers.threatMarkers(), (std::set<std::int64_t>{1, 3, 7}));
 }
 
 TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
@@ -254,24 +305,23 @@ TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
         g->me = acc;
         auto p = ps->player();
         panel pn{.s = *ps, .dst = clipView(img), .clip = {0, 0, 400, 400}, .x = 10, .w = 282, .y = 0, .me = p.get()};
-        ps->unitTrip(pn, *ps->session->map().Get(c.unit));
+        ps->markers.unitTrip(pn, *ps->session->map().Get(c.unit));
         EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
     }
-    EXPECT_EQ(ps->markerOf(*ps->session->map().Get(3))->ID, 12);
-    EXPECT_FALSE(ps->markerOf(*ps->session->map().Get(4)));
+    EXPECT_EQ(ps->markers.markerOf(*ps->session->map().Get(3))->ID, 12);
+    EXPECT_FALSE(ps->markers.markerOf(*ps->session->map().Get(4)));
 }
 
 TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
     qvtest::FakeClock frozen;
-    ps->threatMarkers = {9};
-    ps->threatCastles = {0};
-    ps->updateThreats();  // no player record yet
-    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{9}));
+    ps->markers.scanned({9}, {0}, std::nullopt);
+    ps->markers.updateThreats();  // no player record yet
+    EXPECT_EQ(ps->markers.threatMarkers(), (std::set<std::int64_t>{9}));
     setPlayer({{10, 10, 0}});
     ps->session->setCatalog(nullptr);
     frozen.advance(600ms);
-    ps->updateThreats();
-    EXPECT_EQ(ps->threatCastles, (std::set<int>{0}));
+    ps->markers.updateThreats();
+    EXPECT_EQ(ps->markers.threatCastles(), (std::set<int>{0}));
 }
 
 TEST(ThreatBadge, StaysBetween16And30PixelsAndPulsesBetween150And255) {
@@ -304,13 +354,13 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     enter();
     // The village: the player's scout (901), an ally passing by (903) and the
     // neighbour's grunt bound for a cell next to the castle (905).
-    ASSERT_TRUE(until([&] { return connected() && !ps->threatMarkers.empty(); }));
-    EXPECT_EQ(ps->threatMarkers, (std::set<std::int64_t>{905}));
-    EXPECT_EQ(ps->threatCastles, (std::set<int>{0}));
-    ASSERT_TRUE(until([&] { return ps->markers.contains(903) && ps->markers[903].info; }));
-    EXPECT_EQ(ps->markers[903].info->Tier, "ally");
-    EXPECT_FALSE(ps->markers.contains(901));
-    const auto& rival = *ps->markers[905].info;
+    ASSERT_TRUE(until([&] { return connected() && !ps->markers.threatMarkers().empty(); }));
+    EXPECT_EQ(ps->markers.threatMarkers(), (std::set<std::int64_t>{905}));
+    EXPECT_EQ(ps->markers.threatCastles(), (std::set<int>{0}));
+    ASSERT_TRUE(until([&] { return ps->markers.has(903) && ps->markers.entry(903).info; }));
+    EXPECT_EQ(ps->markers.entry(903).info->Tier, "ally");
+    EXPECT_FALSE(ps->markers.has(901));
+    const auto& rival = *ps->markers.entry(905).info;
     EXPECT_EQ(rival.Owner.Handle, "Grimtooth");
     ASSERT_TRUE(rival.Unit && rival.From && rival.PercentDone);
     EXPECT_EQ(rival.Unit->ID, 904);
@@ -330,14 +380,14 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     // A unit's marker is the reservation of its owner on its destination.
     auto grunt = ps->session->map().Get(904);
     ASSERT_TRUE(grunt && grunt->Move);
-    auto mark = ps->markerOf(*grunt);
+    auto mark = ps->markers.markerOf(*grunt);
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->ID, 905);
 }
 
 TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->markers.threatMarkers().contains(905) && ps->markers.entry(905).info; }));
     ps->cam.select(905);
     ps->cam.clearCell();
     ps->cam.centreOn(0, 0);
@@ -358,7 +408,7 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     // The world knows the account behind the socket as a super admin too.
     world->superAdmins([](const std::string& token) { return token == "tok"; });
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->threatMarkers.contains(905) && ps->markers[905].info; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->markers.threatMarkers().contains(905) && ps->markers.entry(905).info; }));
     ps->cam.select(905);
     ps->cam.clearCell();
     tick();
@@ -367,7 +417,7 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     clickAt(int(ps->panelX(*g) + 14 + 282 - 10), int(rowY + 10));
     ASSERT_TRUE(until([&] { return ps->toast.text == "They arrive."; }));
     // The answer is forgotten; a frame drawn since may have asked afresh.
-    EXPECT_TRUE(!ps->markers.contains(905) || !ps->markers[905].info);
+    EXPECT_TRUE(!ps->markers.has(905) || !ps->markers.entry(905).info);
     // The world made them arrive: the marker is gone and the grunt stands on its cell.
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(905); }));
     auto grunt = ps->session->map().Get(904);
@@ -382,19 +432,19 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
 TEST_F(Play, TheMarkerCacheForgetsMarkersLongUnused) {
     clock.freeze();
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->session->catalog() && ps->player() && ps->markersBusy == 0; }));
+    ASSERT_TRUE(until([&] { return connected() && ps->session->catalog() && ps->player() && ps->markers.inFlight() == 0; }));
     world->silence(true);
     const auto old = platform::steadyNow();
-    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) ps->markers[id].at = old;
-    ps->markers[1000].busy = true;
+    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) ps->markers.entry(id).at = old;
+    ps->markers.entry(1000).busy = true;
     clock.advance(markerForget + 1s);
-    ps->markers[1001].at = platform::steadyNow();
-    ps->markerFor(5, 30s);
+    ps->markers.entry(1001).at = platform::steadyNow();
+    ps->markers.markerFor(5, 30s);
     EXPECT_LT(ps->markers.size(), 16u);
-    EXPECT_TRUE(ps->markers.contains(5));
-    EXPECT_TRUE(ps->markers.contains(1000)) << "in flight";
-    EXPECT_TRUE(ps->markers.contains(1001)) << "recent";
-    EXPECT_FALSE(ps->markers.contains(1002));
+    EXPECT_TRUE(ps->markers.has(5));
+    EXPECT_TRUE(ps->markers.has(1000)) << "in flight";
+    EXPECT_TRUE(ps->markers.has(1001)) << "recent";
+    EXPECT_FALSE(ps->markers.has(1002));
 }
 
 }  // namespace

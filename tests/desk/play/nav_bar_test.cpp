@@ -214,12 +214,12 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
         return int(c.r) - int(c.g);
     };
     // No scan runs while the clock stands: the test sets the threats itself.
-    ps->threatAt = platform::steadyNow();
+    ps->markers.scanned({}, {}, platform::steadyNow());
     tick();
     EXPECT_LT(frameRed(), 20);
     for (std::int64_t t : {0, 600, 1200, 1800}) {  // across the 2.4 s pulse
         frozen.setWallMillis(1'700'000'000'000 + t);
-        ps->threatCastles = {0};
+        ps->markers.scanned({}, {0}, platform::steadyNow());
         tick();
         EXPECT_GT(frameRed(), 40) << t;
         // (255, 48, 48) at alpha a over the top bar, its colour multiplied by a once.

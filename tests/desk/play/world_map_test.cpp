@@ -3,6 +3,7 @@
 // request that fails.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,6 +12,8 @@
 #include "desk/ui/draw.hpp"
 #include "fake/world_minimap.hpp"
 #include "common/play_rig.hpp"
+#include "common/sent_orders.hpp"
+#include "desk/play/session.hpp"
 
 namespace playtest {
 namespace {
@@ -28,8 +31,8 @@ protected:
     void openWithDetail() {
         rect b = ps->topButton(7);
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(ps->wm.open);
-        ASSERT_TRUE(until([&] { return ps->wm.data && ps->wm.detail && !ps->wm.dBusy; }));
+        ASSERT_TRUE(ps->wm.isOpen());
+        ASSERT_TRUE(until([&] { return ps->wm.overview() && ps->wm.detail() && !ps->wm.detailBusy(); }));
         tick();
     }
     void key(gfx::Key k) {
@@ -37,8 +40,8 @@ protected:
         tick();
         gfx::input().release(k);
     }
-    std::pair<rect, rect> rects() { return ps->worldMapRects(*g); }
-    game::MmView view() { return ps->wmLayout(rects().second); }
+    std::pair<rect, rect> rects() { return worldMap::rects(ps->mapRect(*g)); }
+    game::MmView view() { return ps->wm.layout(rects().second); }
     // The screen point of a cell's centre on the picture.
     std::pair<int, int> at(int x, int y) {
         auto v = view();
@@ -49,6 +52,49 @@ protected:
         gfx::input().mouseY = y;
     }
 };
+
+// The overlay on its own: its window's place, its keys, and no order without a connection.
+TEST(WorldMapOverlay, KeysPanTwelvePixelsAndEscapeOrTabClose) {
+    auto [win, sq] = worldMap::rects({0, 48, 1000, 600});
+    auto edges = [](const rect& r) { return std::array{r.x, r.y, r.w, r.h}; };
+    EXPECT_EQ(edges(win), (std::array<double, 4>{16, 60, 968, 542}));
+    EXPECT_EQ(edges(sq), (std::array<double, 4>{30, 122, 940, 404}));
+
+    platform::TaskGroup tasks;
+    platform::Context visit = tasks.context().withCancel();
+    auto session = std::make_shared<playSession>(game::World{}, "tok", [](std::function<void()>) {}, tasks, visit);
+    camera cam;
+    playDialog dlg;
+    qvtest::sentOrders orders;
+    struct {
+        const char* name;
+        gfx::Key key;
+        double scale;  // 0: the whole world fitted
+        double dx, dy;
+        bool open;
+    } cases[] = {
+        {"D", gfx::Key::D, 3, 4, 0, true},          {"Left", gfx::Key::Left, 2, -6, 0, true},
+        {"W", gfx::Key::W, 3, 0, 4, true},          {"Down", gfx::Key::Down, 1.5, 0, -8, true},
+        {"fitted, it stands", gfx::Key::D, 0, 0, 0, true}, {"Escape", gfx::Key::Escape, 3, 0, 0, false},
+        {"Tab", gfx::Key::Tab, 3, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        worldMap wm;
+        wm.connect({.session = session, .cam = &cam, .dlg = &dlg, .orders = orders.line()});
+        gfx::input() = gfx::Input{};
+        gfx::input().press(c.key);
+        EXPECT_FALSE(wm.update()) << c.name << ": closed, it takes nothing";
+        wm.open();
+        wm.lookAt({c.scale, 100, 50});
+        EXPECT_TRUE(wm.update()) << c.name;
+        gfx::input() = gfx::Input{};
+        EXPECT_EQ(wm.isOpen(), c.open) << c.name;
+        EXPECT_DOUBLE_EQ(wm.mapCamera().cx, 100 + c.dx) << c.name;
+        EXPECT_DOUBLE_EQ(wm.mapCamera().cy, 50 + c.dy) << c.name;
+    }
+    EXPECT_TRUE(orders.sent.empty()) << "no overview is asked for without a connection";
+    visit.cancel();
+}
 
 TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     enterVillage();
@@ -68,9 +114,9 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     auto v = view();
     EXPECT_DOUBLE_EQ(v.scale, 3) << "a world that fits at more than 3 px a cell is shown at 3";
     EXPECT_EQ(detail["block"], 1);
-    EXPECT_EQ(detail["x"], int(ps->wm.cam.cx));
-    EXPECT_EQ(ps->wm.dBlock, 1);
-    EXPECT_TRUE(ps->wmDetailCovers(rects().second, v));
+    EXPECT_EQ(detail["x"], int(ps->wm.mapCamera().cx));
+    EXPECT_EQ(ps->wm.detailBlock(), 1);
+    EXPECT_TRUE(ps->wm.detailCovers(rects().second, v));
 
     // Mouse away from the castles; then the castle dots in their relation's colours.
     mouseTo(5, 5);
@@ -95,12 +141,12 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     }
 
     // Each answer's raster is decoded once, however many frames draw it.
-    auto held = ps->wm.detail;
-    int decodes = ps->mm.tiles.decodes();
+    auto held = ps->wm.detail();
+    int decodes = ps->wm.decodes();
     for (int i = 0; i < 10; ++i) tick();
     // The view stands still and is younger than 15 s: no new detail came meanwhile.
-    ASSERT_EQ(ps->wm.detail, held);
-    EXPECT_EQ(ps->mm.tiles.decodes(), decodes);
+    ASSERT_EQ(ps->wm.detail(), held);
+    EXPECT_EQ(ps->wm.decodes(), decodes);
 }
 
 TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
@@ -151,21 +197,21 @@ TEST_F(WorldMap, LegendHidesAndSinglesOut) {
 
     auto [kx, ky] = rowAt(game::MmEnemy);
     clickAt(kx, ky);
-    EXPECT_TRUE(game::MmIsHidden(ps->mm.hide, game::MmEnemy));
+    EXPECT_TRUE(game::MmIsHidden(ps->wm.hidden(), game::MmEnemy));
     mouseTo(5, 5);
     tick();
     EXPECT_NE(screen.at(ex, ey), enemy) << "hidden enemies are not drawn";
     EXPECT_EQ(screen.at(sx, sy), self);
     // Still counted while hidden.
-    auto counts = game::MmCounts(*ps->wm.data, mmBox(sq), view());
+    auto counts = game::MmCounts(*ps->wm.overview(), mmBox(sq), view());
     EXPECT_EQ(counts[game::MmEnemy], 1);
     shoot("world-map-hidden.png");
     // The choice outlives closing and opening again.
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->wm.open);
+    EXPECT_FALSE(ps->wm.isOpen());
     key(gfx::Key::Tab);
-    EXPECT_TRUE(ps->wm.open);
-    EXPECT_TRUE(game::MmIsHidden(ps->mm.hide, game::MmEnemy));
+    EXPECT_TRUE(ps->wm.isOpen());
+    EXPECT_TRUE(game::MmIsHidden(ps->wm.hidden(), game::MmEnemy));
 }
 
 TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
@@ -175,7 +221,7 @@ TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
     mouseTo(ex + 2, ey + 1);
     tick();
     shoot("world-map-tooltip.png");
-    const std::string name = game::TipName(*ps->wm.data, ps->wm.data->Castles[1]);
+    const std::string name = game::TipName(*ps->wm.overview(), ps->wm.overview()->Castles[1]);
     EXPECT_EQ(name, "Grimtooth [GOB]");
     // The box sits up and to the right of the mouse, outlined in the castle's colour.
     EXPECT_EQ(screen.at(ex + 2 + 14, ey + 1 - 44 + 20), mmColour(game::MmColor(game::MmEnemy)));
@@ -189,14 +235,15 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
     enterVillage();
     openWithDetail();
     // A world larger than the picture, so that a drag can move it.
-    auto big = std::make_shared<game::Minimap>(*ps->wm.data);
+    auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
     big->SpanX = big->SpanY = 640;
-    ps->wm.data = big;
+    ps->wm.setOverview(big);
     auto& in = gfx::input();
-    for (auto [dx, dy, drags] : {std::tuple{3, 1, false}, {4, 1, true}}) {
+    // The drag first: the overlay it leaves open takes the click.
+    for (auto [dx, dy, drags] : {std::tuple{4, 1, true}, {3, 1, false}}) {
         SCOPED_TRACE(dx + dy);
-        ps->wm.open = true;
-        ps->wm.cam = {3, 300, 300};
+        ASSERT_TRUE(ps->wm.isOpen());
+        ps->wm.lookAt({3, 300, 300});
         ps->cam.centreOn(10, 10);
         auto v = view();
         auto [px, py] = at(300, 300);
@@ -206,11 +253,11 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
         tick();
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_EQ(ps->wm.open, drags);
+        EXPECT_EQ(ps->wm.isOpen(), drags);
         if (drags) {
             EXPECT_DOUBLE_EQ(ps->cam.cx(), 10) << "a drag leaves the play camera";
-            EXPECT_DOUBLE_EQ(ps->wm.cam.cx, 300 - dx / 3.0);
-            EXPECT_DOUBLE_EQ(ps->wm.cam.cy, 300 + dy / 3.0);
+            EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cx, 300 - dx / 3.0);
+            EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cy, 300 + dy / 3.0);
         } else {
             EXPECT_DOUBLE_EQ(ps->cam.cx(), (px - v.ox) / v.scale);
             EXPECT_DOUBLE_EQ(ps->cam.cy(), (v.oy - py) / v.scale);
@@ -223,10 +270,10 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     enterVillage();
     openWithDetail();
     // A world far larger than the picture: fitted, it is shown below 1 px a cell.
-    auto big = std::make_shared<game::Minimap>(*ps->wm.data);
+    auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
     big->SpanX = big->SpanY = 640;
-    ps->wm.data = big;
-    ps->wm.cam.scale = 0;
+    ps->wm.setOverview(big);
+    ps->wm.lookAt({0, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
     mouseTo(5, 5);
     tick();
     auto [r, sq] = rects();
@@ -271,7 +318,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     EXPECT_DOUBLE_EQ(view().scale, 3);
     ps->cam.centreOn(10, 10);
     clickAt(px, py);
-    EXPECT_TRUE(ps->wm.open);
+    EXPECT_TRUE(ps->wm.isOpen());
     EXPECT_DOUBLE_EQ(ps->cam.cx(), 10);
     // Without it, the wheel zooms about the cursor.
     ps->dlg.close();
@@ -286,33 +333,33 @@ TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
     g->me = acc;
     enterVillage();
     key(gfx::Key::Tab);
-    ASSERT_TRUE(ps->wm.open);
+    ASSERT_TRUE(ps->wm.isOpen());
     // Where the box's tick box lies, under the overlay's title.
     rect box = ps->visionToggleRect(*g);
     clickAt(int(box.x + 18), 74);
     EXPECT_FALSE(ps->session->fullVision());
-    EXPECT_TRUE(ps->wm.open);
+    EXPECT_TRUE(ps->wm.isOpen());
 }
 
 TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
     enterVillage();
     world->silence(true);
     key(gfx::Key::Tab);
-    ASSERT_TRUE(ps->wm.open);
+    ASSERT_TRUE(ps->wm.isOpen());
     ASSERT_TRUE(until([&] { return sentOps("minimap").size() == 1; }));
-    EXPECT_TRUE(ps->wm.busy);
+    EXPECT_TRUE(ps->wm.overviewBusy());
     tick();
     EXPECT_EQ(sentOps("minimap").size(), 1u) << "one request in flight at a time";
     // The connection goes: the pending order fails, and its flag clears.
     world->refuse(503);
     dropConnection();
     ASSERT_TRUE(until([&] { return ps->session->linkBlocks(); }));
-    ASSERT_TRUE(until([&] { return !ps->wm.busy; }));
-    EXPECT_FALSE(ps->wm.data);
+    ASSERT_TRUE(until([&] { return !ps->wm.overviewBusy(); }));
+    EXPECT_FALSE(ps->wm.overview());
     world->silence(false);
     world->refuse(0);
     // Back: the overlay asks again at once and leaves "Asking the world...".
-    ASSERT_TRUE(until([&] { return ps->wm.data != nullptr; }));
+    ASSERT_TRUE(until([&] { return ps->wm.overview() != nullptr; }));
     EXPECT_GE(sentOps("minimap").size(), 2u);
 }
 
@@ -322,41 +369,40 @@ TEST_F(WorldMap, AFailedDetailClearsItsFlag) {
     auto held = std::make_shared<game::Minimap>();
     held->Zones = {{1, 0, 0}};
     held->SpanX = held->SpanY = 64;
-    ps->wm.data = held;
+    ps->wm.setOverview(held);
     world->silence(true);
     key(gfx::Key::Tab);
-    ASSERT_TRUE(until([&] { return ps->wm.dBusy && ps->wm.busy; }));
+    ASSERT_TRUE(until([&] { return ps->wm.detailBusy() && ps->wm.overviewBusy(); }));
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return !ps->wm.dBusy && !ps->wm.busy; }));
-    EXPECT_FALSE(ps->wm.detail);
+    ASSERT_TRUE(until([&] { return !ps->wm.detailBusy() && !ps->wm.overviewBusy(); }));
+    EXPECT_FALSE(ps->wm.detail());
     world->silence(false);
     world->refuse(0);
-    ASSERT_TRUE(until([&] { return ps->wm.detail != nullptr; }));
+    ASSERT_TRUE(until([&] { return ps->wm.detail() != nullptr; }));
 }
 
 TEST_F(WorldMap, KeysPanAndClose) {
     enterVillage();
     openWithDetail();
-    ps->wm.cam.scale = 3;
+    ps->wm.lookAt({3, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
     auto v = view();
-    ps->wm.cam.cx = 60;
-    ps->wm.cam.cy = 60;
+    ps->wm.lookAt({ps->wm.mapCamera().scale, 60, 60});
     const double step = 12 / v.scale;
     gfx::input().press(gfx::Key::D);
     gfx::input().press(gfx::Key::W);
     ASSERT_TRUE(g->Update());
     gfx::input().release(gfx::Key::D);
     gfx::input().release(gfx::Key::W);
-    EXPECT_DOUBLE_EQ(ps->wm.cam.cx, 60 + step);
-    EXPECT_DOUBLE_EQ(ps->wm.cam.cy, 60 + step);
+    EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cx, 60 + step);
+    EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cy, 60 + step);
     EXPECT_DOUBLE_EQ(ps->cam.cx(), 10) << "the play camera stays while the overlay has the keys";
     key(gfx::Key::Tab);
-    EXPECT_FALSE(ps->wm.open);
+    EXPECT_FALSE(ps->wm.isOpen());
     // Escape closes the overlay, not the world.
     key(gfx::Key::Tab);
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->wm.open);
+    EXPECT_FALSE(ps->wm.isOpen());
     EXPECT_EQ(g->scene, ps);
 }
 

@@ -70,7 +70,7 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
 
     // Tab goes nowhere while it is open; OK closes it for this visit only.
     key(gfx::Key::Tab);
-    EXPECT_FALSE(ps->wm.open);
+    EXPECT_FALSE(ps->wm.isOpen());
     clickPopup(110, 0);
     EXPECT_FALSE(ps->wel.show);
     EXPECT_TRUE(loadPrefs(dir.string()).WelcomeSeen.size() == 1) << "OK stores nothing";
