@@ -210,7 +210,7 @@ void playScene::drawMarkerPanel(Game& game, Image& dst, double x, double y, cons
     std::snprintf(line, sizeof line, "Destination  %d, %d", marker.X, marker.Y);
     drawText(dst, line, x + 18, y + 28, 13, colDim);
     const rect body{x, y + 56, 310, std::max(0.0, game.h - 44 - (y + 56))};
-    actRect = body;
+    side.setListArea(body);
     panel p{.s = *this, .dst = clipView(dst).clip(body), .clip = body, .x = x + 14, .w = 282, .y = y + 56,
             .me = me.get()};
     const markerState& st = markerFor(marker.ID, 4s);

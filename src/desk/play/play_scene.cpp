@@ -55,8 +55,8 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     auto s = std::make_shared<playScene>(g, w, g.sess.Token);
     prefs p = loadPrefs(g.cfg.StateDir);
     s->cam.setIso(p.View == "isometric");
-    s->panelLeft = p.PanelLeft;
-    s->notifyOff = p.NotifyOff;
+    s->side.setLeft(p.PanelLeft);
+    s->notices.setOff(p.NotifyOff);
     s->session->setFullVision(p.FullVision && s->isSuper());
     s->session->setStatus("Connecting...", false);
     if (auto kept = g.chatDirects.find(g.sess.Username + "@" + w.ID); kept != g.chatDirects.end())
