@@ -53,8 +53,8 @@ protected:
     // button colour a button's height tall, down a column near the rows' left edge
     // (action cards are taller and left out).
     std::vector<buttonBand> panelButtons() {
-        const int x = int(ps->panelX(*g) + 14 + 3);
-        const rect a = ps->actRect;
+        const int x = int(ps->side.x(g->w) + 14 + 3);
+        const rect a = ps->side.listArea();
         std::vector<buttonBand> out;
         buttonBand run;
         auto flush = [&] {
@@ -73,7 +73,7 @@ protected:
         flush();
         return out;
     }
-    void clickBand(const buttonBand& b) { clickAt(int(ps->panelX(*g) + 14 + 141), b.top + b.height / 2); }
+    void clickBand(const buttonBand& b) { clickAt(int(ps->side.x(g->w) + 14 + 141), b.top + b.height / 2); }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
         ASSERT_TRUE(ps->dlg.isOpen());

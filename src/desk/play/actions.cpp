@@ -52,20 +52,18 @@ std::optional<game::Entity> playScene::castleFor(const game::Player* p, int x, i
 void playScene::drawActions(Game& game, Image& dst, double x, double y) {
     const double a = game.h - y - 44;
     if (a < 40) return;
-    actRect = {x, y, 310, a};
+    side.setListArea({x, y, 310, a});
     auto me = player();
     if (!session->catalog() || !me) {
         drawText(dst, "Loading the game rules...", x + 18, y + 6, 13, colDim);
         return;
     }
-    panel p{.s = *this, .dst = clipView(dst).clip(actRect), .clip = actRect, .x = x + 14, .w = 282,
-            .y = y - actScroll, .me = me.get()};
+    panel p{.s = *this, .dst = clipView(dst).clip(side.listArea()), .clip = side.listArea(), .x = x + 14, .w = 282,
+            .y = side.listTop(), .me = me.get()};
     const double start = p.y;
     if (auto e = session->map().Get(cam.sel())) entityActions(p, *e);
     else if (cam.selCell().ok) cellActions(p, cam.selCell().x, cam.selCell().y);
-    actContent = p.y - start;
-    const double most = std::max(0.0, actContent - a + 12);
-    if (actScroll > most) actScroll = most;
+    side.listEnds(p.y - start);
 }
 
 void playScene::cellActions(panel& p, int x, int y) {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "core/auth/account.hpp"
-#include "desk/play/admin.hpp"
+#include "desk/play/activity.hpp"
 #include "desk/play/panel.hpp"
 #include "core/game/orders/navigation.hpp"
 #include "desk/play/play_scene.hpp"
@@ -43,76 +43,92 @@ void playScene::activityButton(panel& p, const game::Entity& e) {
     if (!canReadActivity(e)) return;
     p.gap(4);
     if (p.buttons({"Recent activity"}, {true}) != 0) return;
-    act = activityState{};
-    act.open = e.ID;
-    act.frame = g.frame;
+    act.close();
+    act.open(e.ID, g.frame);
 }
 
 void playScene::readActivity(std::int64_t id) {
-    act.busy = true;
-    act.at = platform::steadyNow();
-    act.for_ = id;
+    act.reading(id);
     sendOrder(
         game::orders::Activity{id},
-        [id](playScene& s, game::orders::Answered<game::Activity> got) {
-            s.act.busy = false;
-            // A page closed or moved on since: the answer is for nobody.
-            if (s.act.open != id) return;
-            if (got) {
-                s.act.err.clear();
-                s.act.view = std::move(*got);
-            } else if (got.error().is(game::orders::RefusalCode::Unreadable)) {
-                s.act.err = "The world's answer could not be read.";
-            } else {
-                s.act.err = got.error().Sentence();
-                s.act.view.reset();
-            }
-        },
+        [id](playScene& s, game::orders::Answered<game::Activity> got) { s.act.answered(id, std::move(got)); },
         game::orders::Quietly());
 }
 
 bool playScene::activityPage(panel& p, const game::Entity& e) {
-    if (act.open == 0) return false;
-    if (act.open != e.ID || g.frame - act.frame >= 4) {
-        act = activityState{};
+    if (!act.keep(e.ID, g.frame)) return false;
+    if (act.due(e.ID)) readActivity(e.ID);
+    if (act.draw(p, e, session->catalog() ? session->catalog()->Object(e.Type) : nullptr)) readActivity(e.ID);
+    return true;
+}
+
+bool recentActivity::keep(std::int64_t entity, std::uint64_t frame) {
+    if (open_ == 0) return false;
+    if (open_ != entity || frame - frame_ >= 4) {
+        close();
         return false;
     }
-    act.frame = g.frame;
-    if (act.for_ != e.ID || (!act.busy && platform::steadyNow() - act.at > 10s)) readActivity(e.ID);
+    frame_ = frame;
+    return true;
+}
 
+bool recentActivity::due(std::int64_t entity) const {
+    return for_ != entity || (!busy_ && platform::steadyNow() - at_ > 10s);
+}
+
+void recentActivity::reading(std::int64_t entity) {
+    busy_ = true;
+    at_ = platform::steadyNow();
+    for_ = entity;
+}
+
+void recentActivity::answered(std::int64_t entity, game::orders::Answered<game::Activity> got) {
+    busy_ = false;
+    // A page closed or moved on since: the answer is for nobody.
+    if (open_ != entity) return;
+    if (got) {
+        err_.clear();
+        view_ = std::move(*got);
+    } else if (got.error().is(game::orders::RefusalCode::Unreadable)) {
+        err_ = "The world's answer could not be read.";
+    } else {
+        err_ = got.error().Sentence();
+        view_.reset();
+    }
+}
+
+bool recentActivity::draw(panel& p, const game::Entity& e, const game::CatObject* o) {
     p.heading("Recent activity");
-    const game::CatObject* o = session->catalog() ? session->catalog()->Object(e.Type) : nullptr;
     char line[200];
     std::snprintf(line, sizeof line, "%s at %d, %d", o ? o->Name.c_str() : "this", e.X, e.Y);
     p.note(line, colDim);
     p.gap(4);
-    if (!act.err.empty()) {
-        p.note(act.err, colBad);
-    } else if (!act.view || act.for_ != e.ID) {
+    if (!err_.empty()) {
+        p.note(err_, colBad);
+    } else if (!view_ || for_ != e.ID) {
         p.note("Reading the log...", colDim);
-    } else if (!act.view->Enabled) {
+    } else if (!view_->Enabled) {
         p.note("Activity is not being kept in this world.", colDim);
-    } else if (act.view->Lines.empty()) {
+    } else if (view_->Lines.empty()) {
         p.note("Nothing yet.", colDim);
     } else {
-        for (const auto& l : act.view->Lines) {
+        for (const auto& l : view_->Lines) {
             p.note(activityClock(l.At) + "  " + l.Text, colText);
             p.gap(3);
         }
         p.gap(4);
         std::snprintf(line, sizeof line,
                       "The last %d things are kept, newest first. The log starts again when the world restarts.",
-                      act.view->Kept);
+                      view_->Kept);
         p.note(line, colDim);
     }
     p.gap(6);
-    const std::int64_t id = e.ID;
-    switch (p.buttons({"Refresh", "Back"}, {!act.busy, true})) {
-    case 0: readActivity(id); break;
-    case 1: act = activityState{}; break;
+    switch (p.buttons({"Refresh", "Back"}, {!busy_, true})) {
+    case 0: return true;
+    case 1: close(); break;
     default: break;
     }
-    return true;
+    return false;
 }
 
 }  // namespace desk

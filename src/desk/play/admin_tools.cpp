@@ -55,7 +55,7 @@ bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
 void playScene::finishTimer(const game::Entity& e, const std::string& kind, int n) {
     const std::int64_t id = e.ID;
     sendOrder(game::orders::AdminFinish{id, kind, n}, [id](playScene& s, const game::orders::Done&) {
-        s.queues.erase(id);
+        s.side.forgetQueue(id);
         s.say("Finished.");
         s.refreshMe();
     });

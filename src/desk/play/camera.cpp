@@ -16,16 +16,17 @@ namespace desk {
 using namespace std::chrono_literals;
 
 namespace {
-constexpr double topBar = 48, sidePanel = 310, leastSide = 100;
+constexpr double topBar = 48, leastSide = 100;
 constexpr long long mostViewCells = 14400;
 constexpr int viewMargin = 4;
 }  // namespace
 
 rect camera::mapRect(double w, double h, bool panelLeft) {
-    return {panelLeft ? sidePanel : 0, topBar, std::max(leastSide, w - sidePanel), std::max(leastSide, h - topBar)};
+    return {panelLeft ? sidePanel::width : 0, topBar, std::max(leastSide, w - sidePanel::width),
+            std::max(leastSide, h - topBar)};
 }
 
-rect playScene::mapRect(const Game& game) const { return camera::mapRect(game.w, game.h, panelLeft); }
+rect playScene::mapRect(const Game& game) const { return camera::mapRect(game.w, game.h, side.left()); }
 
 std::pair<double, double> camera::screenOf(const rect& mr, int x, int y) const {
     double dx = x - cx_, dy = y - cy_;
@@ -206,12 +207,11 @@ void playScene::setIso(bool on) {
 }
 
 void playScene::setPanelLeft(bool on) {
-    panelLeft = on;
+    side.setLeft(on);
     prefs p = loadPrefs(g.cfg.StateDir);
     p.PanelLeft = on;
     p.save(g.cfg.StateDir);
     cam.forgetView();
-    actScroll = 0;
 }
 
 void playScene::selectAt(const rect& mr, int px, int py) {

@@ -1,12 +1,12 @@
-// The player's feedback overlay: while a world takes reports, a bright button
-// in the map's corner opens a modal form whose report goes to the login server.
+// The player's feedback overlay: its form and rules, and the play screen's
+// two calls to the login server (whether the world takes reports, the report).
 #include <chrono>
 #include <cstdio>
 #include "platform/json.hpp"
 #include <utf8proc.h>
 
 #include "core/game/http.hpp"
-#include "desk/play/admin.hpp"
+#include "desk/play/feedback.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/encode.hpp"
@@ -61,7 +61,36 @@ std::string playScene::deviceText() const {
     return buf;
 }
 
-rect playScene::feedbackButtonRect(const rect& mr) { return {mr.x + mr.w - 118, mr.y + mr.h - 38, 108, 30}; }
+rect feedbackOverlay::buttonRect(const rect& mr) { return {mr.x + mr.w - 118, mr.y + mr.h - 38, 108, 30}; }
+
+void feedbackOverlay::open() {
+    open_ = true;
+    status_.clear();
+    bad_ = false;
+    text_.focused = true;
+    text_.max = limit;
+}
+
+bool feedbackOverlay::ready() const { return !kind_.empty() && !trimmed(text_.text).empty(); }
+
+void feedbackOverlay::sending() {
+    busy_ = true;
+    status_ = "Sending...";
+    bad_ = false;
+}
+
+void feedbackOverlay::answered(const std::optional<platform::Error>& err) {
+    busy_ = false;
+    if (err) {
+        status_ = feedbackError(*err);
+        bad_ = true;
+        return;
+    }
+    open_ = false;
+    kind_.clear();
+    text_.text.clear();
+    status_.clear();
+}
 
 void playScene::loadFeedbackConfig() {
     const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback/config?world=" +
@@ -81,17 +110,15 @@ void playScene::loadFeedbackConfig() {
             if (!s || !ok) return;
             // Anything but a plain true leaves the button away.
             if (answer->is_object() && answer->contains("enabled") && (*answer)["enabled"].is_boolean())
-                s->fb.on = (*answer)["enabled"].get<bool>();
+                s->fb.enable((*answer)["enabled"].get<bool>());
         });
     });
 }
 
 void playScene::sendFeedback() {
-    if (fb.busy) return;
-    fb.busy = true;
-    fb.status = "Sending...";
-    fb.bad = false;
-    platform::json body = feedbackBody(w.ID, fb.kind, fb.text.text, deviceText());
+    if (fb.busy()) return;
+    fb.sending();
+    platform::json body = feedbackBody(w.ID, fb.kind(), fb.text().text, deviceText());
     const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback";
     std::weak_ptr<playScene> weak = weak_from_this();
     spawn([weak, post = post, ctx = visit, url, tok = g.sess.Token, body = std::move(body)] {
@@ -102,48 +129,34 @@ void playScene::sendFeedback() {
         post([weak, err] {
             auto s = weak.lock();
             if (!s) return;
-            s->fb.busy = false;
-            if (err) {
-                s->fb.status = feedbackError(*err);
-                s->fb.bad = true;
-                return;
-            }
-            s->fb.open = false;
-            s->fb.kind.clear();
-            s->fb.text.text.clear();
-            s->fb.status.clear();
-            s->say("Thank you! Your report was sent.");
+            s->fb.answered(err);
+            if (!err) s->say("Thank you! Your report was sent.");
         });
     });
 }
 
-bool playScene::updateFeedback() {
-    if (!fb.open) return false;
+bool feedbackOverlay::update() {
+    if (!open_) return false;
     auto& in = gfx::input();
-    if (in.justPressed(gfx::Key::Escape) && !fb.busy) {
-        fb.open = false;
+    if (in.justPressed(gfx::Key::Escape) && !busy_) {
+        open_ = false;
         return true;
     }
-    fb.text.update();
+    text_.update();
     return true;
 }
 
-void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
-    if (!fb.on) return;
-    if (!fb.open) {
-        const rect b = feedbackButtonRect(mr);
-        strokeRect(dst, b.x - 2, b.y - 2, b.w + 4, b.h + 4, 2, Color{255, 255, 255, 255});
-        if (buttonColored(dst, b, "Feedback", true, Color{217, 95, 14, 255}, Color{255, 130, 38, 255})) {
-            fb.open = true;
-            fb.status.clear();
-            fb.bad = false;
-            fb.text.focused = true;
-            fb.text.max = feedbackState::limit;
-        }
-        return;
-    }
-    fillRect(dst, 0, 0, game.w, game.h, Color{0, 0, 0, 184});
-    const double px = std::floor((game.w - 660) / 2), py = std::floor((game.h - 520) / 2), x = px + 24, cw = 612;
+void feedbackOverlay::drawButton(Image& dst, const rect& mr) {
+    if (!on_ || open_) return;
+    const rect b = buttonRect(mr);
+    strokeRect(dst, b.x - 2, b.y - 2, b.w + 4, b.h + 4, 2, Color{255, 255, 255, 255});
+    if (buttonColored(dst, b, "Feedback", true, Color{217, 95, 14, 255}, Color{255, 130, 38, 255})) open();
+}
+
+void feedbackOverlay::drawForm(Image& dst, double gw, double gh, bool caret, const std::string& sentWith,
+                               const std::function<void()>& onSend) {
+    fillRect(dst, 0, 0, gw, gh, Color{0, 0, 0, 184});
+    const double px = std::floor((gw - 660) / 2), py = std::floor((gh - 520) / 2), x = px + 24, cw = 612;
     fillRect(dst, px, py, 660, 520, colPanel);
     strokeRect(dst, px, py, 660, 520, 2, colGold);
     drawText(dst, "Alpha test feedback", x, py + 18, 26, colGold);
@@ -170,28 +183,32 @@ void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
     } kinds[] = {{"Bug", "bug", 0}, {"Feedback", "feedback", 160}};
     for (const auto& k : kinds) {
         const rect b{x + k.dx, y, 150, 36};
-        if (button(dst, b, k.label, !fb.busy)) fb.kind = k.kind;
-        if (fb.kind == k.kind) strokeRect(dst, b.x, b.y, b.w, b.h, 3, colGold);
+        if (button(dst, b, k.label, !busy_)) kind_ = k.kind;
+        if (kind_ == k.kind) strokeRect(dst, b.x, b.y, b.w, b.h, 3, colGold);
     }
     y += 50;
     const rect area{x, y, cw, 150};
-    if (clicked(area)) fb.text.focused = true;
-    fb.text.draw(dst, area, caretBlink(game));
+    if (clicked(area)) text_.focused = true;
+    text_.draw(dst, area, caret);
     char count[32];
-    std::snprintf(count, sizeof count, "%d / %d", int(utf8::count(fb.text.text)), feedbackState::limit);
+    std::snprintf(count, sizeof count, "%d / %d", int(utf8::count(text_.text)), limit);
     drawText(dst, count, x + cw - textWidth("0000 / 0000", 12), y + 154, 12, colDim);
-    drawText(dst,
-             fit("Sent with it automatically: your name (" + g.sess.Username + ") and your device (" + deviceText() +
-                     ").",
-                 12, cw),
-             x, y + 172, 12, colDim);
-    const bool ready = !fb.kind.empty() && !trimmed(fb.text.text).empty();
-    if (button(dst, {x, py + 464, 150, 38}, "Send", ready && !fb.busy)) sendFeedback();
-    if (button(dst, {px + 190, py + 464, 120, 38}, "Cancel", !fb.busy)) fb.open = false;
-    if (!fb.status.empty())
-        drawText(dst, fit(fb.status, 14, 320), px + 330, py + 474, 14, fb.bad ? colBad : colGood);
-    else if (!ready)
+    drawText(dst, fit(sentWith, 12, cw), x, y + 172, 12, colDim);
+    const bool canSend = ready();
+    if (button(dst, {x, py + 464, 150, 38}, "Send", canSend && !busy_)) onSend();
+    if (button(dst, {px + 190, py + 464, 120, 38}, "Cancel", !busy_)) open_ = false;
+    if (!status_.empty())
+        drawText(dst, fit(status_, 14, 320), px + 330, py + 474, 14, bad_ ? colBad : colGood);
+    else if (!canSend)
         drawText(dst, "Choose Bug or Feedback, then write something.", px + 330, py + 474, 13, colDim);
+}
+
+void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
+    if (!fb.on()) return;
+    if (!fb.isOpen()) return fb.drawButton(dst, mr);
+    const std::string sentWith =
+        "Sent with it automatically: your name (" + g.sess.Username + ") and your device (" + deviceText() + ").";
+    fb.drawForm(dst, game.w, game.h, caretBlink(game), sentWith, [this] { sendFeedback(); });
 }
 
 }  // namespace desk

@@ -58,12 +58,12 @@ void playScene::productionActions(panel& p, const game::Entity& e, const std::st
 }
 
 void playScene::drawIncomeTip(Image& dst) {
-    if (tipRes.empty()) return;
+    if (side.tipRes().empty()) return;
     auto me = player();
     if (!me || !session->catalog()) return;
-    const auto lines = incomeLines(*session->catalog(), *me, siteIncomes(*session->catalog(), session->map(), *me, session->map().ServerNow()), tipRes);
+    const auto lines = incomeLines(*session->catalog(), *me, siteIncomes(*session->catalog(), session->map(), *me, session->map().ServerNow()), side.tipRes());
     if (lines.empty()) return;
-    const rect box = incomeTipBox(tipRect.x, g.w, lines.size());
+    const rect box = incomeTipBox(side.tipRect().x, g.w, lines.size());
     fillRect(dst, box.x, box.y, box.w, box.h, colPanel);
     strokeRect(dst, box.x, box.y, box.w, box.h, 1, colLine);
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -101,24 +101,6 @@ void playSession::refreshMe() {
 
 void playScene::refreshMe() { session->refreshMe(); }
 
-void playScene::say(std::string text) { toast = {std::move(text), false, platform::steadyNow() + 6s}; }
-void playScene::sayBad(std::string text) { toast = {std::move(text), true, platform::steadyNow() + 8s}; }
-
-void playScene::drawToast(Image& dst, const rect& mr) {
-    if (toast.text.empty() || platform::steadyNow() > toast.until) return;
-    platform::gfx::redrawIn(toast.until - platform::steadyNow() + 1ms);
-    auto lines = wrap(toast.text, 15, mr.w - 80);
-    double w = 0;
-    for (const auto& l : lines) w = std::max(w, textWidth(l, 15));
-    double bw = w + 24, bh = 16 + 20.0 * lines.size();
-    // Above the status line and the feedback button (38 px up), never over them.
-    double x = mr.x + (mr.w - w - 24) / 2, y = mr.y + mr.h - bh - 46;
-    fillRect(dst, x, y, bw, bh, toast.bad ? Color{64, 28, 24, 230} : Color{28, 42, 24, 230});
-    strokeRect(dst, x, y, bw, bh, 1, colLine);
-    Color tc = toast.bad ? Color{255, 176, 160, 255} : colText;
-    for (std::size_t i = 0; i < lines.size(); ++i) drawText(dst, lines[i], x + 12, y + 8 + 20.0 * i, 15, tc);
-}
-
 std::string fmtDur(std::int64_t sec) {
     if (sec < 0) sec = 0;
     char buf[40];

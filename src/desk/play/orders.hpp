@@ -1,4 +1,4 @@
-// The order pipeline's records: the result callback, the toast and durations.
+// The order pipeline's records: the result callback and durations.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,13 +15,6 @@ using resultFn = std::function<void(const game::Result&)>;
 class playScene;
 // The usual callback of an order whose success carries nothing.
 using orderDone = std::function<void(playScene&, const game::orders::Done&)>;
-
-// The play screen's one toast line.
-struct toastMsg {
-    std::string text;
-    bool bad = false;
-    platform::Clock::time_point until{};
-};
 
 // A duration for display: "59s", "1m 01s", "1h 00m", "1d 01h".
 std::string fmtDur(std::int64_t sec);

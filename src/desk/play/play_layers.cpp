@@ -39,14 +39,13 @@ void playScene::stackLayers() {
                  .holds =
                      [this](int x, int y) {
                          const double top = mapRect(g).y;
-                         return rect{panelX(g), top, 310, g.h - top}.has(x, y);
+                         return rect{side.x(g.w), top, sidePanel::width, g.h - top}.has(x, y);
                      },
                  .update =
                      [this](bool pointer) {
                          auto [mx, my] = ui().cursorPos();
                          const double wheel = platform::gfx::input().wheelY;
-                         if (pointer && wheel != 0 && actRect.has(mx, my))
-                             actScroll = std::max(0.0, actScroll - 40 * wheel);
+                         if (pointer) side.wheel(mx, my, wheel);
                          return false;
                      },
                  .draw = [this](Image& dst) { drawSide(g, dst); }});
@@ -91,15 +90,15 @@ void playScene::stackLayers() {
                      const rect mr = mapRect(g);
                      if (player() && worldMap::drawButton(dst, topButton(7))) openWorldMap();
                      drawNavButtons(dst);
-                     drawStatus(g, dst, mr);
+                     sidePanel::drawStatus(dst, mr, statusNow());
                      drawIncomeTip(dst);
-                     drawToast(dst, mr);
+                     notices.drawToast(dst, mr);
                  }});
     // Open, the feedback overlay dims all of the above and is modal.
     layers.push({.name = "feedback",
-                 .holds = [this](int x, int y) { return fb.on && feedbackButtonRect(mapRect(g)).has(x, y); },
-                 .modal = [this] { return fb.open; },
-                 .update = [this](bool) { return updateFeedback(); },
+                 .holds = [this](int x, int y) { return fb.on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
+                 .modal = [this] { return fb.isOpen(); },
+                 .update = [this](bool) { return fb.update(); },
                  .draw = [this](Image& dst) { drawFeedback(g, dst, mapRect(g)); }});
     // The castles drop-down and the Go-to pane.
     layers.push({.name = "menus",

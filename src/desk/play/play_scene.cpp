@@ -39,7 +39,7 @@ playScene::playScene(Game& game, game::World world, std::string token)
                      .arriveNow = [this](const game::Entity& unit) { finishTimer(unit, "move", 0); },
                      .sidePanel =
                          [this](Image& dst, const rect& body, const game::Player& me) {
-                             actRect = body;
+                             side.setListArea(body);
                              return panel{.s = *this, .dst = clipView(dst).clip(body), .clip = body, .x = body.x + 14, .w = 282,
                                           .y = body.y, .me = &me};
                          },
@@ -75,8 +75,8 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     auto s = std::make_shared<playScene>(g, w, g.sess.Token);
     prefs p = loadPrefs(g.cfg.StateDir);
     s->cam.setIso(p.View == "isometric");
-    s->panelLeft = p.PanelLeft;
-    s->notifyOff = p.NotifyOff;
+    s->side.setLeft(p.PanelLeft);
+    s->notices.setOff(p.NotifyOff);
     s->session->setFullVision(p.FullVision && s->isSuper());
     s->session->setStatus("Connecting...", false);
     if (auto kept = g.chatDirects.find(g.sess.Username + "@" + w.ID); kept != g.chatDirects.end())

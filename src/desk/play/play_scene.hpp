@@ -33,13 +33,18 @@
 #include "desk/play/fog.hpp"
 #include "desk/play/layers.hpp"
 #include "desk/play/markers.hpp"
+#include "desk/play/activity.hpp"
 #include "desk/play/admin.hpp"
+#include "desk/play/feedback.hpp"
 #include "desk/play/nav_bar.hpp"
+#include "desk/play/notify.hpp"
 #include "desk/play/research_window.hpp"
+#include "desk/play/rich_pictures.hpp"
 #include "desk/play/world_map.hpp"
 #include "desk/ui/field.hpp"
 #include "desk/play/queues.hpp"
 #include "desk/play/settler_map.hpp"
+#include "desk/play/side_panel.hpp"
 #include "desk/play/terrain_orders.hpp"
 #include "desk/terrain/art_store.hpp"
 #include "desk/social/rest.hpp"
@@ -88,42 +93,20 @@ public:
     platform::Context visit;
     std::function<void()> cancel;
 
-    // Settings.
-    bool panelLeft = false, notifyOff = false;
-
-    // The unread-message notice: the count last seen and when the last notice went out.
-    bool unreadSeen = false;
-    int lastUnread = 0;
-    platform::Clock::time_point lastNotify{};
-    // While a chat batch is filed, the chimes it made (one at most); -1 between batches.
-    int batchChimes = -1;
+    // The toast and the notifications with their switch.
+    noticeBoard notices;
 
     // Camera, selection and view requests.
     camera cam;
 
-    // The side panel and its action list.
-    std::string actKey;   // the selection the action list was made for
-    double actScroll = 0, actContent = 0;
-    rect actRect;
-    std::string tipRes;   // the resource under the cursor in the top bar, "" when none
-    rect tipRect;
-    // Buildings: the training queues read so far, by building id, and the
-    // armory's open tech page (the tech, the armory, the tick it was last drawn).
-    std::map<std::int64_t, queueState> queues;
-    int armoryTech = 0;
-    std::int64_t armoryTechFor = 0;
-    std::uint64_t armoryTechFrame = 0;
-
-    // The toast.
-    toastMsg toast;
+    // The side panel: its side, action list, queues read and armory page.
+    sidePanel side;
 
     // The dialog.
     playDialog dlg;
 
-    // Pictures of rich text by id (made on first use) and their version:
-    // raised once each time a picture finishes loading or fails.
-    std::optional<std::map<std::string, picState>> pics;
-    std::int64_t picVer = 0;
+    // Pictures of rich text by id, fetched on first use.
+    richPictures pics;
     // The welcome message (social/welcome.hpp): its state and its layer, which reaches this screen as its port.
     welcomeState wel;
     std::shared_ptr<welcomeLayer> welcome;
@@ -144,8 +127,8 @@ public:
     navBar nav;
 
     // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
-    activityState act;
-    feedbackState fb;
+    recentActivity act;
+    feedbackOverlay fb;
 
     // scene
     void update(Game& g) override;
@@ -175,6 +158,8 @@ public:
     void requestView(const rect& mr);
     void centreOn(int x, int y) override;
     void setIso(bool on);
+    // Moves the side panel to the left or right and keeps the side in the settings file.
+    void setPanelLeft(bool on);
 
     // Settings switches and the full-vision box (settings.cpp): each changes the
     // screen and the settings file.
@@ -183,13 +168,17 @@ public:
     rect visionToggleRect(const Game& g) const;
     void drawVisionToggle(Image& dst);
 
-    // Player notifications (notify.cpp): a toast, the chime and, when the window
+    // Player notifications (notices): a toast, the chime and, when the window
     // is not in front, its flash; none while notifications are off.
-    void notifyPlayer(std::string text) override;
-    void beginNoticeBatch() override { batchChimes = 0; }
-    void endNoticeBatch() override { batchChimes = -1; }
+    void notifyPlayer(std::string text) override {
+        if (notices.notify(std::move(text))) chimeAndFlash();
+    }
+    void beginNoticeBatch() override { notices.beginBatch(); }
+    void endNoticeBatch() override { notices.endBatch(); }
     // Announces a rise of the unread-message count, at most once every 2 seconds.
-    void notifyUnread();
+    void notifyUnread() {
+        if (auto p = player(); p && notices.unread(p->Unread)) chimeAndFlash();
+    }
 
     // Orders (orders.cpp).
     void command(std::string op, game::Fields fields, resultFn done) override;
@@ -200,9 +189,8 @@ public:
                 game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), std::move(how)));
     }
     void refreshMe() override;
-    void say(std::string text) override;
-    void sayBad(std::string text) override;
-    void drawToast(Image& dst, const rect& mr);
+    void say(std::string text) override { notices.say(std::move(text)); }
+    void sayBad(std::string text) override { notices.sayBad(std::move(text)); }
 
     // The ports' dialog: dlg's.
     void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) override {
@@ -221,12 +209,11 @@ public:
 
     // Input (input.cpp; each layer's own file): each layer over the map takes the tick when it returns true.
     bool updateWelcome() { return welcome->update(); }
-    bool updateFeedback();
 
     // The social window's port (social_port.cpp).
     void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done) override;
     std::string nameOf(std::int64_t id) override;
-    bool notificationsOff() const override { return notifyOff; }
+    bool notificationsOff() const override { return notices.off(); }
     bool covered() const override;
     rect mapArea() const override { return mapRect(g); }
     void socialOpened(bool fresh) override;
@@ -320,23 +307,20 @@ public:
     int energyNow(const game::Entity& e) const;
     void fillEnergyRow(panel& p, const game::Entity& e);
 
-    // The feedback overlay (feedback.cpp).
+    // The feedback overlay's wiring (feedback.cpp): the login server's switch and the report.
     void loadFeedbackConfig();
     void drawFeedback(Game& g, Image& dst, const rect& mr);
-    static rect feedbackButtonRect(const rect& mr);
     void sendFeedback();
     std::string deviceText() const;
 
     // Wiki links (wiki.cpp): the side panel's square wiki button for a catalog object.
     void wikiItemButton(Image& dst, const rect& r, int type);
 
-    // The side panel and the status line (side_panel.cpp).
-    double panelX(const Game& g) const;
-    rect panelSwapRect(const Game& g) const;
-    void setPanelLeft(bool on);
+    // The side panel's wiring (side_panel.cpp): the selection's header and
+    // action list in its frame, and what the status line says.
     void drawSide(Game& g, Image& dst);
     void drawSideBody(Game& g, Image& dst, double x);
-    void drawStatus(Game& g, Image& dst, const rect& mr);
+    statusFacts statusNow() const;
     // An entity's energy now: grown at its rate since it was counted, within 0 and the maximum.
     static int energyNow(const game::Entity& e, std::int64_t serverNow);
 
@@ -364,8 +348,6 @@ public:
     void workplaceActions(panel& p, const game::Entity& e, const std::string& role);
     void trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle);
     void queueActions(panel& p, const game::Entity& e);
-    // The last queue read for a building, or null.
-    const game::Queue* knownQueue(std::int64_t id) const;
     void researchActions(panel& p, const game::Entity& e, const game::Entity* castle);
     void techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t);
     std::vector<badge> bonusBadges(const std::string& role, int x, int y);

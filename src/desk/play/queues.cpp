@@ -14,25 +14,20 @@
 
 namespace desk {
 
-const game::Queue* playScene::knownQueue(std::int64_t id) const {
-    auto it = queues.find(id);
-    return it != queues.end() && it->second.answered ? &it->second.q : nullptr;
-}
-
 void playScene::queueActions(panel& p, const game::Entity& e) {
     const auto now = platform::steadyNow();
-    auto it = queues.find(e.ID);
-    if (it == queues.end() || (!it->second.busy && now - it->second.at > queueRefresh)) {
-        queueState& st = queues[e.ID];
+    const queueState* known = side.findQueue(e.ID);
+    if (!known || (!known->busy && now - known->at > queueRefresh)) {
+        queueState& st = side.queue(e.ID);
         st.busy = true;
         st.at = now;
         // Only this callback clears busy; the pipeline calls it for every way the request can end.
         sendOrder(
             game::orders::Queue{e.ID},
             [id = e.ID](playScene& s, game::orders::Answered<game::Queue> q) {
-                auto found = s.queues.find(id);
-                if (found == s.queues.end()) return;
-                queueState& st = found->second;
+                queueState* found = s.side.findQueue(id);
+                if (!found) return;
+                queueState& st = *found;
                 st.busy = false;
                 if (!q) return;  // the last good queue stays
                 st.q = std::move(*q);
@@ -43,7 +38,7 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
             },
             game::orders::Quietly());
     }
-    const queueState& st = queues[e.ID];
+    const queueState& st = side.queue(e.ID);
     // Settlers waiting come first, wherever they were trained (and in the admin's timers).
     sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
     const auto& items = st.q.Items;

@@ -1,6 +1,6 @@
 // The training queues the side panel has read from the server, one per
 // building id, kept for the visit. The map view may read them too:
-// playScene::knownQueue(id) gives a building's last answered queue, or null.
+// the side panel's knownQueue(id) gives a building's last answered queue, or null.
 #pragma once
 #include <chrono>
 #include <cstdint>

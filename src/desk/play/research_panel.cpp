@@ -12,17 +12,15 @@
 namespace desk {
 
 void playScene::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
-    if (armoryTech != 0) {
-        const game::Tech* t = session->catalog()->TechByID(armoryTech);
+    if (side.armoryTech() != 0) {
+        const game::Tech* t = session->catalog()->TechByID(side.armoryTech());
         // A page missing from more than 3 drawn frames was left (another selection,
-        // a closed or covered panel); coming back shows the list. Counted in
-        // frames, not ticks: a slow frame runs several ticks.
-        if (t && armoryTechFor == e.ID && g.drawn <= armoryTechFrame + 3) {
-            armoryTechFrame = g.drawn;
+        // a closed or covered panel); coming back shows the list.
+        if (t && side.keepTechPage(e.ID, g.drawn)) {
             techPage(p, e, castle, *t);
             return;
         }
-        armoryTech = 0;
+        side.closeTechPage();
     }
     p.heading("Research");
     if (e.Research != 0) {
@@ -35,11 +33,7 @@ void playScene::researchActions(panel& p, const game::Entity& e, const game::Ent
     for (const auto& t : session->catalog()->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
         const std::string why = researchWhy(*session->catalog(), *p.me, e, castle, t);
-        if (p.item(t.Name, t.Cost, fmtDur(t.Seconds), why.empty(), why, {})) {
-            armoryTech = t.ID;
-            armoryTechFor = e.ID;
-            armoryTechFrame = g.drawn;
-        }
+        if (p.item(t.Name, t.Cost, fmtDur(t.Seconds), why.empty(), why, {})) side.openTechPage(t.ID, e.ID, g.drawn);
     }
 }
 
@@ -80,12 +74,12 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
         p.gap(2);
     }
     const int at = p.buttons({"Research", "Back"}, {why.empty(), true});
-    if (at == 1) armoryTech = 0;
+    if (at == 1) side.closeTechPage();
     if (at == 0) {
         auto done = afterOrder("Researching " + t.Name + ".", e.ID);
         sendOrder(game::orders::Research{e.ID, t.ID}, [done](playScene& s, const game::orders::Done& d) {
             done(s, d);
-            s.armoryTech = 0;
+            s.side.closeTechPage();
         });
     }
 }

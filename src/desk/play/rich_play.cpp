@@ -1,4 +1,4 @@
-// The play screen's side of rich text: the picture cache and its fetches, what
+// The play screen's side of rich text: the picture book and its fetches, what
 // a link click does, the confirmation before a web site opens.
 #include <SDL.h>
 
@@ -12,6 +12,7 @@
 
 #include "core/game/http.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/play/rich_pictures.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
@@ -49,11 +50,33 @@ std::function<platform::Expect<std::string>(const platform::Context&, const std:
     return std::move(got.data);
 };
 
-const picState& playScene::pic(const std::string& id) {
-    if (!pics) pics.emplace();
-    if (auto it = pics->find(id); it != pics->end()) return it->second;
-    auto& entry = (*pics)[id];
+const picState* richPictures::find(const std::string& id) const {
+    auto it = pics_.find(id);
+    return it == pics_.end() ? nullptr : &it->second;
+}
+
+picState& richPictures::start(const std::string& id) {
+    picState& entry = pics_[id];
     entry.loading = true;
+    return entry;
+}
+
+void richPictures::finish(const std::string& id, platform::Expect<Image> img) {
+    auto& e = pics_[id];
+    e.loading = false;
+    if (img) {
+        e.img = spriteImage(std::move(*img));
+        e.w = e.img->width();
+        e.h = e.img->height();
+    } else {
+        e.failed = true;
+    }
+    ++ver_;
+}
+
+const picState& playScene::pic(const std::string& id) {
+    if (const picState* known = pics.find(id)) return *known;
+    picState& entry = pics.start(id);
     std::weak_ptr<playScene> weak = weak_from_this();
     spawn([weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
         auto bytes = picFetch(ctx, base, token, id);
@@ -62,18 +85,7 @@ const picState& playScene::pic(const std::string& id) {
                                             : platform::Expect<Image>(platform::fail(bytes.error()));
         if (!post) return;
         post([weak, id, img = std::make_shared<platform::Expect<Image>>(std::move(img))]() mutable {
-            auto self = weak.lock();
-            if (!self || !self->pics) return;
-            auto& e = (*self->pics)[id];
-            e.loading = false;
-            if (*img) {
-                e.img = spriteImage(std::move(**img));
-                e.w = e.img->width();
-                e.h = e.img->height();
-            } else {
-                e.failed = true;
-            }
-            ++self->picVer;
+            if (auto self = weak.lock()) self->pics.finish(id, std::move(*img));
         });
     });
     return entry;
@@ -127,10 +139,10 @@ void playScene::drawWelcomeText(Image& dst, const rect& body, const std::string&
         wel.rich = parseRich(text);
     }
     double w = body.w - 12;
-    if (fresh || wel.richW != w || wel.richVer != picVer) {
+    if (fresh || wel.richW != w || wel.richVer != pics.version()) {
         std::tie(wel.richBlocks, wel.richTotal) = richLayout(wel.rich, w, lookup);
         wel.richW = w;
-        wel.richVer = picVer;
+        wel.richVer = pics.version();
     }
     wel.scroll = std::clamp(wel.scroll, 0.0, std::max(0.0, wel.richTotal - body.h));
     drawRich(clipView(dst), wel.rich, wel.richBlocks, true, body, wel.scroll, lookup,

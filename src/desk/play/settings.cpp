@@ -10,7 +10,7 @@ namespace desk {
 using namespace std::chrono_literals;
 
 void playScene::setNotifyOff(bool off) {
-    notifyOff = off;
+    notices.setOff(off);
     prefs p = loadPrefs(g.cfg.StateDir);
     p.NotifyOff = off;
     p.save(g.cfg.StateDir);

@@ -64,7 +64,7 @@ void playScene::sendSettler(const game::Entity& castle, int zone, bool confirmFa
         [castle, zone, confirmFar](playScene& s, game::orders::Answered<game::orders::SendSettler::Answer> r) {
             if (r) {
                 s.smap.close();
-                s.queues.erase(castle.ID);
+                s.side.forgetQueue(castle.ID);
                 if (const auto& at = *r) {
                     char buf[160];
                     std::snprintf(buf, sizeof buf, "The settler founded a castle in zone %d at %d, %d.", at->Zone,

@@ -8,6 +8,7 @@
 #include "desk/assets.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/play/side_panel.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -36,9 +37,76 @@ std::string shortDecimal(double v) {
 
 }  // namespace
 
-double playScene::panelX(const Game& game) const { return panelLeft ? 0 : game.w - 310; }
+void sidePanel::setLeft(bool on) {
+    left_ = on;
+    scroll_ = 0;
+}
 
-rect playScene::panelSwapRect(const Game& game) const { return {panelX(game) + 14, game.h - 36.0, 282, 30}; }
+void sidePanel::drawFrame(Image& dst, double windowW, double windowH) const {
+    const double px = x(windowW);
+    fillRect(dst, px, 48, width, windowH - 48, colPanel);
+    fillRect(dst, left_ ? px + width - 1 : px, 48, 1, windowH - 48, colLine);
+}
+
+bool sidePanel::drawFoot(Image& dst, double windowW, double windowH) const {
+    const double px = x(windowW);
+    fillRect(dst, px, windowH - 44, width, 44, colPanel);
+    fillRect(dst, px, windowH - 44, width, 1, colLine);
+    return button(dst, swapRect(windowW, windowH), left_ ? "Move panel to the right" : "Move panel to the left", true);
+}
+
+void sidePanel::showing(const std::string& key) {
+    if (key == actKey_) return;
+    actKey_ = key;
+    scroll_ = 0;
+}
+
+void sidePanel::listEnds(double height) {
+    content_ = height;
+    const double most = std::max(0.0, content_ - area_.h + 12);
+    if (scroll_ > most) scroll_ = most;
+}
+
+void sidePanel::wheel(double mx, double my, double wheelY) {
+    if (wheelY != 0 && area_.has(int(mx), int(my))) scroll_ = std::max(0.0, scroll_ - 40 * wheelY);
+}
+
+const game::Queue* sidePanel::knownQueue(std::int64_t id) const {
+    auto it = queues_.find(id);
+    return it != queues_.end() && it->second.answered ? &it->second.q : nullptr;
+}
+
+queueState* sidePanel::findQueue(std::int64_t id) {
+    auto it = queues_.find(id);
+    return it == queues_.end() ? nullptr : &it->second;
+}
+
+void sidePanel::openTechPage(int tech, std::int64_t armory, std::uint64_t drawn) {
+    armoryTech_ = tech;
+    armoryTechFor_ = armory;
+    armoryTechFrame_ = drawn;
+}
+
+bool sidePanel::keepTechPage(std::int64_t armory, std::uint64_t drawn) {
+    // Counted in drawn frames, not ticks: a slow frame runs several ticks.
+    if (armoryTech_ == 0 || armoryTechFor_ != armory || drawn > armoryTechFrame_ + 3) return false;
+    armoryTechFrame_ = drawn;
+    return true;
+}
+
+std::string sidePanel::statusLine(const statusFacts& f) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%s  |  %s  |  %zu objects known  |  zoom %d%%  |  layout %s (I)  |  world %s",
+                  f.status.c_str(), f.world.c_str(), f.objects, static_cast<int>(f.cell * 100 / 75),
+                  f.iso ? "isometric" : "flat", f.worldID.c_str());
+    return line;
+}
+
+void sidePanel::drawStatus(Image& dst, const rect& mr, const statusFacts& f) {
+    const std::string s = statusLine(f);
+    fillRect(dst, mr.x + 8, mr.y + mr.h - 30, textWidth(s, 12) + 16, 22, Color{0, 0, 0, 176});
+    drawText(dst, s, mr.x + 16, mr.y + mr.h - 27, 12, f.bad ? colBad : colDim);
+}
 
 int playScene::energyNow(const game::Entity& e, std::int64_t serverNow) {
     double v = e.Energy;
@@ -48,14 +116,9 @@ int playScene::energyNow(const game::Entity& e, std::int64_t serverNow) {
 }
 
 void playScene::drawSide(Game& game, Image& dst) {
-    const double x = panelX(game);
-    fillRect(dst, x, 48, 310, game.h - 48, colPanel);
-    fillRect(dst, panelLeft ? x + 309 : x, 48, 1, game.h - 48, colLine);
-    drawSideBody(game, dst, x);
-    fillRect(dst, x, game.h - 44, 310, 44, colPanel);
-    fillRect(dst, x, game.h - 44, 310, 1, colLine);
-    if (button(dst, panelSwapRect(game), panelLeft ? "Move panel to the right" : "Move panel to the left", true))
-        setPanelLeft(!panelLeft);
+    side.drawFrame(dst, game.w, game.h);
+    drawSideBody(game, dst, side.x(game.w));
+    if (side.drawFoot(dst, game.w, game.h)) setPanelLeft(!side.left());
 }
 
 void playScene::drawSideBody(Game& game, Image& dst, double x) {
@@ -73,10 +136,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
     const std::string key = std::to_string(cam.sel()) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
                                                                                 std::to_string(selCell.y)
                                                                           : std::string("-"));
-    if (key != actKey) {
-        actKey = key;
-        actScroll = 0;
-    }
+    side.showing(key);
     auto me = player();
     if (auto got = session->map().Get(cam.sel())) {
         const game::Entity e = *got;
@@ -173,15 +233,10 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
     welcome->button(dst, x + 18, 250);
 }
 
-void playScene::drawStatus(Game&, Image& dst, const rect& mr) {
+statusFacts playScene::statusNow() const {
     const auto [text, bad] = session->status();
-    char line[512];
-    std::snprintf(line, sizeof line, "%s  |  %s  |  %zu objects known  |  zoom %d%%  |  layout %s (I)  |  world %s",
-                  text.c_str(), w.Name.c_str(), session->map().Len(), static_cast<int>(cam.cell() * 100 / 75),
-                  cam.iso() ? "isometric" : "flat", w.ID.c_str());
-    const std::string s = line;
-    fillRect(dst, mr.x + 8, mr.y + mr.h - 30, textWidth(s, 12) + 16, 22, Color{0, 0, 0, 176});
-    drawText(dst, s, mr.x + 16, mr.y + mr.h - 27, 12, bad ? colBad : colDim);
+    return {.status = text, .bad = bad, .world = w.Name, .worldID = w.ID, .objects = session->map().Len(),
+            .cell = cam.cell(), .iso = cam.iso()};
 }
 
 }  // namespace desk

@@ -52,7 +52,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
     if (button(dst, topButton(1), cam.iso() ? "Isometric" : "Standard", true)) setIso(!cam.iso());
     if (!me) return;
 
-    tipRes.clear();
+    side.clearTip();
     auto [mx, my] = ui().cursorPos();
     double a = 16 + 28 + std::max(textWidth(name, 18), textWidth(second, 12));
     struct res {
@@ -109,8 +109,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
         const double slotEnd = twoRows ? a + colW[i % 2] + pad : nx + numberRoom(r.amount, numSize) + pad;
         const rect slot{a - 6, top, slotEnd - a + plus, h};
         if (slot.has(mx, my)) {
-            tipRes = r.key;
-            tipRect = slot;
+            side.setTip(r.key, slot);
         }
         if (isSuper()) {
             // The super admin's "+": a click on the slot adds to the store.

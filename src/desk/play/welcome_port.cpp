@@ -13,7 +13,7 @@ void playScene::background(std::function<void(const platform::Context&)> work) {
 }
 
 void playScene::forgetPicture(const std::string& id) {
-    if (pics) pics->erase(id);
+    pics.forget(id);
 }
 
 }  // namespace desk

@@ -27,7 +27,7 @@ orderDone playScene::afterOrder(std::string text, std::int64_t entity) {
     return [text = std::move(text), entity](playScene& s, const game::orders::Done&) {
         s.say(text);
         s.refreshMe();
-        if (entity != 0) s.queues.erase(entity);
+        if (entity != 0) s.side.forgetQueue(entity);
     };
 }
 

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "core/auth/account.hpp"
-#include "desk/play/admin.hpp"
+#include "desk/play/activity.hpp"
 #include "desk/play/panel.hpp"
+#include "common/fake_clock.hpp"
 #include "common/play_rig.hpp"
 
 namespace {
@@ -73,6 +74,67 @@ TEST(ActivityRules, LineTimesAreTheComputersLocalTimeOfDay) {
     EXPECT_EQ(desk::activityClock(at), "06:05:09");
 }
 
+TEST(ActivityRules, ThePageLivesWhileDrawnAndTakesOnlyItsOwnAnswer) {
+    qvtest::FakeClock clock;
+    desk::recentActivity page;
+    EXPECT_FALSE(page.keep(100, 0)) << "closed";
+    page.open(100, 1000);
+    struct Draw {
+        std::int64_t entity;
+        std::uint64_t frame;
+        bool kept;
+    };
+    for (const Draw& d : {Draw{100, 1001, true}, Draw{100, 1004, true}, Draw{100, 1008, false}}) {
+        EXPECT_EQ(page.keep(d.entity, d.frame), d.kept) << d.frame;
+    }
+    EXPECT_EQ(page.entity(), 0) << "four ticks without a drawing close it";
+    page.open(100, 5);
+    EXPECT_FALSE(page.keep(101, 5)) << "drawn for another entity";
+    EXPECT_EQ(page.entity(), 0);
+
+    // Reading: due at first, not while out, again 10 s after the last read.
+    page.open(100, 5);
+    EXPECT_TRUE(page.due(100));
+    page.reading(100);
+    EXPECT_TRUE(page.busy());
+    EXPECT_FALSE(page.due(100));
+    EXPECT_TRUE(page.due(101)) << "another entity's log is never read yet";
+    game::Activity log;
+    log.Entity = 100;
+    log.Enabled = true;
+    page.answered(100, log);
+    EXPECT_FALSE(page.busy());
+    ASSERT_TRUE(page.view());
+    EXPECT_EQ(page.view()->Entity, 100);
+    clock.advance(10s);
+    EXPECT_FALSE(page.due(100)) << "exactly 10 s is not over 10 s";
+    clock.advance(1ms);
+    EXPECT_TRUE(page.due(100));
+
+    // A refusal replaces the log with its sentence; an unreadable answer keeps the log.
+    game::orders::Refusal refused;
+    refused.Code = game::orders::RefusalCode::Forbidden;
+    refused.Message = "That log is not yours to read.";
+    page.answered(100, std::unexpected(game::orders::Unreadable("cut short")));
+    EXPECT_EQ(page.error(), "The world's answer could not be read.");
+    EXPECT_TRUE(page.view());
+    page.answered(100, std::unexpected(refused));
+    EXPECT_EQ(page.error(), refused.Sentence());
+    EXPECT_FALSE(page.view());
+    page.answered(100, log);
+    EXPECT_TRUE(page.error().empty());
+
+    // The page moved on: the answer is dropped but ends the read.
+    page.reading(100);
+    page.open(101, 5);
+    page.answered(100, game::Activity{});
+    EXPECT_FALSE(page.busy());
+    EXPECT_EQ(page.view()->Entity, 100) << "what was read stays, shown only for its own entity";
+    page.close();
+    EXPECT_FALSE(page.view());
+    EXPECT_EQ(page.entity(), 0);
+}
+
 class ActivityPage : public playtest::Play {
 protected:
     // Enters the village with acc signed in, waits for the map and the rule book.
@@ -88,7 +150,7 @@ protected:
     }
     // Runs the frame loop's updates (never the drawing) until the page's request came back.
     bool answered() {
-        return qvtest::until([&] { return !ps->act.busy; }, std::chrono::seconds(20), [&] { (void)g->Update(); });
+        return qvtest::until([&] { return !ps->act.busy(); }, std::chrono::seconds(20), [&] { (void)g->Update(); });
     }
 };
 
@@ -122,12 +184,11 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     ps->cam.select(100);
     ps->cam.clearCell();
     tick();
-    ps->act.open = 100;
-    ps->act.frame = g->frame;
-    ASSERT_TRUE(until([&] { return ps->act.view.has_value(); }));
-    ASSERT_EQ(ps->act.view->Lines.size(), 2u);
-    EXPECT_EQ(ps->act.view->Lines[0].Text, "Stocks collected.");
-    EXPECT_EQ(ps->act.view->Lines[1].Text, "Founded.");
+    ps->act.open(100, g->frame);
+    ASSERT_TRUE(until([&] { return ps->act.view().has_value(); }));
+    ASSERT_EQ(ps->act.view()->Lines.size(), 2u);
+    EXPECT_EQ(ps->act.view()->Lines[0].Text, "Stocks collected.");
+    EXPECT_EQ(ps->act.view()->Lines[1].Text, "Founded.");
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sent("activity"), 1u);
     clock.advance(11s);
@@ -135,7 +196,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     // Selecting something else closes the page.
     ps->cam.select(101);
     tick();
-    EXPECT_EQ(ps->act.open, 0);
+    EXPECT_EQ(ps->act.entity(), 0);
 }
 
 TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
@@ -149,36 +210,34 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
                       .me = me.get()};
         return ps->activityPage(p, castle);
     };
-    ps->act.open = 100;
-    ps->act.frame = 1000;
+    ps->act.open(100, 1000);
     EXPECT_TRUE(draw(1000));
     EXPECT_TRUE(draw(1003));
     EXPECT_TRUE(draw(1006));
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(ps->act.open, 0);
+    EXPECT_EQ(ps->act.entity(), 0);
     // A page for another entity counts as left too.
-    ps->act.open = 101;
-    ps->act.frame = 1010;
+    ps->act.open(101, 1010);
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(ps->act.open, 0);
+    EXPECT_EQ(ps->act.entity(), 0);
 }
 
 TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
     enterAs(activityAccount(false, false));
     // The page moved to another entity while the castle's answer was on its way.
-    ps->act.open = 100;
+    ps->act.open(100, 0);
     ps->readActivity(100);
-    ps->act.open = 101;
+    ps->act.open(101, 0);
     ASSERT_TRUE(answered());
-    EXPECT_FALSE(ps->act.view);
-    EXPECT_TRUE(ps->act.err.empty());
+    EXPECT_FALSE(ps->act.view());
+    EXPECT_TRUE(ps->act.error().empty());
     // Left where it was, the same answer fills the page.
-    ps->act = {};
-    ps->act.open = 100;
+    ps->act.close();
+    ps->act.open(100, 0);
     ps->readActivity(100);
     ASSERT_TRUE(answered());
-    ASSERT_TRUE(ps->act.view);
-    EXPECT_EQ(ps->act.view->Entity, 100);
+    ASSERT_TRUE(ps->act.view());
+    EXPECT_EQ(ps->act.view()->Entity, 100);
 }
 
 TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
@@ -186,18 +245,18 @@ TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
     enterAs(activityAccount(true, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    ps->act.open = other->ID;
+    ps->act.open(other->ID, 0);
     ps->readActivity(other->ID);
     ASSERT_TRUE(answered());
-    EXPECT_FALSE(ps->act.view);
-    EXPECT_EQ(ps->act.err, "That log is not yours to read.");
+    EXPECT_FALSE(ps->act.view());
+    EXPECT_EQ(ps->act.error(), "That log is not yours to read.");
     // Known to the world as a super admin, the same reader gets the log.
     world->superAdmins([](const std::string& t) { return t == "tok"; });
-    ps->act.open = other->ID;
+    ps->act.open(other->ID, 0);
     ps->readActivity(other->ID);
     ASSERT_TRUE(answered());
-    EXPECT_TRUE(ps->act.err.empty());
-    EXPECT_TRUE(ps->act.view);
+    EXPECT_TRUE(ps->act.error().empty());
+    EXPECT_TRUE(ps->act.view());
 }
 
 }  // namespace

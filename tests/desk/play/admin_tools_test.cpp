@@ -104,7 +104,7 @@ protected:
 TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     enterAsAdmin(true);
     const game::Entity castle = *ps->session->map().Get(100);
-    desk::queueState& st = ps->queues[100];
+    desk::queueState& st = ps->side.queue(100);
     st.answered = true;
     st.at = platform::steadyNow();
     const std::int64_t now = ps->session->map().ServerNow();
@@ -136,8 +136,8 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
     const json f = lastSent("admin_finish");
     EXPECT_EQ(f.value("text", ""), "energy");
     EXPECT_FALSE(f.contains("n"));
-    ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
-    EXPECT_EQ(ps->toast.text, "Energy filled.");
+    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
+    EXPECT_EQ(ps->notices.toast().text, "Energy filled.");
     EXPECT_TRUE(until([&] { return ps->session->map().Get(king->ID)->Energy == king->MaxEnergy; }));
 }
 
@@ -162,7 +162,7 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     const double bw = (w - 40 - 8 * 3) / 4;
     EXPECT_EQ(d.quick[2].label, "+1,000");
     clickAt(int(x + 20 + 2 * (bw + 8) + bw / 2), int(y + h - 94 + 16));
-    ASSERT_TRUE(until([&] { return ps->toast.text == "Added 1,000 gold."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "Added 1,000 gold."; }));
     EXPECT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 1000}}));
     // A typed amount with spaces around it.
@@ -170,7 +170,7 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     ps->dlg.pressEnter();
     tick();
     EXPECT_FALSE(ps->dlg.isOpen());
-    ASSERT_TRUE(until([&] { return ps->toast.text == "Added 42 gold."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "Added 42 gold."; }));
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 42}}));
     EXPECT_TRUE(until([&] { return ps->player()->Gold == std::min<std::int64_t>(gold + 1042, 5000); }));
 }
@@ -178,13 +178,13 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
 TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAdmin) {
     enterAsAdmin(false);
     ps->grantSend("gold", 100);
-    ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
-    EXPECT_TRUE(ps->toast.bad);
-    EXPECT_EQ(ps->toast.text, "Only a super admin may do that.");
-    ps->toast = {};
+    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
+    EXPECT_TRUE(ps->notices.toast().bad);
+    EXPECT_EQ(ps->notices.toast().text, "Only a super admin may do that.");
+    ps->notices.clearToast();
     ps->finishTimer(*ps->session->map().Get(100), "build", 0);
-    ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
-    EXPECT_EQ(ps->toast.text, "Only a super admin may do that.");
+    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
+    EXPECT_EQ(ps->notices.toast().text, "Only a super admin may do that.");
 }
 
 TEST_F(AdminTools, Screenshots) {
@@ -194,12 +194,11 @@ TEST_F(AdminTools, Screenshots) {
     ps->cam.clearCell();
     ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
     ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
-    ASSERT_TRUE(until([&] { return ps->knownQueue(100) && ps->knownQueue(100)->Items.size() == 2; }));
+    ASSERT_TRUE(until([&] { return ps->side.knownQueue(100) && ps->side.knownQueue(100)->Items.size() == 2; }));
     tick();
     shoot("admin-castle.png");
-    ps->act.open = 100;
-    ps->act.frame = g->frame;
-    ASSERT_TRUE(until([&] { return ps->act.view.has_value(); }));
+    ps->act.open(100, g->frame);
+    ASSERT_TRUE(until([&] { return ps->act.view().has_value(); }));
     tick();
     shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())

@@ -57,11 +57,10 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     const Case cases[] = {
         {"the feedback box",
          [&] {
-             ps->fb.on = ps->fb.open = true;
-             ps->fb.text.focused = true;
-             ps->fb.text.max = feedbackState::limit;
+             ps->fb.enable(true);
+             ps->fb.open();
          },
-         [&] { return ps->fb.text.text.starts_with("d"); }, [&] { ps->fb.open = false; }},
+         [&] { return ps->fb.text().text.starts_with("d"); }, [&] { ps->fb.close(); }},
         {"a castle-name dialog",
          [&] {
              ps->dlg.askText("Name your castle", {}, field{.label = "Name", .max = 20},
@@ -91,7 +90,8 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
 
 TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
     enterVillage();
-    ps->fb.on = ps->fb.open = true;
+    ps->fb.enable(true);
+    ps->fb.open();
     // A point of each button's face, clear of its label and outline.
     auto faces = [&] {
         std::vector<Color> out;
@@ -115,11 +115,11 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
         tick();
         EXPECT_EQ(faces(), still) << "hovering slot " << slot;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        EXPECT_TRUE(ps->fb.open) << slot;
+        EXPECT_TRUE(ps->fb.isOpen()) << slot;
         EXPECT_FALSE(ps->research.isOpen() || ps->wm.isOpen() || ps->nav.gotoOpen() || ps->nav.castlesOpen() || ps->social->isOpen()) << slot;
     }
     // Closed again, a button under the pointer lights up as before.
-    ps->fb.open = false;
+    ps->fb.close();
     const rect rb = ps->researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
@@ -150,7 +150,7 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     EXPECT_EQ(ps->cam.cell(), cell);
     EXPECT_EQ(ps->cam.cx(), cx);
     EXPECT_FALSE(ps->dlg.isOpen());
-    EXPECT_EQ(ps->toast.text, "");
+    EXPECT_EQ(ps->notices.toast().text, "");
     EXPECT_EQ(sent("move_options") + sent("attack_check"), moves);
     // Beside the box the wheel zooms the map.
     pointAt(int(box.x + box.w + 40), int(box.y + box.h / 2));

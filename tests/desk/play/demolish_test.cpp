@@ -41,8 +41,8 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     shoot("demolish_confirm.png");
     const auto wood = ps->player()->Wood;
     press("Demolish");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "The leafhome is demolished. You got back 50 wood."; }))
-        << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The leafhome is demolished. You got back 50 wood."; }))
+        << ps->notices.toast().text;
     EXPECT_EQ(ps->cam.sel(), 0);
     EXPECT_EQ(lastSent("demolish").value("entity", 0), houses[0].ID);
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[0].ID); }));
@@ -52,12 +52,12 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     ps->cam.select(farm.ID);
     ps->demolish(houses[1], "Leafhome");
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[1].ID); }));
-    ASSERT_TRUE(until([&] { return ps->toast.text.starts_with("The leafhome is demolished."); }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text.starts_with("The leafhome is demolished."); }));
     EXPECT_EQ(ps->cam.sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
     ps->askDemolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return ps->toast.bad && ps->toast.text == "That building is gone."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().bad && ps->notices.toast().text == "That building is gone."; })) << ps->notices.toast().text;
     EXPECT_FALSE(ps->dlg.isOpen());
 }
 

@@ -12,7 +12,7 @@
 
 #include "core/auth/account.hpp"
 #include "core/game/http.hpp"
-#include "desk/play/admin.hpp"
+#include "desk/play/feedback.hpp"
 #include "fake/world_admin.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/utf8.hpp"
@@ -43,6 +43,51 @@ TEST(FeedbackWording, TheLoginServersMessageOrTheErrorsOwnText) {
     for (const auto& c : cases) EXPECT_EQ(desk::feedbackError(c.err), c.want) << c.name;
 }
 
+TEST(FeedbackRules, TheFormKeepsItsReportUntilItArrivesAndEscapeWaitsForASend) {
+    namespace gfx = platform::gfx;
+    auto escape = [](desk::feedbackOverlay& f) {
+        gfx::input() = gfx::Input{};
+        gfx::input().held[int(gfx::Key::Escape)] = 1;
+        const bool took = f.update();
+        gfx::input() = gfx::Input{};
+        return took;
+    };
+    desk::feedbackOverlay f;
+    EXPECT_FALSE(f.update()) << "closed, it takes no tick";
+    f.open();
+    EXPECT_TRUE(f.text().focused);
+    EXPECT_EQ(f.text().max, desk::feedbackOverlay::limit);
+    EXPECT_FALSE(f.ready());
+    f.choose("bug");
+    f.text().text = " \n\t ";
+    EXPECT_FALSE(f.ready()) << "blanks are no report";
+    f.text().text = "The bridge is gone.";
+    EXPECT_TRUE(f.ready());
+
+    f.sending();
+    EXPECT_TRUE(f.busy());
+    EXPECT_EQ(f.status(), "Sending...");
+    EXPECT_TRUE(escape(f));
+    EXPECT_TRUE(f.isOpen()) << "Escape waits while a report is on its way";
+    f.answered(platform::Error::make("refused"));
+    EXPECT_FALSE(f.busy());
+    EXPECT_TRUE(f.bad());
+    EXPECT_EQ(f.status(), "The report could not be sent: refused");
+    EXPECT_EQ(f.kind(), "bug");
+    EXPECT_EQ(f.text().text, "The bridge is gone.") << "a failure keeps the report";
+    EXPECT_TRUE(escape(f));
+    EXPECT_FALSE(f.isOpen());
+    f.open();
+    EXPECT_TRUE(f.status().empty()) << "reopened without the old status";
+    EXPECT_FALSE(f.bad());
+    f.sending();
+    f.answered(std::nullopt);
+    EXPECT_FALSE(f.isOpen()) << "an arrived report closes the form";
+    EXPECT_TRUE(f.kind().empty());
+    EXPECT_TRUE(f.text().text.empty());
+    EXPECT_TRUE(f.status().empty());
+}
+
 class FeedbackOverlay : public playtest::Play {
 protected:
     void SetUp() override {
@@ -65,16 +110,16 @@ protected:
         enter();
         ASSERT_TRUE(until([&] { return connected() && login.requests("/api/feedback/config").size() > before; }));
         // The answer is posted after the server has written it: a few more frames bring it in.
-        for (int i = 0; i < 30 && !ps->fb.on; ++i) {
+        for (int i = 0; i < 30 && !ps->fb.on(); ++i) {
             tick();
             std::this_thread::sleep_for(5ms);
         }
     }
-    desk::rect buttonRect() { return desk::playScene::feedbackButtonRect(ps->mapRect(*g)); }
+    desk::rect buttonRect() { return desk::feedbackOverlay::buttonRect(ps->mapRect(*g)); }
     void openOverlay() {
         const desk::rect b = buttonRect();
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(ps->fb.open);
+        ASSERT_TRUE(ps->fb.isOpen());
     }
 
     fake::Server login;
@@ -85,47 +130,47 @@ TEST_F(FeedbackOverlay, TheButtonShowsOnlyWhereTheLoginServerSaysTheWorldTakesRe
     store->enable("w 1&x", true);
     store->enable("w2", false);
     enterWorld("w 1&x");
-    EXPECT_TRUE(ps->fb.on);
+    EXPECT_TRUE(ps->fb.on());
     const auto asked = login.requests("/api/feedback/config").back();
     EXPECT_EQ(asked.target, "/api/feedback/config?world=w+1%26x");
     EXPECT_FALSE(asked.has("Authorization"));
     enterWorld("w2");
-    EXPECT_FALSE(ps->fb.on);
+    EXPECT_FALSE(ps->fb.on());
     // A failed switch hides the button for the visit.
     login.reply("GET", "/api/feedback/config", fake::Reply::json(500, {{"error", "down"}}));
     enterWorld("w 1&x");
-    EXPECT_FALSE(ps->fb.on);
+    EXPECT_FALSE(ps->fb.on());
     // Without the switch a click where the button would be opens nothing.
     const desk::rect b = buttonRect();
     clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-    EXPECT_FALSE(ps->fb.open);
+    EXPECT_FALSE(ps->fb.isOpen());
 }
 
 TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(ps->fb.on);
+    ASSERT_TRUE(ps->fb.on());
     tick();
     shoot("feedback-button.png");
     openOverlay();
-    EXPECT_EQ(ps->fb.text.max, 3500);
+    EXPECT_EQ(ps->fb.text().max, 3500);
     tick();
     shoot("feedback-empty.png");
     // A report of blanks cannot be sent.
-    ps->fb.kind = "bug";
-    ps->fb.text.text = "   \n ";
+    ps->fb.choose("bug");
+    ps->fb.text().text = "   \n ";
     const double px = std::floor((g->w - 660) / 2), py = std::floor((g->h - 520) / 2);
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
-    EXPECT_FALSE(ps->fb.busy);
+    EXPECT_FALSE(ps->fb.busy());
     EXPECT_TRUE(store->reports().empty());
-    ps->fb.text.text = "  The bridge at 12,8 cannot be crossed.\n ";
+    ps->fb.text().text = "  The bridge at 12,8 cannot be crossed.\n ";
     tick();
     shoot("feedback-ready.png");
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
-    ASSERT_TRUE(until([&] { return ps->toast.text == "Thank you! Your report was sent."; }));
-    EXPECT_FALSE(ps->fb.open);
-    EXPECT_TRUE(ps->fb.kind.empty());
-    EXPECT_TRUE(ps->fb.text.text.empty());
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "Thank you! Your report was sent."; }));
+    EXPECT_FALSE(ps->fb.isOpen());
+    EXPECT_TRUE(ps->fb.kind().empty());
+    EXPECT_TRUE(ps->fb.text().text.empty());
     const auto reports = store->reports();
     ASSERT_EQ(reports.size(), 1u);
     const json want = {{"world", "w1"},
@@ -141,28 +186,28 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
 TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(ps->fb.on);
+    ASSERT_TRUE(ps->fb.on());
     openOverlay();
     auto& in = platform::gfx::input();
     // Escape during a send goes nowhere.
-    ps->fb.busy = true;
+    ps->fb.sending();
     in.press(platform::gfx::Key::Escape);
     tick();
     in.release(platform::gfx::Key::Escape);
     tick();
-    EXPECT_TRUE(ps->fb.open);
-    ps->fb.busy = false;
+    EXPECT_TRUE(ps->fb.isOpen());
+    ps->fb.answered(platform::Error::make("stopped"));
     // A refusal shows the login server's words and keeps kind and text.
     store->refuse(403, "this world takes no reports now");
-    ps->fb.kind = "feedback";
-    ps->fb.text.text = "More music, please.";
+    ps->fb.choose("feedback");
+    ps->fb.text().text = "More music, please.";
     ps->sendFeedback();
-    EXPECT_EQ(ps->fb.status, "Sending...");
-    ASSERT_TRUE(until([&] { return !ps->fb.busy; }));
-    EXPECT_TRUE(ps->fb.open);
-    EXPECT_TRUE(ps->fb.bad);
-    EXPECT_EQ(ps->fb.status, "This world takes no reports now");
-    EXPECT_EQ(ps->fb.text.text, "More music, please.");
+    EXPECT_EQ(ps->fb.status(), "Sending...");
+    ASSERT_TRUE(until([&] { return !ps->fb.busy(); }));
+    EXPECT_TRUE(ps->fb.isOpen());
+    EXPECT_TRUE(ps->fb.bad());
+    EXPECT_EQ(ps->fb.status(), "This world takes no reports now");
+    EXPECT_EQ(ps->fb.text().text, "More music, please.");
     tick();
     shoot("feedback-refused.png");
     // Escape closes it once nothing runs; reopening shows the same report with no status.
@@ -170,28 +215,28 @@ TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     tick();
     in.release(platform::gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(ps->fb.open);
+    EXPECT_FALSE(ps->fb.isOpen());
     openOverlay();
-    EXPECT_EQ(ps->fb.kind, "feedback");
-    EXPECT_EQ(ps->fb.text.text, "More music, please.");
-    EXPECT_TRUE(ps->fb.status.empty());
+    EXPECT_EQ(ps->fb.kind(), "feedback");
+    EXPECT_EQ(ps->fb.text().text, "More music, please.");
+    EXPECT_TRUE(ps->fb.status().empty());
 }
 
 TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(ps->fb.on);
+    ASSERT_TRUE(ps->fb.on());
     openOverlay();
     std::string text;
     for (int i = 0; i < 3499; ++i) text += "é";
-    ps->fb.text.text = text;
+    ps->fb.text().text = text;
     auto& in = platform::gfx::input();
     in.typed = U"abc";
     tick();
-    EXPECT_EQ(platform::utf8::count(ps->fb.text.text), 3500u);
+    EXPECT_EQ(platform::utf8::count(ps->fb.text().text), 3500u);
     // Only the first typed character fitted.
-    EXPECT_NE(ps->fb.text.text.find('a'), std::string::npos);
-    EXPECT_EQ(ps->fb.text.text.find('b'), std::string::npos);
+    EXPECT_NE(ps->fb.text().text.find('a'), std::string::npos);
+    EXPECT_EQ(ps->fb.text().text.find('b'), std::string::npos);
     // Typing reached the overlay alone: the map did not move or select.
     EXPECT_EQ(ps->cam.sel(), 0);
 }
@@ -199,7 +244,7 @@ TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
 TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(ps->fb.on);
+    ASSERT_TRUE(ps->fb.on());
     ASSERT_TRUE(until([&] { return ps->cam.centered() && ps->session->map().Len() > 0; }));
     auto p = ps->player();
     ASSERT_TRUE(p && !p->Castles.empty());
@@ -215,7 +260,7 @@ TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     in.release(platform::gfx::Key::Escape);
     tick();
     tick();
-    ASSERT_FALSE(ps->fb.open);
+    ASSERT_FALSE(ps->fb.isOpen());
     EXPECT_FALSE(ps->cam.dragging());
     EXPECT_EQ(ps->cam.sel(), here.front().ID);
 }

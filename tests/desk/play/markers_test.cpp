@@ -395,7 +395,7 @@ TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
     // Rows from the body's top (120): "Not friendly.", the two lines of the threat
     // note, 4 pixels, four key-value rows, then the link.
     const double linkY = 120 + 17 + 2 * 17 + 4 + 4 * 20;
-    clickAt(int(ps->panelX(*g) + 14 + 20), int(linkY + 8));
+    clickAt(int(ps->side.x(g->w) + 14 + 20), int(linkY + 8));
     EXPECT_EQ(ps->cam.sel(), 904);
     EXPECT_EQ(ps->cam.cx(), 16);
     EXPECT_EQ(ps->cam.cy(), 11);
@@ -414,8 +414,8 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     tick();
     // The button row under the link, its button at the row's right end.
     const double rowY = 120 + 17 + 2 * 17 + 4 + 4 * 20 + 20;
-    clickAt(int(ps->panelX(*g) + 14 + 282 - 10), int(rowY + 10));
-    ASSERT_TRUE(until([&] { return ps->toast.text == "They arrive."; }));
+    clickAt(int(ps->side.x(g->w) + 14 + 282 - 10), int(rowY + 10));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "They arrive."; }));
     // The answer is forgotten; a frame drawn since may have asked afresh.
     EXPECT_TRUE(!ps->markers.has(905) || !ps->markers.entry(905).info);
     // The world made them arrive: the marker is gone and the grunt stands on its cell.

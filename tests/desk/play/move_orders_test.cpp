@@ -362,13 +362,13 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     };
     for (const auto& c : done) {
         answer("move", {{"ok", true}, {"data", c.data}});
-        EXPECT_EQ(ps->toast.text, c.toast) << c.name;
-        EXPECT_FALSE(ps->toast.bad) << c.name;
+        EXPECT_EQ(ps->notices.toast().text, c.toast) << c.name;
+        EXPECT_FALSE(ps->notices.toast().bad) << c.name;
         ps->sendMove(king, 11, 11, false, false);
     }
     answer("move", {{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
-    EXPECT_EQ(ps->toast.text, "Something is in the way there.");
-    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_EQ(ps->notices.toast().text, "Something is in the way there.");
+    EXPECT_TRUE(ps->notices.toast().bad);
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
     ps->sendMove(king, 11, 11, true, false);
@@ -420,17 +420,17 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
     ps->attack(king, grunt, true, true);
     answer("attack", {{"ok", true}, {"data", {{"damage", "lots"}}}});
-    EXPECT_EQ(ps->toast.text,
+    EXPECT_EQ(ps->notices.toast().text,
               "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->title, "The fight");
     EXPECT_EQ(ps->dlg.shown()->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
-                                                        ps->toast.text}));
+                                                        ps->notices.toast().text}));
     ps->dlg.close();
     // Any other refusal is a warning toast.
     ps->attack(king, grunt, true, true);
     answer("attack", {{"ok", false}, {"error", "out_of_range"}});
-    EXPECT_EQ(ps->toast.text, "The server refused (out_of_range).");
+    EXPECT_EQ(ps->notices.toast().text, "The server refused (out_of_range).");
     EXPECT_FALSE(ps->dlg.isOpen());
 }
 
@@ -474,12 +474,12 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
         ps->dlg.close();
         ps->confirmAttack(king, grunt);
         answer("attack_check", c.result);
-        EXPECT_EQ(ps->toast.text, c.toast) << c.name;
+        EXPECT_EQ(ps->notices.toast().text, c.toast) << c.name;
         EXPECT_FALSE(ps->dlg.isOpen()) << c.name;
     }
     ps->moveTo(king, 11, 11);
     answer("move_options", {{"ok", true}, {"data", json::array()}});
-    EXPECT_EQ(ps->toast.text, "The answer could not be read.");
+    EXPECT_EQ(ps->notices.toast().text, "The answer could not be read.");
     EXPECT_FALSE(ps->dlg.isOpen());
 }
 
@@ -495,7 +495,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     in.mouseY = int(std::lround(py));
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
     tick();
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Attack?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Attack?"; })) << ps->notices.toast().text;
     EXPECT_EQ(ps->dlg.shown()->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
     EXPECT_EQ(ps->dlg.shown()->lines[1], "Cost: 10 energy. Time: at once.");
     EXPECT_EQ(ps->dlg.shown()->warnFrom, 3);
@@ -506,12 +506,12 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     shoot("attack_confirm.png");
 
     clickDialog("Attack");
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->notices.toast().text;
     auto f = sentOps("attack").back();
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], false);
     // The king (18, +10% against goblins) against a grunt of 10 defense: 20 damage, 3 back.
-    EXPECT_EQ(ps->toast.text,
+    EXPECT_EQ(ps->notices.toast().text,
               "The Sylvan King hit the Goblin Grunt for 20: it has 10 hit points left (the Sylvan King has 97).");
     const std::vector<std::string> want = {
         "Attacker: Sylvan King (Elf, no class troops), 100 hit points.",
@@ -561,8 +561,8 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Attack anyway?"; }));
     EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
     clickDialog("Attack");
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->toast.text;
-    EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->notices.toast().text;
+    EXPECT_EQ(ps->notices.toast().text, "The Sylvan King destroyed the Goblin Grunt.");
     EXPECT_EQ(ps->dlg.shown()->lines[11], "The Goblin Grunt is destroyed.");
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(grunt.ID); }));
 
@@ -573,14 +573,14 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
         const auto hp = ps->session->map().Get(marcher->ID)->HP;
         ps->dlg.close();
         ps->attack(king, *marcher, true, true);
-        ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->toast.text;
+        ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "The fight"; })) << ps->notices.toast().text;
         // The map hears of the blow on the link's own thread.
         ASSERT_TRUE(until([&] {
             auto e = ps->session->map().Get(marcher->ID);
             return !e || e->HP < hp;
         }));
     }
-    EXPECT_EQ(ps->toast.text, "The Sylvan King destroyed the Goblin Grunt.");
+    EXPECT_EQ(ps->notices.toast().text, "The Sylvan King destroyed the Goblin Grunt.");
     ASSERT_TRUE(until([&] { return !ps->session->map().Get(marcher->ID) && !ps->session->map().Get(marker->ID); }));
 }
 
@@ -597,7 +597,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     in.mouseY = int(std::lround(py));
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
     tick();
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->notices.toast().text;
     EXPECT_EQ(ps->dlg.shown()->lines[0], "Move the Glade Warden to 11, 11?");
     EXPECT_EQ(ps->dlg.shown()->lines[1], "Cost: 4 energy. Time: 6s.");
     // The tired guard would keep about 32 of 100.
@@ -607,7 +607,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     tick();
     shoot("move_confirm.png");
     clickDialog("Move");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 2 cells, 6s, 4 energy."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "On its way: 2 cells, 6s, 4 energy."; })) << ps->notices.toast().text;
     ASSERT_TRUE(until([&] {
         auto e = ps->session->map().Get(guard.ID);
         return e && e->Move && e->Move->ToX == 11 && e->Move->ToY == 11;
@@ -625,7 +625,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
 
     // Too far for the energy it has left: the world's quote says so, and nothing is offered.
     ps->moveTo(guard, 30, 30);
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "It cannot go there"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "It cannot go there"; })) << ps->notices.toast().text;
     EXPECT_EQ(ps->dlg.shown()->lines[1], "On foot it costs 38 energy and takes 57s,");
     EXPECT_EQ(ps->dlg.shown()->lines.back(), "Wait for its energy to come back.");
     EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
@@ -638,7 +638,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     });
     ASSERT_TRUE(fresh);
     ps->moveTo(*fresh, 12, 12);
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->notices.toast().text;
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
     EXPECT_EQ(ps->dlg.shown()->warnFrom, 0);
     ps->dlg.close();
@@ -653,19 +653,19 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
         return all;
     };
     ps->moveTo(king, 19, 11);
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move?"; })) << ps->notices.toast().text;
     EXPECT_EQ(ps->dlg.shown()->warnFrom, 3);
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->notices.toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     // Asked without that, the world refuses until the player says so.
-    ps->toast = {};
+    ps->notices.clearToast();
     ps->sendMove(king, 19, 10, false, false);
-    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move into a bunker's reach?"; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == "Move into a bunker's reach?"; })) << ps->notices.toast().text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move anyway");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "On its way: 8 cells, 24s, 16 energy."; })) << ps->notices.toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     EXPECT_EQ(sentOps("move").back()["y"], 10);
 

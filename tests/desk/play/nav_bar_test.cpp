@@ -272,8 +272,8 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     ps->nav.gotoX()->value.clear();
     ps->nav.gotoY()->value = "7";
     press(gfx::Key::Enter);
-    EXPECT_EQ(ps->toast.text, "Type an x and a y: whole numbers, 0 or more.");
-    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_EQ(ps->notices.toast().text, "Type an x and a y: whole numbers, 0 or more.");
+    EXPECT_TRUE(ps->notices.toast().bad);
     EXPECT_EQ(sent("goto"), 0u);
     // Tab swaps the focus.
     press(gfx::Key::Tab);
@@ -287,7 +287,7 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     ASSERT_TRUE(until([&] { return !ps->nav.gotoOpen(); }));
     EXPECT_EQ(ps->cam.cx(), 40);
     EXPECT_EQ(ps->cam.cy(), 7);
-    EXPECT_EQ(ps->toast.text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
+    EXPECT_EQ(ps->notices.toast().text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
     // The typed values stay for the next opening.
     clickAt(int(gb.x + 5), int(gb.y + 5));
     EXPECT_EQ(ps->nav.gotoX()->value, "500");
@@ -319,8 +319,8 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         auto fn = ps->session->take(ps->session->lastOrderID());
         ASSERT_TRUE(fn) << c.name;
         fn(r);
-        EXPECT_EQ(ps->toast.text, c.toast) << c.name;
-        EXPECT_TRUE(ps->toast.bad) << c.name;
+        EXPECT_EQ(ps->notices.toast().text, c.toast) << c.name;
+        EXPECT_TRUE(ps->notices.toast().bad) << c.name;
         EXPECT_EQ(ps->cam.cx(), 0) << c.name;
     }
 }
@@ -403,7 +403,7 @@ TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(ps->nav.castlesOpen());
     EXPECT_TRUE(ps->research.isOpen());
-    EXPECT_TRUE(ps->toast.text.empty()) << ps->toast.text;
+    EXPECT_TRUE(ps->notices.toast().text.empty()) << ps->notices.toast().text;
     EXPECT_FALSE(covers(ps->social->socialRect(*g), ps->research.box(ps->mapRect(*g)))) << "the window opened hidden";
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(ps->research.isOpen());

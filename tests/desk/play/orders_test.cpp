@@ -102,8 +102,8 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].OK);
     EXPECT_EQ(got[0].Error, "not_connected");
-    EXPECT_EQ(ps->toast.text, "Not connected to the game yet.");
-    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_EQ(ps->notices.toast().text, "Not connected to the game yet.");
+    EXPECT_TRUE(ps->notices.toast().bad);
     EXPECT_EQ(ps->session->lastOrderID(), 0);
 
     // A send that fails: its callback hears once, and only the connection it went out on is closed.
@@ -119,7 +119,7 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     ASSERT_TRUE(until([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1].Error, "send_failed");
     EXPECT_EQ(got[1].ID, 1);
-    EXPECT_TRUE(ps->toast.text.starts_with("The order could not be sent: "));
+    EXPECT_TRUE(ps->notices.toast().text.starts_with("The order could not be sent: "));
     EXPECT_EQ(ps->session->inFlight(), 0u);
     ASSERT_TRUE(second->Send(ctx, json{{"op", "me"}}));
     EXPECT_TRUE(second->Read(ctx));
@@ -140,7 +140,7 @@ TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     ASSERT_TRUE(until([&] { return got.size() == 1 && waitingOK; }));
     EXPECT_EQ(got[0].Error, "send_failed");
     EXPECT_EQ(got[0].ID, badID);
-    EXPECT_EQ(ps->toast.text, "The order could not be sent: its text is not valid UTF-8");
+    EXPECT_EQ(ps->notices.toast().text, "The order could not be sent: its text is not valid UTF-8");
     EXPECT_EQ(sent("rename"), 1u);  // the good one only
     // No overlay, no new connection: the same socket answers the next order.
     for (int i = 0; i < 20; ++i) tick();
@@ -156,12 +156,12 @@ TEST_F(Play, ToastsReplaceEachOther) {
     ps = std::make_shared<playScene>(*g, w);
     ps->say("Built.");
     auto t0 = platform::steadyNow();
-    EXPECT_FALSE(ps->toast.bad);
-    EXPECT_GE(ps->toast.until - t0, 5900ms);
+    EXPECT_FALSE(ps->notices.toast().bad);
+    EXPECT_GE(ps->notices.toast().until - t0, 5900ms);
     ps->sayBad("Not enough gold.");
-    EXPECT_EQ(ps->toast.text, "Not enough gold.");
-    EXPECT_TRUE(ps->toast.bad);
-    EXPECT_GE(ps->toast.until - t0, 7900ms);
+    EXPECT_EQ(ps->notices.toast().text, "Not enough gold.");
+    EXPECT_TRUE(ps->notices.toast().bad);
+    EXPECT_GE(ps->notices.toast().until - t0, 7900ms);
 }
 
 TEST_F(Play, ToastsStayClearOfTheStatusLineAndTheFeedbackButton) {
@@ -172,13 +172,13 @@ TEST_F(Play, ToastsStayClearOfTheStatusLineAndTheFeedbackButton) {
         Image dst(700, 500);
         dst.fill(Color{0, 0, 0, 255});
         const rect mr{0, 0, 700, 500};
-        ps->drawToast(dst, mr);
+        ps->notices.drawToast(dst, mr);
         int lowest = -1;
         for (int y = 0; y < dst.height(); ++y)
             for (int x = 0; x < dst.width(); ++x)
                 if (dst.at(x, y) != Color{0, 0, 0, 255}) lowest = y;
         ASSERT_GE(lowest, 0) << text;
-        const rect fb = ps->feedbackButtonRect(mr);
+        const rect fb = feedbackOverlay::buttonRect(mr);
         const double statusTop = mr.y + mr.h - 30;
         EXPECT_LT(lowest, fb.y) << text << ": over the feedback button";
         EXPECT_LT(lowest, statusTop) << text << ": over the status line";

@@ -115,7 +115,7 @@ protected:
         in.mouseDown[int(gfx::MouseButton::Right)] = true;
         tick();
     }
-    std::string toast() const { return ps->toast.text; }
+    std::string toast() const { return ps->notices.toast().text; }
 };
 
 TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {
@@ -197,7 +197,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     // answer opens a confirmation (then closed, so the next click reaches the map).
     auto rightClick = [&](int x, int y) -> std::string {
         const auto moves = sent("move_options"), attacks = sent("attack_check");
-        ps->toast = {};
+        ps->notices.clearToast();
         ps->centreOn(x, y);
         tick();
         rightClickCell(x, y);
@@ -206,7 +206,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
         std::string asked = sent("move_options") > moves ? "move_options" : sent("attack_check") > attacks ? "attack_check" : "?";
         ps->dlg.close();
         tick();
-        return asked + ": " + (ps->toast.text.empty() ? "" : ps->toast.text);
+        return asked + ": " + (ps->notices.toast().text.empty() ? "" : ps->notices.toast().text);
     };
     struct Case {
         const char* name;
@@ -261,7 +261,7 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     tick();
     shoot("panel_build.png");
     // The cards follow the rule book's build order; the barracks costs wood and gold.
-    const rect area = ps->actRect;
+    const rect area = ps->side.listArea();
     ASSERT_GT(area.h, 40);
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
     const auto order = ps->session->catalog()->Buildable(before->Race);
@@ -288,7 +288,7 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     tick();
     clickAt(int(area.x + 100), int(firstCard + 20));
     ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
-    EXPECT_TRUE(ps->toast.bad);
+    EXPECT_TRUE(ps->notices.toast().bad);
 }
 
 // The build answer's key is matched in any case, and the toast puts the right
@@ -300,7 +300,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     ASSERT_TRUE(ps->cam.selCell().ok);
     ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
     tick();
-    const rect area = ps->actRect;
+    const rect area = ps->side.listArea();
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
     const auto order = ps->session->catalog()->Buildable(ps->player()->Race);
     struct Case {
@@ -332,9 +332,9 @@ TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     enterVillage();
     ps->cam.selectCell({30, 30, true});
     tick();
-    panel p = cursor(ps->actRect);
+    panel p = cursor(ps->side.listArea());
     ps->cellActions(p, 30, 30);
-    EXPECT_EQ(p.y - ps->actRect.y, 36 + 17 * 2.0) << "a heading and a two-line note";
+    EXPECT_EQ(p.y - ps->side.listArea().y, 36 + 17 * 2.0) << "a heading and a two-line note";
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(ResearchWindow, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     const rect rb = ps->researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
     ASSERT_TRUE(ps->research.isOpen());
-    EXPECT_NE(ps->toast.text, "The research window is not part of this version yet.");
+    EXPECT_NE(ps->notices.toast().text, "The research window is not part of this version yet.");
     const rect r = ps->research.box(ps->mapRect(*g));
     // The first row of the first group: "Forestry", available in the castle.
     const double listY = r.y + 62 + 28;
@@ -91,7 +91,7 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     ASSERT_TRUE(armory);
     bool started = false;
     ps->command("research", {{"entity", armory->ID}, {"type", 2}}, [&](const game::Result& r) { started = r.OK; });
-    ASSERT_TRUE(until([&] { return started; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return started; })) << ps->notices.toast().text;
     ps->refreshMe();
     ASSERT_TRUE(until([&] {
         auto p = ps->player();

@@ -37,7 +37,7 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
         {fake::picOversize, false, 0, 0}, {fake::picCorrupt, false, 0, 0}, {fake::picHeavy, false, 0, 0},
         {"0000ffff", false, 0, 0},
     };
-    std::int64_t ver = ps->picVer;
+    std::int64_t ver = ps->pics.version();
     for (auto& c : cases) {
         const picState& first = ps->pic(c.id);
         EXPECT_TRUE(first.loading) << c.id;
@@ -45,10 +45,10 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
     }
     ASSERT_TRUE(until([&] {
         for (auto& c : cases)
-            if ((*ps->pics)[c.id].loading) return false;
+            if (ps->pics.find(c.id)->loading) return false;
         return true;
     }));
-    EXPECT_EQ(ps->picVer, ver + std::int64_t(std::size(cases))) << "one raise per finished picture";
+    EXPECT_EQ(ps->pics.version(), ver + std::int64_t(std::size(cases))) << "one raise per finished picture";
     for (auto& c : cases) {
         const picState& p = ps->pic(c.id);
         EXPECT_EQ(p.failed, !c.ok) << c.id;
@@ -56,7 +56,7 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
         EXPECT_EQ(std::pair(p.w, p.h), std::pair(c.w, c.h)) << c.id;
     }
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(ps->picVer, ver + std::int64_t(std::size(cases))) << "a failed picture is not fetched again";
+    EXPECT_EQ(ps->pics.version(), ver + std::int64_t(std::size(cases))) << "a failed picture is not fetched again";
 }
 
 TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
@@ -73,7 +73,7 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     ps->drawWelcomeText(img, body, text);
     ASSERT_EQ(ps->wel.richBlocks.size(), 2u);
     EXPECT_EQ(ps->wel.richBlocks[1].h, 80) << "the picture is loading";
-    ASSERT_TRUE(until([&] { return ps->picVer > 0; }));
+    ASSERT_TRUE(until([&] { return ps->pics.version() > 0; }));
     ps->drawWelcomeText(img, body, text);
     EXPECT_EQ(ps->wel.richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
 

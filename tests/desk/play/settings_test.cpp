@@ -121,9 +121,9 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
         bool viewAgain;
     };
     const Case cases[] = {
-        {"notifications off", [&] { ps->setNotifyOff(true); }, [&] { return ps->notifyOff; }, false},
+        {"notifications off", [&] { ps->setNotifyOff(true); }, [&] { return ps->notices.off(); }, false},
         {"isometric", [&] { ps->setIso(true); }, [&] { return ps->cam.iso(); }, true},
-        {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !ps->panelLeft && ps->actScroll == 0; },
+        {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !ps->side.left() && ps->side.scroll() == 0; },
          true},
         {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return ps->session->fullVision(); },
          true},
@@ -131,7 +131,7 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ps->cam.holdView({});
-        ps->actScroll = 5;
+        ps->side.scrollTo(5);
         c.act();
         EXPECT_TRUE(c.screenChanged());
         EXPECT_EQ(ps->cam.haveView(), !c.viewAgain);
@@ -173,9 +173,9 @@ TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
         SCOPED_TRACE(s.at);
         at(s.at);
         setMe(s.unread);
-        ps->toast = {};
+        ps->notices.clearToast();
         tick();
-        EXPECT_EQ(ps->toast.text == "You have a new message.", s.announced);
+        EXPECT_EQ(ps->notices.toast().text == "You have a new message.", s.announced);
         announced += s.announced;
     }
     EXPECT_TRUE(waitFor(notes->sounds, announced));
@@ -197,11 +197,11 @@ TEST_F(PlaySettings, NotificationsOffSilenceToastChimeAndFlash) {
     int sounds = 0, flashes = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "off " << c.off << ", focused " << c.focused);
-        ps->notifyOff = c.off;
+        ps->notices.setOff(c.off);
         notes->focused = c.focused;
-        ps->toast = {};
+        ps->notices.clearToast();
         ps->notifyPlayer("Ann mentioned you in the chat.");
-        EXPECT_EQ(ps->toast.text == "Ann mentioned you in the chat.", c.toast);
+        EXPECT_EQ(ps->notices.toast().text == "Ann mentioned you in the chat.", c.toast);
         sounds += c.chime;
         flashes += c.flash;
         EXPECT_TRUE(waitFor(notes->sounds, sounds));

@@ -26,7 +26,7 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ps->cam.select(castle.ID);
     ps->cam.clearCell();
     ASSERT_TRUE(until([&] {
-        auto q = ps->knownQueue(castle.ID);
+        auto q = ps->side.knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
@@ -34,7 +34,7 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ps->cam.select(0);
 
     ps->chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->notices.toast().text;
     ASSERT_EQ(ps->smap.shown()->list.Zones.size(), 4u);
     EXPECT_EQ(ps->smap.shown()->sel, 1) << "the recommended zone is chosen at first";
     tick();
@@ -50,18 +50,18 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     tick();
     shoot("settler_far.png");
     press("Send it there");
-    ASSERT_TRUE(until([&] { return ps->toast.text.starts_with("The settler founded a castle in zone 4 at "); }))
-        << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text.starts_with("The settler founded a castle in zone 4 at "); }))
+        << ps->notices.toast().text;
     const json again = lastSent("send_settler");
     EXPECT_EQ(again.value("confirm_far", false), true);
     EXPECT_EQ(again.value("n", 0), 4);
     EXPECT_FALSE(ps->smap.isOpen());
-    EXPECT_FALSE(ps->queues.contains(castle.ID)) << "the castle's queue is asked again";
+    EXPECT_FALSE((ps->side.findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 
     // No settler left: the server's refusal, no map.
     ps->chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return ps->toast.bad && ps->toast.text == "No settler waits here."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().bad && ps->notices.toast().text == "No settler waits here."; })) << ps->notices.toast().text;
     EXPECT_FALSE(ps->smap.isOpen());
 }
 
@@ -88,16 +88,16 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
     };
     for (const auto& c : cases) {
         ps->smap.close();
-        ps->toast = {};
+        ps->notices.clearToast();
         game::SettlerZones z;
         z.Castles = c.castles;
         z.Limit = c.limit;
         z.Zones = c.zones;
         ps->askSettlerZone(castle, z);
         EXPECT_EQ(ps->smap.isOpen(), std::string(c.warning).empty()) << c.name;
-        EXPECT_EQ(ps->toast.text, c.warning) << c.name;
+        EXPECT_EQ(ps->notices.toast().text, c.warning) << c.name;
         if (*c.warning) {
-            EXPECT_TRUE(ps->toast.bad) << c.name;
+            EXPECT_TRUE(ps->notices.toast().bad) << c.name;
         }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
@@ -115,7 +115,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     const auto castle = ownCastle();
     ps->cam.select(castle.ID);
     ps->cam.clearCell();
-    ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
+    ASSERT_TRUE(until([&] { return ps->side.knownQueue(castle.ID) != nullptr; }));
     tick();
     const auto without = panelButtons();
 
@@ -124,7 +124,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     ASSERT_TRUE(until([&] { return trained; }));
     shift.to(3'601'000);
     ASSERT_TRUE(until([&] {
-        auto q = ps->knownQueue(castle.ID);
+        auto q = ps->side.knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
@@ -134,7 +134,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     while (at < with.size() && at < without.size() && with[at] == without[at]) ++at;
     ASSERT_LT(at, with.size()) << "no new button";
     clickBand(with[at]);
-    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->notices.toast().text;
     ASSERT_EQ(sentOps("settler_zones").size(), 1u);
     EXPECT_EQ(sentOps("settler_zones")[0].value("entity", 0), castle.ID);
     ASSERT_EQ(ps->smap.shown()->list.Zones.size(), 4u);
@@ -165,13 +165,13 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     clickZone(1);
     EXPECT_EQ(ps->smap.shown()->sel, 1);
     clickSend();
-    ASSERT_TRUE(until([&] { return !ps->smap.isOpen(); })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return !ps->smap.isOpen(); })) << ps->notices.toast().text;
     const auto sends = sentOps("send_settler");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].value("entity", 0), castle.ID);
     EXPECT_EQ(sends[0].value("n", 0), 2);
     EXPECT_FALSE(sends[0].contains("confirm_far"));
-    EXPECT_TRUE(ps->toast.text.starts_with("The settler founded a castle in zone 2 at ")) << ps->toast.text;
+    EXPECT_TRUE(ps->notices.toast().text.starts_with("The settler founded a castle in zone 2 at ")) << ps->notices.toast().text;
 }
 
 }  // namespace

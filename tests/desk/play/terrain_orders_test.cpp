@@ -30,7 +30,7 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
 
     // Digging changes the map (so the ground drawn) and makes the answer due at once.
     ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "The lake tile is dug."; })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The lake tile is dug."; })) << ps->notices.toast().text;
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
     ASSERT_TRUE(until([&] {
         for (const auto& e : ps->session->map().At(12, 12))
@@ -41,10 +41,10 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
 
     // A refusal names the reason and changes nothing.
     ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] { return ps->toast.bad && ps->toast.text == "Something is in the way there."; }))
-        << ps->toast.text;
+    ASSERT_TRUE(until([&] { return ps->notices.toast().bad && ps->notices.toast().text == "Something is in the way there."; }))
+        << ps->notices.toast().text;
     ps->terrainOrder("fill_water", 12, 12, "The tile is filled.");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "The tile is filled."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The tile is filled."; }));
     ASSERT_TRUE(until([&] { return ps->session->map().At(12, 12).empty(); }));
 }
 
@@ -126,8 +126,8 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         EXPECT_EQ(sent.value("text", ""), c.change);
         EXPECT_EQ(sent.value("x", -1), c.x);
         EXPECT_EQ(sent.value("y", -1), c.y);
-        ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
-        ps->toast = {};
+        ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
+        ps->notices.clearToast();
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     }();
     ASSERT_TRUE(found);
     ps->cam.select(found->ID);
-    const double px = ps->panelX(*g);
+    const double px = ps->side.x(g->w);
     const rect b{px + 260, 60, 34, 34};
     gfx::input().mouseX = 5;
     gfx::input().mouseY = 300;
@@ -111,17 +111,17 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], wikiURL(wikiTitle(ps->session->catalog().get(), found->Type)));
     EXPECT_NE(opened[1], wikiBase);
-    EXPECT_TRUE(ps->toast.text.empty()) << ps->toast.text;
+    EXPECT_TRUE(ps->notices.toast().text.empty()) << ps->notices.toast().text;
 
     // Where no browser can be opened, both buttons say so.
     browser = false;
     clickAt(int(b.x + 17), int(b.y + 17));
-    EXPECT_EQ(ps->toast.text, noBrowserText);
-    EXPECT_TRUE(ps->toast.bad);
-    ps->toast = {};
+    EXPECT_EQ(ps->notices.toast().text, noBrowserText);
+    EXPECT_TRUE(ps->notices.toast().bad);
+    ps->notices.clearToast();
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
     EXPECT_EQ(opened.size(), 4u);
-    EXPECT_EQ(ps->toast.text, noBrowserText);
+    EXPECT_EQ(ps->notices.toast().text, noBrowserText);
 }
 
 }  // namespace

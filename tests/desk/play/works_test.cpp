@@ -49,9 +49,9 @@ protected:
     }
     // A click on the row that starts offset pixels into the action list.
     void clickRow(double offset, double x = 100) {
-        clickAt(int(ps->actRect.x + x), int(ps->actRect.y + offset - ps->actScroll));
+        clickAt(int(ps->side.listArea().x + x), int(ps->side.listArea().y + offset - ps->side.scroll()));
     }
-    std::string toast() const { return ps->toast.text; }
+    std::string toast() const { return ps->notices.toast().text; }
     // Ticks until the player record says so (the keep-alive asks for it every few seconds).
     bool meSays(const std::function<bool(const game::Player&)>& cond) {
         return until([&] {
@@ -71,16 +71,16 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     enterVillage();
     const auto castle = own(2);
     select(castle.ID);
-    ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
+    ASSERT_TRUE(until([&] { return ps->side.knownQueue(castle.ID) != nullptr; }));
     EXPECT_EQ(sent("queue"), 1u);
     EXPECT_NEAR(double(ps->session->map().ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
-    EXPECT_NEAR(double(ps->queues[castle.ID].skew), 3'600'000, 2'000);
+    EXPECT_NEAR(double(ps->side.queue(castle.ID).skew), 3'600'000, 2'000);
     // Shown frame after frame, it is not asked again until 4 s have passed since the answer.
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(sent("queue"), 1u);
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("queue") == 2; }));
-    ASSERT_TRUE(until([&] { return !ps->queues[castle.ID].busy; }));
+    ASSERT_TRUE(until([&] { return !ps->side.queue(castle.ID).busy; }));
     // A building not shown is not asked for.
     select(own(12).ID);
     clock.advance(5s);
@@ -93,7 +93,7 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     clock.advance(10s);
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(sent("queue"), 3u);
-    EXPECT_TRUE(ps->queues[castle.ID].busy);
+    EXPECT_TRUE(ps->side.queue(castle.ID).busy);
     world->silence(false);
 }
 
@@ -102,7 +102,7 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     enterVillage();
     const auto castle = own(2);
     select(castle.ID);
-    ASSERT_TRUE(until([&] { return ps->knownQueue(castle.ID) != nullptr; }));
+    ASSERT_TRUE(until([&] { return ps->side.knownQueue(castle.ID) != nullptr; }));
     const auto before = ps->player();
     const int idleFarmers = before->Idle[0];
     // The first card under "Train workers" is the farmer's, below the Name section
@@ -110,10 +110,10 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     clickRow(heading + 17 + 38 + heading + 20);
     ASSERT_TRUE(until([&] { return toast() == "Training a farmer."; })) << toast();
     ASSERT_TRUE(until([&] {
-        auto q = ps->knownQueue(castle.ID);
+        auto q = ps->side.knownQueue(castle.ID);
         return q && q->Items.size() == 1;
     }));
-    const auto item = ps->knownQueue(castle.ID)->Items[0];
+    const auto item = ps->side.knownQueue(castle.ID)->Items[0];
     EXPECT_EQ(item.Kind, "worker");
     EXPECT_EQ(item.Type, 1);
     EXPECT_EQ(queueLineName(ps->session->catalog().get(), item), "Farmer");
@@ -135,14 +135,14 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     select(armory.ID);
     // The list: Military science first, open to research.
     clickRow(heading + 20);
-    ASSERT_EQ(ps->armoryTech, 17);
+    ASSERT_EQ(ps->side.armoryTech(), 17);
     tick();
     shoot("works_tech_page.png");
     // The page: heading, status, effect, cost, time, armory level, needs, then the buttons.
     const double buttonsAt = heading + 17 + 4 + 17 + 8 + 42 + 20 * 3 + 6;
     clickRow(buttonsAt + 15, 60);
     ASSERT_TRUE(until([&] { return toast() == "Researching Military science."; })) << toast();
-    EXPECT_EQ(ps->armoryTech, 0) << "a successful order closes the page";
+    EXPECT_EQ(ps->side.armoryTech(), 0) << "a successful order closes the page";
     ASSERT_TRUE(until([&] { return ps->session->map().Get(armory.ID)->Research == 17; }));
     tick();
     shoot("works_researching.png");
@@ -187,9 +187,9 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
     for (const auto& k : cases) {
         select(armory.ID);
         clickRow(heading + 20);
-        ASSERT_EQ(ps->armoryTech, 17) << k.name;
+        ASSERT_EQ(ps->side.armoryTech(), 17) << k.name;
         for (int i = 0; i < 5; ++i) tick();
-        EXPECT_EQ(ps->armoryTech, 17) << k.name << ": drawn every tick";
+        EXPECT_EQ(ps->side.armoryTech(), 17) << k.name << ": drawn every tick";
         // A slow frame runs up to four ticks before it is drawn; the page is still shown.
         for (int f = 0; f < 3; ++f) {
             for (int i = 0; i < 4; ++i) {
@@ -198,21 +198,21 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
             }
             tick();
         }
-        EXPECT_EQ(ps->armoryTech, 17) << k.name << ": drawn every frame, five ticks apart";
+        EXPECT_EQ(ps->side.armoryTech(), 17) << k.name << ": drawn every frame, five ticks apart";
         ps->cam.select(farm.ID);
         for (int i = 0; i < k.away; ++i) tick();
         select(armory.ID);
-        EXPECT_EQ(ps->armoryTech != 0, k.open) << k.name;
-        ps->armoryTech = 0;
+        EXPECT_EQ(ps->side.armoryTech() != 0, k.open) << k.name;
+        ps->side.closeTechPage();
     }
     // Another armory does not show this one's page.
     select(armory.ID);
     clickRow(heading + 20);
-    ASSERT_EQ(ps->armoryTech, 17);
+    ASSERT_EQ(ps->side.armoryTech(), 17);
     json twin = {{"id", 7000}, {"class", "building"}, {"type", 9}, {"x", 9}, {"y", 7}, {"owner", 7}, {"level", 1}};
     ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
     select(7000);
-    EXPECT_EQ(ps->armoryTech, 0);
+    EXPECT_EQ(ps->side.armoryTech(), 0);
 }
 
 TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
@@ -240,7 +240,7 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
     ASSERT_TRUE(until([&] { return ps->session->map().Get(farm.ID)->Workers == 1; }));
     // Down to none and up again: the buttons keep their place on the screen,
     // so the point where +1 was is +1 still.
-    const int plusX = int(ps->actRect.x + 14 + 2.5 * (282 + 6) / 4), plusY = int(ps->actRect.y + row - ps->actScroll);
+    const int plusX = int(ps->side.listArea().x + 14 + 2.5 * (282 + 6) / 4), plusY = int(ps->side.listArea().y + row - ps->side.scroll());
     clickRow(row, 14 + 1.5 * (282 + 6) / 4);
     ASSERT_TRUE(until([&] { return toast() == "0 farmers at work."; })) << toast();
     ASSERT_TRUE(until([&] { return ps->session->map().Get(farm.ID)->Workers == 0; }));
@@ -316,8 +316,8 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     auto pointer = std::make_shared<int>(0);
     hooks.replace(ui().cursorPos, std::function<std::pair<int, int>()>([pointer] { return std::pair{*pointer, 20}; }));
     for (std::string res : {"gold", "food"}) {
-        for (*pointer = 40; *pointer < 900 && ps->tipRes != res; *pointer += 8) tick();
-        ASSERT_EQ(ps->tipRes, res);
+        for (*pointer = 40; *pointer < 900 && ps->side.tipRes() != res; *pointer += 8) tick();
+        ASSERT_EQ(ps->side.tipRes(), res);
         shoot("works_tip_" + res + ".png");
     }
     *pointer = 0;

@@ -115,28 +115,28 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     // Closed window: a line of someone else counts; a mention notifies, in any letter case.
     heard("global", 8, "", "hello all");
     EXPECT_EQ(c.unseen, 1);
-    EXPECT_NE(ps->toast.text, "Mira mentioned you in the chat.");
+    EXPECT_NE(ps->notices.toast().text, "Mira mentioned you in the chat.");
     heard("help", 9, "", "thanks @ÄRGER!");
     EXPECT_EQ(c.unseen, 2);
-    EXPECT_EQ(ps->toast.text, "Oswin mentioned you in the chat.");
+    EXPECT_EQ(ps->notices.toast().text, "Oswin mentioned you in the chat.");
     // The player's own line (another letter case of the handle) counts nothing and mentions nobody.
-    ps->toast.text.clear();
+    ps->notices.clearToast();
     srv.push(R"({"type":"chat","message":{"id":900,"channel":"global","from":{"id":7,"handle":"äRGER"},"text":"ärger says ärger"}})");
     ASSERT_TRUE(until([&] { return !lines("global").empty() && lines("global").back().ID == 900; }));
     EXPECT_EQ(c.unseen, 2);
-    EXPECT_TRUE(ps->toast.text.empty());
+    EXPECT_TRUE(ps->notices.toast().text.empty());
     // The same line again (by history, or twice in a batch) is filed once and counted once.
     srv.push(R"({"type":"chat_batch","messages":[{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"},{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"}]})");
     ASSERT_TRUE(until([&] { return lines("global").back().ID == 901; }));
     EXPECT_EQ(c.unseen, 3);
-    EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(ps->notices.toast().text, "Mira mentioned you in the chat.");
     // Notifications off: the count still grows, nobody is told.
-    ps->toast.text.clear();
-    ps->notifyOff = true;
+    ps->notices.clearToast();
+    ps->notices.setOff(true);
     heard("global", 8, "", "ärger?");
     EXPECT_EQ(c.unseen, 4);
-    EXPECT_TRUE(ps->toast.text.empty());
-    ps->notifyOff = false;
+    EXPECT_TRUE(ps->notices.toast().text.empty());
+    ps->notices.setOff(false);
     // Opening the chat clears the count; a line in the channel in view only scrolls.
     ps->social->openSocial(desk::socChat);
     EXPECT_EQ(c.unseen, 0);
@@ -165,7 +165,7 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     type("Is Mira around?");
     ps->social->chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
-    EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(ps->notices.toast().text, "Mira mentioned you in the chat.");
     EXPECT_EQ(ps->social->soc.chat.unseen, 1);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.

@@ -85,7 +85,7 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
             {{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@" + handle}});
     const int sounds = notes->sounds, flashes = notes->flashes;
     ps->social->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
-    EXPECT_EQ(ps->toast.text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(ps->notices.toast().text, "Mira mentioned you in the chat.");
     ASSERT_TRUE(qvtest::until([&] { return notes->sounds > sounds && notes->flashes > flashes; },
                               std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
     EXPECT_EQ(notes->sounds, sounds + 1);

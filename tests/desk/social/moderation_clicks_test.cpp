@@ -141,7 +141,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     }
 
     // Mute asks, and once the world answered the same spot reads Unmute, which acts at once; no toast either way.
-    ps->toast.text.clear();
+    ps->notices.clearToast();
     const std::size_t profiles = sent("profile");
     drawControls();
     const auto mute = buttonFaced(desk::colButton);
@@ -157,7 +157,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     EXPECT_EQ(sent("unmute"), 1u);
     EXPECT_EQ(sent("profile"), profiles);  // changed in place, not asked again
 
-    EXPECT_EQ(ps->toast.text, "");
+    EXPECT_EQ(ps->notices.toast().text, "");
     // Lift goes by the sanction's whole id (past 2^53 here) and shows the profile again, without a toast.
     const json held = rank().prof["sanctions"][0];
     drawControls();
@@ -166,10 +166,10 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     drawControls(lift);
     EXPECT_EQ(ps->dlg.shown()->lines, std::vector<std::string>{"Lift this mute on Mira?"});
     clickDialog("Lift");
-    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << ps->toast.text;
+    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << ps->notices.toast().text;
     EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], held["id"]);
     EXPECT_GT(held["id"].get<std::uint64_t>(), 1ULL << 53);
-    EXPECT_EQ(ps->toast.text, "");
+    EXPECT_EQ(ps->notices.toast().text, "");
 }
 
 TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {
@@ -206,14 +206,14 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     ASSERT_TRUE(until([&] { return sent("report") == 1; }));
     EXPECT_EQ(lastSent("report")["kind"], "castle_name");
     EXPECT_EQ(lastSent("report")["entity"], rival);
-    ASSERT_TRUE(until([&] { return ps->toast.text == "Reported. Thank you."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "Reported. Thank you."; }));
     EXPECT_EQ(world->reports().count(), 1u);
 }
 
 TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksItsOwner) {
     enterVillage();
     const std::int64_t rival = nameRivalCastle("Rivalkeep");
-    const double x = ps->panelX(*g);
+    const double x = ps->side.x(g->w);
     const int markX = int(x + 274 + 9), markY = 98 + 9;
     // The own named castle: no mark where it would be, even with the cursor there.
     ps->cam.select(100);

@@ -106,7 +106,7 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
         ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); })) << c.what;
         EXPECT_EQ(ps->social->soc.msg, c.said) << c.what;
         EXPECT_EQ(ps->social->soc.bad, c.bad) << c.what;
-        EXPECT_EQ(ps->toast.text, c.said) << c.what;
+        EXPECT_EQ(ps->notices.toast().text, c.said) << c.what;
         auto sent = sentOps("report");
         ASSERT_EQ(sent.size(), before + 1) << c.what;
         // Exactly the caller's fields, besides the order's id and op.
@@ -122,10 +122,10 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     // With the window closed only the toast says it.
     ps->social->soc.open = false;
     ps->social->soc.msg.clear();
-    ps->toast.text.clear();
+    ps->notices.clearToast();
     ps->social->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
-    ASSERT_TRUE(until([&] { return !ps->toast.text.empty(); }));
-    EXPECT_EQ(ps->toast.text, "Reported. Thank you.");
+    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
+    EXPECT_EQ(ps->notices.toast().text, "Reported. Thank you.");
     EXPECT_EQ(ps->social->soc.msg, "");
 }
 
@@ -141,7 +141,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
 
     ps->social->openSocial(desk::socReports);
     auto& t = mod().reps;
-    ASSERT_TRUE(until([&] { return t.loaded; })) << ps->social->soc.msg << " " << ps->toast.text;
+    ASSERT_TRUE(until([&] { return t.loaded; })) << ps->social->soc.msg << " " << ps->notices.toast().text;
     EXPECT_EQ(t.status, "open");
     auto listed = sentOps("reports");
     ASSERT_EQ(listed.size(), 1u);
@@ -295,7 +295,7 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
     ps->social->openProfile(0, "Nobody");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "There is no such player."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "There is no such player."; }));
     EXPECT_EQ(rank.prof["handle"], "Mira");
     // The profile's Chat button opens the direct conversation.
     ps->social->profileChat();
@@ -418,7 +418,7 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     ps->dlg.pressEnter();
     tick();
     EXPECT_FALSE(ps->dlg.isOpen());
-    ASSERT_TRUE(until([&] { return ps->toast.text == "The castle is named."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The castle is named."; }));
     EXPECT_EQ(sentOps("castle_name").back()["text"], "  Riverholm");
     EXPECT_EQ(sentOps("castle_name").back()["entity"], 100);
     ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
@@ -431,7 +431,7 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     ps->dlg.close();
     // An empty name removes it.
     ps->setCastleName(home, "");
-    ASSERT_TRUE(until([&] { return ps->toast.text == "The castle's name is gone."; }));
+    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The castle's name is gone."; }));
     ASSERT_TRUE(until([&] { return castle().DisplayName().empty(); }));
 }
 

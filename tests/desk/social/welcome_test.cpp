@@ -65,7 +65,7 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     ASSERT_TRUE(ps->wel.show) << "a fresh player sees the message";
     EXPECT_EQ(ps->wel.text, world->welcome().text());
     EXPECT_TRUE(ps->covered()) << "marks sleep under the popup";
-    ASSERT_TRUE(until([&] { return ps->picVer > 0; })) << "its picture loads";
+    ASSERT_TRUE(until([&] { return ps->pics.version() > 0; })) << "its picture loads";
     shoot("welcome_popup.png");
 
     // Tab goes nowhere while it is open; OK closes it for this visit only.
@@ -126,7 +126,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     world->welcome().setText("");
     visit();
     // The side panel's button, with nothing selected.
-    clickAt(int(ps->panelX(*g) + 18 + 137), 250 + 16);
+    clickAt(int(ps->side.x(g->w) + 18 + 137), 250 + 16);
     ASSERT_TRUE(ps->wel.editing);
     EXPECT_EQ(ps->wel.edit->text, "") << "no message: the editor opens empty";
     ASSERT_TRUE(until([&] { return ps->wel.picsLoaded; }));
@@ -156,7 +156,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
         if (ps->wel.edit->text.find("(img:" + p + ")") != std::string::npos) id = p;
     ASSERT_FALSE(id.empty()) << ps->wel.edit->text;
     EXPECT_EQ(ps->wel.edit->text, "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
-    ASSERT_TRUE(until([&] { return ps->picVer >= 2; })) << "both pictures of the panel load";
+    ASSERT_TRUE(until([&] { return ps->pics.version() >= 2; })) << "both pictures of the panel load";
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_editor.png");
 
@@ -171,7 +171,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     clickEditor(0);
     ASSERT_TRUE(until([&] { return !ps->wel.editing; }));
     EXPECT_EQ(world->welcome().text(), "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
-    EXPECT_EQ(ps->toast.text, "Welcome message saved. Players see it the next time they come into the world.");
+    EXPECT_EQ(ps->notices.toast().text, "Welcome message saved. Players see it the next time they come into the world.");
 
     // The seed picture is unused now: pruned after the confirmation.
     ps->welcome->openEditor();
@@ -190,7 +190,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     ps->wel.edit->text.clear();
     ps->welcome->saveWelcome();
     ASSERT_TRUE(until([&] { return !ps->wel.editing; }));
-    EXPECT_EQ(ps->toast.text, "Welcome message removed.");
+    EXPECT_EQ(ps->notices.toast().text, "Welcome message removed.");
     EXPECT_EQ(world->welcome().text(), "");
 }
 
