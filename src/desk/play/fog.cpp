@@ -250,7 +250,8 @@ inline void enlargeOver(const std::uint32_t* mid, std::uint32_t* line, std::uint
         for (int v = 0; v < 5; ++v) {
             px8 win;
             std::memcpy(&win, mid + i + enlargeTable.first[v], sizeof win);
-            const px8 l = __builtin_shuffle(win, enlargeTable.left[v]), r = __builtin_shuffle(win, enlargeTable.right[v]);
+            const px8 l = __builtin_shuffle(win, enlargeTable.left[v]);
+            const px8 r = __builtin_shuffle(win, enlargeTable.right[v]);
             if (inside) {
                 lerpOver8(o + 8 * v, l, r, enlargeTable.w[v]);
             } else {

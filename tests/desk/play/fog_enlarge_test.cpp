@@ -58,8 +58,8 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
     for (int y = 0; y < 19; ++y)
         for (int x = 0; x < 31; ++x) {
             // Rows 13 to 16 misty all along: long runs, cut by the edges of dst.
-            const bool on = (x < 3 && y > 4) || (x > 12 && x < 16 && y < 9) || (x == 30) || ((x * 5 + y * 3) % 23 == 0) ||
-                            (y >= 13 && y <= 16);
+            const bool on = (x < 3 && y > 4) || (x > 12 && x < 16 && y < 9) || (x == 30) ||
+                            ((x * 5 + y * 3) % 23 == 0) || (y >= 13 && y <= 16);
             src.row(y)[x] = on && y != 11 ? fog::block(float((x * 37 + y * 11) % 100) / 100, 0.9f) : 0u;
         }
     src.row(11)[20] = fog::block(1, 1);

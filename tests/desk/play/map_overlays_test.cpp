@@ -533,7 +533,8 @@ TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
     ASSERT_GT(outside, 1000);
     EXPECT_EQ(heavy, outside);
     EXPECT_EQ(faint, inside);
-    for (const auto& px : std::vector<std::uint32_t>(ps->fog.picture().row(0), ps->fog.picture().row(0) + ps->fog.picture().width()))
+    const Image& pic = ps->fog.picture();
+    for (const auto& px : std::vector<std::uint32_t>(pic.row(0), pic.row(0) + pic.width()))
         EXPECT_LE(int(px >> 24), 219);
 }
 
