@@ -204,7 +204,8 @@ void troopMarkers::unitTrip(panel& p, const game::Entity& unit) {
         }
     const bool super = links_.superAdmin && links_.superAdmin();
     if (known || super)
-        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, links_.session->map().ServerNow())), colText);
+        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, links_.session->map().ServerNow())),
+             colText);
     if (super && p.noteBtn("", colText, "Arrive now")) links_.arriveNow(unit);
 }
 
