@@ -98,8 +98,8 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
     for (int i = 0; i < 400; ++i) {
         if (fogged) g.frame += gfx::motionTicks;
         ps.draw(g, w->canvas);
-        auto* art = ps.groundArt.get();
-        const bool drawing = fogged && ps.isoGround && ps.isoGround->chunks.built > 0;
+        auto* art = ps.view.art().get();
+        const bool drawing = fogged && ps.view.groundIfAny() && ps.view.groundIfAny()->chunks.built > 0;
         if (i > (fogged ? 24 : 2) && (!art || art->baked == 0) && !drawing) break;
     }
     return w;
@@ -126,7 +126,7 @@ std::vector<placed> spritesOf(world& w) {
         const gfx::Image* raw = g.assets ? g.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
         if (!raw) return;
         int n = int(std::lround(size));
-        const gfx::Image* spr = ps.scaledSprite(raw, n);
+        const gfx::Image* spr = ps.view.scaledSprite(raw, n, ps.g.frame);
         if (!spr) return;
         out.push_back({spr, raw, int(std::floor(x + 0.5)) + int(mr.x), int(std::floor(y + 0.5)) + int(mr.y), n});
     });
@@ -198,7 +198,7 @@ void BM_EntitiesSDL(benchmark::State& state) {
 void BM_FullFrame(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
-    auto* art = w->ps->groundArt.get();
+    auto* art = w->ps->view.art().get();
     double bakes = 0, frames = 0;
     for (auto _ : state) {
         w->ps->draw(*w->g, w->canvas);
@@ -239,14 +239,14 @@ void BM_FullFrameStillTicking(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0, true);
     if (!w) return state.SkipWithError("no font");
     auto& g = *w->g;
-    auto* art = w->ps->groundArt.get();
+    auto* art = w->ps->view.art().get();
     double bakes = 0, built = 0, frames = 0;
     for (auto _ : state) {
         g.frame += gfx::motionTicks;
         w->ps->draw(g, w->canvas);
         benchmark::DoNotOptimize(w->canvas.at(500, 300));
         if (art) bakes += art->baked;
-        if (w->ps->isoGround) built += w->ps->isoGround->chunks.built;
+        if (w->ps->view.groundIfAny()) built += w->ps->view.groundIfAny()->chunks.built;
         ++frames;
     }
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;

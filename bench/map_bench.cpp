@@ -80,7 +80,7 @@ void BM_MapPass(benchmark::State& state) {
     // Bake every blend in sight first.
     for (int i = 0; i < 2000; ++i) {
         ps->drawMap(g, dst, mr);
-        auto* art = ps->groundArt.get();
+        auto* art = ps->view.art().get();
         if (!art || art->baked == 0) break;
     }
     for (auto _ : state) {
@@ -119,7 +119,7 @@ void BM_Fog(benchmark::State& state) {
     desk::Image dst(W, H);
     for (auto _ : state) {
         ++g.frame;
-        ps->fog.draw(dst, desk::rect{0, 0, W, H}, ps->cam, ps->session->map(), g.frame);
+        ps->view.fog().draw(dst, desk::rect{0, 0, W, H}, ps->cam, ps->session->map(), g.frame);
         benchmark::ClobberMemory();
     }
 }

@@ -47,7 +47,7 @@ void BM_PlayFrame(benchmark::State& state) {
     // frames timed are steady ones.
     for (int i = 0; i < 400; ++i) {
         ps->draw(g, canvas);
-        auto* art = ps->groundArt.get();
+        auto* art = ps->view.art().get();
         if (i > 2 && (!art || art->baked == 0)) break;
     }
     for (auto _ : state) {

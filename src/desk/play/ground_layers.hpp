@@ -1,6 +1,5 @@
-// What the map views keep between frames: the ground in chunks. The play
-// screen holds it (its isoGround member, named when only the isometric view
-// kept its ground), so it is freed when the play screen closes.
+// The ground in chunks that either map view keeps between frames; the map
+// view (map_view.hpp) holds it, so it goes when the play screen closes.
 #pragma once
 
 #include "desk/terrain/ground_chunks.hpp"

@@ -56,7 +56,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
     const int R = isoViewCells(mr, cell);
     const int hx = int(std::floor(cam.cx())), hy = int(std::floor(cam.cy()));
     const int x0 = hx - R - 1, x1 = hx + R + 1, y0 = hy - R - 1, y1 = hy + R + 1;
-    terrain::terrainArt* art = groundArt.get();
+    terrain::terrainArt* art = view.art().get();
     if (!art || cell < 10) {
         fillRect(dst, mr.x, mr.y, mr.w, mr.h, colGrassA);
     } else {
@@ -66,9 +66,8 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
         v.ox -= mr.x, v.oy -= mr.y;
         v.tw = tw;
         v.tick = game.frame;
-        if (!isoGround) isoGround = std::make_shared<isoGroundLayer>();
         Image area = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
-        terrain::drawIsoTerrain(*art, area, ts, v, colGrassA, &isoGround->chunks);
+        terrain::drawIsoTerrain(*art, area, ts, v, colGrassA, &view.ground().chunks);
         terrain::endGroundPass(*art, ts, x0, y0, x1, y1, game.frame);
     }
     drawTerritory(dst, mr);
@@ -84,7 +83,7 @@ void playScene::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain
             markers.drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
         }
     for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
-    fog.draw(dst, mr, cam, session->map(), game.frame);
+    view.fog().draw(dst, mr, cam, session->map(), game.frame);
     markers.drawMarkers(dst, resv, [&](int x, int y) { return cam.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
 }
 
@@ -96,7 +95,7 @@ void playScene::drawEntityIso(Game& game, Image& dst, const rect& mr, const game
     // The picture stands on the diamond's bottom corner.
     const double base = sy + th / 2, size = cell, top = base - size;
     const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
-    if (spr) spr = scaledSprite(spr, int(std::lround(size)));
+    if (spr) spr = view.scaledSprite(spr, int(std::lround(size)), g.frame);
     if (spr) drawSprite(dst, *spr, sx - size / 2, top, nowMs < e.ReadyAt);
     else strokeDiamond(dst, sx, sy, 0.8 * tw, 0.8 * th, 1, colDim);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, sx - tw / 4, base - 3, th, 3, stripeColour(e.Owner, me));

@@ -20,7 +20,7 @@ namespace {
 
 // The flat view's terrain: ground tiles and animated water under everything else.
 void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
-    terrain::terrainArt* art = ps.groundArt.get();
+    terrain::terrainArt* art = ps.view.art().get();
     if (!art) {
         dst.fill(colGrassA);
         return;
@@ -31,8 +31,7 @@ void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const te
     std::tie(v.xr, v.yt) = ps.cam.cellAt(mr, int(mr.x + mr.w), int(mr.y));
     v.screenOf = [&](int x, int y) { return ps.cam.screenOf(mr, x, y); };
     v.tick = game.frame;
-    if (!ps.isoGround) ps.isoGround = std::make_shared<isoGroundLayer>();
-    terrain::drawFlat(*art, dst, ts, v, colGrassA, &ps.isoGround->chunks);
+    terrain::drawFlat(*art, dst, ts, v, colGrassA, &ps.view.ground().chunks);
     terrain::endGroundPass(*art, ts, v.xl - 1, v.yb - 1, v.xr + 1, v.yt + 1, v.tick);
 }
 
@@ -46,35 +45,6 @@ void drawMapWait(const game::Map& m, Image& dst, const rect& mr) {
 }  // namespace
 
 using namespace mapparts;
-
-const Image* playScene::scaledSprite(const Image* spr, int size) {
-    if (size <= 0) return nullptr;
-    auto key = std::pair<const void*, int>{spr, size};
-    if (g.frame - scaledTrimmed >= 60) {
-        scaledTrimmed = g.frame;
-        std::erase_if(scaledSprites, [&](const auto& kv) {
-            if (kv.second.drawn + 120 >= g.frame) return false;
-            scaledHeld.drop(std::size_t(kv.second.img.width()) * std::size_t(kv.second.img.height()) * 4);
-            return true;
-        });
-    }
-    if (auto it = scaledSprites.find(key); it != scaledSprites.end()) {
-        it->second.drawn = g.frame;
-        return &it->second.img;
-    }
-    const std::size_t bytes = std::size_t(size) * std::size_t(size) * 4;
-    if (scaledHeld.over(bytes)) {  // zooming through many sizes
-        scaledSprites.clear();
-        scaledHeld.clear();
-    }
-    Image out(size, size);
-    gfx::DrawOptions op;
-    op.geo.scale(size / double(spr->width()), size / double(spr->height()));
-    op.filter = gfx::Filter::Linear;
-    out.draw(*spr, op);
-    scaledHeld.add(bytes);
-    return &scaledSprites.emplace(key, scaledPic{std::move(out), g.frame}).first->second.img;
-}
 
 void playScene::draw(Game&, Image& dst) {
     // Timers on the map and in the panels count down by the server's second.
@@ -133,7 +103,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
                 auto [sx, sy] = cam.screenOf(lr, u.X, u.Y);
                 markers.drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
             }
-    fog.draw(dst, lr, cam, session->map(), game.frame);
+    view.fog().draw(dst, lr, cam, session->map(), game.frame);
     markers.drawMarkers(dst, marks, [&](int x, int y) { return cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
     drawMapWait(session->map(), dst, lr);
 }
@@ -144,7 +114,7 @@ void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::E
     auto [sx, sy] = cam.screenOf(mr, e.X, e.Y);
     double x = sx - cell / 2, y = sy - cell / 2;
     const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
-    if (spr) spr = scaledSprite(spr, int(std::lround(cell)));
+    if (spr) spr = view.scaledSprite(spr, int(std::lround(cell)), g.frame);
     if (spr) drawSprite(dst, *spr, x, y, nowMs < e.ReadyAt);
     else fillRect(dst, x + 2, y + 2, cell - 4, cell - 4, colPanel2);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, x + 1, y + cell - 3, cell - 2, 3, stripeColour(e.Owner, me));

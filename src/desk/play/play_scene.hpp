@@ -30,7 +30,7 @@
 #include "desk/play/session.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/dialog.hpp"
-#include "desk/play/fog.hpp"
+#include "desk/play/map_view.hpp"
 #include "desk/play/layers.hpp"
 #include "desk/play/markers.hpp"
 #include "desk/play/activity.hpp"
@@ -112,8 +112,6 @@ public:
     std::shared_ptr<welcomeLayer> welcome;
     // The social window and its chat (social/); it reaches this screen as its port.
     std::shared_ptr<socialWindow> social;
-    // The map's ground art, loaded on the first map drawn.
-    terrain::artStore groundArt;
     researchWindow research;
     // The settler zone map, while one is open.
     settlerMapWindow smap;
@@ -232,16 +230,7 @@ public:
     void sideNameMark(Image& dst, double x, const game::Entity& e);
     void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
 
-    // Drawing (map_draw.cpp). Sprites scaled to the zoom are kept, so a frame copies pixels only.
-    // Held to their budget; a size not drawn for two seconds (the zoom moved on) goes.
-    struct scaledPic {
-        Image img;
-        std::uint64_t drawn = 0;  // the frame
-    };
-    std::map<std::pair<const void*, int>, scaledPic> scaledSprites;
-    platform::gfx::budget::held scaledHeld{platform::gfx::budget::Cache::SpriteScales};
-    std::uint64_t scaledTrimmed = 0;
-    const Image* scaledSprite(const Image* spr, int size);
+    // Drawing (map_draw.cpp).
     void drawMap(Game& g, Image& dst, const rect& mr);
     void drawEntity(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
                     std::int64_t nowMs);
@@ -261,10 +250,8 @@ public:
     // The length of a building's queue as the map shows it.
     int queueLength(const game::Entity& e) const;
 
-    // The fog of war (fog.cpp).
-    mapFog fog;
-    // The isometric ground of the last frame with what made it (iso_draw.cpp).
-    std::shared_ptr<struct isoGroundLayer> isoGround;
+    // What the map view keeps between frames: fog, ground chunks, scaled sprites, ground art (map_view.hpp).
+    mapView view;
 
     // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
     worldMap wm;

@@ -38,12 +38,12 @@ struct isoLayerRig {
         Image c(g->w, g->h);
         for (int i = 0; i < 300; ++i) {
             ps->draw(*g, c);
-            if (auto* art = ps->groundArt.get(); !art || art->baked == 0) break;
+            if (auto* art = ps->view.art().get(); !art || art->baked == 0) break;
         }
         ps->draw(*g, c);
     }
     Image frame(Color under, bool fresh) {
-        if (fresh) ps->isoGround.reset();
+        if (fresh) ps->view.forgetGround();
         Image c(g->w, g->h);
         c.fill(under);
         ps->draw(*g, c);
@@ -72,7 +72,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
     r.ps->cam.setIso(GetParam());
-    ASSERT_TRUE(r.ps->groundArt.get());
+    ASSERT_TRUE(r.ps->view.art().get());
     nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
     for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
         for (int x = 19; x <= 22; ++x)
@@ -87,7 +87,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(r.ps->isoGround && r.ps->isoGround->chunks.count() > 0);
+            ASSERT_TRUE(r.ps->view.groundIfAny() && r.ps->view.groundIfAny()->chunks.count() > 0);
             EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
             // The water's next animation frame, straight after the kept one: the kept frame asked for it.
             (void)platform::gfx::takeRedraw();

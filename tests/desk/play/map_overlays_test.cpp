@@ -454,13 +454,13 @@ TEST_F(MapOverlay, FogSkipsWhatCannotShow) {
         if (c.fogOn) vision(c.seeAll ? json::array({{400, 400, 600, 600}}) : json::array());
         Image img(c.w, c.h);
         img.fill(white);
-        ps->fog.draw(img, rect{0, 0, double(c.w), double(c.h)}, ps->cam, ps->session->map(), g.frame);
+        ps->view.fog().draw(img, rect{0, 0, double(c.w), double(c.h)}, ps->cam, ps->session->map(), g.frame);
         int touched = 0;
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) touched += img.at(x, y) != white;
         EXPECT_EQ(touched > 0, c.drawn) << c.name;
-        EXPECT_EQ(ps->fog.picture().width(), c.bw) << c.name;
-        EXPECT_EQ(ps->fog.picture().height(), c.bh) << c.name;
+        EXPECT_EQ(ps->view.fog().picture().width(), c.bw) << c.name;
+        EXPECT_EQ(ps->view.fog().picture().height(), c.bh) << c.name;
     }
 }
 
@@ -493,10 +493,10 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
         setup(kept);
         Image a(320, 240);
         a.fill(white);
-        kept.fog.draw(a, mr, kept.cam, kept.session->map(), g.frame);
+        kept.view.fog().draw(a, mr, kept.cam, kept.session->map(), g.frame);
         c.apply(kept, g);
         a.fill(white);
-        kept.fog.draw(a, mr, kept.cam, kept.session->map(), g.frame);
+        kept.view.fog().draw(a, mr, kept.cam, kept.session->map(), g.frame);
         auto freshPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
         playScene& fresh = *freshPs;
         setup(fresh);
@@ -504,7 +504,7 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
         if (std::string(c.name) == "drift") --g.frame;  // applied twice to g
         Image b(320, 240);
         b.fill(white);
-        fresh.fog.draw(b, mr, fresh.cam, fresh.session->map(), g.frame);
+        fresh.view.fog().draw(b, mr, fresh.cam, fresh.session->map(), g.frame);
         int differ = 0, misty = 0;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) differ += a.at(x, y) != b.at(x, y), misty += b.at(x, y) != white;
@@ -520,7 +520,7 @@ TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
     const int W = 800, H = 400;
     Image img(W, H);
     img.fill(white);
-    ps->fog.draw(img, rect{0, 0, W, H}, ps->cam, ps->session->map(), g.frame);
+    ps->view.fog().draw(img, rect{0, 0, W, H}, ps->cam, ps->session->map(), g.frame);
     int outside = 0, heavy = 0, inside = 0, faint = 0;
     for (int y = 10; y < H - 10; ++y)
         for (int x = 0; x < W; ++x) {
@@ -533,7 +533,7 @@ TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
     ASSERT_GT(outside, 1000);
     EXPECT_EQ(heavy, outside);
     EXPECT_EQ(faint, inside);
-    const Image& pic = ps->fog.picture();
+    const Image& pic = ps->view.fog().picture();
     for (const auto& px : std::vector<std::uint32_t>(pic.row(0), pic.row(0) + pic.width()))
         EXPECT_LE(int(px >> 24), 219);
 }
@@ -543,9 +543,9 @@ TEST_F(MapOverlay, MistDriftsAtAStandstill) {
     ps->cam.setCell(24);
     Image a(320, 240), b(320, 240);
     a.fill(white), b.fill(white);
-    ps->fog.draw(a, rect{0, 0, 320, 240}, ps->cam, ps->session->map(), g.frame);
+    ps->view.fog().draw(a, rect{0, 0, 320, 240}, ps->cam, ps->session->map(), g.frame);
     g.frame += 120;
-    ps->fog.draw(b, rect{0, 0, 320, 240}, ps->cam, ps->session->map(), g.frame);
+    ps->view.fog().draw(b, rect{0, 0, 320, 240}, ps->cam, ps->session->map(), g.frame);
     int differ = 0;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) differ += a.at(x, y) != b.at(x, y);
