@@ -12,14 +12,14 @@
 namespace desk {
 
 bool autoRun::welcomePopupTour(Game& g, playScene& s) {
-    if (!s.wel.show || s.wel.preview) return false;
+    if (!s.welcome->state().show || s.welcome->state().preview) return false;
     if (once("welcome_popup")) {
         welcomeAt = wait;
         tourLog("the welcome message is shown");
     }
     // Time for its picture to arrive.
     if (wait - welcomeAt == 30) g.shot("03b_welcome.png");
-    if (wait - welcomeAt >= 34) s.wel.show = false;
+    if (wait - welcomeAt >= 34) s.welcome->state().show = false;
     return true;
 }
 
@@ -30,7 +30,7 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
         s.dlg.close();
         s.social->close();
         s.welcome->openEditor();
-        s.wel.edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
+        s.welcome->state().edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
                            "{12,9} and say hello in the [chat](app:chat).";
         welcomeAt = step;
     }
@@ -46,17 +46,17 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
         platform::gfx::input().dropped.push_back(path);
     }
     if (step > welcomeAt + 80 && once("wel_editor_shot")) {
-        tourLog("picture panel: " + quotedText(s.wel.picMsg) + ", " + std::to_string(s.wel.pics.pics.size()) +
+        tourLog("picture panel: " + quotedText(s.welcome->state().picMsg) + ", " + std::to_string(s.welcome->state().pics.pics.size()) +
                 " pictures");
         g.shot("14_welcome_editor.png");
     }
     if (step > welcomeAt + 84 && once("wel_preview")) s.welcome->previewWelcome();
     if (step > welcomeAt + 110 && once("wel_preview_shot")) g.shot("15_welcome_preview.png");
     if (step > welcomeAt + 114 && once("wel_save")) {
-        s.wel.show = false;
+        s.welcome->state().show = false;
         s.welcome->saveWelcome();
     }
-    if (flags.contains("wel_save") && !s.wel.editing && once("wel_saved")) tourLog("welcome message saved");
+    if (flags.contains("wel_save") && !s.welcome->state().editing && once("wel_saved")) tourLog("welcome message saved");
     return flags.contains("wel_saved") || step > welcomeAt + 400;
 }
 

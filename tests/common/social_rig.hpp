@@ -24,7 +24,7 @@ protected:
     // of its round (a fresh player record) must not undo what a test then sets.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->wel.doc; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->welcome->state().doc; }));
     }
     void key(gfx::Key k) {
         gfx::input().press(k);

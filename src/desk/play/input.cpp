@@ -39,7 +39,7 @@ bool playScene::updateMap(bool pointer) {
         centreOn(p->Castles[0].X, p->Castles[0].Y);
     // Tab is a field's while one types; a field of the closed social window types nothing.
     const bool typing = ui().kit.modal || (social->isOpen() && (!ui().kit.focus.empty() || social->soc.area));
-    if (in.justPressed(gfx::Key::Tab) && !typing && !wel.show) {
+    if (in.justPressed(gfx::Key::Tab) && !typing && !welcome->state().show) {
         openWorldMap();
         return true;
     }

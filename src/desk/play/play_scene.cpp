@@ -24,7 +24,7 @@ playScene::playScene(Game& game, game::World world, std::string token)
     cancel = [ctx = visit] { ctx.cancel(); };
     session = std::make_shared<playSession>(w, std::move(token), post, game.tasks, visit);
     social = std::make_shared<socialWindow>(game, w, *this);
-    welcome = std::make_shared<welcomeLayer>(game, w, wel, *this);
+    welcome = std::make_shared<welcomeLayer>(game, w, *this);
     session->listen({.chat = playChatTo(social)});
     // The parts' own orders go through this screen's command; their answers only while it lives.
     const orderLine line{[this](std::string op, game::Fields fields, resultFn done) {

@@ -107,8 +107,7 @@ public:
 
     // Pictures of rich text by id, fetched on first use.
     richPictures pics;
-    // The welcome message (social/welcome.hpp): its state and its layer, which reaches this screen as its port.
-    welcomeState wel;
+    // The welcome message (social/welcome.hpp): its layer holds its state and reaches this screen as its port.
     std::shared_ptr<welcomeLayer> welcome;
     // The social window and its chat (social/); it reaches this screen as its port.
     std::shared_ptr<socialWindow> social;

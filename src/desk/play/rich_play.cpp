@@ -94,14 +94,14 @@ const picState& playScene::pic(const std::string& id) {
 void playScene::richClick(const richSpan& s) {
     if (s.kind == "app") {
         if (auto tab = appTab(s.target)) {
-            wel.show = false;
+            welcome->state().show = false;
             social->openSocial(*tab);
         }
     } else if (s.kind == "web") {
         askOpenURL(s.target);
     } else if (s.kind == "coord") {
         centreOn(s.x, s.y);
-        wel.show = false;
+        welcome->state().show = false;
     }
 }
 
@@ -133,19 +133,19 @@ void playScene::keepVisible(const Game& gm, bool social) {
 
 void playScene::drawWelcomeText(Image& dst, const rect& body, const std::string& text) {
     auto lookup = [this](const std::string& id) -> const picState& { return pic(id); };
-    bool fresh = wel.rich.empty() || wel.richText != text;
+    bool fresh = welcome->state().rich.empty() || welcome->state().richText != text;
     if (fresh) {
-        wel.richText = text;
-        wel.rich = parseRich(text);
+        welcome->state().richText = text;
+        welcome->state().rich = parseRich(text);
     }
     double w = body.w - 12;
-    if (fresh || wel.richW != w || wel.richVer != pics.version()) {
-        std::tie(wel.richBlocks, wel.richTotal) = richLayout(wel.rich, w, lookup);
-        wel.richW = w;
-        wel.richVer = pics.version();
+    if (fresh || welcome->state().richW != w || welcome->state().richVer != pics.version()) {
+        std::tie(welcome->state().richBlocks, welcome->state().richTotal) = richLayout(welcome->state().rich, w, lookup);
+        welcome->state().richW = w;
+        welcome->state().richVer = pics.version();
     }
-    wel.scroll = std::clamp(wel.scroll, 0.0, std::max(0.0, wel.richTotal - body.h));
-    drawRich(clipView(dst), wel.rich, wel.richBlocks, true, body, wel.scroll, lookup,
+    welcome->state().scroll = std::clamp(welcome->state().scroll, 0.0, std::max(0.0, welcome->state().richTotal - body.h));
+    drawRich(clipView(dst), welcome->state().rich, welcome->state().richBlocks, true, body, welcome->state().scroll, lookup,
              [this](const richSpan& s) { richClick(s); });
 }
 

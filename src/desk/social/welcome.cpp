@@ -31,8 +31,8 @@ bool welcomeBlank(std::string_view s) {
 
 }  // namespace
 
-welcomeLayer::welcomeLayer(Game& g, game::World w, welcomeState& wel, welcomePort& port)
-    : g(g), w(std::move(w)), wel(wel), port(port), post(g.poster()) {}
+welcomeLayer::welcomeLayer(Game& g, game::World w, welcomePort& port)
+    : g(g), w(std::move(w)), port(port), post(g.poster()) {}
 
 bool welcomeLayer::worldAdmin() const { return worldAdminOf(g.me.get(), w.ID); }
 

@@ -1,6 +1,6 @@
 // The world's welcome message: the popup a player sees on entering, the world
-// admin's editor and its picture panel. The layer keeps its state in the play
-// screen (welcomeState) and reaches the screen only through welcomePort.
+// admin's editor and its picture panel. The layer owns its state
+// (welcomeState) and reaches the screen only through welcomePort.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -110,8 +110,12 @@ public:
 
 class welcomeLayer final : public std::enable_shared_from_this<welcomeLayer> {
 public:
-    welcomeLayer(Game& g, game::World w, welcomeState& wel, welcomePort& port);
+    welcomeLayer(Game& g, game::World w, welcomePort& port);
 
+    // The message, the popup's layout and the editor: the screen lays out the
+    // popup's rich text into it, the tour and the tests read it.
+    welcomeState& state() { return wel; }
+    const welcomeState& state() const { return wel; }
     // The popup or the editor is open: the layer takes the frame's input and click.
     bool modal() const { return wel.show || wel.editing; }
     // The account may edit the message: two-factor sign-in, and a super admin or this world's admin.
@@ -158,7 +162,7 @@ private:
 
     Game& g;
     game::World w;
-    welcomeState& wel;
+    welcomeState wel;
     welcomePort& port;
     std::function<void(std::function<void()>)> post;
 };

@@ -94,7 +94,7 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     ps = std::make_shared<playScene>(*g, w);
     g->scene = ps;
     // Only the orders sent here: the welcome message is not asked on the connections handed in below.
-    ps->wel.asked = true;
+    ps->welcome->state().asked = true;
     std::vector<game::Result> got;
     auto record = [&](const game::Result& r) { got.push_back(r); };
     ps->command("build", {}, record);

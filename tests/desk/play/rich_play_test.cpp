@@ -61,7 +61,7 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
 
 TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     enter();
-    ps->wel.show = true;
+    ps->welcome->state().show = true;
     Image img(800, 600);
     rect body{100, 100, 500, 300};
     std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
@@ -71,23 +71,23 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
         ui().pendingClick = {};
     };
     ps->drawWelcomeText(img, body, text);
-    ASSERT_EQ(ps->wel.richBlocks.size(), 2u);
-    EXPECT_EQ(ps->wel.richBlocks[1].h, 80) << "the picture is loading";
+    ASSERT_EQ(ps->welcome->state().richBlocks.size(), 2u);
+    EXPECT_EQ(ps->welcome->state().richBlocks[1].h, 80) << "the picture is loading";
     ASSERT_TRUE(until([&] { return ps->pics.version() > 0; }));
     ps->drawWelcomeText(img, body, text);
-    EXPECT_EQ(ps->wel.richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
+    EXPECT_EQ(ps->welcome->state().richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
 
     double x = body.x + textWidth("Go to ", 15) + 3;
     clickAt(x, body.y + 5);
     EXPECT_EQ(std::pair(ps->cam.cx(), ps->cam.cy()), std::pair(5.0, -7.0));
-    EXPECT_FALSE(ps->wel.show);
+    EXPECT_FALSE(ps->welcome->state().show);
 
-    ps->wel.show = true;
+    ps->welcome->state().show = true;
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
     clickAt(x, body.y + 5);
     EXPECT_TRUE(ps->social->soc.open);
     EXPECT_EQ(ps->social->soc.tab, 2);
-    EXPECT_FALSE(ps->wel.show);
+    EXPECT_FALSE(ps->welcome->state().show);
 
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
     clickAt(x, body.y + 5);

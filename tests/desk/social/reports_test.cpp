@@ -471,7 +471,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : ps->dlg.close(); }},
         {"the kit's modal",
          [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
-        {"the welcome message", [&](bool on) { ps->wel.show = on; }},
+        {"the welcome message", [&](bool on) { ps->welcome->state().show = on; }},
         {"nothing", [](bool) {}},
     };
     for (const auto& l : layers) {

@@ -32,7 +32,7 @@ protected:
     void visit() {
         if (ps) ps->close();
         enter();
-        ASSERT_TRUE(until([&] { return ps->wel.doc.has_value(); }));
+        ASSERT_TRUE(until([&] { return ps->welcome->state().doc.has_value(); }));
     }
     // The centre of a popup button counted from the right: its width and the widths to its right.
     void clickPopup(double w, double rightOf) {
@@ -62,8 +62,8 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     start.WelcomeSeen = {{"elsewhere|tester", "x"}};
     start.save(dir.string());
     visit();
-    ASSERT_TRUE(ps->wel.show) << "a fresh player sees the message";
-    EXPECT_EQ(ps->wel.text, world->welcome().text());
+    ASSERT_TRUE(ps->welcome->state().show) << "a fresh player sees the message";
+    EXPECT_EQ(ps->welcome->state().text, world->welcome().text());
     EXPECT_TRUE(ps->covered()) << "marks sleep under the popup";
     ASSERT_TRUE(until([&] { return ps->pics.version() > 0; })) << "its picture loads";
     shoot("welcome_popup.png");
@@ -72,13 +72,13 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     key(gfx::Key::Tab);
     EXPECT_FALSE(ps->wm.isOpen());
     clickPopup(110, 0);
-    EXPECT_FALSE(ps->wel.show);
+    EXPECT_FALSE(ps->welcome->state().show);
     EXPECT_TRUE(loadPrefs(dir.string()).WelcomeSeen.size() == 1) << "OK stores nothing";
     visit();
-    ASSERT_TRUE(ps->wel.show) << "OK did not dismiss it for good";
+    ASSERT_TRUE(ps->welcome->state().show) << "OK did not dismiss it for good";
 
     clickPopup(190, 110 + 12);
-    EXPECT_FALSE(ps->wel.show);
+    EXPECT_FALSE(ps->welcome->state().show);
     const prefs after = loadPrefs(dir.string());
     EXPECT_TRUE(after.PanelLeft) << "every other setting kept";
     EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
@@ -86,20 +86,20 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
 
     g->sess.Username = "TESTER";
     visit();
-    EXPECT_FALSE(ps->wel.show) << "the same text for the same player (in any case) stays away";
+    EXPECT_FALSE(ps->welcome->state().show) << "the same text for the same player (in any case) stays away";
     g->sess.Username = "Ann";
     visit();
-    EXPECT_TRUE(ps->wel.show) << "another account on this computer has its own entry";
+    EXPECT_TRUE(ps->welcome->state().show) << "another account on this computer has its own entry";
     g->sess.Username = "Tester";
     world->welcome().setText("Changed: come and see.");
     visit();
-    EXPECT_TRUE(ps->wel.show) << "a new text comes back for everyone";
-    EXPECT_EQ(ps->wel.text, "Changed: come and see.");
+    EXPECT_TRUE(ps->welcome->state().show) << "a new text comes back for everyone";
+    EXPECT_EQ(ps->welcome->state().text, "Changed: come and see.");
 
     world->welcome().setText("");
     visit();
-    EXPECT_FALSE(ps->wel.show) << "no message, no popup";
-    EXPECT_FALSE(ps->wel.doc->Set);
+    EXPECT_FALSE(ps->welcome->state().show) << "no message, no popup";
+    EXPECT_FALSE(ps->welcome->state().doc->Set);
 }
 
 TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
@@ -110,7 +110,7 @@ TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
     EXPECT_EQ(sent("welcome"), 1u) << "one question a connection";
     world->silence(false);
     dropConnection();
-    ASSERT_TRUE(until([&] { return ps->wel.show; })) << "the next connection asks again";
+    ASSERT_TRUE(until([&] { return ps->welcome->state().show; })) << "the next connection asks again";
     EXPECT_EQ(sent("welcome"), 2u);
 
     clickPopup(110, 0);
@@ -118,7 +118,7 @@ TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
     ASSERT_TRUE(until([&] { return world->opened() >= 3 && connected(); }));
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(sent("welcome"), 2u) << "an answered question is not asked again";
-    EXPECT_FALSE(ps->wel.show);
+    EXPECT_FALSE(ps->welcome->state().show);
 }
 
 TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
@@ -127,16 +127,16 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     visit();
     // The side panel's button, with nothing selected.
     clickAt(int(ps->side.x(g->w) + 18 + 137), 250 + 16);
-    ASSERT_TRUE(ps->wel.editing);
-    EXPECT_EQ(ps->wel.edit->text, "") << "no message: the editor opens empty";
-    ASSERT_TRUE(until([&] { return ps->wel.picsLoaded; }));
-    ASSERT_EQ(ps->wel.pics.pics.size(), 1u);
-    EXPECT_FALSE(ps->wel.pics.pics[0].inUse);
+    ASSERT_TRUE(ps->welcome->state().editing);
+    EXPECT_EQ(ps->welcome->state().edit->text, "") << "no message: the editor opens empty";
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picsLoaded; }));
+    ASSERT_EQ(ps->welcome->state().pics.pics.size(), 1u);
+    EXPECT_FALSE(ps->welcome->state().pics.pics[0].inUse);
 
     ui().kit.focus.clear();
     gfx::input().typed = U"Our harbour:";
     tick();
-    ASSERT_EQ(ps->wel.edit->text, "Our harbour:");
+    ASSERT_EQ(ps->welcome->state().edit->text, "Our harbour:");
     // A folder, a GIF and a PNG dropped at once: the folder passes, the GIF is
     // refused by its bytes, the PNG goes up on its own.
     const std::string png = fake::solidPNG(90, 40, 0x20, 0x70, 0xc0);
@@ -145,51 +145,51 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
     tick();
-    EXPECT_EQ(ps->wel.picMsg, "Uploading...");
-    ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Added." && ps->wel.picsLoaded; }));
+    EXPECT_EQ(ps->welcome->state().picMsg, "Uploading...");
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picMsg == "Added." && ps->welcome->state().picsLoaded; }));
     std::size_t posts = 0;
     for (const auto& r : srv.requests("/api/images")) posts += r.method == "POST";
     EXPECT_EQ(posts, 1u) << "only the PNG went up";
-    ASSERT_EQ(ps->wel.pics.pics.size(), 2u);
+    ASSERT_EQ(ps->welcome->state().pics.pics.size(), 2u);
     std::string id;
     for (const auto& p : world->welcome().pictures())
-        if (ps->wel.edit->text.find("(img:" + p + ")") != std::string::npos) id = p;
-    ASSERT_FALSE(id.empty()) << ps->wel.edit->text;
-    EXPECT_EQ(ps->wel.edit->text, "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
+        if (ps->welcome->state().edit->text.find("(img:" + p + ")") != std::string::npos) id = p;
+    ASSERT_FALSE(id.empty()) << ps->welcome->state().edit->text;
+    EXPECT_EQ(ps->welcome->state().edit->text, "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
     ASSERT_TRUE(until([&] { return ps->pics.version() >= 2; })) << "both pictures of the panel load";
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_editor.png");
 
     clickEditor(1);
-    ASSERT_TRUE(ps->wel.show && ps->wel.preview) << "the preview opens over the editor";
+    ASSERT_TRUE(ps->welcome->state().show && ps->welcome->state().preview) << "the preview opens over the editor";
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_preview.png");
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->wel.show);
-    ASSERT_TRUE(ps->wel.editing) << "closing the preview returns to the editor";
+    EXPECT_FALSE(ps->welcome->state().show);
+    ASSERT_TRUE(ps->welcome->state().editing) << "closing the preview returns to the editor";
 
     clickEditor(0);
-    ASSERT_TRUE(until([&] { return !ps->wel.editing; }));
+    ASSERT_TRUE(until([&] { return !ps->welcome->state().editing; }));
     EXPECT_EQ(world->welcome().text(), "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
     EXPECT_EQ(ps->notices.toast().text, "Welcome message saved. Players see it the next time they come into the world.");
 
     // The seed picture is unused now: pruned after the confirmation.
     ps->welcome->openEditor();
-    ASSERT_TRUE(until([&] { return ps->wel.picsLoaded; }));
-    EXPECT_EQ(ps->wel.edit->text, world->welcome().text()) << "the editor opens on the message";
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picsLoaded; }));
+    EXPECT_EQ(ps->welcome->state().edit->text, world->welcome().text()) << "the editor opens on the message";
     ps->welcome->askPrunePictures(1);
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->title, "Delete unused pictures");
     auto yes = ps->dlg.shown()->buttons.at(0).fn;
     ps->dlg.close();
     yes();
-    ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Deleted 1 picture(s)." && ps->wel.picsLoaded; }));
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picMsg == "Deleted 1 picture(s)." && ps->welcome->state().picsLoaded; }));
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
 
     // Saving nothing removes the message.
-    ps->wel.edit->text.clear();
+    ps->welcome->state().edit->text.clear();
     ps->welcome->saveWelcome();
-    ASSERT_TRUE(until([&] { return !ps->wel.editing; }));
+    ASSERT_TRUE(until([&] { return !ps->welcome->state().editing; }));
     EXPECT_EQ(ps->notices.toast().text, "Welcome message removed.");
     EXPECT_EQ(world->welcome().text(), "");
 }
@@ -199,18 +199,18 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     world->welcome().setText("");
     visit();
     ps->welcome->openEditor();
-    ASSERT_TRUE(until([&] { return !ps->wel.picMsg.empty(); }));
-    EXPECT_TRUE(ps->wel.picBad);
-    EXPECT_EQ(ps->wel.picMsg, "Only the world's administrators may change its pictures.");
+    ASSERT_TRUE(until([&] { return !ps->welcome->state().picMsg.empty(); }));
+    EXPECT_TRUE(ps->welcome->state().picBad);
+    EXPECT_EQ(ps->welcome->state().picMsg, "Only the world's administrators may change its pictures.");
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(srv.requests("/api/images").size(), 1u) << "a failed load is not asked again by itself";
 
-    ps->wel.edit->text = "Hello";
+    ps->welcome->state().edit->text = "Hello";
     ps->welcome->saveWelcome();
-    ASSERT_TRUE(until([&] { return !ps->wel.saving; }));
-    EXPECT_TRUE(ps->wel.editing) << "the editor stays open with the text";
-    EXPECT_EQ(ps->wel.editErr, "Only the world's administrators may change the welcome message.");
-    EXPECT_EQ(ps->wel.edit->text, "Hello");
+    ASSERT_TRUE(until([&] { return !ps->welcome->state().saving; }));
+    EXPECT_TRUE(ps->welcome->state().editing) << "the editor stays open with the text";
+    EXPECT_EQ(ps->welcome->state().editErr, "Only the world's administrators may change the welcome message.");
+    EXPECT_EQ(ps->welcome->state().edit->text, "Hello");
 
     // An id that could leave its path segment opens no dialog and sends nothing.
     ps->welcome->askDeletePicture("../me");
@@ -225,14 +225,14 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         return nlohmann::json{{"id", "0a1b2c3d"}};
     };
     ps->welcome->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
-    EXPECT_EQ(ps->wel.picMsg, "Uploading...");
+    EXPECT_EQ(ps->welcome->state().picMsg, "Uploading...");
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->wel.editing);
+    EXPECT_FALSE(ps->welcome->state().editing);
     ps->welcome->openEditor();
     release.set_value();
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(ps->wel.edit->text, "") << "the reference stays out of the new editor";
-    EXPECT_NE(ps->wel.picMsg, "Added.");
+    EXPECT_EQ(ps->welcome->state().edit->text, "") << "the reference stays out of the new editor";
+    EXPECT_NE(ps->welcome->state().picMsg, "Added.");
 
     // An answer whose id is not the store's form is not written into the text.
     picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
@@ -240,8 +240,8 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         return nlohmann::json{{"id", "../../api/x"}};
     };
     ps->welcome->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
-    ASSERT_TRUE(until([&] { return ps->wel.picMsg == "Added."; }));
-    EXPECT_EQ(ps->wel.edit->text, "");
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picMsg == "Added."; }));
+    EXPECT_EQ(ps->welcome->state().edit->text, "");
 
     // Refused before anything is sent: too large, empty, not a picture.
     struct {
@@ -254,13 +254,13 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     };
     for (const auto& r : refused) {
         ps->welcome->uploadPicture("x.png", r.bytes);
-        EXPECT_EQ(ps->wel.picMsg, r.said);
-        EXPECT_TRUE(ps->wel.picBad);
+        EXPECT_EQ(ps->welcome->state().picMsg, r.said);
+        EXPECT_TRUE(ps->welcome->state().picBad);
     }
     ps->welcome->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
-    EXPECT_EQ(ps->wel.picMsg, "That file cannot be found.");
+    EXPECT_EQ(ps->welcome->state().picMsg, "That file cannot be found.");
     ps->welcome->addPictureFromPath("   ");
-    EXPECT_EQ(ps->wel.picMsg, "Type the path of a picture file, or drop one on the window.");
+    EXPECT_EQ(ps->welcome->state().picMsg, "Type the path of a picture file, or drop one on the window.");
 }
 
 }  // namespace
