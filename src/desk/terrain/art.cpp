@@ -11,6 +11,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/terrain/iso_tiles.hpp"
+#include "platform/gfx/app.hpp"
 
 namespace terrain {
 
