@@ -29,7 +29,9 @@ done
 server=$(sed -n 's/^login server: //p' "$log")
 [ -n "$server" ] || { cat "$log" >&2; echo "tour.sh: the local servers did not start" >&2; exit 1; }
 
-user="tour$(date +%s)$$"
+# The local servers start empty for each tour, so one fixed name is free and
+# the pictures that show it are the same in every tour.
+user=tourist
 export QV_LOGIN=$user QV_PASSWORD="lantern quay 58" QV_EMAIL="$user@quorvane.test"
 # A new account's e-mail is not verified; the tour may still enter the worlds.
 export QV_ALLOW_UNVERIFIED=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

@@ -97,6 +97,14 @@ void autoRun::update(Game& g) {
         loadedAt_ = -1;
     }
     ++wait;
+    step(g);
+    // A picture's frame moves on to the next fixed point of the tick count,
+    // as ticks slept through would: water, mist and carets then stand at the
+    // same phase in every run, however long the servers took before it.
+    if (!g.shotName.empty()) g.idled(int(tourPhase - g.frame % tourPhase));
+}
+
+void autoRun::step(Game& g) {
     if (auto s = std::dynamic_pointer_cast<loginScene>(g.scene)) return onLogin(g, *s);
     if (auto s = std::dynamic_pointer_cast<homeScene>(g.scene)) return onHome(g, *s);
     if (auto s = std::dynamic_pointer_cast<worldsScene>(g.scene)) return onWorlds(g, *s);

@@ -37,6 +37,11 @@ extern std::function<void(const std::string&)> tourOut;
 // Ticks a stuck screen is given (40 seconds at 60 ticks a second).
 inline constexpr int tourPatience = 2400;
 
+// Ticks between the fixed points of the game's tick count that the tour's
+// pictures are drawn at: a multiple of every animation's period, and more
+// ticks than a run takes between two pictures.
+inline constexpr std::uint64_t tourPhase = 1 << 16;
+
 // The address the account tour asks the e-mail change for.
 inline constexpr const char* tourNewEmail = "tour-new-address@quorvane.test";
 
@@ -96,6 +101,8 @@ private:
     // its data arrived, so a slow server does not make them miss their ticks.
     int loadedStep();
     int loadedAt_ = -1;  // wait at the tick before the data arrived; -1 while loading
+    // This tick's step of the screen shown.
+    void step(Game& g);
 };
 
 // The tour state for a run (called by Run in tour mode).

@@ -1,7 +1,8 @@
 // The window loop's keys over the dummy video driver: a press released within
 // one tick, and a press that several ticks before a frame would forget, both
 // reach the frame that draws the widgets; a modifier let go in the tick its
-// chord's key goes down still holds for that key.
+// chord's key goes down still holds for that key; a loop that draws every tick
+// draws each tick before the next runs, even when catching up.
 #include "platform/gfx/app.hpp"
 
 #include <SDL.h>
@@ -121,6 +122,41 @@ TEST(WindowLoop, AModifierReleasedInTheTickOfItsChordStillHolds) {
     EXPECT_EQ(loop.aWithCtrl, 1) << "Ctrl+A read as a plain A";
     EXPECT_EQ(loop.ctrlAfter, 0) << "Control still held after the tick it was let go in";
     gfx::input() = gfx::Input{};
+}
+
+// Draws every tick and asks for a picture every fifth tick, as the tour does;
+// checks that the frame drawn next shows the tick that asked, not a later one.
+class pictureLoop final : public keyLoop {
+public:
+    int ticks = 0, asked = 0, pictures = 0, late = 0;
+
+    platform::Status Update() override {
+        if (++ticks >= 400) {
+            SDL_Event q{};
+            q.type = SDL_QUIT;
+            SDL_PushEvent(&q);
+        }
+        if (ticks % 5 == 0) asked = ticks;
+        return {};
+    }
+    void Draw(gfx::Image&) override {
+        if (!asked) return;
+        ++pictures;
+        late += ticks != asked;
+        asked = 0;
+    }
+    bool drawsEveryFrame() override { return true; }
+};
+
+TEST(WindowLoop, ALoopThatDrawsEveryTickShowsTheTickThatAskedForAPicture) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    pictureLoop loop;
+    // Ticks far shorter than a frame, so that each frame has several due.
+    gfx::WindowOptions opt{.title = "pictures", .width = 64, .height = 48, .resizable = false,
+                           .ticksPerSecond = 20000};
+    ASSERT_TRUE(gfx::runGame(loop, opt));
+    EXPECT_GE(loop.pictures, 70);
+    EXPECT_EQ(loop.late, 0) << "a picture drawn after later ticks had run";
 }
 
 }  // namespace

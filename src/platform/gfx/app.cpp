@@ -448,7 +448,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
             }
             next += tick;
             ++ticks;
-            if (tickHadInput(in)) break;
+            if (tickHadInput(in) || game.drawsEveryFrame()) break;
         }
         if (!running) break;
         if (happened) pacer.changed();

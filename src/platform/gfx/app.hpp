@@ -24,7 +24,8 @@ public:
     // Ticks the loop let pass while it waited with nothing to do: the game's
     // own count of ticks moves on by them, so its animations keep their pace.
     virtual void idled(int ticks) { (void)ticks; }
-    // True: draw every frame, whether or not anything changed.
+    // True: draw every tick, whether or not anything changed, and draw each
+    // tick before the next one runs, even when the loop catches up.
     virtual bool drawsEveryFrame() { return false; }
 };
 
