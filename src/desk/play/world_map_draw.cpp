@@ -249,7 +249,10 @@ void worldMap::draw(Image& dst, const rect& mr) {
                       m.SpanX * v.scale, m.SpanY * v.scale, 2, colGold);
             char at[64];
             std::snprintf(at, sizeof at, "   (%lld, %lld)", (long long)std::trunc(wx), (long long)std::trunc(wy));
-            drawText(dst, fit(links_.session->zoneName(z->Number), 14, 300) + at, R - 500, r.y + 19, 14, colGold);
+            // Between the title and the zoom words, ending just before them.
+            const double end = R - 386, room = std::min(300.0, end - (r.x + 32 + textWidth("Map of the world", 24)));
+            const std::string line = fit(links_.session->zoneName(z->Number) + at, 14, room);
+            drawText(dst, line, end - textWidth(line, 14), r.y + 19, 14, colGold);
         }
     }
     if (near && !drag_.moved) drawTip(dst, mr, m, m.Castles[*near], mx, my);

@@ -221,6 +221,14 @@ TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
     mouseTo(ex + 2, ey + 1);
     tick();
     shoot("world-map-tooltip.png");
+    // The zone's name and place above the square end before the zoom words, a long name or not.
+    const auto [win, sqr] = rects();
+    const int right = int(win.x + win.w);
+    const Color bg = screen.at(right - 380, int(win.y) + 6);
+    int inked = 0;
+    for (int y = int(win.y) + 19; y < int(win.y) + 37; ++y)
+        for (int x = right - 384; x < right - 372; ++x) inked += screen.at(x, y) != bg;
+    EXPECT_EQ(inked, 0) << "the hovered zone's line runs into the zoom words";
     const std::string name = game::TipName(*ps->wm.overview(), ps->wm.overview()->Castles[1]);
     EXPECT_EQ(name, "Grimtooth [GOB]");
     // The box sits up and to the right of the mouse, outlined in the castle's colour.
