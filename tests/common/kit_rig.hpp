@@ -110,7 +110,7 @@ public:
         if (button(dst, {g.w - 140.0, 10, 120, 36}, "Back", !ui().kit.modal)) status = "Back pressed.";
 
         auto p = beginPane(dst, "demo.form", {20, 72, 600, g.h - 92.0});
-        fillRect(dst, p.r.x, p.r.y, p.r.w, p.r.h, colPanel);
+        fillRect(dst, p.clip.x, p.clip.y, p.clip.w, p.clip.h, colPanel);
         p.h2("Account");
         p.body("Change the name shown to other players. Press Enter in the name box to save it.");
         p.input("demo.name", "Display name", 260, 32);
@@ -140,7 +140,7 @@ public:
         p.end();
 
         auto q = beginPane(dst, "demo.list", {640, 72, g.w - 660.0, g.h - 92.0});
-        fillRect(dst, q.r.x, q.r.y, q.r.w, q.r.h, colPanel);
+        fillRect(dst, q.clip.x, q.clip.y, q.clip.w, q.clip.h, colPanel);
         q.h3("Players");
         static const std::vector<std::string> heads{"Name", "Notes", ""};
         static const std::vector<double> fr{0.3, 0.45, 0.25};

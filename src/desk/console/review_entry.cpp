@@ -148,7 +148,7 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
         if (name.empty()) continue;
         const std::int64_t id = ji(orAny(jat(o, "account"), jat(o, "id")));
         p.nl();
-        openLinks[id] = p.abs(0, p.cy, textWidth("Open " + name, 14) + 4, 24);
+        openLinks[id] = p.abs(0, p.y, textWidth("Open " + name, 14) + 4, 24);
         if (p.link("Open " + name)) goUser = id;
     }
 

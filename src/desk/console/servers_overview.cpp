@@ -61,7 +61,7 @@ void serversTab::drawList(adminScene& s, Image& dst, const rect& r) {
 
 void serversTab::card(adminScene& s, pane& p, const json& in) {
     p.nl();
-    const double top = p.cy;
+    const double top = p.y;
     const std::string status = js(in, "status"), id = js(in, "id");
     p.tag(status, serverStatusColor(status));
     p.label(js(in, "name"), colText);
@@ -81,7 +81,7 @@ void serversTab::card(adminScene& s, pane& p, const json& in) {
         p.label("Up " + durFmt(jn(in, "uptime_s")), colDim);
     }
     p.nl();
-    const rect box = p.abs(0, top, p.w, p.cy - top);
+    const rect box = p.abs(0, top, p.w, p.y - top);
     cards.emplace_back(id, box);
     if (id == sel) p.dst.stroke(box.x - 4, box.y - 2, box.w + 8, box.h + 2, 1, colGold);
     if (p.hit(box)) select(s, id);

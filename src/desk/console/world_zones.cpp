@@ -143,7 +143,7 @@ void worldsTab::drawZones(adminScene& s, pane& p, const json& m) {
         const auto at = zoneCellAt(g, z);
         if (!at) continue;
         const rect c{origin.x + at->first, origin.y + at->second, g.side, g.side};
-        if (!(c.y + c.h > p.r.y && c.y < p.r.y + p.r.h)) continue;
+        if (!p.shows(c)) continue;
         p.dst.fill(c.x, c.y, c.w, c.h, zoneColour(js(z, "state")));
         const std::string n = std::to_string(ji(z, "number"));
         p.dst.text(n, c.x + (c.w - textWidth(n, 17)) / 2, c.y + (g.side - 19) / 2, 17, colZoneNumber);

@@ -152,7 +152,7 @@ void worldsTab::drawList(adminScene& s, Image& dst, const rect& r) {
     for (const auto& m : list) {
         const std::string id = js(m, "id");
         p.nl();
-        const double top = p.cy;
+        const double top = p.y;
         p.label(js(m, "name"), colGold);
         if (jb(m, "online")) p.tag("online", colGood);
         else p.tag("offline", colBad);
@@ -168,7 +168,7 @@ void worldsTab::drawList(adminScene& s, Image& dst, const rect& r) {
         p.text(line, 13, colDim);
         p.meter(pct, p.w - 10, worldMeterColour(pct));
         p.nl();
-        const rect row = p.abs(0, top, p.w, p.cy - top);
+        const rect row = p.abs(0, top, p.w, p.y - top);
         rows[id] = row;
         if (id == sel) strokeRect(dst, row.x - 4, row.y - 2, row.w + 8, row.h + 2, 1, colGold);
         if (p.hit(row)) clicked = id;

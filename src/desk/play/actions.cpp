@@ -58,12 +58,10 @@ void playScene::drawActions(Game& game, Image& dst, double x, double y) {
         drawText(dst, "Loading the game rules...", x + 18, y + 6, 13, colDim);
         return;
     }
-    panel p{.s = *this, .dst = clipView(dst).clip(side.listArea()), .clip = side.listArea(), .x = x + 14, .w = 282,
-            .y = side.listTop(), .me = me.get()};
-    const double start = p.y;
+    panel p(*this, dst, side.listArea(), me.get(), side.scroll());
     if (auto e = session->map().Get(cam.sel())) entityActions(p, *e);
     else if (cam.selCell().ok) cellActions(p, cam.selCell().x, cam.selCell().y);
-    side.listEnds(p.y - start);
+    side.listEnds(p.y);
 }
 
 void playScene::cellActions(panel& p, int x, int y) {

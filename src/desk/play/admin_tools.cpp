@@ -37,19 +37,19 @@ game::Fields finishFields(std::int64_t entity, std::string_view kind, int n) {
 }
 
 bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
-    const double rowY = y;
+    const bool visible = inView(26);
+    const double rowY = windowY(y);
     y += 26;
-    if (!(clip.y < rowY + 26 && rowY < clip.y + clip.h)) return false;
+    if (!visible) return false;
     const double bw = textWidth(label, 13) + 18;
     const rect b{x + w - bw, rowY, bw, 22};
     // When not one character fits beside the button the text is left out.
     const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
     if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);
-    auto [mx, my] = ui().cursorPos();
-    dst.fill(b.x, b.y, b.w, b.h, b.has(mx, my) && clip.has(mx, my) ? colButtonH : colButton);
+    dst.fill(b.x, b.y, b.w, b.h, pointerOn(b) ? colButtonH : colButton);
     dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
     dst.text(label, b.x + 9, b.y + 3, 13, colText);
-    return clickIn(b);
+    return clickOn(b);
 }
 
 void playScene::finishTimer(const game::Entity& e, const std::string& kind, int n) {

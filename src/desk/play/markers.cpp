@@ -169,14 +169,13 @@ void troopMarkers::drawMarkers(Image& dst, const std::vector<game::Entity>& mark
 
 bool panel::link(std::string_view t) {
     bool hit = false;
-    if (y + 20 > clip.y && y < clip.y + clip.h) {
-        const double tw = textWidth(t, 13);
-        const rect r{x, y, tw + 4, 18};
-        auto [mx, my] = ui().cursorPos();
-        const Color c = r.has(mx, my) && clip.has(mx, my) ? colText : colGold;
-        dst.text(t, x, y, 13, c);
-        dst.fill(x, y + 16, tw, 1, c);
-        hit = clickIn(r);
+    if (inView(20)) {
+        const double tw = textWidth(t, 13), top = windowY(y);
+        const rect r{x, top, tw + 4, 18};
+        const Color c = pointerOn(r) ? colText : colGold;
+        dst.text(t, x, top, 13, c);
+        dst.fill(x, top + 16, tw, 1, c);
+        hit = clickOn(r);
     }
     y += 20;
     return hit;

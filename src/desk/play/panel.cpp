@@ -7,7 +7,6 @@
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/sat.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -66,46 +65,46 @@ double badge::draw(clipView& dst, double x, double y, bool enabled) const {
     return x - 10;
 }
 
-bool panel::clickIn(const rect& r) const {
-    return clicked(r) && clicked(clip);
-}
+// The content is inset 14 px on both sides of the 310 px side panel.
+panel::panel(playScene& s, Image& target, const rect& area, const game::Player* me, double scroll)
+    : scrollArea(target, area, area.x + 14, 282, scroll), s(s), me(me) {}
 
 void panel::heading(std::string_view t) {
     y += 8;
     if (inView(22)) {
-        dst.text(t, x, y, 15, colGold);
-        dst.fill(x, y + 21, w, 1, colLine);
+        const double top = windowY(y);
+        dst.text(t, x, top, 15, colGold);
+        dst.fill(x, top + 21, w, 1, colLine);
     }
     y += 28;
 }
 
 void panel::note(std::string_view t, Color c) {
     for (const auto& line : wrap(t, 13, w)) {
-        if (inView(17)) dst.text(line, x, y, 13, c);
+        if (inView(17)) dst.text(line, x, windowY(y), 13, c);
         y += 17;
     }
 }
 
 void panel::bar(double frac, std::string_view label) {
     if (inView(20)) {
-        dst.fill(x, y, w, 18, colBG);
-        dst.fill(x, y, std::clamp(frac, 0.0, 1.0) * w, 18, Color{74, 122, 58, 255});
-        dst.stroke(x, y, w, 18, 1, colLine);
-        dst.text(label, x + (w - textWidth(label, 12)) / 2, y + 2, 12, colText);
+        const double top = windowY(y);
+        dst.fill(x, top, w, 18, colBG);
+        dst.fill(x, top, std::clamp(frac, 0.0, 1.0) * w, 18, Color{74, 122, 58, 255});
+        dst.stroke(x, top, w, 18, 1, colLine);
+        dst.text(label, x + (w - textWidth(label, 12)) / 2, top + 2, 12, colText);
     }
     y += 24;
 }
 
 bool panel::item(std::string_view label, const game::Resources& cost, std::string_view tail, bool ok,
                  std::string_view why, const std::vector<badge>& badges) {
-    const double t = y;
+    const double t = windowY(y);
     const bool visible = inView(46);
     y += 46;
     if (!visible) return false;
     const rect card{x, t, w, 42};
-    auto [mx, my] = ui().cursorPos();
-    const bool hover = card.has(mx, my) && clip.has(mx, my);
-    dst.fill(x, t, w, 42, ok ? (hover ? colButtonH : colButton) : colPanel2);
+    dst.fill(x, t, w, 42, ok ? (pointerOn(card) ? colButtonH : colButton) : colPanel2);
     dst.stroke(x, t, w, 42, 1, colLine);
     const Color tc = ok ? colText : colDim;
     double right = x + w - 8;
@@ -127,27 +126,25 @@ bool panel::item(std::string_view label, const game::Resources& cost, std::strin
         const double ws = sizeToFit(why, room2, 12, 9);
         dst.text(fit(why, ws, room2), left, t + 24 + (12 - ws) / 2, ws, colBad);
     }
-    return ok && clickIn(card);
+    return ok && clickOn(card);
 }
 
 int panel::buttons(const std::vector<std::string>& labels, const std::vector<bool>& enabled) {
     int clickedAt = -1;
     const int n = int(labels.size());
     if (n > 0 && inView(34)) {
-        const double bw = (w - (n - 1) * 6) / n;
-        auto [mx, my] = ui().cursorPos();
+        const double bw = (w - (n - 1) * 6) / n, top = windowY(y);
         for (int i = 0; i < n; ++i) {
-            const rect b{x + i * (bw + 6), y, bw, 30};
+            const rect b{x + i * (bw + 6), top, bw, 30};
             const bool topIn = clip.has(int(std::floor(b.x)), int(std::floor(b.y)));
             const bool bottomIn = clip.has(int(std::floor(b.x)), int(std::floor(b.y + 30)));
             if (!topIn && !bottomIn) continue;
             const bool on = i < int(enabled.size()) && enabled[std::size_t(i)];
-            const bool hover = b.has(mx, my) && clip.has(mx, my);
-            dst.fill(b.x, b.y, b.w, b.h, on ? (hover ? colButtonH : colButton) : colPanel2);
+            dst.fill(b.x, b.y, b.w, b.h, on ? (pointerOn(b) ? colButtonH : colButton) : colPanel2);
             dst.stroke(b.x, b.y, b.w, b.h, 1, colLine);
             const std::string& l = labels[std::size_t(i)];
             dst.text(l, b.x + (b.w - textWidth(l, 15)) / 2, b.y + 6.5, 15, on ? colText : colDim);
-            if (on && clickIn(b)) clickedAt = i;
+            if (on && clickOn(b)) clickedAt = i;
         }
     }
     y += 38;
@@ -156,10 +153,11 @@ int panel::buttons(const std::vector<std::string>& labels, const std::vector<boo
 
 void panel::costRow(std::string_view label, const game::Resources& c) {
     if (inView(40)) {
-        dst.text(label, x, y, 13, colDim);
+        const double top = windowY(y);
+        dst.text(label, x, top, 13, colDim);
         Assets* a = s.g.assets.get();
         const double cs = costRowSize(a, c, "", w);
-        drawCost(a, dst, x, y + 20 + (12 - cs) / 2, c, me, cs);
+        drawCost(a, dst, x, top + 20 + (12 - cs) / 2, c, me, cs);
     }
     y += 42;
 }
@@ -167,23 +165,24 @@ void panel::costRow(std::string_view label, const game::Resources& c) {
 void panel::kv(const Image* icon, std::optional<Color> tint, std::string_view left, std::string_view right,
                Color c) {
     if (inView(20)) {
+        const double top = windowY(y);
         double kx = x;
         if (icon && icon->height() > 0) {
             const double k = 16.0 / icon->height();
-            dst.picture(*icon, x, y, k);
+            dst.picture(*icon, x, top, k);
             kx = x + icon->width() * k + 6;
         } else if (tint) {
-            dst.fill(x, y + 2, 13, 13, *tint);
+            dst.fill(x, top + 2, 13, 13, *tint);
             kx = x + 19;
         }
-        dst.text(left, kx, y, 13, c);
-        dst.text(right, x + w - textWidth(right, 13), y, 13, c);
+        dst.text(left, kx, top, 13, c);
+        dst.text(right, x + w - textWidth(right, 13), top, 13, c);
     }
     y += 20;
 }
 
 void panel::rule() {
-    if (inView(4)) dst.fill(x, y, w, 1, colLine);
+    if (inView(4)) dst.fill(x, windowY(y), w, 1, colLine);
     y += 5;
 }
 

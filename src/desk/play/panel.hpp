@@ -1,6 +1,7 @@
-// The side panel's layout cursor: rows stacked top to bottom in a clipped,
-// scrolling area, drawn only where they show and hit-tested while drawn; the
-// badges of action cards, and the helpers that write costs and amounts.
+// The side panel's rows: stacked top to bottom in a scroll area
+// (ui/scroll_area.hpp), drawn only where they show and hit-tested while
+// drawn; the badges of action cards, and the helpers that write costs and
+// amounts.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/game/entity.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit_view.hpp"
+#include "desk/ui/scroll_area.hpp"
 
 namespace desk {
 
@@ -27,17 +29,15 @@ struct badge {
     double draw(clipView& dst, double x, double y, bool enabled) const;
 };
 
-struct panel {
+// The side panel's rows and action cards, stacked down a scroll area; the
+// cursor's y counts from the top of the list.
+struct panel : scrollArea {
     playScene& s;
-    clipView dst;  // covers exactly the visible area; coordinates are the window's
-    rect clip;
-    double x = 0, w = 0, y = 0;
     const game::Player* me = nullptr;
 
-    bool inView(double h) const { return y + h > clip.y && y < clip.y + clip.h; }
-    void gap(double h) { y += h; }
-    // The frame's click, when it lies inside r and inside the clip.
-    bool clickIn(const rect& r) const;
+    // Over area (its content inset from the left edge, one card wide),
+    // scrolled up by scroll; me pays the costs shown.
+    panel(playScene& s, Image& target, const rect& area, const game::Player* me, double scroll = 0);
 
     void heading(std::string_view t);
     void note(std::string_view t, Color c);

@@ -74,7 +74,12 @@ void playScene::stackLayers() {
                  .draw = [this](Image& dst) { social->drawSocial(g, dst); }});
     layers.push({.name = "world map",
                  .holds = [this](int x, int y) { return wm.isOpen() && overlayRect(g).has(x, y); },
-                 .update = [this](bool) { return wm.update(); },
+                 .update =
+                     [this](bool pointer) {
+                         const bool took = wm.update();
+                         if (pointer) wm.wheel(mapRect(g));
+                         return took;
+                     },
                  .draw = [this](Image& dst) { wm.draw(dst, mapRect(g)); }});
     // The buttons at the top right, and what only shows: the status line, the income tip, the toast.
     layers.push({.name = "nav bar",
@@ -108,7 +113,7 @@ void playScene::stackLayers() {
                  .elsewhere = [this, navNow](int x, int y) { nav.clickedElsewhere(x, y, navNow()); }});
     layers.push({.name = "welcome",
                  .modal = [this] { return welcome->modal(); },
-                 .update = [this](bool) { return updateWelcome(); },
+                 .update = [this](bool pointer) { return updateWelcome(pointer); },
                  .draw = [this](Image& dst) { welcome->draw(g, dst); }});
     // The dialog, or while the link is down what says so.
     layers.push({.name = "dialog",

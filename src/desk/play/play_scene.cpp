@@ -40,8 +40,7 @@ playScene::playScene(Game& game, game::World world, std::string token)
                      .sidePanel =
                          [this](Image& dst, const rect& body, const game::Player& me) {
                              side.setListArea(body);
-                             return panel{.s = *this, .dst = clipView(dst).clip(body), .clip = body,
-                                          .x = body.x + 14, .w = 282, .y = body.y, .me = &me};
+                             return panel(*this, dst, body, &me);
                          },
                      .say = [this](std::string text) { say(std::move(text)); },
                      .sayBad = [this](std::string text) { sayBad(std::move(text)); }});

@@ -205,7 +205,7 @@ public:
     void drawWelcomeText(Image& dst, const rect& body, const std::string& text) override;
 
     // Input (input.cpp; each layer's own file): each layer over the map takes the tick when it returns true.
-    bool updateWelcome() { return welcome->update(); }
+    bool updateWelcome(bool pointer) { return welcome->update(pointer); }
 
     // The social window's port (social_port.cpp).
     void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done) override;

@@ -76,6 +76,14 @@ bool worldMap::update() {
     return true;
 }
 
+void worldMap::wheel(const rect& mapArea) {
+    const double notches = gfx::input().wheelY;
+    if (!open_ || notches == 0 || !data_ || data_->Zones.empty() || dialogOpen()) return;
+    const rect sq = rects(mapArea).second;
+    auto [mx, my] = ui().cursorPos();
+    if (sq.has(mx, my)) zoomAt(sq, std::pow(1.25, notches), mx, my);
+}
+
 rect worldMap::overlayArea(const rect& mr) { return {mr.x + 16, mr.y + 12, mr.w - 32, mr.h - 58}; }
 
 std::pair<rect, rect> worldMap::rects(const rect& mapArea) {

@@ -96,6 +96,8 @@ public:
 
     // Its keys; true while it is open (it takes the tick).
     bool update();
+    // The tick's wheel, with the pointer on the overlay: zooms about the pointer on the picture.
+    void wheel(const rect& mapArea);
     // The open overlay over the map's area, with its buttons and mouse.
     void draw(Image& dst, const rect& mapArea);
     // The navigation bar's Map button at r; true when it was pressed.

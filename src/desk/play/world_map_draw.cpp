@@ -218,10 +218,6 @@ void worldMap::draw(Image& dst, const rect& mr) {
         return;
     }
     auto [mx, my] = ui().cursorPos();
-    if (ui().pendingWheel != 0 && sq.has(mx, my) && !underDialog) {
-        zoomAt(sq, std::pow(1.25, ui().pendingWheel), mx, my);
-        v = layout(sq);
-    }
     refreshDetail(sq, v);
     const bool covers = v.scale >= 1 && detailCovers(sq, v);
     const auto counts = game::MmCounts(*data_, mmBox(sq), v);

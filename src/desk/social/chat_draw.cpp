@@ -84,7 +84,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
     // The lines.
     {
         pane p = beginPane(dst, "soc.chat.msgs", {rx, top, rw, paneH});
-        const rect clip = p.r;
+        const rect clip = p.clip;
         p.h3(headingOf(c.key));
         if (c.key == "global")
             p.text("Everyone in the world can read this. A message may be refused if you speak too fast.", 13, colDim);
@@ -113,7 +113,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             bool mine = !me.empty() && utf8::equalFold(m.From, me);
             rect b = p.textBlockW(line, 14, mine ? colGold : colText, p.w - (staff ? 52 : 26));
             rect block{b.x, b.y, p.w, b.h};
-            if (!p.vis(block)) continue;
+            if (!p.shows(block)) continue;
             if (calm && rightClicked && hoveringIn(block, clip) && rightClicked()) {
                 if (ui().clipSet) ui().clipSet(line);
                 reportSay("Copied.", false);
@@ -135,7 +135,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
         // To the end, now that the content's height is known; not under the pointer,
         // where a line just aimed at (its report mark) must stay where it is.
         if (c.bottom && !hoveringIn(clip, clip)) {
-            p.sc->y = std::max(0.0, p.sc->h - p.r.h);
+            p.sc->y = std::max(0.0, p.sc->h - p.clip.h);
             c.bottom = false;
         }
     }
@@ -152,7 +152,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
     {
         fillRect(dst, rx, y + h - 70, rw, 1, colLine);
         pane p = beginPane(dst, "soc.chat.in", {rx, y + h - 70, rw, 70});
-        p.cy = 0;  // the input and its label fill the band without a scroll bar
+        p.y = 0;  // the input and its label fill the band without a scroll bar
         p.input(chatInput, "Message (Enter sends)", rw - 250, chatMax);
         p.lower(20);
         if (p.button("Emoji", true)) {

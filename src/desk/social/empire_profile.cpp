@@ -17,7 +17,7 @@ void socialWindow::drawEmpireProfile(Image& dst, pane& p) {
     const json& ep = jm(rank.ep);
     const std::string tag = js(ep, "tag"), name = js(ep, "name");
     rect strip = profileHeading(p, "[" + tag + "] " + name);
-    if (empireReportable(ep, myEmpire()) && p.vis(strip) && reportMark(dst, strip, p.r))
+    if (empireReportable(ep, myEmpire()) && p.shows(strip) && reportMark(dst, strip, p.clip))
         askReport("empire name (" + name + ")", {{"kind", "empire_name"}, {"ref", tag}});
     for (const auto& row : empireProfileRows(ep)) p.kv(row.key, row.value);
     if (const std::string words = js(ep, "profile"); !words.empty()) {

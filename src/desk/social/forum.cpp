@@ -202,30 +202,30 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
     auto me = player();
     std::optional<std::int64_t> myID;
     if (me) myID = me->ID;
-    const rect clip = p.r;
+    const rect clip = p.clip;
     const bool calm = !port.covered() && !ui().kit.modal;
     const std::uint64_t topicID = f.topic;
     for (const auto& post : ja(d, "posts")) {
         p.gap(6);
         p.nl();
-        const double top = p.cy;
+        const double top = p.y;
         const std::int64_t author = ji(post, "author");
         const std::string name = nameOf(author);
         p.text(name + "  -  " + socTime(ji(post, "created")) + (ji(post, "edited") > 0 ? "  (edited)" : ""), 13,
                colGold);
         p.text(js(post, "body"), 14, colText);
-        const double bottom = p.cy;
+        const double bottom = p.y;
         auto marks = forumPostMarks(author, myID);
         if (marks.name) {
             rect nr = p.abs(0, top, textWidth(name, 13) + 2, 18);
-            if (p.vis(nr) && calm) {
+            if (p.shows(nr) && calm) {
                 if (hoveringIn(nr, clip)) fillRect(dst, nr.x, nr.y + 16, nr.w, 1, colGold);
                 if (p.hit(nr)) openProfile(author, name);
             }
         }
         if (marks.report) {
             rect area = p.abs(0, top, p.w, bottom - top);
-            if (p.vis(area) && reportMark(dst, area, clip))
+            if (p.shows(area) && reportMark(dst, area, clip))
                 askReport("forum post by " + name, {{"kind", "forum"},
                                                     {"topic", topicID},
                                                     {"ref", std::to_string(idOf(jat(post, "id")))}});

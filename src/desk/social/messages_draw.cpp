@@ -148,16 +148,16 @@ void socialWindow::drawMailView(Image& dst, pane& p) {
     const std::int64_t fromID = ji(msg, "from_id"), toID = ji(msg, "to_id");
     const bool noReply = jb(msg, "no_reply");
     p.h3W(title, p.w - 26);
-    if (inbox && fromID > 0 && reportMark(dst, p.r, p.r))
+    if (inbox && fromID > 0 && reportMark(dst, p.clip, p.clip))
         askReport("message from " + from, {{"kind", "mail"}, {"ref", std::to_string(id)}});
     const bool calm = !port.covered() && !ui().kit.modal;
     auto nameRow = [&](const char* key, const std::string& name, std::int64_t who) {
         p.nl();
-        const double top = p.cy;
+        const double top = p.y;
         p.kv(key, name);
         if (who <= 0 || !calm) return;
         rect nr = p.abs(170, top, textWidth(name, 14) + 2, 19);
-        if (p.vis(nr) && nameLinkMark(dst, nr, p.r)) openProfile(who, name);
+        if (p.shows(nr) && nameLinkMark(dst, nr, p.clip)) openProfile(who, name);
     };
     nameRow("From", from, fromID);
     nameRow("To", to, toID);

@@ -33,7 +33,7 @@ constexpr std::pair<int, const char*> sanctionLengths[] = {
 
 void drawProfilePicture(pane& p) {
     rect b = p.place(96, 96);
-    if (!p.vis(b)) return;
+    if (!p.shows(b)) return;
     p.dst.fill(b.x, b.y, b.w, b.h, colBG);
     p.dst.fill(b.x, b.y, b.w, 1, colLine);
     p.dst.fill(b.x, b.y + b.h - 1, b.w, 1, colLine);
@@ -114,7 +114,7 @@ void socialWindow::drawProfile(Image& dst, pane& p) {
     const std::string handle = js(prof, "handle");
     const auto offers = playerProfileOffers(prof, myEmpire());
     rect strip = profileHeading(p, handle);
-    if (offers.report && p.vis(strip) && reportMark(dst, strip, p.r))
+    if (offers.report && p.shows(strip) && reportMark(dst, strip, p.clip))
         askReport("player name (" + handle + ")", {{"kind", "player_name"}, {"ref", handle}});
     p.gap(4);
     drawProfilePicture(p);

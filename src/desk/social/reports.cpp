@@ -156,7 +156,7 @@ void socialWindow::drawReports(Image& dst, const rect& body) {
         const std::string kind = js(r, "kind");
         p.gap(10);
         rect rule = p.place(p.w, 1);
-        if (p.vis(rule)) p.dst.fill(rule.x, rule.y, rule.w, 1, colLine);
+        if (p.shows(rule)) p.dst.fill(rule.x, rule.y, rule.w, 1, colLine);
         p.gap(4);
         p.text(reportHeading(r), 14, colGold);
         p.text(reportByLine(r), 13, colDim);

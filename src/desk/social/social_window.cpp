@@ -275,7 +275,7 @@ void socialWindow::areaBox(pane& p, textArea& a, double h) {
         soc.area = &a;
         ui().kit.focus.clear();
     }
-    if (!p.vis(box)) return;
+    if (!p.shows(box)) return;
     a.focused = soc.area == &a && ui().kit.focus.empty();
     a.draw(p.dst, box, blinkOn());
 }

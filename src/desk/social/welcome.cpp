@@ -66,10 +66,13 @@ void welcomeLayer::askWelcome() {
     });
 }
 
-bool welcomeLayer::update() {
+bool welcomeLayer::update(bool pointer) {
     askWelcome();
     auto& in = gfx::input();
     if (wel.show) {
+        // Drawing holds the scroll to the text's height.
+        auto [mx, my] = ui().cursorPos();
+        if (pointer && popupBody(g).has(mx, my)) wel.scroll -= 42 * in.wheelY;
         if (in.justPressed(gfx::Key::Escape) || in.justPressed(gfx::Key::Enter) ||
             in.justPressed(gfx::Key::NumpadEnter))
             wel.show = false;
@@ -97,6 +100,11 @@ rect welcomeLayer::popupRect(const Game& gm) const {
     return {std::floor((gm.w - bw) / 2), std::floor((gm.h - bh) / 2), bw, bh};
 }
 
+rect welcomeLayer::popupBody(const Game& gm) const {
+    const rect b = popupRect(gm);
+    return {b.x + 20, b.y + 62, b.w - 40, b.h - 128};
+}
+
 rect welcomeLayer::editorRect(const Game& gm) const {
     const double bw = std::min(std::max(0.86 * gm.w, 760.0), gm.w - 24.0);
     const double bh = std::min(std::max(0.80 * gm.h, 440.0), gm.h - 24.0);
@@ -111,9 +119,7 @@ void welcomeLayer::drawPopup(Game& gm, Image& dst) {
     drawText(dst, fit(w.Name.empty() ? std::string("Welcome") : "Welcome to " + w.Name, 24, b.w - 40), b.x + 20,
              b.y + 16, 24, colGold);
     fillRect(dst, b.x + 20, b.y + 52, b.w - 40, 1, colLine);
-    const rect body{b.x + 20, b.y + 62, b.w - 40, b.h - 128};
-    auto [mx, my] = ui().cursorPos();
-    if (body.has(mx, my)) wel.scroll -= 42 * gfx::input().wheelY;
+    const rect body = popupBody(gm);
     port.drawWelcomeText(dst, body, wel.text);
     // A link may have closed the popup; its buttons go with it.
     if (!wel.show) return;

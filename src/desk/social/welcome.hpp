@@ -123,7 +123,8 @@ public:
 
     // The message (welcome.cpp).
     void askWelcome();
-    bool update();
+    // The tick's keys, and the wheel over the popup's text when the pointer is the layer's.
+    bool update(bool pointer);
     void draw(Game& gm, Image& dst);
     // The side panel's button for world admins, with its top-left corner at (x, y).
     void button(Image& dst, double x, double y);
@@ -134,6 +135,8 @@ public:
     void previewWelcome();
     void dismissForGood();
     rect popupRect(const Game& gm) const;
+    // Where the popup's text shows.
+    rect popupBody(const Game& gm) const;
     rect editorRect(const Game& gm) const;
 
     // The picture panel (welcome_pics.cpp).

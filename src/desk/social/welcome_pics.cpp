@@ -225,7 +225,7 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
         unused += !pic.inUse;
         p.gap(6);
         const rect box = p.place(64, 64);
-        if (p.vis(box)) {
+        if (p.shows(box)) {
             p.dst.fill(box.x, box.y, 64, 64, colPanel);
             if (const picState& ps = port.pic(pic.id); ps.img && ps.w > 0 && ps.h > 0) {
                 const double k = std::min(60.0 / ps.w, 60.0 / ps.h);

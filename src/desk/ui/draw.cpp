@@ -22,18 +22,13 @@ void endFrame() {
     ui().pendingWheel = 0;
 }
 
-namespace {
-bool clickOffered = true;
-bool wheelOffered = true;
-}  // namespace
-
 std::optional<std::pair<int, int>> frameClick() {
     if (!ui().pendingClick.ok) return std::nullopt;
     return std::pair{ui().pendingClick.x, ui().pendingClick.y};
 }
 
 std::optional<std::pair<int, int>> clickAt() {
-    if (!clickOffered) return std::nullopt;
+    if (!clickOffer::on()) return std::nullopt;
     return frameClick();
 }
 
@@ -42,19 +37,11 @@ bool clicked(const rect& r) {
     return c && r.has(c->first, c->second);
 }
 
-clickOffer::clickOffer(bool offer) : was_(clickOffered) { clickOffered = was_ && offer; }
-
-clickOffer::~clickOffer() { clickOffered = was_; }
-
 double wheelIn(const rect& r) {
-    if (!wheelOffered || ui().pendingWheel == 0) return 0;
+    if (!wheelOffer::on() || ui().pendingWheel == 0) return 0;
     auto [x, y] = ui().cursorPos();
     return r.has(x, y) ? ui().pendingWheel : 0;
 }
-
-wheelOffer::wheelOffer(bool offer) : was_(wheelOffered) { wheelOffered = was_ && offer; }
-
-wheelOffer::~wheelOffer() { wheelOffered = was_; }
 
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c) {
     gfx::renderText(dst, s, x, y, size, c);

@@ -44,36 +44,32 @@ bool clicked(const rect& r);
 // Where the frame's click landed whoever it is offered to: for the routers
 // that decide who gets it.
 std::optional<std::pair<int, int>> frameClick();
-// Offers the frame's click to the widgets drawn while it lives, or withholds
-// it. Offers nest and only ever narrow: an inner offer cannot give back a
-// click an outer one withholds.
-class clickOffer {
-public:
-    explicit clickOffer(bool offer);
-    clickOffer(const clickOffer&) = delete;
-    clickOffer& operator=(const clickOffer&) = delete;
-    ~clickOffer();
-
-private:
-    bool was_;
-};
-
 // The wheel's notches of the frame when the pointer is in r and the wheel is
 // offered to the widgets being drawn; 0 otherwise. The one way widgets read
 // the wheel while they are drawn.
 double wheelIn(const rect& r);
-// Offers the frame's wheel to the widgets drawn while it lives, or withholds
-// it; nests as clickOffer does.
-class wheelOffer {
+
+// What of the frame's input a layer may offer to the widgets it draws.
+enum class offered { click, wheel };
+// Offers one kind of the frame's input to the widgets drawn while it lives, or
+// withholds it. Offers nest and only ever narrow: an inner offer cannot give
+// back what an outer one withholds.
+template <offered What>
+class inputOffer {
 public:
-    explicit wheelOffer(bool offer);
-    wheelOffer(const wheelOffer&) = delete;
-    wheelOffer& operator=(const wheelOffer&) = delete;
-    ~wheelOffer();
+    explicit inputOffer(bool offer) : was_(on_) { on_ = was_ && offer; }
+    inputOffer(const inputOffer&) = delete;
+    inputOffer& operator=(const inputOffer&) = delete;
+    ~inputOffer() { on_ = was_; }
+    // Whether the widgets being drawn now are offered it.
+    static bool on() { return on_; }
 
 private:
+    static inline bool on_ = true;
     bool was_;
 };
+using clickOffer = inputOffer<offered::click>;
+using wheelOffer = inputOffer<offered::wheel>;
 
 void drawText(Image& dst, std::string_view s, double x, double y, double size, Color c);
 double textWidth(std::string_view s, double size);

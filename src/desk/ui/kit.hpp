@@ -1,7 +1,8 @@
 // The immediate-mode widget kit: one state (`kit`) that keeps what outlives a
 // frame by short ids (field texts, focus, Tab order, checkboxes, dropdowns,
 // scroll positions, wrapped texts, the modal dialog), and the scrolling pane
-// whose flow cursor lays widgets out and tests the frame's click.
+// (a scroll area, ui/scroll_area.hpp) whose flow cursor lays widgets out and
+// tests the frame's click.
 //
 // A hosting screen calls kit.update() at the start of its update, draws its
 // panes (beginPane ... end) and ends its draw with kit.endFrame() and then
@@ -20,6 +21,7 @@
 #include "desk/ui/field.hpp"
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/modal.hpp"
+#include "desk/ui/scroll_area.hpp"
 #include "platform/gfx/budget.hpp"
 
 namespace desk {
@@ -164,16 +166,17 @@ inline constexpr Color colHotRow{0x40, 0x2c, 0x1e, 0xff};
 // A pane's content starts this far right of its edge.
 inline constexpr double panePadLeft = 14;
 
-// One scrolling region for one frame, laid out by a flow cursor.
-class pane {
+// One scrolling region for one frame: a scroll area whose cursor flows
+// widgets left to right in rows, kept by id in the kit's scrolls.
+class pane : public scrollArea {
 public:
     std::string id;
-    rect r;
-    clipView dst;  // the target clipped to r, in window coordinates
     scrollState* sc = nullptr;
-    double w = 0;             // content width
-    double cx = 0, cy = 12;   // flow cursor in content coordinates
+    double cx = 0;            // the flow's place in the current row, from x
     double rowH = 0, dy = 0;  // tallest item of the row; one-time offset of the next item
+
+    // Over r, scrolled as sc says; the cursor at the top of the content.
+    pane(Image& target, std::string_view id, const rect& r, scrollState& sc);
 
     // Ends the pane: records the content height, draws the scroll bar.
     void end();
@@ -184,10 +187,9 @@ public:
     // The cursor rests on rt inside the pane and no dialog is open.
     bool hover(const rect& rt) const;
     // The window rectangle of a box in content coordinates.
-    rect abs(double x, double y, double bw, double bh) const;
-    // rt overlaps the pane's height.
-    bool vis(const rect& rt) const;
+    rect abs(double bx, double by, double bw, double bh) const;
     void nl();
+    // Ends the row, then leaves n pixels.
     void gap(double n);
     void lower(double d) { dy = d; }
 

@@ -196,7 +196,7 @@ std::uint64_t chartKey(std::string_view title, const std::string& legend, std::s
 void pane::chart(std::string_view title, std::span<const std::int64_t> t, std::span<const chartSeries> series,
                  const std::function<std::string(double)>& fmtv, double max) {
     rect a = place(chartBoxW, chartBoxH);
-    if (!vis(a)) return;
+    if (!shows(a)) return;
 
     std::string legend;
     for (std::size_t i = 0; i < series.size(); ++i) {

@@ -1,4 +1,4 @@
-// The pane: a scrolling region with a flow cursor that lays widgets out and
+// The pane: a scroll area whose flow cursor lays widgets out in rows and
 // tests the frame's click inside its rectangle.
 #include <algorithm>
 
@@ -17,33 +17,32 @@ constexpr double barRoom = 36;   // margins and the scroll bar's lane
 constexpr double wheelStep = 54;  // pixels per wheel notch
 }  // namespace
 
+pane::pane(Image& target, std::string_view id, const rect& r, scrollState& sc)
+    : scrollArea(target, r, r.x + panePadLeft, r.w - barRoom, sc.y), id(id), sc(&sc) {
+    y = padTop;
+}
+
 pane beginPane(Image& dst, std::string_view id, const rect& r) {
-    pane p;
-    p.id = id;
-    p.r = r;
-    p.dst = clipView(dst).clip(r);
-    p.sc = &ui().kit.scroll(id);
-    p.w = r.w - barRoom;
-    p.cy = padTop;
-    if (const double m = wheelIn(r); m != 0 && !ui().kit.modal) p.sc->y -= wheelStep * m;
-    p.sc->y = std::clamp(p.sc->y, 0.0, std::max(0.0, p.sc->h - r.h));
-    return p;
+    scrollState& sc = ui().kit.scroll(id);
+    if (const double m = wheelIn(r); m != 0 && !ui().kit.modal) sc.y -= wheelStep * m;
+    sc.y = std::clamp(sc.y, 0.0, std::max(0.0, sc.h - r.h));
+    return pane(dst, id, r, sc);
 }
 
 void pane::end() {
     nl();
-    double h = cy + padBottom;
+    double h = y + padBottom;
     sc->h = h;
-    if (h <= r.h) return;
-    double x = r.x + r.w - 6;
-    dst.fill(x, r.y, 6, r.h, colPanel2);
-    double t = std::max(24.0, r.h / h * r.h);
-    dst.fill(x, r.y + (r.h - t) * sc->y / (h - r.h), 6, t, colLine);
+    if (h <= clip.h) return;
+    double bx = clip.x + clip.w - 6;
+    dst.fill(bx, clip.y, 6, clip.h, colPanel2);
+    double t = std::max(24.0, clip.h / h * clip.h);
+    dst.fill(bx, clip.y + (clip.h - t) * scroll / (h - clip.h), 6, t, colLine);
 }
 
 rect pane::place(double iw, double ih) {
     if (cx > 0 && cx + iw > w) nl();
-    rect out{r.x + panePadLeft + cx, r.y + cy - sc->y + dy, iw, ih};
+    rect out{x + cx, windowY(y) + dy, iw, ih};
     dy = 0;
     cx += iw + itemGap;
     rowH = std::max(rowH, ih);
@@ -51,33 +50,25 @@ rect pane::place(double iw, double ih) {
 }
 
 bool pane::hit(const rect& rt) {
-    if (ui().kit.modal || !clicked(rt) || !clicked(r)) return false;
+    if (ui().kit.modal || !clickOn(rt)) return false;
     ui().kit.consumed = true;
     return true;
 }
 
-bool pane::hover(const rect& rt) const {
-    if (ui().kit.modal) return false;
-    auto [mx, my] = ui().cursorPos();
-    return rt.has(mx, my) && r.has(mx, my);
-}
+bool pane::hover(const rect& rt) const { return !ui().kit.modal && pointerOn(rt); }
 
-rect pane::abs(double x, double y, double bw, double bh) const {
-    return {r.x + panePadLeft + x, r.y + y - sc->y, bw, bh};
-}
-
-bool pane::vis(const rect& rt) const { return rt.y + rt.h > r.y && rt.y < r.y + r.h; }
+rect pane::abs(double bx, double by, double bw, double bh) const { return {x + bx, windowY(by), bw, bh}; }
 
 void pane::nl() {
     if (cx <= 0 && rowH <= 0) return;
-    cy += rowH + rowGap;
+    y += rowH + rowGap;
     cx = 0;
     rowH = 0;
 }
 
 void pane::gap(double n) {
     nl();
-    cy += n;
+    y += n;
 }
 
 }  // namespace desk

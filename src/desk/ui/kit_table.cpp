@@ -21,20 +21,20 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
     double b[maxCols];
     b[0] = 0;
     for (int i = 0; i < n; ++i) b[i + 1] = b[i] + fr[i] * w;
-    double x0 = r.x + panePadLeft;
+    const double x0 = x;
 
-    double y = r.y + cy - sc->y;
-    if (y + 24 > r.y && y < r.y + r.h) {
-        dst.fill(x0, y, w, 24, colPanel2);
+    double top = windowY(y);
+    if (shows(top, 24)) {
+        dst.fill(x0, top, w, 24, colPanel2);
         for (int i = 0; i < n && i < int(heads.size()); ++i)
-            dst.text(fit(heads[i], 12, b[i + 1] - b[i] - 8), x0 + b[i] + 6, y + 5, 12, colDim);
+            dst.text(fit(heads[i], 12, b[i + 1] - b[i] - 8), x0 + b[i] + 6, top + 5, 12, colDim);
     }
-    cy += headH;
+    y += headH;
 
     tableClick out;
     for (int ri = 0; ri < int(rows.size()); ++ri) {
         const trow& row = rows[ri];
-        y = r.y + cy - sc->y;
+        top = windowY(y);
         double spanB[2] = {0, w};
         const double* cols = row.span ? spanB : b;
         int nc = row.span ? 1 : n;
@@ -46,30 +46,30 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
                 lines = std::max(lines, wrapCached(row.cells[j].t, 13, cols[j + 1] - cols[j] - 12).size());
         double h = lines == 1 ? 30 : lineH * double(lines) + 10;
 
-        if (y + h > r.y && y < r.y + r.h) {
-            dst.fill(x0, y, w, h - 1, row.sel ? colPanel2 : row.hot ? colHotRow : colPanel);
+        if (shows(top, h)) {
+            dst.fill(x0, top, w, h - 1, row.sel ? colPanel2 : row.hot ? colHotRow : colPanel);
             for (int j = 0; j < cells; ++j) {
                 const cell& c = row.cells[j];
                 double cw = cols[j + 1] - cols[j], cellX = x0 + cols[j] + 6;
                 if (c.btn) {
                     double bw = std::min(cw - 10, textWidth(c.t, 12) + 16);
-                    rect br{cellX, y + 4, bw, 22};
+                    rect br{cellX, top + 4, bw, 22};
                     dst.fill(br.x, br.y, br.w, br.h, hover(br) ? colButtonH : kindFace(c.kind));
                     dst.stroke(br.x, br.y, br.w, br.h, 1, colLine);
-                    dst.text(fit(c.t, 12, bw - 10), cellX + 8, y + 8, 12, colText);
+                    dst.text(fit(c.t, 12, bw - 10), cellX + 8, top + 8, 12, colText);
                     if (hit(br)) out = {ri, j};
                 } else {
                     const auto& ls = wrapCached(c.t, 13, cw - 12);
                     Color col = c.c.value_or(colText);
                     for (std::size_t k = 0; k < ls.size(); ++k)
-                        dst.text(ls[k], cellX, y + 7 + lineH * double(k), 13, col);
+                        dst.text(ls[k], cellX, top + 7 + lineH * double(k), 13, col);
                 }
             }
-            if (out.row < 0 && hit({x0, y, w, h})) out = {ri, -1};
+            if (out.row < 0 && hit({x0, top, w, h})) out = {ri, -1};
         }
-        cy += h;
+        y += h;
     }
-    if (rows.empty()) cy += 2;
+    if (rows.empty()) y += 2;
     return out;
 }
 
@@ -110,7 +110,7 @@ std::pair<std::string, bool> pane::dropdown(std::string_view id, std::string_vie
 
 void pane::meter(double frac, double bw, Color c) {
     rect m = place(bw, 12);
-    if (!vis(m)) return;
+    if (!shows(m)) return;
     double f = std::clamp(frac, 0.0, 1.0);
     dst.fill(m.x, m.y + 2, bw, 8, colBG);
     dst.fill(m.x, m.y + 2, bw * f, 8, c);
@@ -119,7 +119,7 @@ void pane::meter(double frac, double bw, Color c) {
 
 void pane::spark(std::span<const double> vals, double bw) {
     rect a = place(bw, 22);
-    if (!vis(a) || vals.size() < 2) return;
+    if (!shows(a) || vals.size() < 2) return;
     double top = 0.01;
     for (double v : vals) top = std::max(top, v);
     double n1 = double(vals.size() - 1);

@@ -31,19 +31,19 @@ rect pane::textBlockW(std::string_view s, double size, Color c, double bw) {
     }
     const auto& lines = wrapCached(s, size, bw);
     double lh = size + 5;
-    double x = r.x + 14, y0 = r.y + cy - sc->y;
+    const double y0 = windowY(y);
     double bh = double(lines.size()) * lh;
     // Only the lines that overlap the pane are drawn; the block is placed whole.
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        double y = y0 + double(i) * lh;
-        if (y + lh <= r.y) continue;
-        if (y >= r.y + r.h) break;
-        if (auto go = drawCoordLine(dst, lines[i], c, !ui().kit.modal, x, y, size, r); go && ui().coordGo) {
+        const double top = y0 + double(i) * lh;
+        if (top >= clip.y + clip.h) break;
+        if (!shows(top, lh)) continue;
+        if (auto go = drawCoordLine(dst, lines[i], c, !ui().kit.modal, x, top, size, clip); go && ui().coordGo) {
             ui().kit.consumed = true;
             ui().coordGo(go->first, go->second);
         }
     }
-    cy += bh + 2;
+    y += bh + 2;
     return {x, y0, w, bh};
 }
 
@@ -70,33 +70,33 @@ void pane::status(std::string_view s, bool isBad) {
 void pane::kv(std::string_view k, std::string_view v) {
     nl();
     const auto& lines = wrapCached(v, 14, w - 178);
-    double y0 = r.y + cy - sc->y;
+    const double y0 = windowY(y);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        double y = y0 + 19 * double(i);
-        if (y + 19 <= r.y || y >= r.y + r.h) continue;
-        if (i == 0) dst.text(fit(k, 13, 164), r.x + 14, y + 1, 13, colDim);
-        dst.text(lines[i], r.x + 14 + 170, y, 14, colText);
+        const double top = y0 + 19 * double(i);
+        if (!shows(top, 19)) continue;
+        if (i == 0) dst.text(fit(k, 13, 164), x, top + 1, 13, colDim);
+        dst.text(lines[i], x + 170, top, 14, colText);
     }
-    cy += 19 * double(lines.size()) + 3;
+    y += 19 * double(lines.size()) + 3;
 }
 
 void pane::tag(std::string_view s, Color c) {
     rect t = place(textWidth(s, 12) + 14, 22);
-    if (!vis(t)) return;
+    if (!shows(t)) return;
     dst.stroke(t.x, t.y, t.w, t.h, 1, c);
     dst.text(s, t.x + 7, t.y + 4, 12, c);
 }
 
 void pane::label(std::string_view s, Color c) {
     rect t = place(textWidth(s, 14) + 4, 24);
-    if (!vis(t)) return;
+    if (!shows(t)) return;
     dst.text(s, t.x, t.y + 3, 14, c);
 }
 
 bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
     double tw = textWidth(lbl, 14);
     rect b = place(tw + 26, 30);
-    if (!vis(b)) return false;
+    if (!shows(b)) return false;
     ui().paneButtons.now.emplace_back(lbl, b);
     if (kind == selectedKind) {
         drawSelectedButton(dst, b, lbl, 14);
@@ -112,7 +112,7 @@ bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
 bool pane::link(std::string_view lbl) {
     double tw = textWidth(lbl, 14);
     rect l = place(tw + 4, 24);
-    if (!vis(l)) return false;
+    if (!shows(l)) return false;
     dst.text(lbl, l.x, l.y + 3, 14, colGold);
     dst.fill(l.x, l.y + 22, tw, 1, colGold);
     return hit(l);
@@ -124,7 +124,7 @@ desk::field& pane::input(std::string_view fid, std::string_view lbl, double iw, 
     rect box{p.x, p.y + 20, iw, 30};
     if (hit(box)) ui().kit.focus = fid;
     f.focused = ui().kit.focus == fid;
-    if (vis(p)) {
+    if (shows(p)) {
         ui().kit.order.emplace_back(fid);
         f.draw(dst, box, blinkOn());
     }
@@ -135,7 +135,7 @@ bool pane::checkbox(std::string_view cid, std::string_view lbl, bool def) {
     auto it = ui().kit.checks.find(cid);
     if (it == ui().kit.checks.end()) it = ui().kit.checks.emplace(std::string(cid), def).first;
     rect p = place(textWidth(lbl, 14) + 34, 26);
-    if (vis(p)) {
+    if (shows(p)) {
         dst.fill(p.x, p.y + 3, 20, 20, colBG);
         dst.stroke(p.x, p.y + 3, 20, 20, 1, colLine);
         if (it->second) dst.fill(p.x + 4, p.y + 7, 12, 12, colGold);

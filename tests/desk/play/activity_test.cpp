@@ -206,8 +206,8 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
     auto me = ps->player();
     auto draw = [&](std::uint64_t frame) {
         g->frame = frame;
-        desk::panel p{.s = *ps, .dst = desk::clipView(img), .clip = {0, 0, 310, 720}, .x = 14, .w = 282, .y = 60,
-                      .me = me.get()};
+        desk::panel p(*ps, img, {0, 0, 310, 720}, me.get());
+        p.y = 60;
         return ps->activityPage(p, castle);
     };
     ps->act.open(100, 1000);

@@ -93,8 +93,8 @@ protected:
         desk::Image img(400, 720);
         auto me = ps->player();
         desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
-        desk::panel p{.s = *ps, .dst = desk::clipView(img), .clip = {0, 0, 400, 720}, .x = 14, .w = 282, .y = 60,
-                      .me = me.get()};
+        desk::panel p(*ps, img, {0, 0, 400, 720}, me.get());
+        p.y = 60;
         fn(p);
         desk::ui().pendingClick = {};
         return p.y;

@@ -304,7 +304,7 @@ TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
         acc->Roles.SuperAdmin = c.super;
         g->me = acc;
         auto p = ps->player();
-        panel pn{.s = *ps, .dst = clipView(img), .clip = {0, 0, 400, 400}, .x = 10, .w = 282, .y = 0, .me = p.get()};
+        panel pn(*ps, img, {0, 0, 400, 400}, p.get());
         ps->markers.unitTrip(pn, *ps->session->map().Get(c.unit));
         EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
     }

@@ -100,8 +100,7 @@ protected:
     }
     // A panel over a clip of the canvas.
     panel cursor(const rect& clip) {
-        return panel{.s = *ps, .dst = clipView(screen).clip(clip), .clip = clip, .x = clip.x + 14, .w = 282,
-                     .y = clip.y, .me = ps->player().get()};
+        return panel(*ps, screen, clip, ps->player().get());
     }
     std::pair<int, int> at(int x, int y) {
         auto [sx, sy] = ps->cam.screenOf(ps->mapRect(*g), x, y);
@@ -138,7 +137,7 @@ TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {
         {"rule", [](panel& p) { p.rule(); }, 5},
     };
     for (const auto& r : rows) {
-        for (double top : {300.0, -2000.0}) {  // in view, then far above the clip
+        for (double top : {0.0, -2000.0}) {  // in view, then far above the clip
             panel p = cursor({900, 300, 310, 300});
             p.y = top;
             r.row(p);
@@ -158,7 +157,7 @@ TEST_F(SidePanel, ADisabledCardOrButtonNeverTakesTheClick) {
     // A click above the clip is no click for a card that pokes out above it.
     ui().pendingClick = {.x = 950, .y = 295, .ok = true};
     panel p = cursor(clip);
-    p.y = 280;
+    p.y = -20;
     EXPECT_FALSE(p.item("House", {}, "", true, "", {}));
     ui().pendingClick = {};
 }
@@ -334,7 +333,7 @@ TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     tick();
     panel p = cursor(ps->side.listArea());
     ps->cellActions(p, 30, 30);
-    EXPECT_EQ(p.y - ps->side.listArea().y, 36 + 17 * 2.0) << "a heading and a two-line note";
+    EXPECT_EQ(p.y, 36 + 17 * 2.0) << "a heading and a two-line note";
 }
 
 }  // namespace

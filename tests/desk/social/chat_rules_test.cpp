@@ -293,9 +293,9 @@ struct pagerRun {
         desk::ui().pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
         Image img(600, 200);
         auto p = desk::beginPane(img, "pager", {0, 0, 600, 200});
-        double before = p.cy;
+        double before = p.y;
         desk::pager(p, page, pages, [this](int n) { went = n; });
-        height = p.cy - before;
+        height = p.y - before;
         p.end();
         desk::ui().pendingClick = {};
     }

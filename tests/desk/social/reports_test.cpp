@@ -343,9 +343,9 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
         json prof = base;
         prof.update(c.change);
         desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
-        const double before = p.cy;
+        const double before = p.y;
         ps->social->drawProfileSocial(p, prof);
-        EXPECT_EQ(p.cy > before, c.shown) << c.what;
+        EXPECT_EQ(p.y > before, c.shown) << c.what;
     }
     // The sanctions block sets its defaults once; the draft outlives the profile.
     EXPECT_TRUE(mod().rank.san.set);

@@ -40,7 +40,7 @@ struct tableRig {
     void draw(Image& img) {
         auto p = beginPane(img, "t", {0, 0, 800, 600});
         got = p.table(heads, fr, rows);
-        endY = p.cy;
+        endY = p.y;
         p.end();
     }
 };

@@ -244,11 +244,11 @@ TEST_F(KitTest, FlowLayout) {
         got.push_back(p.place(300, 10));  // too wide, new row, stays there; 20 lower
         got.push_back(p.place(10, 10));
         p.nl();
-        double before = p.cy;
+        double before = p.y;
         p.status("", true);
-        cyAfterStatus = p.cy - before;
+        cyAfterStatus = p.y - before;
         p.body("");
-        cyAfterBody = p.cy - before;
+        cyAfterBody = p.y - before;
         p.end();
     };
     rig.frame();
