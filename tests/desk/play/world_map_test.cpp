@@ -14,6 +14,7 @@
 #include "common/play_rig.hpp"
 #include "common/sent_orders.hpp"
 #include "desk/play/session.hpp"
+#include "desk/social/welcome.hpp"
 
 namespace playtest {
 namespace {
@@ -333,6 +334,64 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     in.wheelY = -1;
     tick();
     EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);
+}
+
+// The wheel is the pointer's layer's: the Go-to pane, a dialog or the welcome
+// popup over the overlay keeps it from zooming, and a dialog over the popup
+// keeps the popup still.
+TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
+    enterVillage();
+    openWithDetail();
+    // A world far larger than the picture, so that a notch out is not held at the fit.
+    auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
+    big->SpanX = big->SpanY = 640;
+    ps->wm.setOverview(big);
+    std::string longText;
+    for (int i = 1; i <= 60; ++i) longText += "Line " + std::to_string(i) + "\n";
+    // The middle of the screen lies on the picture and in the popup's text; the
+    // Go-to pane's lower left corner on the picture too.
+    const rect sq = rects().second;
+    const int px = g->w / 2, py = g->h / 2;
+    ASSERT_TRUE(sq.has(px, py));
+    ASSERT_TRUE(ps->welcome->popupBody(*g).has(px, py));
+    const rect pane = navBar::gotoPaneRect(ps->gotoButton());
+    const int gx = int(pane.x + 4), gy = int(pane.y + pane.h - 4);
+    ASSERT_TRUE(sq.has(gx, gy)) << pane.x << "," << pane.y << " " << sq.x << "," << sq.y << " " << sq.w << "x" << sq.h;
+    struct {
+        const char* what;
+        bool gotoPane, popup, dialog;
+        double scale;        // the overlay's zoom after one notch down
+        double popupScroll;  // how far the popup's text moved
+    } cases[] = {
+        {"nothing over the overlay", false, false, false, 3 / 1.25, 0},
+        {"the Go-to pane under the pointer", true, false, false, 3, 0},
+        {"a dialog", false, false, true, 3, 0},
+        {"the welcome popup", false, true, false, 3, 42},
+        {"a dialog over the popup", false, true, true, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        welcomeState& wel = ps->welcome->state();
+        wel.show = c.popup;
+        wel.preview = false;
+        wel.text = longText;
+        wel.scroll = 0;
+        if (c.gotoPane) ps->nav.openGoto();
+        if (c.dialog) ps->ask("Careful", {"A question."}, {{"OK", nullptr}});
+        ps->wm.lookAt({3, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
+        mouseTo(c.gotoPane ? gx : px, c.gotoPane ? gy : py);
+        tick();
+        ASSERT_DOUBLE_EQ(view().scale, 3);
+        gfx::input().wheelY = -1;
+        tick();
+        EXPECT_NEAR(view().scale, c.scale, 1e-9);
+        EXPECT_EQ(wel.scroll, c.popupScroll);
+        EXPECT_TRUE(ps->wm.isOpen());
+        ps->dlg.close();
+        ps->nav.closeMenus();
+        wel.show = false;
+        tick();
+    }
 }
 
 TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
