@@ -371,8 +371,8 @@ typedef std::uint32_t u8 __attribute__((vector_size(32)));
 constexpr std::uint32_t hashX = 374761393u, hashY = 668265263u;
 
 // hash's second half, from its first product h = ix * hashX + iy * hashY.
-inline f8 hashOf8(u8 h) {
-    h = (h ^ (h >> 13)) * 1274126177u;
+inline f8 hashOf8(const u8& first) {
+    const u8 h = (first ^ (first >> 13)) * 1274126177u;
     return __builtin_convertvector(i8((h ^ (h >> 16)) & 0xFFFFu), f8) / 65535.0f;
 }
 
@@ -400,17 +400,17 @@ inline f8 noise8(const d8& x, const d8& y) {
     return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
 }
 
-inline f8 select8(i8 m, f8 a, f8 b) { return f8((i8(a) & m) | (i8(b) & ~m)); }
+inline f8 select8(const i8& m, const f8& a, const f8& b) { return f8((i8(a) & m) | (i8(b) & ~m)); }
 
-inline f8 smooth8(float lo, float hi, f8 x) {
+inline f8 smooth8(float lo, float hi, const f8& x) {
     const f8 t = (x - lo) / (hi - lo);
     const f8 r = t * t * (3 - 2 * t);
     return select8(x <= lo, f8{} + 0.0f, select8(x >= hi, f8{} + 1.0f, r));
 }
 
-inline f8 clamp01(f8 v) { return select8(v < 0.0f, f8{} + 0.0f, select8(1.0f < v, f8{} + 1.0f, v)); }
+inline f8 clamp01(const f8& v) { return select8(v < 0.0f, f8{} + 0.0f, select8(1.0f < v, f8{} + 1.0f, v)); }
 
-inline u8 block8(f8 f, f8 nz) {
+inline u8 block8(const f8& f, const f8& nz) {
     const f8 a = smooth8(0.3f, 0.78f, f + 0.7f * (nz - 0.5f));
     const f8 e = smooth8(0.02f, 0.3f, a);
     const f8 shade = clamp01(1.5f * (nz - 0.3f) + 0.12f + e * (1 - a) * 0.35f);
@@ -423,7 +423,7 @@ inline u8 block8(f8 f, f8 nz) {
 }
 
 // Lanes clear whatever the finer octaves, as clearAnyway has it.
-inline i8 clear8(f8 f, f8 o1) {
+inline i8 clear8(const f8& f, const f8& o1) {
     const f8 most = 0.5f * o1 + 0.32f + 0.18f;
     return f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
 }
@@ -433,7 +433,7 @@ inline f8 load8(const float* p) {
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store8(std::uint32_t* p, u8 v) { std::memcpy(p, &v, sizeof v); }
+inline void store8(std::uint32_t* p, const u8& v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
@@ -616,10 +616,12 @@ inline void paintWith(blockPainter& p, Image& layer, int px0, int py0, const blo
     }
 }
 
-// The mist's two loops built twice: for processors with AVX2 and for any.
-// Whole-number and single rounded operations only, so both give the same pixels.
+// The mist's loops built for processors with AVX2 and for any, and the
+// enlargement once more for AVX-512 (its 16-bit lanes fill one register).
+// Whole-number and single rounded operations only, so all give the same pixels.
 const bool fogHasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-bool fogWide = fogHasAVX2;
+const bool fogHasAVX512 = fogHasAVX2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+loops fogLoops = fogHasAVX512 ? loops::avx512 : fogHasAVX2 ? loops::avx2 : loops::any;
 
 __attribute__((target("avx2"), flatten)) void paintAVX2(blockPainter& p, Image& layer, int px0, int py0,
                                                         const blockSampler& s, bool sameCover) {
@@ -628,6 +630,10 @@ __attribute__((target("avx2"), flatten)) void paintAVX2(blockPainter& p, Image& 
 __attribute__((flatten)) void paintAny(blockPainter& p, Image& layer, int px0, int py0, const blockSampler& s,
                                        bool sameCover) {
     paintWith(p, layer, px0, py0, s, sameCover);
+}
+__attribute__((target("avx512f,avx512bw"), flatten)) void drawScaledAVX512(Image& dst, const Image& src, int ox,
+                                                                         int oy) {
+    drawScaledWith(dst, src, ox, oy);
 }
 __attribute__((target("avx2"), flatten)) void drawScaledAVX2(Image& dst, const Image& src, int ox, int oy) {
     drawScaledWith(dst, src, ox, oy);
@@ -638,15 +644,22 @@ __attribute__((flatten)) void drawScaledAny(Image& dst, const Image& src, int ox
 
 }  // namespace
 
-void useWideLoops(bool on) { fogWide = on && fogHasAVX2; }
+bool hasLoops(loops l) { return l == loops::any || (l == loops::avx2 && fogHasAVX2) || (l == loops::avx512 && fogHasAVX512); }
+
+void useLoops(loops l) {
+    if (l == loops::avx512 && !fogHasAVX512) l = loops::avx2;
+    if (l == loops::avx2 && !fogHasAVX2) l = loops::any;
+    fogLoops = l;
+}
 
 void blockPainter::paint(Image& layer, int px0, int py0, const blockSampler& s, bool sameCover) {
-    if (fogWide) paintAVX2(*this, layer, px0, py0, s, sameCover);
+    if (fogLoops != loops::any) paintAVX2(*this, layer, px0, py0, s, sameCover);
     else paintAny(*this, layer, px0, py0, s, sameCover);
 }
 
 void drawScaled(Image& dst, const Image& src, int ox, int oy) {
-    if (fogWide) drawScaledAVX2(dst, src, ox, oy);
+    if (fogLoops == loops::avx512) drawScaledAVX512(dst, src, ox, oy);
+    else if (fogLoops == loops::avx2) drawScaledAVX2(dst, src, ox, oy);
     else drawScaledAny(dst, src, ox, oy);
 }
 

@@ -79,9 +79,12 @@ struct blockPainter {
 };
 // Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
 void drawScaled(Image& dst, const Image& src, int ox, int oy);
-// Whether blockPainter and drawScaled take their AVX2 builds where the
-// processor has AVX2 (the default); tests run both builds.
-void useWideLoops(bool on);
+// The builds of blockPainter and drawScaled: for any x86-64, for AVX2 and
+// (the enlargement alone) for AVX-512. The widest the processor has is taken
+// unless a test asks for another (one it lacks: the next narrower).
+enum class loops { any, avx2, avx512 };
+bool hasLoops(loops l);
+void useLoops(loops l);
 
 }  // namespace fog
 

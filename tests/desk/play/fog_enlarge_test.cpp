@@ -72,14 +72,15 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
         };
         Image b = under();
         fogEnlargeRef(b, src, ox, oy);
-        for (bool wide : {true, false}) {
+        for (auto build : {fog::loops::avx512, fog::loops::avx2, fog::loops::any}) {
+            if (!fog::hasLoops(build)) continue;
             Image c = under();
-            fog::useWideLoops(wide);
+            fog::useLoops(build);
             fog::drawScaled(c, src, ox, oy);
-            fog::useWideLoops(true);
+            fog::useLoops(fog::loops::avx512);
             for (int y = 0; y < 110; ++y)
                 for (int x = 0; x < 170; ++x)
-                    ASSERT_EQ(c.row(y)[x], b.row(y)[x]) << wide << " " << ox << "," << oy << ": " << x << "," << y;
+                    ASSERT_EQ(c.row(y)[x], b.row(y)[x]) << int(build) << " " << ox << "," << oy << ": " << x << "," << y;
         }
     }
 }
@@ -122,9 +123,9 @@ TEST(FogBlocks, EightAtATimeAreBitForBitOneAtATime) {
             s.t = v.t + drift;
             Image a(bw, bh), c(bw, bh);
             wide.paint(a, 0, 1, s, drift != 0);
-            fog::useWideLoops(false);
+            fog::useLoops(fog::loops::any);
             any.paint(c, 0, 1, s, drift != 0);
-            fog::useWideLoops(true);
+            fog::useLoops(fog::loops::avx512);
             std::vector<std::uint32_t> b(bw);
             for (int j = 0; j < bh; ++j) {
                 fog::blockRowOneByOne(b.data(), 0, bw, j, 0, 1, s);
