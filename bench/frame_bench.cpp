@@ -94,8 +94,10 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
                                                     .dump());
     }
     // Warm: every ground blend baked, every sprite scaled; with the clock
-    // moving, both frames of the water drawn and every chunk complete too.
-    for (int i = 0; i < 400; ++i) {
+    // moving, both frames of the water drawn and every chunk complete too. A
+    // view whose blends outgrow the tiles' budget takes some hundreds of
+    // frames to settle (flat at cell 14 with the lake: about 550).
+    for (int i = 0; i < 2000; ++i) {
         if (fogged) g.frame += gfx::motionTicks;
         ps.draw(g, w->canvas);
         auto* art = ps.view.art().get();

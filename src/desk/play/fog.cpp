@@ -319,84 +319,121 @@ inline void worldOfPixel(const blockSampler& s, double px, double py, double& wx
     wx = s.cx + rx, wy = s.cy + ry;  // cell centres lie on whole numbers
 }
 
-inline std::uint32_t blockAt(const blockSampler& s, double wx, double wy) {
+// The blurred grid at world point (wx, wy), mixed from its four nearest cells.
+inline float coverAt(const blockSampler& s, double wx, double wy) {
     const double gxMax = s.gw - 1 - 0.000001, gyMax = s.gh - 1 - 0.000001;
     const double gx = std::clamp(wx - double(s.gx0), 0.0, gxMax), gy = std::clamp(wy - double(s.gy0), 0.0, gyMax);
     const int ix = int(gx), iy = int(gy);
     const float fx = float(gx - ix), fy = float(gy - iy);
     const float* r0 = s.grid + std::size_t(iy) * s.gw + ix;
     const float* r1 = r0 + s.gw;
-    const float f = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
-    // Three octaves drifting in different directions.
+    return (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
+}
+
+// Three octaves drifting in different directions: octave o's lattice
+// coordinates for world point (wx, wy).
+inline double octaveX(double wx, double t, int o) {
+    switch (o) {
+    case 0: return 0.8 * wx + t;
+    case 1: return 1.9 * wx - 1.4 * t + 17;
+    default: return 4.3 * wx + 0.8 * t + 31;
+    }
+}
+inline double octaveY(double wy, double t, int o) {
+    switch (o) {
+    case 0: return 0.8 * wy - 0.6 * t;
+    case 1: return 1.9 * wy + t + 5;
+    default: return 4.3 * wy - 1.1 * t + 9;
+    }
+}
+
+inline std::uint32_t blockAt(const blockSampler& s, double wx, double wy) {
+    const float f = coverAt(s, wx, wy);
     const double t = s.t;
-    const float o1 = noise(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+    const float o1 = noise(octaveX(wx, t, 0), octaveY(wy, t, 0));
     if (clearAnyway(f, o1)) return 0;
-    const float o2 = noise(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
-    const float o3 = noise(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+    const float o2 = noise(octaveX(wx, t, 1), octaveY(wy, t, 1));
+    const float o3 = noise(octaveX(wx, t, 2), octaveY(wy, t, 2));
     return block(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3);
 }
 
-// Four lanes of the same arithmetic (SSE2 rounds each operation as the scalar
-// code does; nothing here may be contracted or reordered).
-typedef double d4 __attribute__((vector_size(32)));
-typedef float f4 __attribute__((vector_size(16)));
-typedef std::int64_t l4 __attribute__((vector_size(32)));
-typedef std::int32_t i4 __attribute__((vector_size(16)));
-typedef std::uint32_t u4 __attribute__((vector_size(16)));
+// Eight lanes of the same arithmetic (SSE2 and AVX2 round each operation as
+// the scalar code does; nothing here may be contracted or reordered).
+// (They pass between inline functions only, so the ABI of wide vectors on
+// processors without AVX does not matter.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double d8 __attribute__((vector_size(64)));
+typedef float f8 __attribute__((vector_size(32)));
+typedef std::int64_t l8 __attribute__((vector_size(64)));
+typedef std::int32_t i8 __attribute__((vector_size(32)));
+typedef std::uint32_t u8 __attribute__((vector_size(32)));
 
-// hash's second half, from its first product h = ix * 374761393 + iy * 668265263.
-inline f4 hashOf4(u4 h) {
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return __builtin_convertvector(i4((h ^ (h >> 16)) & 0xFFFFu), f4) / 65535.0f;
+constexpr std::uint32_t hashX = 374761393u, hashY = 668265263u;
+
+// hash's second half, from its first product h = ix * hashX + iy * hashY.
+inline f8 hashOf8(const u8& first) {
+    const u8 h = (first ^ (first >> 13)) * 1274126177u;
+    return __builtin_convertvector(i8((h ^ (h >> 16)) & 0xFFFFu), f8) / 65535.0f;
 }
 
 // floor of each lane, as whole numbers and as doubles; every lane lies
 // within noiseSafe, where the 32-bit conversions are exact.
-inline void floor4(const d4& x, i4& whole, d4& down) {
-    const d4 t = __builtin_convertvector(__builtin_convertvector(x, i4), d4);
-    down = t + d4(l4(t > x) & l4(d4{} - 1.0));  // -1 where truncation went up
-    whole = __builtin_convertvector(down, i4);
+inline void floor8(const d8& x, i8& whole, d8& down) {
+    const d8 t = __builtin_convertvector(__builtin_convertvector(x, i8), d8);
+    down = t + d8(l8(t > x) & l8(d8{} - 1.0));  // -1 where truncation went up
+    whole = __builtin_convertvector(down, i8);
 }
 
-inline f4 noise4(const d4& x, const d4& y) {
-    i4 fx0, fy0;
-    d4 dx0, dy0;
-    floor4(x, fx0, dx0);
-    floor4(y, fy0, dy0);
-    const u4 ix = u4(fx0), iy = u4(fy0);
-    const f4 fx = __builtin_convertvector(x - dx0, f4);
-    const f4 fy = __builtin_convertvector(y - dy0, f4);
-    const f4 u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
+inline f8 noise8(const d8& x, const d8& y) {
+    i8 fx0, fy0;
+    d8 dx0, dy0;
+    floor8(x, fx0, dx0);
+    floor8(y, fy0, dy0);
+    const u8 ix = u8(fx0), iy = u8(fy0);
+    const f8 fx = __builtin_convertvector(x - dx0, f8);
+    const f8 fy = __builtin_convertvector(y - dy0, f8);
+    const f8 u = fx * fx * (3 - 2 * fx), v = fy * fy * (3 - 2 * fy);
     // The neighbours' first products differ by the multipliers (wrapping alike).
-    const u4 h = ix * 374761393u + iy * 668265263u;
-    const f4 a = hashOf4(h), b = hashOf4(h + 374761393u), c = hashOf4(h + 668265263u);
-    const f4 d = hashOf4(h + (374761393u + 668265263u));
+    const u8 h = ix * hashX + iy * hashY;
+    const f8 a = hashOf8(h), b = hashOf8(h + hashX), c = hashOf8(h + hashY);
+    const f8 d = hashOf8(h + (hashX + hashY));
     return (1 - v) * (a + (b - a) * u) + v * (c + (d - c) * u);
 }
 
-inline f4 select4(i4 m, f4 a, f4 b) {
-    return f4((i4(a) & m) | (i4(b) & ~m));
+inline f8 select8(const i8& m, const f8& a, const f8& b) { return f8((i8(a) & m) | (i8(b) & ~m)); }
+
+inline f8 smooth8(float lo, float hi, const f8& x) {
+    const f8 t = (x - lo) / (hi - lo);
+    const f8 r = t * t * (3 - 2 * t);
+    return select8(x <= lo, f8{} + 0.0f, select8(x >= hi, f8{} + 1.0f, r));
 }
 
-inline f4 smooth4(float lo, float hi, f4 x) {
-    const f4 t = (x - lo) / (hi - lo);
-    const f4 r = t * t * (3 - 2 * t);
-    return select4(x <= lo, f4{} + 0.0f, select4(x >= hi, f4{} + 1.0f, r));
-}
+inline f8 clamp01(const f8& v) { return select8(v < 0.0f, f8{} + 0.0f, select8(1.0f < v, f8{} + 1.0f, v)); }
 
-inline f4 clamp01(f4 v) { return select4(v < 0.0f, f4{} + 0.0f, select4(1.0f < v, f4{} + 1.0f, v)); }
-
-inline u4 block4(f4 f, f4 nz) {
-    const f4 a = smooth4(0.3f, 0.78f, f + 0.7f * (nz - 0.5f));
-    const f4 e = smooth4(0.02f, 0.3f, a);
-    const f4 shade = clamp01(1.5f * (nz - 0.3f) + 0.12f + e * (1 - a) * 0.35f);
-    const f4 al = (0.74f + 0.12f * nz) * a;
-    const u4 r = u4(__builtin_convertvector((12 + 58 * shade) * al, i4));
-    const u4 g = u4(__builtin_convertvector((15 + 66 * shade) * al, i4));
-    const u4 b = u4(__builtin_convertvector((28 + 82 * shade) * al, i4));
-    const u4 alpha = u4(__builtin_convertvector(255 * al, i4));
+inline u8 block8(const f8& f, const f8& nz) {
+    const f8 a = smooth8(0.3f, 0.78f, f + 0.7f * (nz - 0.5f));
+    const f8 e = smooth8(0.02f, 0.3f, a);
+    const f8 shade = clamp01(1.5f * (nz - 0.3f) + 0.12f + e * (1 - a) * 0.35f);
+    const f8 al = (0.74f + 0.12f * nz) * a;
+    const u8 r = u8(__builtin_convertvector((12 + 58 * shade) * al, i8));
+    const u8 g = u8(__builtin_convertvector((15 + 66 * shade) * al, i8));
+    const u8 b = u8(__builtin_convertvector((28 + 82 * shade) * al, i8));
+    const u8 alpha = u8(__builtin_convertvector(255 * al, i8));
     return r | (g << 8) | (b << 16) | (alpha << 24);
 }
+
+// Lanes clear whatever the finer octaves, as clearAnyway has it.
+inline i8 clear8(const f8& f, const f8& o1) {
+    const f8 most = 0.5f * o1 + 0.32f + 0.18f;
+    return f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
+}
+
+inline f8 load8(const float* p) {
+    f8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(std::uint32_t* p, const u8& v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
@@ -409,65 +446,194 @@ void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int p
 }
 
 namespace {
-// Noise inputs within this go four at a time: their floors fit 32 bits.
+// Noise inputs within this go eight at a time: their floors fit 32 bits.
 constexpr double noiseSafe = 2e9;
 
-// Clears the lanes of ok whose v lies outside; NaN too.
-inline void within4(l4& ok, const d4& v) { ok &= l4(v < noiseSafe) & l4(v > -noiseSafe); }
+inline bool all8(const i8& m) {
+    std::int32_t a = -1;
+    for (int l = 0; l < 8; ++l) a &= m[l];
+    return a != 0;
+}
 
-inline void blockRowWith(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
-    const double gxMax = s.gw - 1 - 0.000001, gyMax = s.gh - 1 - 0.000001;
-    const double t = s.t;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        d4 wx, wy;
-        for (int l = 0; l < 4; ++l) worldOfPixel(s, px0 + step * (i + l) + 2, py0 + step * j + 2, wx[l], wy[l]);
-        // Three octaves drifting in different directions, as blockAt has them.
-        const d4 x1 = 0.8 * wx + t, y1 = 0.8 * wy - 0.6 * t;
-        const d4 x2 = 1.9 * wx - 1.4 * t + 17, y2 = 1.9 * wy + t + 5;
-        const d4 x3 = 4.3 * wx + 0.8 * t + 31, y3 = 4.3 * wy - 1.1 * t + 9;
-        l4 ok = l4{} - 1;
-        for (const d4* v : {&x1, &y1, &x2, &y2, &x3, &y3}) within4(ok, *v);
-        if (!(ok[0] & ok[1] & ok[2] & ok[3])) {
-            blockRowOneByOne(out, i, i + 4, j, px0, py0, s);
-            continue;
-        }
-        f4 f;
-        for (int l = 0; l < 4; ++l) {
-            const double gx = std::clamp(wx[l] - double(s.gx0), 0.0, gxMax), gy = std::clamp(wy[l] - double(s.gy0), 0.0, gyMax);
-            const int ix = int(gx), iy = int(gy);
-            const float fx = float(gx - ix), fy = float(gy - iy);
-            const float* r0 = s.grid + std::size_t(iy) * s.gw + ix;
-            const float* r1 = r0 + s.gw;
-            f[l] = (1 - fy) * (r0[0] * (1 - fx) + r0[1] * fx) + fy * (r1[0] * (1 - fx) + r1[1] * fx);
-        }
-        const f4 o1 = noise4(x1, y1);
-        // The brightest the finer octaves can make it, as clearAnyway has it.
-        const f4 most = 0.5f * o1 + 0.32f + 0.18f;
-        const i4 clear = f + 0.7f * (most - 0.5f) < 0.3f - 1e-4f;
-        if (clear[0] & clear[1] & clear[2] & clear[3]) {
-            std::memset(out + i, 0, 4 * sizeof *out);
-            continue;
-        }
-        const f4 o2 = noise4(x2, y2);
-        const f4 o3 = noise4(x3, y3);
-        const u4 px = block4(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3) & ~u4(clear);
-        std::memcpy(out + i, &px, sizeof px);
+// The pixel row j's centres lie on.
+inline double rowPixel(int py0, int j) { return double(py0 + step * j + 2); }
+
+// The flat view: the world's x follows the column and its y the row, so each
+// octave's lattice x (its floor, its smoothed fraction) is found once per
+// column and its lattice y once per row. Along a lattice row the noise is
+// mixed in x once per block column (a + (b - a) u, as noise has it), and kept
+// while the blocks' rows stay between that lattice row and the next.
+inline const float* latticeRow(blockPainter& p, int o, std::uint32_t iy, std::uint32_t keep, int n8) {
+    for (int k = 0; k < 2; ++k)
+        if (p.latticeSet[o][k] && p.latticeY[o][k] == iy) return p.lattice.data() + std::size_t(2 * o + k) * n8;
+    const int k = p.latticeSet[o][0] && p.latticeY[o][0] == keep ? 1 : 0;
+    p.latticeSet[o][k] = true, p.latticeY[o][k] = iy;
+    float* row = p.lattice.data() + std::size_t(2 * o + k) * n8;
+    const std::uint32_t hy = iy * hashY;
+    for (int i = 0; i < n8; i += 8) {
+        u8 hx;
+        std::memcpy(&hx, p.colHash[o].data() + i, sizeof hx);
+        const u8 h = hx + hy;
+        const f8 a = hashOf8(h), b = hashOf8(h + hashX);
+        const f8 mixed = a + (b - a) * load8(p.colU[o].data() + i);
+        std::memcpy(row + i, &mixed, sizeof mixed);
     }
-    blockRowOneByOne(out, i, n, j, px0, py0, s);
+    return row;
 }
 
-// The mist's two loops built twice: for processors with AVX2 and for any.
-// Whole-number and single rounded operations only, so both give the same pixels.
+// One octave of row j: its lattice y and its smoothed fraction, as noise finds them.
+struct octaveRow {
+    std::uint32_t iy;
+    float v;
+};
+inline octaveRow octaveRowAt(double y) {
+    const std::int64_t fy0 = floorTo(y);
+    const float fy = float(y - double(fy0));
+    return {std::uint32_t(fy0), fy * fy * (3 - 2 * fy)};
+}
+
+inline void flatRow(blockPainter& p, std::uint32_t* out, const float* cov, int n8, int j, int py0,
+                    const blockSampler& s) {
+    const double wy = s.cy + -(rowPixel(py0, j) - s.my) / s.cell;
+    octaveRow r[3];
+    const float* rows[3][2];
+    for (int o = 0; o < 3; ++o) r[o] = octaveRowAt(octaveY(wy, s.t, o));
+    auto fetch = [&](int o) {
+        rows[o][0] = latticeRow(p, o, r[o].iy, r[o].iy + 1, n8);
+        rows[o][1] = latticeRow(p, o, r[o].iy + 1, r[o].iy, n8);
+    };
+    auto at = [&](int o, int i) {
+        const float v = r[o].v;
+        return (1 - v) * load8(rows[o][0] + i) + v * load8(rows[o][1] + i);
+    };
+    fetch(0);
+    float* first = p.first.data();
+    bool any = false;
+    for (int i = 0; i < n8; i += 8) {
+        const f8 o1 = at(0, i);
+        std::memcpy(first + i, &o1, sizeof o1);
+        any |= !all8(clear8(load8(cov + i), o1));
+    }
+    if (!any) {
+        std::memset(out, 0, sizeof *out * std::size_t(n8));
+        return;
+    }
+    fetch(1), fetch(2);
+    for (int i = 0; i < n8; i += 8) {
+        const f8 f = load8(cov + i), o1 = load8(first + i);
+        const i8 clear = clear8(f, o1);
+        if (all8(clear)) {
+            store8(out + i, u8{});
+            continue;
+        }
+        store8(out + i, block8(f, 0.5f * o1 + 0.32f * at(1, i) + 0.18f * at(2, i)) & ~u8(clear));
+    }
+}
+
+// The isometric view: both world coordinates change along a row; each block
+// finds its lattice cells afresh, eight at a time.
+inline void isoRow(blockPainter& p, std::uint32_t* out, const float* cov, int n8, int j, int px0, int py0,
+                   const blockSampler& s) {
+    const double tw = isoScale * s.cell, t = s.t;
+    const double down = (rowPixel(py0, j) - s.my) / (tw / 2);
+    // Every lattice coordinate moves one way along the row (each rounding
+    // keeps the order), so the row's two ends bound them all.
+    for (int i : {0, n8 - 1}) {
+        const double across = p.colWorld[std::size_t(i)];
+        const double wx = s.cx + (across - down), wy = s.cy + (-across - down);
+        for (int o = 0; o < 3; ++o)
+            for (double v : {octaveX(wx, t, o), octaveY(wy, t, o)})
+                if (!(v < noiseSafe && v > -noiseSafe)) return blockRowOneByOne(out, 0, n8, j, px0, py0, s);
+    }
+    const d8 downs = d8{} + down;
+    for (int i = 0; i < n8; i += 8) {
+        d8 across;
+        std::memcpy(&across, p.colWorld.data() + i, sizeof across);
+        const d8 wx = s.cx + (across - downs), wy = s.cy + (-across - downs);
+        const f8 f = load8(cov + i);
+        const f8 o1 = noise8(0.8 * wx + t, 0.8 * wy - 0.6 * t);
+        const i8 clear = clear8(f, o1);
+        if (all8(clear)) {
+            store8(out + i, u8{});
+            continue;
+        }
+        const f8 o2 = noise8(1.9 * wx - 1.4 * t + 17, 1.9 * wy + t + 5);
+        const f8 o3 = noise8(4.3 * wx + 0.8 * t + 31, 4.3 * wy - 1.1 * t + 9);
+        store8(out + i, block8(f, 0.5f * o1 + 0.32f * o2 + 0.18f * o3) & ~u8(clear));
+    }
+}
+
+inline void paintWith(blockPainter& p, Image& layer, int px0, int py0, const blockSampler& s, bool sameCover) {
+    const int n = layer.width(), h = layer.height(), n8 = (n + 7) & ~7;
+    const double tw = isoScale * s.cell;
+    // Per column: the world's x (flat) or the column's share of both world
+    // coordinates (isometric), as worldOfPixel finds them.
+    p.colWorld.resize(std::size_t(n8));
+    for (int i = 0; i < n8; ++i) {
+        const double ex = double(px0 + step * i + 2) - s.mx;
+        p.colWorld[std::size_t(i)] = s.iso ? ex / tw : s.cx + ex / s.cell;
+    }
+    if (!sameCover || p.coverW != n8 || p.coverH != h) {
+        p.cover.resize(std::size_t(n8) * h);
+        p.coverW = n8, p.coverH = h;
+        for (int j = 0; j < h; ++j) {
+            float* cov = p.cover.data() + std::size_t(j) * n8;
+            const double ey = rowPixel(py0, j) - s.my;
+            if (!s.iso) {
+                const double wy = s.cy + -ey / s.cell;
+                for (int i = 0; i < n8; ++i) cov[i] = coverAt(s, p.colWorld[std::size_t(i)], wy);
+            } else {
+                const double down = ey / (tw / 2);
+                for (int i = 0; i < n8; ++i) {
+                    const double across = p.colWorld[std::size_t(i)];
+                    cov[i] = coverAt(s, s.cx + (across - down), s.cy + (-across - down));
+                }
+            }
+        }
+    }
+    p.line.resize(std::size_t(n8));
+    if (!s.iso) {
+        for (int o = 0; o < 3; ++o) {
+            p.colHash[o].resize(std::size_t(n8));
+            p.colU[o].resize(std::size_t(n8));
+            for (int i = 0; i < n8; ++i) {
+                const double x = octaveX(p.colWorld[std::size_t(i)], s.t, o);
+                const std::int64_t fx0 = floorTo(x);
+                const float fx = float(x - double(fx0));
+                p.colHash[o][std::size_t(i)] = std::uint32_t(fx0) * hashX;
+                p.colU[o][std::size_t(i)] = fx * fx * (3 - 2 * fx);
+            }
+            p.latticeSet[o][0] = p.latticeSet[o][1] = false;
+        }
+        p.lattice.resize(std::size_t(6) * n8);
+        p.first.resize(std::size_t(n8));
+    }
+    for (int j = 0; j < h; ++j) {
+        const float* cov = p.cover.data() + std::size_t(j) * n8;
+        if (s.iso) isoRow(p, p.line.data(), cov, n8, j, px0, py0, s);
+        else flatRow(p, p.line.data(), cov, n8, j, py0, s);
+        std::memcpy(layer.row(j), p.line.data(), sizeof(std::uint32_t) * std::size_t(n));
+    }
+}
+
+// The mist's loops built for processors with AVX2 and for any, and the
+// enlargement once more for AVX-512 (its 16-bit lanes fill one register).
+// Whole-number and single rounded operations only, so all give the same pixels.
 const bool fogHasAVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-bool fogWide = fogHasAVX2;
+const bool fogHasAVX512 = fogHasAVX2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+loops fogLoops = fogHasAVX512 ? loops::avx512 : fogHasAVX2 ? loops::avx2 : loops::any;
 
-__attribute__((target("avx2"), flatten)) void blockRowAVX2(std::uint32_t* out, int n, int j, int px0, int py0,
-                                                           const blockSampler& s) {
-    blockRowWith(out, n, j, px0, py0, s);
+__attribute__((target("avx2"), flatten)) void paintAVX2(blockPainter& p, Image& layer, int px0, int py0,
+                                                        const blockSampler& s, bool sameCover) {
+    paintWith(p, layer, px0, py0, s, sameCover);
 }
-__attribute__((flatten)) void blockRowAny(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
-    blockRowWith(out, n, j, px0, py0, s);
+__attribute__((flatten)) void paintAny(blockPainter& p, Image& layer, int px0, int py0, const blockSampler& s,
+                                       bool sameCover) {
+    paintWith(p, layer, px0, py0, s, sameCover);
+}
+__attribute__((target("avx512f,avx512bw"), flatten)) void drawScaledAVX512(Image& dst, const Image& src, int ox,
+                                                                         int oy) {
+    drawScaledWith(dst, src, ox, oy);
 }
 __attribute__((target("avx2"), flatten)) void drawScaledAVX2(Image& dst, const Image& src, int ox, int oy) {
     drawScaledWith(dst, src, ox, oy);
@@ -478,15 +644,22 @@ __attribute__((flatten)) void drawScaledAny(Image& dst, const Image& src, int ox
 
 }  // namespace
 
-void useWideLoops(bool on) { fogWide = on && fogHasAVX2; }
+bool hasLoops(loops l) { return l == loops::any || (l == loops::avx2 && fogHasAVX2) || (l == loops::avx512 && fogHasAVX512); }
 
-void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s) {
-    if (fogWide) blockRowAVX2(out, n, j, px0, py0, s);
-    else blockRowAny(out, n, j, px0, py0, s);
+void useLoops(loops l) {
+    if (l == loops::avx512 && !fogHasAVX512) l = loops::avx2;
+    if (l == loops::avx2 && !fogHasAVX2) l = loops::any;
+    fogLoops = l;
+}
+
+void blockPainter::paint(Image& layer, int px0, int py0, const blockSampler& s, bool sameCover) {
+    if (fogLoops != loops::any) paintAVX2(*this, layer, px0, py0, s, sameCover);
+    else paintAny(*this, layer, px0, py0, s, sameCover);
 }
 
 void drawScaled(Image& dst, const Image& src, int ox, int oy) {
-    if (fogWide) drawScaledAVX2(dst, src, ox, oy);
+    if (fogLoops == loops::avx512) drawScaledAVX512(dst, src, ox, oy);
+    else if (fogLoops == loops::avx2) drawScaledAVX2(dst, src, ox, oy);
     else drawScaledAny(dst, src, ox, oy);
 }
 
@@ -535,17 +708,26 @@ void mapFog::draw(Image& dst, const rect& mr, const camera& cam, const game::Map
     in.gw = gw, in.gh = gh, in.gx0 = gx0, in.gy0 = gy0;
     // The same camera, drift and cells seen sample the same picture: a frame
     // drawn again before the mist moves (a unit moved, a button lit) keeps it.
-    if (!(in == drawn && layer.width() == bw && layer.height() == bh)) {
+    const bool sameSize = layer.width() == bw && layer.height() == bh;
+    if (!(in == drawn && sameSize)) {
+        // Only the drift moved (a still camera over still cells): the grid
+        // and each block's share of it stay as they were.
+        const double t = in.t;
+        in.t = drawn.t;
+        const bool sameCover = sameSize && in == drawn;
+        in.t = t;
         float* g = grid.data();
-        for (std::size_t k = 0; k < n; ++k) g[k] = in.unseen[k] ? 1.0f : 0.0f;
-        fog::blur(g, g + n, gw, gh);
-        if (layer.width() != bw || layer.height() != bh) layer = Image(bw, bh);
+        if (!sameCover) {
+            for (std::size_t k = 0; k < n; ++k) g[k] = in.unseen[k] ? 1.0f : 0.0f;
+            fog::blur(g, g + n, gw, gh);
+        }
+        if (!sameSize) layer = Image(bw, bh);
         fog::blockSampler smp;
         smp.iso = cam.iso(), smp.cell = cam.cell(), smp.cx = cam.cx(), smp.cy = cam.cy();
         smp.mx = in.mx, smp.my = in.my;
         smp.grid = g, smp.gw = gw, smp.gh = gh, smp.gx0 = gx0, smp.gy0 = gy0;
         smp.t = in.t;
-        for (int j = 0; j < bh; ++j) fog::blockRow(layer.row(j), bw, j, px0, py0, smp);
+        painter.paint(layer, px0, py0, smp, sameCover);
         std::swap(drawn, in);
     }
     fog::drawScaled(dst, layer, px0, py0);

@@ -51,16 +51,40 @@ struct blockSampler {
     std::int64_t gx0 = 0, gy0 = 0;
     double t = 0;  // the noise's drift
 };
-// The blocks i = 0 .. n - 1 of row j, block (i, j) centred on pixel
-// (px0 + 5i + 2, py0 + 5j + 2). Four at a time; blockRowOneByOne is the same
-// arithmetic a block at a time, bit for bit.
-void blockRow(std::uint32_t* out, int n, int j, int px0, int py0, const blockSampler& s);
+// The blocks i = from .. n - 1 of row j, block (i, j) centred on pixel
+// (px0 + 5i + 2, py0 + 5j + 2), a block at a time: what every other way of
+// sampling them must give, bit for bit.
 void blockRowOneByOne(std::uint32_t* out, int from, int n, int j, int px0, int py0, const blockSampler& s);
+// Samples whole pictures eight blocks at a time, bit for bit as
+// blockRowOneByOne does. A block's grid value follows the camera and the
+// cells seen but not the drift, so it is kept from one picture to the next;
+// the flat view samples each noise lattice row once for all the blocks between
+// it and the next (the world's x follows the column, its y the row).
+struct blockPainter {
+    // Every block of layer, block (i, j) centred on pixel (px0 + 5i + 2, py0 + 5j + 2).
+    // sameCover: s and the grid it points to differ from the last call's in the drift alone.
+    void paint(Image& layer, int px0, int py0, const blockSampler& s, bool sameCover);
+
+    // Kept between pictures (rows padded to eight blocks).
+    std::vector<float> cover;  // each block's blurred grid value
+    int coverW = 0, coverH = 0;
+    std::vector<double> colWorld;  // per column: flat, the world's x; isometric, ex / tw
+    std::vector<std::uint32_t> colHash[3];  // flat, per octave and column: the lattice x times its multiplier
+    std::vector<float> colU[3];  // and its smoothed fraction
+    std::vector<float> lattice;  // flat: two lattice rows per octave, mixed along x
+    std::uint32_t latticeY[3][2] = {};
+    bool latticeSet[3][2] = {};
+    std::vector<float> first;  // a row's first octave
+    std::vector<std::uint32_t> line;  // a row of blocks
+};
 // Draws src over dst five times larger, filtered linearly, its top-left at (ox, oy).
 void drawScaled(Image& dst, const Image& src, int ox, int oy);
-// Whether blockRow and drawScaled take their AVX2 builds where the processor
-// has AVX2 (the default); tests run both builds.
-void useWideLoops(bool on);
+// The builds of blockPainter and drawScaled: for any x86-64, for AVX2 and
+// (the enlargement alone) for AVX-512. The widest the processor has is taken
+// unless a test asks for another (one it lacks: the next narrower).
+enum class loops { any, avx2, avx512 };
+bool hasLoops(loops l);
+void useLoops(loops l);
 
 }  // namespace fog
 
@@ -89,6 +113,7 @@ public:
 private:
     std::vector<float> grid;
     fog::Image layer;
+    fog::blockPainter painter;
     fogInputs drawn;  // of the picture in layer; an empty grid: none
     fogInputs next;   // scratch, swapped in when the picture is made again
 };

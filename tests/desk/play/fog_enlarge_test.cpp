@@ -72,14 +72,15 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
         };
         Image b = under();
         fogEnlargeRef(b, src, ox, oy);
-        for (bool wide : {true, false}) {
+        for (auto build : {fog::loops::avx512, fog::loops::avx2, fog::loops::any}) {
+            if (!fog::hasLoops(build)) continue;
             Image c = under();
-            fog::useWideLoops(wide);
+            fog::useLoops(build);
             fog::drawScaled(c, src, ox, oy);
-            fog::useWideLoops(true);
+            fog::useLoops(fog::loops::avx512);
             for (int y = 0; y < 110; ++y)
                 for (int x = 0; x < 170; ++x)
-                    ASSERT_EQ(c.row(y)[x], b.row(y)[x]) << wide << " " << ox << "," << oy << ": " << x << "," << y;
+                    ASSERT_EQ(c.row(y)[x], b.row(y)[x]) << int(build) << " " << ox << "," << oy << ": " << x << "," << y;
         }
     }
 }
@@ -90,11 +91,13 @@ TEST(FogEnlarge, SparseMistMatchesEveryPixelEnlarged) {
 namespace desk {
 namespace {
 
-// The fog picture four blocks at a time (either build) against one at a time, over flat and
-// isometric views at odd zooms, far from the origin, late in a long session,
-// with a grid of every blur level.
-TEST(FogBlocks, FourAtATimeAreBitForBitOneAtATime) {
-    const int gw = 37, gh = 29;
+// The fog picture eight blocks at a time (either build) against one at a
+// time, over flat and isometric views at odd zooms, far from the origin, late
+// in a long session, with a grid of every blur level; each view painted again
+// as the mist drifts on, with the blocks' grid values kept from its first
+// picture, by painters that painted the other views before.
+TEST(FogBlocks, EightAtATimeAreBitForBitOneAtATime) {
+    const int gw = 37, gh = 29, bw = 163, bh = 101;
     std::vector<float> grid(std::size_t(gw) * gh);
     for (int y = 0; y < gh; ++y)
         for (int x = 0; x < gw; ++x) grid[std::size_t(y) * gw + x] = float((x * 7 + y * 13) % 41) / 40;
@@ -105,28 +108,35 @@ TEST(FogBlocks, FourAtATimeAreBitForBitOneAtATime) {
     const view views[] = {{false, 48, 50, 50, 0}, {false, 14, -3.25, 7.5, 12.6}, {true, 24, 50.5, 49.75, 3.5},
                           {true, 14 * 1.15 * 1.15, -1000.3, 2000.7, 760.2}, {false, 9.7, 123456.5, -98765.25, 1e6},
                           {true, 48 / 1.15, 0.125, 0.875, 0.0035},
-                          // The finest octave leaves the 32-bit range inside the row: those lanes go one by one.
+                          // The finest octave leaves the 32-bit range inside the row: the
+                          // isometric rows there go one by one.
                           {false, 48, 465116272, -465116272, 0}, {true, 14, -1.5e9, 1.2e3, 4e8}};
+    fog::blockPainter wide, any;
     int misty = 0;
     for (const auto& v : views) {
         fog::blockSampler s;
-        s.iso = v.iso, s.cell = v.cell, s.cx = v.cx, s.cy = v.cy, s.t = v.t;
+        s.iso = v.iso, s.cell = v.cell, s.cx = v.cx, s.cy = v.cy;
         s.mx = 403.5, s.my = 251;
         s.grid = grid.data(), s.gw = gw, s.gh = gh;
         s.gx0 = std::int64_t(v.cx) - 15, s.gy0 = std::int64_t(v.cy) - 12;
-        for (int j = 0; j < 101; j += 4) {
-            std::vector<std::uint32_t> a(163, 1), b(163, 2), c(163, 3);
-            fog::blockRow(a.data(), 163, j, 0, 1, s);
-            fog::useWideLoops(false);
-            fog::blockRow(c.data(), 163, j, 0, 1, s);
-            fog::useWideLoops(true);
-            fog::blockRowOneByOne(b.data(), 0, 163, j, 0, 1, s);
-            ASSERT_EQ(a, b) << v.cell << " " << v.iso << " row " << j;
-            ASSERT_EQ(c, b) << v.cell << " " << v.iso << " row " << j << ", any processor's build";
-            for (auto p : a) misty += p != 0;
+        for (double drift : {0.0, 0.021, 7.5}) {
+            s.t = v.t + drift;
+            Image a(bw, bh), c(bw, bh);
+            wide.paint(a, 0, 1, s, drift != 0);
+            fog::useLoops(fog::loops::any);
+            any.paint(c, 0, 1, s, drift != 0);
+            fog::useLoops(fog::loops::avx512);
+            std::vector<std::uint32_t> b(bw);
+            for (int j = 0; j < bh; ++j) {
+                fog::blockRowOneByOne(b.data(), 0, bw, j, 0, 1, s);
+                const std::vector<std::uint32_t> ra(a.row(j), a.row(j) + bw), rc(c.row(j), c.row(j) + bw);
+                ASSERT_EQ(ra, b) << v.cell << " " << v.iso << " drift " << drift << " row " << j;
+                ASSERT_EQ(rc, b) << v.cell << " " << v.iso << " drift " << drift << " row " << j << ", any processor's build";
+                for (auto p : b) misty += p != 0;
+            }
         }
     }
-    EXPECT_GT(misty, 1000);
+    EXPECT_GT(misty, 10000);
 }
 
 }  // namespace
