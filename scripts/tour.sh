@@ -18,7 +18,9 @@ rm -rf "$shots"
 mkdir -p "$shots"
 
 log=$shots/qvfake.log
-"$build/tests/fake/qvfake" >"$log" 2>&1 &
+# A standing clock and fixed random numbers: the dates and keys the servers
+# hand out, and so the pictures, are the same in every tour.
+"$build/tests/fake/qvfake" --clock 2026-06-01T09:00:00Z --seed 1 >"$log" 2>&1 &
 fake=$!
 trap 'kill "$fake" 2>/dev/null || true; wait "$fake" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

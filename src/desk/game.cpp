@@ -69,8 +69,8 @@ std::function<void(std::function<void()>)> Game::poster() const {
 }
 
 bool caretBlink(const Game& g) {
-    platform::gfx::redrawInTicks(std::int64_t(30 - g.frame % 30));
-    return (g.frame / 30) % 2 == 0;
+    platform::gfx::redrawInTicks(std::int64_t(caretTicks - g.frame % caretTicks));
+    return (g.frame / caretTicks) % 2 == 0;
 }
 
 platform::Status Game::Update() {
@@ -98,6 +98,7 @@ platform::Status Game::Update() {
 
 void Game::Draw(Image& screen) {
     ++drawn;
+    ui().tick = frame;
     if (canvas.empty() || canvas.width() != w || canvas.height() != h) canvas = Image(w, h);
     canvas.fill(colBG);
     click kept = ui().pendingClick;

@@ -2,6 +2,7 @@
 // screens the way a player would, pictures each one and ends with a status
 // that says how far it got (0, or 40 to 44).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,9 @@ private:
     // A world admin writes the welcome message with a dropped picture; true once it is saved.
     bool welcomeEditTour(Game& g, playScene& s, int step);
     int welcomeAt = 0;  // the tick the welcome step began
+    // The moderator's reports still to send: kind, channel (none: ""), ref.
+    std::vector<std::array<std::string, 3>> reportsDue;
+    int reportsSent = 0;  // the chat lines among them sent so far
     // A super admin's console: every tab pictured (tour_console.cpp).
     void onConsole(Game& g, adminScene& s);
 

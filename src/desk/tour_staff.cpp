@@ -21,11 +21,21 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
         const auto& global = s.social->soc.chat.msgs["global"];
         for (auto it = global.rbegin(); it != global.rend() && lines < 2; ++it)
             if (it->FromID > 0 && it->FromID != s.session->myID()) {
-                s.social->sendReport({{"kind", "chat"}, {"channel", "global"}, {"ref", std::to_string(it->ID)}});
+                reportsDue.push_back({"chat", "global", std::to_string(it->ID)});
                 ++lines;
             }
-        s.social->sendReport({{"kind", "player_name"}, {"ref", "Mira"}});
-        tourLog("reported " + std::to_string(lines) + " chat lines and a player name");
+        reportsDue.push_back({"player_name", "", "Mira"});
+    }
+    // One at a time: orders sent together may reach the world in any order,
+    // and the queue lists the newest first.
+    if (step > 440 && step % 10 == 0 && !reportsDue.empty()) {
+        const auto [kind, channel, ref] = reportsDue.front();
+        reportsDue.erase(reportsDue.begin());
+        game::Fields f{{"kind", kind}, {"ref", ref}};
+        if (!channel.empty()) f["channel"] = channel;
+        s.social->sendReport(std::move(f));
+        if (kind == "chat") ++reportsSent;
+        if (reportsDue.empty()) tourLog("reported " + std::to_string(reportsSent) + " chat lines and a player name");
     }
     if (step > 480 && once("staff_queue")) s.social->openSocial(socReports);
     if (step > 540 && once("staff_shot")) {

@@ -13,13 +13,16 @@ namespace desk {
 
 bool autoRun::welcomePopupTour(Game& g, playScene& s) {
     if (!s.welcome->state().show || s.welcome->state().preview) return false;
-    if (once("welcome_popup")) {
-        welcomeAt = wait;
-        tourLog("the welcome message is shown");
-    }
+    if (once("welcome_popup")) tourLog("the welcome message is shown");
+    // The map under it is pictured too: its steps count from the map's
+    // arrival (or from the popup, when that comes later), as the road's do.
+    // A map that never comes is the road's failure to report.
+    if (s.session->map().Len() == 0) return wait <= tourPatience;
+    const int step = loadedStep();
+    if (once("welcome_counted")) welcomeAt = step;
     // Time for its picture to arrive.
-    if (wait - welcomeAt == 30) g.shot("03b_welcome.png");
-    if (wait - welcomeAt >= 34) s.welcome->state().show = false;
+    if (step - welcomeAt == 30) g.shot("03b_welcome.png");
+    if (step - welcomeAt >= 34) s.welcome->state().show = false;
     return true;
 }
 

@@ -1,7 +1,6 @@
 // The administration's new-world requests: the settings a new world takes
 // (grouped, the rarer ones advanced) and its creation, which registers it as
 // waiting to be launched and hands out its key once.
-#include <random>
 #include <regex>
 
 #include "fake/admin_routes.hpp"
@@ -66,11 +65,7 @@ std::optional<json> newWorldStages(const std::string& text) {
 }
 
 std::string newWorldKey() {
-    std::random_device rd;
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 40; ++i) out += hex[rd() % 16];
-    return out;
+    return randomHex(20);
 }
 
 Reply newWorldCreate(AdminCall& c) {

@@ -4,7 +4,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <cctype>
 #include <chrono>
@@ -89,7 +88,7 @@ bool emailTaken(LoginState& st, const std::string& email, std::uint64_t except =
 // A code from the authenticator (this step or one beside it) or an unused recovery code.
 bool codeValid(LoginAccount& a, const std::string& secret, const std::string& code) {
     if (code.empty() || secret.empty()) return false;
-    const std::int64_t now = nowMs() / 1000;
+    const std::int64_t now = codeNowMs() / 1000;
     for (int step = -1; step <= 1; ++step)
         if (totpCode(secret, now + step * 30) == code) return true;
     for (auto it = a.recoveryCodes.begin(); it != a.recoveryCodes.end(); ++it)
@@ -232,7 +231,7 @@ bool LoginStore::editAccount(const std::string& login, const std::function<void(
 
 std::string LoginStore::enableTwoFactor(const std::string& username) {
     std::vector<unsigned char> raw(20);
-    RAND_bytes(raw.data(), static_cast<int>(raw.size()));
+    randomBytes(raw.data(), raw.size());
     std::string secret = base32(raw);
     with([&](LoginState& st) {
         if (auto* a = byLogin(st, username)) {
@@ -353,7 +352,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials");
         if (a.twoFactor) return refuse(409, "two_factor_on", "Two-factor sign-in is already on.");
         std::vector<unsigned char> raw(20);
-        RAND_bytes(raw.data(), static_cast<int>(raw.size()));
+        randomBytes(raw.data(), raw.size());
         a.totpSecret = base32(raw);
         std::string uri = "otpauth://totp/Quorvane:" + a.username + "?secret=" + a.totpSecret + "&issuer=Quorvane";
         return Reply::json(200, {{"secret", a.totpSecret}, {"otpauth_uri", uri}, {"qr_svg", qrPicture(uri)}});

@@ -4,18 +4,26 @@
 // of the world and a super admin (both with two-factor login on; their
 // authenticator keys are printed).
 //
-//   qvfake [--login PORT] [--world PORT]     (0 or absent: an ephemeral port)
+//   qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N]
+//
+// Ports 0 or absent: ephemeral ones. --clock stands the servers' clock at
+// that moment (the neighbours, who speak by it, stay quiet; authenticator
+// codes still follow the real time) and --seed fixes their random keys, codes
+// and ids, so that a scripted run sees the same dates and names every time.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 
 #include "fake/admin_routes.hpp"
 #include "fake/roles.hpp"
+#include "fake/util.hpp"
 
 namespace {
 volatile std::sig_atomic_t quit = 0;
@@ -28,20 +36,51 @@ bool portArg(const char* s, std::uint16_t& out) {
     out = static_cast<std::uint16_t>(v);
     return true;
 }
+
+// A UTC moment as Unix milliseconds (not 0).
+bool clockArg(const char* s, std::int64_t& out) {
+    std::tm tm{};
+    char z = 0;
+    int n = 0;
+    if (std::sscanf(s, "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                    &tm.tm_sec, &z, &n) != 7 ||
+        z != 'Z' || s[n] != 0 || tm.tm_year < 1971 || tm.tm_mon < 1 || tm.tm_mon > 12)
+        return false;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    const std::time_t t = timegm(&tm);
+    if (t <= 0) return false;
+    out = std::int64_t(t) * 1000;
+    return true;
+}
+
+bool seedArg(const char* s, std::uint64_t& out) {
+    char* end = nullptr;
+    out = std::strtoull(s, &end, 10);
+    return *s && !*end;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     std::uint16_t loginPort = 0, worldPort = 0;
+    std::int64_t standAt = 0;
+    std::optional<std::uint64_t> seed;
     for (int i = 1; i < argc; ++i) {
         bool ok = i + 1 < argc;
         if (ok && std::strcmp(argv[i], "--login") == 0) ok = portArg(argv[++i], loginPort);
         else if (ok && std::strcmp(argv[i], "--world") == 0) ok = portArg(argv[++i], worldPort);
+        else if (ok && std::strcmp(argv[i], "--clock") == 0) ok = clockArg(argv[++i], standAt);
+        else if (ok && std::strcmp(argv[i], "--seed") == 0) ok = seedArg(argv[++i], seed.emplace());
         else ok = false;
         if (!ok) {
-            std::fprintf(stderr, "usage: qvfake [--login PORT] [--world PORT]\n");
+            std::fprintf(stderr,
+                         "usage: qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N]\n");
             return 2;
         }
     }
+    // Before the data sets are made: they are dated by this clock and keyed by these numbers.
+    fake::standingClockMs = standAt;
+    if (seed) fake::seedRandom(seed);
     fake::Server login, world;
     auto game = fake::serveLocalGame(login, world);
     // The world first: the login server's list gives its address.
@@ -64,7 +103,7 @@ int main(int argc, char** argv) {
     // Now and then a neighbour says something in the chat.
     for (int tick = 1, said = 0; !quit; ++tick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (tick % 450 == 0) fake::neighbourSays(game, world, said++);
+        if (tick % 450 == 0 && standAt == 0) fake::neighbourSays(game, world, said++);
     }
     return 0;
 }

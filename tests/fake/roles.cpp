@@ -110,6 +110,10 @@ LocalGame serveLocalGame(Server& login, Server& world) {
                 [play = std::weak_ptr<PlayState>(game.play)](std::int64_t id) {
                     auto p = play.lock();
                     return p ? p->handleOf(id) : std::string();
+                },
+                [play = std::weak_ptr<PlayState>(game.play)] {
+                    auto p = play.lock();
+                    return p ? p->mail().unread(WorldEmpires::me) : std::int64_t(0);
                 });
     return game;
 }

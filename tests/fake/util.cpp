@@ -4,22 +4,62 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <vector>
 #include "platform/encode.hpp"
 
 namespace fake {
 
 std::atomic<std::int64_t> clockShiftMs{0};
+std::atomic<std::int64_t> standingClockMs{0};
 
-std::int64_t nowMs() {
+namespace {
+std::mutex seededMu;
+std::optional<std::uint64_t> seeded;  // the state of the fixed sequence, once seeded
+
+// splitmix64: one step of the fixed sequence.
+std::uint64_t nextSeeded(std::uint64_t& s) {
+    std::uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+}  // namespace
+
+std::int64_t codeNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                .count() +
            clockShiftMs.load();
 }
 
+std::int64_t nowMs() {
+    const std::int64_t standing = standingClockMs.load();
+    return standing != 0 ? standing + clockShiftMs.load() : codeNowMs();
+}
+
+void seedRandom(std::optional<std::uint64_t> seed) {
+    std::lock_guard l(seededMu);
+    seeded = seed;
+}
+
+void randomBytes(unsigned char* out, std::size_t n) {
+    {
+        std::lock_guard l(seededMu);
+        if (seeded) {
+            for (std::size_t i = 0; i < n; i += 8) {
+                const std::uint64_t v = nextSeeded(*seeded);
+                for (std::size_t k = 0; k < 8 && i + k < n; ++k) out[i + k] = static_cast<unsigned char>(v >> (8 * k));
+            }
+            return;
+        }
+    }
+    RAND_bytes(out, static_cast<int>(n));
+}
+
 std::string randomHex(std::size_t bytes) {
     std::vector<unsigned char> b(bytes);
-    RAND_bytes(b.data(), static_cast<int>(b.size()));
+    randomBytes(b.data(), b.size());
     return platform::hexEncode(b.data(), b.size());
 }
 

@@ -148,17 +148,22 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 }
 
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
-                 std::shared_ptr<WorldStore> worlds, std::function<std::string(std::int64_t)> handles) {
-    world.route("GET", "/api/me", signedIn(logins, [worlds, worldID](const LoginAccount& a, const Request&) {
+                 std::shared_ptr<WorldStore> worlds, std::function<std::string(std::int64_t)> handles,
+                 std::function<std::int64_t()> unread) {
+    world.route("GET", "/api/me", signedIn(logins, [worlds, worldID, unread](const LoginAccount& a, const Request&) {
+        // Asked before the store's lock: the mail has its own.
+        const json letters = unread ? json(unread()) : json(nullptr);
         return worlds->with([&](WorldsState& st) {
             FakeWorld* w = findWorld(st, worldID);
             if (!w) return refuse(404, "no_world");
             auto p = w->players.find(a.id);
             json account = {{"id", a.id}, {"username", a.username}, {"role", a.superAdmin ? "super_admin" : "player"}};
+            json player = p != w->players.end() ? playerRecord(p->second) : json(nullptr);
+            if (!letters.is_null() && p != w->players.end()) player["unread_messages"] = letters;
             return Reply::json(200, {{"account", account},
                                      {"world", worldID},
                                      {"joined", p != w->players.end()},
-                                     {"player", p != w->players.end() ? playerRecord(p->second) : json(nullptr)}});
+                                     {"player", std::move(player)}});
         });
     }));
 

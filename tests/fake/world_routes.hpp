@@ -81,8 +81,11 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 // On a world server for the world worldID: GET /api/me, POST /api/join,
 // GET /api/join-zones, GET /api/player/<id>. A player id that no account
 // joined with is looked up in handles when given (the world's own players).
+// unread, when given, is the count of unread mail the player's record carries,
+// as the socket's record of the same player does.
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
                  std::shared_ptr<WorldStore> worlds,
-                 std::function<std::string(std::int64_t)> handles = {});
+                 std::function<std::string(std::int64_t)> handles = {},
+                 std::function<std::int64_t()> unread = {});
 
 }  // namespace fake

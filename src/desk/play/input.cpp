@@ -14,8 +14,15 @@ namespace gfx = platform::gfx;
 void playScene::update(Game&) {
     notifyUnread();
     if (layers.size() == 0) stackLayers();
+    // The camera finds the castle and the view is asked for whichever layer
+    // takes the tick: a popup that comes first covers a map made ready under it.
+    // The first record may come from who-am-I, which can list no castles while
+    // the world's own record does: the camera waits for a record that has one.
+    if (auto p = player(); !cam.centered() && p && !p->Castles.empty()) cam.centreFirst(p->Castles[0].X, p->Castles[0].Y);
     auto [mx, my] = ui().cursorPos();
     layers.update(mx, my);
+    // Not once the screen has given way (Escape leaves for the world list).
+    if (g.scene.get() == this) requestView(mapRect(g));
 }
 
 bool playScene::updateMap(bool pointer) {
@@ -32,9 +39,6 @@ bool playScene::updateMap(bool pointer) {
     }
     rect mr = mapRect(game);
     auto p = player();
-    // The first record may come from who-am-I, which can list no castles while
-    // the world's own record does: the camera waits for a record that has one.
-    if (!cam.centered() && p && !p->Castles.empty()) cam.centreFirst(p->Castles[0].X, p->Castles[0].Y);
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);
     // Tab is a field's while one types; a field of the closed social window types nothing.
@@ -58,7 +62,6 @@ bool playScene::updateMap(bool pointer) {
     cam.clampZoom(mr);
     if (overMap && in.mouseJustPressed(gfx::MouseButton::Left) && !cam.onMapMark(mx, my)) cam.pressAt(mx, my);
     if (cam.dragTo(mr, mx, my, in.mousePressed(gfx::MouseButton::Left))) selectAt(mr, mx, my);
-    requestView(mr);
     return true;
 }
 

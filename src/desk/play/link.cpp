@@ -250,7 +250,7 @@ void playScene::drawLink(Game& game, Image& dst) {
     if (!down) return;
     double W = game.w, H = game.h;
     fillRect(dst, 0, 0, W, H, Color{0, 0, 0, 192});
-    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, platform::unixMillis());
+    drawSpinner(dst, W * 0.5, H * 0.5 - 20, 30, std::int64_t(game.frame * 1000 / platform::gfx::tickRate));
     platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     const char* t = "Reconnecting...";
     drawText(dst, t, (W - textWidth(t, 24)) / 2, H * 0.5 - 20 + 52, 24, colGold);

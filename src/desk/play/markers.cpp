@@ -38,6 +38,9 @@ std::int64_t secondsLeft(std::int64_t atMs, std::int64_t nowMs) {
     return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(static_cast<double>(platform::satSub(atMs, nowMs)) / 1000.0)));
 }
 
+// Seconds of the frame loop's ticks at the frame drawn: the clock of the map's motion.
+double markerSeconds() { return static_cast<double>(ui().tick) / platform::gfx::tickRate; }
+
 }  // namespace
 
 std::optional<markerInfo> decodeMarker(const nlohmann::json& data) {
@@ -47,7 +50,7 @@ std::optional<markerInfo> decodeMarker(const nlohmann::json& data) {
 }
 
 double pulse(double period) {
-    const double t = static_cast<double>(platform::unixMillis() % 1'000'000) / 1000.0;
+    const double t = markerSeconds();
     platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     return 0.5 + 0.5 * std::sin(2 * std::numbers::pi * t / period);
 }
@@ -59,7 +62,7 @@ Color redAlpha(int a) {
 }
 
 void drawSpinRing(Image& dst, double cx, double cy, double rx, double ry, Color c) {
-    const double turn = static_cast<double>(platform::unixMillis() % 100'000) / 1000.0 * 2.2;
+    const double turn = markerSeconds() * 2.2;
     platform::gfx::redrawInTicks(platform::gfx::motionTicks);
     const double width = std::max(1.5, rx / 9);
     const double step = 2 * std::numbers::pi / 9;

@@ -50,11 +50,12 @@ inline constexpr int markersInFlight = 4;
 inline constexpr std::size_t markersKept = 1024;
 inline constexpr std::chrono::seconds markerForget{120};
 
-// A wave of the wall clock between 0 and 1 with the given period in seconds.
+// A wave between 0 and 1 with the given period in seconds of the frame loop's
+// ticks (ui().tick), so it keeps its pace and the tour's pictures their phase.
 double pulse(double period);
 // The warning red at alpha a, premultiplied.
 Color redAlpha(int a);
-// A dashed ring turning clockwise around (cx, cy).
+// A dashed ring turning clockwise around (cx, cy), 2.2 radians a second of ticks.
 void drawSpinRing(Image& dst, double cx, double cy, double rx, double ry, Color c);
 
 // The "!" badge of a threatening marker: its side (16 to 30 px whatever the

@@ -4,6 +4,7 @@
 // window has one; a test makes a fresh one for its own life instead of
 // resetting what an earlier test left.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ namespace desk {
 
 struct uiContext {
     click pendingClick;
+    // The frame loop's tick count of the frame being drawn (the Game's frame).
+    // On-screen motion (carets, spinners, rings, pulses) takes its phase from
+    // it, never from the clock: the loop schedules their redraws in ticks, and
+    // the tour's pictures stand at fixed ticks.
+    std::uint64_t tick = 0;
     // The wheel's vertical movement (notches) since the last drawn frame, for
     // widgets that read the wheel while they are drawn: the loop may run several
     // ticks before it draws, and a notch of any of them counts.

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "desk/ui/context.hpp"
-#include "platform/clock.hpp"
 #include "platform/gfx/app.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/input.hpp"
@@ -85,9 +84,9 @@ const std::vector<std::string>& wrapCached(std::string_view s, double size, doub
 }
 
 bool blinkOn() {
-    auto ms = platform::unixMillis();
-    platform::gfx::redrawIn(std::chrono::milliseconds(500 - ms % 500));
-    return (ms / 500) % 2 == 0;
+    const std::uint64_t t = ui().tick;
+    platform::gfx::redrawInTicks(std::int64_t(caretTicks - t % caretTicks));
+    return (t / caretTicks) % 2 == 0;
 }
 
 desk::field& kitState::fieldOf(std::string_view id, int max) {

@@ -121,7 +121,10 @@ private:
 
 // wrap() remembered in the kit by (text, size, whole-pixel width).
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w);
-// The caret's blink phase: on for 500 ms, off for 500 ms, by the wall clock.
+// Ticks a caret stays on, then off (half a second).
+inline constexpr int caretTicks = 30;
+// The caret's blink phase at the tick of the frame drawn (ui().tick); asks
+// for the frame that turns it.
 bool blinkOn();
 
 // One table cell: text in a colour (none for colText), or a small button of a kind.

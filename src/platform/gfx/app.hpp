@@ -63,6 +63,8 @@ private:
 void redrawIn(PaceClock::duration d);
 // The same in ticks of the loop (1: the next frame).
 void redrawInTicks(std::int64_t ticks);
+// Ticks of the loop a second (the window's unless it asks for another rate).
+inline constexpr int tickRate = 60;
 // Ticks between the frames of the slow motions that run on their own (the
 // mist's drift, spinning rings, pulses, spinners): ten a second, asked for in
 // step, so they share their frames.
@@ -80,7 +82,7 @@ struct WindowOptions {
     int minWidth = 0, minHeight = 0;
     bool resizable = true;
     Image icon;
-    int ticksPerSecond = 60;
+    int ticksPerSecond = tickRate;
 };
 
 // Opens the window and runs the loop until the window closes (no error) or

@@ -330,15 +330,19 @@ TEST(ThreatBadge, StaysBetween16And30PixelsAndPulsesBetween150And255) {
     } sizes[] = {{0, 16}, {8, 16}, {12, 18}, {19.9, 29.85}, {20, 30}, {400, 30}};
     for (const auto& c : sizes) EXPECT_DOUBLE_EQ(threatBadgeSize(c.ry), c.size) << c.ry;
 
+    // The pulse follows the frame's tick (1.1 s is 66 ticks), not the clock.
+    qvtest::FreshUI fresh;
     qvtest::FakeClock frozen;
     int lo = 255, hi = 0;
-    const std::int64_t start = 1'700'000'000'000;
-    for (std::int64_t t = 0; t <= 1100; t += 5) {
-        frozen.setWallMillis(start + t);
+    const std::uint64_t start = 1'000'000;
+    for (std::uint64_t t = 0; t <= 66; ++t) {
+        ui().tick = start + t;
         const int a = threatBadgeAlpha();
         lo = std::min(lo, a);
         hi = std::max(hi, a);
-        frozen.setWallMillis(start + t + 1100);
+        frozen.advance(std::chrono::milliseconds(550));
+        EXPECT_EQ(threatBadgeAlpha(), a) << "the clock moved, the tick did not, at " << t;
+        ui().tick = start + t + 66;
         EXPECT_NEAR(threatBadgeAlpha(), a, 1) << "one period later, at " << t;
     }
     EXPECT_GE(lo, 150);

@@ -217,8 +217,8 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
     ps->markers.scanned({}, {}, platform::steadyNow());
     tick();
     EXPECT_LT(frameRed(), 20);
-    for (std::int64_t t : {0, 600, 1200, 1800}) {  // across the 2.4 s pulse
-        frozen.setWallMillis(1'700'000'000'000 + t);
+    for (std::uint64_t t : {0, 36, 72, 108}) {  // ticks across the 2.4 s pulse
+        g->frame = 1'000'000 + t - 1;  // the tick about to be drawn is 1,000,000 + t
         ps->markers.scanned({}, {0}, platform::steadyNow());
         tick();
         EXPECT_GT(frameRed(), 40) << t;

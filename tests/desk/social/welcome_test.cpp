@@ -102,6 +102,22 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     EXPECT_FALSE(ps->welcome->state().doc->Set);
 }
 
+// The popup holds the tick, yet a map it covers is made ready under it: the
+// camera finds the castle and the view is asked for, as when the popup came
+// after the player's record (the camera starts afresh here, as if it had).
+TEST_F(Welcome, TheMapUnderThePopupIsMadeReady) {
+    visit();
+    ASSERT_TRUE(ps->welcome->state().show);
+    ps->cam = camera{};
+    const std::size_t views = sent("view");
+    ASSERT_TRUE(until([&] { return ps->cam.centered() && sent("view") > views; }));
+    EXPECT_TRUE(ps->welcome->state().show) << "the popup still holds the tick";
+    const auto p = ps->player();
+    ASSERT_TRUE(p && !p->Castles.empty());
+    EXPECT_EQ(ps->cam.cx(), p->Castles[0].X);
+    EXPECT_EQ(ps->cam.cy(), p->Castles[0].Y);
+}
+
 TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
     world->silence(true);
     enter();

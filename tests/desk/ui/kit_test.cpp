@@ -7,6 +7,7 @@
 #include "common/temp_dir.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/kit_wraps.hpp"
+#include "platform/gfx/app.hpp"
 #include "platform/gfx/budget.hpp"
 #include "common/fresh_ui.hpp"
 #include "common/kit_rig.hpp"
@@ -403,14 +404,27 @@ TEST_F(KitTest, AContextsWrapsAndTheirBytesGoWithIt) {
     EXPECT_EQ(budget::used(budget::Cache::KitWraps), before - outer);
 }
 
-TEST_F(KitTest, BlinkFollowsTheWallClock) {
-    bool first = blinkOn();
-    env.clock.advance(499ms);
-    EXPECT_EQ(blinkOn(), first);
-    env.clock.advance(1ms);
-    EXPECT_NE(blinkOn(), first);
+// The caret turns every 30 ticks of the frame drawn, whatever the clock says,
+// and asks for the frame that turns it.
+TEST_F(KitTest, BlinkFollowsTheFrameTicks) {
+    ui().tick = 600;
+    EXPECT_TRUE(blinkOn());
     env.clock.advance(500ms);
-    EXPECT_EQ(blinkOn(), first);
+    EXPECT_TRUE(blinkOn()) << "the clock moves no caret";
+    struct {
+        std::uint64_t tick;
+        bool on;
+        int dueTicks;
+    } cases[] = {{629, true, 1}, {630, false, 30}, {659, false, 1}, {660, true, 30}, {645, false, 15}};
+    for (const auto& c : cases) {
+        ui().tick = c.tick;
+        (void)platform::gfx::takeRedraw();
+        const auto t = platform::gfx::PaceClock::now();
+        EXPECT_EQ(blinkOn(), c.on) << c.tick;
+        const auto due = platform::gfx::takeRedraw() - t;
+        EXPECT_LE(due, std::chrono::milliseconds(17 * c.dueTicks)) << c.tick;
+        EXPECT_GE(due, std::chrono::milliseconds(16 * (c.dueTicks - 1))) << c.tick;
+    }
 }
 
 // The demo screen run through the real frame loop; its picture is saved when
