@@ -162,6 +162,12 @@ private:
 
 // The art from the embedded pictures; null when a flat water atlas cannot be read.
 std::shared_ptr<terrainArt> loadTerrainArt();
+// Water atlas which (0 and 1: the flat frames, 2 and 3: isometric) decoded
+// from the embedded picture; empty when it cannot be read.
+Image waterAtlasImage(int which);
+// How a cut gets an atlas it does not hold: waterAtlasImage unless replaced
+// (tests that enter a world many times keep the decoded atlases).
+extern std::function<Image(int which)> decodeWaterAtlas;
 
 
 // A drawable (premultiplied) copy of a picture.
