@@ -18,7 +18,7 @@
 #include "common/frame_input.hpp"
 #include "common/shots.hpp"
 #include "common/hooks.hpp"
-#include "common/kept_water.hpp"
+#include "common/kept_art.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
 #include "common/until.hpp"
@@ -57,7 +57,7 @@ protected:
         hooks.keep(platform::keyStoreWait, platform::setKeyStoreWait);
         hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
         hooks.replace(monitorSizeHook, [](int& w, int& h) { w = 1920, h = 1080; });
-        hooks.replace(terrain::decodeWaterAtlas, qvtest::keptWaterAtlas);
+        qvtest::keepArt(hooks);
         auth::SetAccessPass("");
         auth::SetDeviceDir(dir.string());
         gfx::input() = gfx::Input{};

@@ -233,6 +233,13 @@ Image waterAtlasImage(int which) {
 
 std::function<Image(int which)> decodeWaterAtlas = waterAtlasImage;
 
+Image blendGround(bool iso, int variant, const KindAt& kindAt) {
+    return drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt));
+}
+
+std::function<Image(std::uint32_t key, bool iso, int variant, const KindAt& kindAt)> bakeBlend =
+    [](std::uint32_t, bool iso, int variant, const KindAt& kindAt) { return blendGround(iso, variant, kindAt); };
+
 namespace {
 
 // A piece cut from atlas which (decoded again if let go), as a copy of its own.
@@ -296,7 +303,7 @@ const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
     if (const Image* img = ground.find(key)) return *img;
     if (baked < maxBakes) {
         ++baked;
-        return ground.put(key, drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt)));
+        return ground.put(key, bakeBlend(key, iso, variant, kindAt));
     }
     // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
     ++stopgaps;
