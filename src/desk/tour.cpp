@@ -143,7 +143,7 @@ void autoRun::onLogin(Game& g, loginScene& s) {
             tourLog("entering the authenticator code");
         }
     }
-    if (wait > tourPatience) {
+    if (wait > patience) {
         tourLog("the sign-in did not finish: " + quotedText(s.status));
         g.shot("01_login_stuck.png");
         finish(g, 40);
@@ -152,7 +152,7 @@ void autoRun::onLogin(Game& g, loginScene& s) {
 
 void autoRun::onHome(Game& g, homeScene& s) {
     if (s.loading || !g.me) {
-        if (wait > tourPatience) {
+        if (wait > patience) {
             tourLog("the account did not load: " + quotedText(s.status));
             finish(g, 42);
         }
@@ -363,7 +363,7 @@ void autoRun::onWorlds(Game& g, worldsScene& s) {
             s.choose(g, w);
         }
     }
-    if (wait > tourPatience) {
+    if (wait > patience) {
         tourLog("the world list did not finish: " + quotedText(s.status));
         finish(g, 40);
     }
@@ -458,7 +458,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
         }
         finish(g, 0);
     }
-    if (wait > tourPatience && !flags.contains("known")) {
+    if (wait > patience && !flags.contains("known")) {
         const std::string status = s.session->status().text;
         tourLog("no map data: status " + quotedText(status));
         g.shot("04_map_timeout.png");

@@ -59,6 +59,7 @@ public:
     AutoCredentials cred;
     std::string kind;              // the kind of screen seen at the last tick
     int wait = 0;                  // ticks since kind last changed, this one counted
+    int patience = tourPatience;   // ticks a stuck screen is given (tests wait less)
     std::set<std::string> flags;   // step marks, never cleared
     std::string secret;            // the authenticator setup key
     std::int64_t lastStep = 0;     // the time step of the last one-time code

@@ -191,7 +191,7 @@ void autoRun::onConsole(Game& g, adminScene& s) {
         consoleActed = false;
         return;
     }
-    if (wait - consoleSince > tourPatience) {
+    if (wait - consoleSince > patience) {
         tourLog("the console's answers did not arrive: " + quotedText(s.status));
         g.shot("c99_console_stuck.png");
         finish(g, 42);

@@ -18,6 +18,7 @@
 #include "common/shots.hpp"
 #include "common/fake_clock.hpp"
 #include "common/hooks.hpp"
+#include "common/kept_art.hpp"
 #include "common/temp_dir.hpp"
 #include "common/until.hpp"
 #include "core/game/ticket.hpp"
@@ -57,6 +58,7 @@ protected:
             return std::chrono::milliseconds(2);
         });
         hooks.replace(catalogRetryWait, std::chrono::milliseconds(5));
+        qvtest::keepArt(hooks);
         gfx::input() = gfx::Input{};
         world = fake::servePlay(srv, {.village = true});
         ASSERT_TRUE(srv.start());

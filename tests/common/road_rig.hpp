@@ -18,6 +18,7 @@
 #include "common/frame_input.hpp"
 #include "common/shots.hpp"
 #include "common/hooks.hpp"
+#include "common/kept_art.hpp"
 #include "common/key_store.hpp"
 #include "common/temp_dir.hpp"
 #include "common/until.hpp"
@@ -56,6 +57,7 @@ protected:
         hooks.keep(platform::keyStoreWait, platform::setKeyStoreWait);
         hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
         hooks.replace(monitorSizeHook, [](int& w, int& h) { w = 1920, h = 1080; });
+        qvtest::keepArt(hooks);
         auth::SetAccessPass("");
         auth::SetDeviceDir(dir.string());
         gfx::input() = gfx::Input{};

@@ -14,6 +14,9 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/form_scene.hpp"
 #include "desk/screens/home_scene.hpp"
+#include "desk/screens/login_scene.hpp"
+#include "desk/screens/worlds_scene.hpp"
+#include "platform/context.hpp"
 #include "fake/roles.hpp"
 #include "fake/util.hpp"
 #include "fake/world_routes.hpp"
@@ -58,12 +61,32 @@ protected:
         g->tour = newAutoRun(c.ShotDir, a);
     }
     autoRun& tour() { return dynamic_cast<autoRun&>(*g->tour); }
+    // Ticks until cond holds, as fast as the tour's own steps allow: the
+    // pictures stand at fixed points of the tick count, not of the clock, so
+    // only an answer still out is given time to come.
+    bool tourUntil(const std::function<bool()>& cond, std::chrono::seconds deadline,
+                   const std::function<void()>& afterTick = {}) {
+        return qvtest::until(cond, deadline, [&] {
+            tick();
+            if (afterTick) afterTick();
+            if (platform::runningTasks() > 0 || g->events->queued() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }, std::chrono::microseconds(0));
+    }
     // Ticks until the tour ends; its exit status, or -1 when it did not end.
     int runTour() {
-        qvtest::until([&] { return g->quit; }, std::chrono::seconds(180), [this] { tick(); },
-                      std::chrono::microseconds(500));
+        tourUntil([&] { return g->quit; }, std::chrono::seconds(180));
         return g->quit ? g->quitCode : -1;
     }
+    // Ticks until screen S shows, then gives a stuck screen fewer ticks than a
+    // run's 40 seconds, and runs the tour to its end.
+    template <class S>
+    int runTourStuckOn() {
+        tourUntil([&] { return at<S>() != nullptr || g->quit; }, std::chrono::seconds(60));
+        tour().patience = shortPatience;
+        return runTour();
+    }
+    static constexpr int shortPatience = 240;
     bool shotSaved(const std::string& name) const { return std::filesystem::exists(dir / "shots" / name); }
     int logged(const std::string& part) const {
         return int(std::count_if(lines.begin(), lines.end(),
@@ -172,8 +195,8 @@ TEST_F(TourRoad, AStuckSignInEndsWith40OnAnEvenTick) {
     AutoCredentials a = alice();
     a.Password = "not the password";
     startTour(a);
-    ASSERT_EQ(runTour(), 40) << log();
-    EXPECT_EQ(tour().wait, tourPatience + 2);
+    ASSERT_EQ(runTourStuckOn<loginScene>(), 40) << log();
+    EXPECT_EQ(tour().wait, shortPatience + 2);
     EXPECT_TRUE(shotSaved("01_login_stuck.png"));
     // The step holds on the tick after, so its line comes twice; the failure once.
     EXPECT_EQ(logged("auto: the sign-in did not finish: \""), 2) << log();
@@ -183,7 +206,7 @@ TEST_F(TourRoad, AStuckSignInEndsWith40OnAnEvenTick) {
 TEST_F(TourRoad, AWorldListThatDoesNotLoadEndsWith40) {
     srv.reply("GET", "/api/worlds", fake::Reply::json(500, {{"error", "broken"}, {"message", "The list broke."}}));
     startTour(alice());
-    ASSERT_EQ(runTour(), 40) << log();
+    ASSERT_EQ(runTourStuckOn<worldsScene>(), 40) << log();
     EXPECT_EQ(logged("auto: the world list did not finish: \""), 2) << log();
     EXPECT_FALSE(shotSaved("02_worlds_empty.png"));
 }
@@ -203,7 +226,7 @@ TEST_F(TourRoad, AServerWithoutWorldsEndsWith0) {
 TEST_F(TourRoad, AnAccountThatDoesNotLoadEndsWith42) {
     srv.reply("GET", "/api/me", fake::Reply::json(400, {{"error", "broken"}, {"message", "No account today."}}));
     startTour(alice());
-    ASSERT_EQ(runTour(), 42) << log();
+    ASSERT_EQ(runTourStuckOn<homeScene>(), 42) << log();
     EXPECT_EQ(logged("auto: the account did not load: \""), 2) << log();
     EXPECT_FALSE(shotSaved("02_home.png"));
 }
@@ -212,7 +235,7 @@ TEST_F(TourRoad, AWorldWithoutMapDataEndsWith41) {
     worlds->addPlayer("w1", 1, "alice");
     world.reply("POST", "/api/ws-ticket", fake::Reply::json(403, {{"error", "forbidden"}, {"message", "Closed."}}));
     startTour(alice());
-    ASSERT_EQ(runTour(), 41) << log();
+    ASSERT_EQ(runTourStuckOn<playScene>(), 41) << log();
     EXPECT_TRUE(shotSaved("04_map_timeout.png"));
     EXPECT_FALSE(shotSaved("04_map.png"));
     EXPECT_EQ(logged("auto: no map data: status \""), 2) << log();
@@ -244,8 +267,7 @@ TEST_F(TourRoad, MapDataThatArrivesLateStillGetsEveryPicture) {
     world.reply("POST", "/api/ws-ticket", fake::Reply::json(200, {{"ticket", "t"}}));
     world.websocket("/ws", {});  // connected, but no map until the test sends one
     startTour(alice());
-    qvtest::until([&] { return at<playScene>() && tour().wait > 300; }, std::chrono::seconds(60), [this] { tick(); },
-                  std::chrono::microseconds(500));
+    tourUntil([&] { return at<playScene>() && tour().wait > 300; }, std::chrono::seconds(60));
     ASSERT_TRUE(at<playScene>()) << log();
     json e = {{"id", 6}, {"class", "nature"}, {"type", 1}, {"x", 9}, {"y", 9}, {"owner", 0}};
     world.push(json{{"type", "snapshot"}, {"entities", {e}}}.dump());
@@ -263,18 +285,14 @@ TEST_F(TourRoad, TheAccountTourTurnsOnTwoFactorChangesThePasswordAndAsksForANewA
     AutoCredentials a = alice();
     a.AccountTour = true;
     startTour(a);
-    qvtest::until([&] { return g->quit; }, std::chrono::seconds(120),
-                  [&] {
-                      tick();
-                      // Only while a form waits for its next code: a code in flight must meet the clock it was
-                      // made on.
-                      if (auto f = at<formScene>(); f && !f->busy) {
-                          shift += 500;
-                          fake::clockShiftMs = shift;
-                          clock.setWall(platform::WallClock::now() + std::chrono::milliseconds(shift));
-                      }
-                  },
-                  std::chrono::microseconds(500));
+    tourUntil([&] { return g->quit; }, std::chrono::seconds(120), [&] {
+        // Only while a form waits for its next code: a code in flight must meet the clock it was made on.
+        if (auto f = at<formScene>(); f && !f->busy) {
+            shift += 500;
+            fake::clockShiftMs = shift;
+            clock.setWall(platform::WallClock::now() + std::chrono::milliseconds(shift));
+        }
+    });
     int status = g->quit ? g->quitCode : -1;
     fake::clockShiftMs = 0;
     ASSERT_EQ(status, 0) << log();

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <optional>
 
 #include "core/auth/credentials.hpp"
@@ -201,19 +204,37 @@ std::string totpCode(const std::string& secret, std::int64_t unixSeconds) {
     return out;
 }
 
-std::uint64_t LoginStore::addAccount(const std::string& username, const std::string& email,
-                                     const std::string& password) {
+namespace {
+// A salt and its credential (base64) for a new account. Deriving costs tens of
+// milliseconds and a rig adds the same accounts test after test, so one salt
+// serves every account made with the same password and cost in this process.
+std::pair<std::string, std::string> savedCredential(const std::string& password, nlohmann::json params) {
+    static std::mutex mu;
+    static std::map<std::string, std::pair<std::string, std::string>> saved;
+    const std::string key = params.dump() + '\n' + password;
+    {
+        std::lock_guard l(mu);
+        if (auto it = saved.find(key); it != saved.end()) return it->second;
+    }
     auth::Bytes salt = *auth::NewSalt();
-    auto params = with([](LoginState& st) { return st.params; });
     auto cost = auth::Params{params["m"].get<std::uint32_t>(), params["t"].get<std::uint32_t>(),
                              static_cast<std::uint8_t>(params["p"].get<int>())};
     auto cred = auth::Derive(password, salt, cost);
+    if (!cred) return {auth::B64(salt), std::string()};
+    std::pair<std::string, std::string> out{auth::B64(salt), auth::B64(*cred)};
+    std::lock_guard l(mu);
+    return saved.emplace(key, out).first->second;
+}
+}  // namespace
+
+std::uint64_t LoginStore::addAccount(const std::string& username, const std::string& email,
+                                     const std::string& password) {
+    auto params = with([](LoginState& st) { return st.params; });
     LoginAccount a;
     a.username = username;
     a.email = email;
-    a.salt = auth::B64(salt);
     a.params = params;
-    a.credential = cred ? auth::B64(*cred) : std::string();
+    std::tie(a.salt, a.credential) = savedCredential(password, params);
     return with([&](LoginState& st) {
         a.id = st.nextID++;
         st.accounts[a.id] = a;

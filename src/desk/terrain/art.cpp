@@ -219,8 +219,10 @@ Image drawable(const Picture& p) {
 
 namespace {
 const char* const waterAtlasNames[4] = {"water_a.png", "water_b.png", "water_iso_a.png", "water_iso_b.png"};
+}  // namespace
 
 Image waterAtlasImage(int which) {
+    if (which < 0 || which > 3) return {};
     std::string path = std::string("assets/terrain/") + waterAtlasNames[which];
     auto bytes = desk::openAsset(path);
     if (bytes.empty()) return {};
@@ -228,6 +230,17 @@ Image waterAtlasImage(int which) {
     auto img = gfx::decodeImage(bytes, path, 8192);
     return img ? *img : Image{};
 }
+
+std::function<Image(int which)> decodeWaterAtlas = waterAtlasImage;
+
+Image blendGround(bool iso, int variant, const KindAt& kindAt) {
+    return drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt));
+}
+
+std::function<Image(std::uint32_t key, bool iso, int variant, const KindAt& kindAt)> bakeBlend =
+    [](std::uint32_t, bool iso, int variant, const KindAt& kindAt) { return blendGround(iso, variant, kindAt); };
+
+namespace {
 
 // A piece cut from atlas which (decoded again if let go), as a copy of its own.
 const Image* cutPiece(terrainArt& art, int which, Image& slot, gfx::IRect r) {
@@ -239,7 +252,7 @@ const Image* cutPiece(terrainArt& art, int which, Image& slot, gfx::IRect r) {
         art.waterHeld.clear();
     }
     Image& atlas = which < 2 ? art.atlas[std::size_t(which)] : art.isoAtlas[std::size_t(which - 2)];
-    if (atlas.empty()) atlas = waterAtlasImage(which);
+    if (atlas.empty()) atlas = decodeWaterAtlas(which);
     if (atlas.empty()) return nullptr;
     const Image from = atlas.sub(r);
     slot = Image(r.w, r.h);
@@ -290,7 +303,7 @@ const Image& terrainArt::ground1(bool iso, int variant, const KindAt& kindAt) {
     if (const Image* img = ground.find(key)) return *img;
     if (baked < maxBakes) {
         ++baked;
-        return ground.put(key, drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt)));
+        return ground.put(key, bakeBlend(key, iso, variant, kindAt));
     }
     // Over the budget: the plain tile of the cell's own kind until a later pass bakes the blend.
     ++stopgaps;

@@ -162,6 +162,18 @@ private:
 
 // The art from the embedded pictures; null when a flat water atlas cannot be read.
 std::shared_ptr<terrainArt> loadTerrainArt();
+// Water atlas which (0 and 1: the flat frames, 2 and 3: isometric) decoded
+// from the embedded picture; empty when it cannot be read.
+Image waterAtlasImage(int which);
+// How a cut gets an atlas it does not hold: waterAtlasImage unless replaced
+// (tests that enter a world many times keep the decoded atlases).
+extern std::function<Image(int which)> decodeWaterAtlas;
+// A cell's blended ground, flat or isometric, drawable.
+Image blendGround(bool iso, int variant, const KindAt& kindAt);
+// How a pass bakes a blend it does not hold (key: groundKey with bit 31 set
+// for isometric): blendGround unless replaced (tests that enter a world many
+// times keep the baked pictures).
+extern std::function<Image(std::uint32_t key, bool iso, int variant, const KindAt& kindAt)> bakeBlend;
 
 
 // A drawable (premultiplied) copy of a picture.

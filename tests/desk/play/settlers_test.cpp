@@ -123,6 +123,8 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     ps->command("train_settler", {{"entity", castle.ID}}, [&](const game::Result& r) { trained = r.OK; });
     ASSERT_TRUE(until([&] { return trained; }));
     shift.to(3'601'000);
+    // The queue shown is asked again 4 s after its last answer: the clock goes there rather than waiting.
+    clock.advance(4100ms);
     ASSERT_TRUE(until([&] {
         auto q = ps->side.knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;

@@ -259,10 +259,14 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     EXPECT_EQ(post().inboxSize(8), hers + 1);
 
     clickAt(168, 181);  // Inbox
-    ASSERT_TRUE(until([&] { return m().box == "inbox" && m().data && rows()[0]["title"] == "Re: Trade at the river"; }));
+    // Mira's answer: the sent box, still shown until the inbox arrives, has the player's own on top.
+    ASSERT_TRUE(until([&] {
+        return m().box == "inbox" && m().data && rows()[0]["title"] == "Re: Trade at the river" && rows()[0]["from"] == "Mira";
+    }));
     for (int i = 0; i < 3; ++i) tick();
     clickAt(200, 393);
     ASSERT_TRUE(until([&] { return m().open && (*m().open)["title"] == "Re: Trade at the river"; }));
+    EXPECT_EQ((*m().open)["from"], "Mira");
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t mine = post().inboxSize(7);
     clickAt(575, 337);  // Delete, below an answer of two lines
