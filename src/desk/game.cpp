@@ -68,10 +68,7 @@ std::function<void(std::function<void()>)> Game::poster() const {
     };
 }
 
-bool caretBlink(const Game& g) {
-    platform::gfx::redrawInTicks(std::int64_t(caretTicks - g.frame % caretTicks));
-    return (g.frame / caretTicks) % 2 == 0;
-}
+bool caretBlink(const Game& g) { return blinkAt(g.frame); }
 
 platform::Status Game::Update() {
     ++frame;

@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "desk/assets.hpp"
-#include "platform/gfx/app.hpp"
 #include "desk/terrain/iso_tiles.hpp"
 #include "platform/gfx/app.hpp"
 

@@ -83,11 +83,12 @@ const std::vector<std::string>& wrapCached(std::string_view s, double size, doub
     return it->second.lines;
 }
 
-bool blinkOn() {
-    const std::uint64_t t = ui().tick;
-    platform::gfx::redrawInTicks(std::int64_t(caretTicks - t % caretTicks));
-    return (t / caretTicks) % 2 == 0;
+bool blinkAt(std::uint64_t tick) {
+    platform::gfx::redrawInTicks(std::int64_t(caretTicks - tick % caretTicks));
+    return (tick / caretTicks) % 2 == 0;
 }
+
+bool blinkOn() { return blinkAt(ui().tick); }
 
 desk::field& kitState::fieldOf(std::string_view id, int max) {
     auto it = fields.find(id);

@@ -123,8 +123,10 @@ private:
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w);
 // Ticks a caret stays on, then off (half a second).
 inline constexpr int caretTicks = 30;
-// The caret's blink phase at the tick of the frame drawn (ui().tick); asks
-// for the frame that turns it.
+// The caret's blink phase at a tick of the frame loop; asks for the frame
+// that turns it.
+bool blinkAt(std::uint64_t tick);
+// The same at the tick of the frame drawn (ui().tick).
 bool blinkOn();
 
 // One table cell: text in a colour (none for colText), or a small button of a kind.

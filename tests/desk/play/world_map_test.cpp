@@ -29,6 +29,12 @@ protected:
         ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->player(); }));
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
+    // The overview as it is, but spanning n x n cells.
+    void spanWorld(int n) {
+        auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
+        big->SpanX = big->SpanY = n;
+        ps->wm.setOverview(big);
+    }
     void openWithDetail() {
         rect b = ps->topButton(7);
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
@@ -244,9 +250,7 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
     enterVillage();
     openWithDetail();
     // A world larger than the picture, so that a drag can move it.
-    auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
-    big->SpanX = big->SpanY = 640;
-    ps->wm.setOverview(big);
+    spanWorld(640);
     auto& in = gfx::input();
     // The drag first: the overlay it leaves open takes the click.
     for (auto [dx, dy, drags] : {std::tuple{4, 1, true}, {3, 1, false}}) {
@@ -279,9 +283,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     enterVillage();
     openWithDetail();
     // A world far larger than the picture: fitted, it is shown below 1 px a cell.
-    auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
-    big->SpanX = big->SpanY = 640;
-    ps->wm.setOverview(big);
+    spanWorld(640);
     ps->wm.lookAt({0, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
     mouseTo(5, 5);
     tick();
@@ -343,9 +345,7 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     enterVillage();
     openWithDetail();
     // A world far larger than the picture, so that a notch out is not held at the fit.
-    auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
-    big->SpanX = big->SpanY = 640;
-    ps->wm.setOverview(big);
+    spanWorld(640);
     std::string longText;
     for (int i = 1; i <= 60; ++i) longText += "Line " + std::to_string(i) + "\n";
     // The middle of the screen lies on the picture and in the popup's text; the
