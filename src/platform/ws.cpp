@@ -57,7 +57,10 @@ Expect<Address> parseAddress(std::string_view url) {
     return a;
 }
 
-// Where a blocking call and the I/O thread meet.
+}  // namespace
+
+// Where a blocking call and the I/O thread meet (outside the anonymous
+// namespace: Socket::Impl holds them).
 struct Waiter {
     std::mutex mu;
     std::condition_variable cv;
@@ -78,8 +81,6 @@ struct Waiter {
     }
 };
 using WaiterPtr = std::shared_ptr<Waiter>;
-
-}  // namespace
 
 // Everything below the public calls runs on the connection's own I/O thread,
 // which alone touches the stream; the calls post work to it and wait.

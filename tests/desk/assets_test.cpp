@@ -67,8 +67,12 @@ TEST_F(AssetsTest, ObjectListHasEveryRaceRoleAndRange) {
         EXPECT_TRUE(names.insert(o.Name).second) << "names are unique: " << o.Name;
         EXPECT_EQ(o.Sprite, id == 194 ? "" : std::to_string(id) + ".gif");
         EXPECT_EQ(raceWords(o.RaceName), a->RaceName(o.Race));
-        if (o.Kind == "building") EXPECT_TRUE(buildingRoles.count(o.Role)) << o.Role;
-        if (o.Kind == "unit") EXPECT_TRUE(unitRoles.count(o.Role)) << o.Role;
+        if (o.Kind == "building") {
+            EXPECT_TRUE(buildingRoles.count(o.Role)) << o.Role;
+        }
+        if (o.Kind == "unit") {
+            EXPECT_TRUE(unitRoles.count(o.Role)) << o.Role;
+        }
         int want = id <= 1 ? 0 : id <= 38 ? 1 : id <= 75 ? 2 : id <= 112 ? 3 : id <= 149 ? 4 : id <= 185 ? 5 : 0;
         EXPECT_EQ(o.Race, want);
     }

@@ -138,8 +138,11 @@ TEST_F(Play, ConnectPassesTheLineAndTheSocketCarriesFrames) {
     for (const char* want : {"snapshot", "vision", "me"}) {
         Frame f = read(*c);
         EXPECT_EQ(f.type, want);
-        if (f.type == "me") EXPECT_TRUE(MeMessage(f.raw));
-        else EXPECT_TRUE(m.Apply(f.type, f.raw));
+        if (f.type == "me") {
+            EXPECT_TRUE(MeMessage(f.raw));
+        } else {
+            EXPECT_TRUE(m.Apply(f.type, f.raw));
+        }
     }
     EXPECT_EQ(m.Len(), 6u);
     EXPECT_TRUE(m.Fog());

@@ -81,8 +81,11 @@ TEST_F(Line, WaitsCarryThePlaceAndEndWithTheTicket) {
         EXPECT_EQ(reqs[i].method, "POST");
         EXPECT_EQ(reqs[i].header("Authorization"), "Bearer tok");
         EXPECT_TRUE(reqs[i].body.empty());
-        if (places[i]) EXPECT_EQ(reqs[i].header("X-QV-Ticket"), places[i]);
-        else EXPECT_FALSE(reqs[i].has("X-QV-Ticket"));
+        if (places[i]) {
+            EXPECT_EQ(reqs[i].header("X-QV-Ticket"), places[i]);
+        } else {
+            EXPECT_FALSE(reqs[i].has("X-QV-Ticket"));
+        }
     }
 }
 

@@ -34,7 +34,9 @@ TEST(UpdateKeys, OnlyTextsOfThirtyTwoBytesBecomeKeys) {
     ASSERT_EQ(keys.size(), 1u);
     // The build's own list is decoded the same way (empty unless the build sets a key).
     for (const auto& t : update::PublicKeys())
-        if (t.empty()) EXPECT_TRUE(update::DecodeKeys({t}).empty());
+        if (t.empty()) {
+            EXPECT_TRUE(update::DecodeKeys({t}).empty());
+        }
 }
 
 TEST(UpdateVerify, RefusesWhatTheReleaseKeyDidNotSignOrTheRulesDoNotAllow) {

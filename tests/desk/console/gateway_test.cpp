@@ -111,7 +111,8 @@ TEST_F(GatewayTest, A401AfterBackIsAnOrdinaryErrorAndAGoneConsoleHearsNothing) {
 TEST_F(GatewayTest, TheTokenGoesOnlyToASecureLoginAddress) {
     open();
     const std::size_t before = login.requestCount();
-    for (const std::string addr : {"http://quorvane.example.com", "http://203.0.113.7:8080", "ftp://127.0.0.1", "login.quorvane.example.com"}) {
+    for (const char* addr :
+         {"http://quorvane.example.com", "http://203.0.113.7:8080", "ftp://127.0.0.1", "login.quorvane.example.com"}) {
         SCOPED_TRACE(addr);
         g->sess.LoginURL = addr;
         auto h = send("/api/admin/alerts");

@@ -306,7 +306,9 @@ TEST_F(CameraRules, ViewsAreAskedWhenTheHeldOneNoLongerCovers) {
         clock.advance(s.wait);
         auto got = cam.askView(mr);
         EXPECT_EQ(bool(got), s.asks) << s.what;
-        if (got) EXPECT_EQ(got->id, viewIDBase + ++id) << s.what;
+        if (got) {
+            EXPECT_EQ(got->id, viewIDBase + ++id) << s.what;
+        }
         EXPECT_EQ(cam.viewsAsked(), id) << s.what;
         EXPECT_TRUE(cam.heldView().has_value()) << s.what;
     }

@@ -86,7 +86,9 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
     EXPECT_TRUE(d.lines[first].starts_with("! Your storage limit drops to 4,000.")) << d.lines[first];
     std::string joined;
     for (std::size_t i = first; i < d.lines.size(); ++i) {
-        if (i > first) EXPECT_TRUE(d.lines[i].starts_with("  ")) << d.lines[i];
+        if (i > first) {
+            EXPECT_TRUE(d.lines[i].starts_with("  ")) << d.lines[i];
+        }
         joined += (i > first ? " " : "") + d.lines[i].substr(2);
     }
     EXPECT_EQ(joined, "Your storage limit drops to 4,000. You will lose 1,200 food, 350 wood.");
@@ -99,8 +101,11 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
         return n;
     };
     for (std::size_t i = 0; i < d.lines.size(); ++i) {
-        if (i < first) EXPECT_EQ(orangeOnRow(i), 0) << "line " << i;
-        else EXPECT_GT(orangeOnRow(i), 0) << "line " << i;
+        if (i < first) {
+            EXPECT_EQ(orangeOnRow(i), 0) << "line " << i;
+        } else {
+            EXPECT_GT(orangeOnRow(i), 0) << "line " << i;
+        }
     }
 }
 

@@ -105,7 +105,9 @@ TEST(NavBar, TheDropDownsOpenOneAtATimeAndEscapeClosesTheMenuFirst) {
         for (op o : c.ops) {
             if (o == castles) nav.toggleCastles();
             if (o == go) nav.toggleGoto();
-            if (o == escape) EXPECT_TRUE(navKeyTick(nav, gfx::Key::Escape, [] {})) << c.name;
+            if (o == escape) {
+                EXPECT_TRUE(navKeyTick(nav, gfx::Key::Escape, [] {})) << c.name;
+            }
             if (o == closeAll) nav.closeMenus();
         }
         EXPECT_EQ(nav.castlesOpen(), c.castlesOpen) << c.name;

@@ -139,7 +139,9 @@ TEST_F(LayoutTest, HomeKeepsSignOutInTheWindowWithEveryButtonAndNote) {
             EXPECT_LE(notesEnd, r.rows.front().y);
             for (std::size_t i = 0; i < r.rows.size(); ++i) {
                 EXPECT_TRUE(inside(r.rows[i], r.panel)) << "row " << i << " " << show(r.rows[i]);
-                if (i > 0) EXPECT_TRUE(below(r.rows[i - 1], r.rows[i])) << "row " << i;
+                if (i > 0) {
+                    EXPECT_TRUE(below(r.rows[i - 1], r.rows[i])) << "row " << i;
+                }
             }
             const rect statusBox{r.panel.x + 30, r.statusY, 460, 18.0 * double(r.status.size())};
             EXPECT_TRUE(below(r.rows.back(), statusBox));
@@ -201,7 +203,7 @@ TEST_F(LayoutTest, TheWorldListsStatusLineCoversNoCardAndTheWheelReachesEveryWor
 
 TEST_F(LayoutTest, TheResumeLineWrapsInsideItsPanel) {
     for (auto sz : sizes)
-        for (const std::string login : {std::string("alice"), std::string("firstname.lastname@example-company.com"),
+        for (const std::string& login : {std::string("alice"), std::string("firstname.lastname@example-company.com"),
                                         std::string(300, 'x') + "@example.com",
                                         "a very long name made of many words " + std::string(40, 'y')}) {
             SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h) + " " + login);
@@ -216,7 +218,9 @@ TEST_F(LayoutTest, TheResumeLineWrapsInsideItsPanel) {
             for (const auto& l : r.lines) EXPECT_LE(textWidth(l, 17), 420) << l;
             EXPECT_LE(r.linesY + 24.0 * double(r.lines.size()), r.noteY + 4);
             EXPECT_LE(r.noteY + 20, r.panel.y + r.panel.h);
-            if (login == "alice") EXPECT_EQ(r.lines, std::vector<std::string>{"Signing you in as alice..."});
+            if (login == "alice") {
+                EXPECT_EQ(r.lines, std::vector<std::string>{"Signing you in as alice..."});
+            }
             if (sz.w == 900 && login.find("firstname") == 0) shoot("layout-resume.png");
             g->scene = nullptr;
         }

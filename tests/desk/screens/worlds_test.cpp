@@ -253,7 +253,9 @@ TEST_F(WorldsTest, ANewPlayerPicksARaceThenAZoneThenJoins) {
     clickIn(zoneJoin(3));
     EXPECT_FALSE(s->zones);
     // While the world takes the player, the race picker beneath says so.
-    if (!entered()) EXPECT_EQ(s->status, "Joining Avalon...");
+    if (!entered()) {
+        EXPECT_EQ(s->status, "Joining Avalon...");
+    }
     ASSERT_TRUE(until([&] { return entered(); }));
     EXPECT_EQ(lastJoin(), json({{"race", 3}, {"zone", 3}}));
     auto paths = worldPaths();
@@ -442,7 +444,7 @@ TEST_F(WorldsTest, AZoneAnswerAfterTheRaceWasBackedOutOfIsDropped) {
         const char* name;
         bool fail;
     };
-    for (const auto c : {Case{"three zones", false}, Case{"failed list", true}}) {
+    for (const auto& c : {Case{"three zones", false}, Case{"failed list", true}}) {
         SCOPED_TRACE(c.name);
         worlds->with([](fake::WorldsState& st) { return st.worlds.clear(), 0; });
         world.clearRequests();

@@ -169,7 +169,9 @@ TEST_F(MailWindow, EachEventShowsItsViewAndAsksForWhatTheTableSays) {
             EXPECT_EQ(port.calls.size(), before) << s.what;
         } else {
             EXPECT_EQ(port.calls.size(), before + 1) << s.what;
-            if (port.calls.size() == before + 1) EXPECT_EQ(last().path, s.request) << s.what;
+            if (port.calls.size() == before + 1) {
+                EXPECT_EQ(last().path, s.request) << s.what;
+            }
         }
         if (s.what == "its answer") {
             ASSERT_TRUE(m().blocked);

@@ -146,8 +146,11 @@ TEST(WelcomeRules, PictureFilesAreRegularAndAtMostTheLimit) {
     for (const auto& c : cases) {
         auto got = readPictureFile(c.path);
         ASSERT_EQ(got.has_value(), c.size.has_value()) << c.name;
-        if (got) EXPECT_EQ(got->size(), *c.size) << c.name;
-        else EXPECT_TRUE(got.error().is(*c.err)) << c.name << ": " << got.error().text();
+        if (got) {
+            EXPECT_EQ(got->size(), *c.size) << c.name;
+        } else {
+            EXPECT_TRUE(got.error().is(*c.err)) << c.name << ": " << got.error().text();
+        }
     }
     struct {
         const char* typed;

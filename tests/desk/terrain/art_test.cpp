@@ -116,10 +116,18 @@ TEST(TerrainArt, MarginsLeaveWaterNeighboursAlone) {
                         if (p->at(x, y).a != 0) return false;
                 return true;
             };
-            if (m & N) EXPECT_TRUE(clear(Margin, 0, Margin + 75, Margin)) << int(m);
-            if (m & S) EXPECT_TRUE(clear(Margin, Margin + 75, Margin + 75, PieceSize)) << int(m);
-            if (m & W) EXPECT_TRUE(clear(0, Margin, Margin, Margin + 75)) << int(m);
-            if (m & E) EXPECT_TRUE(clear(Margin + 75, Margin, PieceSize, Margin + 75)) << int(m);
+            if (m & N) {
+                EXPECT_TRUE(clear(Margin, 0, Margin + 75, Margin)) << int(m);
+            }
+            if (m & S) {
+                EXPECT_TRUE(clear(Margin, Margin + 75, Margin + 75, PieceSize)) << int(m);
+            }
+            if (m & W) {
+                EXPECT_TRUE(clear(0, Margin, Margin, Margin + 75)) << int(m);
+            }
+            if (m & E) {
+                EXPECT_TRUE(clear(Margin + 75, Margin, PieceSize, Margin + 75)) << int(m);
+            }
         }
     }
 }
