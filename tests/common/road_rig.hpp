@@ -113,18 +113,29 @@ protected:
     bool reach() {
         return until([&] { return at<S>() != nullptr; });
     }
-    // Ticks until screen S is reached; the longest single tick on the way (a day when S is never reached).
+    // A key store that says nothing, with a wait for it that outlasts the test: a frame loop that waits for
+    // the store is stuck in one frame.
+    void silenceKeyStore() {
+        platform::setKeyStoreWait(std::chrono::seconds(30));
+        keys->silent = true;
+    }
+    // Ticks until screen S is reached; the frames drawn from start to end while a call to the silent key
+    // store was waited for (-1 when S is never reached). After `enough` such frames the store fails.
     template <class S>
-    std::chrono::milliseconds slowestTickUntil() {
-        std::chrono::steady_clock::duration slowest{};
-        for (int i = 0; i < 4000 && !at<S>(); ++i) {
-            const auto start = std::chrono::steady_clock::now();
+    int framesWhileTheKeyStoreIsSilent(int enough = 10) {
+        int drawn = 0;
+        for (int i = 0; i < 20000 && !at<S>(); ++i) {
+            const bool asked = keys->waiting > 0;
             tick();
-            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (asked && keys->waiting > 0) ++drawn;
+            if (drawn >= enough) {
+                keys->down = true;
+                keys->silent = false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (!at<S>()) return std::chrono::hours(24);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(slowest);
+        keys->silent = false;
+        return at<S>() ? drawn : -1;
     }
 
     // Button row i of the home screen (0 is Play; the last is Sign out); past the

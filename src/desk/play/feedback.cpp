@@ -107,10 +107,11 @@ void playScene::loadFeedbackConfig() {
         if (!post) return;
         post([weak, ok, answer] {
             auto s = weak.lock();
-            if (!s || !ok) return;
+            if (!s) return;
             // Anything but a plain true leaves the button away.
-            if (answer->is_object() && answer->contains("enabled") && (*answer)["enabled"].is_boolean())
-                s->fb.enable((*answer)["enabled"].get<bool>());
+            auto& a = *answer;
+            s->fb.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
+                         a["enabled"].get<bool>());
         });
     });
 }

@@ -20,7 +20,12 @@ public:
 
     // The world takes reports: the button shows.
     bool on() const { return on_; }
-    void enable(bool on) { on_ = on; }
+    // The login server's word on the button has come, or asking for it failed: on() holds for the visit.
+    bool heard() const { return heard_; }
+    void enable(bool on) {
+        on_ = on;
+        heard_ = true;
+    }
     bool isOpen() const { return open_; }
     // Opens the form with the report kept from before, no status and the text focused.
     void open();
@@ -54,6 +59,7 @@ public:
 
 private:
     bool on_ = false;
+    bool heard_ = false;
     bool open_ = false;
     std::string kind_;
     textArea text_;

@@ -109,11 +109,8 @@ protected:
         const std::size_t before = login.requests("/api/feedback/config").size();
         enter();
         ASSERT_TRUE(until([&] { return connected() && login.requests("/api/feedback/config").size() > before; }));
-        // The answer is posted after the server has written it: a few more frames bring it in.
-        for (int i = 0; i < 30 && !ps->fb.on(); ++i) {
-            tick();
-            std::this_thread::sleep_for(5ms);
-        }
+        // The answer is posted after the server has written it: frames bring it in.
+        ASSERT_TRUE(until([&] { return ps->fb.heard(); }));
     }
     desk::rect buttonRect() { return desk::feedbackOverlay::buttonRect(ps->mapRect(*g)); }
     void openOverlay() {

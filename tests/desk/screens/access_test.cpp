@@ -153,7 +153,9 @@ TEST_F(AccessTest, ResumeOfASavedSignIn) {
             EXPECT_EQ(ls->status, c.status);
             EXPECT_TRUE(ls->statusBad);
             EXPECT_EQ(g->sess.Token, "");
-            if (c.keptFile) EXPECT_EQ(ls->server.value, c.server) << "the saved address";
+            if (c.keptFile) {
+                EXPECT_EQ(ls->server.value, c.server) << "the saved address";
+            }
         }
         EXPECT_EQ(savedSignIn(), c.keptFile);
     }
@@ -163,11 +165,10 @@ TEST_F(AccessTest, AKeyStoreThatNeverAnswersFallsBackToSigningIn) {
     ASSERT_TRUE(auth::SaveAccess(dir.string(), srv.url(), "a pass"));
     ASSERT_TRUE((auth::Saved{srv.url(), sessionFor("alice", true, auth::ThisDevice().FP), "Alice", 0}.Save(
         dir.string())));
-    platform::setKeyStoreWait(std::chrono::milliseconds(400));
-    keys->silent = true;
+    silenceKeyStore();
     // The gate, then the saved sign-in: neither can be opened, and no frame waits for them.
     g->scene = firstScene(*g);
-    EXPECT_LT(slowestTickUntil<loginScene>(), std::chrono::milliseconds(200));
+    EXPECT_GE(framesWhileTheKeyStoreIsSilent<loginScene>(), 10);
     EXPECT_TRUE(srv.requests("/api/session/resume").empty());
     EXPECT_EQ(g->sess.Token, "");
     EXPECT_TRUE(savedSignIn()) << "kept for a start when the key store answers";

@@ -202,14 +202,13 @@ TEST_F(LoginTest, RememberOutcomesDecideTheSavedSignInAndTheNote) {
 }
 
 TEST_F(LoginTest, AKeyStoreThatNeverAnswersLeavesTheFrameLoopFree) {
-    platform::setKeyStoreWait(std::chrono::milliseconds(400));
-    keys->silent = true;
+    silenceKeyStore();
     auto ls = showLogin();
     fill(*ls, "alice", alicePassword);
     ls->remember = true;
     tap(K::Enter);
     // Each frame is drawn while the key store says nothing; then the player goes on, not remembered.
-    EXPECT_LT(slowestTickUntil<homeScene>(), std::chrono::milliseconds(200));
+    EXPECT_GE(framesWhileTheKeyStoreIsSilent<homeScene>(), 10);
     EXPECT_EQ(g->note, "This device could not be remembered: the sign-in could not be saved on this computer.");
     EXPECT_FALSE(g->sess.Token.empty());
     EXPECT_FALSE(savedSignIn());
@@ -340,7 +339,9 @@ TEST_F(LoginTest, AModeSwitchGivesTheFirstShownBoxTheFocus) {
         EXPECT_TRUE(((*ls).*c.want).focused);
         EXPECT_EQ(((*ls).*c.want).value, before + "xy") << "typing reaches a box that is shown";
         for (field* f : {&ls->server, &ls->user, &ls->email, &ls->pass, &ls->code})
-            if (f != &((*ls).*c.want)) EXPECT_FALSE(f->focused) << f->label;
+            if (f != &((*ls).*c.want)) {
+                EXPECT_FALSE(f->focused) << f->label;
+            }
     }
 }
 
