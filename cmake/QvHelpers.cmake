@@ -49,11 +49,15 @@ function(qv_test_opt target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
-# qv_test(name DIR dir DEPS ... [LABELS label]): one test program of every
-# *_test.cpp in a folder and its subfolders.
+# qv_test(name DIR dir... DEPS ... [LABELS label] [SHARDS n] [SKIP pattern...]): one
+# test program of every *_test.cpp in the named folders and their subfolders.
 function(qv_test name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  cmake_parse_arguments(A "" "SHARDS" "DIR;DEPS;LABELS;SKIP" ${ARGN})
+  set(srcs)
+  foreach(d IN LISTS A_DIR)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*_test.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
@@ -74,15 +78,33 @@ function(qv_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${QV_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   qv_test_opt(${name})
-  # One label and one variable: list values (and empty ones) do not survive
-  # test discovery.
-  set(props ENVIRONMENT "SDL_VIDEODRIVER=dummy")
-  if(A_LABELS)
-    list(APPEND props LABELS "${A_LABELS}")
+  qv_test_runs(${name} SHARDS ${A_SHARDS} LABELS ${A_LABELS} SKIP ${A_SKIP})
+endfunction()
+
+# qv_test_runs(program [SHARDS n] [LABELS label] [SKIP pattern...]): the program's
+# ctest entries. A process pays once for what its tests share (baked art, fonts,
+# credentials), so ctest runs a program as n processes, "program/i", each a share
+# of its tests (GoogleTest's own sharding), not one process per test; a failing
+# share names its failing tests in its output. Tests that only take pictures
+# (*Screenshots*) are one entry more, "program/shots", with the label "shots"
+# instead: `QV_SHOT_DIR=dir ctest -L shots` makes the pictures. SKIP names
+# tests left out of this build's runs (a gtest filter pattern each).
+function(qv_test_runs name)
+  cmake_parse_arguments(A "" "SHARDS" "LABELS;SKIP" ${ARGN})
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
   endif()
-  # Tests that only take pictures (*Screenshots*) carry the label "shots"
-  # instead: `QV_SHOT_DIR=dir ctest -L shots` makes the pictures.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.Screenshots*" PROPERTIES ${props})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "*.Screenshots*"
-                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" LABELS shots)
+  set(skip "*.Screenshots*" ${A_SKIP})
+  list(JOIN skip ":" skip)
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name} --gtest_filter=-${skip} --gtest_brief=1)
+    set_tests_properties(${name}/${i} PROPERTIES
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+    if(A_LABELS)
+      set_tests_properties(${name}/${i} PROPERTIES LABELS "${A_LABELS}")
+    endif()
+  endforeach()
+  add_test(NAME ${name}/shots COMMAND ${name} --gtest_filter=*.Screenshots* --gtest_brief=1)
+  set_tests_properties(${name}/shots PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy" LABELS shots)
 endfunction()

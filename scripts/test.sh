@@ -1,23 +1,87 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test headless,
-# then the threaded core tests again under ThreadSanitizer, then each fuzz
-# target for a short fixed number of runs.
-set -euo pipefail
+# Installs what is missing, builds everything and runs every test headless
+# (ctest), the scripted tour beside it, each benchmark once for a moment, the
+# threaded tests again under ThreadSanitizer and each fuzz target for a short
+# fixed number of runs. Each step prints its wall time. QV_WERROR=ON (CI sets
+# it) makes every compiler warning an error.
+set -Eeuo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default
+export QV_WERROR="${QV_WERROR:-OFF}"
+jobs=$(nproc)
+begun=$SECONDS
+
+# step NAME COMMAND...: one step, with its wall time.
+step() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "== $name"
+    trap 'echo "== $name: failed after $((SECONDS - start)) s"' ERR
+    "$@"
+    trap - ERR
+    echo "== $name: $((SECONDS - start)) s"
+}
+
+# The sanitizer builds (named targets only) compile at low priority while the
+# default build's tests run: those wait on sockets and clocks and leave cores
+# idle. Each writes build/ci-PRESET.log and its time there.
+declare -A bg_pid
+start_build() {
+    local preset=$1
+    setsid bash -c 'start=$SECONDS
+        nice -n 19 cmake --preset "$1" -DQV_WERROR="$QV_WERROR" >/dev/null &&
+        nice -n 19 cmake --build --preset "$1" &&
+        echo "built in $((SECONDS - start)) s"' _ "$preset" >"build/ci-$preset.log" 2>&1 &
+    bg_pid[$preset]=$!
+}
+# A failed step leaves no build behind.
+stop_builds() {
+    local p
+    for p in "${bg_pid[@]}"; do kill -- "-$p" 2>/dev/null || true; done
+}
+trap stop_builds EXIT
+wait_build() {
+    local preset=$1
+    if ! wait "${bg_pid[$preset]}"; then
+        tail -n 80 "build/ci-$preset.log"
+        return 1
+    fi
+    echo "$preset: $(tail -n 1 "build/ci-$preset.log") (beside the steps before)"
+}
+
+tests_and_tour() {
+    bash scripts/tour.sh >build/ci-tour.log 2>&1 &
+    local tour=$! failed=0
+    ctest --preset default -j "$jobs" || failed=1
+    wait "$tour" || { cat build/ci-tour.log; echo "the tour failed" >&2; failed=1; }
+    grep -E '^tour\.sh: [a-z]+ took' build/ci-tour.log || true
+    return "$failed"
+}
 
 # The sealing key's real home: a Secret Service on a private session bus.
-XDG_DATA_HOME="$(mktemp -d)" dbus-run-session -- sh -c \
-  'printf ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
-   build/tests/platform_tests --gtest_filter="SecretService.*"'
-bash scripts/tour.sh
+secret_service() {
+    XDG_DATA_HOME="$(mktemp -d)" dbus-run-session -- sh -c \
+      'printf ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
+       build/tests/platform_tests --gtest_brief=1 --gtest_filter="SecretService.*"'
+}
 
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target game_tests platform_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan
+tsan_tests() {
+    wait_build tsan
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
+}
 
-bash scripts/fuzz.sh
+fuzz() {
+    wait_build fuzz
+    bash scripts/fuzz.sh
+}
+
+step deps bash scripts/deps.sh
+step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null && cmake --build --preset default'
+start_build tsan
+start_build fuzz
+step "tests and tour" tests_and_tour
+step "secret service" secret_service
+step benchmarks bash scripts/bench_smoke.sh
+step "threaded tests under ThreadSanitizer" tsan_tests
+step fuzz fuzz
+echo "== all: $((SECONDS - begun)) s"

@@ -18,6 +18,8 @@ rm -rf "$shots"
 mkdir -p "$shots"
 
 log=$shots/qvfake.log
+# Each run's lines are checked as well as its pictures: the road's steps say
+# what they found.
 # A standing clock and fixed random numbers: the dates and keys the servers
 # hand out, and so the pictures, are the same in every tour.
 "$build/tests/fake/qvfake" --clock 2026-06-01T09:00:00Z --seed 1 >"$log" 2>&1 &
@@ -39,12 +41,13 @@ export QV_LOGIN=$user QV_PASSWORD="lantern quay 58" QV_EMAIL="$user@quorvane.tes
 export QV_ALLOW_UNVERIFIED=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 failed=0
-# run NAME PICTURES... : one tour into $shots/NAME.
+# run NAME PICTURES... : one tour into $shots/NAME, its lines in $shots/NAME.log.
 run() {
-    local name=$1 status=0
+    local name=$1 status=0 start=$SECONDS
     shift
     echo "tour.sh: $name"
-    timeout -k 10 300 "$client" -server "$server" -shots "$shots/$name" || status=$?
+    timeout -k 10 300 "$client" -server "$server" -shots "$shots/$name" >"$shots/$name.log" 2>&1 || status=$?
+    cat "$shots/$name.log"
     if [ "$status" -ne 0 ]; then
         echo "tour.sh: $name ended with status $status" >&2
         failed=1
@@ -52,12 +55,34 @@ run() {
     for p in "$@"; do
         [ -f "$shots/$name/$p" ] || { echo "tour.sh: $name is missing $p" >&2; failed=1; }
     done
+    # A run on the road into the world selected a castle and opened the move and fight dialogs on the way.
+    if [[ " $* " == *" 12_fight.png "* ]]; then
+        said "$name" 1 'auto: selected the castle at [0-9]+,[0-9]+: id [1-9][0-9]*$'
+        said "$name" 1 '^auto: move dialog: Move\?$'
+        said "$name" 1 '^auto: fight dialog: The fight$'
+        said "$name" 1 '^auto: done: '
+    fi
+    echo "tour.sh: $name took $((SECONDS - start)) s"
+}
+# said NAME COUNT PATTERN: run NAME printed COUNT lines matching PATTERN.
+said() {
+    local n
+    n=$(grep -cE "$3" "$shots/$1.log" || true)
+    [ "$n" -eq "$2" ] || { echo "tour.sh: $1 printed $n lines like \"$3\", not $2" >&2; failed=1; }
+}
+# size PICTURE WIDTH HEIGHT: the PNG's own width and height.
+size() {
+    local got
+    got=$(od -An -tu1 -j16 -N8 "$1" 2>/dev/null | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
+    [ "$got" = "$2x$3" ] || { echo "tour.sh: $1 is ${got:-unreadable}, not $2x$3" >&2; failed=1; }
 }
 
 road=(01_login.png 02_home.png 02_worlds.png 04_map.png 05_selected.png 06_zoomed_out.png 07_far.png
       08_castle_queue.png 09_workplace.png 10_construction.png 11_move.png 12_fight.png)
 # A new player sees the world's welcome message on entering (03b_welcome.png).
 QV_REGISTER=1 QV_RACE=2 run register 01b_register.png 03_race.png 03b_welcome.png "${road[@]}"
+said register 1 '^auto: joining as race 2$'
+size "$shots/register/01_login.png" 1280 720
 run signin "${road[@]}" m1_inbox.png m2_message.png m3_compose.png r1_players.png r2_directory.png r3_empire.png \
     r4_player.png
 # Each one-time code needs its own 30-second step, so this run takes a minute.

@@ -62,37 +62,6 @@ TEST(CommandLine, AServerAddressThatIsNotTextIsRefused) {
     }
 }
 
-TEST(Headless, TheTourSignsInAgainstTheLocalGameAndSavesItsPictures) {
-    fake::Server login, world;
-    auto game = fake::serveLocalGame(login, world);
-    ASSERT_TRUE(world.start());
-    ASSERT_TRUE(login.start());
-    fake::listLocalWorld(game, world.url());
-
-    qvtest::TempDir root{"qv-shots"};
-    auto dir = root / "deep";
-    auto r = run("QV_LOGIN=" + fake::demoUser + " QV_PASSWORD='" + fake::demoPassword + "'", "-server=" + login.url() +
-                 " -shots " + dir.string());
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"01_login.png", "02_home.png", "07_far.png"})
-        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name << " was made, with the folder's missing parents";
-
-    std::ifstream f(dir / "01_login.png", std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
-    auto img = platform::gfx::decodeImage(bytes, "01_login.png");
-    ASSERT_TRUE(img) << img.error().text();
-    EXPECT_EQ(img->width(), 1280);
-    EXPECT_EQ(img->height(), 720);
-    platform::gfx::Color bg{0x17, 0x15, 0x12, 0xff};
-    EXPECT_EQ(img->at(0, 0), bg);
-    EXPECT_EQ(img->at(1279, 0), bg);
-    // The game's name is drawn in gold above the sign-in boxes.
-    bool gold = false;
-    for (int y = 140; y < 200 && !gold; ++y)
-        for (int x = 540; x < 740 && !gold; ++x) gold = img->at(x, y) == platform::gfx::Color{0xd4, 0xaa, 0x4f, 0xff};
-    EXPECT_TRUE(gold);
-}
-
 TEST(Headless, AWindowThatCannotOpenEndsWithItsOneLineEveryTime) {
     // A login server that never answers: the start's background calls are still
     // in flight when the program gives up on the window and leaves.

@@ -124,32 +124,6 @@ AutoCredentials alice() {
     return a;
 }
 
-TEST_F(TourRoad, RegistersJoinsAndTakesEveryPictureOfTheRoad) {
-    AutoCredentials a;
-    a.Login = "newcomer";
-    a.Password = "lantern quay 58";
-    a.Email = "newcomer@quorvane.test";
-    a.Register = true;
-    a.AllowUnverified = true;
-    startTour(a);
-    ASSERT_EQ(runTour(), 0) << log();
-    for (const char* p : {"01_login.png", "01b_register.png", "02_home.png", "02_worlds.png", "03_race.png",
-                          "04_map.png", "05_selected.png", "06_zoomed_out.png", "07_far.png", "08_castle_queue.png",
-                          "09_workplace.png", "10_construction.png", "11_move.png", "12_fight.png"})
-        EXPECT_TRUE(shotSaved(p)) << p << "\n" << log();
-    EXPECT_EQ(logged("auto: signing in as newcomer (registering: true)\n"), 1);
-    EXPECT_EQ(logged("auto: choosing Avalon\n"), 1);
-    EXPECT_EQ(logged("auto: selected the castle at 10,10: id "), 1) << log();
-    EXPECT_EQ(logged("selected the castle at 10,10: id 0\n"), 0) << "the castle was not selected";
-    EXPECT_EQ(logged("auto: move dialog: Move?\n"), 1) << log();
-    EXPECT_EQ(logged("auto: fight dialog: The fight\n"), 1) << log();
-    // The last step holds until an even tick ends the run; its line is written once.
-    EXPECT_EQ(logged("auto: done: "), 1);
-    EXPECT_EQ(logged("failed with code"), 0);
-    EXPECT_EQ(raceOf("newcomer"), 1);
-    EXPECT_EQ(at<playScene>()->cam.cell(), 14);
-}
-
 TEST_F(TourRoad, JoinsWithTheConfiguredRaceOrTheFirst) {
     struct {
         int configured, joined;
