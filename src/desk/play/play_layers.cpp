@@ -115,6 +115,16 @@ void playScene::stackLayers() {
                  .modal = [this] { return welcome->modal(); },
                  .update = [this](bool pointer) { return updateWelcome(pointer); },
                  .draw = [this](Image& dst) { welcome->draw(g, dst); }});
+    // The kit's own dialog (the social window's questions) veils the whole window, top bar and status line too.
+    layers.push({.name = "kit dialog",
+                 .modal = [] { return ui().kit.modal.isOpen(); },
+                 .update =
+                     [](bool) {
+                         if (!ui().kit.modal) return false;
+                         ui().kit.update();
+                         return true;
+                     },
+                 .draw = [this](Image& dst) { drawModal(dst, g.w, g.h); }});
     // The dialog, or while the link is down what says so.
     layers.push({.name = "dialog",
                  .modal = [this] { return session->linkBlocks() || dlg.isOpen(); },
