@@ -95,7 +95,10 @@ void playScene::stackLayers() {
                      const rect mr = mapRect(g);
                      if (player() && worldMap::drawButton(dst, topButton(7))) openWorldMap();
                      drawNavButtons(dst);
-                     sidePanel::drawStatus(dst, mr, statusNow());
+                     // The status line stops short of the Feedback button.
+                     rect line = mr;
+                     if (fb.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
+                     sidePanel::drawStatus(dst, line, statusNow());
                      drawIncomeTip(dst);
                      notices.drawToast(dst, mr);
                  }});

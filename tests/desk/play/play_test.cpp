@@ -179,6 +179,28 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
 }
 
 // Pictures of the play screen for a person to look at (only with QV_SHOT_DIR).
+TEST_F(Playing, AtAThousandPixelsTheStatusLineEndsBeforeTheFeedbackButton) {
+    w.Name = "The Long Autumn of the Northern Reaches Beyond the Sea";
+    int lw = 0, lh = 0;
+    g->Layout(1000, 720, lw, lh);
+    enterVillage();
+    ps->fb.enable(true);
+    tick();
+    const rect mr = ps->mapRect(*g), b = feedbackOverlay::buttonRect(mr);
+    // Just left of the button's outline, the row through the status box against the rows above the box.
+    auto light = [&](int y) {
+        int sum = 0;
+        for (int x = int(b.x) - 7; x <= int(b.x) - 5; ++x) {
+            const Color c = screen.at(x, y);
+            sum += c.r + c.g + c.b;
+        }
+        return sum;
+    };
+    const int inBox = int(mr.y + mr.h) - 20, above = int(mr.y + mr.h) - 34;
+    ASSERT_GT(light(above), 60);
+    EXPECT_GT(2 * light(inBox), light(above)) << "the status box runs under the Feedback button";
+}
+
 TEST_F(Playing, Screenshots) {
     QV_SHOTS_ONLY();
     enterVillage();

@@ -174,6 +174,23 @@ TEST_F(Works, TheCardsStayUnderThePointerAsTheCastleQueueAppearsAndFills) {
     for (const auto& item : ps->side.knownQueue(castle.ID)->Items) EXPECT_EQ(item.Type, 1) << "a farmer";
 }
 
+TEST_F(Works, ACutDescriptionShowsWholeUnderThePointer) {
+    enterVillage();
+    select(own(2).ID);  // the castle's description runs to six lines, four of them shown
+    const rect list = ps->side.listArea();
+    // The four lines end 6 px above the list; a point just inside the tip, over the list's first row.
+    const int descX = int(list.x + 100), descY = int(list.y - 6 - 36);
+    const int tipX = int(list.x + 12), tipY = int(list.y + 20);
+    gfx::input().mouseX = descX;
+    gfx::input().mouseY = int(list.y + list.h - 10);
+    tick();
+    EXPECT_NE(screen.at(tipX, tipY), colPanel2) << "away from it, no tip";
+    gfx::input().mouseY = descY;
+    tick();
+    EXPECT_EQ(screen.at(tipX, tipY), colPanel2) << "on it, the whole text over the list";
+    shoot("works_description_whole.png");
+}
+
 TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     serverShift shift(0);
     enterVillage();
