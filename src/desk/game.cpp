@@ -11,6 +11,7 @@
 #include "core/auth/secrets.hpp"
 #include "platform/log.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/pointer_away.hpp"
 
 namespace desk {
 
@@ -98,13 +99,14 @@ void Game::Draw(Image& screen) {
     ui().tick = frame;
     if (canvas.empty() || canvas.width() != w || canvas.height() != h) canvas = Image(w, h);
     canvas.fill(colBG);
-    click kept = ui().pendingClick;
-    if (res.show || old.show) ui().pendingClick.ok = false;
     if (scene) {
+        // Under a notice the screen sees neither the click nor the pointer.
+        const bool notice = res.show || old.show;
+        const clickOffer offer(!notice);
+        const pointerAway away(notice);
         auto keep = scene;
         keep->draw(*this, canvas);
     }
-    ui().pendingClick = kept;
     drawResNotice(canvas);
     drawOutdated(canvas);
     endFrame();

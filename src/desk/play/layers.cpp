@@ -1,5 +1,6 @@
 #include "desk/play/layers.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/pointer_away.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -7,30 +8,6 @@
 namespace desk {
 
 namespace {
-
-// Under a modal layer the pointer is nowhere: no button lights up, no mark or
-// tip shows. Lifted for the modal layer and those above it.
-class layersInertCursor {
-public:
-    layersInertCursor() = default;
-    layersInertCursor(const layersInertCursor&) = delete;
-    layersInertCursor& operator=(const layersInertCursor&) = delete;
-    ~layersInertCursor() { set(false); }
-    void set(bool inert) {
-        if (inert == on_) return;
-        on_ = inert;
-        if (inert) {
-            real_ = ui().cursorPos;
-            ui().cursorPos = [] { return std::pair{-1000000, -1000000}; };
-        } else {
-            ui().cursorPos = std::move(real_);
-        }
-    }
-
-private:
-    std::function<std::pair<int, int>()> real_;
-    bool on_ = false;
-};
 
 bool isModal(const layer& l) { return l.modal && l.modal(); }
 
@@ -73,7 +50,8 @@ void layerStack::draw(Image& dst) {
             if (i != owner && at(i).elsewhere) at(i).elsewhere(c->first, c->second);
     drawing_ = true;
     {
-        layersInertCursor inert;
+        // Under a modal layer the pointer is nowhere; lifted for the modal layer and those above it.
+        pointerAway inert;
         for (int i = 0; i < size(); ++i) {
             const layer& l = at(i);
             if (!l.draw) continue;

@@ -54,6 +54,8 @@ bool navBar::covers(int x, int y, const navSight& s) const {
 }
 
 void playScene::openWorldMap() {
+    // The kit's questions are the social window's: one left over its closing would hold the map.
+    if (social->isOpen()) ui().kit.modal.close();
     social->close();
     research.close();
     nav.closeMenus();

@@ -95,7 +95,10 @@ void playScene::stackLayers() {
                      const rect mr = mapRect(g);
                      if (player() && worldMap::drawButton(dst, topButton(7))) openWorldMap();
                      drawNavButtons(dst);
-                     sidePanel::drawStatus(dst, mr, statusNow());
+                     // The status line stops short of the Feedback button.
+                     rect line = mr;
+                     if (fb.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
+                     sidePanel::drawStatus(dst, line, statusNow());
                      drawIncomeTip(dst);
                      notices.drawToast(dst, mr);
                  }});
@@ -115,6 +118,16 @@ void playScene::stackLayers() {
                  .modal = [this] { return welcome->modal(); },
                  .update = [this](bool pointer) { return updateWelcome(pointer); },
                  .draw = [this](Image& dst) { welcome->draw(g, dst); }});
+    // The kit's own dialog (the social window's questions) veils the whole window, top bar and status line too.
+    layers.push({.name = "kit dialog",
+                 .modal = [] { return ui().kit.modal.isOpen(); },
+                 .update =
+                     [](bool) {
+                         if (!ui().kit.modal) return false;
+                         ui().kit.update();
+                         return true;
+                     },
+                 .draw = [this](Image& dst) { drawModal(dst, g.w, g.h); }});
     // The dialog, or while the link is down what says so.
     layers.push({.name = "dialog",
                  .modal = [this] { return session->linkBlocks() || dlg.isOpen(); },

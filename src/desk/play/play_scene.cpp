@@ -5,6 +5,9 @@
 #include "core/auth/account.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/prefs.hpp"
+#include "platform/gfx/app.hpp"
+#include "platform/gfx/budget.hpp"
+#include "platform/gfx/text.hpp"
 
 namespace desk {
 
@@ -71,7 +74,16 @@ void playScene::listenToSession() {
 scenePtr newPlayScene(Game& g, const game::World& w) { return makePlayScene(g, w); }
 
 std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
-    auto s = std::make_shared<playScene>(g, w, g.sess.Token);
+    // Once the screen and all it held (the map's art, its pictures) are gone, the
+    // frame loop drops the glyphs it drew with and gives the freed heap back.
+    auto s = std::shared_ptr<playScene>(new playScene(g, w, g.sess.Token), [events = g.events](playScene* gone) {
+        delete gone;
+        events->post([] {
+            platform::gfx::forgetGlyphs();
+            platform::gfx::budget::releaseFreed();
+        });
+        platform::gfx::wakeLoop();
+    });
     prefs p = loadPrefs(g.cfg.StateDir);
     s->cam.setIso(p.View == "isometric");
     s->side.setLeft(p.PanelLeft);

@@ -1,6 +1,7 @@
 // Training: a building's queue as the server keeps it, asked for while the
 // building is shown (and giving us the server's clock), and the cards of the
 // units it trains.
+#include <algorithm>
 #include <cstdio>
 #include "platform/json.hpp"
 
@@ -42,11 +43,19 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
     // Settlers waiting come first, wherever they were trained (and in the admin's timers).
     sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
     const auto& items = st.q.Items;
-    if (items.empty()) {
+    // Where the building trains, the section keeps room for a full queue: the
+    // cards under it stay under the pointer as the queue fills and empties.
+    const std::string role = session->catalog()->Role(e.Type);
+    const bool trains = e.Class == "building" && p.me && e.Owner == p.me->ID &&
+                        (role == "castle" || session->catalog()->Trains(role));
+    const int keepRows = trains ? std::max(0, session->catalog()->QueueLimit(role)) : 0;
+    const double top = p.y;
+    if (items.empty() && keepRows == 0) {
         if (e.Queue > 0) p.note("Reading the queue...", colDim);
         return;
     }
-    p.heading("Training Queue (" + std::to_string(items.size()) + ")");
+    p.heading(items.empty() ? std::string("Training Queue") : "Training Queue (" + std::to_string(items.size()) + ")");
+    if (items.empty() && e.Queue > 0) p.note("Reading the queue...", colDim);
     const std::int64_t serverNow = session->map().ServerNow();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (isSuper()) {
@@ -56,6 +65,8 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
         }
         p.note(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);
     }
+    const double headingH = 36, lineH = isSuper() ? 26 : 17;
+    if (const double kept = headingH + lineH * keepRows; p.y - top < kept) p.gap(kept - (p.y - top));
 }
 
 void playScene::trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle) {

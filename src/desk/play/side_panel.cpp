@@ -9,6 +9,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/side_panel.hpp"
+#include "desk/ui/context.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -103,7 +104,8 @@ std::string sidePanel::statusLine(const statusFacts& f) {
 }
 
 void sidePanel::drawStatus(Image& dst, const rect& mr, const statusFacts& f) {
-    const std::string s = statusLine(f);
+    // The box ends within mr: a long line is cut rather than run under what stands at its right.
+    const std::string s = fit(statusLine(f), 12, std::max(0.0, mr.w - 24));
     fillRect(dst, mr.x + 8, mr.y + mr.h - 30, textWidth(s, 12) + 16, 22, Color{0, 0, 0, 176});
     drawText(dst, s, mr.x + 16, mr.y + mr.h - 27, 12, f.bad ? colBad : colDim);
 }
@@ -203,6 +205,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
             y += 26;
         }
         auto lines = wrap(description, 13, 274);
+        const auto whole = lines;
         if (me && e.Owner == me->ID && lines.size() > 4) {
             lines.resize(4);
             lines[3] += " ...";
@@ -213,6 +216,16 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
             drawText(dst, lines[i], x + 18, ly, 13, colDim);
         }
         drawActions(game, dst, x, y + 18.0 * double(lines.size()) + 6);
+        // A cut description shows whole while the pointer rests on it, over the list below.
+        auto [mx, my] = ui().cursorPos();
+        if (whole.size() > lines.size() && rect{x + 18, y, 274, 18.0 * double(lines.size())}.has(mx, my)) {
+            const double h = 18.0 * double(whole.size()) + 12;
+            const double top = std::max(0.0, std::min(y - 6, game.h - h));
+            fillRect(dst, x + 10, top, 290, h, colPanel2);
+            strokeRect(dst, x + 10, top, 290, h, 1, colGold);
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                drawText(dst, whole[i], x + 18, top + 6 + 18.0 * double(i), 13, colText);
+        }
         return;
     }
     if (selCell.ok) {

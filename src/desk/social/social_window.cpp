@@ -127,8 +127,7 @@ void socialWindow::goToCoord(int x, int y) {
 
 bool socialWindow::updateSocial() {
     if (!soc.open) return false;
-    // An Escape that closes the kit's modal closes nothing else.
-    bool modal = ui().kit.modal.has_value();
+    // While the kit's dialog is open its own layer takes the tick: it never reaches the window.
     mailTabKey();
     ui().kit.update();
     if (soc.area) {
@@ -140,7 +139,7 @@ bool socialWindow::updateSocial() {
             soc.area->update();
         }
     }
-    if (!modal && !ui().kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
+    if (!ui().kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
         if (!ui().kit.focus.empty()) {
             ui().kit.focus.clear();
         } else if (soc.area) {
@@ -247,7 +246,6 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);
     ui().kit.endFrame();
-    drawModal(dst, gm.w, gm.h);
 }
 
 std::string socialButtonLabel(double width, int unread) {

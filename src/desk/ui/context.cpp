@@ -1,4 +1,5 @@
 #include "desk/ui/context.hpp"
+#include "desk/ui/pointer_away.hpp"
 
 #include "platform/gfx/clipboard.hpp"
 #include "platform/gfx/input.hpp"
@@ -31,5 +32,16 @@ uiContext& ui() { return *currentUI(); }
 uiScope::uiScope(uiContext& c) : was_(currentUI()) { currentUI() = &c; }
 
 uiScope::~uiScope() { currentUI() = was_; }
+
+void pointerAway::set(bool away) {
+    if (away == on_) return;
+    on_ = away;
+    if (away) {
+        real_ = ui().cursorPos;
+        ui().cursorPos = [] { return std::pair{-1000000, -1000000}; };
+    } else {
+        ui().cursorPos = std::move(real_);
+    }
+}
 
 }  // namespace desk

@@ -485,4 +485,11 @@ void renderText(Image& dst, std::string_view text, double x, double y, double si
 
 void forgetTextLines() { dropLines(); }
 
+void forgetGlyphs() {
+    auto& s = fs();
+    dropLines();
+    s.sizes.clear();
+    chargeGlyphs(-std::ptrdiff_t(s.glyphBytes));
+}
+
 }  // namespace platform::gfx

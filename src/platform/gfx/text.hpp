@@ -27,5 +27,8 @@ void renderText(Image& dst, std::string_view utf8, double x, double y, double si
 // Forgets the kept lines and their masks: the next drawing of each is glyph
 // by glyph again (the tests hold the two ways to the same pixels).
 void forgetTextLines();
+// Forgets the glyphs of every size too (with the lines): what a screen left
+// goes, and the next screen makes the few sizes it draws.
+void forgetGlyphs();
 
 }  // namespace platform::gfx

@@ -4,6 +4,8 @@
 // full-vision box keeps presses and the wheel from the map beneath it.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/auth/account.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/social/social_state.hpp"
@@ -124,6 +126,132 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
     EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);
+}
+
+// Each kind of modal the play screen can show: the kit's question over the
+// social window, the screen's own dialog, and the window's notice.
+struct modalKind {
+    const char* name;
+    std::function<void()> open;
+    std::function<bool()> shown;
+};
+
+TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActsThenOrLater) {
+    enterVillage();
+    int answered = 0;
+    const modalKind kinds[] = {
+        {"a kit question over the social window",
+         [&] {
+             ps->social->openSocial(socChat);
+             tick();
+             confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
+         },
+         [&] { return ui().kit.modal.isOpen(); }},
+        {"the screen's dialog",
+         [&] { ps->dlg.ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
+         [&] { return ps->dlg.isOpen(); }},
+        {"the small-screen notice", [&] { g->res.show = true; }, [&] { return g->res.show; }},
+    };
+    const rect mr = ps->mapRect(*g);
+    const int stripX = int(mr.x + 10), stripY = int(mr.y + mr.h - 10);
+    auto sum = [](Color c) { return int(c.r) + int(c.g) + int(c.b); };
+    pointAt(5, 600);
+    tick();
+    const int stripBare = sum(screen.at(stripX, stripY));
+    ASSERT_GT(stripBare, 30) << "the status strip is bright enough to see it dimmed";
+    for (const auto& k : kinds) {
+        const bool socialWas = ps->social->isOpen();
+        k.open();
+        pointAt(5, 600);
+        tick();
+        ASSERT_TRUE(k.shown()) << k.name;
+        // Every button of the top bar, Worlds to Castles, and the status strip lie under the veil.
+        std::vector<Color> still;
+        for (int slot : {0, 2, 3, 4, 5, 6, 7}) {
+            const rect b = ps->topButton(slot);
+            still.push_back(screen.at(int(b.x + 3), int(b.y + 3)));
+            EXPECT_LT(still.back().r, colButton.r / 2) << k.name << ": slot " << slot;
+        }
+        EXPECT_LT(2 * sum(screen.at(stripX, stripY)), stripBare) << k.name << ": the status strip";
+        for (std::size_t i = 0; i < 7; ++i) {
+            const int slot = std::array{0, 2, 3, 4, 5, 6, 7}[i];
+            if (slot == 0) continue;  // Worlds would leave the world
+            const rect b = ps->topButton(slot);
+            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            tick();
+            EXPECT_EQ(screen.at(int(b.x + 3), int(b.y + 3)), still[i]) << k.name << ": hovering slot " << slot;
+            clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            EXPECT_TRUE(k.shown()) << k.name << ": slot " << slot;
+        }
+        // Escape closes the modal alone; what was clicked under it does not come up afterwards.
+        gfx::input().press(gfx::Key::Escape);
+        tick();
+        gfx::input().release(gfx::Key::Escape);
+        for (int i = 0; i < 3; ++i) tick();
+        EXPECT_FALSE(k.shown()) << k.name;
+        EXPECT_EQ(g->scene, ps) << k.name;
+        EXPECT_EQ(ps->social->isOpen(), socialWas || std::string(k.name).find("social") != std::string::npos)
+            << k.name;
+        EXPECT_FALSE(ps->research.isOpen() || ps->wm.isOpen() || ps->nav.gotoOpen() || ps->nav.castlesOpen())
+            << k.name;
+        ps->social->close();
+    }
+    EXPECT_EQ(answered, 0) << "the question was cancelled, never confirmed";
+}
+
+TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithTheSocialWindow) {
+    enterVillage();
+    ps->social->openSocial(socChat);
+    tick();
+    bool answered = false;
+    confirm("Delete this message?", "Delete", "danger", [&] { answered = true; });
+    tick();
+    // Tab is the map's key and the map lies under the question.
+    gfx::input().press(gfx::Key::Tab);
+    tick();
+    gfx::input().release(gfx::Key::Tab);
+    tick();
+    EXPECT_FALSE(ps->wm.isOpen());
+    ASSERT_TRUE(ui().kit.modal.isOpen());
+    ps->openWorldMap();
+    tick();
+    EXPECT_TRUE(ps->wm.isOpen());
+    EXPECT_FALSE(ps->social->isOpen());
+    EXPECT_FALSE(ui().kit.modal.isOpen()) << "no question of a closed window stays over the map";
+    EXPECT_FALSE(answered);
+    // Nothing veils the window any more: a button under the pointer lights up.
+    const rect rb = ps->researchButton();
+    pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
+    tick();
+    EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);
+}
+
+TEST_F(CoveredInput, EscapeOverTheSocialWindowDropsTheFocusThenClosesItThenLeaves) {
+    enterVillage();
+    auto escape = [&] {
+        gfx::input().press(gfx::Key::Escape);
+        tick();
+        gfx::input().release(gfx::Key::Escape);
+        tick();
+    };
+    // Enter opens the chat with its field focused; a draft is typed.
+    gfx::input().press(gfx::Key::Enter);
+    tick();
+    gfx::input().release(gfx::Key::Enter);
+    gfx::input().typed = U"hello there";
+    tick();
+    ASSERT_TRUE(ps->social->isOpen());
+    ASSERT_EQ(ui().kit.focus, desk::chatInput);
+    ASSERT_EQ(ui().kit.fields[std::string(desk::chatInput)].value, "hello there");
+    escape();
+    EXPECT_TRUE(ui().kit.focus.empty());
+    EXPECT_TRUE(ps->social->isOpen()) << "the first Escape only drops the focus";
+    EXPECT_EQ(g->scene, ps);
+    escape();
+    EXPECT_FALSE(ps->social->isOpen());
+    EXPECT_EQ(g->scene, ps) << "the second closes the window";
+    escape();
+    EXPECT_NE(g->scene, ps) << "on the bare map Escape leaves the world";
 }
 
 TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {

@@ -7,6 +7,8 @@
 #include "desk/ui/draw.hpp"
 #include "common/play_rig.hpp"
 #include "platform/clock.hpp"
+#include "platform/gfx/budget.hpp"
+#include "platform/gfx/text.hpp"
 
 namespace playtest {
 namespace {
@@ -179,6 +181,55 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
 }
 
 // Pictures of the play screen for a person to look at (only with QV_SHOT_DIR).
+TEST_F(Playing, AtAThousandPixelsTheStatusLineEndsBeforeTheFeedbackButton) {
+    w.Name = "The Long Autumn of the Northern Reaches Beyond the Sea";
+    int lw = 0, lh = 0;
+    g->Layout(1000, 720, lw, lh);
+    enterVillage();
+    ps->fb.enable(true);
+    tick();
+    const rect mr = ps->mapRect(*g), b = feedbackOverlay::buttonRect(mr);
+    // Just left of the button's outline, the row through the status box against the rows above the box.
+    auto light = [&](int y) {
+        int sum = 0;
+        for (int x = int(b.x) - 7; x <= int(b.x) - 5; ++x) {
+            const Color c = screen.at(x, y);
+            sum += c.r + c.g + c.b;
+        }
+        return sum;
+    };
+    const int inBox = int(mr.y + mr.h) - 20, above = int(mr.y + mr.h) - 34;
+    ASSERT_GT(light(above), 60);
+    EXPECT_GT(2 * light(inBox), light(above)) << "the status box runs under the Feedback button";
+}
+
+TEST_F(Playing, LeavingTheWorldGivesBackWhatItsDrawingKept) {
+    namespace budget = platform::gfx::budget;
+    using budget::Cache;
+    const Cache ofPlay[] = {Cache::SpriteScales, Cache::WaterPieces, Cache::GroundTiles,
+                            Cache::GroundScales, Cache::GroundStamps, Cache::GroundChunks};
+    enterVillage();
+    // Both views drawn, so the map's art has filled its caches.
+    for (int i = 0; i < 5; ++i) tick();
+    key(gfx::Key::I);
+    ASSERT_TRUE(until([&] { return ps->cam.iso() && !ps->cam.sending(); }));
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_GT(budget::used(Cache::GroundTiles) + budget::used(Cache::GroundChunks), 0u);
+    std::weak_ptr<playScene> gone = ps;
+    key(gfx::Key::Escape);
+    ps.reset();
+    // Ticks without frames: what the screen after it draws is not counted.
+    ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(20), [&] {
+        ASSERT_TRUE(g->Update());
+        gfx::input().endTick();
+    }));
+    ASSERT_TRUE(g->Update());
+    for (Cache c : ofPlay) EXPECT_EQ(budget::used(c), 0u) << budget::name(c);
+    // The glyphs and lines it drew its text with go too; the next screen makes the few it draws.
+    for (Cache c : {Cache::Glyphs, Cache::TextLines, Cache::TextMasks})
+        EXPECT_EQ(budget::used(c), 0u) << budget::name(c);
+}
+
 TEST_F(Playing, Screenshots) {
     QV_SHOTS_ONLY();
     enterVillage();

@@ -106,8 +106,8 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     const auto before = ps->player();
     const int idleFarmers = before->Idle[0];
     // The first card under "Train workers" is the farmer's, below the Name section
-    // (heading, the castle's name, a row of buttons).
-    clickRow(heading + 17 + 38 + heading + 20);
+    // (heading, the castle's name, a row of buttons) and the queue's, kept for its two lines.
+    clickRow(heading + 17 + 38 + heading + 2 * 17 + heading + 20);
     ASSERT_TRUE(until([&] { return toast() == "Training a farmer."; })) << toast();
     ASSERT_TRUE(until([&] {
         auto q = ps->side.knownQueue(castle.ID);
@@ -126,6 +126,69 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     shift.to(61'000);
     ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Idle[0] == idleFarmers + 1; }));
     ASSERT_TRUE(until([&] { return ps->session->map().Get(castle.ID)->Queue == 0; }));
+}
+
+TEST_F(Works, TheCardsStayUnderThePointerAsTheCastleQueueAppearsAndFills) {
+    serverShift shift(0);
+    enterVillage();
+    const auto castle = own(2);
+    select(castle.ID);
+    ASSERT_TRUE(until([&] { return ps->side.knownQueue(castle.ID) != nullptr; }));
+    tick();
+    // The tops of the action cards, read off the screen down a column inside their left edge:
+    // runs of a card's face as tall as a card (a row of buttons is lower).
+    auto cardTops = [&] {
+        const rect a = ps->side.listArea();
+        std::vector<int> tops;
+        int from = -1;
+        for (int y = int(a.y); y <= int(a.y + a.h); ++y) {
+            const Color c = y < int(a.y + a.h) ? screen.at(int(a.x + 18), y) : Color{};
+            const bool face = c == colButton || c == colButtonH || c == colPanel2;
+            if (face && from < 0) from = y;
+            if (!face && from >= 0) {
+                if (y - from >= 36) tops.push_back(from);
+                from = -1;
+            }
+        }
+        return tops;
+    };
+    const auto before = cardTops();
+    ASSERT_GE(before.size(), 2u) << "the farmer's card and those under it";
+    // Twice at the same point: the farmer's card, the first of the list, both times.
+    const rect a = ps->side.listArea();
+    const int x = int(a.x + 100), y = before[0] + 21;
+    const auto trained = [&](std::size_t n) {
+        return until([&] {
+            auto q = ps->side.knownQueue(castle.ID);
+            return q && q->Items.size() == n;
+        });
+    };
+    clickAt(x, y);
+    ASSERT_TRUE(trained(1));
+    tick();
+    EXPECT_EQ(cardTops(), before) << "one in the queue";
+    clickAt(x, y);
+    ASSERT_TRUE(trained(2)) << toast();
+    tick();
+    EXPECT_EQ(cardTops(), before) << "the queue full";
+    for (const auto& item : ps->side.knownQueue(castle.ID)->Items) EXPECT_EQ(item.Type, 1) << "a farmer";
+}
+
+TEST_F(Works, ACutDescriptionShowsWholeUnderThePointer) {
+    enterVillage();
+    select(own(2).ID);  // the castle's description runs to six lines, four of them shown
+    const rect list = ps->side.listArea();
+    // The four lines end 6 px above the list; a point just inside the tip, over the list's first row.
+    const int descX = int(list.x + 100), descY = int(list.y - 6 - 36);
+    const int tipX = int(list.x + 12), tipY = int(list.y + 20);
+    gfx::input().mouseX = descX;
+    gfx::input().mouseY = int(list.y + list.h - 10);
+    tick();
+    EXPECT_NE(screen.at(tipX, tipY), colPanel2) << "away from it, no tip";
+    gfx::input().mouseY = descY;
+    tick();
+    EXPECT_EQ(screen.at(tipX, tipY), colPanel2) << "on it, the whole text over the list";
+    shoot("works_description_whole.png");
 }
 
 TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
