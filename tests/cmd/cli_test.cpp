@@ -79,3 +79,13 @@ TEST(Headless, AWindowThatCannotOpenEndsWithItsOneLineEveryTime) {
     }
     std::filesystem::remove_all(home);
 }
+
+TEST(Headless, WithoutADisplayOrADriverAskedForItEndsAndSaysSo) {
+    // Every display taken away, and no driver named: nothing may stand in for a window.
+    auto r = run("timeout -k 5 60 env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY",
+                 "-no-update -server=http://127.0.0.1:9");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto line = r.err.find("qvdesktop: no display");
+    EXPECT_NE(line, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("qvdesktop:", line + 1), std::string::npos) << "one line says it: " << r.err;
+}

@@ -1,4 +1,5 @@
 #include "fake/login_routes.hpp"
+#include "fake/login_mail.hpp"
 
 #include "fake/util.hpp"
 
@@ -152,6 +153,27 @@ std::string qrPicture(const std::string& uri) {
     return svg + R"("/></svg>)";
 }
 
+// The mailers set for the stores, by store; a store that is gone has none.
+std::mutex mailersMu;
+std::map<const LoginStore*, std::pair<std::weak_ptr<LoginStore>, Mailer>> mailers;
+
+Mailer mailerOf(const LoginStore* store) {
+    std::lock_guard l(mailersMu);
+    auto it = mailers.find(store);
+    if (it == mailers.end() || it->second.first.lock().get() != store) return {};
+    return it->second.second;
+}
+
+// The e-mail a real server would send with the verification link, handed to
+// the store's mailer.
+void mailLink(const LoginStore* store, const LoginAccount& a, const Request& r, const std::string& to) {
+    Mailer mailer = mailerOf(store);
+    if (!mailer) return;
+    const std::string host = r.header("Host").empty() ? "127.0.0.1" : r.header("Host");
+    mailer(to, "verification link for " + a.username + " (" + to + "): http://" + host +
+                   "/verify-email?code=" + verifyCode(a));
+}
+
 class routes {
 public:
     routes(std::shared_ptr<LoginStore> store) : store_(std::move(store)) {}
@@ -201,6 +223,21 @@ std::string totpCode(const std::string& secret, std::int64_t unixSeconds) {
     std::uint32_t v = (mac[off] & 0x7f) << 24 | mac[off + 1] << 16 | mac[off + 2] << 8 | mac[off + 3];
     char out[8];
     std::snprintf(out, sizeof out, "%06u", static_cast<unsigned>(v % 1000000));
+    return out;
+}
+
+std::string verifyCode(const LoginAccount& a) {
+    const std::string seed = "verify|" + std::to_string(a.id) + "|" + a.pendingEmail + "|" + a.salt + "|" +
+                             a.credential;
+    unsigned char d[32];
+    unsigned int n = 0;
+    EVP_Digest(seed.data(), seed.size(), d, &n, EVP_sha256(), nullptr);
+    std::string out;
+    for (int i = 0; i < 8; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", d[i]);
+        out += two;
+    }
     return out;
 }
 
@@ -264,7 +301,14 @@ std::string LoginStore::enableTwoFactor(const std::string& username) {
     return secret;
 }
 
+void setMailer(const std::shared_ptr<LoginStore>& store, Mailer mailer) {
+    std::lock_guard l(mailersMu);
+    std::erase_if(mailers, [](const auto& kv) { return kv.second.first.expired(); });
+    mailers[store.get()] = {store, std::move(mailer)};
+}
+
 void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
+    const LoginStore* self = store.get();
     routes rt(store);
 
     s.route("GET", "/api/access/config", [store](const Request&) {
@@ -305,11 +349,12 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (!a->confirmed) return refuse(403, "email_unconfirmed", "Confirm your e-mail address first.");
         if (a->banned) return refuse(403, "account_banned", "This account has been banned.");
         if (auto no = secondFactor(*a, str(body, "code"))) return *no;
+        a->lastActive = nowMs();
         std::string token = newSession(st, *a, body);
         return Reply::json(200, sessionAnswer(st, *a, token));
     }));
 
-    s.route("POST", "/api/register", rt.open([](LoginState& st, const Request&, const json& body) {
+    s.route("POST", "/api/register", rt.open([self](LoginState& st, const Request& r, const json& body) {
         std::string username = str(body, "username"), email = str(body, "email");
         if (username.empty() || email.find('@') == std::string::npos || str(body, "credential").empty() ||
             str(body, "salt").empty() || !body.contains("params"))
@@ -325,7 +370,11 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         a.salt = str(body, "salt");
         a.params = body["params"];
         a.credential = str(body, "credential");
+        // Joined now, and signed in by the session it is handed (none while a confirmation waits).
+        a.created = nowMs();
+        if (!st.confirmEmail) a.lastActive = a.created;
         st.accounts[a.id] = a;
+        mailLink(self, a, r, a.email);
         if (st.confirmEmail)
             return Reply::json(200, {{"pending", true}, {"message", "We sent a link to " + email + "."}});
         std::string token = newSession(st, a, json::object());
@@ -340,8 +389,8 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         return Reply::json(200, {{"account", accountJSON(a)}});
     }));
 
-    s.route("POST", "/api/email", rt.signedIn([](LoginState& st, LoginAccount& a, LoginSession&, const Request&,
-                                                 const json& body) {
+    s.route("POST", "/api/email", rt.signedIn([self](LoginState& st, LoginAccount& a, LoginSession&, const Request& r,
+                                                     const json& body) {
         if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials");
         if (auto no = secondFactor(a, str(body, "code"))) return *no;
         std::string email = str(body, "new_email");
@@ -350,6 +399,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (emailTaken(st, email, a.id)) return refuse(409, "email_taken");
         // A link goes to the new address; the account keeps its address until it is opened.
         a.pendingEmail = email;
+        mailLink(self, a, r, email);
         return ok;
     }));
 
@@ -402,9 +452,29 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
     }));
 
     s.route("POST", "/api/resend-verification",
-            rt.signedIn([](LoginState&, LoginAccount& a, LoginSession&, const Request&, const json&) {
+            rt.signedIn([self](LoginState&, LoginAccount& a, LoginSession&, const Request& r, const json&) {
+                if (!a.verified) mailLink(self, a, r, a.email);
                 return Reply::json(200, {{"already_verified", a.verified}});
             }));
+
+    // The link in the e-mail, opened in a browser: no access pass, no session.
+    s.route("GET", "/verify-email", [store](const Request& r) {
+        return store->with([&](LoginState& st) {
+            const std::string code = r.param("code");
+            for (auto& [id, a] : st.accounts) {
+                if (code.empty() || verifyCode(a) != code) continue;
+                if (!a.pendingEmail.empty()) {
+                    if (emailTaken(st, a.pendingEmail, a.id)) break;
+                    a.email = a.pendingEmail;
+                    a.pendingEmail.clear();
+                }
+                a.verified = a.confirmed = true;
+                return Reply::text(200, "The e-mail address of " + a.username + " is verified (" + a.email +
+                                            "). Go back to the game and press Check again.\n");
+            }
+            return Reply::text(404, "This link is not valid.\n");
+        });
+    });
 
     s.route("POST", "/api/logout", rt.signedIn([](LoginState& st, LoginAccount&, LoginSession& s, const Request&,
                                                   const json&) {

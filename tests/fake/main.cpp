@@ -2,7 +2,8 @@
 // trying the client by hand against local servers: the login server lists one
 // world, served by the world server, and knows the demo account, a moderator
 // of the world and a super admin (both with two-factor login on; their
-// authenticator keys are printed).
+// authenticator keys are printed). The e-mails the login server sends (the
+// link that verifies a new account's address) are printed as they go.
 //
 //   qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N]
 //
@@ -22,6 +23,7 @@
 #include <tuple>
 
 #include "fake/admin_routes.hpp"
+#include "fake/login_mail.hpp"
 #include "fake/roles.hpp"
 #include "fake/util.hpp"
 
@@ -83,10 +85,15 @@ int main(int argc, char** argv) {
     if (seed) fake::seedRandom(seed);
     fake::Server login, world;
     auto game = fake::serveLocalGame(login, world);
+    // The e-mails the login server would send (a new account's verification link) are printed here.
+    fake::setMailer(game.logins, [](const std::string&, const std::string& text) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    });
     // The world first: the login server's list gives its address.
     for (auto [srv, port, name] : {std::tuple{&world, worldPort, "world"}, std::tuple{&login, loginPort, "login"}}) {
         if (auto st = srv->start(port); !st) {
-            std::fprintf(stderr, "qvfake: %s\n", st.error().text().c_str());
+            std::fprintf(stderr, "qvfake: the %s server: %s\n", name, st.error().text().c_str());
             return 1;
         }
         std::printf("%s server: %s\n", name, srv->url().c_str());

@@ -74,6 +74,16 @@ std::int64_t WorldStore::addPlayer(const std::string& world, std::uint64_t accou
     });
 }
 
+namespace {
+// What the world list says: the players of its zones, as the zone list counts them.
+std::int64_t playerCount(const FakeWorld& w) {
+    if (w.zones.empty()) return std::int64_t(w.players.size());
+    std::int64_t n = 0;
+    for (const auto& z : w.zones) n += z.players;
+    return n;
+}
+}  // namespace
+
 void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::shared_ptr<WorldStore> worlds) {
     login.route("GET", "/api/worlds", signedIn(logins, [worlds](const LoginAccount& a, const Request&) {
         return worlds->with([&](WorldsState& st) {
@@ -82,7 +92,7 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
                 list.push_back({{"id", w.id},
                                 {"name", w.name},
                                 {"url", w.url},
-                                {"players", w.players.size()},
+                                {"players", playerCount(w)},
                                 {"joined", w.players.contains(a.id)},
                                 {"rules_differ", w.rulesDiffer},
                                 {"speed", w.speed}});
@@ -187,6 +197,12 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
             }
             WorldPlayer p{st.nextPlayer++, a.id, a.username, race, zone};
             w->players[a.id] = p;
+            // The new player counts in its zone (the recommended one when it left the choice to the world).
+            for (auto& z : w->zones)
+                if (zone != 0 ? z.number == zone : z.recommended) {
+                    ++z.players;
+                    break;
+                }
             return Reply::json(200, {{"ok", true}, {"player", playerRecord(p)}});
         });
     }));

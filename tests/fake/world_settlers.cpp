@@ -1,4 +1,5 @@
 #include "fake/world_settlers.hpp"
+#include "fake/world_population.hpp"
 
 #include "fake/util.hpp"
 #include "fake/world_minimap.hpp"
@@ -101,7 +102,8 @@ json quote(settleView& v, const json& b) {
     const json cost = o && o->contains("cost") ? (*o)["cost"] : json::object();
     json q = {{"busy", false}, {"percent", 0}, {"reason", ""}, {"refund", json::object()}, {"lost", json::object()}};
     q["pop_now"] = sNum(v.world.me, "pop");
-    q["pop_after"] = sNum(v.world.me, "max_pop") - (role == "house" ? 5 : 0);
+    const auto limit = populationLimit(v.world, v.now, id);
+    q["pop_after"] = limit ? *limit : sNum(v.world.me, "max_pop") - (role == "house" ? 5 : 0);
     q["storage_after"] = sNum(v.world.me, "max_storage") - (role == "barn" ? 1000 : 0);
     if (!v.w.queues[id].empty()) q["busy_why"] = "queue";
     else if (sNum(b, "workers") > 0) q["busy_why"] = "workers";

@@ -1,9 +1,11 @@
 #include "fake/world_works.hpp"
+#include "fake/world_population.hpp"
 
 #include "fake/util.hpp"
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "fake/world_ws.hpp"
@@ -290,8 +292,33 @@ std::vector<json> advanceWorks(Works& w, WorksWorld world, std::int64_t now) {
             meChanged = meChanged || world.me[site->res] != have;
         }
     }
+    // A house finished (or raised a level) since the last look.
+    if (auto limit = populationLimit(world, now); limit && *limit != num(world.me, "max_pop")) {
+        world.me["max_pop"] = *limit;
+        meChanged = true;
+    }
     if (meChanged) frames.push_back({{"type", "me"}, {"player", world.me}});
     return frames;
+}
+
+std::optional<std::int64_t> populationLimit(const WorksWorld& world, std::int64_t now, std::int64_t without) {
+    const auto eco = world.rules.find("economy");
+    if (eco == world.rules.end() || !eco->is_object()) return std::nullopt;
+    const auto found = eco->find("population");
+    if (found == eco->end() || !found->is_object()) return std::nullopt;
+    const json& rule = *found;
+    std::map<std::int64_t, std::string> roles;
+    for (const auto& o : world.cat["objects"]) roles[num(o, "id")] = o.value("role", "");
+    std::int64_t limit = 0;
+    for (const auto& e : world.ents) {
+        if (num(e, "owner") != num(world.me, "id") || e.value("class", "") != "building" || num(e, "id") == without)
+            continue;
+        const std::string& role = roles[num(e, "type")];
+        const std::int64_t level = std::max<std::int64_t>(num(e, "level"), 1) - (num(e, "ready_at") > now ? 1 : 0);
+        if (role == "castle") limit += num(rule, "per_castle");
+        else if (role == "house") limit += num(rule, "per_house_level") * level;
+    }
+    return limit;
 }
 
 std::optional<std::vector<json>> worksOrder(Works& w, WorksWorld world, const json& m, std::int64_t now) {
@@ -435,7 +462,7 @@ json villageTechsJSON() {
     // player of this world sees the whole tree there.
     return {tech(17, "Military science", {{"gold", 100}}, 600, json::array(), 1, "Trains spearmen."),
             tech(18, "Tactics", {{"gold", 200}, {"iron", 50}}, 1200, {17}, 2, "Trains bladedancers."),
-            tech(11, "Masonry", {{"wood", 150}, {"gold", 50}}, 900, {0}, 1, "Buildings may rise to level 3."),
+            tech(11, "Masonry", {{"wood", 150}, {"gold", 50}}, 900, json::array(), 1, "Buildings may rise to level 3."),
             tech(3, "Forestry", {{"wood", 100}}, 300, json::array(), 1, ""),
             tech(21, "Drill yards", {{"wood", 250}, {"gold", 150}}, 900, {17}, 2, "Troop buildings hold more recruits."),
             tech(2, "Deep shafts", {{"wood", 120}, {"gold", 80}}, 600, json::array(), 1, "Mines hold more workers."),
@@ -456,6 +483,8 @@ json villageUpgradesJSON() {
 
 json villageRulesJSON() {
     json r = rulesJSON();
+    // The village's castle and its two houses give its 20.
+    r["economy"]["population"] = {{"per_castle", 10}, {"per_house_level", 5}};
     r["training"]["trainable_at"] = {{"barracks", {19, 20, 21}}};
     r["training"]["tier_techs"] = {17, 18};
     r["training"]["seconds_by_kind"] = {{"soldier", 90}};

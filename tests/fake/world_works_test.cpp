@@ -4,10 +4,14 @@
 // lands in the castle, and collections into the stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "common/fake_village.hpp"
+#include "fake/world_population.hpp"
+#include "fake/world_settlers.hpp"
 
 namespace {
 
@@ -155,3 +159,73 @@ TEST(LocalWorks, ResearchLandsInTheCastleAndSitesCollect) {
 }
 
 }  // namespace
+
+namespace populationTest {
+
+using nlohmann::json;
+
+// The house the village's player builds at (6, 10), finished at done.
+void addHouse(qvtest::fakeVillage& v, std::int64_t done) {
+    v.ents.push_back({{"id", v.next++}, {"class", "building"}, {"type", 3}, {"x", 6}, {"y", 10}, {"owner", 7},
+                      {"zone", 1}, {"level", 1}, {"ready_at", done}});
+}
+
+TEST(LocalPopulation, TheLimitFollowsTheHouses) {
+    struct step {
+        const char* name;
+        std::function<void(village&)> change;
+        std::int64_t at;
+        std::int64_t limit;
+    };
+    auto upgrade = [](village& v) { EXPECT_TRUE(v.order({{"op", "upgrade"}, {"entity", v.id(3)}})["ok"]); };
+    auto demolish = [](village& v) {
+        fake::Settling settling;
+        const json order = {{"id", 1}, {"op", "demolish"}, {"entity", v.id(3)}};
+        auto out = fake::settlingOrder(settling, v.works, v.world(), order, t0);
+        ASSERT_TRUE(out && !out->empty());
+        EXPECT_TRUE(out->front()["ok"]) << out->front().dump();
+        EXPECT_EQ(out->front()["data"]["pop_after"], 15) << "the quote tells the limit the world then sets";
+    };
+    const std::vector<step> steps = {
+        {"the village as it starts: a castle and two houses", nullptr, t0, 20},
+        {"a house still being built", [](village& v) { addHouse(v, t0 + 60'000); }, t0, 20},
+        {"a house finished", [](village& v) { addHouse(v, t0 + 60'000); }, t0 + 60'000, 25},
+        {"a house being upgraded", upgrade, t0 + 1'000, 20},
+        {"a house upgraded", upgrade, t0 + 120'000, 25},
+        {"a house demolished", demolish, t0, 15},
+        {"a house demolished and a new one built",
+         [&](village& v) {
+             demolish(v);
+             addHouse(v, t0 + 60'000);
+         },
+         t0 + 60'000, 20},
+    };
+    for (const auto& s : steps) {
+        village v;
+        if (s.change) s.change(v);
+        const std::int64_t before = v.me["max_pop"];
+        const auto frames = v.advance(s.at);
+        EXPECT_EQ(v.me["max_pop"], s.limit) << s.name;
+        const bool told = std::any_of(frames.begin(), frames.end(), [](const json& f) { return f["type"] == "me"; });
+        if (before != s.limit) {
+            EXPECT_TRUE(told) << s.name << ": the player's record is sent again";
+        }
+    }
+}
+
+TEST(LocalRuleBook, EveryPrerequisiteIsATechOfTheBook) {
+    for (const json& cat : {fake::catalogJSON(), fake::villageCatalogJSON()}) {
+        std::set<std::int64_t> ids;
+        for (const auto& t : cat["techs"]) ids.insert(t["id"].get<std::int64_t>());
+        for (const auto& t : cat["techs"])
+            for (const auto& need : t["needs"])
+                EXPECT_TRUE(ids.contains(need.get<std::int64_t>())) << t["name"] << " needs " << need;
+        for (const auto& [role, steps] : cat["upgrades"].items())
+            for (const auto& u : steps)
+                if (u["tech"] != 0) {
+                    EXPECT_TRUE(ids.contains(u["tech"].get<std::int64_t>())) << role;
+                }
+    }
+}
+
+}  // namespace populationTest

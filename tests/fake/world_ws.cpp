@@ -1,5 +1,6 @@
 #include <array>
 #include "fake/images.hpp"
+#include "fake/world_population.hpp"
 #include "fake/world_admin.hpp"
 #include "fake/world_markers.hpp"
 #include "fake/world_ws.hpp"
@@ -239,6 +240,8 @@ struct Play final : PlayState {
         ents = world();
         me = playerJSON();
         me["unread_messages"] = post->unread(me["id"].get<std::int64_t>());
+        // The score the rankings and the empire's roster give the player.
+        me["score"] = WorldEmpires::scoreOf(me["id"].get<std::int64_t>());
         if (opt.village) addMarchers(ents);
         // The village's castle has researched nothing yet; its record says the same.
         if (opt.village) me["castle_techs"][0]["techs"] = json::array();
@@ -301,6 +304,8 @@ struct Play final : PlayState {
             e["water"] = water;
         }
         ents.push_back(e);
+        // A house built at once (the free first one) raises the limit at once.
+        if (auto limit = populationLimit({ents, me, nextEntity, cat, rules}, nowMs())) me["max_pop"] = *limit;
         log.note(e["id"].get<std::int64_t>(), nowMs(), "Construction started.");
         return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
                 json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};

@@ -17,6 +17,11 @@ namespace desk {
 
 using namespace std::chrono_literals;
 
+namespace {
+// The status while "Check again" runs; the answer replaces it with what was found.
+const std::string checkingText = "Checking your account...";
+}  // namespace
+
 
 bool owesTwoFactor(const auth::Account* a) { return a && a->TwoFactorRequired && !a->TwoFactor; }
 
@@ -60,6 +65,12 @@ void homeScene::reload(Game& g) {
             if (auto s = self.lock()) {
                 s->loading = false;
                 if (!res) s->setStatus("Could not load your account: " + friendly(res.error()), true);
+                // "Check again" says what it found: the note alone looks the same whether or not
+                // anything was looked at.
+                else if (s->status == checkingText && !res->Verified)
+                    s->setStatus("Still not verified. Open the link in the email, then press Check again.", false);
+                else if (s->status == checkingText)
+                    s->setStatus("Your email address is verified. The worlds are open.", false);
                 else s->setStatus("", false);
             }
             // The account is only kept for the sign-in that asked: a late answer after a
@@ -243,7 +254,10 @@ void homeScene::drawPanel(Game& g, Image& dst) {
     }
     if (unver) {
         if (button(dst, next(), "Send the verification email again", !busy && !loading)) resend(g);
-        if (button(dst, next(), "Check again", !busy && !loading)) reload(g);
+        if (button(dst, next(), "Check again", !busy && !loading)) {
+            setStatus(checkingText, false);
+            reload(g);
+        }
     }
     if (button(dst, next(), "Sign out", !busy)) {
         g.signOut();

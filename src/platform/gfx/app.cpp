@@ -365,6 +365,13 @@ void wakeLoop() {
 
 Status runGame(GameLoop& game, const WindowOptions& opt) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
+    // Asked for nothing, SDL falls back to drawing off screen when no display opens: a
+    // window nobody sees. Only a run that asks for such a driver (tests, the tour) gets one.
+    const char* drv = SDL_GetCurrentVideoDriver();
+    if (!SDL_getenv("SDL_VIDEODRIVER") && drv && (SDL_strcmp(drv, "offscreen") == 0 || SDL_strcmp(drv, "dummy") == 0)) {
+        SDL_Quit();
+        return fail("no display to open the window on (the game needs a graphical session: X11 or Wayland)");
+    }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The framebuffer of the window itself (shared memory on X11), not one a renderer keeps.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -166,6 +166,26 @@ TEST_F(HomeTest, ResendPressedTwiceQuicklySendsOneRequest) {
     EXPECT_EQ(faces(3), "GBB.");
 }
 
+TEST_F(HomeTest, CheckAgainSaysWhatItFound) {
+    store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = false; });
+    auto home = homeForAlice();
+    EXPECT_EQ(home->status, "") << "the first load says nothing beyond the note";
+    const rect checkAgain = homeRow(3);
+    clickIn(checkAgain);
+    ASSERT_TRUE(until([&] { return !home->loading; }));
+    EXPECT_EQ(home->status, "Still not verified. Open the link in the email, then press Check again.");
+    EXPECT_FALSE(home->statusBad);
+    tick();
+    EXPECT_EQ(faces(5), "-BBBB.");
+
+    store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = true; });
+    clickIn(checkAgain);
+    ASSERT_TRUE(until([&] { return !home->loading; }));
+    EXPECT_EQ(home->status, "Your email address is verified. The worlds are open.");
+    tick();
+    EXPECT_EQ(faces(3), "GBB.");
+}
+
 TEST_F(HomeTest, AFailedResendIsWordedAsAnAccountError) {
     store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = false; });
     auto home = homeForAlice();

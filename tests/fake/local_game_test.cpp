@@ -1,0 +1,157 @@
+// The local game as a newcomer meets it: a new account is told how to verify
+// its address and gets into the worlds once it has.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fake/login_mail.hpp"
+#include "fake/roles.hpp"
+#include "fake/server.hpp"
+#include "platform/http.hpp"
+
+namespace localGameTest {
+
+using nlohmann::json;
+namespace http = platform::http;
+
+// The local login and world servers, started, with the e-mails the login server sends kept.
+struct localGame : ::testing::Test {
+    fake::Server login, world;
+    fake::LocalGame game = fake::serveLocalGame(login, world);
+    std::mutex mu;
+    std::vector<std::string> mails;
+
+    void SetUp() override {
+        ASSERT_TRUE(world.start());
+        ASSERT_TRUE(login.start());
+        fake::listLocalWorld(game, world.url());
+        fake::setMailer(game.logins, [this](const std::string&, const std::string& text) {
+            std::lock_guard l(mu);
+            mails.push_back(text);
+        });
+    }
+    std::vector<std::string> sent() {
+        std::lock_guard l(mu);
+        return mails;
+    }
+
+    static http::Response call(const std::string& method, const std::string& url, const json& body = nullptr,
+                               const std::string& token = "") {
+        http::Request r;
+        r.method = method;
+        r.url = url;
+        if (!body.is_null()) {
+            r.body = body.dump();
+            r.headers.set("Content-Type", "application/json");
+        }
+        if (!token.empty()) r.headers.set("Authorization", "Bearer " + token);
+        auto res = http::curlTransport()->roundTrip(r);
+        EXPECT_TRUE(res) << method << " " << url;
+        return res ? *res : http::Response{};
+    }
+    static json body(const http::Response& r) { return json::parse(r.body, nullptr, false); }
+
+    // Registers name as the client does; the session's token.
+    std::string registerAccount(const std::string& name) {
+        auto r = call("POST", login.url() + "/api/register",
+                      {{"username", name}, {"email", name + "@example.com"}, {"credential", "Y3JlZA=="},
+                       {"salt", "c2FsdA=="}, {"params", {{"m", 19456}, {"t", 2}, {"p", 1}}}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        return body(r).value("token", "");
+    }
+    bool verified(const std::string& token) {
+        return body(call("GET", login.url() + "/api/me", nullptr, token))["account"].value("email_verified", false);
+    }
+    // The link in the last e-mail sent.
+    std::string lastLink() {
+        auto all = sent();
+        if (all.empty()) return "";
+        const auto at = all.back().find("http://");
+        return at == std::string::npos ? "" : all.back().substr(at);
+    }
+};
+
+TEST_F(localGame, ANewAccountIsSentALinkThatVerifiesItsAddress) {
+    const std::string token = registerAccount("newcomer");
+    EXPECT_FALSE(verified(token));
+    ASSERT_EQ(sent().size(), 1u) << "registering sends the verification e-mail";
+    EXPECT_NE(sent()[0].find("newcomer"), std::string::npos) << "the console line says whose link it is";
+    const std::string link = lastLink();
+    ASSERT_EQ(link.rfind(login.url() + "/verify-email?code=", 0), 0u) << link;
+
+    // A wrong code verifies nothing; asking again sends the same link again.
+    EXPECT_EQ(call("GET", login.url() + "/verify-email?code=0000").status, 404);
+    EXPECT_EQ(call("GET", login.url() + "/verify-email").status, 404);
+    EXPECT_FALSE(verified(token));
+    auto again = call("POST", login.url() + "/api/resend-verification", json::object(), token);
+    EXPECT_FALSE(body(again).value("already_verified", true));
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(lastLink(), link);
+
+    // Opened in a browser: no session, no access pass.
+    auto opened = call("GET", link);
+    EXPECT_EQ(opened.status, 200);
+    EXPECT_NE(opened.body.find("Check again"), std::string::npos) << opened.body;
+    EXPECT_TRUE(verified(token));
+    // Verified: nothing more is sent.
+    EXPECT_TRUE(body(call("POST", login.url() + "/api/resend-verification", json::object(), token))
+                    .value("already_verified", false));
+    EXPECT_EQ(sent().size(), 2u);
+}
+
+TEST_F(localGame, OneAccountsLinkVerifiesNoOther) {
+    const std::string first = registerAccount("first"), second = registerAccount("second");
+    ASSERT_EQ(sent().size(), 2u);
+    const std::string firstLink = sent()[0].substr(sent()[0].find("http://"));
+    EXPECT_NE(firstLink, lastLink());
+    EXPECT_EQ(call("GET", firstLink).status, 200);
+    EXPECT_TRUE(verified(first));
+    EXPECT_FALSE(verified(second));
+}
+
+TEST_F(localGame, ANewAccountIsDatedAsJoinedAndSignedInNewestFirst) {
+    registerAccount("newcomer");
+    game.logins->with([](fake::LoginState& st) {
+        const fake::LoginAccount* mine = nullptr;
+        for (const auto& [id, a] : st.accounts)
+            if (a.username == "newcomer") mine = &a;
+        EXPECT_TRUE(mine);
+        if (!mine) return 0;
+        EXPECT_GT(mine->created, 0) << "joined now, not never";
+        EXPECT_EQ(mine->lastActive, mine->created) << "registering signs it in";
+        for (const auto& [id, a] : st.accounts)
+            if (&a != mine) {
+                EXPECT_LT(a.created, mine->created) << a.username << " joined before it";
+            }
+        return 0;
+    });
+}
+
+TEST_F(localGame, TheWorldListCountsThePlayersTheZonesCount) {
+    const std::string token = registerAccount("newcomer");
+    auto counts = [&] {
+        std::int64_t listed = 0, zones = 0, second = 0;
+        const json list = body(call("GET", login.url() + "/api/worlds", nullptr, token)),
+                   offered = body(call("GET", world.url() + "/api/join-zones", nullptr, token));
+        for (const auto& w : list["worlds"]) listed += w.value("players", std::int64_t(0));
+        for (const auto& z : offered["zones"]) {
+            zones += z.value("players", std::int64_t(0));
+            if (z["number"] == 2) second = z.value("players", std::int64_t(0));
+        }
+        return std::tuple{listed, zones, second};
+    };
+    auto [listed, zones, second] = counts();
+    EXPECT_GT(listed, 0);
+    EXPECT_EQ(listed, zones);
+    EXPECT_EQ(call("POST", world.url() + "/api/join", {{"race", 2}, {"zone", 2}}, token).status, 200);
+    auto [listedAfter, zonesAfter, secondAfter] = counts();
+    EXPECT_EQ(listedAfter, listed + 1) << "the new player is one more in the world";
+    EXPECT_EQ(zonesAfter, listedAfter);
+    EXPECT_EQ(secondAfter, second + 1) << "and in the zone it chose";
+}
+
+}  // namespace localGameTest
