@@ -77,7 +77,7 @@ void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, do
     const rect areaW{x + mr.x, top - 16 + mr.y, w + 21, 18};
     const rect everywhere{-1000000, -1000000, 2000000, 2000000};
     cam.markOnMap(markW);
-    if (!hoveringIn(areaW, everywhere)) return;
+    if (dlg.isOpen() || ui().kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
     if (hot && clicked(markW))
