@@ -42,7 +42,8 @@ void addAdminDataSet(LoginStore& logins) {
         // The moderator has been away for a while.
         if (auto it = ids.find("warden"); it != ids.end()) {
             auto& w = st.accounts[it->second];
-            w.titles = {"Moderator"};
+            // Its one name is its role's: the local world's admin, no staff title beside it.
+            w.titles = {};
             w.lastActive = now - 12 * adminDayMs;
         }
         ids["brute"] = adminOnlyAccount(st, {.username = "brute", .banned = true, .created = now - 40 * adminDayMs,
@@ -74,7 +75,7 @@ void addAdminDataSet(LoginStore& logins) {
              {"since", now - 3 * 3600000}, {"last", now - 4 * 60000},
              {"detail", "Every zone is full and the map has no free area for a new one."}},
             {{"kind", "staff_inactive"}, {"account", ids["warden"]}, {"username", "warden"},
-             {"titles", {"Moderator"}}, {"days", 12}, {"since", now - 12 * adminDayMs}},
+             {"titles", json::array()}, {"days", 12}, {"since", now - 12 * adminDayMs}},
             {{"kind", "staff_inactive"}, {"account", ids["ranger"]}, {"username", "ranger"},
              {"titles", json::array()}, {"days", 5}, {"never", true}},
         };

@@ -154,4 +154,24 @@ TEST_F(localGame, TheWorldListCountsThePlayersTheZonesCount) {
     EXPECT_EQ(secondAfter, second + 1) << "and in the zone it chose";
 }
 
+TEST_F(localGame, TheWorldsStaffGoesByTheRoleTheLoginServerGivesIt) {
+    game.logins->with([](fake::LoginState& st) {
+        for (const auto& [id, a] : st.accounts) {
+            if (a.username != fake::staffUser) continue;
+            EXPECT_EQ(a.worlds.at(fake::localWorldID), 2) << "the local world's admin";
+            EXPECT_TRUE(a.titles.empty()) << "no staff title names it otherwise";
+        }
+        for (const auto& w : st.admin.worlds)
+            for (const auto& member : w.staff)
+                if (member["username"] == fake::staffUser) {
+                    EXPECT_EQ(member["role"], "server_admin") << w.id;
+                }
+        for (const auto& alert : st.admin.alerts)
+            if (alert.value("username", "") == fake::staffUser) {
+                EXPECT_TRUE(alert["titles"].empty());
+            }
+        return 0;
+    });
+}
+
 }  // namespace localGameTest
