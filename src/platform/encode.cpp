@@ -30,6 +30,9 @@ int hexValue(char c) {
 
 std::string percentEncode(std::string_view s, UrlPart part) {
     const bool query = part == UrlPart::QueryValue;
+    // "." and ".." as a whole segment would be taken for a step in the path
+    // ("/worlds/../state" is "/state"), so their dots are escaped.
+    if (!query && (s == "." || s == "..")) return s.size() == 1 ? "%2E" : "%2E%2E";
     std::string out;
     out.reserve(s.size() * 3);
     for (unsigned char c : s) {

@@ -19,7 +19,8 @@ std::optional<std::string> base64Decode(std::string_view text);
 
 // Where percent-encoded text goes. Letters, digits and "-._~" always stay as
 // they are; a path segment also keeps "$&+:=@", a query value turns blanks
-// into "+". Everything else becomes %XX with upper-case digits.
+// into "+". Everything else becomes %XX with upper-case digits, and so do
+// the dots of a path segment that is "." or "..", which would move the path.
 enum class UrlPart { PathSegment, QueryValue };
 std::string percentEncode(std::string_view s, UrlPart part);
 // The reverse, leniently: a "%" without two hex digits stays as it is; in a

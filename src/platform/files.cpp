@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -87,10 +89,19 @@ Status writeFileAtomic(const std::string& path, std::string_view data) {
     auto sysFail = [](const std::string& what, const std::string& p) {
         return fail("cannot " + what + " " + p + ": " + std::strerror(errno));
     };
-    const std::string tmp = path + ".tmp";
-    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return sysFail("replace", tmp);
-    // A new file of our own: never one that someone placed there, never through a link.
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A name of this write's own: two writers of one file (two clients, two
+    // threads) never share a temporary, so each either lands whole or fails.
+    static std::atomic<std::uint64_t> writes{0};
+    // What a crash of an earlier client left under the one name it used.
+    (void)::unlink((path + ".tmp").c_str());
+    std::string tmp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+        tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(writes.fetch_add(1)) + ".tmp";
+        // A new file of our own: never one that someone placed there, never through a link.
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return sysFail("write", tmp);
     Status st;
     if (::fchmod(fd, 0600) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0) st = sysFail("write", tmp);

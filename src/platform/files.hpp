@@ -14,7 +14,8 @@ Expect<std::string> readFileLimited(const std::string& path, std::size_t maxByte
 bool writeAll(int fd, std::string_view data);
 // Replaces the file at path with data (owner-only, 0600) through a temporary file in
 // the same folder that is flushed and renamed over it: a crash or a full disk leaves
-// the old file or the new one, never a part of either.
+// the old file or the new one, never a part of either. Each write has a temporary
+// of its own, so writers of the same file at once never spoil each other's.
 Status writeFileAtomic(const std::string& path, std::string_view data);
 
 // A folder for this user's own files: it must be a folder that belongs to this

@@ -163,13 +163,10 @@ TEST_F(Prefs, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(bytes(), before);
     EXPECT_TRUE(others().empty());
 
-    // Something in the way of the temporary file: nothing is written.
+    // What a crash left under the one temporary name earlier clients used is
+    // no longer in the way.
     fs::create_directory(path() + ".tmp");
     fs::create_directory(path() + ".tmp/x");
-    big.save(dir);
-    EXPECT_EQ(bytes(), before);
-
-    fs::remove_all(path() + ".tmp");
     big.save(dir);
     EXPECT_EQ(desk::loadPrefs(dir).WelcomeSeen.size(), 50u);
 }

@@ -14,6 +14,12 @@ TEST(Encode, PercentEncodingOfPathSegmentsAndQueryValues) {
         {"x$&+:=@~-._Z9", UrlPart::PathSegment, "x$&+:=@~-._Z9"},
         {"?#;,%", UrlPart::PathSegment, "%3F%23%3B%2C%25"},
         {"é", UrlPart::PathSegment, "%C3%A9"},
+        // A segment of dots alone would be a step in the path.
+        {".", UrlPart::PathSegment, "%2E"},
+        {"..", UrlPart::PathSegment, "%2E%2E"},
+        {"...", UrlPart::PathSegment, "..."},
+        {"a..b", UrlPart::PathSegment, "a..b"},
+        {"..", UrlPart::QueryValue, ".."},
         {"a b&c", UrlPart::QueryValue, "a+b%26c"},
         {"x=y+z/~-._", UrlPart::QueryValue, "x%3Dy%2Bz%2F~-._"},
         {"", UrlPart::QueryValue, ""},

@@ -27,13 +27,14 @@ TEST(RankRules, ListsAndEmpiresAreAskedForAtTheirPaths) {
     EXPECT_EQ(desk::rankListPath("directory", 3), "/api/empires?page=3&per_page=20");
     EXPECT_EQ(desk::rankListPath("player", 1), "");
     EXPECT_EQ(desk::rankListPath("empire", 1), "");
-    // A tag stays one segment whatever it holds: "/" and "?" would otherwise change the path.
+    // A tag stays one segment whatever it holds: "/", "?" and a segment of dots would otherwise change the path.
     for (auto [tag, want] : {std::pair{"NR", "/api/empires/NR"},
                              {"N/S", "/api/empires/N%2FS"},
                              {"A B", "/api/empires/A%20B"},
                              {"R&D", "/api/empires/R&D"},
                              {"?#%", "/api/empires/%3F%23%25"},
-                             {"..", "/api/empires/.."},
+                             {"..", "/api/empires/%2E%2E"},
+                             {".", "/api/empires/%2E"},
                              {"Æsir", "/api/empires/%C3%86sir"}})
         EXPECT_EQ(desk::rankEmpirePath(tag), want) << tag;
 }
