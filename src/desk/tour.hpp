@@ -24,10 +24,14 @@ class formScene;
 class adminScene;
 
 // One picture of the console's tour: what to do first (none: nothing), then
-// the picture's name, taken once the console's answers are in.
+// the picture's name, taken once the console's answers are in. shows says why
+// the screen would not show what the name promises (empty: it does; none: no
+// check); then the tour ends with failCode instead of the picture.
 struct consoleShot {
     std::function<void(adminScene&)> act;
     std::string name;
+    std::function<std::string(const adminScene&)> shows = {};
+    int failCode = 42;
 };
 // Every tab's pictures, in bar order (tour_console.cpp).
 const std::vector<consoleShot>& consoleTourShots();

@@ -1,6 +1,8 @@
 // The console data set of the local login server.
 #include <ctime>
+#include <set>
 
+#include "fake/admin_rename.hpp"
 #include "fake/admin_routes.hpp"
 #include "fake/util.hpp"
 
@@ -133,6 +135,32 @@ void addAdminDataSet(LoginStore& logins) {
              {"created", now - 30 * adminDayMs}, {"device", "Desk-PC (linux/amd64)"}, {"agent", "qvdesktop 2026.09"},
              {"notes", json::array()}},
         };
+        return 0;
+    });
+}
+
+void renameAdminWorld(LoginStore& logins, const std::string& from, const std::string& to) {
+    auto swap = [&](std::set<std::string>& ids) {
+        if (ids.erase(from)) ids.insert(to);
+    };
+    auto swapIn = [&](json& obj, const char* key) {
+        if (obj.is_object() && obj.value(key, std::string()) == from) obj[key] = to;
+    };
+    logins.with([&](LoginState& st) {
+        auto& d = st.admin;
+        for (auto& w : d.worlds)
+            if (w.id == from) w.id = to;
+        for (auto& [id, f] : d.users) {
+            swap(f.worlds);
+            swap(f.premiumWorlds);
+            for (auto& n : f.notices) swapIn(n, "world");
+        }
+        for (auto& a : d.alerts) swapIn(a, "world");
+        for (auto& l : d.logs) {
+            swapIn(l, "world");
+            swapIn(l, "source");
+        }
+        for (auto& f : d.feedback) swapIn(f, "world");
         return 0;
     });
 }

@@ -5,12 +5,14 @@
 // authenticator keys are printed). The e-mails the login server sends (the
 // link that verifies a new account's address) are printed as they go.
 //
-//   qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N]
+//   qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N] [--admin-world ID=NEW]...
 //
 // Ports 0 or absent: ephemeral ones. --clock stands the servers' clock at
 // that moment (the neighbours, who speak by it, stay quiet; authenticator
 // codes still follow the real time) and --seed fixes their random keys, codes
 // and ids, so that a scripted run sees the same dates and names every time.
+// --admin-world lists the console's world ID (local, frostmere, ember/2) as
+// NEW, to try the console against a login server with other world ids.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +23,10 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "fake/admin_rename.hpp"
 #include "fake/admin_routes.hpp"
 #include "fake/login_mail.hpp"
 #include "fake/roles.hpp"
@@ -56,6 +61,15 @@ bool clockArg(const char* s, std::int64_t& out) {
     return true;
 }
 
+// "ID=NEW", both not empty.
+bool renameArg(const char* s, std::vector<std::pair<std::string, std::string>>& out) {
+    const std::string v = s;
+    const auto eq = v.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) return false;
+    out.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    return true;
+}
+
 bool seedArg(const char* s, std::uint64_t& out) {
     char* end = nullptr;
     out = std::strtoull(s, &end, 10);
@@ -67,16 +81,19 @@ int main(int argc, char** argv) {
     std::uint16_t loginPort = 0, worldPort = 0;
     std::int64_t standAt = 0;
     std::optional<std::uint64_t> seed;
+    std::vector<std::pair<std::string, std::string>> renamed;
     for (int i = 1; i < argc; ++i) {
         bool ok = i + 1 < argc;
         if (ok && std::strcmp(argv[i], "--login") == 0) ok = portArg(argv[++i], loginPort);
         else if (ok && std::strcmp(argv[i], "--world") == 0) ok = portArg(argv[++i], worldPort);
         else if (ok && std::strcmp(argv[i], "--clock") == 0) ok = clockArg(argv[++i], standAt);
         else if (ok && std::strcmp(argv[i], "--seed") == 0) ok = seedArg(argv[++i], seed.emplace());
+        else if (ok && std::strcmp(argv[i], "--admin-world") == 0) ok = renameArg(argv[++i], renamed);
         else ok = false;
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N]\n");
+                         "usage: qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N] "
+                         "[--admin-world ID=NEW]...\n");
             return 2;
         }
     }
@@ -90,6 +107,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     });
+    for (const auto& [from, to] : renamed) fake::renameAdminWorld(*game.logins, from, to);
     // The world first: the login server's list gives its address.
     for (auto [srv, port, name] : {std::tuple{&world, worldPort, "world"}, std::tuple{&login, loginPort, "login"}}) {
         if (auto st = srv->start(port); !st) {

@@ -31,6 +31,10 @@ void serversTab::overviewAnswer(adminScene& s, std::uint64_t gen, const adminRes
     if (!res) {
         overview.reset();
         note = adminError(res.error());
+        // The instance's figures are not left on show beside the failure as if they were current;
+        // the next good overview asks for them again.
+        detail.reset();
+        chartsCut = false;
         return;
     }
     overview = *res;

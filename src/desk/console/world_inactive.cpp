@@ -9,6 +9,12 @@
 
 namespace desk {
 
+namespace {
+// The inactive players whose table is brought back to its top at the next
+// draw: another page came, and the pane may stand where the last one's foot was.
+std::weak_ptr<inactiveState> pageToTop;
+}  // namespace
+
 std::string inactivePath(const std::string& world, std::int64_t offset, bool page) {
     return worldPath(world) + "/inactive?limit=" + std::to_string(page ? inactivePage : 1) +
            "&offset=" + std::to_string(offset);
@@ -50,6 +56,7 @@ void worldsTab::loadInactive(adminScene& s, const std::string& id, std::int64_t 
         }
         st->list = json::array();
         st->listErr.clear();
+        if (offset != st->offset) pageToTop = st;
         st->offset = offset;
         st->total = ji(*res, "total");
         for (const auto& r : ja(*res, "rows")) st->list.push_back(jm(r));
@@ -85,6 +92,11 @@ void worldsTab::drawInactive(adminScene& s, pane& p, const json& m) {
     p.text(words, 13, colDim);
     if (ji(sum, "inactive") == 0) return;
     const std::string id = js(m, "id");
+    // A new page starts at its top.
+    if (st->show && pageToTop.lock() == st) {
+        pageToTop.reset();
+        if (p.sc->y > p.y) p.sc->y = p.y;
+    }
     if (p.button(st->show ? "Hide inactive players" : "Show inactive players", true)) {
         st->show = !st->show;
         if (st->show && st->list.empty()) loadInactive(s, id, 0, true);

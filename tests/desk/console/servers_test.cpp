@@ -194,6 +194,41 @@ TEST_F(ServersTabTest, WithoutMonitoringTheListWaitsAndThePollingGoesOn) {
     EXPECT_TRUE(sv().evNote.empty());
 }
 
+TEST_F(ServersTabTest, WhenTheMonitoringGoesAwayTheDetailKeepsNothingOfTheInstanceShownBefore) {
+    auto off = std::make_shared<std::atomic<bool>>(false);
+    adminSend = [real = adminSend, off](const platform::Context& ctx, const std::string& url, const std::string& token,
+                                        const std::string& method, const std::string& path,
+                                        const std::optional<json>& body) -> platform::Expect<json> {
+        if (*off && path.starts_with("/api/admin/monitor/"))
+            return std::unexpected(platform::Error::of<auth::APIError>(
+                503, "monitor_not_configured", "The monitoring service is not set up.", ""));
+        return real(ctx, url, token, method, path, body);
+    };
+    openServers();
+    clickIn(cardOf("login-1"));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(sv().detail);
+
+    *off = true;
+    sv().at -= std::chrono::seconds(6);
+    tick();
+    ASSERT_TRUE(settled());
+    tick();
+    EXPECT_FALSE(sv().overview);
+    EXPECT_EQ(sv().note, "The monitoring service is not set up.");
+    EXPECT_FALSE(sv().detail) << "the charts of the instance opened before are not left beside the message";
+    EXPECT_EQ(sv().sel, "login-1") << "the selection stays";
+    shoot("servers_monitoring_gone.png");
+
+    // Back again: the next overview asks for the selected instance once more.
+    *off = false;
+    sv().at -= std::chrono::seconds(6);
+    tick();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(sv().detail);
+    EXPECT_EQ(js(jm(*sv().detail, "instance"), "name"), "Login server");
+}
+
 TEST_F(ServersTabTest, OnlyASuperAdminIsAnswered) {
     open();
     auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(10));

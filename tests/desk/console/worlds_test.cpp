@@ -452,6 +452,27 @@ TEST_F(WorldsTabTest, InactivePlayersSummaryOncePerSelectionAndPages) {
     EXPECT_EQ(w().inact->err, "The world is offline.");
 }
 
+TEST_F(WorldsTabTest, AnotherPageOfInactivePlayersOpensAtItsTop) {
+    openWorlds();
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(w().inact && w().inact->summary);
+    tick();
+    press("w.det", "Show inactive players");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(w().inact->list.size(), 50u);
+    tick();
+    // "Next" lies under the fifty rows: the pane is scrolled far below the table's top to reach it.
+    press("w.det", "Next");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(w().inact->offset, 50);
+    tick();
+    tick();
+    EXPECT_TRUE(ui().paneButtons.find("Hide inactive players")) << "the table's top is in view";
+    EXPECT_TRUE(ui().paneButtons.find("Previous")) << "and so are its nine rows and the buttons under them";
+    shoot("worlds_inactive_second_page.png");
+}
+
 TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) {
     openWorlds();
     w().open(*console, "local", true);
