@@ -40,6 +40,7 @@ void feedbackTab::load(adminScene& s) {
         if (!s) return;
         auto& t = s->feedback;
         t.loaded = true;
+        ++t.answers;
         t.entries.clear();
         if (!res) {
             t.err = adminError(res.error());
@@ -100,27 +101,32 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
     p.nl();
 
     // The rows: ids kept beside them, so a click names its report.
-    std::vector<trow> rows;
-    std::vector<std::int64_t> ids;
-    for (const auto& e : entries) {
-        if (!kind.empty() && feedbackKindOf(e) != kind) continue;
-        if (!status.empty() && js(e, "status") != status) continue;
-        std::string text = js(e, "text");
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        const std::string st = js(e, "status");
-        const std::int64_t id = ji(e, "id");
-        rows.push_back({{ct(std::to_string(id)), ct(feedbackKindText(js(e, "kind"))),
-                         cc(feedbackStatusText(st), st == "new" ? colGold : colText), ct(js(e, "username")),
-                         ct(js(e, "world")), ct(truncate(text, 70)), ct(fmtMs(jn(e, "created")))},
-                        id == sel});
-        ids.push_back(id);
-    }
+    const std::hash<std::string> hs;
+    table.keep(rowsKey({answers, hs(kind), hs(status), std::uint64_t(sel)}), [&] {
+        std::vector<trow> rows;
+        ids.clear();
+        for (const auto& e : entries) {
+            if (!kind.empty() && feedbackKindOf(e) != kind) continue;
+            if (!status.empty() && js(e, "status") != status) continue;
+            std::string text = js(e, "text");
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            const std::string st = js(e, "status");
+            const std::int64_t id = ji(e, "id");
+            rows.push_back({{ct(std::to_string(id)), ct(feedbackKindText(js(e, "kind"))),
+                             cc(feedbackStatusText(st), st == "new" ? colGold : colText), ct(js(e, "username")),
+                             ct(js(e, "world")), ct(truncate(text, 70)), ct(fmtMs(jn(e, "created")))},
+                            id == sel});
+            ids.push_back(id);
+        }
+        return rows;
+    });
+    const auto& rows = table.rows;
     if (rows.empty()) {
         p.text("No reports match.", 13, colDim);
     } else {
         static const std::string heads[] = {"#", "Kind", "Status", "From", "World", "Report", "Sent"};
         static constexpr double fr[] = {0.05, 0.09, 0.14, 0.12, 0.09, 0.37, 0.14};
-        const tableClick c = p.table(heads, fr, rows);
+        const tableClick c = keptTable(p, heads, fr, table);
         if (c.row >= 0) sel = ids[std::size_t(c.row)];
     }
 

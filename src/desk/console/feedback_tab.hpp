@@ -9,6 +9,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/table_rows.hpp"
 
 namespace desk {
 
@@ -24,6 +25,9 @@ struct feedbackTab {
     std::int64_t sel = 0;       // the selected report's id
     std::string msg;            // the last change's outcome
     bool bad = false;
+    std::uint64_t answers = 0;  // counts the loads' answers
+    tableRows table;            // the rows shown, built again only when what they show changes
+    std::vector<std::int64_t> ids;  // the report of each row
 
     // Opening the tab, Refresh and after every change.
     void load(adminScene& s);

@@ -3,6 +3,8 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/review_tab.hpp"
 #include "platform/encode.hpp"
+#include "platform/gfx/text.hpp"
+#include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
 
 namespace desk {
@@ -15,26 +17,30 @@ std::string reviewActivityPath(const std::string& kind, const std::string& value
 
 // One word in a narrow column, broken into lines that fit it (a table wraps
 // only at blanks), after a dot, colon or dash where one falls near the end.
+// A word longer than a few lines is cut on its last (the table ends it in "...").
 cell reviewWordCell(std::string_view word, double frac, double width) {
+    constexpr int mostLines = 3;
     const double w = frac * width - 12;
     std::string out;
-    while (!word.empty()) {
-        std::size_t end = 0, soft = 0;
-        for (std::size_t i = 0; i < word.size();) {
-            std::size_t n = i + 1;
-            while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
-            if (i > 0 && textWidth(word.substr(0, n), 13) > w) break;
-            end = n;
-            const bool dots = word[i] == '.' && ((i > 0 && word[i - 1] == '.') || (n < word.size() && word[n] == '.'));
-            if ((word[i] == '.' || word[i] == ':' || word[i] == '-') && !dots) soft = n;
-            i = n;
+    for (int line = 0; !word.empty(); ++line) {
+        if (!out.empty()) out += '\n';
+        if (line + 1 == mostLines) {
+            out += word;
+            break;
+        }
+        // What fits, laid out only that far; at least one rune.
+        std::size_t end = platform::gfx::textPrefix(word, 13, w).bytes, soft = 0;
+        if (end == 0) platform::utf8::next(word, end);
+        for (std::size_t i = 0; i < end; ++i) {
+            const bool dots =
+                word[i] == '.' && ((i > 0 && word[i - 1] == '.') || (i + 1 < word.size() && word[i + 1] == '.'));
+            if ((word[i] == '.' || word[i] == ':' || word[i] == '-') && !dots) soft = i + 1;
         }
         if (end < word.size() && soft > 0) end = soft;
         // An ellipsis stays whole.
         std::size_t keep = end;
         while (keep > 0 && keep < word.size() && word[keep] == '.' && word[keep - 1] == '.') --keep;
         if (keep > 0) end = keep;
-        if (!out.empty()) out += '\n';
         out += word.substr(0, end);
         word.remove_prefix(end);
     }
@@ -43,6 +49,7 @@ cell reviewWordCell(std::string_view word, double frac, double width) {
 }  // namespace
 
 void reviewTab::addEvents(const json& j) {
+    ++shown;
     for (const auto& ev : ja(j, "events")) events.push_back(jm(ev));
     cursor = ji(j, "next");
     more = cursor > 0;
@@ -54,6 +61,7 @@ void reviewTab::openEntry(adminScene& s, const std::string& kind, const std::str
     selVal = value;
     // The detail shown so far stays until the answer; its events go now.
     events = json::array();
+    ++shown;
     cursor = 0;
     more = false;
     paging = false;
@@ -64,6 +72,7 @@ void reviewTab::openEntry(adminScene& s, const std::string& kind, const std::str
         if (!sp) return;
         reviewTab& t = sp->review;
         if (gen != t.entryGen) return;
+        ++t.shown;
         if (!res) {
             t.detail.reset();
             t.detErr = adminError(res.error());
@@ -114,9 +123,9 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
         p.text("Loading...", 13, colDim);
         return p.end();
     }
-    // Copies: a click below may replace the detail.
-    const json d = *detail;
-    const json E = jm(d, "entry");
+    // Nothing drawn here replaces the detail: its answers come between frames.
+    const json& d = *detail;
+    const json& E = jm(d, "entry");
     const std::string K = js(E, "kind"), value = js(E, "value"), status = js(E, "status");
     std::int64_t goUser = 0;
 
@@ -157,16 +166,20 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     if (accounts.empty()) {
         p.text("The event log holds nothing about this " + K + ".", 13, colDim);
     } else {
-        std::vector<trow> trs;
-        for (const auto& a : accounts) {
-            const json& o = jm(a);
-            std::string name = accountNames(json::array({o}));
-            if (jb(o, "banned")) name += " (banned)";
-            trs.push_back({{cb(name), ct(js(o, "events")), ct(fmtMs(jn(o, "first"))), ct(fmtMs(jn(o, "last")))}});
-        }
+        auto& trs = accountRows;
+        trs.keep(shown, [&] {
+            std::vector<trow> out;
+            for (const auto& a : accounts) {
+                const json& o = jm(a);
+                std::string name = accountNames(json::array({o}));
+                if (jb(o, "banned")) name += " (banned)";
+                out.push_back({{cb(name), ct(js(o, "events")), ct(fmtMs(jn(o, "first"))), ct(fmtMs(jn(o, "last")))}});
+            }
+            return out;
+        });
         static const std::string heads[] = {"Account", "Events", "First", "Last"};
         static const double fr[] = {0.40, 0.14, 0.23, 0.23};
-        const tableClick hit = p.table(heads, fr, trs);
+        const tableClick hit = keptTable(p, heads, fr, trs);
         if (hit.col == 0 && hit.row >= 0 && std::size_t(hit.row) < accounts.size()) {
             const json& o = jm(accounts[std::size_t(hit.row)]);
             if (const auto id = ji(orAny(jat(o, "account"), jat(o, "id"))); id > 0) goUser = id;
@@ -180,16 +193,20 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     if (together.empty()) {
         p.text("None.", 13, colDim);
     } else {
-        std::vector<trow> trs;
-        for (const auto& t : together) {
-            const json& o = jm(t);
-            // From an address the values are device ids.
-            trs.push_back({{ct(address ? shortDev(js(o, "value")) : js(o, "value")), ct(js(o, "events")),
-                            ct(fmtMs(jn(o, "last")))}});
-        }
+        auto& trs = togetherRows;
+        trs.keep(shown, [&] {
+            std::vector<trow> out;
+            for (const auto& t : together) {
+                const json& o = jm(t);
+                // From an address the values are device ids.
+                out.push_back({{ct(address ? shortDev(js(o, "value")) : js(o, "value")), ct(js(o, "events")),
+                                ct(fmtMs(jn(o, "last")))}});
+            }
+            return out;
+        });
         const std::string heads[] = {address ? "Device" : "Address", "Events", "Last"};
         static const double fr[] = {0.5, 0.2, 0.3};
-        p.table(heads, fr, trs);
+        keptTable(p, heads, fr, trs);
     }
     if (jb(d, "summary_truncated"))
         p.text("These two lists are made from the newest " + std::to_string(ji(d, "summary_events")) + " events.", 13,
@@ -201,17 +218,22 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     } else {
         static const std::string heads[] = {"When", "What", "Account", "Address", "Device", "Details"};
         static const double fr[] = {0.16, 0.16, 0.14, 0.14, 0.14, 0.26};
-        std::vector<trow> trs;
-        for (const auto& ev : events) {
-            const std::string ip = js(ev, "ip"), dev = js(ev, "device");
-            const json who = {{"id", jat(ev, "account")}, {"name", jat(ev, "account_name")}};
-            trs.push_back({{ct(fmtMs(jn(ev, "time"))), cc(js(ev, "kind"), colGold),
-                            reviewWordCell(accountNames(json::array({who})), fr[2], p.w),
-                            reviewWordCell(ip.empty() ? "-" : ip, fr[3], p.w),
-                            reviewWordCell(dev.empty() ? "-" : shortDev(dev), fr[4], p.w),
-                            cc(js(ev, "details"), colDim)}});
-        }
-        p.table(heads, fr, trs);
+        auto& trs = eventRows;
+        // The narrow columns are broken to the pane's width: new rows when it changes.
+        trs.keep(rowsKey({shown, std::uint64_t(p.w)}), [&] {
+            std::vector<trow> out;
+            for (const auto& ev : events) {
+                const std::string ip = js(ev, "ip"), dev = js(ev, "device");
+                const json who = {{"id", jat(ev, "account")}, {"name", jat(ev, "account_name")}};
+                out.push_back({{ct(fmtMs(jn(ev, "time"))), cc(js(ev, "kind"), colGold),
+                                reviewWordCell(accountNames(json::array({who})), fr[2], p.w),
+                                reviewWordCell(ip.empty() ? "-" : ip, fr[3], p.w),
+                                reviewWordCell(dev.empty() ? "-" : shortDev(dev), fr[4], p.w),
+                                cc(js(ev, "details"), colDim)}});
+            }
+            return out;
+        });
+        keptTable(p, heads, fr, trs);
     }
     p.nl();
     if (more && p.button("Load more", !paging)) loadMore(s);

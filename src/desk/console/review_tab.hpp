@@ -12,6 +12,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/table_rows.hpp"
 
 namespace desk {
 
@@ -38,6 +39,10 @@ struct reviewTab {
     // so a reload and a page that was out never mix their events.
     int entryGen = 0;
     bool paging = false;  // a "Load more" is out
+    // Counts the changes of detail and events: the detail's tables are built
+    // again from them only then.
+    std::uint64_t shown = 0;
+    tableRows accountRows, togetherRows, eventRows;
     // The detail's "Open" links of the last frame, by account (tests, the tour).
     std::map<std::int64_t, rect> openLinks;
 

@@ -29,6 +29,7 @@ Color notesColour(const std::string& kind) {
 
 void notesPanel::clear() {
     rows = json::array();
+    ++changes;
     cursor = 0;
     more = false;
     total = 0;
@@ -55,6 +56,7 @@ void notesPanel::load(adminScene& s, std::int64_t account, bool first) {
                    n.bad = true;
                    return;
                }
+               ++n.changes;
                if (first) n.rows = json::array();
                for (const auto& r : ja(*res, "notes")) n.rows.push_back(r.is_object() ? r : json::object());
                n.cursor = ji(*res, "next");
@@ -114,16 +116,20 @@ void notesPanel::draw(adminScene& s, pane& p) {
         load(s, account, true);
     }
     if (total > 0) p.text(plural(total, "note", "notes"), 13, colDim);
-    std::vector<trow> trs;
-    for (const auto& r : rows) {
-        const std::string k = js(r, "kind");
-        std::string by = js(r, "author_name");
-        if (by.empty()) by = "#" + js(r, "author");
-        trs.push_back({{ct(fmtMs(jn(r, "at"))), cc(notesLabel(k), notesColour(k)), ct(by), ct(js(r, "text"))}});
-    }
+    auto& trs = table;
+    trs.keep(changes, [&] {
+        std::vector<trow> out;
+        for (const auto& r : rows) {
+            const std::string k = js(r, "kind");
+            std::string by = js(r, "author_name");
+            if (by.empty()) by = "#" + js(r, "author");
+            out.push_back({{ct(fmtMs(jn(r, "at"))), cc(notesLabel(k), notesColour(k)), ct(by), ct(js(r, "text"))}});
+        }
+        return out;
+    });
     static const std::string heads[] = {"When", "Type", "By", "Note"};
     static const double fr[] = {0.17, 0.15, 0.15, 0.53};
-    p.table(heads, fr, trs);
+    keptTable(p, heads, fr, trs);
     if (more && p.button("Load more", true)) load(s, account, false);
     p.status(msg, bad);
 }

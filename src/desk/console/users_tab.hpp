@@ -15,6 +15,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/table_rows.hpp"
 
 namespace desk {
 
@@ -37,6 +38,8 @@ struct notesPanel {
     std::string msg;
     bool bad = false;
     int gen = 0;  // the latest request's; only its answer counts
+    std::uint64_t changes = 0;  // counts the changes of rows: the table's rows are built again only then
+    tableRows table;
 
     // Everything but gen, which keeps counting.
     void clear();

@@ -12,6 +12,7 @@
 namespace desk {
 
 struct textArea;
+struct tableRows;
 
 // Every list request asks for this many messages a page.
 inline constexpr int mailPerPage = 12;
@@ -29,6 +30,10 @@ struct mailTab {
     std::string box;  // "inbox" or "sent"; "" until the tab is first shown
     int page = 1;
     std::shared_ptr<const nlohmann::json> data;  // the last list answer
+    // The list's rows, built once per answer, and the answer they were built
+    // from (held, so that no later answer takes its address).
+    std::shared_ptr<tableRows> rows;
+    std::shared_ptr<const nlohmann::json> rowsFrom;
     bool loaded = false;                          // a list answer has arrived
     std::shared_ptr<const nlohmann::json> open;  // the message being read
     bool compose = false;

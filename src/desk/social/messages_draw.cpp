@@ -12,6 +12,7 @@
 #include "desk/ui/editor.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/table_rows.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/ui/context.hpp"
 
@@ -93,16 +94,22 @@ void socialWindow::drawMailList(pane& p) {
     if (rows.empty()) {
         p.text("Nothing here.", 13, colDim);
     } else if (!m.selecting) {
-        std::vector<trow> table;
-        for (const auto& el : rows) {
-            const json& r = jm(el);
-            auto t = mailTitleOf(r, inbox);
-            table.push_back({{t.marked ? cc(t.text, colGold) : ct(t.text), ct(mailWho(r, inbox)),
-                              ct(socTime(ji(r, "sent")))}});
-        }
+        if (!m.rows) m.rows = std::make_shared<tableRows>();
+        m.rowsFrom = keep;
+        auto& table = *m.rows;
+        table.keep(rowsKey({std::uint64_t(std::uintptr_t(keep.get())), inbox}), [&] {
+            std::vector<trow> out;
+            for (const auto& el : rows) {
+                const json& r = jm(el);
+                auto t = mailTitleOf(r, inbox);
+                out.push_back({{t.marked ? cc(t.text, colGold) : ct(t.text), ct(mailWho(r, inbox)),
+                                ct(socTime(ji(r, "sent")))}});
+            }
+            return out;
+        });
         static const std::string heads[] = {"Title", "Player", "Sent"};
         static const double fr[] = {0.52, 0.26, 0.22};
-        auto c = p.table(heads, fr, table);
+        auto c = keptTable(p, heads, fr, table);
         if (c.row >= 0 && std::size_t(c.row) < rows.size()) mailRead(idOf(jat(jm(rows[std::size_t(c.row)]), "id")));
     } else {
         std::vector<std::uint64_t> picked;

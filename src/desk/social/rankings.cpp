@@ -127,6 +127,7 @@ void socialWindow::rankShow(const std::string& view) {
         if (err) return self->rankErr(err);
         auto& r = self->mod().rank;
         (view == "players" ? r.players : view == "empires" ? r.empires : r.dir) = answer;
+        ++r.answers;
     });
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/ui/table_rows.hpp"
 #include "platform/json.hpp"
 
 namespace desk {
@@ -36,6 +37,8 @@ struct rankTab {
     std::string view;  // a list or a profile; "" until the tab is first shown
     std::string back;  // the list under a profile, where its "Back" returns
     nlohmann::json players, empires, dir;  // the last answers; null before the first
+    std::uint64_t answers = 0;             // counts the list answers taken
+    tableRows playerRows, empireRows, dirRows;  // the lists' rows, built once per answer
     int dirPage = 1;
     nlohmann::json prof = nlohmann::json::object();  // the player profile shown
     sanctionDraft san;

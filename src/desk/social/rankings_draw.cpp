@@ -19,13 +19,17 @@ namespace {
 
 std::string rankCell(const json& row, std::string_view key) { return std::to_string(ji(row, key)); }
 
-// The rows of a list answer; an element that is not an object reads as an empty one.
+// The rows of a list answer, built once per answer; an element that is not
+// an object reads as an empty one.
 template <class Cells>
-std::vector<trow> rankRows(const json& list, Cells cells) {
-    std::vector<trow> rows;
-    rows.reserve(list.size());
-    for (const auto& el : list) rows.push_back({cells(jm(el))});
-    return rows;
+tableRows& rankRows(tableRows& kept, std::uint64_t answers, const json& list, Cells cells) {
+    kept.keep(answers, [&] {
+        std::vector<trow> rows;
+        rows.reserve(list.size());
+        for (const auto& el : list) rows.push_back({cells(jm(el))});
+        return rows;
+    });
+    return kept;
 }
 
 // The row clicked in list, as an object (empty when none was).
@@ -67,41 +71,41 @@ void socialWindow::drawRank(Image& dst, const rect& body) {
 }
 
 void socialWindow::drawRankPlayers(pane& p) {
-    const auto& rank = mod().rank;
+    auto& rank = mod().rank;
     p.h3("Players");
     if (rank.players.is_null()) return rankLoading(p);
     const json& list = ja(rank.players, "ranking");
     static const std::string heads[] = {"Rank", "Player", "Score", "Power", "Tier"};
     static const double fr[] = {0.10, 0.40, 0.20, 0.20, 0.10};
-    auto rows = rankRows(list, [](const json& r) {
+    auto& rows = rankRows(rank.playerRows, rank.answers, list, [](const json& r) {
         char power[48];
         std::snprintf(power, sizeof power, "%.0f", jn(r, "power"));
         return std::vector<cell>{ct(rankCell(r, "rank")), ct(js(r, "handle")), ct(rankCell(r, "score")), ct(power),
                                  ct(rankCell(r, "tier"))};
     });
-    const json& hit = rankClicked(list, p.table(heads, fr, rows));
+    const json& hit = rankClicked(list, keptTable(p, heads, fr, rows));
     p.text("Click a player to see their profile.", 13, colDim);
     if (!hit.empty()) rankPlayer(ji(hit, "player"));
 }
 
 void socialWindow::drawRankEmpires(pane& p) {
-    const auto& rank = mod().rank;
+    auto& rank = mod().rank;
     p.h3("Empires");
     if (rank.empires.is_null()) return rankLoading(p);
     const json& list = ja(rank.empires, "ranking");
     static const std::string heads[] = {"Rank", "Empire", "Leader", "Members", "Score", "Average"};
     static const double fr[] = {0.08, 0.34, 0.20, 0.10, 0.14, 0.14};
-    auto rows = rankRows(list, [](const json& r) {
+    auto& rows = rankRows(rank.empireRows, rank.answers, list, [](const json& r) {
         return std::vector<cell>{ct(rankCell(r, "rank")),    ct(rankEmpireName(r)),  ct(js(r, "leader")),
                                  ct(rankCell(r, "members")), ct(rankCell(r, "score")), ct(rankCell(r, "average"))};
     });
-    const json& hit = rankClicked(list, p.table(heads, fr, rows));
+    const json& hit = rankClicked(list, keptTable(p, heads, fr, rows));
     p.text("Click an empire to see its profile.", 13, colDim);
     if (!hit.empty()) rankEmpire(js(hit, "tag"));
 }
 
 void socialWindow::drawRankDirectory(pane& p) {
-    const auto& rank = mod().rank;
+    auto& rank = mod().rank;
     p.h3("Empires open to new members");
     p.text("A private empire is not listed. To join one, ask its leader (or any member with the invite power) to "
            "invite you; invitations appear in the Empire tab.",
@@ -110,11 +114,11 @@ void socialWindow::drawRankDirectory(pane& p) {
     const json& list = ja(rank.dir, "empires");
     static const std::string heads[] = {"Empire", "Leader", "Members", "Score"};
     static const double fr[] = {0.45, 0.25, 0.15, 0.15};
-    auto rows = rankRows(list, [](const json& r) {
+    auto& rows = rankRows(rank.dirRows, rank.answers, list, [](const json& r) {
         return std::vector<cell>{ct(rankEmpireName(r)), ct(js(r, "leader")), ct(rankCell(r, "members")),
                                  ct(rankCell(r, "score"))};
     });
-    const json& hit = rankClicked(list, p.table(heads, fr, rows));
+    const json& hit = rankClicked(list, keptTable(p, heads, fr, rows));
     pager(p, rankPageNumber(jat(rank.dir, "page")), rankPageNumber(jat(rank.dir, "pages")), [this](int page) {
         mod().rank.dirPage = page;
         rankShow("directory");

@@ -80,7 +80,15 @@ std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
         std::string_view para = s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         std::string line;
         // Each word is measured once and the line's width kept as a sum (glyph
-        // advances add up), so a long line costs no more than its words.
+        // advances add up), so a long line costs no more than its words. A
+        // word is measured only until it passes maxW: past that, how much
+        // wider it is changes nothing.
+        auto measure = [&](std::string_view t) {
+            constexpr std::size_t shortWord = 64;
+            if (t.size() <= shortWord) return textWidth(t, size);
+            auto part = gfx::textPrefix(t, size, maxW);
+            return part.whole ? part.advance : maxW + 1;
+        };
         double lineW = 0;
         std::size_t i = 0, after = 0;
         while (i < para.size()) {
@@ -91,14 +99,14 @@ std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
                 std::string_view word = para.substr(i, j - i);
                 if (line.empty()) {
                     line = std::string(word);
-                    lineW = textWidth(word, size);
+                    lineW = measure(word);
                 } else {
                     std::string joined = " " + std::string(word);
-                    double more = textWidth(joined, size);
+                    double more = measure(joined);
                     if (lineW + more > maxW) {
                         out.push_back(std::move(line));
                         line = std::string(word);
-                        lineW = textWidth(word, size);
+                        lineW = measure(word);
                     } else {
                         line += joined;
                         lineW += more;
@@ -115,21 +123,19 @@ std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
 }
 
 std::string fit(std::string_view s, double size, double w) {
-    // No label shows more than this many runes, so no more of a long text
-    // (a server's message) is ever measured.
-    std::string_view head = s.substr(0, platform::utf8::offset(s, maxLabelRunes));
-    if (head.size() == s.size() && textWidth(s, size) <= w) return std::string(s);
-    auto runes = platform::utf8::decode(head);
-    auto cut = [&](std::size_t k) { return platform::utf8::encode(std::u32string_view(runes).substr(0, k)) + "..."; };
-    // The longest cut that fits (at least one rune), found by halving: a
-    // longer cut is never narrower.
-    std::size_t lo = 1, hi = std::max<std::size_t>(runes.size(), 1);
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo + 1) / 2;
-        if (textWidth(cut(mid), size) <= w) lo = mid;
-        else hi = mid - 1;
-    }
-    return cut(lo);
+    // No label shows more than maxLabelRunes runes. A short text is measured
+    // whole (a label drawn every frame from its kept line); a longer one is
+    // laid out only as far as w reaches.
+    constexpr std::size_t shortText = 256;
+    const std::string_view head = s.substr(0, platform::utf8::offset(s, maxLabelRunes));
+    if (head.size() == s.size() &&
+        (s.size() <= shortText ? textWidth(s, size) <= w : gfx::textPrefix(s, size, w).whole))
+        return std::string(s);
+    // Advances add up, so the longest start that fits with "..." after it is
+    // the longest that fits in what "..." leaves; at least one rune stays.
+    std::size_t n = gfx::textPrefix(head, size, w - textWidth("...", size)).bytes;
+    if (n == 0) platform::utf8::next(head, n);
+    return std::string(head.substr(0, n)) + "...";
 }
 
 void fillRect(Image& dst, double x, double y, double w, double h, Color c) { dst.fillRect(x, y, w, h, c); }

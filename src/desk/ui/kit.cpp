@@ -4,6 +4,7 @@
 #include "desk/ui/kit_wraps.hpp"
 
 #include <algorithm>
+#include <list>
 
 #include "desk/ui/context.hpp"
 #include "platform/gfx/app.hpp"
@@ -62,15 +63,49 @@ void fitWraps() {
 
 }  // namespace
 
+namespace {
+// The few wraps too large for the budget (a text of megabytes from a server),
+// kept apart, the one used longest ago giving way: in the budget each would
+// push out every other wrap and be made again every frame.
+struct largeWrap {
+    wrapKey key;
+    wrapLines kept;
+};
+std::list<largeWrap>& largeWraps() {
+    static std::list<largeWrap> held;  // a list: what a caller holds stays put
+    return held;
+}
+constexpr std::size_t largeWrapsKept = 4;
+}  // namespace
+
 void forgetWraps() {
     auto& w = ui().kit.wrap;
     w.texts.clear();
     w.bytes.clear();
+    largeWraps().clear();
 }
 
 const std::vector<std::string>& wrapCached(std::string_view s, double size, double w) {
     int wi = int(w);
     auto& store = ui().kit.wrap;
+    const std::size_t large = platform::gfx::budget::limit(platform::gfx::budget::Cache::KitWraps) / 4;
+    if (s.size() > large / 2) {
+        auto& held = largeWraps();
+        for (auto& l : held)
+            if (l.key.w == wi && l.key.size == size && l.key.s == s) {
+                l.kept.frame = store.frame;
+                return l.kept.lines;
+            }
+        wrapKey key{std::string(s), size, wi};
+        wrapLines kept{wrap(s, size, w)};
+        kept.frame = store.frame;
+        if (held.size() >= largeWrapsKept)
+            held.erase(std::min_element(held.begin(), held.end(), [](const largeWrap& a, const largeWrap& b) {
+                return a.kept.frame < b.kept.frame;
+            }));
+        held.push_back({std::move(key), std::move(kept)});
+        return held.back().kept.lines;
+    }
     auto it = store.texts.find(wrapKeyView{s, size, wi});
     if (it == store.texts.end()) {
         wrapKey key{std::string(s), size, wi};

@@ -109,6 +109,7 @@ using budget::Cache;
 
 // The main face and the one that fills in the runes it lacks (other scripts).
 struct fontState {
+    std::uint64_t laidOut = 0;  // runes looked up to measure or draw
     FT_Library lib = nullptr;
     faceState main, fallback;
     std::unordered_map<int, sizeInfo> sizes;  // glyphs are never removed while lines point at them
@@ -320,6 +321,7 @@ shapedLine& shaped(std::string_view text, int hp, bool keep, shapedLine& tmp) {
     for (std::size_t i = 0; i < t.size();) {
         char32_t r = utf8::next(t, i);
         if (r == '\n' || r == '\r' || r == '\t') r = ' ';
+        ++s.laidOut;
         const glyph& g = glyphFor(hp, si, r);
         line.glyphs.emplace_back(&g, line.advance);
         line.advance += g.advance;
@@ -452,6 +454,56 @@ double textAdvance(std::string_view text, double size) {
     return shaped(text, halfPx(size), false, tmp).advance;
 }
 
+std::uint64_t runesLaidOut() { return fs().laidOut; }
+
+textPart textPrefix(std::string_view text, double size, double room) {
+    textPart out;
+    if (!fontLoaded() || text.empty()) {
+        out.bytes = text.size();
+        out.whole = true;
+        return out;
+    }
+    auto& s = fs();
+    const int hp = halfPx(size);
+    auto& si = sizeFor(hp);
+    auto adv = [&](char32_t r) {
+        if (r == '\n' || r == '\r' || r == '\t') r = ' ';
+        ++s.laidOut;
+        return glyphFor(hp, si, r).advance;
+    };
+    std::string piece, buf;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // One character at a time: composing never reaches across one, so
+        // the sum of the characters' advances is the advance of the whole.
+        std::size_t end = i;
+        char32_t first = utf8::next(text, end);
+        double w = 0;
+        if (first < 0x80 && (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80)) {
+            w = adv(first);
+        } else {
+            utf8proc_int32_t state = 0;
+            char32_t prev = first;
+            while (end < text.size()) {
+                std::size_t k = end;
+                char32_t r = utf8::next(text, k);
+                if (utf8proc_grapheme_break_stateful(utf8proc_int32_t(prev), utf8proc_int32_t(r), &state)) break;
+                prev = r;
+                end = k;
+            }
+            piece.assign(text.substr(i, end - i));
+            std::string_view t = composed(piece, buf);
+            for (std::size_t k = 0; k < t.size();) w += adv(utf8::next(t, k));
+        }
+        if (out.advance + w > room) return out;
+        out.advance += w;
+        out.bytes = end;
+        i = end;
+    }
+    out.whole = true;
+    return out;
+}
+
 double lineHeight(double size) { return fontLoaded() ? sizeFor(halfPx(size)).height : size; }
 double ascent(double size) { return fontLoaded() ? sizeFor(halfPx(size)).ascent : size; }
 
@@ -469,6 +521,11 @@ void renderText(Image& dst, std::string_view text, double x, double y, double si
     const sizeInfo& si = sizeFor(hp);
     int base = int(std::lround(y + si.ascent));
     if (y + si.height * 2 < 0 || y - size > dst.height()) return;  // wholly outside the target
+    // A long text is laid out only as far as the target shows it (a glyph's
+    // ink may reach past its advance: some room is left for that).
+    constexpr std::size_t longText = 256;
+    if (text.size() > longText) text = text.substr(0, textPrefix(text, size, dst.width() - x + 2 * size).bytes);
+    if (text.empty()) return;
     shapedLine tmp;
     shapedLine& line = shaped(text, hp, true, tmp);
     if (const lineMask* m = maskFor(line, x)) {

@@ -18,6 +18,19 @@ bool fontLoaded();
 // Sizes are pixels per em, rounded to half pixels. Text is composed (NFC)
 // before it is measured or drawn, so "e" with a combining accent is one glyph.
 double textAdvance(std::string_view utf8, double size);
+// The longest start of utf8 no wider than room, in whole characters (a letter
+// and its marks together): its length in bytes and its advance; whole when it
+// is all of utf8. Laying out stops at the first character that passes room,
+// so a text of megabytes costs what fits.
+struct textPart {
+    std::size_t bytes = 0;
+    double advance = 0;
+    bool whole = false;
+};
+textPart textPrefix(std::string_view utf8, double size, double room);
+// How many runes have been laid out (looked up as glyphs to measure or draw)
+// since the program started: tests count a frame's text work with it.
+std::uint64_t runesLaidOut();
 // The line's height (ascent plus descent) and the ascent.
 double lineHeight(double size);
 double ascent(double size);

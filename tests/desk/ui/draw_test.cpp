@@ -7,6 +7,8 @@
 #include "desk/ui/textarea.hpp"
 #include "desk/game.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/gfx/text.hpp"
+#include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
 
 using namespace desk;
@@ -205,4 +207,44 @@ TEST_F(DrawTest, LayingOutLongTextMeasuresItAboutOnce) {
     EXPECT_LE(textWidth(cut, 13), 300);
     EXPECT_GT(textWidth(cut + "x", 13), 300 - textWidth("x", 13) * 2);
     EXPECT_TRUE(cut.ends_with("..."));
+}
+
+// A word of megabytes is laid out only as far as it can show: cut to a width
+// it ends in "..." within that width, wrapped it stands alone on its line, and
+// drawn it costs the glyphs the target shows. Measured whole, a 4 MiB name in
+// a table once cost half a second a frame.
+TEST_F(DrawTest, AWordOfMegabytesIsLaidOutOnlyAsFarAsItShows) {
+    namespace gfx = platform::gfx;
+    std::string cyrillic;
+    for (int i = 0; i < (1 << 20); ++i) cyrillic += "\u0416";
+    std::string marks;
+    for (int i = 0; i < (1 << 19); ++i) marks += "e\u0301";
+    for (const std::string& word : {std::string(4 << 20, 'W'), cyrillic, marks}) {
+        SCOPED_TRACE(word.substr(0, 8));
+        auto at = gfx::runesLaidOut();
+        const std::string cut = fit(word, 13, 300);
+        EXPECT_LT(gfx::runesLaidOut() - at, 400u) << "fit";
+        EXPECT_TRUE(cut.ends_with("..."));
+        EXPECT_LE(textWidth(cut, 13), 300);
+        EXPECT_GT(textWidth(cut, 13), 300 - 2 * textWidth(word.substr(0, 4), 13)) << "keeps what fits";
+        EXPECT_TRUE(word.starts_with(cut.substr(0, cut.size() - 3)));
+
+        at = gfx::runesLaidOut();
+        const auto lines = wrap("one " + word + " two", 13, 300);
+        EXPECT_LT(gfx::runesLaidOut() - at, 400u) << "wrap";
+        EXPECT_EQ(lines, (std::vector<std::string>{"one", word, "two"}));
+
+        // Drawn into 400 pixels, the word shows the same pixels as its start.
+        Image whole(400, 30), start(400, 30);
+        at = gfx::runesLaidOut();
+        drawText(whole, word, 10, 5, 13, colText);
+        EXPECT_LT(gfx::runesLaidOut() - at, 800u) << "draw";
+        drawText(start, word.substr(0, platform::utf8::offset(word, 120)), 10, 5, 13, colText);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 400; ++x) ASSERT_EQ(whole.at(x, y), start.at(x, y)) << x << "," << y;
+    }
+    // A cut keeps at least one rune, and a text that fits stays whole.
+    EXPECT_EQ(fit(std::string(300, 'W') + " x", 13, 1), "W...");
+    const std::string fits(400, 'i');
+    EXPECT_EQ(fit(fits, 13, textWidth(fits, 13)), fits);
 }

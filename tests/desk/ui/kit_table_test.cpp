@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "desk/ui/kit.hpp"
+#include "desk/ui/table_rows.hpp"
 #include "common/kit_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/gfx/text.hpp"
 
 using namespace desk;
 namespace gfx = platform::gfx;
@@ -102,6 +104,142 @@ TEST_F(KitTableTest, ExtraCellsAreIgnoredAndAnEmptyTableKeepsItsHeader) {
     t.rows.clear();
     rig.frame();
     EXPECT_EQ(t.endY, 12 + 26 + 2);
+}
+
+// Both ways of giving a table its rows: built in the frame, or kept across frames.
+struct keptRig : tableRig {
+    tableRows kept;
+    std::uint64_t key = 1;
+    bool useKept = true;
+    double scrollTo = 0;
+
+    void draw(Image& img) {
+        ui().kit.scroll("t").y = scrollTo;
+        auto p = beginPane(img, "t", {0, 0, 800, 600});
+        kept.keep(key, [&] { return rows; });
+        got = useKept ? keptTable(p, heads, fr, kept) : p.table(heads, fr, rows);
+        endY = p.y;
+        p.end();
+    }
+};
+
+// The right end of the ink drawn in colour c between x0 and x1 on rows y0..y1;
+// -1 when there is none.
+int inkEnd(const Image& img, int x0, int x1, int y0, int y1, Color bg) {
+    int last = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (img.at(x, y) != bg) last = std::max(last, x);
+    return last;
+}
+
+// A cell wider than its column (one long word, or a wrapped line that is one)
+// is cut to the column with "..." at its end, and nothing of it lands in the
+// next column; the headers are cut the same way.
+TEST_F(KitTableTest, OverLongCellsStayInTheirColumn) {
+    const std::string word(4 << 20, 'W');  // one word of 4 MiB
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> heads;
+        int line;  // the cut line of the cell; -1: the header's
+    };
+    for (bool kept : {false, true})
+        for (const auto& c : std::vector<Case>{
+                 {"a word", "Commendation", {"Type", "", ""}, 0},
+                 {"a word after others", "ok then account.register.with.more.parts", {"T", "", ""}, 1},
+                 {"a word of megabytes", word, {"T", "", ""}, 0},
+                 {"a long header", "x", {"A header far wider than its column", "", ""}, -1},
+             }) {
+            keptRig t;
+            t.useKept = kept;
+            t.heads = c.heads;
+            t.fr = {0.1, 0.3, 0.6};  // columns at x 14, 90 and 319
+            t.rows = {{{ct(c.text), ct(""), ct("")}}};
+            rig.draw = [&](Image& img) { t.draw(img); };
+            rig.frame();
+            const int b1 = 14 + int(0.1 * 764);
+            SCOPED_TRACE(std::string(c.what) + (kept ? ", kept rows" : ", rows of the frame"));
+            const int rowEnd = 38 + (c.line == 1 ? 43 : 29);  // above the row's seam
+            EXPECT_EQ(inkEnd(rig.img, b1, b1 + 200, 38, rowEnd, colPanel), -1) << "ink in the next column";
+            EXPECT_EQ(inkEnd(rig.img, b1, b1 + 200, 12, 36, colPanel2), -1) << "header ink in the next column";
+            // The cut line ends in "...": read from its right end, three runs
+            // of ink low on the line come before the first letter.
+            const int y0 = c.line < 0 ? 14 : 38 + 5 + 17 * c.line, y1 = y0 + 17;
+            const Color bg = c.line < 0 ? colPanel2 : colPanel;
+            const int end = inkEnd(rig.img, 14, b1, y0, y1, bg);
+            EXPECT_GT(end, b1 - 24) << "the cut keeps what fits";
+            int runs = 0;
+            bool inRun = false;
+            for (int x = end; x > 14; --x) {
+                int top = y1;
+                for (int y = y0; y < y1; ++y)
+                    if (rig.img.at(x, y) != bg) top = std::min(top, y);
+                if (top < y0 + 9) break;  // a letter
+                const bool ink = top < y1;
+                runs += ink && !inRun;
+                inRun = ink;
+            }
+            EXPECT_EQ(runs, 3) << "three dots end the cut line";
+        }
+}
+
+// Kept rows are built once per key and laid out once per width; a frame then
+// draws the rows in view only, and a steady frame lays out hardly any text.
+TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
+    keptRig t;
+    t.fr = {0.2, 0.5, 0.3};
+    const std::string word(4 << 20, 'n');
+    for (int i = 0; i < 20000; ++i)
+        t.rows.push_back({{ct(std::to_string(i)), ct(i == 3 ? word : "player " + std::to_string(i)), ct("1200")}});
+    rig.draw = [&](Image& img) { t.draw(img); };
+    const auto before = gfx::runesLaidOut();
+    rig.frame();
+    // Each row is laid out once (its short cells measured whole); the
+    // megabyte word only as far as it shows.
+    EXPECT_LT(gfx::runesLaidOut() - before, 20u * 20000) << "the first frame";
+    EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000);
+    EXPECT_LE(t.kept.laid.drawn.size(), 20u) << "only the rows in view are cut";
+    for (int f = 0; f < 3; ++f) {
+        const auto at = gfx::runesLaidOut();
+        rig.frame();
+        // Only the long word is cut again: as far as its column reaches.
+        EXPECT_LE(gfx::runesLaidOut() - at, 80u) << "a steady frame";
+    }
+    EXPECT_EQ(t.kept.builds, 1u);
+
+    // Scrolled far down, a click lands on the row drawn under it.
+    t.scrollTo = 30 * 15000;
+    rig.frame();
+    rig.click(100, 100);
+    rig.frame();
+    EXPECT_EQ(t.got.row, 15000 + (100 - 38) / 30) << "the row under the click";
+    EXPECT_LE(t.kept.laid.drawn.size(), 60u);
+
+    t.key = 2;
+    rig.frame();
+    EXPECT_EQ(t.kept.builds, 2u) << "a new answer builds the rows again";
+}
+
+// A text of a megabyte wrapped in a pane (a heading, a key's value) is wrapped
+// once, not again every frame: too large for the wraps' budget, it once
+// pushed every other wrap out and was made anew each frame.
+TEST_F(KitTableTest, AHugeWrappedTextIsWrappedOnceAcrossFrames) {
+    std::string name;
+    while (name.size() < (1u << 20)) name += "longname ";
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "t", {0, 0, 800, 600});
+        p.h2(name);
+        p.kv("Account", name);
+        p.body("a short text beside it");
+        p.end();
+    };
+    rig.frame();
+    for (int f = 0; f < 3; ++f) {
+        const auto at = gfx::runesLaidOut();
+        rig.frame();
+        EXPECT_LT(gfx::runesLaidOut() - at, 2000u) << "frame " << f;
+    }
 }
 
 struct dropRig {

@@ -1,0 +1,163 @@
+// A table of a large answer in a 1280 x 720 pane, one frame per iteration,
+// against a bare baseline in the same run:
+//  - the baseline: the pane filled and the rows in view drawn as plain labels,
+//    the least a frame showing them can do;
+//  - 94,000 ranking rows: built in the frame and given to the table (each row
+//    laid out every frame), and kept across frames (only the rows in view);
+//  - a 4 MiB name without blanks among 100 rows, the same two ways;
+//  - a 1 MiB name with blanks as a profile heading, a key-value line and a row.
+// Pin it to one core (taskset -c N) and read the medians of a few repetitions.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desk/game.hpp"
+#include "desk/ui/context.hpp"
+#include "desk/ui/kit.hpp"
+#include "desk/ui/table_rows.hpp"
+#include "platform/gfx/input.hpp"
+
+namespace {
+
+using namespace desk;
+
+constexpr int W = 1280, H = 720;
+const std::string heads[] = {"Rank", "Player", "Score", "Power", "Tier"};
+constexpr double fr[] = {0.10, 0.40, 0.20, 0.20, 0.10};
+
+struct answer {
+    std::vector<std::string> names;
+};
+
+// n players; the one at long (if any) has a name of 4 MiB without blanks.
+const answer& answerOf(int n, int longAt) {
+    static std::vector<std::pair<std::pair<int, int>, answer>> made;
+    for (auto& [k, a] : made)
+        if (k == std::pair{n, longAt}) return a;
+    answer a;
+    for (int i = 0; i < n; ++i)
+        a.names.push_back(i == longAt ? std::string(4 << 20, 'N') : "Player " + std::to_string(i));
+    made.push_back({{n, longAt}, std::move(a)});
+    return made.back().second;
+}
+
+std::vector<trow> rowsOf(const answer& a) {
+    std::vector<trow> rows;
+    rows.reserve(a.names.size());
+    for (std::size_t i = 0; i < a.names.size(); ++i)
+        rows.push_back({{ct(std::to_string(i + 1)), ct(a.names[i]), ct(std::to_string(100000 - i)),
+                         ct(std::to_string(i * 7 % 1000)), ct(std::to_string(i % 5))}});
+    return rows;
+}
+
+bool ready(benchmark::State& state) {
+    if (!loadFontOnce()) {
+        state.SkipWithError("font missing");
+        return false;
+    }
+    ui().kit = kitState{};
+    platform::gfx::input() = platform::gfx::Input{};
+    return true;
+}
+
+void frame(Image& canvas, const std::function<void(pane&)>& body) {
+    ui().kit.update();
+    canvas.fill(colBG);
+    auto p = beginPane(canvas, "bench.table", {0, 0, W, H});
+    body(p);
+    p.end();
+    ui().kit.endFrame();
+    endFrame();
+}
+
+// The baseline: the rows a 720-pixel pane shows, drawn as labels at their places.
+void BM_BareRowsInView(benchmark::State& state) {
+    if (!ready(state)) return;
+    const auto& a = answerOf(94000, -1);
+    Image canvas(W, H);
+    for (auto _ : state) {
+        canvas.fill(colBG);
+        for (int r = 0; r < H / 30; ++r) {
+            canvas.fillRect(14, 38 + 30 * r, W - 50, 29, colPanel);
+            const std::string rank = std::to_string(r + 1);
+            drawText(canvas, rank, 20, 45 + 30 * r, 13, colText);
+            drawText(canvas, a.names[std::size_t(r)], 143, 45 + 30 * r, 13, colText);
+        }
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+BENCHMARK(BM_BareRowsInView)->Unit(benchmark::kMillisecond);
+
+void rowsBuiltEachFrame(benchmark::State& state, int n, int longAt) {
+    if (!ready(state)) return;
+    const auto& a = answerOf(n, longAt);
+    Image canvas(W, H);
+    for (auto _ : state) {
+        frame(canvas, [&](pane& p) {
+            auto rows = rowsOf(a);
+            benchmark::DoNotOptimize(p.table(heads, fr, rows));
+        });
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+
+void rowsKept(benchmark::State& state, int n, int longAt) {
+    if (!ready(state)) return;
+    const auto& a = answerOf(n, longAt);
+    Image canvas(W, H);
+    tableRows kept;
+    for (auto _ : state) {
+        frame(canvas, [&](pane& p) {
+            kept.keep(1, [&] { return rowsOf(a); });
+            benchmark::DoNotOptimize(keptTable(p, heads, fr, kept));
+        });
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+
+void BM_Rankings94kRowsBuiltEachFrame(benchmark::State& s) { rowsBuiltEachFrame(s, 94000, -1); }
+void BM_Rankings94kRowsKept(benchmark::State& s) { rowsKept(s, 94000, -1); }
+void BM_FourMiBNameBuiltEachFrame(benchmark::State& s) { rowsBuiltEachFrame(s, 100, 3); }
+void BM_FourMiBNameKept(benchmark::State& s) { rowsKept(s, 100, 3); }
+BENCHMARK(BM_Rankings94kRowsBuiltEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rankings94kRowsKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourMiBNameBuiltEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourMiBNameKept)->Unit(benchmark::kMillisecond);
+
+// The word alone, cut to a label and drawn: what every kit label now costs it.
+void BM_FourMiBWordCutAndDrawn(benchmark::State& state) {
+    if (!ready(state)) return;
+    const std::string word(4 << 20, 'N');
+    Image canvas(W, H);
+    for (auto _ : state) {
+        drawText(canvas, fit(word, 13, 300), 20, 20, 13, colText);
+        drawText(canvas, word, 20, 60, 13, colText);
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+BENCHMARK(BM_FourMiBWordCutAndDrawn)->Unit(benchmark::kMillisecond);
+
+// A profile's heading, key-value line and list row holding a 1 MiB name with
+// blanks in it, as the console draws them every frame.
+void BM_OneMiBNameInAProfile(benchmark::State& state) {
+    if (!ready(state)) return;
+    std::string name;
+    while (name.size() < (1u << 20)) name += "longname ";
+    Image canvas(W, H);
+    for (auto _ : state) {
+        frame(canvas, [&](pane& p) {
+            p.h2(name);
+            p.kv("Account", name);
+            std::vector<trow> rows{{{ct(name), ct("mail@example.test"), ct("2026-06-01 09:00")}}};
+            static const std::string h[] = {"Account", "Email", "Last login"};
+            static const double f[] = {0.4, 0.34, 0.26};
+            benchmark::DoNotOptimize(p.table(h, f, rows));
+        });
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+BENCHMARK(BM_OneMiBNameInAProfile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Tables over rows kept across frames: a screen builds its rows once per
+// answer, and a frame lays out nothing again and draws only the rows in view.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "desk/ui/kit.hpp"
+
+namespace desk {
+
+// A table's rows kept across frames, with what the table works out from them
+// (each row's top at the columns' widths, the cut lines of the rows drawn
+// lately), so that a frame neither builds nor lays out the rows again and
+// draws only those in view. The screen gives a key for what the rows show
+// (the answer and the choices they reflect); they are built again only when
+// it changes.
+struct tableRows {
+    std::vector<trow> rows;
+    std::uint64_t builds = 0;  // how many times the rows were built
+
+    // Builds the rows with build() unless they were built for key.
+    template <class F>
+    void keep(std::uint64_t key, F&& build) {
+        if (built && key == heldKey) return;
+        rows = build();
+        heldKey = key;
+        built = true;
+        ++builds;
+        laid = {};
+    }
+
+    // What a drawn cell shows: its lines cut to the column, or a button's
+    // width and cut label.
+    struct cellLines {
+        std::vector<std::string> lines;
+        double bw = 0;
+    };
+    struct drawnRow {
+        std::vector<cellLines> cells;
+        std::uint64_t frame = 0;
+    };
+    struct layout {
+        int w = -1;
+        std::vector<double> fr;
+        std::vector<double> tops;  // each row's top from the first row's, then the end
+        std::unordered_map<std::size_t, drawnRow> drawn;
+    };
+    layout laid;
+
+private:
+    std::uint64_t heldKey = 0;
+    bool built = false;
+};
+
+// A key for tableRows::keep made of several values.
+inline std::uint64_t rowsKey(std::initializer_list<std::uint64_t> parts) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (auto v : parts) h = (h ^ v) * 0x100000001b3ULL + (h >> 29);
+    return h;
+}
+
+// pane::table over kept rows: the same table, every cell cut to its column
+// as there, but only the rows in view are drawn.
+tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<const double> fr, tableRows& rows);
+
+}  // namespace desk
