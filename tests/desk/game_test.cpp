@@ -20,7 +20,7 @@ struct recordingScene : scene {
     std::vector<std::string>* log;
     bool sawClick = false;
     explicit recordingScene(std::vector<std::string>* l) : log(l) {}
-    void draw(Game&, Image&) override { sawClick = ui().pendingClick.ok; }
+    void draw(Game&, Image&) override { sawClick = clickAt().has_value(); }
     void update(Game&) override { log->push_back("scene"); }
 };
 
