@@ -111,6 +111,7 @@ struct empireTab {
     std::string pactKind;
     bool editing = false;
     std::set<std::string> sending;  // the fields whose request is out
+    bool asked = false;              // a load was started (the powers a profile needs)
 };
 
 // The Forum tab (forum.cpp): the forum or topic shown, their last answers and the compose view.
