@@ -171,10 +171,13 @@ void socialWindow::fileChat(const json& line, bool live) {
     std::string from = m.From, text = m.Text;
     int zone = m.Zone;
     if (!c.put(key, std::move(m)) || !live) return;
-    if (!me.empty() && !mine && mentions(text, me)) notifyPlayer(from + " mentioned you in the chat.");
-    bool looking = soc.open && soc.tab == socChat && c.key == key;
+    // A direct line is written to the player anyway; only the open channels mention.
+    if (!me.empty() && !mine && channel != "direct" && mentions(text, me))
+        notifyPlayer(from + " mentioned you in the chat.");
+    // Lines that come while the Chat tab is shown are read; the view follows them itself.
+    bool looking = soc.open && soc.tab == socChat;
     if (!looking && !mine) ++c.unseen;
-    else if (key == c.key) c.bottom = true;
+    else if (mine && key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
     if (key.starts_with("zone:") && !c.hasZone(zone)) c.zoneAt = {};
 }
 

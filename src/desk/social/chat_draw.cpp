@@ -4,6 +4,7 @@
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
+#include "desk/services.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/gfx/input.hpp"
@@ -85,6 +86,8 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
     {
         pane p = beginPane(dst, "soc.chat.msgs", {rx, top, rw, paneH});
         const rect clip = p.clip;
+        // The player moved the view (the wheel): it follows new lines again only from the end.
+        if (p.sc->y != c.drawnY) c.follow = p.sc->y >= p.sc->h - clip.h - 1;
         p.h3(headingOf(c.key));
         if (c.key == "global")
             p.text("Everyone in the world can read this. A message may be refused if you speak too fast.", 13, colDim);
@@ -103,6 +106,7 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
         const bool staff = isModerator();
         const bool calm = !port.covered() && !ui().kit.modal;
         const std::string me = myHandle();
+        const bool direct = c.key.starts_with("dm:");
         static const std::vector<chatMsg> none;
         auto it = c.msgs.find(c.key);
         // What a click on a line starts (a dialog, a load) changes the lines only later.
@@ -111,7 +115,20 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             std::string prefix = "[" + socTimeMs(m.At) + "] ";
             std::string line = prefix + m.From + ": " + m.Text;
             bool mine = !me.empty() && utf8::equalFold(m.From, me);
-            rect b = p.textBlockW(line, 14, mine ? colGold : colText, p.w - (staff ? 52 : 26));
+            const double bw = p.w - (staff ? 52 : 26);
+            // A line that names the player stands on the highlighted rows' ground (looked for
+            // only on the lines in view).
+            if (!mine && !direct && !me.empty()) {
+                p.nl();
+                std::string norm;
+                if (line.find('{') != std::string::npos) norm = normCoords(line);
+                const std::string& shown = norm.empty() ? line : norm;
+                const double lh = 14 + 5, bh = double(wrapCached(shown, 14, bw).size()) * lh;
+                rect ground{p.x - 4, p.windowY(p.y), p.w + 4, bh};
+                if (p.shows(ground) && mentions(m.Text, me))
+                    p.dst.fill(ground.x, ground.y, ground.w, ground.h, colHotRow);
+            }
+            rect b = p.textBlockW(line, 14, mine ? colGold : colText, bw);
             rect block{b.x, b.y, p.w, b.h};
             if (!p.shows(block)) continue;
             if (calm && rightClicked && hoveringIn(block, clip) && rightClicked()) {
@@ -132,12 +149,15 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
         }
         if (lines.empty() && flag(c.loaded)) p.text("No messages yet.", 13, colDim);
         p.end();
-        // To the end, now that the content's height is known; not under the pointer,
-        // where a line just aimed at (its report mark) must stay where it is.
-        if (c.bottom && !hoveringIn(clip, clip)) {
+        // To the end, now that the content's height is known: at once for a channel just shown;
+        // for lines that came, not under the pointer, where a line just aimed at (its report
+        // mark) must stay where it is.
+        if (c.bottom || (c.follow && !hoveringIn(clip, clip))) {
             p.sc->y = std::max(0.0, p.sc->h - p.clip.h);
             c.bottom = false;
+            c.follow = true;
         }
+        c.drawnY = p.sc->y;
     }
 
     if (c.emojiOpen) drawEmojiPicker(dst, {rx, top + paneH, rw, 150});

@@ -13,6 +13,7 @@ namespace desk {
 void socialWindow::empireOpened() { empireReload(); }
 
 void socialWindow::empireReload() {
+    soc.emp.asked = true;
     std::weak_ptr<socialWindow> weak = weak_from_this();
     rest("GET", "/api/empire", std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();

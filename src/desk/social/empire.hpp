@@ -28,6 +28,7 @@ std::uint64_t idOf(const nlohmann::json& v);
 // What a member may do in the own empire's view.
 struct empRights {
     bool leave = false, dissolve = false;
+    bool leaderNote = false;  // why Leave is disabled: for the one it is disabled for
     bool editSection = false, editButton = false, message = false;
     bool invites = false, diplomacy = false;
     bool setPowers = false, kick = false;  // on the chosen member

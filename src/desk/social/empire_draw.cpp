@@ -119,8 +119,8 @@ void socialWindow::drawMyEmpire(pane& p, const json& e) {
         askFirst(*this, empLeaveAsk(tag), [](socialWindow& s) { send(s, empLeave()); });
     if (p.button("Dissolve the empire", rights.dissolve, "danger"))
         askFirst(*this, empDissolveAsk(tag), [](socialWindow& s) { send(s, empDisband()); });
-    // The leader has the Dissolve button in front of them; the note is for those who may wonder.
-    if (!leader)
+    // The leader finds Leave disabled; the note says why and what to do instead.
+    if (rights.leaderNote)
         p.text("The leader cannot leave: hand the empire over by setting another member's powers, or dissolve it.", 13,
                colDim);
     drawEmpireEdit(p, e, powers, leader);
@@ -181,6 +181,8 @@ void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers,
     static const std::string heads[] = {"Member", "Powers", "Score"};
     static const double fr[] = {0.5, 0.25, 0.25};
     auto click = p.table(heads, fr, rows);
+    if (!roster.empty())
+        p.text("Powers: I invite, D diplomacy, K remove members, R edit, F forums, P powers, X disband.", 13, colDim);
     if (click.row >= 0 && std::size_t(click.row) < roster.size()) {
         const json& m = jm(roster[std::size_t(click.row)]);
         st.sel = idOf(jat(m, "player"));

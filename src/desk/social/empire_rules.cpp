@@ -66,6 +66,7 @@ empRights empRightsOf(std::string_view powers, bool leader, bool chosenLeader) {
     empRights r;
     r.leave = !leader;
     r.dissolve = leader;
+    r.leaderNote = leader;
     r.editSection = leader || hasPower(powers, 'R');
     r.editButton = hasPower(powers, 'R');
     r.message = leader;

@@ -200,15 +200,18 @@ void socialWindow::mailCancel() {
 
 void socialWindow::mailSend() {
     auto& m = soc.mail;
+    if (m.sending) return;
     if (!m.mode.empty()) return mailSendGroup();
     const std::string& text = mailBodyArea(m).text;
     if (auto no = mailComposeProblem(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, false); !no.empty())
         return soc.sayBad(no);
     std::weak_ptr<socialWindow> weak = weak_from_this();
+    m.sending = true;
     rest("POST", "/api/messages/send", mailSendBody(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, m.replyTo),
          [weak](const json&, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
+             self->soc.mail.sending = false;
              if (err) return self->soc.sayBad(restMsg(err));
              self->soc.say("Message sent.");
              auto& mm = self->soc.mail;
@@ -228,6 +231,7 @@ void socialWindow::mailSendGroup() {
     auto sent = [weak](const std::string& words) {
         auto self = weak.lock();
         if (!self) return;
+        self->soc.mail.sending = false;
         self->soc.say(words);
         auto& mm = self->soc.mail;
         mm.compose = false;
@@ -238,12 +242,16 @@ void socialWindow::mailSendGroup() {
         const std::string scope = m.scope;
         confirm("Send this message to " + mailScopeWords(scope) + "?", "Send", "good", [weak, scope, title, text, sent] {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || self->soc.mail.sending) return;
+            self->soc.mail.sending = true;
             self->rest("POST", "/api/messages/empire", json{{"scope", scope}, {"title", title}, {"body", text}},
                        [weak, sent](const json& answer, const platform::Error& err) {
                            auto s = weak.lock();
                            if (!s) return;
-                           if (err) return s->soc.sayBad(restMsg(err));
+                           if (err) {
+                               s->soc.mail.sending = false;
+                               return s->soc.sayBad(restMsg(err));
+                           }
                            sent("Sent to " + std::to_string(ji(jm(answer, "data"), "sent")) + " player(s).");
                        });
         });
@@ -252,11 +260,15 @@ void socialWindow::mailSendGroup() {
     confirm("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.",
             "Send to everyone", "danger", [weak, title, text, sent] {
                 auto self = weak.lock();
-                if (!self) return;
+                if (!self || self->soc.mail.sending) return;
+                self->soc.mail.sending = true;
                 self->sendOrder(
                     game::orders::Announce{title, text},
                     [sent](socialWindow& s, game::orders::Answered<game::orders::Announce::Answer> r) {
-                        if (!r) return s.soc.sayBad(r.error().Sentence());
+                        if (!r) {
+                            s.soc.mail.sending = false;
+                            return s.soc.sayBad(r.error().Sentence());
+                        }
                         sent("Going to " + std::to_string(r->To) + " player(s).");
                     },
                     game::orders::Quietly());

@@ -51,6 +51,8 @@ struct mailTab {
     // Raised by each change of the right pane and each message asked for: a
     // message's answer opens it only while nothing else was shown meanwhile.
     std::uint64_t viewGen = 0;
+    // A send is on its way: Send waits for its answer, so one press sends once.
+    bool sending = false;
 
     bool inbox() const { return box == "inbox"; }
     // Nothing is read, written or listed as blocked in the right pane.

@@ -214,7 +214,7 @@ void socialWindow::drawMailCompose(pane& p) {
     auto body = m.body;
     areaBox(p, *body, 200);
     p.nl();
-    if (p.button("Send", true, "good")) mailSend();
+    if (p.button("Send", !m.sending, "good")) mailSend();
     if (p.button("Cancel", true)) mailCancel();
     p.nl();
 }

@@ -17,6 +17,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/clock.hpp"
+#include "platform/utf8.hpp"
 
 namespace desk {
 
@@ -107,12 +108,24 @@ rect profileHeading(pane& p, std::string_view name) {
     return {h.x, h.y + h.h - 30, p.w, 30};
 }
 
+bool socialWindow::mayMark() {
+    const std::string tag = myEmpire();
+    if (tag.empty()) return false;
+    // The powers come with the empire's record; it is asked for once when not yet known.
+    const json* e = soc.emp.data ? &jm(*soc.emp.data, "empire") : nullptr;
+    if (!e || !platform::utf8::equalFold(js(*e, "tag"), tag)) {
+        if (!soc.emp.data && !soc.emp.asked) empireReload();
+        return true;
+    }
+    return hasPower(js(*e, "my_powers"), 'D');
+}
+
 void socialWindow::drawProfile(Image& dst, pane& p) {
     auto& rank = mod().rank;
     if (p.link("Back")) return rankShow(rank.back);
     json& prof = rank.prof;
     const std::string handle = js(prof, "handle");
-    const auto offers = playerProfileOffers(prof, myEmpire());
+    const auto offers = playerProfileOffers(prof, myEmpire(), mayMark());
     rect strip = profileHeading(p, handle);
     if (offers.report && p.shows(strip) && reportMark(dst, strip, p.clip))
         askReport("player name (" + handle + ")", {{"kind", "player_name"}, {"ref", handle}});
@@ -135,8 +148,8 @@ void socialWindow::drawProfile(Image& dst, pane& p) {
         p.nl();
         p.text("Marks are seen by your whole empire and change no rule.", 13, colDim);
         const std::int64_t id = ji(prof, "id");
-        if (p.button("Mark friendly", true, "good")) return rankMark(id, handle, "friendly");
-        if (p.button("Mark do not attack", true)) return rankMark(id, handle, "do_not_attack");
+        if (p.button("Mark friendly", offers.mark, "good")) return rankMark(id, handle, "friendly");
+        if (p.button("Mark do not attack", offers.mark)) return rankMark(id, handle, "do_not_attack");
         if (p.button("Remove mark", offers.unmark)) return rankMark(id, handle, "none");
     }
     drawProfileSocial(p, prof);

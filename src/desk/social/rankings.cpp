@@ -85,12 +85,13 @@ std::vector<profileRow> playerProfileRows(const json& prof, std::string_view rac
     return rows;
 }
 
-profileOffers playerProfileOffers(const json& prof, std::string_view myEmpire) {
+profileOffers playerProfileOffers(const json& prof, std::string_view myEmpire, bool mayMark) {
     const bool self = js(prof, "relation") == "self";
     profileOffers o;
     o.report = o.write = o.chat = !self;
     o.marks = !self && !myEmpire.empty();
-    o.unmark = o.marks && rankMarked(js(prof, "mark"));
+    o.mark = o.marks && mayMark;
+    o.unmark = o.mark && rankMarked(js(prof, "mark"));
     return o;
 }
 

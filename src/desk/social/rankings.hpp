@@ -80,8 +80,10 @@ std::vector<profileRow> playerProfileRows(const nlohmann::json& prof, std::strin
 struct profileOffers {
     bool report = false, write = false, chat = false;
     bool marks = false, unmark = false;  // the marks section, and its "Remove mark"
+    bool mark = false;                   // its two mark buttons
 };
-profileOffers playerProfileOffers(const nlohmann::json& prof, std::string_view myEmpire);
+// mayMark: the viewer's powers allow marks, or are not known yet (the world decides then).
+profileOffers playerProfileOffers(const nlohmann::json& prof, std::string_view myEmpire, bool mayMark = true);
 // An empire profile's rows, from "Leader" to "Joining".
 std::vector<profileRow> empireProfileRows(const nlohmann::json& ep);
 // The report mark on an empire's name: not on the viewer's own empire (any case).

@@ -60,7 +60,11 @@ struct chatTab {
     std::vector<int> zones;  // ascending
     platform::Clock::time_point zoneAt{};  // the zero time forces a request
     int unseen = 0;
-    bool bottom = false;
+    bool bottom = false;  // show the end of the shown channel at the next drawing
+    // The view keeps to the newest line as lines come, until the player scrolls
+    // up; scrolling back to the end takes it up again.
+    bool follow = true;
+    double drawnY = 0;  // the line pane's scroll as the last drawing left it
     std::string err, errFor;
     // The other player's id in a direct conversation, by key: the order names
     // the recipient by id, while the key holds the name.
@@ -107,6 +111,7 @@ struct empireTab {
     std::string pactKind;
     bool editing = false;
     std::set<std::string> sending;  // the fields whose request is out
+    bool asked = false;              // a load was started (the powers a profile needs)
 };
 
 // The Forum tab (forum.cpp): the forum or topic shown, their last answers and the compose view.

@@ -153,6 +153,8 @@ public:
     void drawRankDirectory(pane& p);
     void drawEmpireProfile(Image& dst, pane& p);
     void drawProfile(Image& dst, pane& p);
+    // Whether the viewer may mark players for their empire, as far as is known.
+    bool mayMark();
     void profileChat();
     void drawProfileSocial(pane& p, nlohmann::json& prof);
     void drawSanctions(pane& p, const nlohmann::json& prof, std::int64_t id, const std::string& name);

@@ -148,13 +148,61 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     rect r = ps->social->socialRect(*g);
     EXPECT_GT(sc.y, 0);
     EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
-    // Another channel while looking at this one counts.
-    heard("direct", 8, "Ärger", "psst");
+    // Another channel's line while the Chat tab is shown is read too; a direct line that
+    // names the player is written to them, which is no mention.
+    ps->notices.clearToast();
+    heard("direct", 8, "Ärger", "psst, ärger");
+    EXPECT_EQ(c.unseen, 0);
+    EXPECT_EQ(lines("dm:mira").back().Text, "psst, ärger");
+    EXPECT_NE(ps->notices.toast().text, "Mira mentioned you in the chat.");
+    tick();
+    EXPECT_EQ(ps->social->socialUnread(), 0);
+    // On another tab lines count again; drawn once, the social button carries the count.
+    ps->social->setSocialTab(desk::socRank);
+    heard("direct", 8, "Ärger", "still there?");
     EXPECT_EQ(c.unseen, 1);
-    EXPECT_EQ(lines("dm:mira").back().Text, "psst");
-    // Drawn once, the social button carries the count.
     tick();
     EXPECT_EQ(ps->social->socialUnread(), 1);
+}
+
+// The line pane opens on the newest lines even under the pointer, keeps to them as lines
+// come, and stays where the player scrolled up to until they scroll back to the end. A
+// line that names the player stands on the highlighted ground.
+TEST_F(Chat, TheLinesOpenAtTheNewestAndFollowThemUntilThePlayerScrollsUp) {
+    enterVillage();
+    rect r = ps->social->socialRect(*g);
+    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const double rx = body.x + 232, paneH = body.h - 70, paneBottom = body.y + paneH;
+    const int lineY = int(paneBottom - 25), groundX = int(rx + 11);
+    pointAt(int(rx + 100), int(body.y + 100));
+    openChat();
+    tick();
+    tick();
+    auto& sc = ui().kit.scroll("soc.chat.msgs");
+    auto atEnd = [&] { return sc.y > 0 && sc.y == sc.h - paneH; };
+    EXPECT_TRUE(atEnd()) << sc.y << " of " << sc.h;
+    // Scrolled up two notches: new lines leave the view where it is.
+    gfx::input().wheelY = 2;
+    tick();
+    const double up = sc.y;
+    ASSERT_LT(up, sc.h - paneH);
+    pointAt(int(r.x + 2), int(r.y + 2));
+    heard("global", 8, "", "a line while reading back");
+    tick();
+    EXPECT_EQ(sc.y, up);
+    // Back at the end, the view follows again.
+    pointAt(int(rx + 100), int(body.y + 100));
+    gfx::input().wheelY = -100;
+    tick();
+    pointAt(int(r.x + 2), int(r.y + 2));
+    heard("global", 9, "", "and one more");
+    tick();
+    EXPECT_TRUE(atEnd()) << sc.y << " of " << sc.h;
+    EXPECT_NE(screen.at(groundX, lineY), desk::colHotRow);
+    heard("global", 9, "", "over to you, @" + ps->session->player()->Handle + "!");
+    tick();
+    EXPECT_TRUE(atEnd());
+    EXPECT_EQ(screen.at(groundX, lineY), desk::colHotRow);
 }
 
 TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
@@ -164,9 +212,10 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     ps->social->chatShow("global");
     type("Is Mira around?");
     ps->social->chatSend();
+    // Her direct line is no mention, and it came while the player reads the chat.
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
-    EXPECT_EQ(ps->notices.toast().text, "Mira mentioned you in the chat.");
-    EXPECT_EQ(ps->social->soc.chat.unseen, 1);
+    EXPECT_NE(ps->notices.toast().text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(ps->social->soc.chat.unseen, 0);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.
     ps->social->chatShow("dm:mira");

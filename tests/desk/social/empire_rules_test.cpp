@@ -128,27 +128,28 @@ TEST(EmpireRights, ByPowerLetterAndLeaderFlag) {
         bool leader, chosenLeader;
         empRights want;
     };
-    // leave, dissolve, editSection, editButton, message, invites, diplomacy, setPowers, kick
+    // leave, dissolve, leaderNote, editSection, editButton, message, invites, diplomacy, setPowers, kick
     const row rows[] = {
-        {"", false, false, {true, false, false, false, false, false, false, false, false}},
-        {"R", false, false, {true, false, true, true, false, false, false, false, false}},
-        {"I", false, false, {true, false, false, false, false, true, false, false, false}},
-        {"D", false, false, {true, false, false, false, false, false, true, false, false}},
-        {"K", false, false, {true, false, false, false, false, false, false, false, true}},
-        {"K", false, true, {true, false, false, false, false, false, false, false, false}},
+        {"", false, false, {true, false, false, false, false, false, false, false, false, false}},
+        {"R", false, false, {true, false, false, true, true, false, false, false, false, false}},
+        {"I", false, false, {true, false, false, false, false, false, true, false, false, false}},
+        {"D", false, false, {true, false, false, false, false, false, false, true, false, false}},
+        {"K", false, false, {true, false, false, false, false, false, false, false, false, true}},
+        {"K", false, true, {true, false, false, false, false, false, false, false, false, false}},
         // Letters a member may hold without the rights that belong to the leader.
-        {"PX", false, false, {true, false, false, false, false, false, false, false, false}},
+        {"PX", false, false, {true, false, false, false, false, false, false, false, false, false}},
         // A leader without R: the section and the message, the edit button disabled.
-        {"", true, false, {false, true, true, false, true, false, false, true, false}},
-        {"IDKRFPX", true, false, {false, true, true, true, true, true, true, true, true}},
+        {"", true, false, {false, true, true, true, false, true, false, false, true, false}},
+        {"IDKRFPX", true, false, {false, true, true, true, true, true, true, true, true, true}},
         // Nobody removes the leader or sets the leader's powers.
-        {"IDKRFPX", true, true, {false, true, true, true, true, true, true, false, false}},
+        {"IDKRFPX", true, true, {false, true, true, true, true, true, true, true, false, false}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.powers) + (r.leader ? " leader" : "") + (r.chosenLeader ? " on the leader" : ""));
         auto got = empRightsOf(r.powers, r.leader, r.chosenLeader);
         EXPECT_EQ(got.leave, r.want.leave);
         EXPECT_EQ(got.dissolve, r.want.dissolve);
+        EXPECT_EQ(got.leaderNote, r.want.leaderNote);
         EXPECT_EQ(got.editSection, r.want.editSection);
         EXPECT_EQ(got.editButton, r.want.editButton);
         EXPECT_EQ(got.message, r.want.message);

@@ -294,6 +294,53 @@ TEST_F(MailWindow, AMessageToEveryoneIsTheAnnounceOrder) {
     EXPECT_FALSE(m().compose);
 }
 
+// Each kind of send goes once while its answer is out, and again once answered or refused.
+TEST_F(MailWindow, ASendOutHoldsBackTheNextUntilItsAnswer) {
+    win->setSocialTab(desk::socMail);
+    struct row {
+        std::string mode;
+        std::string question;  // "" when none is asked
+        std::function<std::size_t()> sent;
+        std::function<void(bool ok)> answer;
+    } rows[] = {
+        {"", "", [&] { return port.calls.size() - 1; }, [&](bool ok) {
+             ok ? port.calls.back().done(json::object(), platform::Error())
+                : port.calls.back().done(json::object(), platform::Error::make("timed out"));
+         }},
+        {"empire", "Send this message to everyone in your empire?", [&] { return port.calls.size() - 1; },
+         [&](bool ok) {
+             ok ? port.calls.back().done({{"data", {{"sent", 2}}}}, platform::Error())
+                : port.calls.back().done(json::object(), platform::Error::make("timed out"));
+         }},
+        {"announce", "Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.",
+         [&] { return port.orders.size(); },
+         [&](bool ok) {
+             game::Result r;
+             r.OK = ok;
+             if (!ok) r.Error = "busy";
+             r.Data = {{"to", 2}};
+             port.orderDone.back()(r);
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode.empty() ? "a message" : r.mode);
+        for (bool ok : {false, true}) {
+            if (r.mode.empty()) win->mailWrite("Mira", "Hello", 0);
+            else win->mailWriteMode(r.mode);
+            desk::ui().kit.setValue(desk::mailTitle, "Hello");
+            m().body->text = "text";
+            const std::size_t before = r.sent();
+            for (int press = 0; press < 2; ++press) {
+                win->mailSend();
+                if (!r.question.empty() && desk::ui().kit.modal) confirmWith(r.question);
+            }
+            EXPECT_EQ(r.sent(), before + 1);
+            r.answer(ok);
+            EXPECT_EQ(m().compose, !ok);
+        }
+    }
+}
+
 TEST_F(MailWindow, DeletingAsksFirstAndNothingForNoMessages) {
     win->setSocialTab(desk::socMail);
     win->mailDeleteMany({});

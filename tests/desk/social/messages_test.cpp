@@ -3,6 +3,10 @@
 // and Tab between the compose view's fields.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "desk/social/messages.hpp"
@@ -235,6 +239,39 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
 }
 
 // Places in the default window (740 by 528 at 115, 103) where the tab draws them.
+// Send waits, disabled, for the world's answer: a second press while the first message is
+// on its way sends nothing.
+TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
+    post().fillDemo();
+    enterVillage();
+    openMail();
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::promise<void>>();
+    srv.route("POST", "/api/messages/send", [arrived, go = release->get_future().share()](const fake::Request&) {
+        ++*arrived;
+        go.wait_for(std::chrono::seconds(10));
+        return fake::Reply::json(200, {{"ok", true}});
+    });
+    ps->social->mailWrite("Mira", "Re: Trade at the river", 1);
+    m().body->text = "On my way.";
+    for (int i = 0; i < 3; ++i) tick();
+    clickAt(499, 521);  // Send
+    ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
+    clickAt(499, 521);
+    for (int i = 0; i < 3; ++i) tick();
+    release->set_value();
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    EXPECT_EQ(arrived->load(), 1);
+    // Answered, Send sends again.
+    ps->social->mailWrite("Mira", "Re: Trade at the river", 1);
+    m().body->text = "Still on my way.";
+    for (int i = 0; i < 3; ++i) tick();
+    ps->social->soc.msg.clear();
+    clickAt(499, 521);
+    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    EXPECT_EQ(arrived->load(), 2);
+}
+
 TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     post().fillDemo();
     enterVillage();

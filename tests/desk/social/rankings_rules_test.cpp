@@ -84,20 +84,27 @@ TEST(RankRules, APlayerProfileShowsItsRowsAndOffersWhatTheViewerMayDo) {
         std::string what;
         json prof;
         std::string myEmpire;
-        bool report, write, marks, unmark;
+        bool mayMark;
+        bool report, write, marks, mark, unmark;
     } cases[] = {
-        {"own profile", {{"relation", "self"}, {"mark", "friendly"}}, "NR", false, false, false, false},
-        {"marked, viewer in an empire", {{"relation", "enemy"}, {"mark", "do_not_attack"}}, "GV", true, true, true, true},
-        {"mark none", {{"relation", "enemy"}, {"mark", "none"}}, "GV", true, true, true, false},
-        {"no mark key", {{"relation", "ally"}}, "GV", true, true, true, false},
-        {"viewer in no empire", {{"relation", "none"}, {"mark", "friendly"}}, "", true, true, false, false},
+        {"own profile", {{"relation", "self"}, {"mark", "friendly"}}, "NR", true, false, false, false, false, false},
+        {"marked, viewer in an empire", {{"relation", "enemy"}, {"mark", "do_not_attack"}}, "GV", true,
+         true, true, true, true, true},
+        {"mark none", {{"relation", "enemy"}, {"mark", "none"}}, "GV", true, true, true, true, true, false},
+        {"no mark key", {{"relation", "ally"}}, "GV", true, true, true, true, true, false},
+        {"viewer in no empire", {{"relation", "none"}, {"mark", "friendly"}}, "", true,
+         true, true, false, false, false},
+        // Without the power the section shows what is marked, its buttons disabled.
+        {"viewer without the power", {{"relation", "enemy"}, {"mark", "friendly"}}, "GV", false,
+         true, true, true, false, false},
     };
     for (const auto& c : cases) {
-        auto o = desk::playerProfileOffers(c.prof, c.myEmpire);
+        auto o = desk::playerProfileOffers(c.prof, c.myEmpire, c.mayMark);
         EXPECT_EQ(o.report, c.report) << c.what;
         EXPECT_EQ(o.write, c.write) << c.what;
         EXPECT_EQ(o.chat, c.write) << c.what;
         EXPECT_EQ(o.marks, c.marks) << c.what;
+        EXPECT_EQ(o.mark, c.mark) << c.what;
         EXPECT_EQ(o.unmark, c.unmark) << c.what;
     }
 }
@@ -221,6 +228,36 @@ TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     port.calls.back().done(json::object(), platform::Error::make("timed out"));
     EXPECT_EQ(rank().view, "directory");
     EXPECT_TRUE(rank().ep.is_null());
+}
+
+// The mark buttons follow the viewer's powers as the empire's record gives them; a record
+// not yet asked for is asked for once, and until it comes the world decides.
+TEST_F(RankWindow, MarkButtonsFollowTheViewersDiplomacyPower) {
+    auto me = std::make_shared<game::Player>();
+    me->Handle = "Ivo";
+    me->Empire = "NR";
+    port.me = me;
+    EXPECT_TRUE(win->mayMark());
+    EXPECT_TRUE(win->mayMark());
+    ASSERT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(port.calls[0].path, "/api/empire");
+    struct row {
+        json empire;
+        bool may;
+    } rows[] = {
+        {{{"tag", "NR"}, {"my_powers", "IK"}}, false},
+        {{{"tag", "nr"}, {"my_powers", ""}}, false},
+        {{{"tag", "NR"}, {"my_powers", "ID"}}, true},
+        // A record of an empire the player has left since says nothing of the powers now.
+        {{{"tag", "GV"}, {"my_powers", ""}}, true},
+    };
+    for (const auto& r : rows) {
+        port.calls[0].done({{"empire", r.empire}}, platform::Error());
+        EXPECT_EQ(win->mayMark(), r.may) << r.empire.dump();
+    }
+    EXPECT_EQ(port.calls.size(), 1u);
+    me->Empire = "";
+    EXPECT_FALSE(win->mayMark());
 }
 
 TEST_F(RankWindow, MarkingSaysSoAndAsksForTheProfileAgain) {
