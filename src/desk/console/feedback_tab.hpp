@@ -24,6 +24,7 @@ struct feedbackTab {
     std::int64_t sel = 0;       // the selected report's id
     std::string msg;            // the last change's outcome
     bool bad = false;
+    bool noting = false;        // a note is on its way: "Add note" waits for its answer
 
     // Opening the tab, Refresh and after every change.
     void load(adminScene& s);
