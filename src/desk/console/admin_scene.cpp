@@ -1,5 +1,7 @@
 #include "desk/console/admin_scene.hpp"
 
+#include <algorithm>
+
 #include "desk/screens/home_scene.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/clock.hpp"
@@ -7,6 +9,34 @@
 #include "desk/ui/context.hpp"
 
 namespace desk {
+
+void worldNames::replace(source from, std::map<std::string, std::string> fresh) {
+    if (names[from] == fresh) return;
+    names[from] = std::move(fresh);
+    std::map<std::string, std::string> all;
+    for (const auto& m : names)
+        for (const auto& [id, n] : m) all.try_emplace(id, name(id));
+    sorted.clear();
+    sorted.reserve(all.size());
+    for (const auto& [id, n] : all) sorted.push_back({id, n.empty() ? id : n});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const opt& a, const opt& b) { return a.t < b.t; });
+    ++sorts;
+}
+
+std::string worldNames::name(const std::string& id) const {
+    // The Worlds list is the fullest account of a world; then the profile, then the account list.
+    for (int from : {fromWorlds, fromProfile, fromUsers}) {
+        const auto& m = names[std::size_t(from)];
+        if (auto it = m.find(id); it != m.end() && !it->second.empty()) return it->second;
+    }
+    return {};
+}
+
+std::size_t worldNames::held() const {
+    std::size_t n = 0;
+    for (const auto& m : names) n += m.size();
+    return n;
+}
 
 std::shared_ptr<adminScene> newAdminScene(Game& g) {
     auto s = std::make_shared<adminScene>(g);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desk/console/admin_call.hpp"
 #include "desk/console/feedback_tab.hpp"
@@ -38,6 +39,27 @@ inline constexpr std::array<std::string_view, adminTabCount> adminTabNames = {
 // How often the alerts are asked for again, counted from the last request.
 inline constexpr auto alertsEvery = std::chrono::seconds(60);
 
+// The world names the console knows, by the answer they came from: each
+// source's next answer replaces its own names, so the table holds what the
+// login server says now rather than every id it ever listed. The World
+// filter's options are sorted when a source's names change, not per frame.
+class worldNames {
+public:
+    enum source { fromUsers, fromProfile, fromWorlds, sourceCount };
+    void replace(source from, std::map<std::string, std::string> names);
+    // The name of a world, or "" when no answer gave one.
+    std::string name(const std::string& id) const;
+    // Every known world id with its label (the name, else the id), sorted by label.
+    const std::vector<opt>& options() const { return sorted; }
+    // Names held across the sources.
+    std::size_t held() const;
+    std::uint64_t sorts = 0;  // times the options were sorted
+
+private:
+    std::array<std::map<std::string, std::string>, sourceCount> names;
+    std::vector<opt> sorted;
+};
+
 class adminScene final : public scene, public std::enable_shared_from_this<adminScene> {
 public:
     explicit adminScene(Game& game) : g(game) {}
@@ -50,7 +72,7 @@ public:
     json alerts = json::array();  // the last good alerts answer's list
     platform::Clock::time_point alertsAt{};
     std::int64_t selfID = 0;                         // the administrator's own account, from /api/me
-    std::map<std::string, std::string> worldName;  // world id -> name, as answers give them
+    worldNames worldName;                            // world id -> name, as the last answers give them
 
     usersTab users;
     worldsTab worlds;

@@ -55,11 +55,13 @@ void feedbackTab::change(adminScene& s, std::int64_t id, json body, std::string 
     std::weak_ptr<adminScene> weak = s.weak_from_this();
     // A note stays in its field until the server has it: a failed request loses nothing.
     std::string note = js(body, "note");
+    if (!note.empty()) noting = true;
     s.call("POST", "/api/admin/feedback/" + std::to_string(id), std::move(body),
            [weak, done = std::move(done), note = std::move(note)](const adminResult& res) {
                auto s = weak.lock();
                if (!s) return;
                auto& t = s->feedback;
+               if (!note.empty()) t.noting = false;
                if (!res) {
                    t.msg = adminError(res.error());
                    t.bad = true;
@@ -156,7 +158,7 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
     const std::string cur = js(e, "status");
     for (const auto& o : feedbackStatusTexts) {
         const bool current = o.v == cur;
-        if (p.button(o.t, !current, current ? "good" : ""))
+        if (p.button(o.t, true, current ? selectedKind : ""))
             change(s, id, {{"status", o.v}}, "Report #" + std::to_string(id) + ": " + feedbackLower(o.t) + ".");
     }
     p.nl();
@@ -171,7 +173,7 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
     p.input(feedbackNoteID, "Add a note", 520, 600);
     const std::string note = ui().kit.value(feedbackNoteID);
     p.lower(22);
-    if (p.button("Add note", !note.empty(), "good")) change(s, id, {{"note", note}}, "Note added.");
+    if (p.button("Add note", !note.empty() && !noting, "good")) change(s, id, {{"note", note}}, "Note added.");
     p.nl();
     p.status(msg, bad);
     p.end();

@@ -28,6 +28,7 @@ struct feedbackTab {
     std::uint64_t answers = 0;  // counts the loads' answers
     tableRows table;            // the rows shown, built again only when what they show changes
     std::vector<std::int64_t> ids;  // the report of each row
+    bool noting = false;        // a note is on its way: "Add note" waits for its answer
 
     // Opening the tab, Refresh and after every change.
     void load(adminScene& s);

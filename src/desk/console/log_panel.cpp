@@ -224,9 +224,13 @@ void logPanel::draw(adminScene& s, pane& p) {
         p.input(id + f.suffix, f.caption, f.w, f.max);
         restart |= ui().kit.submitted(id + f.suffix);
     }
-    p.lower(22);
+    // Beside the fields the buttons line up with their boxes; where they do
+    // not fit there, they take a row of their own, not lowered.
+    const double both = textWidth("Filter", 14) + textWidth("Reset", 14) + 2 * 26 + 8;
+    const double drop = p.cx > 0 && p.cx + both <= p.w ? 22 : 0;
+    p.lower(drop);
     if (p.button("Filter", true)) restart = true;
-    p.lower(22);
+    p.lower(drop);
     if (p.button("Reset", true)) {
         for (const auto& f : logFilterFields) {
             ui().kit.field(id + f.suffix, f.caption, f.max);

@@ -34,9 +34,9 @@ namespace {
 // The World filter's options: any, then the known worlds by name.
 std::vector<opt> usersWorldOptions(const adminScene& s) {
     std::vector<opt> out;
-    for (const auto& [id, name] : s.worldName) out.push_back({id, worldLabel(s, id)});
-    std::stable_sort(out.begin(), out.end(), [](const opt& a, const opt& b) { return a.t < b.t; });
-    out.insert(out.begin(), {"", "Any world"});
+    out.reserve(s.worldName.options().size() + 1);
+    out.push_back({"", "Any world"});
+    out.insert(out.end(), s.worldName.options().begin(), s.worldName.options().end());
     return out;
 }
 }  // namespace
@@ -64,8 +64,8 @@ std::string usersListPath(int offset, int limit) {
 }
 
 std::string worldLabel(const adminScene& s, const std::string& world) {
-    auto it = s.worldName.find(world);
-    return it == s.worldName.end() || it->second.empty() ? world : it->second;
+    std::string name = s.worldName.name(world);
+    return name.empty() ? world : name;
 }
 
 std::vector<std::string> titlesOf(const adminScene& s, const json& a) {
@@ -110,7 +110,9 @@ void usersTab::load(adminScene& s) {
         t.total = ji(*res, "total");
         t.rows = json::array();
         for (const auto& u : ja(*res, "users")) t.rows.push_back(u.is_object() ? u : json::object());
-        for (const auto& [id, name] : jm(*res, "world_names").items()) sp->worldName[id] = js(name);
+        std::map<std::string, std::string> names;
+        for (const auto& [id, name] : jm(*res, "world_names").items()) names[id] = js(name);
+        sp->worldName.replace(worldNames::fromUsers, std::move(names));
     });
 }
 

@@ -88,7 +88,9 @@ void usersTab::reloadProfile(adminScene& s) {
         }
         t.prof = jm(*res, "user");
         t.profErr.clear();
-        for (const auto& [w, name] : jm(*res, "world_names").items()) sp->worldName[w] = js(name);
+        std::map<std::string, std::string> names;
+        for (const auto& [w, name] : jm(*res, "world_names").items()) names[w] = js(name);
+        sp->worldName.replace(worldNames::fromProfile, std::move(names));
         if (!t.logs) {
             // The first answer after a selection: its log panel, and the notes start over.
             std::vector<std::string> worlds;

@@ -31,6 +31,7 @@ struct hungerNumber {
     const char* key;
     json from;
     std::string filled;
+    bool byCount = false;  // shown only while free troops go by count
 };
 
 std::vector<hungerNumber> hungerNumbers(const json& h) {
@@ -39,9 +40,9 @@ std::vector<hungerNumber> hungerNumbers(const json& h) {
             {"h.hp", "MAX HP target", "upkeep_hp", jat(h, "upkeep_hp"), js(h, "upkeep_hp")},
             {"h.fpe", "Food per energy", "food_per_energy", jat(h, "food_per_energy"), js(h, "food_per_energy")},
             {"h.hours", "Upkeep period (hours)", "period_seconds", jat(h, "period_seconds"), hungerHours(h)},
-            {"h.xcount", "How many are free (per player)", "exempt_count", jat(x, "count"), js(x, "count")},
-            {"h.xmin", "From tier", "exempt_tier_min", jat(x, "tier_min"), js(x, "tier_min")},
-            {"h.xmax", "To tier", "exempt_tier_max", jat(x, "tier_max"), js(x, "tier_max")}};
+            {"h.xcount", "How many are free (per player)", "exempt_count", jat(x, "count"), js(x, "count"), true},
+            {"h.xmin", "From tier", "exempt_tier_min", jat(x, "tier_min"), js(x, "tier_min"), true},
+            {"h.xmax", "To tier", "exempt_tier_max", jat(x, "tier_max"), js(x, "tier_max"), true}};
 }
 }  // namespace
 
@@ -101,16 +102,22 @@ std::expected<json, std::string> hungerBody(const json& from) {
                  {"exempt_protect", check("h.xprot")},
                  {"energy_exempt_mode", ui().kit.choice("h.emode")},
                  {"energy_exempt_type", hungerOr(ui().kit.choice("h.etype"), "cavalry")}};
+    const bool countShown = ui().kit.choice("h.xmode") == "count";
     for (const auto& n : hungerNumbers(from)) {
         const std::string typed = ui().kit.value(n.id);
+        const bool untouched = typed == n.filled;
         // Untouched: the value as it came, not as the field could show it.
-        if (typed == n.filled && n.from.is_number()) {
+        if (untouched && n.from.is_number()) {
             body[n.key] = n.from;
             continue;
         }
         const auto v = limitEntry(typed, INT64_MIN / 3600, INT64_MAX / 3600, false);
-        if (!v) return std::unexpected("Enter a whole number in \"" + std::string(n.label) + "\".");
-        body[n.key] = std::string_view(n.key) == "period_seconds" ? *v * 3600 : *v;
+        // A setting the world left out, or a field the administrator cannot see,
+        // cannot be mended on screen: it goes as 0, as a missing number reads.
+        if (!v && !untouched && (countShown || !n.byCount))
+            return std::unexpected("Enter a whole number in \"" + std::string(n.label) + "\".");
+        const std::int64_t whole = v.value_or(0);
+        body[n.key] = std::string_view(n.key) == "period_seconds" ? whole * 3600 : whole;
     }
     return body;
 }

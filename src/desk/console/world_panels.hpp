@@ -25,8 +25,9 @@ std::string hungerWords(const json& h);
 void fillHungerBoxes(const json& h);
 // The change's body from the panel's widgets. A number field whose text is
 // still what fillHungerBoxes wrote for from sends from's value unchanged (so
-// an upkeep period of 5,400 s is not cut to whole hours); an unreadable
-// number gives the sentence to show instead.
+// an upkeep period of 5,400 s is not cut to whole hours), or 0 when from had
+// none; an unreadable number typed in a field on screen gives the sentence to
+// show instead, one in a hidden field goes as 0.
 std::expected<json, std::string> hungerBody(const json& from);
 // The body as a hunger object, for the confirmation's wording.
 json hungerPreview(const json& body);

@@ -51,10 +51,12 @@ void worldsTab::loadList(adminScene& s) {
         t.loaded = true;
         if (!res) return sc->setStatus(adminError(res.error()), true);
         t.list = json::array();
+        std::map<std::string, std::string> names;
         for (const auto& w : ja(*res, "worlds")) {
             t.list.push_back(jm(w));
-            sc->worldName[js(jm(w), "id")] = js(jm(w), "name");
+            names[js(jm(w), "id")] = js(jm(w), "name");
         }
+        sc->worldName.replace(worldNames::fromWorlds, std::move(names));
     });
 }
 

@@ -194,7 +194,7 @@ void socialWindow::drawMailCompose(pane& p) {
         p.nl();
         for (auto [label, scope] : {std::pair{"Everyone", "all"}, {"Leader and officers", "officers"},
                                     {"Leader only", "leader"}})
-            if (p.button(label, m.scope != scope)) m.scope = scope;
+            if (p.button(label, true, m.scope == scope ? selectedKind : "")) m.scope = scope;
         p.nl();
     } else if (m.mode == "announce") {
         p.h3("Message to everyone");

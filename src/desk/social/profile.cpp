@@ -238,7 +238,7 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
         if (p.button(c.label, true, san.channel == c.key ? selectedKind : "")) san.channel = c.key;
     p.nl();
     for (const auto& [mins, label] : sanctionLengths)
-        if (p.button(label, san.mins != mins)) san.mins = mins;
+        if (p.button(label, true, san.mins == mins ? selectedKind : "")) san.mins = mins;
     p.nl();
     const auto words = sanctionWords(san, name);
     const std::string& Kind = words.kind;

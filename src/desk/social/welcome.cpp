@@ -167,6 +167,7 @@ void welcomeLayer::openEditor() {
     wel.picsLoaded = false;
     wel.picMsg.clear();
     wel.picBad = false;
+    wel.pathBusy = false;
     ui().kit.focus.clear();
 }
 

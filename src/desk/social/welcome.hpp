@@ -83,6 +83,7 @@ struct welcomeState {
     bool picsLoaded = false, picsBusy = false;
     std::string picMsg;
     bool picBad = false;
+    bool pathBusy = false;  // the picture named in the path field is on its way up
 };
 
 // What the layer needs of the play screen.
@@ -141,7 +142,8 @@ public:
 
     // The picture panel (welcome_pics.cpp).
     void loadPicList();
-    void uploadPicture(const std::string& name, std::string bytes);
+    // fromField: the path field's text that asked for it, "" for a dropped file.
+    void uploadPicture(const std::string& name, std::string bytes, std::string fromField = "");
     void addPictureFromPath(std::string_view path);
     void takeDroppedPictures();
     void drawPicturePanel(Image& dst, const rect& r);
@@ -195,6 +197,8 @@ std::string picAlt(std::string_view path);
 bool picIdOK(std::string_view id);
 // The rich-text line that shows picture id, on a line of its own.
 std::string picRef(std::string_view alt, std::string_view id);
+// The text refers to picture id.
+bool picUsedBy(std::string_view text, std::string_view id);
 // The list answer, read leniently; a picture with a malformed id is left out.
 picList parsePicList(const nlohmann::json& answer);
 // A typed path made usable: white space, then double quotes around it, trimmed.

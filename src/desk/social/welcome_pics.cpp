@@ -26,6 +26,8 @@ std::function<platform::Expect<nlohmann::json>(const platform::Context&, const s
     nlohmann::json answer = nlohmann::json::object();
     auto read = [&answer](std::string_view text) -> platform::Status {
         QV_TRY(auto doc, platform::parseJSON(text));
+        // As every world call reads it: null is an answer without keys.
+        if (doc.is_null()) return {};
         if (!doc.is_object()) return platform::fail("images: the answer is not an object");
         answer = std::move(doc);
         return {};
@@ -74,7 +76,7 @@ void welcomeLayer::insertAtCaret(std::string_view text) {
     a.ed.insert(a.text, platform::utf8::decode(text), welcomeMaxRunes);
 }
 
-void welcomeLayer::uploadPicture(const std::string& name, std::string bytes) {
+void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std::string fromField) {
     if (bytes.empty() || bytes.size() > picUploadMax) {
         picSay("A picture can be at most 512 KB.", true);
         return;
@@ -85,20 +87,24 @@ void welcomeLayer::uploadPicture(const std::string& name, std::string bytes) {
         return;
     }
     picSay("Uploading...", false);
+    if (!fromField.empty()) wel.pathBusy = true;
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.background([weak, post = post, url = restURL(w.URL, "/api/images"), token = port.bearer(),
-                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name),
-                     gen = wel.gen](const platform::Context& ctx) {
+                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name), gen = wel.gen,
+                     fromField = std::move(fromField)](const platform::Context& ctx) {
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
-        post([weak, got, alt, gen] {
+        post([weak, got, alt, gen, fromField] {
             auto self = weak.lock();
             // An editor closed since then hears nothing of it.
             if (!self || !self->wel.editing || self->wel.gen != gen) return;
+            if (!fromField.empty()) self->wel.pathBusy = false;
             if (!*got) {
                 self->picSay(uploadMsg(got->error()), true);
                 return;
             }
+            // The path goes once its picture is in, unless another was typed meanwhile.
+            if (!fromField.empty() && ui().kit.value(welPathID) == fromField) ui().kit.setValue(welPathID, "");
             self->picSay("Added.", false);
             const auto& answer = **got;
             const std::string id = answer.is_object() ? js(jat(answer, "id")) : std::string();
@@ -124,7 +130,7 @@ void welcomeLayer::addPictureFromPath(std::string_view typed) {
                true);
         return;
     }
-    uploadPicture(path, std::move(*bytes));
+    uploadPicture(path, std::move(*bytes), std::string(typed));
 }
 
 void welcomeLayer::takeDroppedPictures() {
@@ -201,12 +207,9 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
     p.text("PNG or JPEG, at most 512 KB. Drop a file on the window, or type its path.", 13, colDim);
     p.input(welPathID, "File path", p.w, welPathMax);
     p.nl();
-    const bool add = p.button("Add picture", true, "good");
-    if (add || ui().kit.submitted(welPathID)) {
-        const std::string typed = ui().kit.value(welPathID);
-        ui().kit.setValue(welPathID, "");
-        addPictureFromPath(typed);
-    }
+    // One upload at a time from the field; a wrong path stays there with the error.
+    const bool add = p.button("Add picture", !wel.pathBusy, "good");
+    if (add || (ui().kit.submitted(welPathID) && !wel.pathBusy)) addPictureFromPath(ui().kit.value(welPathID));
     p.nl();
     p.status(wel.picMsg, wel.picBad);
     if (!wel.picsLoaded) {
@@ -222,7 +225,9 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
     // Actions wait until the list is drawn: a click may reload it.
     std::optional<std::string> insert, remove;
     for (const auto& pic : wel.pics.pics) {
-        unused += !pic.inUse;
+        // Whether the text being edited shows it, not the message the world has saved.
+        const bool used = wel.edit ? picUsedBy(wel.edit->text, pic.id) : pic.inUse;
+        unused += !used;
         p.gap(6);
         const rect box = p.place(64, 64);
         if (p.shows(box)) {
@@ -235,12 +240,11 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
             std::snprintf(line, sizeof line, "%s  %lldx%lld  %lld KB", pic.id.c_str(), static_cast<long long>(pic.w),
                           static_cast<long long>(pic.h), static_cast<long long>((pic.size + 1023) / 1024));
             p.dst.text(fit(line, 13, p.w - 72), box.x + 72, box.y + 4, 13, colText);
-            p.dst.text(pic.inUse ? "used by the message" : "not used", box.x + 72, box.y + 28, 13,
-                       pic.inUse ? colGood : colDim);
+            p.dst.text(used ? "used by the message" : "not used", box.x + 72, box.y + 28, 13, used ? colGood : colDim);
         }
         p.nl();
         if (p.button("Insert", true)) insert = pic.id;
-        if (p.button("Delete", !pic.inUse, "danger")) remove = pic.id;
+        if (p.button("Delete", !used, "danger")) remove = pic.id;
     }
     p.gap(10);
     const bool prune = p.button("Delete unused pictures", unused > 0, "danger");

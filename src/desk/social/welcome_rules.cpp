@@ -89,6 +89,10 @@ std::string picRef(std::string_view alt, std::string_view id) {
     return "\n![" + std::string(alt) + "](img:" + std::string(id) + ")\n";
 }
 
+bool picUsedBy(std::string_view text, std::string_view id) {
+    return !id.empty() && text.find("(img:" + std::string(id) + ")") != std::string_view::npos;
+}
+
 picList parsePicList(const nlohmann::json& answer) {
     picList out;
     for (const auto& v : ja(answer, "images")) {

@@ -43,9 +43,10 @@ void pane::end() {
 rect pane::place(double iw, double ih) {
     if (cx > 0 && cx + iw > w) nl();
     rect out{x + cx, windowY(y) + dy, iw, ih};
+    // A lowered item reaches further down: the next row starts below it.
+    rowH = std::max(rowH, dy + ih);
     dy = 0;
     cx += iw + itemGap;
-    rowH = std::max(rowH, ih);
     return out;
 }
 

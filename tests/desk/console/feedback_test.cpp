@@ -1,3 +1,6 @@
+#include <atomic>
+#include <memory>
+
 #include "desk/console/feedback_switch.hpp"
 #include "desk/console/feedback_tab.hpp"
 #include "common/console_rig.hpp"
@@ -82,6 +85,38 @@ TEST_F(FeedbackTest, TheServersAnswerToANoteReachesTheList) {
     ASSERT_TRUE(settled());
     EXPECT_TRUE(t.entries.empty());
     EXPECT_EQ(t.err, "Reports are resting.");
+}
+
+// Clicks on "Add note" while its answer is out send nothing more: one note.
+TEST_F(FeedbackTest, AddNoteSendsOnceWhileItsAnswerIsOut) {
+    open();
+    tab(tabFeedback);
+    auto& t = console->feedback;
+    t.sel = 1;
+    tick();
+    const std::size_t notesBefore = ja(report(1), "notes").size();
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    holdBack([posts](const std::string& path) {
+        if (path != "/api/admin/feedback/1") return false;
+        ++*posts;
+        return true;
+    });
+    ui().kit.setValue("fb.note", "Seen twice?");
+    for (int i = 0; i < 3; ++i) {
+        press("fb", "Add note");
+        tick();
+    }
+    ASSERT_TRUE(until([&] { return *posts >= 1; }));
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(*posts, 1);
+    EXPECT_EQ(ja(report(1), "notes").size(), notesBefore + 1);
+    EXPECT_EQ(t.msg, "Note added.");
+    // With the answer in, the button takes the next note.
+    ui().kit.setValue("fb.note", "And again.");
+    press("fb", "Add note");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(*posts, 2);
 }
 
 TEST_F(FeedbackTest, AWorldsSwitchIsReadWithItsIdAsAQueryValueAndFlipped) {

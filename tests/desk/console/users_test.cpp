@@ -97,7 +97,7 @@ protected:
 
 TEST_F(UsersTest, TitlesCellsAndTags) {
     open();
-    console->worldName = {{"local", "Local World"}};
+    console->worldName.replace(worldNames::fromWorlds, {{"local", "Local World"}});
     struct row {
         json account;
         std::vector<std::string> titles;
@@ -135,7 +135,7 @@ TEST_F(UsersTest, ListsFiltersAndPages) {
     auto& u = console->users;
     EXPECT_TRUE(u.loaded);
     EXPECT_GE(u.total, 6);
-    EXPECT_EQ(console->worldName["frostmere"], "Frostmere");
+    EXPECT_EQ(console->worldName.name("frostmere"), "Frostmere");
     ui().kit.setChoice("u.f.banned", "yes");
     u.load(*console);
     ASSERT_TRUE(settled());
@@ -336,7 +336,7 @@ TEST_F(UsersTest, ActionButtonsFollowTheVisibilityRules) {
 TEST_F(UsersTest, ProfileSectionsReadAsTheirTexts) {
     qvtest::FixedTZ tz("UTC0");
     adminScene s(*g);
-    s.worldName = {{"local", "Local World"}};
+    s.worldName.replace(worldNames::fromWorlds, {{"local", "Local World"}});
     const double at = 1767225600000.0;  // 2026-01-01 00:00 UTC
 
     EXPECT_EQ(profileHeading({{"username", "ann"}, {"premium_level", 0}}), "ann");

@@ -116,6 +116,47 @@ TEST_F(HungerForm, FillAndReadBackKeepsWhatWasNotChanged) {
     EXPECT_EQ(ui().kit.value("h.hours"), "0");
 }
 
+// A world may leave settings out: those fields open as the missing value's
+// reading and save unchanged; only the fields on screen are checked.
+TEST_F(HungerForm, MissingSettingsSaveAndOnlyShownFieldsAreChecked) {
+    struct row {
+        const char* what;
+        json h;
+        const char* id;  // a field to type into, or null
+        std::string text;
+        json want;  // the keys the body must carry; null: refused
+    };
+    const json countOff = {{"enabled", true}, {"upkeep_food", 1}, {"upkeep_hp", 100}, {"period_seconds", 86400},
+                           {"exempt", {{"mode", "off"}}}};
+    const json countOn = {{"enabled", true}, {"upkeep_food", 1}, {"upkeep_hp", 100}, {"period_seconds", 86400},
+                          {"food_per_energy", 2}, {"exempt", {{"mode", "count"}}}};
+    const row rows[] = {
+        {"free troops off, no count or tiers", countOff, nullptr, "",
+         {{"exempt_count", 0}, {"exempt_tier_min", 0}, {"exempt_tier_max", 0}, {"food_per_energy", 0}}},
+        {"no food per energy", countOn, nullptr, "",
+         {{"food_per_energy", 0}, {"exempt_count", 0}, {"exempt_tier_max", 0}}},
+        {"an empty hunger object", json::object(), nullptr, "",
+         {{"upkeep_food", 0}, {"upkeep_hp", 0}, {"period_seconds", 0}, {"exempt_count", 0}}},
+        {"a hidden field left unreadable", countOff, "h.xcount", "ten", {{"exempt_count", 0}}},
+        {"a shown count typed wrong", countOn, "h.xmin", "x", nullptr},
+        {"a shown field emptied", countOn, "h.fpe", " ", nullptr},
+        {"a shown count typed", countOn, "h.xcount", "12", {{"exempt_count", 12}, {"exempt_tier_min", 0}}},
+    };
+    for (const auto& r : rows) {
+        ui().kit = kitState{};
+        fillHungerBoxes(r.h);
+        if (r.id) ui().kit.setValue(r.id, r.text);
+        auto b = hungerBody(r.h);
+        if (r.want.is_null()) {
+            ASSERT_FALSE(b) << r.what;
+            EXPECT_NE(b.error().find("Enter a whole number in"), std::string::npos) << r.what;
+            continue;
+        }
+        ASSERT_TRUE(b) << r.what << ": " << b.error();
+        for (const auto& [k, v] : r.want.items()) EXPECT_EQ((*b)[k], v) << r.what << ": " << k;
+    }
+}
+
 TEST(WorldPanels, InactiveRowsPagesAndMeter) {
     struct row {
         json r;

@@ -1,5 +1,6 @@
 // The Worlds tab against the local login server: the list, a world's
 // detail, its changes and side panels.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -43,7 +44,7 @@ TEST_F(WorldsTabTest, ListsTheWorldsAndOpensOneByAClick) {
     openWorlds();
     ASSERT_EQ(w().list.size(), 3u);
     EXPECT_TRUE(w().loaded);
-    EXPECT_EQ(console->worldName["frostmere"], "Frostmere");
+    EXPECT_EQ(console->worldName.name("frostmere"), "Frostmere");
     EXPECT_EQ(capText(w().list[1]), "4980 / 5000");
     shoot("worlds_list.png");
     clickIn(w().rows.at("ember/2"));
@@ -128,7 +129,45 @@ TEST_F(WorldsTabTest, AnOlderListAnswerNeverReplacesANewerOne) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(asked("/api/admin/worlds"), lists + 2) << "both requests were answered";
     EXPECT_EQ(w().list.size(), 3u) << "the older answer was dropped";
-    EXPECT_FALSE(console->worldName.contains("late"));
+    EXPECT_EQ(console->worldName.name("late"), "");
+}
+
+// The polls of a login server whose worlds come and go: the console holds the
+// names of the last answer, not every id it ever saw, and the Users tab's
+// World filter sorts them when an answer changes them, not every frame.
+TEST_F(WorldsTabTest, WorldNamesFollowTheLastAnswerAndAreSortedOncePerAnswer) {
+    openWorlds();
+    auto renameAll = [&](int poll) {
+        local.logins->with([poll](fake::LoginState& st) {
+            st.admin.worlds.resize(3);
+            for (int i = 0; i < 3; ++i) st.admin.worlds[std::size_t(i)].id = "w" + std::to_string(poll * 3 + i);
+            return 0;
+        });
+    };
+    for (int poll = 0; poll < 40; ++poll) {
+        renameAll(poll);
+        w().loadList(*console);
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_EQ(console->worldName.name("w117"), "Local World") << "the last answer's names are known";
+    EXPECT_EQ(console->worldName.name("w0"), "") << "a world no answer lists any more is forgotten";
+    // The Users list answer's names are kept beside the Worlds list's.
+    EXPECT_LE(console->worldName.held(), 3u + 8u) << "not 40 polls of ids";
+
+    tab(tabUsers);
+    const auto sorts = console->worldName.sorts;
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(console->worldName.sorts, sorts) << "frames draw the World filter without sorting";
+    w().loadList(*console);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(console->worldName.sorts, sorts) << "an answer with the same names sorts nothing";
+    renameAll(41);
+    w().loadList(*console);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(console->worldName.sorts, sorts + 1);
+    const auto& opts = console->worldName.options();
+    ASSERT_FALSE(opts.empty());
+    EXPECT_TRUE(std::is_sorted(opts.begin(), opts.end(), [](const opt& a, const opt& b) { return a.t < b.t; }));
 }
 
 TEST_F(WorldsTabTest, TheDetailsLogsFeedbackSwitchAndLaunchPlanWorkOnScreen) {

@@ -172,6 +172,35 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     EXPECT_EQ(ps->notices.toast().text, "");
 }
 
+// The new sanction's current kind, channel and length all read as the chosen
+// one of their row (lit, outlined in gold), never as a disabled button.
+TEST_F(ClickedModeration, EveryCurrentSanctionChoiceIsDrawnAsChosen) {
+    enterVillage();
+    openMira();
+    pointAt(-100, -100);
+    auto drawn = [&](const std::string& label) -> std::optional<rect> {
+        desk::ui().paneButtons.now.clear();
+        drawControls();
+        for (const auto& [l, r] : desk::ui().paneButtons.now)
+            if (l == label) return r;
+        return std::nullopt;
+    };
+    auto chosen = [&](const std::string& label) {
+        const auto r = drawn(label);
+        if (!r) return false;
+        return controls.at(int(r->x) + 1, int(r->y) + 1) == desk::colGold &&
+               controls.at(int(r->x) + 3, int(r->y) + 3) == desk::colButtonH;
+    };
+    for (const char* label : {"Mute", "All chats", "1 hour"}) EXPECT_TRUE(chosen(label)) << label;
+    for (const char* label : {"Timeout", "Global", "10 minutes", "Permanent"}) EXPECT_FALSE(chosen(label)) << label;
+    // Another length chosen by a click moves the mark.
+    const auto ten = drawn("10 minutes");
+    ASSERT_TRUE(ten);
+    drawControls(std::pair{int(ten->x) + 5, int(ten->y) + 5});
+    EXPECT_TRUE(chosen("10 minutes"));
+    EXPECT_FALSE(chosen("1 hour"));
+}
+
 TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {
     enterVillage();
     const std::int64_t rival = nameRivalCastle("Rivalkeep");

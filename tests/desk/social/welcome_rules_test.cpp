@@ -209,6 +209,20 @@ TEST(WelcomeRules, OnlyEightLowerCaseHexDigitsPassAsAnId) {
     EXPECT_TRUE(parsePicList(nlohmann::json::object()).pics.empty());
 }
 
+TEST(WelcomeRules, APictureIsUsedByTheReferenceItsIdMakes) {
+    struct {
+        const char* text;
+        bool used;
+    } cases[] = {{"Our harbour:\n![Harbour](img:0a1b2c3d)\n", true},
+                 {"![](img:0a1b2c3d)", true},
+                 {"![x](img:0a1b2c3d4)", false},
+                 {"see 0a1b2c3d", false},
+                 {"![x](img:ffffffff)", false},
+                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(picUsedBy(c.text, "0a1b2c3d"), c.used) << c.text;
+    EXPECT_EQ(picUsedBy(picRef("Quay", "0a1b2c3d"), "0a1b2c3d"), true) << "what the panel inserts counts";
+}
+
 TEST(WelcomeRules, ARefusedUploadShowsTheServersSentenceWithoutItsPrefix) {
     struct {
         const char* name;

@@ -210,6 +210,78 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_EQ(world->welcome().text(), "");
 }
 
+// The picture panel as the admin works in it: a picture inserted counts as
+// used at once, a wrong path stays in its field with the error, "Add picture"
+// sends one upload while it is out, and a "null" answer is a success.
+TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
+    const auto worldPost = picPost;
+    adminHere();
+    world->welcome().setText("");
+    visit();
+    ps->welcome->openEditor();
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picsLoaded; }));
+    ASSERT_EQ(ps->welcome->state().pics.pics.size(), 1u);
+    const std::string seed = ps->welcome->state().pics.pics[0].id;
+    auto press = [&](const std::string& label) {
+        tick();
+        const rect* r = ui().paneButtons.find(label);
+        ASSERT_TRUE(r) << label;
+        clickAt(int(r->x + r->w / 2), int(r->y + r->h / 2));
+    };
+
+    // Inserted, not yet saved: used by the text being edited.
+    press("Insert");
+    ASSERT_NE(ps->welcome->state().edit->text.find("(img:" + seed + ")"), std::string::npos);
+    press("Delete");
+    EXPECT_FALSE(ps->dlg.isOpen()) << "a picture the text uses cannot be deleted";
+    press("Delete unused pictures");
+    EXPECT_FALSE(ps->dlg.isOpen()) << "nothing listed is unused";
+    // Taken out of the text again: unused, though the saved message never changed.
+    ps->welcome->state().edit->text.clear();
+    press("Delete");
+    ASSERT_TRUE(ps->dlg.isOpen());
+    ps->dlg.close();
+
+    // A wrong path keeps what was typed, with the error.
+    const std::string missing = (pics / "none.png").string();
+    ui().kit.setValue(welPathID, missing);
+    press("Add picture");
+    EXPECT_EQ(ps->welcome->state().picMsg, "That file cannot be found.");
+    EXPECT_EQ(ui().kit.value(welPathID), missing);
+
+    // Three clicks while the upload is out: one upload.
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    picPost = [posts, gate](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                            const std::string&) -> platform::Expect<nlohmann::json> {
+        ++*posts;
+        gate.wait();
+        return nlohmann::json{{"id", "0a1b2c3d"}};
+    };
+    ui().kit.setValue(welPathID, pictureFile("quay.png", fake::solidPNG(8, 8, 1, 2, 3)));
+    for (int i = 0; i < 3; ++i) press("Add picture");
+    release.set_value();
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picMsg == "Added."; }));
+    EXPECT_EQ(*posts, 1);
+    EXPECT_EQ(ui().kit.value(welPathID), "") << "the field empties once the picture is in";
+
+    // The world keeps the picture and answers "null": an empty answer, not a failure.
+    picPost = worldPost;
+    srv.reply("POST", "/api/images", fake::Reply::text(200, "null", "application/json"));
+    auto lists = [&] {
+        std::size_t n = 0;
+        for (const auto& r : srv.requests("/api/images")) n += r.method == "GET";
+        return n;
+    };
+    const std::size_t listed = lists();
+    ps->welcome->uploadPicture("quay.png", fake::solidPNG(8, 8, 1, 2, 3));
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picMsg != "Uploading..."; }));
+    EXPECT_EQ(ps->welcome->state().picMsg, "Added.");
+    EXPECT_FALSE(ps->welcome->state().picBad);
+    EXPECT_TRUE(until([&] { return lists() > listed; })) << "the list is asked again";
+}
+
 TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     signedInAs(true, 2);  // the client believes it; the world does not
     world->welcome().setText("");

@@ -243,7 +243,7 @@ TEST_F(KitTest, FlowLayout) {
         got.push_back(p.place(10, 10));   // would pass: a new row 6 below the tallest
         p.lower(20);
         got.push_back(p.place(300, 10));  // too wide, new row, stays there; 20 lower
-        got.push_back(p.place(10, 10));
+        got.push_back(p.place(10, 10));  // below the lowered item, not over it
         p.nl();
         double before = p.y;
         p.status("", true);
@@ -259,7 +259,7 @@ TEST_F(KitTest, FlowLayout) {
     EXPECT_EQ(xy(got[1]), std::pair(132.0, 32.0));
     EXPECT_EQ(xy(got[2]), std::pair(24.0, 78.0));
     EXPECT_EQ(xy(got[3]), std::pair(24.0, 114.0));
-    EXPECT_EQ(xy(got[4]), std::pair(24.0, 110.0));
+    EXPECT_EQ(xy(got[4]), std::pair(24.0, 130.0)) << "a row is as tall as its lowered item reaches";
     EXPECT_EQ(cyAfterStatus, 0);
     EXPECT_EQ(cyAfterBody, 21);
 }
