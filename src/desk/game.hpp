@@ -115,6 +115,7 @@ public:
 
 struct resNotice {
     bool checked = false, show = false;
+    bool notSaved = false;  // "Do not show again" could not be written
     int w = 0, h = 0;
 };
 struct outdatedNotice {
