@@ -17,42 +17,66 @@ namespace desk {
 
 const platform::Error errQuit = platform::Error::make("quit");
 
-bool eventQueue::post(std::function<void()> fn) {
+bool eventQueue::post(std::function<void()> fn, std::size_t bytes) {
     std::unique_lock l(mu_);
-    if (q_.size() < capacity && overflow_.empty()) {
-        q_.push_back(std::move(fn));
-    } else if (overflow_.size() < maxWaiting) {
-        overflow_.push_back(std::move(fn));
+    const bool roomy = bytes == 0 || fits(bytes);
+    if (roomy && q_.size() < capacity && overflow_.empty()) {
+        q_.push_back({std::move(fn), bytes});
+    } else if (roomy && overflow_.size() < maxWaiting) {
+        overflow_.push_back({std::move(fn), bytes});
     } else {
         // A stalled loop must not grow without end; what it held is freed outside the lock.
         const bool first = !dropping_;
         dropping_ = true;
         l.unlock();
         if (first)
-            platform::logLine("event queue: " + std::to_string(capacity + maxWaiting) +
-                              " callbacks wait; later ones are dropped until the frame loop catches up");
+            platform::logLine("event queue: " + std::to_string(capacity + maxWaiting) + " callbacks or " +
+                              std::to_string(maxBytes >> 20) +
+                              " MiB of frames wait; later ones are dropped until the frame loop catches up");
         return false;
     }
-    if (overflow_.size() < maxWaiting / 2) dropping_ = false;
+    held_ += bytes;
+    if (overflow_.size() < maxWaiting / 2 && held_ <= maxBytes / 2) dropping_ = false;
     return true;
 }
 
-std::optional<std::function<void()>> eventQueue::take() {
-    std::lock_guard l(mu_);
+std::optional<std::function<void()>> eventQueue::take(std::size_t* bytes) {
+    std::unique_lock l(mu_);
     if (q_.empty()) return std::nullopt;
-    auto fn = std::move(q_.front());
+    auto it = std::move(q_.front());
     q_.pop_front();
     // Room was made: the longest-waiting overflow callback enters.
     if (!overflow_.empty()) {
         q_.push_back(std::move(overflow_.front()));
         overflow_.pop_front();
     }
-    return fn;
+    if (it.bytes > 0) {
+        held_ -= it.bytes;
+        l.unlock();
+        room_.notify_all();
+    }
+    if (bytes) *bytes = it.bytes;
+    return std::move(it.fn);
 }
 
 std::size_t eventQueue::queued() {
     std::lock_guard l(mu_);
     return q_.size() + overflow_.size();
+}
+
+std::size_t eventQueue::held() {
+    std::lock_guard l(mu_);
+    return held_;
+}
+
+bool eventQueue::waitRoom(const platform::Context& ctx, std::size_t bytes) {
+    std::unique_lock l(mu_);
+    // The context has no waiter to wake this one: look again now and then.
+    while (!fits(bytes)) {
+        if (ctx.done()) return false;
+        room_.wait_for(l, std::chrono::milliseconds(50));
+    }
+    return !ctx.done();
 }
 
 Game::Game(Config c) : cfg(std::move(c)) { sess.LoginURL = cfg.Server; }
@@ -82,7 +106,18 @@ platform::Status Game::Update() {
         platform::gfx::budget::releaseFreed();
     }
     captureClick();
-    while (auto fn = events->take()) (*fn)();
+    // A tick takes a bounded share of the queue, so a world streaming frames
+    // cannot hold one tick for the whole flood; the rest runs in the next ones.
+    std::size_t ran = 0, bytes = 0;
+    while (ran < queueRunsPerTick && bytes < queueBytesPerTick) {
+        std::size_t b = 0;
+        auto fn = events->take(&b);
+        if (!fn) break;
+        (*fn)();
+        ++ran;
+        bytes += b;
+    }
+    if (events->queued() > 0) platform::gfx::wakeLoop();
     if (tour) tour->update(*this);
     pollUpdate();
     checkResolution();

@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -68,22 +69,42 @@ using sceneMaker = std::function<scenePtr()>;
 // The event queue: 64 places; posts beyond that wait in an overflow line that
 // moves up as the frame loop makes room, so a sender never blocks and no
 // thread is started per callback. The line is bounded: past maxWaiting a post
-// is dropped (false), with a log line when dropping starts.
+// is dropped (false), with a log line when dropping starts. A callback that
+// holds a server's frame is posted with its size: the frames held are bounded
+// by maxBytes too, and a reader waits for room (waitRoom) before it posts.
 class eventQueue {
 public:
     static constexpr std::size_t capacity = 64;
     static constexpr std::size_t maxWaiting = 4096;
-    bool post(std::function<void()> fn);
-    // Takes the next callback without waiting.
-    std::optional<std::function<void()>> take();
+    static constexpr std::size_t maxBytes = std::size_t(16) << 20;
+    bool post(std::function<void()> fn, std::size_t bytes = 0);
+    // Takes the next callback without waiting; bytes, when given, gets the size it was posted with.
+    std::optional<std::function<void()>> take(std::size_t* bytes = nullptr);
     std::size_t queued();
+    // The bytes of the frames the queued callbacks hold.
+    std::size_t held();
+    // Waits until bytes more fit under maxBytes (always when none are held)
+    // or ctx is done; false then.
+    bool waitRoom(const platform::Context& ctx, std::size_t bytes);
 
 private:
+    struct item {
+        std::function<void()> fn;
+        std::size_t bytes = 0;
+    };
+    bool fits(std::size_t bytes) const { return held_ == 0 || held_ + bytes <= maxBytes; }
     std::mutex mu_;
-    std::deque<std::function<void()>> q_;
-    std::deque<std::function<void()>> overflow_;
+    std::condition_variable room_;
+    std::deque<item> q_;
+    std::deque<item> overflow_;
+    std::size_t held_ = 0;
     bool dropping_ = false;
 };
+
+// What one tick takes from the queue at most: callbacks (every one a full
+// queue holds) and bytes of frames (at least one callback runs).
+inline constexpr std::size_t queueRunsPerTick = eventQueue::capacity + eventQueue::maxWaiting;
+inline constexpr std::size_t queueBytesPerTick = std::size_t(1) << 20;
 
 // One step of the scripted tour, run every tick in tour mode.
 class tourState {
@@ -94,6 +115,7 @@ public:
 
 struct resNotice {
     bool checked = false, show = false;
+    bool notSaved = false;  // "Do not show again" could not be written
     int w = 0, h = 0;
 };
 struct outdatedNotice {

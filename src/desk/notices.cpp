@@ -63,13 +63,14 @@ void Game::drawResNotice(Image& dst) {
                   "can still play, but the windows of the game may feel cramped.",
                   res.w, res.h, 1600, 900);
     double x, y;
-    noticePanel(dst, w, h, 0xb0, "Screen resolution", msg, 62, x, y);
+    // A "Do not show again" that could not be written says so here, the one place shown.
+    noticePanel(dst, w, h, 0xb0, "Screen resolution", res.notSaved ? std::string(prefsNotSaved) : msg, 62, x, y);
     if (button(dst, {x + 396, y + 176, 100, 36}, "OK", true)) res.show = false;
-    if (button(dst, {x + 194, y + 176, 190, 36}, "Do not show again", true)) {
+    if (!res.notSaved && button(dst, {x + 194, y + 176, 190, 36}, "Do not show again", true)) {
         auto p = loadPrefs(cfg.StateDir);
         p.ResNoticeOff = true;
-        p.save(cfg.StateDir);
-        res.show = false;
+        res.notSaved = !p.save(cfg.StateDir);
+        res.show = res.notSaved;
     }
 }
 

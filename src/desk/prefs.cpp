@@ -115,15 +115,20 @@ prefs loadPrefs(const std::string& folder) {
     return p;
 }
 
-void prefs::save(const std::string& folder) const {
-    if (!auth::MakeStateDir(folder)) return;
+platform::Status prefs::save(const std::string& folder) const {
+    if (auto made = auth::MakeStateDir(folder); !made) {
+        platform::logLine("settings: " + made.error().text() + "; the settings were not saved");
+        return made;
+    }
     const std::string path = prefsPath(folder);
     // Settings that someone else put there are left alone, not replaced.
     if (struct stat st {}; ::lstat(path.c_str(), &st) == 0 && (st.st_uid != ::geteuid() || !S_ISREG(st.st_mode))) {
         platform::logLine("settings: " + path + " belongs to someone else; the settings were not saved");
-        return;
+        return platform::fail("settings: " + path + " belongs to someone else");
     }
-    (void)platform::writeFileAtomic(path, encode(*this));
+    auto st = platform::writeFileAtomic(path, encode(*this));
+    if (!st) platform::logLine("settings: " + st.error().text() + "; the settings were not saved");
+    return st;
 }
 
 }  // namespace desk

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "platform/error.hpp"
+
 namespace desk {
 
 struct prefs {
@@ -14,9 +16,13 @@ struct prefs {
     bool ResNoticeOff = false;
     bool NotifyOff = false;
 
-    // Writes the settings (the whole file, replaced at once); failures are not reported.
-    void save(const std::string& folder) const;
+    // Writes the settings (the whole file, replaced at once); a failure is
+    // logged and returned for the player to be told (prefsNotSaved).
+    platform::Status save(const std::string& folder) const;
 };
+
+// What the player is told when the settings could not be written.
+inline constexpr const char* prefsNotSaved = "Your settings could not be saved; they last until you leave.";
 
 std::string prefsPath(const std::string& folder);
 // The settings, with defaults for whatever the file does not give. A file that is

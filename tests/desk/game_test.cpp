@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -77,6 +78,62 @@ TEST_F(GameTest, TheQueueIsBoundedAndSaysSoOnce) {
     ASSERT_TRUE(g->Update());
     EXPECT_EQ(ran, int(bound));
     EXPECT_TRUE(g->events->post([&ran] { ++ran; }));
+}
+
+// Callbacks holding frames: a tick runs them up to a megabyte (at least one,
+// however large), the rest in the next ticks; callbacks without a frame do
+// not count toward it.
+TEST_F(GameTest, ATickTakesAShareOfTheFramesQueued) {
+    const std::size_t K = 1024, M = K * K;
+    struct row {
+        const char* what;
+        std::vector<std::size_t> posted;  // the frame each callback holds, 0 for none
+        std::vector<int> perTick;
+    };
+    const row rows[] = {
+        {"a megabyte a tick", {M, M, M}, {1, 1, 1}},
+        {"four quarters a tick", std::vector<std::size_t>(6, M / 4), {4, 2}},
+        {"a frame past the share still runs", {8 * M, K}, {1, 1}},
+        {"callbacks without a frame run with it", {0, 0, 0, M, 0, 0}, {4, 2}},
+        {"no frames at all", std::vector<std::size_t>(300, 0), {300}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        int ran = 0;
+        for (auto bytes : r.posted) ASSERT_TRUE(g->events->post([&ran] { ++ran; }, bytes));
+        std::vector<int> perTick;
+        while (g->events->queued() > 0 && perTick.size() < 10) {
+            const int before = ran;
+            ASSERT_TRUE(g->Update());
+            perTick.push_back(ran - before);
+        }
+        EXPECT_EQ(perTick, r.perTick);
+        EXPECT_EQ(g->events->held(), 0u);
+    }
+}
+
+// A reader posting frames faster than the loop takes them: the queue holds at
+// most its bound of bytes (one frame however large), refuses past it, and a
+// reader that waits for room goes on once a tick made some.
+TEST_F(GameTest, TheFramesHeldAreBoundedAndAReaderWaitsForRoom) {
+    const std::size_t M = std::size_t(1) << 20;
+    int accepted = 0;
+    while (accepted < 100 && g->events->post([] {}, M)) ++accepted;
+    EXPECT_EQ(accepted, int(eventQueue::maxBytes / M));
+    EXPECT_EQ(g->events->held(), eventQueue::maxBytes);
+    EXPECT_TRUE(g->events->post([] {}));  // a callback without a frame still goes in
+    EXPECT_FALSE(g->events->waitRoom(platform::Context::background().withTimeout(std::chrono::milliseconds(1)), M));
+    std::atomic<bool> went{false};
+    std::thread reader([&] {
+        if (g->events->waitRoom(platform::Context::background().withTimeout(std::chrono::seconds(30)), M))
+            went = g->events->post([] {}, M);
+    });
+    ASSERT_TRUE(g->Update());
+    reader.join();
+    EXPECT_TRUE(went);
+    while (g->events->queued() > 0) ASSERT_TRUE(g->Update());
+    // An empty queue takes one frame larger than the bound.
+    EXPECT_TRUE(g->events->post([] {}, 2 * eventQueue::maxBytes));
 }
 
 TEST_F(GameTest, ACallbackPostingAnotherRunsBothInTheSameTick) {

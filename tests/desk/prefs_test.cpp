@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/fake_clock.hpp"
 #include "platform/log.hpp"
@@ -157,9 +159,10 @@ TEST_F(Prefs, AFailedWriteLeavesTheOldFileWhole) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    big.save(dir);
+    const bool wrote = bool(big.save(dir));
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(wrote) << "the failure is told";
     EXPECT_EQ(bytes(), before);
     EXPECT_TRUE(others().empty());
 
@@ -167,8 +170,30 @@ TEST_F(Prefs, AFailedWriteLeavesTheOldFileWhole) {
     // no longer in the way.
     fs::create_directory(path() + ".tmp");
     fs::create_directory(path() + ".tmp/x");
-    big.save(dir);
+    EXPECT_TRUE(big.save(dir));
     EXPECT_EQ(desk::loadPrefs(dir).WelcomeSeen.size(), 50u);
+}
+
+// Two writers of the settings at once (two clients, or two threads): each
+// write has its own temporary, so none fails for the other's and none is left.
+TEST_F(Prefs, TwoWritersAtOnceBothSave) {
+    std::atomic<int> failed{0};
+    platform::logLine = [](std::string_view) {};
+    auto writer = [&](bool iso) {
+        for (int i = 0; i < 200; ++i) {
+            prefs p;
+            p.View = iso ? "isometric" : "standard";
+            p.WelcomeSeen["w|" + std::to_string(i)] = std::string(2000, 'h');
+            if (!p.save(dir)) ++failed;
+        }
+    };
+    ASSERT_TRUE(prefs{}.save(dir));
+    std::thread a(writer, true), b(writer, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_TRUE(others().empty());
+    EXPECT_EQ(desk::loadPrefs(dir).WelcomeSeen.size(), 1u) << "the file is one whole save";
 }
 
 TEST_F(Prefs, ABrokenFileIsSetAsideAndDefaultsAreUsed) {

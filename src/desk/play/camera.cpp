@@ -203,14 +203,14 @@ void playScene::setIso(bool on) {
     cam.setIso(on);
     prefs p = loadPrefs(g.cfg.StateDir);
     p.View = on ? "isometric" : "standard";
-    p.save(g.cfg.StateDir);
+    if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
 }
 
 void playScene::setPanelLeft(bool on) {
     side.setLeft(on);
     prefs p = loadPrefs(g.cfg.StateDir);
     p.PanelLeft = on;
-    p.save(g.cfg.StateDir);
+    if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
     cam.forgetView();
 }
 

@@ -29,6 +29,7 @@ std::function<platform::Duration(int)> linkBackoff = [](int attempt) -> platform
     return std::chrono::seconds(std::min(attempt + 1, 3));
 };
 platform::Duration keepAliveEvery = 3s;
+platform::Duration frameRoomWait = 30s;
 std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend =
     [](const platform::Context& ctx, const game::Conn& c) { return c.RequestMe(ctx); };
 
@@ -143,17 +144,34 @@ void playSession::dispatch(const game::Frame& f) {
             std::lock_guard l(mu);
             if (!awaited.contains(r->ID)) return;
         }
-        post([self = shared_from_this(), raw = f.raw] { self->onResult(raw); });
+        postFrame([self = shared_from_this(), raw = f.raw] { self->onResult(raw); }, f.raw.size());
         return;
     }
     if (f.type == "chat" || f.type == "chat_batch") {
-        post([self = shared_from_this(), f] {
-            if (self->hear.chat) self->hear.chat(f.type, f.raw);
-        });
+        postFrame(
+            [self = shared_from_this(), f] {
+                if (self->hear.chat) self->hear.chat(f.type, f.raw);
+            },
+            f.raw.size());
         return;
     }
     (void)m->Apply(f.type, f.raw);
     platform::gfx::wakeLoop();
+}
+
+void playSession::postFrame(std::function<void()> fn, std::size_t bytes) {
+    if (!frames) return post(std::move(fn));
+    // A world sending faster than the frame loop takes its frames waits in
+    // this reader (and in its socket), not in the process's memory.
+    if (frames->waitRoom(visit.withTimeout(frameRoomWait), bytes) && frames->post(std::move(fn), bytes)) {
+        platform::gfx::wakeLoop();
+        return;
+    }
+    if (visit.done()) return;
+    // The frame loop took nothing for all that time: the frame is lost, so the
+    // connection goes and the world sends its state afresh on the next one.
+    setStatus("Connection lost: the game fell behind the server.", true);
+    linkBroken();
 }
 
 void playSession::linkDown() {

@@ -25,6 +25,9 @@ extern std::function<platform::Expect<game::Conn>(const platform::Context&, cons
 extern std::function<platform::Duration(int attempt)> linkBackoff;
 // The keep-alive's interval and the rule-book loader's wait between tries.
 extern platform::Duration keepAliveEvery;
+// How long the link waits for room in the frame loop's queue before it drops
+// the connection.
+extern platform::Duration frameRoomWait;
 // The keep-alive's send on one connection.
 extern std::function<platform::Status(const platform::Context&, const game::Conn&)> keepAliveSend;
 extern platform::Duration catalogRetryWait;

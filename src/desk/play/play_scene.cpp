@@ -29,6 +29,7 @@ playScene::playScene(Game& game, game::World world, std::string token)
     social = std::make_shared<socialWindow>(game, w, *this);
     welcome = std::make_shared<welcomeLayer>(game, w, *this);
     session->listen({.chat = playChatTo(social)});
+    session->frameQueue(game.events);
     // The parts' own orders go through this screen's command; their answers only while it lives.
     const orderLine line{[this](std::string op, game::Fields fields, resultFn done) {
                              command(std::move(op), std::move(fields), std::move(done));

@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "desk/ui/rich.hpp"
 #include "platform/error.hpp"
+#include "platform/workers.hpp"
 
 namespace desk {
 
@@ -16,6 +18,10 @@ public:
     const picState* find(const std::string& id) const;
     // A new entry for id, loading; the caller fetches it.
     picState& start(const std::string& id);
+    // The fetch of id could not be started: it shows as failed and is tried
+    // again from tick `again` on (due).
+    void notStarted(const std::string& id, std::uint64_t again);
+    bool due(const std::string& id, std::uint64_t tick) const;
     // The fetch of id ended with the decoded picture, or failed.
     void finish(const std::string& id, platform::Expect<Image> img);
     // The picture left the store: asked for again, it is fetched again.
@@ -24,8 +30,14 @@ public:
     // pictures is laid out again.
     std::int64_t version() const { return ver_; }
 
+    // The few tasks that fetch pictures, taking them in turn from a line:
+    // a text of hundreds of pictures never starts a thread for each.
+    static constexpr std::size_t workers = 3, line = 2048;
+    std::shared_ptr<platform::Workers> fetches;
+
 private:
     std::map<std::string, picState> pics_;
+    std::map<std::string, std::uint64_t> retry_;
     std::int64_t ver_ = 0;
 };
 

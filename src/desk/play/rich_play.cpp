@@ -19,6 +19,9 @@ namespace desk {
 
 using namespace std::chrono_literals;
 
+// Ticks before a picture whose fetch could not start is asked for again.
+constexpr std::uint64_t picRetryTicks = 5 * platform::gfx::tickRate;
+
 // Only an address that passed the web-link test reaches the system's URL
 // opener; nothing of it ever becomes a command line.
 std::function<bool(const std::string&)> openURL = [](const std::string& address) {
@@ -58,7 +61,22 @@ const picState* richPictures::find(const std::string& id) const {
 picState& richPictures::start(const std::string& id) {
     picState& entry = pics_[id];
     entry.loading = true;
+    entry.failed = false;
+    retry_.erase(id);
     return entry;
+}
+
+void richPictures::notStarted(const std::string& id, std::uint64_t again) {
+    auto& e = pics_[id];
+    e.loading = false;
+    e.failed = true;
+    retry_[id] = again;
+    ++ver_;
+}
+
+bool richPictures::due(const std::string& id, std::uint64_t tick) const {
+    auto it = retry_.find(id);
+    return it != retry_.end() && tick >= it->second;
 }
 
 void richPictures::finish(const std::string& id, platform::Expect<Image> img) {
@@ -75,10 +93,16 @@ void richPictures::finish(const std::string& id, platform::Expect<Image> img) {
 }
 
 const picState& playScene::pic(const std::string& id) {
-    if (const picState* known = pics.find(id)) return *known;
+    const picState* known = pics.find(id);
+    if (known && !pics.due(id, g.frame)) return *known;
+    if (!pics.fetches)
+        pics.fetches = std::make_shared<platform::Workers>(
+            [&group = g.tasks](std::function<void()> fn) { return group.go(std::move(fn)); }, richPictures::workers,
+            richPictures::line);
     picState& entry = pics.start(id);
     std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
+    const bool queued = pics.fetches->add([weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
+        if (ctx.done() || weak.expired()) return;
         auto bytes = picFetch(ctx, base, token, id);
         platform::Expect<Image> img = bytes ? loadPicture(std::span(
                                                   reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), ctx)
@@ -88,6 +112,8 @@ const picState& playScene::pic(const std::string& id) {
             if (auto self = weak.lock()) self->pics.finish(id, std::move(*img));
         });
     });
+    // No task to be had, or the line full: shown as failed, asked again later.
+    if (!queued) pics.notStarted(id, g.frame + picRetryTicks);
     return entry;
 }
 

@@ -32,6 +32,8 @@ class Workers;
 
 namespace desk {
 
+class eventQueue;
+
 // The status line of the link: its words and whether they tell of a failure.
 struct linkStatus {
     std::string text;
@@ -52,6 +54,9 @@ public:
                 platform::TaskGroup& tasks, platform::Context visit);
     // Set before the link runs; a hook left empty drops what it would hear.
     void listen(listener l) { hear = std::move(l); }
+    // The frame loop's queue, set before the link runs: the frames the link
+    // hands over are weighed there, and the reader waits while it is full.
+    void frameQueue(std::shared_ptr<eventQueue> q) { frames = std::move(q); }
 
     const game::World& world() const { return w; }
     const std::string& bearer() const { return token; }
@@ -120,6 +125,8 @@ private:
     void refused(const platform::Error& err, bool signedOut);
     void loadCatalog(platform::Context ctx);
     void spawn(std::function<void()> fn) { tasks.go(std::move(fn)); }
+    // Hands a callback holding a frame of bytes to the frame loop.
+    void postFrame(std::function<void()> fn, std::size_t bytes);
 
     const game::World w;
     const std::string token;
@@ -127,6 +134,7 @@ private:
     platform::TaskGroup& tasks;
     platform::Context visit;
     listener hear;
+    std::shared_ptr<eventQueue> frames;
 
     std::shared_ptr<game::Map> m;
     game::CatalogPtr cat;

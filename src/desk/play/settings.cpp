@@ -13,7 +13,7 @@ void playScene::setNotifyOff(bool off) {
     notices.setOff(off);
     prefs p = loadPrefs(g.cfg.StateDir);
     p.NotifyOff = off;
-    p.save(g.cfg.StateDir);
+    if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
 }
 
 void playScene::setFullVision(bool on) {
@@ -23,7 +23,7 @@ void playScene::setFullVision(bool on) {
     cam.forgetView();
     prefs p = loadPrefs(g.cfg.StateDir);
     p.FullVision = on;
-    p.save(g.cfg.StateDir);
+    if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
     game::Conn c = session->connection();
     // Without a connection the link sends the switch when the next one comes up.
     if (!c) return;

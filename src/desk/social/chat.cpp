@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/json.hpp"
 
@@ -40,6 +43,12 @@ bool chatTab::put(const std::string& k, chatMsg m) {
     std::stable_sort(list.begin(), list.end(), [](const chatMsg& a, const chatMsg& b) { return a.ID < b.ID; });
     if (list.size() > chatKeep) list.erase(list.begin(), list.end() - std::ptrdiff_t(chatKeep));
     filedAt[k] = ++filings;
+    forgetOldChannels(k);
+    return true;
+}
+
+std::vector<std::string> chatTab::forgetOldChannels(const std::string& k) {
+    std::vector<std::string> gone;
     while (msgs.size() > chatChannelsKept) {
         std::string oldest;
         std::uint64_t at = UINT64_MAX;
@@ -55,8 +64,71 @@ bool chatTab::put(const std::string& k, chatMsg m) {
         next.erase(oldest);
         dmIDs.erase(oldest);
         filedAt.erase(oldest);
+        gone.push_back(std::move(oldest));
     }
-    return true;
+    return gone;
+}
+
+namespace {
+
+// A channel while a batch is filed into it: its lines as a min-heap on (id,
+// order of arrival) of at most chatKeep, which is what the sorted list with its
+// lowest cut off holds, and the nonzero ids in it.
+struct chatMerge {
+    struct entry {
+        std::uint64_t id, seq;
+        std::ptrdiff_t ref;  // < 0: the channel's line -ref-1, else the batch's line ref
+        bool operator>(const entry& o) const { return id != o.id ? id > o.id : seq > o.seq; }
+    };
+    std::vector<entry> heap;
+    std::unordered_set<std::uint64_t> ids;
+};
+
+}  // namespace
+
+std::vector<char> chatTab::putAll(const std::vector<chatFiled>& lines) {
+    init();
+    std::vector<char> fresh(lines.size(), 0);
+    std::unordered_map<std::string, chatMerge> work;
+    const std::uint64_t batchSeq = std::uint64_t(1) << 32;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& f = lines[i];
+        if (f.dm > 0) dmIDs[f.key] = f.dm;
+        auto [it, made] = work.try_emplace(f.key);
+        auto& w = it->second;
+        if (made) {
+            const auto& held = msgs[f.key];
+            w.heap.reserve(chatKeep + 1);
+            for (std::size_t j = 0; j < held.size(); ++j) {
+                w.heap.push_back({held[j].ID, j, -std::ptrdiff_t(j) - 1});
+                if (held[j].ID != 0) w.ids.insert(held[j].ID);
+            }
+            std::make_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+        }
+        const std::uint64_t id = f.m.ID;
+        if (id != 0 && w.ids.contains(id)) continue;
+        w.heap.push_back({id, batchSeq + i, std::ptrdiff_t(i)});
+        std::push_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+        if (id != 0) w.ids.insert(id);
+        if (w.heap.size() > chatKeep) {
+            std::pop_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+            if (w.heap.back().id != 0) w.ids.erase(w.heap.back().id);
+            w.heap.pop_back();
+        }
+        fresh[i] = 1;
+        filedAt[f.key] = ++filings;
+        for (const auto& k : forgetOldChannels(f.key)) work.erase(k);
+    }
+    for (auto& [k, w] : work) {
+        auto& held = msgs[k];
+        std::sort(w.heap.begin(), w.heap.end(), [](const auto& a, const auto& b) { return b > a; });
+        std::vector<chatMsg> out;
+        out.reserve(w.heap.size());
+        for (const auto& e : w.heap)
+            out.push_back(e.ref < 0 ? std::move(held[std::size_t(-e.ref - 1)]) : lines[std::size_t(e.ref)].m);
+        held = std::move(out);
+    }
+    return fresh;
 }
 
 bool chatTab::hasZone(int z) const { return std::find(zones.begin(), zones.end(), z) != zones.end(); }
@@ -122,8 +194,10 @@ std::optional<std::vector<json>> chatFrameLines(std::string_view kind, std::stri
     if (kind == "chat") {
         if (one && one->is_object()) out.push_back(*one);
     } else if (many && many->is_array()) {
-        for (const auto& e : *many)
-            if (e.is_object()) out.push_back(e);
+        // The document is ours: its lines move out rather than being copied.
+        out.reserve(many->size());
+        for (auto& e : *const_cast<json*>(many))
+            if (e.is_object()) out.push_back(std::move(e));
     }
     return out;
 }
@@ -157,36 +231,48 @@ std::string socialWindow::myEmpire() const {
     return p ? p->Empire : std::string();
 }
 
-void socialWindow::fileChat(const json& line, bool live) {
-    auto& c = soc.chat;
-    std::string me = myHandle();
+chatFiled chatFiledOf(const json& line, std::string_view me) {
     auto [m, channel] = chatMsgOf(line);
-    std::string key = chatKeyOf(channel, me, m);
-    bool mine = !me.empty() && utf8::equalFold(m.From, me);
-    if (channel == "direct") {
+    chatFiled f{chatKeyOf(channel, me, m), std::move(m)};
+    f.direct = channel == "direct";
+    if (f.direct) {
         // Remember the other player's id: a reply names its recipient by id.
-        std::int64_t other = mine ? m.ToID : m.FromID;
-        if (other > 0) c.dmIDs[key] = other;
+        bool mine = !me.empty() && utf8::equalFold(f.m.From, me);
+        f.dm = std::max<std::int64_t>(mine ? f.m.ToID : f.m.FromID, 0);
     }
-    std::string from = m.From, text = m.Text;
-    int zone = m.Zone;
-    if (!c.put(key, std::move(m)) || !live) return;
-    // A direct line is written to the player anyway; only the open channels mention.
-    if (!me.empty() && !mine && channel != "direct" && mentions(text, me))
-        notifyPlayer(from + " mentioned you in the chat.");
-    // Lines that come while the Chat tab is shown are read; the view follows them itself.
-    bool looking = soc.open && soc.tab == socChat;
-    if (!looking && !mine) ++c.unseen;
-    else if (mine && key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
-    if (key.starts_with("zone:") && !c.hasZone(zone)) c.zoneAt = {};
+    return f;
+}
+
+void socialWindow::fileChats(const std::vector<chatFiled>& lines, bool live) {
+    auto& c = soc.chat;
+    auto fresh = c.putAll(lines);
+    if (!live) return;
+    std::string me = myHandle();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!fresh[i]) continue;
+        const auto& [key, m, dm, direct] = lines[i];
+        bool mine = !me.empty() && utf8::equalFold(m.From, me);
+        // A direct line is written to the player anyway; only the open channels mention.
+        if (!me.empty() && !mine && !direct && mentions(m.Text, me))
+            notifyPlayer(m.From + " mentioned you in the chat.");
+        // Lines that come while the Chat tab is shown are read; the view follows them itself.
+        bool looking = soc.open && soc.tab == socChat;
+        if (!looking && !mine) ++c.unseen;
+        else if (mine && key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
+        if (key.starts_with("zone:") && !c.hasZone(m.Zone)) c.zoneAt = {};
+    }
 }
 
 void socialWindow::onChat(std::string_view kind, std::string_view raw) {
     auto lines = chatFrameLines(kind, raw);
     if (!lines) return;
     soc.chat.init();
+    std::string me = myHandle();
+    std::vector<chatFiled> filed;
+    filed.reserve(lines->size());
+    for (const auto& l : *lines) filed.push_back(chatFiledOf(l, me));
     port.beginNoticeBatch();
-    for (const auto& l : *lines) fileChat(l, true);
+    fileChats(filed, true);
     port.endNoticeBatch();
 }
 
@@ -244,7 +330,10 @@ void socialWindow::chatLoad(const std::string& key, std::uint64_t before) {
             return;
         }
         // Each line goes under its own channel's key, which may not be the one asked for.
-        for (const auto& l : ja(a, "messages")) self->fileChat(jm(l), false);
+        std::string me = self->myHandle();
+        std::vector<chatFiled> filed;
+        for (const auto& l : ja(a, "messages")) filed.push_back(chatFiledOf(jm(l), me));
+        self->fileChats(filed, false);
         const json& more = jat(a, "more");
         c.more[key] = more.is_boolean() && more.get<bool>();
         const json& nx = jat(a, "next");

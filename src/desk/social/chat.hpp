@@ -15,6 +15,9 @@ namespace desk {
 // One line read loosely: missing or odd fields read as zero values. Returns the
 // line and its channel on the wire.
 std::pair<chatMsg, std::string> chatMsgOf(const nlohmann::json& v);
+// A line read with chatMsgOf and put under its own channel's key for the
+// player named me.
+chatFiled chatFiledOf(const nlohmann::json& line, std::string_view me);
 // The lines of a "chat" (its one "message") or "chat_batch" frame ("messages"),
 // null lines left out; none when the frame does not read as such, so a frame
 // with one bad element is ignored whole.

@@ -51,6 +51,15 @@ inline constexpr int chatPage = 60;
 inline constexpr int chatMax = 400;
 inline constexpr std::string_view chatInput = "chat.text";
 
+// A line on its way into the chat: the key it goes under and, for a direct
+// line, the other player's id to remember (0: none).
+struct chatFiled {
+    std::string key;
+    chatMsg m;
+    std::int64_t dm = 0;
+    bool direct = false;
+};
+
 struct chatTab {
     std::string key;  // the shown channel; "global" when found empty
     std::map<std::string, std::vector<chatMsg>> msgs;  // ascending by ID
@@ -84,6 +93,13 @@ struct chatTab {
     // already. Past chatChannelsKept channels, the one filed into longest ago
     // (never the shown one nor global, help or empire) is forgotten.
     bool put(const std::string& key, chatMsg m);
+    // Files lines with the results of put on each in their order (a direct
+    // line's id remembered just before it), merging each channel once, so a
+    // batch costs about its length. Whether each line was new.
+    std::vector<char> putAll(const std::vector<chatFiled>& lines);
+    // Forgets the channels past chatChannelsKept after a filing under k; the
+    // keys forgotten.
+    std::vector<std::string> forgetOldChannels(const std::string& k);
     bool hasZone(int z) const;
 };
 

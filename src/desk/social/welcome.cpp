@@ -55,10 +55,17 @@ void welcomeLayer::askWelcome() {
         wel.askedOn = {};
         if (!doc) return;
         wel.doc = *doc;
-        const prefs p = loadPrefs(self.g.cfg.StateDir);
-        auto seen = p.WelcomeSeen.find(welcomeKey(self.w.ID, self.g.sess.Username));
-        if (!welcomeDue(*doc, seen == p.WelcomeSeen.end() ? std::string_view() : std::string_view(seen->second)))
+        prefs p = loadPrefs(self.g.cfg.StateDir);
+        const std::string key = welcomeKey(self.w.ID, self.g.sess.Username);
+        auto seen = p.WelcomeSeen.find(key);
+        if (!welcomeDue(*doc, seen == p.WelcomeSeen.end() ? std::string_view() : std::string_view(seen->second))) {
+            // The world's own hash from an older file: kept as its digest from now on.
+            if (seen != p.WelcomeSeen.end() && !doc->Hash.empty() && seen->second == doc->Hash) {
+                seen->second = welcomeDigest(doc->Hash);
+                self.saveSettings(p);
+            }
             return;
+        }
         wel.show = true;
         wel.preview = false;
         wel.text = doc->Text;
@@ -145,8 +152,12 @@ void welcomeLayer::dismissForGood() {
     if (!wel.doc || wel.doc->Hash.empty()) return;
     // Loaded afresh and written whole: every other setting stays as the file has it.
     prefs p = loadPrefs(g.cfg.StateDir);
-    p.WelcomeSeen[welcomeKey(w.ID, g.sess.Username)] = wel.doc->Hash;
-    p.save(g.cfg.StateDir);
+    p.WelcomeSeen[welcomeKey(w.ID, g.sess.Username)] = welcomeDigest(wel.doc->Hash);
+    saveSettings(p);
+}
+
+void welcomeLayer::saveSettings(const prefs& p) {
+    if (!p.save(g.cfg.StateDir)) port.sayBad(prefsNotSaved);
 }
 
 void welcomeLayer::button(Image& dst, double x, double y) {

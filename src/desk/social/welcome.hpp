@@ -32,6 +32,7 @@ namespace desk {
 
 class Game;
 struct textArea;
+struct prefs;
 
 // The message's limits: runes (the text area stops there) and lines (the counter turns red past them).
 inline constexpr int welcomeMaxRunes = 4000;
@@ -95,6 +96,7 @@ public:
     // Calls the world's HTTP interface; done runs on the frame loop while the screen lives.
     virtual void rest(std::string method, std::string path, std::optional<nlohmann::json> body, restDone done) = 0;
     virtual void say(std::string text) = 0;
+    virtual void sayBad(std::string text) = 0;
     virtual void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) = 0;
     // The connection to the world now; none while it is down.
     virtual game::Conn connection() const = 0;
@@ -135,6 +137,8 @@ public:
     // Shows the editor's text in the popup, over the editor.
     void previewWelcome();
     void dismissForGood();
+    // Writes the settings; a failure is told to the player.
+    void saveSettings(const prefs& p);
     rect popupRect(const Game& gm) const;
     // Where the popup's text shows.
     rect popupBody(const Game& gm) const;
@@ -174,7 +178,12 @@ private:
 
 // The seen table's key: the world's id, "|" and the user name in lower case.
 std::string welcomeKey(std::string_view worldID, std::string_view user);
-// Whether the popup opens for a message: set, and its hash differs from what was dismissed.
+// What the settings keep of a dismissed message's hash: the SHA-256 of its
+// bytes in hex, so nothing a world sends makes the settings file large or
+// unreadable.
+std::string welcomeDigest(std::string_view hash);
+// Whether the popup opens for a message: set, and its hash (its digest, or
+// the hash itself as older files kept it) differs from what was dismissed.
 bool welcomeDue(const game::Welcome& doc, std::string_view seenHash);
 // The editor's counter line and whether it is over a limit.
 struct welcomeCount {

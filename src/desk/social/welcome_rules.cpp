@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include <openssl/evp.h>
+
+#include "platform/encode.hpp"
 #include "platform/json.hpp"
 
 #include "core/auth/account.hpp"
@@ -29,7 +33,17 @@ std::string welcomeKey(std::string_view worldID, std::string_view user) {
     return std::string(worldID) + "|" + lowerName(user);
 }
 
-bool welcomeDue(const game::Welcome& doc, std::string_view seenHash) { return doc.Set && seenHash != doc.Hash; }
+std::string welcomeDigest(std::string_view hash) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    EVP_Digest(hash.data(), hash.size(), digest, &len, EVP_sha256(), nullptr);
+    return platform::hexEncode(digest, len);
+}
+
+bool welcomeDue(const game::Welcome& doc, std::string_view seenHash) {
+    // A file written before digests were kept may still hold the world's hash itself.
+    return doc.Set && seenHash != welcomeDigest(doc.Hash) && seenHash != doc.Hash;
+}
 
 welcomeCount welcomeCounter(std::string_view text) {
     const auto runes = utf8::count(text);

@@ -14,6 +14,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
+#include "stub_port.hpp"
 
 namespace {
 
@@ -120,6 +121,141 @@ TEST(ChatFiling, ChannelsAreBounded) {
     EXPECT_FALSE(c.msgs.contains("zone:2"));
     EXPECT_FALSE(c.dmIDs.contains("dm:p2"));
     EXPECT_EQ(c.dmIDs.at("dm:p2999"), 2999);
+}
+
+// A batch filed at once ends as its lines filed one after the other: the same
+// lists (copies, arrival order of equal ids, the highest ids kept), the same
+// lines new, the same channels and remembered ids.
+TEST(ChatFiling, ABatchFilesAsItsLinesOneByOne) {
+    auto at = [](std::string key, std::uint64_t id, std::string text = "", std::int64_t dm = 0) {
+        return chatFiled{std::move(key), line(id, std::move(text)), dm};
+    };
+    auto run = [&](std::string key, std::uint64_t from, std::uint64_t n, std::int64_t step = 1) {
+        std::vector<chatFiled> out;
+        for (std::uint64_t i = 0; i < n; ++i) out.push_back(at(key, std::uint64_t(std::int64_t(from) + step * std::int64_t(i))));
+        return out;
+    };
+    auto join = [](std::vector<std::vector<chatFiled>> parts) {
+        std::vector<chatFiled> out;
+        for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    // Lines in more channels than are kept, a direct one with its id each;
+    // the first comes back after it was forgotten.
+    std::vector<chatFiled> crowd;
+    for (int i = 0; i < 80; ++i) crowd.push_back(at("dm:p" + std::to_string(i), 1, "", 100 + i));
+    crowd.push_back(at("dm:p0", 2, "back", 100));
+    crowd.push_back(at("zone:1", 3));
+    const std::uint64_t top = 1ULL << 63;
+    struct row {
+        const char* what;
+        std::vector<chatFiled> held, batch;
+    };
+    const row rows[] = {
+        {"copies inside the batch", {}, {at("global", 5, "a"), at("global", 3), at("global", 5, "b"), at("global", 4)}},
+        {"copies of held lines", run("global", 1, 3), {at("global", 2, "x"), at("global", 4), at("global", 1, "y")}},
+        {"lines without id keep their arrival",
+         {at("global", 0, "a"), at("global", 2, "b")},
+         {at("global", 0, "c"), at("global", 1, "d"), at("global", 0, "e"), at("global", 2, "f")}},
+        // An older line is new but cut at once, so its copy is new again; a
+        // held line pushed out comes back as new too.
+        {"a full channel",
+         run("global", 401, 400),
+         {at("global", 5, "old"), at("global", 5, "old again"), at("global", 900), at("global", 401, "back"),
+          at("global", 1000)}},
+        {"a full channel of lines without id", run("global", 0, 400, 0), {at("global", 0, "z"), at("global", 0, "y")}},
+        {"a batch longer than a channel, newest first, with copies",
+         run("help", 1, 10), join({run("help", 2000, 900, -2), run("help", 1999, 900, -2), run("help", 1900, 50)})},
+        {"ids past 2^63 stay above", run("global", 1, 399), {at("global", top), at("global", 7, "x"), at("global", top + 1)}},
+        {"channels past the bound are forgotten on the way", {at("zone:1", 1), at("help", 1)}, crowd},
+        {"several channels interleaved",
+         run("empire", 10, 3),
+         {at("empire", 11, "x"), at("global", 11), at("empire", 13), at("dm:ann", 1, "", 7), at("global", 11, "y"),
+          at("dm:ann", 1, "", 8)}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        chatTab one, all;
+        one.key = all.key = "zone:1";
+        for (const auto& f : r.held) {
+            one.put(f.key, f.m);
+            all.put(f.key, f.m);
+        }
+        std::vector<char> fresh;
+        for (const auto& f : r.batch) {
+            if (f.dm > 0) one.dmIDs[f.key] = f.dm;
+            fresh.push_back(one.put(f.key, f.m) ? 1 : 0);
+        }
+        EXPECT_EQ(all.putAll(r.batch), fresh);
+        auto seen = [](const chatTab& c) {
+            std::vector<std::string> out;
+            for (const auto& [k, list] : c.msgs)
+                for (const auto& m : list) out.push_back(k + " " + std::to_string(m.ID) + " " + m.Text);
+            return out;
+        };
+        EXPECT_EQ(seen(all), seen(one));
+        EXPECT_EQ(all.dmIDs, one.dmIDs);
+        EXPECT_EQ(all.filedAt, one.filedAt);
+    }
+}
+
+// A batch and the same lines as single frames count, scroll and tell alike.
+class ChatBatch : public socialtest::StubWindow {};
+
+TEST_F(ChatBatch, CountsAndMentionsAsSingleFrames) {
+    auto frameLine = [](std::uint64_t id, const std::string& channel, const std::string& from, const std::string& text,
+                        int zone = 0) {
+        return json{{"id", id}, {"channel", channel}, {"from", {{"id", 8}, {"handle", from}}},
+                    {"to", {{"id", 7}, {"handle", "Tester"}}}, {"text", text}, {"zone", zone}};
+    };
+    const json lines = json::array({
+        frameLine(10, "global", "Mira", "hi @tester"),
+        frameLine(10, "global", "Mira", "hi @tester"),  // a copy: nothing more
+        frameLine(11, "global", "tester", "mine, tester"),
+        frameLine(3, "zone", "Oswin", "zone nine", 9),
+        frameLine(4, "direct", "Oswin", "psst Tester"),
+        frameLine(12, "global", "Oswin", "TESTER!"),
+        frameLine(0, "help", "Mira", "no id"),
+        frameLine(0, "help", "Mira", "no id"),
+    });
+    struct result {
+        int unseen;
+        bool bottom;
+        bool zoneAsked;
+        std::vector<std::string> told;
+        std::map<std::string, std::int64_t> dmIDs;
+    };
+    auto play = [&](bool batch, bool looking) {
+        auto me = std::make_shared<game::Player>();
+        me->Handle = "Tester";
+        port.me = me;
+        port.told.clear();
+        win->soc = {};
+        win->soc.chat.zoneAt = platform::Clock::time_point{} + std::chrono::hours(1);
+        win->soc.open = looking;
+        if (batch) {
+            win->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+        } else {
+            for (const auto& l : lines) win->onChat("chat", json{{"type", "chat"}, {"message", l}}.dump());
+        }
+        const auto& c = win->soc.chat;
+        return result{c.unseen, c.bottom, c.zoneAt == platform::Clock::time_point{}, port.told, c.dmIDs};
+    };
+    for (bool looking : {false, true}) {
+        SCOPED_TRACE(looking ? "looking at global" : "window closed");
+        auto single = play(false, looking), batch = play(true, looking);
+        EXPECT_EQ(batch.unseen, single.unseen);
+        EXPECT_EQ(batch.bottom, single.bottom);
+        EXPECT_EQ(batch.zoneAsked, single.zoneAsked);
+        EXPECT_EQ(batch.told, single.told);
+        EXPECT_EQ(batch.dmIDs, single.dmIDs);
+    }
+    auto closed = play(true, false);
+    EXPECT_EQ(closed.unseen, 6);
+    EXPECT_EQ(closed.told, (std::vector<std::string>{"Mira mentioned you in the chat.", "Oswin mentioned you in the chat.",
+                                                     "Oswin mentioned you in the chat."}));
+    EXPECT_TRUE(closed.zoneAsked);
+    EXPECT_EQ(closed.dmIDs.at("dm:oswin"), 8);
 }
 
 TEST(ChatKeys, ChannelsAndDirectLinesBothWays) {

@@ -3,6 +3,7 @@
 // results nobody asked for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/hostile.hpp"
@@ -70,6 +71,37 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     EXPECT_EQ(ps->session->namesAsked(), 0u) << "a name that could not be asked is asked again later";
 }
 
+// A welcome text of 600 pictures from a world that never answers: a few
+// tasks ask in turn, never one each. With no thread to be had, a picture
+// shows as failed, not loading for ever, and is asked for again later.
+TEST_F(HostileWorld, HundredsOfPicturesAreFetchedByAFewTasks) {
+    enterVillage();
+    hooks.replace(desk::picFetch, [](const platform::Context& ctx, const std::string&, const std::string&,
+                                     const std::string&) -> platform::Expect<std::string> {
+        (void)ctx.sleep(std::chrono::hours(1));
+        return platform::fail(ctx.err());
+    });
+    const std::size_t before = g->tasks.running();
+    auto saved = platform::startThread;
+    platform::startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const auto& stuck = ps->pic("late");
+    const bool loading = stuck.loading, failed = stuck.failed;
+    const bool again = ps->pic("late").failed;
+    platform::startThread = saved;
+    EXPECT_FALSE(loading);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(again) << "not asked again at once";
+
+    for (int i = 0; i < 600; ++i) ps->pic("p" + std::to_string(i));
+    for (int i = 0; i < 600; ++i) ps->pic("p" + std::to_string(i));  // drawn again: asked once
+    EXPECT_LE(g->tasks.running(), before + 4);
+    EXPECT_TRUE(ps->pic("p599").loading);
+    g->frame += 10 * 60;
+    EXPECT_TRUE(ps->pic("late").loading) << "asked again a while later";
+}
+
 // 20,000 lines naming the player in one batch make one chime and one flash.
 TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
     enterVillage();
@@ -90,6 +122,44 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
                               std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
     EXPECT_EQ(notes->sounds, sounds + 1);
     EXPECT_EQ(notes->flashes, flashes + 1);
+}
+
+// Forty chat batches of a megabyte each, sent as fast as the socket takes
+// them: a tick files about a megabyte of them, the link waits while the queue
+// holds its bound of frames, and in the end every line is filed.
+TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
+    enterVillage();
+    const int batches = 40;
+    const std::string pad(80, 'x');
+    std::uint64_t id = 100000;
+    for (int b = 0; b < batches; ++b) {
+        std::string frame = R"({"type":"chat_batch","messages":[)";
+        while (frame.size() < (std::size_t(1) << 20)) {
+            if (frame.back() == '}') frame += ',';
+            frame += R"({"id":)" + std::to_string(++id) +
+                     R"(,"channel":"global","from":{"id":8,"handle":"Mira"},"text":")" + pad + R"("})";
+        }
+        srv.push(frame + "]}");
+    }
+    const std::uint64_t lastID = id;
+    auto top = [&]() -> std::uint64_t {
+        const auto& list = ps->social->soc.chat.msgs["global"];
+        return list.empty() ? 0 : list.back().ID;
+    };
+    auto filed = [&] { return top() == lastID; };
+    std::size_t mostHeld = 0, mostFiled = 0;
+    ASSERT_TRUE(qvtest::until(filed, std::chrono::seconds(120),
+                              [&] {
+                                  mostHeld = std::max(mostHeld, g->events->held());
+                                  const std::uint64_t before = std::max<std::uint64_t>(top(), 100000);
+                                  tick();
+                                  mostFiled = std::max<std::size_t>(mostFiled, std::max(top(), before) - before);
+                              },
+                              std::chrono::milliseconds(1)));
+    EXPECT_LE(mostHeld, desk::eventQueue::maxBytes);
+    EXPECT_GT(mostFiled, 0u);
+    EXPECT_LT(mostFiled, 2 * (lastID - 100000) / batches) << "more than one batch filed in one tick";
+    EXPECT_EQ(ps->social->soc.chat.msgs["global"].size(), desk::chatKeep);
 }
 
 // Results the player never asked for are dropped on the link's task; the

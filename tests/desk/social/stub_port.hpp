@@ -33,6 +33,7 @@ public:
     std::vector<std::pair<std::string, game::Fields>> orders;
     std::vector<std::function<void(const game::Result&)>> orderDone;
     std::vector<std::string> toasts;  // the failures shown
+    std::vector<std::string> told;    // what notifyPlayer was asked to tell
     int refreshed = 0;
     game::PlayerPtr me;
 
@@ -49,7 +50,7 @@ public:
     void centreOn(int, int) override {}
     void say(std::string) override {}
     void sayBad(std::string t) override { toasts.push_back(std::move(t)); }
-    void notifyPlayer(std::string) override {}
+    void notifyPlayer(std::string t) override { told.push_back(std::move(t)); }
     void beginNoticeBatch() override {}
     void endNoticeBatch() override {}
     bool notificationsOff() const override { return false; }

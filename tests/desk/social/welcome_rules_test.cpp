@@ -32,7 +32,9 @@ TEST(WelcomeRules, PopupOpensForASetMessageWhoseHashWasNotDismissed) {
         bool due;
     } cases[] = {
         {"never dismissed", welcomeDoc(true, "h1"), "", true},
-        {"this very text dismissed", welcomeDoc(true, "h1"), "h1", false},
+        {"this very text dismissed", welcomeDoc(true, "h1"),
+         "33112ee14ee469c3eb52fe90322ec81dd404a0093d565a6d71ce77cbc8124e3b", false},
+        {"this very text dismissed by an older client", welcomeDoc(true, "h1"), "h1", false},
         {"an older text dismissed", welcomeDoc(true, "h2"), "h1", true},
         {"no message", welcomeDoc(false, "h1"), "", false},
         // A missing entry reads as the empty text: an empty hash never opens it.

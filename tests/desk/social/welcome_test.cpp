@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -82,7 +83,7 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     const prefs after = loadPrefs(dir.string());
     EXPECT_TRUE(after.PanelLeft) << "every other setting kept";
     EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
-    EXPECT_EQ(after.WelcomeSeen.at("w1|tester"), world->welcome().hash());
+    EXPECT_EQ(after.WelcomeSeen.at("w1|tester"), welcomeDigest(world->welcome().hash()));
 
     g->sess.Username = "TESTER";
     visit();
@@ -100,6 +101,56 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     visit();
     EXPECT_FALSE(ps->welcome->state().show) << "no message, no popup";
     EXPECT_FALSE(ps->welcome->state().doc->Set);
+}
+
+// What a world sends as its hash (megabytes, bytes that are not UTF-8) is
+// kept as a digest: every other setting survives the next start, and the
+// dismissed message stays away. A file of an older client, holding the hash
+// itself, still matches once and then holds the digest.
+TEST_F(Welcome, DismissingKeepsADigestWhateverTheHash) {
+    prefs start;
+    start.PanelLeft = true;
+    start.NotifyOff = true;
+    start.WelcomeSeen = {{"elsewhere|tester", "x"}};
+    start.save(dir.string());
+    visit();
+    const std::string hashes[] = {std::string(2 << 20, 'h'), "\xff\xfe\xc3(\x80", "h1"};
+    for (const auto& hash : hashes) {
+        SCOPED_TRACE(hash.size());
+        auto& doc = *ps->welcome->state().doc;
+        doc.Set = true;
+        doc.Hash = hash;
+        ps->welcome->dismissForGood();
+        const prefs after = loadPrefs(dir.string());
+        EXPECT_TRUE(after.PanelLeft && after.NotifyOff) << "every other setting kept";
+        EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
+        ASSERT_TRUE(after.WelcomeSeen.contains("w1|tester"));
+        EXPECT_EQ(after.WelcomeSeen.at("w1|tester").size(), 64u);
+        EXPECT_FALSE(welcomeDue(doc, after.WelcomeSeen.at("w1|tester"))) << "the message stays away";
+    }
+
+    prefs older = loadPrefs(dir.string());
+    older.WelcomeSeen["w1|tester"] = world->welcome().hash();
+    older.save(dir.string());
+    visit();
+    EXPECT_FALSE(ps->welcome->state().show) << "the hash an older client kept still matches";
+    EXPECT_EQ(loadPrefs(dir.string()).WelcomeSeen.at("w1|tester"), welcomeDigest(world->welcome().hash()));
+    visit();
+    EXPECT_FALSE(ps->welcome->state().show);
+}
+
+// Settings that cannot be written say so on screen, from the popup and from
+// the play screen's switches alike; the popup still closes.
+TEST_F(Welcome, ASettingNotSavedSaysSo) {
+    visit();
+    ASSERT_TRUE(ps->welcome->state().show);
+    std::filesystem::create_directories(prefsPath(dir.string()));  // a folder where the file goes
+    clickPopup(190, 110 + 12);
+    EXPECT_FALSE(ps->welcome->state().show);
+    EXPECT_EQ(ps->notices.toast().text, prefsNotSaved);
+    ps->notices.clearToast();
+    ps->setIso(true);
+    EXPECT_EQ(ps->notices.toast().text, prefsNotSaved);
 }
 
 // The popup holds the tick, yet a map it covers is made ready under it: the
