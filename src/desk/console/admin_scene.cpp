@@ -32,6 +32,12 @@ std::string worldNames::name(const std::string& id) const {
     return {};
 }
 
+bool worldNames::contains(const std::string& id) const {
+    for (const auto& m : names)
+        if (m.contains(id)) return true;
+    return false;
+}
+
 std::size_t worldNames::held() const {
     std::size_t n = 0;
     for (const auto& m : names) n += m.size();

@@ -49,6 +49,8 @@ public:
     void replace(source from, std::map<std::string, std::string> names);
     // The name of a world, or "" when no answer gave one.
     std::string name(const std::string& id) const;
+    // Whether any answer listed the world.
+    bool contains(const std::string& id) const;
     // Every known world id with its label (the name, else the id), sorted by label.
     const std::vector<opt>& options() const { return sorted; }
     // Names held across the sources.
