@@ -129,7 +129,7 @@ TEST_F(HungerForm, MissingSettingsSaveAndOnlyShownFieldsAreChecked) {
     const json countOff = {{"enabled", true}, {"upkeep_food", 1}, {"upkeep_hp", 100}, {"period_seconds", 86400},
                            {"exempt", {{"mode", "off"}}}};
     const json countOn = {{"enabled", true}, {"upkeep_food", 1}, {"upkeep_hp", 100}, {"period_seconds", 86400},
-                          {"food_per_energy", 2}, {"exempt", {{"mode", "count"}}}};
+                          {"exempt", {{"mode", "count"}}}};
     const row rows[] = {
         {"free troops off, no count or tiers", countOff, nullptr, "",
          {{"exempt_count", 0}, {"exempt_tier_min", 0}, {"exempt_tier_max", 0}, {"food_per_energy", 0}}},
@@ -138,8 +138,8 @@ TEST_F(HungerForm, MissingSettingsSaveAndOnlyShownFieldsAreChecked) {
         {"an empty hunger object", json::object(), nullptr, "",
          {{"upkeep_food", 0}, {"upkeep_hp", 0}, {"period_seconds", 0}, {"exempt_count", 0}}},
         {"a hidden field left unreadable", countOff, "h.xcount", "ten", {{"exempt_count", 0}}},
-        {"a shown count typed wrong", countOn, "h.xmin", "x", nullptr},
-        {"a shown field emptied", countOn, "h.fpe", " ", nullptr},
+        {"a shown tier typed wrong", countOn, "h.xmin", "x", nullptr},
+        {"a shown field typed wrong", countOn, "h.fpe", "two", nullptr},
         {"a shown count typed", countOn, "h.xcount", "12", {{"exempt_count", 12}, {"exempt_tier_min", 0}}},
     };
     for (const auto& r : rows) {
