@@ -252,8 +252,9 @@ TEST_F(ChatBatch, CountsAndMentionsAsSingleFrames) {
     }
     auto closed = play(true, false);
     EXPECT_EQ(closed.unseen, 6);
-    EXPECT_EQ(closed.told, (std::vector<std::string>{"Mira mentioned you in the chat.", "Oswin mentioned you in the chat.",
-                                                     "Oswin mentioned you in the chat."}));
+    // The direct line names the player too, but it is no mention.
+    EXPECT_EQ(closed.told,
+              (std::vector<std::string>{"Mira mentioned you in the chat.", "Oswin mentioned you in the chat."}));
     EXPECT_TRUE(closed.zoneAsked);
     EXPECT_EQ(closed.dmIDs.at("dm:oswin"), 8);
 }
