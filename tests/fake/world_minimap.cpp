@@ -61,7 +61,7 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
         list.push_back({{"x", e["x"]}, {"y", e["y"]}, {"owner", owner}, {"rel", relOf(owner, self)}});
         name(owner);
     }
-    if (const auto& asked = m["entities"]; asked.is_array())
+    if (const json asked = m.value("entities", json()); asked.is_array())
         for (const auto& id : asked)
             if (id.is_number_integer()) name(id.get<std::int64_t>());
     return {{"zones", zones},
