@@ -1,20 +1,29 @@
 #include "core/auth/access.hpp"
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace auth {
 namespace {
-// The frame loop stores, background tasks read for every attempt.
-std::atomic<std::shared_ptr<const std::string>> accessPass;
+// The frame loop stores, background tasks read for every attempt. A plain lock:
+// the library's atomic shared pointer synchronises by fences the thread checker
+// cannot follow.
+std::mutex accessMu;
+std::shared_ptr<const std::string> accessPass;
 }  // namespace
 
 void SetAccessPass(std::string pass) {
-    accessPass.store(std::make_shared<const std::string>(std::move(pass)));
+    auto p = std::make_shared<const std::string>(std::move(pass));
+    std::lock_guard lock(accessMu);
+    accessPass = std::move(p);
 }
 
 std::string AccessPass() {
-    auto p = accessPass.load();
+    std::shared_ptr<const std::string> p;
+    {
+        std::lock_guard lock(accessMu);
+        p = accessPass;
+    }
     return p ? *p : std::string();
 }
 
