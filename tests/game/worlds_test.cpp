@@ -101,7 +101,7 @@ TEST_F(WorldCalls, PlayerHandle) {
 
 TEST_F(WorldCalls, TrailingSlashesOfTheAddressAreDropped) {
     srv.reply("GET", "/api/me", fake::Reply::json(200, {{"joined", false}}));
-    for (const std::string& tail : {"", "/", "//"}) {
+    for (const char* tail : {"", "/", "//"}) {
         srv.clearRequests();
         game::World slashed = w;
         slashed.URL = srv.url() + tail;

@@ -134,7 +134,8 @@ TEST_F(Play, RefusalsEndTheLinkOrSignOut) {
     EXPECT_TRUE(ps->session->linkBlocks());
     // 403 ends the link with the server's reason and takes the overlay away.
     world->refuse(403);
-    ASSERT_TRUE(until([&] { return statusLine() == "You are banned from this world."; }));
+    const std::string banned = "You are banned from this world.";
+    ASSERT_TRUE(until([&] { return statusLine() == banned; }));
     EXPECT_FALSE(ps->session->linkBlocks());
     auto tries = attemptsSoFar().size();
     for (int i = 0; i < 20; ++i) tick();
