@@ -55,6 +55,8 @@ protected:
         ASSERT_TRUE(loadFontOnce());
         hooks.replace(platform::keyStore, platform::setKeyStore, keys);
         hooks.keep(platform::keyStoreWait, platform::setKeyStoreWait);
+        // The in-memory store answers at once: a loaded machine must not make it look silent.
+        platform::setKeyStoreWait(std::chrono::seconds(30));
         hooks.replace(platform::http::transport, platform::http::setTransport, platform::http::curlTransport());
         hooks.replace(monitorSizeHook, [](int& w, int& h) { w = 1920, h = 1080; });
         qvtest::keepArt(hooks);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "desk/ui/draw.hpp"
 #include "common/play_rig.hpp"
@@ -208,6 +209,9 @@ TEST_F(Playing, LeavingTheWorldGivesBackWhatItsDrawingKept) {
     using budget::Cache;
     const Cache ofPlay[] = {Cache::SpriteScales, Cache::WaterPieces, Cache::GroundTiles,
                             Cache::GroundScales, Cache::GroundStamps, Cache::GroundChunks};
+    // What earlier screens of this process left is not the play screen's to give back.
+    std::map<Cache, std::size_t> before;
+    for (Cache c : ofPlay) before[c] = budget::used(c);
     enterVillage();
     // Both views drawn, so the map's art has filled its caches.
     for (int i = 0; i < 5; ++i) tick();
@@ -224,7 +228,7 @@ TEST_F(Playing, LeavingTheWorldGivesBackWhatItsDrawingKept) {
         gfx::input().endTick();
     }));
     ASSERT_TRUE(g->Update());
-    for (Cache c : ofPlay) EXPECT_EQ(budget::used(c), 0u) << budget::name(c);
+    for (Cache c : ofPlay) EXPECT_LE(budget::used(c), before[c]) << budget::name(c);
     // The glyphs and lines it drew its text with go too; the next screen makes the few it draws.
     for (Cache c : {Cache::Glyphs, Cache::TextLines, Cache::TextMasks})
         EXPECT_EQ(budget::used(c), 0u) << budget::name(c);
