@@ -3,7 +3,7 @@
 # (ctest), the scripted tour beside it, each benchmark once for a moment, the
 # threaded tests again under ThreadSanitizer and each fuzz target for a short
 # fixed number of runs. Each step prints its wall time. QV_WERROR=ON (CI sets
-# it) makes every compiler warning an error.
+# it) makes every compiler warning of the default build an error.
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
@@ -24,12 +24,15 @@ step() {
 
 # The sanitizer builds (named targets only) compile at low priority while the
 # default build's tests run: those wait on sockets and clocks and leave cores
-# idle. Each writes build/ci-PRESET.log and its time there.
+# idle. Each writes build/ci-PRESET.log and its time there. Their warnings do
+# not fail the run: the sanitizers' code at -O1 makes g++ warn of values it
+# cannot follow (maybe-uninitialized); the default build holds every file of
+# src/ and tests/ to no warning.
 declare -A bg_pid
 start_build() {
     local preset=$1
     setsid bash -c 'start=$SECONDS
-        nice -n 19 cmake --preset "$1" -DQV_WERROR="$QV_WERROR" >/dev/null &&
+        nice -n 19 cmake --preset "$1" -DQV_WERROR=OFF >/dev/null &&
         nice -n 19 cmake --build --preset "$1" &&
         echo "built in $((SECONDS - start)) s"' _ "$preset" >"build/ci-$preset.log" 2>&1 &
     bg_pid[$preset]=$!
