@@ -214,8 +214,8 @@ std::vector<consoleShot> tourNewWorldShots() {
     };
     auto filled = [form](const adminScene& s) {
         if (std::string why = form(s); !why.empty()) return why;
-        json spec;
-        if (const auto key = s.newworld.collect(spec)) return "the setting " + *key + " cannot be filled";
+        json settings;
+        if (const auto key = s.newworld.collect(settings)) return "the setting " + *key + " cannot be filled";
         return std::string();
     };
     return {{tourOpenTab(tabNewWorld), "c03_new_world.png", form},

@@ -68,10 +68,10 @@ TEST_F(ConsoleTour, PicturesTheWorldsTheServerListsAndFillsTheFormItDescribes) {
             return res;
         }
         if (method == "POST" && path == "/api/admin/worlds") {
-            json spec = body->at("spec");
-            EXPECT_EQ(spec.value("region", ""), spec.value("world_id", "")) << "a required setting is filled";
-            spec["address"] = spec.value("endpoint", "");
-            return real(json{{"spec", spec}});
+            json settings = body->at("spec");
+            EXPECT_EQ(settings.value("region", ""), settings.value("world_id", "")) << "a required setting is filled";
+            settings["address"] = settings.value("endpoint", "");
+            return real(json{{"spec", settings}});
         }
         return real(body);
     });
