@@ -140,7 +140,8 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     // Opening the chat clears the count; a line in the channel in view only scrolls.
     ps->social->openSocial(desk::socChat);
     EXPECT_EQ(c.unseen, 0);
-    ASSERT_TRUE(until([&] { return c.loaded["global"] && !c.bottom; }));
+    // The history page is asked for as the tab opens; "loaded" is set with the ask, so wait for its lines.
+    ASSERT_TRUE(until([&] { return lines("global").size() > 60 && !c.bottom; }));
     heard("global", 9, "", "still here");
     EXPECT_EQ(c.unseen, 0);
     tick();
