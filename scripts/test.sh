@@ -22,20 +22,35 @@ step() {
     echo "== $name: $((SECONDS - start)) s"
 }
 
-# The sanitizer builds (named targets only) compile at low priority while the
-# default build's tests run: those wait on sockets and clocks and leave cores
-# idle. Each writes build/ci-PRESET.log and its time there. Their warnings do
+# The sanitizer builds (named targets only) compile at low priority beside the
+# default build and its tests: its links and the tests, which wait on sockets
+# and clocks, leave cores idle. Each writes build/ci-PRESET.log and its time there. Their warnings do
 # not fail the run: the sanitizers' code at -O1 makes g++ warn of values it
 # cannot follow (maybe-uninitialized); the default build holds every file of
 # src/ and tests/ to no warning.
 declare -A bg_pid
+# Three builds at once: fewer compilers each keeps their memory in bounds.
+bg_jobs=$(( (jobs * 3 + 3) / 4 ))
 start_build() {
     local preset=$1
     setsid bash -c 'start=$SECONDS
         nice -n 19 cmake --preset "$1" -DQV_WERROR=OFF >/dev/null &&
-        nice -n 19 cmake --build --preset "$1" &&
-        echo "built in $((SECONDS - start)) s"' _ "$preset" >"build/ci-$preset.log" 2>&1 &
+        nice -n 19 cmake --build --preset "$1" -j "$2" &&
+        echo "built in $((SECONDS - start)) s"' _ "$preset" "$bg_jobs" >"build/ci-$preset.log" 2>&1 &
     bg_pid[$preset]=$!
+}
+# The fuzz targets run as soon as their build is done and the tests and tour
+# have ended (their clocks and sockets want the cores), beside the rest of the
+# ThreadSanitizer build and its tests: both leave cores idle at their ends.
+start_fuzz() {
+    rm -f build/ci-tests-done
+    setsid bash -c 'start=$SECONDS
+        nice -n 19 cmake --preset fuzz -DQV_WERROR=OFF >/dev/null &&
+        nice -n 19 cmake --build --preset fuzz -j "$1" &&
+        echo "built in $((SECONDS - start)) s" || exit 1
+        while [ ! -e build/ci-tests-done ]; do sleep 1; done
+        bash scripts/fuzz.sh && echo "fuzzed, $((SECONDS - start)) s after the build began"' _ "$bg_jobs" >build/ci-fuzz.log 2>&1 &
+    bg_pid[fuzz]=$!
 }
 # A failed step leaves no build behind.
 stop_builds() {
@@ -73,18 +88,25 @@ tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
 }
 
-fuzz() {
-    wait_build fuzz
-    bash scripts/fuzz.sh
+fuzz_result() {
+    if ! wait "${bg_pid[fuzz]}"; then
+        tail -n 80 build/ci-fuzz.log
+        return 1
+    fi
+    grep -v '^\[' build/ci-fuzz.log
 }
 
 step deps bash scripts/deps.sh
-step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null && cmake --build --preset default'
+# The sanitizer builds start with the default build, at low priority: they take
+# the cores its links leave idle.
+mkdir -p build
 start_build tsan
-start_build fuzz
+start_fuzz
+step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null && cmake --build --preset default'
 step "tests and tour" tests_and_tour
+touch build/ci-tests-done
 step "secret service" secret_service
 step benchmarks bash scripts/bench_smoke.sh
 step "threaded tests under ThreadSanitizer" tsan_tests
-step fuzz fuzz
+step fuzz fuzz_result
 echo "== all: $((SECONDS - begun)) s"

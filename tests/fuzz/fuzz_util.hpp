@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <errno.h>  // program_invocation_short_name
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/http.hpp"
@@ -82,12 +84,18 @@ private:
     std::abort();
 }
 
-// A folder of this process for files a target writes on each run, memory
-// backed where there is such a folder; removed when the process ends.
+// A folder for the files a target writes on each run, memory backed where there
+// is such a folder; emptied when the process starts and removed when it ends.
+// Its name is fixed by the program's name: paths the code compares become
+// material for mutations, and a random name would make a run with one seed
+// differ from the next. One process per target at a time.
 inline const std::string& scratchFolder() {
     static const std::string dir = [] {
-        std::string tmpl = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/qv-fuzz-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) broken("no temporary folder");
+        std::string tmpl = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/qv-fuzz-" +
+                           program_invocation_short_name + "-" + std::to_string(::getuid());
+        std::error_code gone;
+        std::filesystem::remove_all(tmpl, gone);
+        if (::mkdir(tmpl.c_str(), 0700) != 0) broken("no temporary folder");
         static std::string removed = tmpl;
         std::atexit([] {
             std::error_code ec;

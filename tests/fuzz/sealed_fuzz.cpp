@@ -6,16 +6,25 @@
 //   1: the rest is sealed properly first, so the record inside is what varies;
 //   2: the rest is a blob handed to the opener.
 #include <fcntl.h>
+#include <sched.h>
 #include <openssl/rand.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/clock.hpp"
+#include "platform/context.hpp"
 #include "core/auth/secrets.hpp"
 #include "fuzz_util.hpp"
 #include "platform/files.hpp"
@@ -45,6 +54,37 @@ RAND_METHOD counting = {nullptr, countingBytes, nullptr, nullptr, countingBytes,
 void useCountingBytes() { RAND_set_rand_method(&counting); }
 #pragma GCC diagnostic pop
 
+// The key store is asked on a task of its own while the caller waits for the
+// answer. Whether the caller has begun to wait when the answer comes changes
+// which of its blocks run, and so the coverage, and so the inputs a seed makes.
+// Each task here is started and held until it has answered and stands waiting
+// for the task table's lock, which the starter holds: the answer is always
+// there before the caller looks.
+// Its own blocks report no coverage: how often it looks depends on the system.
+__attribute__((no_sanitize_coverage)) bool waitingForLock(pid_t tid) {
+    char path[64], buf[512];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    return close && close[1] == ' ' && close[2] == 'S';
+}
+
+__attribute__((no_sanitize_coverage)) std::thread startAnswered(std::function<void()> fn) {
+    std::atomic<pid_t> tid{0};
+    std::thread t([&tid, fn = std::move(fn)] {
+        tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        fn();
+    });
+    while (tid.load() == 0) ::sched_yield();
+    while (!waitingForLock(tid.load())) ::sched_yield();
+    return t;
+}
+
 void put(const std::string& name, std::string_view bytes) {
     std::string path = folder() + "/" + name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -52,12 +92,11 @@ void put(const std::string& name, std::string_view bytes) {
     ::close(fd);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+void one(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
     static const bool once = [] {
         platform::setKeyStore(std::make_shared<fixedKey>());
+        platform::startThread = startAnswered;
         useCountingBytes();
         platform::clock.wall = [] { return platform::WallClock::time_point(std::chrono::milliseconds(1765000000000)); };
         return true;
@@ -71,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             put("access.json", rest);
             break;
         case 1:
-            if (rest.empty()) return 0;
+            if (rest.empty()) return;
             if (auto st = auth::writeSecret(folder() + "/signin.json", rest); !st) fuzz::broken("sealing failed");
             if (auto st = auth::writeSecret(folder() + "/access.json", rest); !st) fuzz::broken("sealing failed");
             if (auto r = auth::readSecret(folder() + "/access.json"); !r || r->plain || r->data != rest)
@@ -79,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default: {
             if (auto r = auth::unprotect(rest); !r) (void)r.error().text();
-            return 0;
+            return;
         }
     }
     if (auto r = auth::readSecret(folder() + "/signin.json"); !r) (void)r.error().text();
@@ -88,5 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)auth::LoadAccess(folder(), "https://login.example");
     (void)auth::sameLogin(rest, "https://login.example/");
+    return;
+}
+
+}  // namespace
+
+// The key store is asked on a task of its own, which frees what it held after
+// answering. Its code counts as coverage too: each input waits for its tasks to
+// end, or their last steps would land in the next input's count and a run with
+// one seed would not repeat.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    one(data, size);
+    if (!platform::drainTasks(std::chrono::seconds(10))) fuzz::broken("a key store task did not end");
     return 0;
 }
