@@ -32,10 +32,12 @@ run_target() {
   # Layout's seeds include a 32,000-character refusal; mutating inputs that long
   # costs a minute per 2,000 runs. The work bound it checks is caught at 4 KiB.
   [ "$t" = layout ] && args+=(-max_len=4096)
-  # Sealing frees its key store task's state on that task, beside the caller:
-  # how often a block runs there depends on the system, so sealed is guided by
-  # which edges run, not how often, and repeats under one seed.
-  [ "$t" = sealed ] && args+=(-use_counters=0)
+  # Sealing asks the key store on a task of its own: how often its blocks run
+  # and when it frees what it held are the system's choice, and libFuzzer
+  # runs an input again when its allocations and frees do not pair up. So
+  # sealed is guided by which edges run, not how often, and has no leak check
+  # per input, and a run with one seed repeats.
+  [ "$t" = sealed ] && args+=(-use_counters=0 -detect_leaks=0)
   rm -rf "build-fuzz/corpus/$t"
   mkdir -p "build-fuzz/corpus/$t"
   if ! "${fixed[@]}" build-fuzz/tests/fuzz/fuzz_"$t" -seed=1 -runs="$runs" -reload=0 -timeout=10 -rss_limit_mb=2048 \
