@@ -229,7 +229,11 @@ bool sameServer(std::string_view a, std::string_view b);
 // Reads the embedded typeface (once); the program cannot run without it.
 platform::Status loadFontOnce();
 
-// Builds the Game and runs the frame loop: the exit status, or an error.
-platform::Expect<int> Run(Config cfg);
+// Makes the scripted tour's state for a run in tour mode (cfg.ShotDir set).
+using tourMaker = std::function<std::unique_ptr<tourState>(const Config&)>;
+
+// Builds the Game and runs the frame loop: the exit status, or an error. In
+// tour mode the tour comes from makeTour (none: the screens are only pictured).
+platform::Expect<int> Run(Config cfg, const tourMaker& makeTour = {});
 
 }  // namespace desk

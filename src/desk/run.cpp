@@ -15,7 +15,6 @@
 #include "desk/window_icon.hpp"
 #include "desk/chain.hpp"
 #include "desk/game.hpp"
-#include "desk/tour.hpp"
 #include "platform/context.hpp"
 #include "platform/embed.hpp"
 #include "platform/gfx/text.hpp"
@@ -37,7 +36,7 @@ platform::Status loadFontOnce() {
     return platform::gfx::loadFallbackFont(fallback);
 }
 
-platform::Expect<int> Run(Config cfg) {
+platform::Expect<int> Run(Config cfg, const tourMaker& makeTour) {
     QV_TRY(auto assets, LoadAssets());
     QV_TRY_STATUS(loadFontOnce());
     Game g(std::move(cfg));
@@ -64,7 +63,7 @@ platform::Expect<int> Run(Config cfg) {
     g.show(firstScene(g));
     if (!g.cfg.ShotDir.empty()) {
         mkdirAll(g.cfg.ShotDir);
-        g.tour = newAutoRun(g.cfg.ShotDir, g.cfg.Auto);
+        if (makeTour) g.tour = makeTour(g.cfg);
     }
     platform::gfx::WindowOptions opt;
     opt.title = "Quorvane";

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "desk/game.hpp"
+#include "desk/tour/tour.hpp"
 #include "platform/context.hpp"
 #include "platform/utf8.hpp"
 
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     }
     // A restart after an update starts the new program with the same arguments.
     update::SetArguments(std::vector<std::string>(argv + 1, argv + argc));
-    auto r = desk::Run(cfg);
+    auto r = desk::Run(cfg, [](const desk::Config& c) { return desk::newAutoRun(c.ShotDir, c.Auto); });
     int code = r ? *r : 1;
     if (!r) std::fprintf(stderr, "qvdesktop: %s\n", r.error().text().c_str());
     // A task that ignores its cancellation must not run on while the exit

@@ -33,7 +33,7 @@ struct consoleShot {
     std::function<std::string(const adminScene&)> shows = {};
     int failCode = 42;
 };
-// Every tab's pictures, in bar order (tour_console.cpp).
+// Every tab's pictures, in bar order (console.cpp).
 const std::vector<consoleShot>& consoleTourShots();
 
 // The tour's progress lines ("auto: ..." with its line break); standard output unless replaced.
@@ -87,15 +87,15 @@ private:
     void onWorlds(Game& g, worldsScene& s);
     void onPlay(Game& g, playScene& s);
     // A moderator's road after the fight: reports filed, then the staff's
-    // queue pictured (tour_staff.cpp). True once it is done.
+    // queue pictured (staff.cpp). True once it is done.
     bool staffTour(Game& g, playScene& s, int step);
     // A player's tour of the Messages tab: the inbox, a message read and the
-    // compose view pictured (tour_mail.cpp). True once it is done.
+    // compose view pictured (mail.cpp). True once it is done.
     bool mailTour(Game& g, playScene& s, int step);
     // Then the Rankings tab: players, the directory, an empire and its leader
-    // pictured (tour_rank.cpp). True once it is done.
+    // pictured (rank.cpp). True once it is done.
     bool rankTour(Game& g, playScene& s, int step);
-    // The welcome popup on entering: pictured, then closed (tour_welcome.cpp); true while it holds the tick.
+    // The welcome popup on entering: pictured, then closed (welcome.cpp); true while it holds the tick.
     bool welcomePopupTour(Game& g, playScene& s);
     // A world admin writes the welcome message with a dropped picture; true once it is saved.
     bool welcomeEditTour(Game& g, playScene& s, int step);
@@ -103,7 +103,7 @@ private:
     // The moderator's reports still to send: kind, channel (none: ""), ref.
     std::vector<std::array<std::string, 3>> reportsDue;
     int reportsSent = 0;  // the chat lines among them sent so far
-    // A super admin's console: every tab pictured (tour_console.cpp).
+    // A super admin's console: every tab pictured (console.cpp).
     void onConsole(Game& g, adminScene& s);
 
     // The steps of a screen that loads (home, world list) count from the tick

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desk/console/admin_scene.hpp"
-#include "desk/tour.hpp"
+#include "desk/tour/tour.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
 

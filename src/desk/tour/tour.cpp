@@ -1,4 +1,4 @@
-#include "desk/tour.hpp"
+#include "desk/tour/tour.hpp"
 
 #include "platform/utf8.hpp"
 
