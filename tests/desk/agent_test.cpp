@@ -8,6 +8,7 @@
 #include "desk/version.hpp"
 #include "fake/server.hpp"
 #include "platform/http.hpp"
+#include "common/refused_url.hpp"
 
 namespace {
 
@@ -100,10 +101,7 @@ TEST_F(Agent, EveryAnswer426RunsTheHookOnce) {
 }
 
 TEST_F(Agent, TransportErrorsPassUnchanged) {
-    fake::Server gone;
-    ASSERT_TRUE(gone.start());
-    std::string url = gone.url() + "/";
-    gone.stop();
+    std::string url = qvtest::refusedURL() + "/";
     http::Request r;
     r.url = url;
     auto direct = http::curlTransport()->roundTrip(r);

@@ -9,6 +9,7 @@
 #include "core/game/http.hpp"
 #include "core/game/ticket.hpp"
 #include "fake/server.hpp"
+#include "common/refused_url.hpp"
 
 using namespace game;
 using namespace std::chrono_literals;
@@ -179,10 +180,7 @@ TEST_F(Line, CancelDuringAWaitReturnsTheContextError) {
 }
 
 TEST_F(Line, TransportFailureEndsAtOnce) {
-    fake::Server gone;
-    ASSERT_TRUE(gone.start());
-    std::string url = gone.url();
-    gone.stop();
+    std::string url = qvtest::refusedURL();
     auto t = WaitTicket(platform::Context::background(), url, "tok", nullptr);
     ASSERT_FALSE(t);
     EXPECT_EQ(t.error().as<Error>(), nullptr) << t.error().text();

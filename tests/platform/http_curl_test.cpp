@@ -5,6 +5,7 @@
 
 #include "fake/server.hpp"
 #include "platform/http.hpp"
+#include "common/refused_url.hpp"
 
 namespace http = platform::http;
 
@@ -213,10 +214,7 @@ TEST_F(CurlTransport, HeaderInjectionIsRefused) {
 }
 
 TEST_F(CurlTransport, ConnectionFailuresAreNetworkErrors) {
-    fake::Server closed;
-    ASSERT_TRUE(closed.start());
-    std::string url = closed.url() + "/";
-    closed.stop();
+    std::string url = qvtest::refusedURL() + "/";
     http::Request r;
     r.url = url;
     auto resp = send(r);

@@ -1,5 +1,6 @@
 #include "desk/screens/stub_scene.hpp"
 #include "common/road_rig.hpp"
+#include "common/refused_url.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;
@@ -9,13 +10,7 @@ namespace {
 class AccessTest : public Road {
 protected:
     // The address of a server that is not there (connections are refused).
-    std::string deadURL() {
-        fake::Server gone;
-        EXPECT_TRUE(gone.start());
-        std::string url = gone.url();
-        gone.stop();
-        return url;
-    }
+    std::string deadURL() { return qvtest::refusedURL(); }
     std::shared_ptr<accessScene> formOfTheGate() {
         store->with([](fake::LoginState& st) { return st.accessPassword = "let me in"; });
         g->scene = firstScene(*g);
