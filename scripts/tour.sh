@@ -107,7 +107,7 @@ two_factor_run() {
 }
 # The moderator, also the world's admin: it writes the welcome message with a picture.
 two_factor_run staff "staff account" "${road[@]}" 13_reports.png 14_welcome_editor.png 15_welcome_preview.png
-# The console's tabs: c01_users.png ... c07_feedback.png (src/desk/tour_console.cpp).
+# The console's tabs: c01_users.png ... c07_feedback.png (src/desk/app/tour_console.cpp).
 two_factor_run console "super admin account" 01_login.png 02_home.png c01_users.png c01_users_filtered.png \
     c01_users_profile.png c01_users_confirm.png c01_users_notes.png c01_users_log.png c02_worlds.png \
     c02b_world_detail.png c02c_world_rules.png c02d_world_access.png \

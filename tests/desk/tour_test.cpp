@@ -1,7 +1,7 @@
 // The scripted tour against the fake login and world servers: the road into a
 // world, and each road that gets stuck, end with the status that says how far
 // the tour got.
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "desk/console/commas.hpp"
 #include "desk/console/servers_tab.hpp"
 #include "desk/ui/palette.hpp"
 

@@ -1,7 +1,5 @@
 #include "desk/ui/jsonx.hpp"
 
-#include "core/game/entity.hpp"
-
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -45,8 +43,6 @@ std::string dayMs(double ms) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     return buf;
 }
-
-std::string commas(double n) { return game::Num(platform::truncInt64(n)); }
 
 std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
     if (n == 1) return "1 " + std::string(one);

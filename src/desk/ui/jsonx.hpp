@@ -25,8 +25,6 @@ using platform::sortStrings;
 std::string fmtMs(double ms);
 // Local "YYYY-MM-DD", "-" for 0 or less.
 std::string dayMs(double ms);
-// Whole part with thousands separators: 1,234.
-std::string commas(double n);
 // "1 one" or "n many".
 std::string plural(std::int64_t n, std::string_view one, std::string_view many);
 // The noun after its indefinite article: "a Warden Hall", "an Elven Sawmill".

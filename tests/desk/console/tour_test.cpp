@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/console_rig.hpp"
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 #include "fake/admin_rename.hpp"
 
 using namespace consoletest;

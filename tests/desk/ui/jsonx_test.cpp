@@ -17,14 +17,6 @@ TEST(JsonxTest, NumberFormatters) {
     };
     const double KiB = 1024, TiB = KiB * KiB * KiB * KiB;
     for (const auto& c : std::vector<Case>{
-             {commas(1234), "1,234"},
-             {commas(-1234), "-1,234"},
-             {commas(999), "999"},
-             {commas(-999), "-999"},
-             {commas(-1000), "-1,000"},
-             {commas(12.9), "12"},
-             {commas(1234567), "1,234,567"},
-             {commas(0), "0"},
              {plural(1, "world", "worlds"), "1 world"},
              {plural(0, "world", "worlds"), "0 worlds"},
              {plural(-1, "world", "worlds"), "-1 worlds"},

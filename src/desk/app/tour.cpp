@@ -1,4 +1,4 @@
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 
 #include "platform/utf8.hpp"
 

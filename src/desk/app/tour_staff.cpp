@@ -4,7 +4,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/moderation.hpp"
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 
 namespace desk {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "desk/play/play_scene.hpp"
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/input.hpp"

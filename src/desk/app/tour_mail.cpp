@@ -6,7 +6,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/empire.hpp"
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/textarea.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/moderation.hpp"
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 #include "desk/ui/jsonx.hpp"
 
 namespace desk {

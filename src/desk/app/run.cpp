@@ -15,7 +15,7 @@
 #include "desk/window_icon.hpp"
 #include "desk/chain.hpp"
 #include "desk/game.hpp"
-#include "desk/tour.hpp"
+#include "desk/app/tour.hpp"
 #include "platform/context.hpp"
 #include "platform/embed.hpp"
 #include "platform/gfx/text.hpp"
