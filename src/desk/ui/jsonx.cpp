@@ -95,16 +95,18 @@ std::string rateFmt(double v) {
     return "0";
 }
 
-std::string durFmt(double sec) {
-    std::int64_t s = platform::truncInt64(sec + 0.5);
+std::string durationText(std::int64_t s, durStyle style) {
     if (s < 0) s = 0;
-    std::int64_t d = s / 86400, h = (s % 86400) / 3600, m = (s % 3600) / 60;
+    const long long d = s / 86400, h = (s % 86400) / 3600, m = (s % 3600) / 60, rest = s % 60;
+    const bool pad = style == durStyle::padded;
     char buf[96];
-    if (d > 0) std::snprintf(buf, sizeof buf, "%lldd %lldh", (long long)d, (long long)h);
-    else if (h > 0) std::snprintf(buf, sizeof buf, "%lldh %lldm", (long long)h, (long long)m);
-    else if (m > 0) std::snprintf(buf, sizeof buf, "%lldm %llds", (long long)m, (long long)(s % 60));
-    else std::snprintf(buf, sizeof buf, "%llds", (long long)s);
+    if (d > 0) std::snprintf(buf, sizeof buf, pad ? "%lldd %02lldh" : "%lldd %lldh", d, h);
+    else if (h > 0) std::snprintf(buf, sizeof buf, pad ? "%lldh %02lldm" : "%lldh %lldm", h, m);
+    else if (m > 0) std::snprintf(buf, sizeof buf, pad ? "%lldm %02llds" : "%lldm %llds", m, rest);
+    else std::snprintf(buf, sizeof buf, "%llds", rest);
     return buf;
 }
+
+std::int64_t nearestSecond(double sec) { return platform::truncInt64(sec + 0.5); }
 
 }  // namespace desk

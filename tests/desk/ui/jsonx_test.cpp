@@ -68,7 +68,7 @@ TEST(JsonxTest, Durations) {
     for (auto c : {Case{0, "0s"}, Case{5, "5s"}, Case{0.4, "0s"}, Case{0.5, "1s"}, Case{59.5, "1m 0s"},
                    Case{61.49, "1m 1s"}, Case{3725, "1h 2m"}, Case{86399.6, "1d 0h"}, Case{90061, "1d 1h"},
                    Case{-5, "0s"}, Case{-0.6, "0s"}, Case{1e300, "106751991167300d 15h"}})
-        EXPECT_EQ(durFmt(c.sec), c.want) << c.sec;
+        EXPECT_EQ(durationText(nearestSecond(c.sec), durStyle::plain), c.want) << c.sec;
 }
 
 TEST(JsonxTest, InstantsInLocalTime) {
