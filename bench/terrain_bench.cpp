@@ -54,7 +54,7 @@ BENCHMARK(BM_BakeBlend)->Unit(benchmark::kMicrosecond);
 
 void BM_BakeBlendIso(benchmark::State& state) {
     KindAt hood = [](int dx, int dy) { return dx > 0 ? Gold : dy < 0 ? Lush : Grass; };
-    for (auto _ : state) benchmark::DoNotOptimize(drawable(BlendTileIso(1, hood)));
+    for (auto _ : state) benchmark::DoNotOptimize(drawable(BlendTile(1, hood, isoTile)));
 }
 BENCHMARK(BM_BakeBlendIso)->Unit(benchmark::kMicrosecond);
 

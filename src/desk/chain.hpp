@@ -1,6 +1,8 @@
-// The chain of screens from start to home and the steps that lead into it.
+// The chain of screens from start to home and the steps that lead into it;
+// app/chain.cpp builds the screens it names.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "desk/game.hpp"
 
@@ -24,5 +26,9 @@ scenePtr openHome(Game& g);
 scenePtr openPlay(Game& g, const game::World& w);
 // The account screen, from the home screen's "Account settings".
 scenePtr openAccount(Game& g);
+// The administration console, from the home screen's Admin, its first requests sent.
+scenePtr openConsole(Game& g);
+// The sign-in screen with why on its status line as an error (a session the console found ended).
+scenePtr openSignIn(Game& g, std::string why);
 
 }  // namespace desk

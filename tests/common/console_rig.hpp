@@ -5,7 +5,7 @@
 //   class MyTabTest : public consoletest::Console {};
 //   TEST_F(MyTabTest, Something) {
 //       open();                         // console made, first answers in
-//       tab(desk::tabSecurity);         // a click on its tab, its answer in
+//       tab(desk::adminTab::security);         // a click on its tab, its answer in
 //       EXPECT_EQ(...); shoot("security.png");
 //   }
 #pragma once
@@ -106,7 +106,7 @@ protected:
         return until([&] { return console->pending == 0; });
     }
     // A click on tab t's button, then its answers.
-    void tab(int t) {
+    void tab(adminTab t) {
         clickIn(console->tabButton(t));
         ASSERT_EQ(console->tab, t);
         ASSERT_TRUE(settled());

@@ -51,7 +51,7 @@ void serversRead(const desk::serversTab& sv, double range) {
         for (const auto& in : desk::ja(ov, "instances")) {
             (void)desk::cardCPU(in);
             (void)desk::requestText(in);
-            (void)desk::durFmt(desk::jn(in, "silent_s"));
+            (void)desk::durationText(desk::nearestSecond(desk::jn(in, "silent_s")), desk::durStyle::plain);
             (void)desk::floats(desk::jat(in, "spark"));
         }
     }

@@ -8,6 +8,12 @@
 
 namespace game {
 
+std::string_view WithoutWorldPrefix(std::string_view message) {
+    constexpr std::string_view prefix = "world: ";
+    if (message.starts_with(prefix)) message.remove_prefix(prefix.size());
+    return message;
+}
+
 namespace {
 
 constexpr std::size_t answerLimit = 4u << 20;

@@ -26,6 +26,9 @@ public:
     std::string Message;  // the answer's "message" key
 };
 
+// A world server's message without the "world: " its server puts before some.
+std::string_view WithoutWorldPrefix(std::string_view message);
+
 // An address that would carry a sign-in over an insecure connection.
 extern const platform::Error ErrInsecureURL;
 

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "core/game/http.hpp"
+
 namespace game {
 
 platform::json OrderFrame(std::int64_t id, std::string_view op, const Fields& fields) {
@@ -27,8 +29,7 @@ static std::string upperFirst(const std::string& s) {
 
 std::string Result::Sentence() const {
     if (!Message.empty()) {
-        std::string s = Message;
-        if (s.starts_with("world: ")) s.erase(0, 7);
+        std::string s(WithoutWorldPrefix(Message));
         if (!s.empty()) s = upperFirst(s);
         if (!(s.ends_with('.') || s.ends_with('?') || s.ends_with('!'))) s += '.';
         return s;

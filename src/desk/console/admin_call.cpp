@@ -5,9 +5,9 @@
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
+#include "desk/chain.hpp"
 #include "desk/console/admin_scene.hpp"
 #include "desk/friendly.hpp"
-#include "desk/screens/login_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
 
@@ -61,10 +61,7 @@ void adminScene::call(std::string method, std::string path, std::optional<json> 
                 auth::ClearSaved(g.cfg.StateDir);
                 g.sess = session{g.sess.LoginURL, "", ""};
                 g.me.reset();
-                auto login = newLoginScene(g);
-                login->status = "Your session ended. Please sign in again.";
-                login->statusBad = true;
-                g.show(login);
+                g.show(openSignIn(g, "Your session ended. Please sign in again."));
                 return;
             }
             if (done) done(res);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "desk/screens/home_scene.hpp"
+#include "desk/chain.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/input.hpp"
@@ -44,6 +44,16 @@ std::size_t worldNames::held() const {
     return n;
 }
 
+const std::array<adminTabEntry, adminTabCount> adminTabs = {{
+    {adminTab::users, "users", "Users", [](adminScene& s) -> consoleTab& { return s.users; }},
+    {adminTab::worlds, "worlds", "Worlds", [](adminScene& s) -> consoleTab& { return s.worlds; }},
+    {adminTab::newWorld, "new world", "New world", [](adminScene& s) -> consoleTab& { return s.newworld; }},
+    {adminTab::review, "review", "Review list", [](adminScene& s) -> consoleTab& { return s.review; }},
+    {adminTab::security, "security", "Security", [](adminScene& s) -> consoleTab& { return s.security; }},
+    {adminTab::servers, "servers", "Servers", [](adminScene& s) -> consoleTab& { return s.servers; }},
+    {adminTab::feedback, "feedback", "Feedback", [](adminScene& s) -> consoleTab& { return s.feedback; }},
+}};
+
 std::shared_ptr<adminScene> newAdminScene(Game& g) {
     auto s = std::make_shared<adminScene>(g);
     s->users.limit = 50;
@@ -58,7 +68,7 @@ void adminScene::start() {
         if (s && res) s->selfID = ji(jm(*res, "account"), "id");
     });
     loadAlerts();
-    openTab(tabUsers);
+    openTab(adminTab::users);
 }
 
 void adminScene::loadAlerts() {
@@ -71,18 +81,21 @@ void adminScene::loadAlerts() {
     });
 }
 
-void adminScene::openTab(int t) {
-    if (t < 0 || t >= adminTabCount) return;
+void adminScene::openTab(adminTab t) {
+    if (std::size_t(t) >= adminTabs.size()) return;
     tab = t;
-    switch (t) {
-        case tabUsers: return users.load(*this);
-        case tabWorlds: return worlds.load(*this);
-        case tabNewWorld: return newworld.load(*this);
-        case tabReview: return review.load(*this);
-        case tabSecurity: return security.load(*this);
-        case tabServers: return servers.load(*this);
-        case tabFeedback: return feedback.load(*this);
-    }
+    adminTabOf(t).of(*this).load(*this);
+}
+
+void adminScene::openUser(std::int64_t account) {
+    tab = adminTab::users;
+    users.open(*this, account);
+}
+
+void adminScene::openWorld(const std::string& id, bool listAgain) {
+    tab = adminTab::worlds;
+    if (listAgain) worlds.load(*this);
+    worlds.open(*this, id, true);
 }
 
 void adminScene::update(Game& game) {
@@ -93,23 +106,18 @@ void adminScene::update(Game& game) {
         if (!ui().kit.focus.empty()) {
             ui().kit.focus.clear();
         } else {
-            game.show(newHomeScene(game));
+            game.show(openHome(game));
             return;
         }
     }
     if (platform::steadyNow() - alertsAt > alertsEvery) loadAlerts();
-    switch (tab) {
-        case tabWorlds: worlds.tick(*this); break;
-        case tabServers: servers.tick(*this); break;
-        case tabUsers: users.update(*this); break;
-        case tabReview: review.update(*this); break;
-    }
+    adminTabOf(tab).of(*this).tick(*this);
 }
 
-rect adminScene::tabButton(int t) const {
+rect adminScene::tabButton(adminTab t) const {
     double x = 24;
-    for (int i = 0; i < t; ++i) x += textWidth(adminTabNames[std::size_t(i)], 15) + 30 + 6;
-    return {x, 56, textWidth(adminTabNames[std::size_t(t)], 15) + 30, 34};
+    for (std::size_t i = 0; i < std::size_t(t); ++i) x += textWidth(adminTabs[i].label, 15) + 30 + 6;
+    return {x, 56, textWidth(adminTabOf(t).label, 15) + 30, 34};
 }
 
 void adminScene::draw(Game& game, Image& dst) {
@@ -117,13 +125,13 @@ void adminScene::draw(Game& game, Image& dst) {
     const bool free = !ui().kit.modal;
     drawText(dst, "Admin", 24, 14, 28, colGold);
     if (buttonColored(dst, backButton(), "Back", free, colButton, colButtonH)) {
-        game.show(newHomeScene(game));
+        game.show(openHome(game));
         return;
     }
-    for (int t = 0; t < adminTabCount; ++t) {
-        const rect r = tabButton(t);
-        if (buttonColored(dst, r, adminTabNames[std::size_t(t)], t != tab && free, colButton, colButtonH)) openTab(t);
-        if (t == tab) strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
+    for (const adminTabEntry& t : adminTabs) {
+        const rect r = tabButton(t.id);
+        if (buttonColored(dst, r, t.label, t.id != tab && free, colButton, colButtonH)) openTab(t.id);
+        if (t.id == tab) strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
     }
     if (buttonColored(dst, refreshButton(), "Refresh", free, colButton, colButtonH)) {
         openTab(tab);
@@ -133,15 +141,7 @@ void adminScene::draw(Game& game, Image& dst) {
     content = {24, top, W - 48, H - top - 34};
     fillRect(dst, content.x, content.y, content.w, content.h, colPanel);
     strokeRect(dst, content.x, content.y, content.w, content.h, 1, colLine);
-    switch (tab) {
-        case tabUsers: users.draw(*this, dst, content); break;
-        case tabWorlds: worlds.draw(*this, dst, content); break;
-        case tabNewWorld: newworld.draw(*this, dst, content); break;
-        case tabReview: review.draw(*this, dst, content); break;
-        case tabSecurity: security.draw(*this, dst, content); break;
-        case tabServers: servers.draw(*this, dst, content); break;
-        case tabFeedback: feedback.draw(*this, dst, content); break;
-    }
+    adminTabOf(tab).of(*this).draw(*this, dst, content);
     if (!status.empty()) drawText(dst, fit(status, 14, W - 48), 24, H - 28, 14, statusBad ? colBad : colGood);
     else if (pending > 0) drawText(dst, "Working...", 24, H - 28, 14, colDim);
     ui().kit.endFrame();

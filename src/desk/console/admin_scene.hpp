@@ -5,7 +5,8 @@
 //
 // A tab is a record in its own file (users_tab, worlds_tab, ...) with
 // load (opening the tab, Refresh), draw (the content rectangle) and, where it
-// polls or reads keys, tick or update; see docs/ARCHITECTURE.md.
+// polls or reads keys, tick (console_tab.hpp); adminTabs lists them in the
+// order of the tab bar; see docs/ARCHITECTURE.md.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "desk/console/admin_call.hpp"
+#include "desk/console/console_tab.hpp"
 #include "desk/console/feedback_tab.hpp"
 #include "desk/console/new_world_tab.hpp"
 #include "desk/console/review_tab.hpp"
@@ -30,11 +32,21 @@
 
 namespace desk {
 
-inline constexpr int tabUsers = 0, tabWorlds = 1, tabNewWorld = 2, tabReview = 3, tabSecurity = 4, tabServers = 5,
-                     tabFeedback = 6;
+class adminScene;
+
+// The tabs in the order of the tab bar.
+enum class adminTab { users, worlds, newWorld, review, security, servers, feedback };
 inline constexpr int adminTabCount = 7;
-inline constexpr std::array<std::string_view, adminTabCount> adminTabNames = {
-    "Users", "Worlds", "New world", "Review list", "Security", "Servers", "Feedback"};
+
+// One tab: its id, its name (logs), the label of its button and its record in the console.
+struct adminTabEntry {
+    adminTab id;
+    std::string_view name, label;
+    consoleTab& (*of)(adminScene&);
+};
+// Every tab, indexed by its id.
+extern const std::array<adminTabEntry, adminTabCount> adminTabs;
+inline const adminTabEntry& adminTabOf(adminTab t) { return adminTabs[std::size_t(t)]; }
 
 // How often the alerts are asked for again, counted from the last request.
 inline constexpr auto alertsEvery = std::chrono::seconds(60);
@@ -67,7 +79,7 @@ public:
     explicit adminScene(Game& game) : g(game) {}
 
     Game& g;
-    int tab = tabUsers;
+    adminTab tab = adminTab::users;
     int pending = 0;  // requests sent through call whose answers have not come back
     std::string status;
     bool statusBad = false;
@@ -95,7 +107,11 @@ public:
     void act(std::string method, std::string path, std::optional<json> body, std::function<void(const json&)> ok);
     void setStatus(std::string text, bool bad);
     void loadAlerts();
-    void openTab(int t);
+    void openTab(adminTab t);
+    // The roads from one tab to another: the Users tab on an account's
+    // profile; the Worlds tab on a world, its list asked for again if listAgain.
+    void openUser(std::int64_t account);
+    void openWorld(const std::string& id, bool listAgain);
 
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
@@ -105,7 +121,7 @@ public:
     // The content rectangle of the last frame (for tests and the tour).
     rect content;
     // The tab bar's button of tab t in the last frame.
-    rect tabButton(int t) const;
+    rect tabButton(adminTab t) const;
     rect backButton() const { return {double(g.w) - 124, 14, 100, 34}; }
     rect refreshButton() const { return {double(g.w) - 124, 56, 100, 34}; }
 };

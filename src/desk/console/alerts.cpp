@@ -47,13 +47,8 @@ double adminScene::drawAlerts(Image& dst, double top, double fw) {
         const bool zone = js(a, "kind") == "zone_failed";
         if (buttonColored(dst, {fw - 190, y - 3, 130, 24}, zone ? "Open world" : "Open profile", !ui().kit.modal,
                           colButton, colButtonH)) {
-            if (zone) {
-                tab = tabWorlds;
-                worlds.open(*this, js(a, "world"), true);
-            } else {
-                tab = tabUsers;
-                users.open(*this, ji(a, "account"));
-            }
+            if (zone) openWorld(js(a, "world"), false);
+            else openUser(ji(a, "account"));
         }
     }
     return top + h + 8;

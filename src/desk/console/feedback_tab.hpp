@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
@@ -18,7 +19,7 @@ class adminScene;
 // The statuses of a report (value, text), in button order.
 extern const std::vector<opt> feedbackStatusTexts;
 
-struct feedbackTab {
+struct feedbackTab final : consoleTab {
     std::vector<json> entries;  // the last good load's reports, in the server's order
     std::string err;            // the last load's failure
     bool loaded = false;        // a load's answer has arrived
@@ -31,13 +32,13 @@ struct feedbackTab {
     bool noting = false;        // a note is on its way: "Add note" waits for its answer
 
     // Opening the tab, Refresh and after every change.
-    void load(adminScene& s);
+    void load(adminScene& s) override;
     // POSTs body for report id; done is the outcome's sentence.
     void change(adminScene& s, std::int64_t id, json body, std::string done);
     // The report with this id, or none.
     const json* find(std::int64_t id) const;
     // The tab's content in r, with its clicks.
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
 };
 
 // "Bug" for "bug", "Feedback" for any other kind.

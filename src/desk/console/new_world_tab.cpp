@@ -237,9 +237,7 @@ void newWorldTab::drawCreated(adminScene& s, pane& p) {
 
 void newWorldTab::goToWorlds(adminScene& s) {
     const std::string world = created ? js(*created, "world") : std::string();
-    s.tab = tabWorlds;
-    s.worlds.load(s);
-    s.worlds.open(s, world, true);
+    s.openWorld(world, true);
 }
 
 }  // namespace desk

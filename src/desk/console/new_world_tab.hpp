@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desk/console/access_editor.hpp"
+#include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 
@@ -20,7 +21,7 @@ inline constexpr char newWorldSettingsKey[] = {'s', 'p', 'e', 'c', '\0'};
 class adminScene;
 class pane;
 
-struct newWorldTab {
+struct newWorldTab final : consoleTab {
     std::optional<json> opt;  // the last world-options answer
     json fields = json::array();
     std::string err;
@@ -33,9 +34,9 @@ struct newWorldTab {
     bool creating = false;        // a create request is out
 
     // Opening the tab and Refresh: the form again, with the server's defaults.
-    void load(adminScene& s);
+    void load(adminScene& s) override;
     // The tab's content in r, with its clicks.
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
     void drawField(pane& p, const json& f);
     // Checks the form, asks, and sends the create request.
     void submit(adminScene& s);

@@ -238,10 +238,7 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     p.nl();
     if (more && p.button("Load more", !paging)) loadMore(s);
     p.end();
-    if (goUser > 0) {
-        s.tab = tabUsers;
-        s.users.open(s, goUser);
-    }
+    if (goUser > 0) s.openUser(goUser);
 }
 
 }  // namespace desk

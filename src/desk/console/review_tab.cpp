@@ -55,7 +55,7 @@ std::string accountNames(const json& list) {
     return out.empty() ? "-" : out;
 }
 
-void reviewTab::update(adminScene& s) {
+void reviewTab::tick(adminScene& s) {
     if (ui().kit.submitted("r.q")) {
         offset = 0;
         load(s);

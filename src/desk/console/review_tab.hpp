@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
@@ -18,7 +19,7 @@ namespace desk {
 
 class adminScene;
 
-struct reviewTab {
+struct reviewTab final : consoleTab {
     int offset = 0;
     int limit = 0;  // page size, set by the first load
     std::int64_t total = 0;
@@ -47,11 +48,11 @@ struct reviewTab {
     std::map<std::int64_t, rect> openLinks;
 
     // Every tick while the tab is current (its search field's Enter).
-    void update(adminScene& s);
+    void tick(adminScene& s) override;
     // Opening the tab and Refresh: the current page.
-    void load(adminScene& s);
+    void load(adminScene& s) override;
     // The tab's content in r, with its clicks.
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
 
     void drawList(adminScene& s, Image& dst, const rect& r);
     // Asks, then records a decision for the entry e.

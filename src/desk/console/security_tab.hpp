@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 
@@ -15,16 +16,16 @@ namespace desk {
 
 class adminScene;
 
-struct securityTab {
+struct securityTab final : consoleTab {
     std::optional<json> data;  // the last good answer's remember_device; none before it and after a failure
     std::string err;           // the last load's failure
     std::string msg;           // the last check's or save's outcome
     bool bad = false;
 
     // Opening the tab, Refresh and after a save: the fields get the server's values.
-    void load(adminScene& s);
+    void load(adminScene& s) override;
     // The tab's content in r, with its clicks.
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
 };
 
 // Each kind's key and days as typed in its field, checked against 0..max_days

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/servers_tab.hpp"
 
 namespace desk {

@@ -68,7 +68,7 @@ void serversTab::card(adminScene& s, pane& p, const json& in) {
     serversDim(p, js(in, "addr") + "  " + js(in, "host"));
     for (const auto& f : ja(in, "flags")) p.tag(js(f, "text"), flagColor(js(f, "level")));
     if (status == "down") {
-        serversDim(p, "last heard " + durFmt(jn(in, "silent_s")) + " ago");
+        serversDim(p, "last heard " + durationText(nearestSecond(jn(in, "silent_s")), durStyle::plain) + " ago");
     } else {
         p.nl();
         const svMeter cpu = cardCPU(in);
@@ -78,7 +78,7 @@ void serversTab::card(adminScene& s, pane& p, const json& in) {
         p.spark(spark, 80);
         p.label("Mem " + bytesFmt(jn(in, "mem")), colText);
         p.label("Req " + requestText(in), colText);
-        p.label("Up " + durFmt(jn(in, "uptime_s")), colDim);
+        p.label("Up " + durationText(nearestSecond(jn(in, "uptime_s")), durStyle::plain), colDim);
     }
     p.nl();
     const rect box = p.abs(0, top, p.w, p.y - top);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desk/console/admin_call.hpp"
+#include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
@@ -33,7 +34,7 @@ struct serverChart {
     double floor = 0;  // the lowest top of its scale
 };
 
-struct serversTab {
+struct serversTab final : consoleTab {
     std::optional<json> overview;  // the last good overview answer
     std::string note;              // the last failed overview request's words
     std::vector<json> events;      // the modules of the last events answer
@@ -56,13 +57,13 @@ struct serversTab {
     bool chartsCut = false;
     double chartsRange = 0;
 
-    void tick(adminScene& s);
-    void load(adminScene& s);
+    void tick(adminScene& s) override;
+    void load(adminScene& s) override;
     void loadDetail(adminScene& s);
     // A click on instance id's card: selects it afresh and asks for its detail.
     void select(adminScene& s, const std::string& id);
 
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
     void drawList(adminScene& s, Image& dst, const rect& r);
     void drawEvents(adminScene& s, pane& p);
     void card(adminScene& s, pane& p, const json& inst);

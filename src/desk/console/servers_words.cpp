@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "desk/console/commas.hpp"
 #include "desk/console/servers_tab.hpp"
 #include "desk/ui/palette.hpp"
 
@@ -100,11 +101,11 @@ std::vector<cell> eventCells(const json& ev) {
     cell kind, size;
     if (js(ev, "type") == "slow") {
         kind = cc("slow", colGold);
-        size = ct(durFmt(jn(ev, "value")));
+        size = ct(durationText(nearestSecond(jn(ev, "value")), durStyle::plain));
     } else {
         std::string s = svFmt("peak %.0f%%", jn(ev, "value"));
         const bool open = jb(ev, "open");
-        if (end > 0) s += ", lasted " + durFmt((end - at) / 1000);
+        if (end > 0) s += ", lasted " + durationText(nearestSecond((end - at) / 1000), durStyle::plain);
         else if (!open) s += ", end unknown";
         size = ct(std::move(s));
         kind = open ? cc("over 80% - now", colBad) : cc("over 80%", colDim);
@@ -119,11 +120,12 @@ std::vector<std::pair<std::string, std::string>> instanceRows(const json& d) {
     rows.emplace_back("Machine", js(inst, "host") + " (" + js(d, "os") + "/" + js(d, "arch") + ", " + js(d, "go") + ")");
     const std::string addr = js(inst, "addr");
     rows.emplace_back("Address", addr.empty() ? "-" : addr);
-    std::string proc = "pid " + svWhole(jat(inst, "pid")) + ", up " + durFmt(jn(inst, "uptime_s"));
+    std::string proc = "pid " + svWhole(jat(inst, "pid")) + ", up " +
+                       durationText(nearestSecond(jn(inst, "uptime_s")), durStyle::plain);
     if (const auto n = ji(inst, "restarts"); n > 0) proc += ", restarted " + std::to_string(n) + "x";
     rows.emplace_back("Process", std::move(proc));
     rows.emplace_back("Reports", svFmt("every %.0f s", jn(d, "interval_ms") / 1000) + ", last " +
-                                     durFmt(jn(inst, "silent_s")) + " ago");
+                                     durationText(nearestSecond(jn(inst, "silent_s")), durStyle::plain) + " ago");
     const json& info = jm(d, "info");
     for (const auto& k : jkeys(info)) rows.emplace_back(k, js(info, k));
     return rows;
@@ -213,7 +215,8 @@ std::vector<cell> routeCells(const json& row) {
             ct(msFmt(jn(row, "max_ms"))),
             errors > 0 ? cc(std::to_string(errors), colBad) : ct(std::to_string(errors)),
             ct(svFmt("%.1f%%", jn(row, "share") * 100)),
-            ct(commas(jn(row, "total")) + " - " + durFmt(jn(row, "total_time_s")))};
+            ct(commas(jn(row, "total")) + " - " +
+               durationText(nearestSecond(jn(row, "total_time_s")), durStyle::plain))};
 }
 
 std::string clockOf(double ms) {

@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/users_tab.hpp"
 #include "desk/ui/editor.hpp"
 #include "desk/ui/context.hpp"

@@ -8,7 +8,7 @@
 
 namespace desk {
 
-void usersTab::update(adminScene& s) {
+void usersTab::tick(adminScene& s) {
     if (ui().kit.submitted("u.q")) {
         offset = 0;
         load(s);

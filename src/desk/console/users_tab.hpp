@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/console/console_tab.hpp"
 #include "desk/console/log_panel.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
@@ -47,7 +48,7 @@ struct notesPanel {
     void draw(adminScene& s, pane& p);
 };
 
-struct usersTab {
+struct usersTab final : consoleTab {
     int offset = 0;
     int limit = 0;  // page size
     std::int64_t total = 0;
@@ -67,13 +68,13 @@ struct usersTab {
     std::shared_ptr<logPanel> logs;
 
     // Every tick while the tab is current (its search field's Enter).
-    void update(adminScene& s);
+    void tick(adminScene& s) override;
     // Selects an account and asks for its profile (a row's click, other tabs).
     void open(adminScene& s, std::int64_t account);
     // The current page of the list, as the search field and filters say.
-    void load(adminScene& s);
+    void load(adminScene& s) override;
     // The tab's content in r, with its clicks.
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
 
     void drawList(adminScene& s, Image& dst, const rect& r);
     void reloadProfile(adminScene& s);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/utf8.hpp"

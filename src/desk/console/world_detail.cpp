@@ -1,6 +1,7 @@
 // The selected world's detail: tags, emergencies, its settings in words,
 // staff, flagged actions, the change buttons and the open side panel.
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/feedback_switch.hpp"
 #include "desk/console/launch_plan.hpp"
 #include "desk/console/users_tab.hpp"
@@ -156,10 +157,8 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
             rows.push_back({{ct(js(e, "username")), ct(detailBlanks(js(e, "role"))), cb("Open profile")}});
         const std::string heads[] = {"Account", "Title", ""};
         const double fr[] = {0.4, 0.35, 0.25};
-        if (const auto c = p.table(heads, fr, rows); c.row >= 0 && c.col == 2) {
-            s.tab = tabUsers;
-            s.users.open(s, ji(staff[std::size_t(c.row)], "id"));
-        }
+        if (const auto c = p.table(heads, fr, rows); c.row >= 0 && c.col == 2)
+            s.openUser(ji(staff[std::size_t(c.row)], "id"));
     } else {
         const std::string note = js(d, "staff_note");
         p.text(note.empty() ? "No server admins or moderators have been named for this world." : note, 13, colDim);

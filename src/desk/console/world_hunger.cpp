@@ -1,6 +1,7 @@
 // A world's hunger panel: the upkeep and energy settings in widgets, their
 // one-line description, and Save with a confirmation in words.
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/world_panels.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"

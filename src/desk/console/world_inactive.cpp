@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/world_panels.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
@@ -114,8 +115,7 @@ void worldsTab::drawInactive(adminScene& s, pane& p, const json& m) {
     const std::string heads[] = {"Player", "Account", "Last active", "Towns", "Status"};
     const double fr[] = {0.2, 0.22, 0.14, 0.09, 0.35};
     if (const auto c = p.table(heads, fr, rows); c.row >= 0 && c.col == 1) {
-        s.tab = tabUsers;
-        s.users.open(s, ji(st->list[std::size_t(c.row)], "account"));
+        s.openUser(ji(st->list[std::size_t(c.row)], "account"));
         return;
     }
     p.text(inactiveRange(st->offset, st->total), 13, colDim);

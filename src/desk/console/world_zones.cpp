@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/commas.hpp"
 #include "desk/console/world_panels.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"

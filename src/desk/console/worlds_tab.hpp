@@ -12,6 +12,7 @@
 #include <string>
 
 #include "desk/console/access_editor.hpp"
+#include "desk/console/console_tab.hpp"
 #include "desk/console/log_panel.hpp"
 #include "desk/console/staff_picker.hpp"
 #include "desk/console/world_panels.hpp"
@@ -27,7 +28,7 @@ class pane;
 // How often the world list is asked for again while the tab is current.
 inline constexpr auto worldsListEvery = std::chrono::seconds(30);
 
-struct worldsTab {
+struct worldsTab final : consoleTab {
     json list = json::array();  // the worlds of the last good list answer
     bool loaded = false;        // the first list answer came, good or not
     platform::Clock::time_point at{};        // the last list request (polling)
@@ -50,9 +51,9 @@ struct worldsTab {
     // Each listed world's row in the last frame, in window coordinates (tests, tour).
     std::map<std::string, rect> rows;
 
-    void tick(adminScene& s);
+    void tick(adminScene& s) override;
     // Opening the tab and Refresh: the list, and the selected world again.
-    void load(adminScene& s);
+    void load(adminScene& s) override;
     void loadList(adminScene& s);
     // Selects world and asks for its detail; fresh resets its view even when
     // it is already selected.
@@ -60,7 +61,7 @@ struct worldsTab {
     // The world record of the detail ({} when none).
     const json& world() const;
 
-    void draw(adminScene& s, Image& dst, const rect& r);
+    void draw(adminScene& s, Image& dst, const rect& r) override;
     void drawList(adminScene& s, Image& dst, const rect& r);
     void drawDetail(adminScene& s, Image& dst, const rect& r);
 

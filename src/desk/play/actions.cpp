@@ -72,7 +72,7 @@ void playScene::cellActions(panel& p, int x, int y) {
     }
     terrainCellActions(p, x, y);
     p.heading("Build here");
-    const std::string buildTime = fmtDur(session->catalog()->Book.Economy.BuildSeconds);
+    const std::string buildTime = durationText(session->catalog()->Book.Economy.BuildSeconds);
     for (const auto& o : session->catalog()->Buildable(p.me->Race)) {
         game::Resources cost = o.Role == "scout_tower" ? p.me->NextScoutTower : o.Price();
         const bool free = session->catalog()->FreeBuild(o.Role, p.me);

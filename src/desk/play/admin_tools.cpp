@@ -13,6 +13,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace desk {
 
@@ -67,13 +68,13 @@ void playScene::adminTimers(panel& p, const game::Entity& e) {
     const std::int64_t left = secondsUntil(e.ReadyAt, now);
     if (e.ReadyAt > 0 && left > 0) {
         p.heading("Being built");
-        if (p.noteBtn("ready in " + fmtDur(left), colText, "Finish now")) finishTimer(e, "build", 0);
+        if (p.noteBtn("ready in " + durationText(left), colText, "Finish now")) finishTimer(e, "build", 0);
         return;
     }
     queueActions(p, e);
     if (e.Research != 0) {
         p.heading("Research");
-        const std::string line = techName(e.Research) + ": " + fmtDur(secondsUntil(e.ResearchAt, now)) + " left";
+        const std::string line = techName(e.Research) + ": " + durationText(secondsUntil(e.ResearchAt, now)) + " left";
         if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
     }
 }

@@ -8,6 +8,7 @@
 #include "core/game/orders/troops.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace desk {
 
@@ -64,7 +65,7 @@ void playScene::askOrder(std::string title, const std::vector<std::string>& line
 void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q) {
     const std::string name = objName(unit);
     // Nanoseconds; the fraction of a second is dropped.
-    const std::string onFoot = q.Plain.Instant ? "no time" : fmtDur(q.Plain.Duration / 1'000'000'000);
+    const std::string onFoot = q.Plain.Instant ? "no time" : durationText(q.Plain.Duration / 1'000'000'000);
     std::vector<std::string> lines{"Move the " + name + " to " + std::to_string(x) + ", " + std::to_string(y) + "?"};
     std::vector<std::string> warnings;
     std::vector<dialogButton> buttons;
@@ -87,7 +88,7 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
                            }});
     if (q.Teleport) {
         const auto& t = *q.Teleport;
-        const std::string trip = t.Instant ? "no time" : fmtDur(ceilSec(t.Seconds));
+        const std::string trip = t.Instant ? "no time" : durationText(ceilSec(t.Seconds));
         lines.push_back("Through the teleporter: " + trip + ", " + std::to_string(t.EnergyCost) + " energy (it keeps " +
                         std::to_string(t.EnergyAfter) + ").");
         // With the walk possible its own warning speaks for the energy.

@@ -8,6 +8,7 @@
 #include "core/game/model.hpp"
 #include "desk/play/camera.hpp"
 #include "platform/gfx/app.hpp"
+#include "platform/gfx/pixel.hpp"
 
 namespace desk {
 
@@ -91,16 +92,6 @@ inline std::uint32_t lerpPx(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     const std::uint32_t rb = (((a & 0x00ff00ff) * iw + (b & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
     const std::uint32_t ag = ((((a >> 8) & 0x00ff00ff) * iw + ((b >> 8) & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
     return rb | (ag << 8);
-}
-
-// Premultiplied src over dst.
-inline std::uint32_t overPx(std::uint32_t src, std::uint32_t dst) {
-    const std::uint32_t inv = 255 - (src >> 24);
-    std::uint32_t rb = (dst & 0x00ff00ff) * inv + 0x00800080;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-    std::uint32_t ag = ((dst >> 8) & 0x00ff00ff) * inv + 0x00800080;
-    ag = ((ag + ((ag >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-    return src + (rb | (ag << 8));
 }
 
 // A linear enlargement by five puts the centres of output pixels 5i .. 5i + 4
@@ -233,7 +224,7 @@ inline void overSpan(const std::uint32_t* src, std::uint32_t* dst, int xa, int x
     int x = xa;
     for (; x + 4 <= xe; x += 4) over4(src + x, dst + x);
     for (; x + 2 <= xe; x += 2) over2(src + x, dst + x);
-    for (; x < xe; ++x) dst[x] = overPx(src[x], dst[x]);
+    for (; x < xe; ++x) dst[x] = gfx::pixelOver(src[x], dst[x]);
 }
 
 // Enlarges the blocks from .. to - 1 of the vertically mixed row mid (block

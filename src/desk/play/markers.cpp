@@ -13,6 +13,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/camera.hpp"
 #include "desk/play/session.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/app.hpp"
 #include "platform/jsonrec.hpp"
@@ -206,8 +207,8 @@ void troopMarkers::unitTrip(panel& p, const game::Entity& unit) {
         }
     const bool super = links_.superAdmin && links_.superAdmin();
     if (known || super)
-        p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(mv.ArrivesAt, links_.session->map().ServerNow())),
-             colText);
+        p.kv(nullptr, std::nullopt, "Arrives in",
+             durationText(secondsLeft(mv.ArrivesAt, links_.session->map().ServerNow())), colText);
     if (super && p.noteBtn("", colText, "Arrive now")) links_.arriveNow(unit);
 }
 
@@ -236,7 +237,8 @@ void troopMarkers::drawMarkerPanel(Image& dst, double x, double y, double window
     std::string owner = info.Owner.Handle;
     if (info.Empire) owner += " [" + info.Empire->Tag + "]";
     p.kv(nullptr, std::nullopt, "Owner", owner, colText);
-    p.kv(nullptr, std::nullopt, "Arrives in", fmtDur(secondsLeft(info.ArrivesAt, session.map().ServerNow())), colText);
+    p.kv(nullptr, std::nullopt, "Arrives in", durationText(secondsLeft(info.ArrivesAt, session.map().ServerNow())),
+         colText);
     if (info.Unit) {
         std::snprintf(line, sizeof line, "%s, %lld / %lld hp", info.Unit->Name.c_str(),
                       static_cast<long long>(info.Unit->HP), static_cast<long long>(info.Unit->MaxHP));

@@ -8,6 +8,7 @@
 #include "desk/play/move_orders.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace desk {
 
@@ -73,7 +74,7 @@ void playScene::sendMove(const game::Entity& unit, int x, int y, bool teleport, 
                 if (done.Instant) s.say(fill("Arriving at once (%d energy).", {std::to_string(done.EnergyCost)}));
                 else
                     s.say(fill("On its way: %d cells, %s, %d energy.",
-                               {std::to_string(done.Distance), fmtDur(ceilSec(done.Seconds)),
+                               {std::to_string(done.Distance), durationText(ceilSec(done.Seconds)),
                                 std::to_string(done.EnergyCost)}));
                 return s.refreshMe();
             }

@@ -101,15 +101,4 @@ void playSession::refreshMe() {
 
 void playScene::refreshMe() { session->refreshMe(); }
 
-std::string fmtDur(std::int64_t sec) {
-    if (sec < 0) sec = 0;
-    char buf[40];
-    if (sec < 60) std::snprintf(buf, sizeof buf, "%llds", (long long)sec);
-    else if (sec < 3600) std::snprintf(buf, sizeof buf, "%lldm %02llds", (long long)sec / 60, (long long)sec % 60);
-    else if (sec < 86400)
-        std::snprintf(buf, sizeof buf, "%lldh %02lldm", (long long)sec / 3600, (long long)(sec % 3600) / 60);
-    else std::snprintf(buf, sizeof buf, "%lldd %02lldh", (long long)sec / 86400, (long long)(sec % 86400) / 3600);
-    return buf;
-}
-
 }  // namespace desk

@@ -16,7 +16,5 @@ class playScene;
 // The usual callback of an order whose success carries nothing.
 using orderDone = std::function<void(playScene&, const game::orders::Done&)>;
 
-// A duration for display: "59s", "1m 01s", "1h 00m", "1d 01h".
-std::string fmtDur(std::int64_t sec);
 
 }  // namespace desk

@@ -79,7 +79,7 @@ void playScene::trainActions(panel& p, const game::Entity& e, const std::string&
         std::string label = u.Name;
         if (!atCastle) label += " (tier " + std::to_string(session->catalog()->UnitTier(u.ID)) + ")";
         const std::string why = unitWhy(*session->catalog(), *p.me, e, role, u, castle);
-        if (p.item(label, u.Price(), fmtDur(session->catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
+        if (p.item(label, u.Price(), durationText(session->catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
             sendOrder(game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
     }
 }

@@ -8,6 +8,7 @@
 #include "core/game/orders/research.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace desk {
 
@@ -25,7 +26,7 @@ void playScene::researchActions(panel& p, const game::Entity& e, const game::Ent
     p.heading("Research");
     if (e.Research != 0) {
         const std::string line = "Researching " + techLabel(session->catalog().get(), e.Research) + ": " +
-                                 fmtDur(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.";
+                                 durationText(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.";
         // A super admin gets the button on the same row.
         if (!isSuper()) p.note(line, colText);
         else if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
@@ -33,7 +34,8 @@ void playScene::researchActions(panel& p, const game::Entity& e, const game::Ent
     for (const auto& t : session->catalog()->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
         const std::string why = researchWhy(*session->catalog(), *p.me, e, castle, t);
-        if (p.item(t.Name, t.Cost, fmtDur(t.Seconds), why.empty(), why, {})) side.openTechPage(t.ID, e.ID, g.drawn);
+        if (p.item(t.Name, t.Cost, durationText(t.Seconds), why.empty(), why, {}))
+            side.openTechPage(t.ID, e.ID, g.drawn);
     }
 }
 
@@ -44,7 +46,9 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
         castle && std::find(castle->Researching.begin(), castle->Researching.end(), t.ID) != castle->Researching.end();
     if (have) p.note("Researched.", colGood);
     else if (t.ID == e.Research)
-        p.note("Being researched here: " + fmtDur(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.", colGold);
+        p.note("Being researched here: " + durationText(secondsUntil(e.ResearchAt, session->map().ServerNow())) +
+                   " left.",
+               colGold);
     else if (elsewhere) p.note("Being researched in another armory.", colGold);
     else p.note("Not researched yet.", colDim);
     if (!t.Effect.empty()) {
@@ -53,7 +57,7 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
     }
     p.gap(8);
     p.costRow("Cost", t.Cost);
-    p.kv(nullptr, std::nullopt, "Time", fmtDur(t.Seconds), colText);
+    p.kv(nullptr, std::nullopt, "Time", durationText(t.Seconds), colText);
     p.kv(nullptr, std::nullopt, "Armory level",
          std::to_string(t.ArmoryLevel) + " (this one: " + std::to_string(e.Level) + ")",
          e.Level < t.ArmoryLevel ? colBad : colText);

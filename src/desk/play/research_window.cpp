@@ -10,6 +10,7 @@
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"
@@ -263,7 +264,7 @@ void researchWindow::draw(Image& dst, const researchSight& sight) {
             std::string word;
             if (s == techInProgress) {
                 const int left = sight.timeLeft(*me, castle, t.ID);
-                word = left > 0 ? fmtDur(left) : "researching";
+                word = left > 0 ? durationText(left) : "researching";
             } else if (techWordShown(s, listW)) {
                 word = std::string(look.word);
             }
@@ -295,7 +296,7 @@ void researchWindow::draw(Image& dst, const researchSight& sight) {
     std::string state = std::string(look.word);
     if (s == techInProgress)
         if (const int left = sight.timeLeft(*me, castle, t->ID); left > 0)
-            state = "in progress, " + fmtDur(left) + " left";
+            state = "in progress, " + durationText(left) + " left";
     drawText(dst, upperFirst(state), dx, dy + 32, 15, look.col);
     dy += 62;
     for (const auto& line : wrap(t->Effect, 15, dw)) {
@@ -310,7 +311,7 @@ void researchWindow::draw(Image& dst, const researchSight& sight) {
     };
     drawText(dst, "Cost", dx, dy, 14, colDim);
     dy += drawCostIcons(dst, sight.assets, t->Cost, colText, dx + 130, dy, dw - 130, 14);
-    keyRow("Time", fmtDur(t->Seconds), colText);
+    keyRow("Time", durationText(t->Seconds), colText);
     keyRow("Armory level", std::to_string(t->ArmoryLevel), colText);
     if (t->Needs.empty()) keyRow("Needs", "nothing first", colDim);
     for (std::size_t i = 0; i < t->Needs.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/play/side_panel.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -192,7 +193,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
         if (e.ReadyAt > 0) {
             const double left = std::ceil(static_cast<double>(platform::satSub(e.ReadyAt, now)) / 1000.0);
-            if (left > 0) row("Ready in", fmtDur(static_cast<std::int64_t>(left)));
+            if (left > 0) row("Ready in", durationText(static_cast<std::int64_t>(left)));
         }
         if (e.MaxEnergy > 0) row("Energy", std::to_string(energyNow(e, now)) + " / " + std::to_string(e.MaxEnergy));
         // A workplace keeps its row at 0 too, so the worker buttons below do not move when the first arrives.

@@ -6,6 +6,7 @@
 
 #include "desk/play/orders.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -45,7 +46,7 @@ std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow) {
     if (readyAt <= 0 || readyAt <= serverNow) return "";
     // Seconds rounded up: with 1 ms left the timer still shows 1s; at ReadyAt it is gone.
     const std::int64_t left = platform::satSub(readyAt, serverNow);
-    return fmtDur(left / 1000 + (left % 1000 != 0));
+    return durationText(left / 1000 + (left % 1000 != 0));
 }
 
 int playScene::queueLength(const game::Entity& e) const { return e.Queue; }

@@ -41,7 +41,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
         if (e.Level > 1)
             if (const auto step = session->catalog()->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
         const double span = double(std::max<std::int64_t>(whole, left));
-        p.bar(1 - double(left) / span, "ready in " + fmtDur(left));
+        p.bar(1 - double(left) / span, "ready in " + durationText(left));
         if (isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "build", 0);
         return;
     }
@@ -59,7 +59,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
     if (!up) return;
     p.heading("Upgrade");
     const std::string why = upgradeWhy(*session->catalog(), *p.me, *up, castle);
-    if (p.item("Level " + std::to_string(e.Level + 1), up->Cost, fmtDur(up->Seconds), why.empty(), why, {}))
+    if (p.item("Level " + std::to_string(e.Level + 1), up->Cost, durationText(up->Seconds), why.empty(), why, {}))
         sendOrder(game::orders::Upgrade{e.ID}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
 }
 
@@ -75,13 +75,13 @@ void playScene::castleActions(panel& p, const game::Entity& e) {
         char label[160];
         std::snprintf(label, sizeof label, "%s (%lld, %d idle)", kind.Name, static_cast<long long>(total), idle);
         const int seconds = session->catalog()->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
-        if (p.item(label, session->catalog()->WorkerCost(k), fmtDur(seconds), why.empty(), why, {}))
+        if (p.item(label, session->catalog()->WorkerCost(k), durationText(seconds), why.empty(), why, {}))
             sendOrder(game::orders::TrainWorker{e.ID, k}, afterOrder("Training " + withArticle(lower(kind.Name)) + ".", e.ID));
     }
     p.heading("Settler");
     const auto& settlers = session->catalog()->Book.Settlers;
     const std::string why = settlerWhy(*session->catalog(), *p.me);
-    if (p.item("Settler (founds a new castle)", settlers.Cost, fmtDur(settlers.Seconds), why.empty(), why, {}))
+    if (p.item("Settler (founds a new castle)", settlers.Cost, durationText(settlers.Seconds), why.empty(), why, {}))
         sendOrder(game::orders::TrainSettler{e.ID}, afterOrder("A settler is on its way.", e.ID));
 }
 

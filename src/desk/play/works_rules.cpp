@@ -7,6 +7,7 @@
 #include "desk/play/orders.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/works.hpp"
+#include "desk/ui/jsonx.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -140,7 +141,7 @@ std::string queueLineName(const game::Catalog* c, const game::QueueItem& item) {
 }
 
 std::string queueLine(const game::Catalog* c, const game::QueueItem& item, std::size_t i, std::int64_t now) {
-    return std::to_string(i + 1) + ". " + queueLineName(c, item) + "  " + fmtDur(secondsUntil(item.ReadyAt, now));
+    return std::to_string(i + 1) + ". " + queueLineName(c, item) + "  " + durationText(secondsUntil(item.ReadyAt, now));
 }
 
 std::vector<prodRow> productionRows(const game::Catalog& c, const game::Entity& site, std::string_view role) {
@@ -247,9 +248,9 @@ std::vector<tipLine> incomeLines(const game::Catalog& c, const game::Player& p, 
     out.push_back({"Stored", game::Num(have) + " / " + game::Num(p.MaxStorage), colText});
     if (made > 0 && have < p.MaxStorage) {
         const double room = static_cast<double>(p.MaxStorage) - static_cast<double>(have);
-        out.push_back({"Full in", fmtDur(wholeSeconds(room / made * 3600)), colDim});
+        out.push_back({"Full in", durationText(wholeSeconds(room / made * 3600)), colDim});
     } else if (made < 0 && have > 0) {
-        out.push_back({"Runs out in", fmtDur(wholeSeconds(static_cast<double>(have) / -made * 3600)), colBad});
+        out.push_back({"Runs out in", durationText(wholeSeconds(static_cast<double>(have) / -made * 3600)), colBad});
     }
     return out;
 }

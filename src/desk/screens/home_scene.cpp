@@ -6,7 +6,6 @@
 #include "core/auth/account.hpp"
 #include "desk/chain.hpp"
 #include "desk/friendly.hpp"
-#include "desk/console/admin_scene.hpp"
 #include "desk/screens/update_scene.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
@@ -249,7 +248,7 @@ void homeScene::drawPanel(Game& g, Image& dst) {
         return;
     }
     if (super && button(dst, next(), "Admin", !busy)) {
-        g.show(newAdminScene(g));
+        g.show(openConsole(g));
         return;
     }
     if (unver) {

@@ -41,8 +41,7 @@ restOutcome restCall(const platform::Context& ctx, std::string_view method, cons
 std::string restMsg(const platform::Error& err) {
     const auto* e = err.as<game::Error>();
     if (!e) return "The world could not be reached: " + err.text();
-    std::string m = e->Message;
-    if (m.starts_with("world: ")) m.erase(0, 7);
+    std::string m(game::WithoutWorldPrefix(e->Message));
     if (m.empty()) {
         m = e->Code;
         std::replace(m.begin(), m.end(), '_', ' ');

@@ -12,6 +12,7 @@
 #include "desk/assets.hpp"
 #include "desk/terrain/iso_tiles.hpp"
 #include "platform/gfx/app.hpp"
+#include "platform/gfx/pixel.hpp"
 
 namespace terrain {
 
@@ -233,7 +234,7 @@ Image waterAtlasImage(int which) {
 std::function<Image(int which)> decodeWaterAtlas = waterAtlasImage;
 
 Image blendGround(bool iso, int variant, const KindAt& kindAt) {
-    return drawable(iso ? BlendTileIso(variant, kindAt) : BlendTile(variant, kindAt));
+    return drawable(BlendTile(variant, kindAt, iso ? isoTile : flatTile));
 }
 
 std::function<Image(std::uint32_t key, bool iso, int variant, const KindAt& kindAt)> bakeBlend =
@@ -342,18 +343,6 @@ namespace {
 
 int snap(double v) { return int(std::floor(v + 0.5 + 0.000001)); }
 
-inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
-    std::uint32_t sa = src >> 24;
-    if (sa == 255) return src;
-    if (sa == 0) return dst;
-    std::uint32_t inv = 255 - sa;
-    auto ch = [&](int sh) {
-        std::uint32_t t = ((dst >> sh) & 0xff) * inv + 128;
-        return std::min(255u, ((src >> sh) & 0xff) + ((t + (t >> 8)) >> 8)) << sh;
-    };
-    return ch(0) | ch(8) | ch(16) | ch(24);
-}
-
 }  // namespace
 
 void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, double ky, int ax, int ay) {
@@ -372,7 +361,7 @@ void drawScaled(Image& dst, const Image& src, double ox, double oy, double kx, d
         for (int X = X0; X < X1; ++X) {
             int sx = cols[X - X0];
             if (sx < 0 || sx >= sw) continue;
-            d[X - X0] = over(s[sx], d[X - X0]);
+            d[X - X0] = platform::gfx::pixelOver(s[sx], d[X - X0]);
         }
     }
 }
@@ -452,7 +441,7 @@ void drawTile(Image& dst, const Image& img, double sx, double sy, double cell, b
     for (int Y = Y0; Y < Y1; ++Y) {
         const auto* s = img.row(int((std::int64_t(2 * (Y - r.y0) + 1) * sh) / (2 * std::int64_t(h))));
         auto* d = dst.row(Y) + X0;
-        for (int i = 0; i < n; ++i) d[i] = over(s[col[i]], d[i]);
+        for (int i = 0; i < n; ++i) d[i] = platform::gfx::pixelOver(s[col[i]], d[i]);
     }
 }
 

@@ -143,7 +143,15 @@ RGBA mixGround(const Weights& w, const std::function<RGBA(Kind)>& colourOf) {
     return {std::uint8_t(int(r + 0.5)), std::uint8_t(int(g + 0.5)), std::uint8_t(int(b + 0.5)), 255};
 }
 
-Picture BlendTile(int variant, const KindAt& kindAt) {
+const tileShape flatTile = {
+    .w = TileSize,
+    .h = TileSize,
+    .covers = [](int, int) { return true; },
+    .cellAt = [](int x, int y) { return std::pair{(x + 0.5) / TileSize, (y + 0.5) / TileSize}; },
+    .plain = GroundTile,
+};
+
+Picture BlendTile(int variant, const KindAt& kindAt, const tileShape& shape) {
     // The neighbourhood is read once; the per-pixel work reads the copy.
     Kind hood[3][3];
     Present present{};
@@ -157,11 +165,13 @@ Picture BlendTile(int variant, const KindAt& kindAt) {
     const KindAt local = [&](int dx, int dy) { return hood[dy + 1][dx + 1]; };
     const Picture* tiles[4] = {};
     for (int k = 0; k < 4; ++k)
-        if (present[k]) tiles[k] = &GroundTile(Kind(k), variant);
-    Picture out(TileSize, TileSize);
-    for (int y = 0; y < TileSize; ++y)
-        for (int x = 0; x < TileSize; ++x) {
-            Weights w = groundWeights(local, present, own, (x + 0.5) / TileSize, (y + 0.5) / TileSize);
+        if (present[k]) tiles[k] = &shape.plain(Kind(k), variant);
+    Picture out(shape.w, shape.h);
+    for (int y = 0; y < shape.h; ++y)
+        for (int x = 0; x < shape.w; ++x) {
+            if (!shape.covers(x, y)) continue;
+            const auto [u, v] = shape.cellAt(x, y);
+            Weights w = groundWeights(local, present, own, u, v);
             out.put(x, y, mixGround(w, [&](Kind k) { return tiles[k] ? tiles[k]->at(x, y) : RGBA{}; }));
         }
     return out;

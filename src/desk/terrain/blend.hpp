@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "desk/terrain/ground.hpp"
@@ -51,7 +52,19 @@ using Present = std::array<bool, 4>;
 Weights groundWeights(const KindAt& kindAt, const Present& present, Kind own, double u, double v);
 RGBA mixGround(const Weights& w, const std::function<RGBA(Kind)>& colourOf);
 
-// A new 75 x 75 tile of one cell blended with its neighbours.
-Picture BlendTile(int variant, const KindAt& kindAt);
+// How a projection lays out one cell's ground: the tile's size, the pixels it
+// covers, the place in the cell (u, v across it, 0..1) a pixel shows, and the
+// plain tile of a kind.
+struct tileShape {
+    int w = 0, h = 0;
+    bool (*covers)(int x, int y) = nullptr;
+    std::pair<double, double> (*cellAt)(int x, int y) = nullptr;
+    const Picture& (*plain)(Kind kind, int v) = nullptr;
+};
+// The flat projection: 75 x 75, every pixel covered.
+extern const tileShape flatTile;
+
+// A new tile of one cell blended with its neighbours, in the shape's projection.
+Picture BlendTile(int variant, const KindAt& kindAt, const tileShape& shape = flatTile);
 
 }  // namespace terrain

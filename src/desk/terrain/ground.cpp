@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "desk/terrain/ground_recipe.hpp"
 #include "desk/terrain/rng.hpp"
 
 namespace terrain {
@@ -17,6 +18,11 @@ struct canvas {
     Picture img{TileSize, TileSize};
     void set(int x, int y, RGBA c) {
         img.put(((x % TileSize) + TileSize) % TileSize, ((y % TileSize) + TileSize) % TileSize, c);
+    }
+    // Texture place (x, y) is the pixel itself.
+    template <class F>
+    void each(int x, int y, F paint) {
+        paint(x, y);
     }
     void base(const fbm& n, const Ramp& ramp) {
         for (int y = 0; y < TileSize; ++y)
@@ -60,82 +66,20 @@ std::map<std::pair<int, int>, std::unique_ptr<Picture>> groundMemo;
 }  // namespace
 
 Picture makeGround(Kind kind, int v) {
+    // The square's features, Grass, Lush, Iron, Gold.
+    static constexpr groundFeatures square = {.strokes = {150, 150, 110, 120},
+                                              .blades = {36, 44, 20, 24},
+                                              .grassSpecks = 10,
+                                              .grassSpeckPairs = true,
+                                              .lushTufts = 5,
+                                              .flowers = 11,
+                                              .stones = 3,
+                                              .stoneMinRy = 2,
+                                              .ironSpecks = 22,
+                                              .goldSpecks = 30,
+                                              .glints = 16};
     canvas c;
-    const Ramp* ramp = nullptr;
-    switch (kind) {
-        case Grass: ramp = &grassRamp; break;
-        case Lush: ramp = &lushRamp; break;
-        case Iron: ramp = &ironRamp; break;
-        case Gold: ramp = &goldRamp; break;
-        default: return std::move(c.img);
-    }
-    const std::int64_t seed = 1000 * std::int64_t(kind) + 17 * std::int64_t(v) + 1000;
-    Rand r(seed);
-    c.base(newFBM(seed, 16), *ramp);
-    auto xy = [&] {
-        int x = r.draw(75);
-        return std::pair{x, r.draw(75)};
-    };
-    switch (kind) {
-        case Grass:
-            c.strokes(r, 150, *ramp);
-            c.blades(r, 36, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 10; ++i) {
-                auto [x, y] = xy();
-                c.set(x, y, grassSpeck1);
-                c.set(x + 1, y, grassSpeck2);
-            }
-            break;
-        case Lush:
-            c.strokes(r, 150, *ramp);
-            c.blades(r, 44, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 5; ++i) {
-                auto [x, y] = xy();
-                c.set(x, y, (*ramp)[0]);
-                c.set(x + 1, y, (*ramp)[0]);
-                c.set(x, y + 1, (*ramp)[0]);
-                c.set(x, y - 1, (*ramp)[4]);
-            }
-            for (int i = 0; i < 11; ++i) {
-                auto [x, y] = xy();
-                RGBA petal = petals[r.draw(4)];
-                c.flower(x, y, petal, flowerCentre);
-            }
-            break;
-        case Iron:
-            c.strokes(r, 110, *ramp);
-            c.blades(r, 20, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 3; ++i) {
-                auto [x, y] = xy();
-                int rx = 2 + r.draw(3);
-                int ry = 2 + r.draw(2);
-                c.stone(x, y, rx, ry);
-            }
-            for (int i = 0; i < 22; ++i) {
-                auto [x, y] = xy();
-                c.set(x, y, ironSpeck1);
-                c.set(x + 1, y, ironSpeck2);
-            }
-            break;
-        case Gold:
-            c.strokes(r, 120, *ramp);
-            c.blades(r, 24, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 30; ++i) {
-                auto [x, y] = xy();
-                c.set(x, y, goldSpeck);
-            }
-            for (int i = 0; i < 16; ++i) {
-                auto [x, y] = xy();
-                c.set(x, y, glint);
-                if (r.draw(3) == 0) c.set(x + 1, y, spark);
-            }
-            for (int i = 0; i < 2; ++i) {
-                auto [x, y] = xy();
-                const int off[5][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, -1}};
-                for (int k = 0; k < 5; ++k) c.set(x + off[k][0], y + off[k][1], nugget[k]);
-            }
-            break;
-    }
+    paintGround(c, kind, v, square);
     return std::move(c.img);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "desk/terrain/ground_recipe.hpp"
 #include "desk/terrain/rng.hpp"
 
 namespace terrain {
@@ -88,9 +89,6 @@ struct isoCanvas {
             set(x, y, centre);
         });
     }
-    void dot(int mu, int mv, RGBA c) {
-        each(mu, mv, [&](int x, int y) { set(x, y, c); });
-    }
 };
 
 std::mutex groundIsoMu;
@@ -99,87 +97,21 @@ std::map<std::pair<int, int>, std::unique_ptr<Picture>> groundIsoMemo;
 }  // namespace
 
 Picture makeGroundIso(Kind kind, int v) {
+    // Fewer features than the flat tile: the diamond has fewer pixels than the
+    // square; a diamond's pixels are half as high as wide, and so are its stones.
+    static constexpr groundFeatures diamond = {.strokes = {84, 84, 62, 67},
+                                               .blades = {20, 25, 11, 13},
+                                               .grassSpecks = 6,
+                                               .grassSpeckPairs = false,
+                                               .lushTufts = 3,
+                                               .flowers = 6,
+                                               .stones = 3,
+                                               .stoneMinRy = 1,
+                                               .ironSpecks = 12,
+                                               .goldSpecks = 17,
+                                               .glints = 9};
     isoCanvas c;
-    const Ramp* ramp = nullptr;
-    switch (kind) {
-        case Grass: ramp = &grassRamp; break;
-        case Lush: ramp = &lushRamp; break;
-        case Iron: ramp = &ironRamp; break;
-        case Gold: ramp = &goldRamp; break;
-        default: return std::move(c.img);
-    }
-    // The flat tile's seed: the same ground, seen from another angle.
-    const std::int64_t seed = 1000 * std::int64_t(kind) + 17 * std::int64_t(v) + 1000;
-    Rand r(seed);
-    c.base(newFBM(seed, 16), *ramp);
-    auto uv = [&] {
-        int mu = r.draw(75);
-        return std::pair{mu, r.draw(75)};
-    };
-    // Fewer features than the flat tile: the diamond has fewer pixels than the square.
-    switch (kind) {
-        case Grass:
-            c.strokes(r, 84, *ramp);
-            c.blades(r, 20, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 6; ++i) {
-                auto [mu, mv] = uv();
-                c.dot(mu, mv, grassSpeck1);
-            }
-            break;
-        case Lush:
-            c.strokes(r, 84, *ramp);
-            c.blades(r, 25, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 3; ++i) {
-                auto [mu, mv] = uv();
-                c.dot(mu, mv, (*ramp)[0]);
-                c.each(mu, mv, [&](int x, int y) {
-                    c.set(x + 1, y, (*ramp)[0]);
-                    c.set(x, y + 1, (*ramp)[0]);
-                    c.set(x, y - 1, (*ramp)[4]);
-                });
-            }
-            for (int i = 0; i < 6; ++i) {
-                auto [mu, mv] = uv();
-                RGBA petal = petals[r.draw(4)];
-                c.flower(mu, mv, petal, flowerCentre);
-            }
-            break;
-        case Iron:
-            c.strokes(r, 62, *ramp);
-            c.blades(r, 11, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 3; ++i) {
-                auto [mu, mv] = uv();
-                int rx = 2 + r.draw(3);
-                int ry = 1 + r.draw(2);  // a diamond's pixels are half as high as wide
-                c.stone(mu, mv, rx, ry);
-            }
-            for (int i = 0; i < 12; ++i) {
-                auto [mu, mv] = uv();
-                c.dot(mu, mv, ironSpeck1);
-                c.each(mu, mv, [&](int x, int y) { c.set(x + 1, y, ironSpeck2); });
-            }
-            break;
-        case Gold:
-            c.strokes(r, 67, *ramp);
-            c.blades(r, 13, (*ramp)[4], (*ramp)[0]);
-            for (int i = 0; i < 17; ++i) {
-                auto [mu, mv] = uv();
-                c.dot(mu, mv, goldSpeck);
-            }
-            for (int i = 0; i < 9; ++i) {
-                auto [mu, mv] = uv();
-                c.dot(mu, mv, glint);
-                if (r.draw(3) == 0) c.each(mu, mv, [&](int x, int y) { c.set(x + 1, y, spark); });
-            }
-            for (int i = 0; i < 2; ++i) {
-                auto [mu, mv] = uv();
-                const int off[5][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, -1}};
-                c.each(mu, mv, [&](int x, int y) {
-                    for (int k = 0; k < 5; ++k) c.set(x + off[k][0], y + off[k][1], nugget[k]);
-                });
-            }
-            break;
-    }
+    paintGround(c, kind, v, diamond);
     return std::move(c.img);
 }
 
@@ -194,29 +126,16 @@ const Picture& GroundTileIso(Kind kind, int v) {
     return *slot;
 }
 
-Picture BlendTileIso(int variant, const KindAt& kindAt) {
-    Kind hood[3][3];
-    Present present{};
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            Kind k = kindAt(dx, dy);
-            hood[dy + 1][dx + 1] = k;
-            if (k >= Grass && k <= Gold) present[k] = true;
-        }
-    const Kind own = hood[1][1];
-    const KindAt local = [&](int dx, int dy) { return hood[dy + 1][dx + 1]; };
-    const Picture* tiles[4] = {};
-    for (int k = 0; k < 4; ++k)
-        if (present[k]) tiles[k] = &GroundTileIso(Kind(k), variant);
-    Picture out(IsoW, IsoH);
-    for (int y = 0; y < IsoH; ++y)
-        for (int x = 0; x < IsoW; ++x) {
-            if (!IsoInside(x, y)) continue;
-            auto [u, v] = isoToTile(x, y);
-            Weights w = groundWeights(local, present, own, u / TileSize, v / TileSize);
-            out.put(x, y, mixGround(w, [&](Kind k) { return tiles[k] ? tiles[k]->at(x, y) : RGBA{}; }));
-        }
-    return out;
-}
+const tileShape isoTile = {
+    .w = IsoW,
+    .h = IsoH,
+    .covers = IsoInside,
+    .cellAt =
+        [](int x, int y) {
+            const auto [u, v] = isoToTile(x, y);
+            return std::pair{u / TileSize, v / TileSize};
+        },
+    .plain = GroundTileIso,
+};
 
 }  // namespace terrain

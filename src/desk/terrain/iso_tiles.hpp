@@ -32,7 +32,7 @@ std::vector<isoPoint> anchors(int mu, int mv);
 // transparent outside the diamond and for a kind outside Grass..Gold.
 const Picture& GroundTileIso(Kind kind, int v);
 Picture makeGroundIso(Kind kind, int v);
-// A new isometric tile of one cell blended with its neighbours.
-Picture BlendTileIso(int variant, const KindAt& kindAt);
+// The isometric projection for BlendTile: the diamond's pixels of IsoW x IsoH.
+extern const tileShape isoTile;
 
 }  // namespace terrain

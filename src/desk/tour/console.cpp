@@ -18,7 +18,7 @@ namespace desk {
 namespace {
 
 // Opens tab t as its button would.
-std::function<void(adminScene&)> tourOpenTab(int t) {
+std::function<void(adminScene&)> tourOpenTab(adminTab t) {
     return [t](adminScene& s) { s.openTab(t); };
 }
 
@@ -29,7 +29,7 @@ std::string tourStatusOr(const adminScene& s, std::string missing) {
 
 std::vector<consoleShot> tourUsersShots() {
     return {
-        {tourOpenTab(tabUsers), "c01_users.png"},
+        {tourOpenTab(adminTab::users), "c01_users.png"},
         {[](adminScene& s) {
              ui().kit.setChoice("u.f.banned", "yes");
              s.users.offset = 0;
@@ -74,7 +74,7 @@ std::string tourDetailShown(const adminScene& s, const std::string& what) {
 
 std::vector<consoleShot> tourWorldsShots() {
     auto detail = [](const adminScene& s) { return tourDetailShown(s, "world online"); };
-    return {{tourOpenTab(tabWorlds), "c02_worlds.png",
+    return {{tourOpenTab(adminTab::worlds), "c02_worlds.png",
              [](const adminScene& s) {
                  return s.worlds.list.empty() ? tourStatusOr(s, "the server lists no world") : std::string();
              }},
@@ -218,7 +218,7 @@ std::vector<consoleShot> tourNewWorldShots() {
         if (const auto key = s.newworld.collect(settings)) return "the setting " + *key + " cannot be filled";
         return std::string();
     };
-    return {{tourOpenTab(tabNewWorld), "c03_new_world.png", form},
+    return {{tourOpenTab(adminTab::newWorld), "c03_new_world.png", form},
             {tourFillNewWorld, "c03b_new_world_settings.png", filled},
             {bottom, "c03c_new_world_access.png", filled},
             {create, "c03d_new_world_created.png",
@@ -237,11 +237,11 @@ std::vector<consoleShot> tourReviewShots() {
         s.review.loadMore(s);
         ui().kit.scroll("r.det").y = 1e6;
     };
-    return {{tourOpenTab(tabReview), "c04_review.png"},
+    return {{tourOpenTab(adminTab::review), "c04_review.png"},
             {openFirst, "c04b_review_entry.png"},
             {more, "c04c_review_activity.png"}};
 }
-std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(tabSecurity), "c05_security.png"}}; }
+std::vector<consoleShot> tourSecurityShots() { return {{tourOpenTab(adminTab::security), "c05_security.png"}}; }
 std::vector<consoleShot> tourServersShots() {
     // A world server of the fleet, over the last hour; then its charts.
     auto openWorld = [](adminScene& s) {
@@ -249,7 +249,7 @@ std::vector<consoleShot> tourServersShots() {
         for (const auto& in : ja(*s.servers.overview, "instances"))
             if (js(in, "role") == "world" && js(in, "status") == "up") return s.servers.select(s, js(in, "id"));
     };
-    return {{tourOpenTab(tabServers), "c06_servers.png"},
+    return {{tourOpenTab(adminTab::servers), "c06_servers.png"},
             {[](adminScene&) { ui().kit.scroll("sv.list").y = 1e6; }, "c06b_servers_events.png"},
             {[openWorld](adminScene& s) {
                  ui().kit.scroll("sv.list").y = 0;
@@ -263,7 +263,7 @@ std::vector<consoleShot> tourFeedbackShots() {
     auto selectFirst = [](adminScene& s) {
         if (!s.feedback.entries.empty()) s.feedback.sel = ji(s.feedback.entries.front(), "id");
     };
-    return {{tourOpenTab(tabFeedback), "c07_feedback.png"}, {selectFirst, "c07b_feedback_report.png"}};
+    return {{tourOpenTab(adminTab::feedback), "c07_feedback.png"}, {selectFirst, "c07b_feedback_report.png"}};
 }
 
 }  // namespace

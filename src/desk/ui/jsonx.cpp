@@ -1,7 +1,5 @@
 #include "desk/ui/jsonx.hpp"
 
-#include "core/game/entity.hpp"
-
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -45,8 +43,6 @@ std::string dayMs(double ms) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     return buf;
 }
-
-std::string commas(double n) { return game::Num(platform::truncInt64(n)); }
 
 std::string plural(std::int64_t n, std::string_view one, std::string_view many) {
     if (n == 1) return "1 " + std::string(one);
@@ -99,16 +95,18 @@ std::string rateFmt(double v) {
     return "0";
 }
 
-std::string durFmt(double sec) {
-    std::int64_t s = platform::truncInt64(sec + 0.5);
+std::string durationText(std::int64_t s, durStyle style) {
     if (s < 0) s = 0;
-    std::int64_t d = s / 86400, h = (s % 86400) / 3600, m = (s % 3600) / 60;
+    const long long d = s / 86400, h = (s % 86400) / 3600, m = (s % 3600) / 60, rest = s % 60;
+    const bool pad = style == durStyle::padded;
     char buf[96];
-    if (d > 0) std::snprintf(buf, sizeof buf, "%lldd %lldh", (long long)d, (long long)h);
-    else if (h > 0) std::snprintf(buf, sizeof buf, "%lldh %lldm", (long long)h, (long long)m);
-    else if (m > 0) std::snprintf(buf, sizeof buf, "%lldm %llds", (long long)m, (long long)(s % 60));
-    else std::snprintf(buf, sizeof buf, "%llds", (long long)s);
+    if (d > 0) std::snprintf(buf, sizeof buf, pad ? "%lldd %02lldh" : "%lldd %lldh", d, h);
+    else if (h > 0) std::snprintf(buf, sizeof buf, pad ? "%lldh %02lldm" : "%lldh %lldm", h, m);
+    else if (m > 0) std::snprintf(buf, sizeof buf, pad ? "%lldm %02llds" : "%lldm %llds", m, rest);
+    else std::snprintf(buf, sizeof buf, "%llds", rest);
     return buf;
 }
+
+std::int64_t nearestSecond(double sec) { return platform::truncInt64(sec + 0.5); }
 
 }  // namespace desk

@@ -25,8 +25,6 @@ using platform::sortStrings;
 std::string fmtMs(double ms);
 // Local "YYYY-MM-DD", "-" for 0 or less.
 std::string dayMs(double ms);
-// Whole part with thousands separators: 1,234.
-std::string commas(double n);
 // "1 one" or "n many".
 std::string plural(std::int64_t n, std::string_view one, std::string_view many);
 // The noun after its indefinite article: "a Warden Hall", "an Elven Sawmill".
@@ -39,7 +37,11 @@ std::string num1(double v);
 std::string msFmt(double v);
 // A rate with 0, 1 or 2 decimals, "<0.01" or "0".
 std::string rateFmt(double v);
-// Seconds as "2d 3h", "3h 4m", "4m 5s" or "5s".
-std::string durFmt(double sec);
+// How durationText writes the second unit: "4m 5s", or "4m 05s" as the play screen's timers do.
+enum class durStyle { plain, padded };
+// Seconds as "2d 3h", "3h 4m", "4m 5s" or "5s" (padded: "2d 03h", "3h 04m", "4m 05s"); less than 0 as "0s".
+std::string durationText(std::int64_t sec, durStyle style = durStyle::padded);
+// Seconds rounded to the nearest whole one, cut to the 64-bit range.
+std::int64_t nearestSecond(double sec);
 
 }  // namespace desk

@@ -110,7 +110,7 @@ void chartDraw(clipView dst, double x, double y, std::string_view title, const s
         platform::gfx::strokePolyline(box.img, pts, -box.ox, -box.oy, 1.5, s.c.value_or(i == 0 ? colGold : colBad));
     }
     dst.text("max " + fmtv(top / 1.1), x + 6, y + chartFooter, 11, colDim);
-    std::string shown = durFmt(std::floor(span / 1000)) + " shown";
+    std::string shown = durationText(nearestSecond(std::floor(span / 1000)), durStyle::plain) + " shown";
     dst.text(shown, x + chartBoxW - 6 - textWidth(shown, 11), y + chartFooter, 11, colDim);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/gfx/image.hpp"
 
+#include "platform/gfx/pixel.hpp"
+
 #include <pixman.h>
 
 #include <algorithm>
@@ -20,23 +22,6 @@ inline std::uint32_t pack(Color c) {
 }
 inline Color unpack(std::uint32_t v) {
     return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-}
-// x * y / 255, rounded, for 8-bit values.
-inline std::uint32_t mul255(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t t = x * y + 128;
-    return (t + (t >> 8)) >> 8;
-}
-// Source-over for premultiplied pixels.
-inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
-    std::uint32_t sa = src >> 24;
-    if (sa == 255) return src;
-    if (sa == 0 && (src & 0xffffff) == 0) return dst;
-    std::uint32_t inv = 255 - sa;
-    std::uint32_t r = (src & 0xff) + mul255(dst & 0xff, inv);
-    std::uint32_t g = ((src >> 8) & 0xff) + mul255((dst >> 8) & 0xff, inv);
-    std::uint32_t b = ((src >> 16) & 0xff) + mul255((dst >> 16) & 0xff, inv);
-    std::uint32_t a = sa + mul255(dst >> 24, inv);
-    return std::min(r, 255u) | (std::min(g, 255u) << 8) | (std::min(b, 255u) << 16) | (std::min(a, 255u) << 24);
 }
 inline std::uint32_t scalePx(std::uint32_t v, const ColorScale& s) {
     auto ch = [](std::uint32_t c, float f) { return std::uint32_t(std::clamp(c * f + 0.5f, 0.f, 255.f)); };
@@ -182,7 +167,7 @@ inline void maskRow(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_
     maskRowScalar(d + i, m + i, n - i, v);
 }
 
-// src over dst for n premultiplied pixels, the rounding of over(). For small
+// src over dst for n premultiplied pixels, the rounding of pixelOver(). For small
 // sprites pixman's set-up for each call costs more than the pixels, so these
 // are blended here: sprites are mostly wholly clear or wholly opaque, and four
 // such pixels at a time are skipped or copied; the rest blend four at a time.
@@ -218,7 +203,7 @@ inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n) {
         return;
     }
 #endif
-    for (int i = 0; i < n; ++i) d[i] = over(s[i], d[i]);
+    for (int i = 0; i < n; ++i) d[i] = pixelOver(s[i], d[i]);
 }
 // The most pixels a draw blends with overRow rather than through pixman.
 constexpr int smallDraw = 64 * 64;
@@ -581,7 +566,7 @@ void Image::drawSkewed(const Image& src, const DrawOptions& op) {
             auto v = sample(sx, sy);
             if (v == 0) continue;
             if (!plainScale) v = scalePx(v, op.scale);
-            d[xx] = over(v, d[xx]);
+            d[xx] = pixelOver(v, d[xx]);
         }
     }
 }
@@ -607,7 +592,7 @@ void Image::strokeLine(double x0, double y0, double x1, double y1, double width,
             double ca = std::clamp(hw + 0.5 - across, 0.0, 1.0);
             double cl = std::clamp(std::min(along + 0.5, len - along + 0.5), 0.0, 1.0);
             auto cov = std::uint32_t(ca * cl * 256);
-            if (cov) p[x] = over(coverPx(v, cov), p[x]);
+            if (cov) p[x] = pixelOver(coverPx(v, cov), p[x]);
         }
     }
 }
@@ -638,7 +623,7 @@ void Image::blendMask(const std::uint8_t* mask, int mw, int mh, int stride, int 
         for (int xx = x0; xx < x1; ++xx) {
             std::uint32_t cov = m[xx - x];
             if (!cov) continue;
-            d[xx] = over(coverPx(v, cov + (cov >> 7)), d[xx]);
+            d[xx] = pixelOver(coverPx(v, cov + (cov >> 7)), d[xx]);
         }
     }
 }

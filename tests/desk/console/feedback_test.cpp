@@ -31,7 +31,7 @@ protected:
 
 TEST_F(FeedbackTest, WorksAReportKindStatusAndNotes) {
     open();
-    tab(tabFeedback);
+    tab(adminTab::feedback);
     ASSERT_TRUE(console->feedback.loaded);
     EXPECT_EQ(console->feedback.entries.size(), 4u);
     console->feedback.sel = 1;
@@ -64,7 +64,7 @@ TEST_F(FeedbackTest, WorksAReportKindStatusAndNotes) {
 
 TEST_F(FeedbackTest, TheServersAnswerToANoteReachesTheList) {
     open();
-    tab(tabFeedback);
+    tab(adminTab::feedback);
     auto& t = console->feedback;
     t.change(*console, 2, {{"note", "Scheduled."}}, "Note added.");
     ASSERT_TRUE(settled());
@@ -90,7 +90,7 @@ TEST_F(FeedbackTest, TheServersAnswerToANoteReachesTheList) {
 // Clicks on "Add note" while its answer is out send nothing more: one note.
 TEST_F(FeedbackTest, AddNoteSendsOnceWhileItsAnswerIsOut) {
     open();
-    tab(tabFeedback);
+    tab(adminTab::feedback);
     auto& t = console->feedback;
     t.sel = 1;
     tick();

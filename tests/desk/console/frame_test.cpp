@@ -16,7 +16,7 @@ TEST_F(FrameTest, OpensWithItsThreeRequestsAndLeavesWithBack) {
     EXPECT_EQ(asked("/api/admin/alerts"), 1u);
     EXPECT_GT(console->selfID, 0);
     EXPECT_EQ(console->alerts.size(), 3u);
-    EXPECT_EQ(console->tab, tabUsers);
+    EXPECT_EQ(console->tab, adminTab::users);
     shoot("console_frame.png");
     clickIn(console->backButton());
     EXPECT_TRUE(at<homeScene>());
@@ -52,7 +52,7 @@ TEST_F(FrameTest, AlertsArePolledEveryMinuteFromTheSendAndRefreshReloadsTabAndAl
     ASSERT_TRUE(settled());
     EXPECT_EQ(console->alerts.size(), 3u);
     login.reply("GET", "/api/admin/alerts", fake::Reply::json(200, json::object()));
-    tab(tabFeedback);
+    tab(adminTab::feedback);
     const std::size_t feedbackLoads = asked("/api/admin/feedback");
     clickIn(console->refreshButton());
     ASSERT_TRUE(settled());
@@ -64,7 +64,7 @@ TEST_F(FrameTest, AlertsArePolledEveryMinuteFromTheSendAndRefreshReloadsTabAndAl
 
 TEST_F(FrameTest, EscapeDropsAFieldsFocusFirstAndBelongsToAnOpenDialog) {
     open();
-    tab(tabFeedback);
+    tab(adminTab::feedback);
     ui().kit.focusOn("fb.note");
     tap(gfx::Key::Escape);
     EXPECT_TRUE(at<adminScene>());

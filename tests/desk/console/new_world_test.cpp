@@ -95,7 +95,7 @@ protected:
     newWorldTab& t() { return console->newworld; }
     void openForm() {
         open();
-        tab(tabNewWorld);
+        tab(adminTab::newWorld);
         ASSERT_TRUE(t().opt) << t().err;
     }
     void fill(const std::string& id, const std::string& name) {
@@ -178,7 +178,7 @@ TEST_F(NewWorldTest, CreatesAWorldWithAScheduleAndOpensItInTheWorldsList) {
     shoot("new_world_created.png");
 
     t().goToWorlds(*console);
-    EXPECT_EQ(console->tab, tabWorlds);
+    EXPECT_EQ(console->tab, adminTab::worlds);
     ASSERT_TRUE(settled());
     EXPECT_EQ(console->worlds.sel, "iron-coast");
     ASSERT_TRUE(console->worlds.detail);
@@ -187,7 +187,7 @@ TEST_F(NewWorldTest, CreatesAWorldWithAScheduleAndOpensItInTheWorldsList) {
     for (const auto& w : console->worlds.list) listed |= js(w, "id") == "iron-coast";
     EXPECT_TRUE(listed);
     EXPECT_TRUE(t().created) << "the created view stays until the tab is opened again";
-    tab(tabNewWorld);
+    tab(adminTab::newWorld);
     EXPECT_FALSE(t().created);
     EXPECT_EQ(ui().kit.value("nw.world_id"), "");
 }

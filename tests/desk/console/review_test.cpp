@@ -140,7 +140,7 @@ protected:
     reviewTab& r() { return console->review; }
     void openReview() {
         open();
-        tab(tabReview);
+        tab(adminTab::review);
         ASSERT_TRUE(r().list);
     }
     void openEntry(const std::string& kind, const std::string& value) {
@@ -352,7 +352,7 @@ TEST_F(ReviewTest, AnAccountLinkOpensItInTheUsersTab) {
     const std::int64_t brute = ji(jm(ja(jm(*r().detail, "entry"), "sources")[0]), "account");
     ASSERT_TRUE(r().openLinks.contains(brute));
     clickIn(r().openLinks.at(brute));
-    EXPECT_EQ(console->tab, tabUsers);
+    EXPECT_EQ(console->tab, adminTab::users);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(console->users.prof);
     EXPECT_EQ(js(*console->users.prof, "username"), "brute");
@@ -370,7 +370,7 @@ TEST_F(ReviewTest, ABanListsTheAccountsAddressesAndDevices) {
     ASSERT_TRUE(settled());
     console->users.change(*console, "/ban", {{"banned", true}, {"reason", "test"}}, nullptr);
     ASSERT_TRUE(settled());
-    tab(tabReview);
+    tab(adminTab::review);
     EXPECT_EQ(r().total, 9);
     ui().kit.setValue("r.q", "goldie");
     r().load(*console);

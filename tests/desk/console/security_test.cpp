@@ -56,7 +56,7 @@ protected:
 
 TEST_F(SecurityTest, LoadsThePolicyIntoTheFieldsAndRefreshBringsItBack) {
     open();
-    tab(tabSecurity);
+    tab(adminTab::security);
     ASSERT_TRUE(console->security.data);
     EXPECT_EQ(ui().kit.value("sec.player"), "7");
     EXPECT_EQ(ui().kit.value("sec.staff"), "3");
@@ -72,7 +72,7 @@ TEST_F(SecurityTest, LoadsThePolicyIntoTheFieldsAndRefreshBringsItBack) {
 
 TEST_F(SecurityTest, TheSaveButtonAsksFirstAndCancelSendsNothing) {
     open();
-    tab(tabSecurity);
+    tab(adminTab::security);
     const std::size_t posts = asked("/api/admin/security/remember-device");
     ui().kit.setValue("sec.player", "31");
     pressSave();
@@ -106,7 +106,7 @@ TEST_F(SecurityTest, TheSaveButtonAsksFirstAndCancelSendsNothing) {
 TEST_F(SecurityTest, AServerThatCannotStoreThePolicyShowsNoFields) {
     local.logins->with([](fake::LoginState& st) { return st.admin.rememberSupported = false; });
     open();
-    tab(tabSecurity);
+    tab(adminTab::security);
     ASSERT_TRUE(console->security.data);
     EXPECT_FALSE(jb(*console->security.data, "supported"));
     shoot("console_security_unsupported.png");

@@ -16,7 +16,7 @@ class ServersTabTest : public Console {
 protected:
     void openServers() {
         open();
-        tab(tabServers);
+        tab(adminTab::servers);
         ASSERT_TRUE(until([&] { return !sv().cards.empty(); }));
     }
     serversTab& sv() { return console->servers; }
@@ -57,7 +57,7 @@ TEST_F(ServersTabTest, ShowsTheFleetAndPollsEveryFiveSecondsWhenNothingIsOut) {
     EXPECT_EQ(asked("/api/admin/monitor/instance"), 0u) << "nothing selected";
 
     // Leaving the tab stops the polling.
-    tab(tabSecurity);
+    tab(adminTab::security);
     sv().at -= std::chrono::seconds(6);
     tick();
     EXPECT_EQ(asked("/api/admin/monitor/overview"), before + 1);
@@ -174,7 +174,7 @@ TEST_F(ServersTabTest, WithoutMonitoringTheListWaitsAndThePollingGoesOn) {
         return real(ctx, url, token, method, path, body);
     };
     open();
-    tab(tabServers);
+    tab(adminTab::servers);
     EXPECT_EQ(st->refused, 2);
     EXPECT_FALSE(sv().overview);
     EXPECT_EQ(sv().note, "monitor_not_configured");

@@ -18,7 +18,7 @@ class WorldsTabTest : public Console {
 protected:
     void openWorlds() {
         open();
-        tab(tabWorlds);
+        tab(adminTab::worlds);
         ASSERT_TRUE(until([&] { return !console->worlds.rows.empty(); }));
     }
     worldsTab& w() { return console->worlds; }
@@ -154,7 +154,7 @@ TEST_F(WorldsTabTest, WorldNamesFollowTheLastAnswerAndAreSortedOncePerAnswer) {
     // The Users list answer's names are kept beside the Worlds list's.
     EXPECT_LE(console->worldName.held(), 3u + 8u) << "not 40 polls of ids";
 
-    tab(tabUsers);
+    tab(adminTab::users);
     const auto sorts = console->worldName.sorts;
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(console->worldName.sorts, sorts) << "frames draw the World filter without sorting";
@@ -627,7 +627,7 @@ TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
     open();
     EXPECT_EQ(console->alerts.size(), 2u) << "the world's zone alert is over";
 
-    tab(tabWorlds);
+    tab(adminTab::worlds);
     w().open(*console, "local", true);
     ASSERT_TRUE(settled());
     w().zoneChange(*console, {{"action", "flag"}, {"zone", 1}, {"new_players", true}}, "Done: never.");

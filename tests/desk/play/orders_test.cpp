@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/play_rig.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace playtest {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(Play, ToastsStayClearOfTheStatusLineAndTheFeedbackButton) {
 TEST(Durations, ReadAsThePlayerSeesThem) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {59, "59s"}, {61, "1m 01s"}, {3600, "1h 00m"}, {86399, "23h 59m"}, {90000, "1d 01h"}, {-5, "0s"}};
-    for (auto [s, want] : cases) EXPECT_EQ(fmtDur(s), want) << s;
+    for (auto [s, want] : cases) EXPECT_EQ(durationText(s), want) << s;
 }
 
 }  // namespace

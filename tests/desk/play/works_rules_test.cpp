@@ -10,6 +10,7 @@
 #include "core/game/model.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/works.hpp"
+#include "desk/ui/jsonx.hpp"
 
 namespace {
 
@@ -365,14 +366,14 @@ TEST(WorksRules, TinyAndHugeRatesStayFinite) {
     t.income["gold"] = {.Workers = 0, .Nodes = 1e-300, .Water = 0};
     auto lines = incomeLines(c, p, t, "gold");
     ASSERT_EQ(lines.back().l, "Full in");
-    EXPECT_EQ(lines.back().r, fmtDur(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(lines.back().r, durationText(std::numeric_limits<std::int64_t>::max()));
     // The other way: a store that runs out at a tiny loss.
     t.income["gold"] = {};
     t.eaten = 1e-300;
     p.Food = std::numeric_limits<std::int64_t>::max();
     lines = incomeLines(c, p, t, "food");
     ASSERT_EQ(lines.back().l, "Runs out in");
-    EXPECT_EQ(lines.back().r, fmtDur(std::numeric_limits<std::int64_t>::max()));
+    EXPECT_EQ(lines.back().r, durationText(std::numeric_limits<std::int64_t>::max()));
 }
 
 TEST(WorksRules, TheTooltipStaysInsideTheWindow) {

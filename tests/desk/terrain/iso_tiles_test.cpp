@@ -57,7 +57,7 @@ TEST(IsoTile, TheDiamondItsExtremesAndItsPixels) {
     std::vector<const Picture*> tiles;
     for (int k = 0; k < 4; ++k)
         for (int v = 0; v < Variants; ++v) tiles.push_back(&GroundTileIso(Kind(k), v));
-    Picture blend = BlendTileIso(2, [](int dx, int dy) { return dx < 0 ? Gold : dy > 0 ? Iron : Lush; });
+    Picture blend = BlendTile(2, [](int dx, int dy) { return dx < 0 ? Gold : dy > 0 ? Iron : Lush; }, isoTile);
     tiles.push_back(&blend);
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Picture& p = *tiles[i];
@@ -126,7 +126,7 @@ TEST(IsoTile, GoldenDigestsAndASingleKindBlendIsThePlainTile) {
             got += buf;
             same &= d == want[k][v];
             EXPECT_EQ(&p, &GroundTileIso(Kind(k), v)) << "memo";
-            EXPECT_EQ(digest(BlendTileIso(v, [k](int, int) { return Kind(k); })), d) << k << " " << v;
+            EXPECT_EQ(digest(BlendTile(v, [k](int, int) { return Kind(k); }, isoTile)), d) << k << " " << v;
         }
     EXPECT_TRUE(same) << got;
 }

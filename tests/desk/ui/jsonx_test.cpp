@@ -17,14 +17,6 @@ TEST(JsonxTest, NumberFormatters) {
     };
     const double KiB = 1024, TiB = KiB * KiB * KiB * KiB;
     for (const auto& c : std::vector<Case>{
-             {commas(1234), "1,234"},
-             {commas(-1234), "-1,234"},
-             {commas(999), "999"},
-             {commas(-999), "-999"},
-             {commas(-1000), "-1,000"},
-             {commas(12.9), "12"},
-             {commas(1234567), "1,234,567"},
-             {commas(0), "0"},
              {plural(1, "world", "worlds"), "1 world"},
              {plural(0, "world", "worlds"), "0 worlds"},
              {plural(-1, "world", "worlds"), "-1 worlds"},
@@ -76,7 +68,7 @@ TEST(JsonxTest, Durations) {
     for (auto c : {Case{0, "0s"}, Case{5, "5s"}, Case{0.4, "0s"}, Case{0.5, "1s"}, Case{59.5, "1m 0s"},
                    Case{61.49, "1m 1s"}, Case{3725, "1h 2m"}, Case{86399.6, "1d 0h"}, Case{90061, "1d 1h"},
                    Case{-5, "0s"}, Case{-0.6, "0s"}, Case{1e300, "106751991167300d 15h"}})
-        EXPECT_EQ(durFmt(c.sec), c.want) << c.sec;
+        EXPECT_EQ(durationText(nearestSecond(c.sec), durStyle::plain), c.want) << c.sec;
 }
 
 TEST(JsonxTest, InstantsInLocalTime) {

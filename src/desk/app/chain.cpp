@@ -5,6 +5,7 @@
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
+#include "desk/console/admin_scene.hpp"
 #include "desk/screens/access_scene.hpp"
 #include "desk/screens/account_scene.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -43,6 +44,13 @@ scenePtr openHome(Game& g) { return newHomeScene(g); }
 scenePtr openPlay(Game& g, const game::World& w) { return newPlayScene(g, w); }
 
 scenePtr openAccount(Game& g) { return newAccountScene(g); }
+scenePtr openConsole(Game& g) { return newAdminScene(g); }
+scenePtr openSignIn(Game& g, std::string why) {
+    auto login = newLoginScene(g);
+    login->status = std::move(why);
+    login->statusBad = true;
+    return login;
+}
 
 auth::Client Game::client() const { return auth::Client{.BaseURL = sess.LoginURL, .Version = clientVersion}; }
 
