@@ -9,6 +9,7 @@
 #include "desk/ui/kit.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 
@@ -43,7 +44,10 @@ protected:
     // Opens the window on the chat and waits for the channel's first page.
     void openChat() {
         ps->social->openSocial(desk::socChat);
-        ASSERT_TRUE(until([&] { return ps->social->soc.chat.msgs.contains("global") && !ps->social->soc.chat.zones.empty(); }));
+        ASSERT_TRUE(until([&] {
+            const auto& c = desk::socialPeek::chat(*ps->social);
+            return c.msgs.contains("global") && !c.zones.empty();
+        }));
     }
     // The cursor rests at (x, y) for the marks and hovers.
     void pointAt(int x, int y) {

@@ -14,6 +14,7 @@
 
 #include "desk/social/chat.hpp"
 #include "desk/social/empire.hpp"
+#include "desk/social/forum.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/rankings.hpp"
 #include "desk/social/social.hpp"

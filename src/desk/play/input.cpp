@@ -42,7 +42,7 @@ bool playScene::updateMap(bool pointer) {
     if ((in.justPressed(gfx::Key::Home) || in.justPressed(gfx::Key::C)) && p && !p->Castles.empty())
         centreOn(p->Castles[0].X, p->Castles[0].Y);
     // Tab is a field's while one types; a field of the closed social window types nothing.
-    const bool typing = (social->isOpen() && (!ui().kit.focus.empty() || social->soc.area));
+    const bool typing = (social->isOpen() && (!ui().kit.focus.empty() || social->typing()));
     if (in.justPressed(gfx::Key::Tab) && !typing && !welcome->state().show) {
         openWorldMap();
         return true;

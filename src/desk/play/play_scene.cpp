@@ -8,6 +8,7 @@
 #include "platform/gfx/app.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/text.hpp"
+#include "desk/social/tab_chat.hpp"
 
 namespace desk {
 
@@ -17,7 +18,7 @@ namespace {
 // Chat frames go to the social window while it lives, whether or not the screen's link runs.
 std::function<void(const std::string&, const std::string&)> playChatTo(const std::shared_ptr<socialWindow>& window) {
     return [weak = std::weak_ptr(window)](const std::string& type, const std::string& raw) {
-        if (auto w = weak.lock()) w->onChat(type, raw);
+        if (auto w = weak.lock()) w->chat().onChat(type, raw);
     };
 }
 }  // namespace
@@ -92,7 +93,7 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     s->session->setFullVision(p.FullVision && s->isSuper());
     s->session->setStatus("Connecting...", false);
     if (auto kept = g.chatDirects.find(g.sess.Username + "@" + w.ID); kept != g.chatDirects.end())
-        s->social->restoreDirects(kept->second);
+        s->social->chat().restoreDirects(kept->second);
     s->listenToSession();
     s->spawn([session = s->session, ctx = s->visit] { session->run(ctx); });
     s->loadFeedbackConfig();
@@ -103,7 +104,7 @@ bool playScene::isSuper() const { return g.me && g.me->Roles.SuperAdmin; }
 
 void playScene::close() {
     // The visit's direct conversations stay listed when the player comes back.
-    social->keepDirects(g.chatDirects[g.sess.Username + "@" + w.ID]);
+    social->chat().keepDirects(g.chatDirects[g.sess.Username + "@" + w.ID]);
     if (cancel) cancel();
 }
 

@@ -2,6 +2,7 @@
 // player's building name and the owner's name as a link to their profile.
 #include "desk/play/play_scene.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_rankings.hpp"
 
 namespace desk {
 
@@ -16,7 +17,7 @@ void playScene::sideNameMark(Image& dst, double x, const game::Entity& e) {
 void playScene::sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name) {
     if (e.Owner <= 0 || name.empty()) return;
     const rect r = nameRect("", name, x + 120, rowY, 14);
-    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg.isOpen()) social->openProfile(e.Owner, name);
+    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg.isOpen()) social->rankings().openProfile(e.Owner, name);
 }
 
 }  // namespace desk

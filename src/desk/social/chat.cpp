@@ -15,6 +15,7 @@
 #include "desk/social/social_window.hpp"
 #include "desk/services.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_chat.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/encode.hpp"
@@ -243,8 +244,8 @@ chatFiled chatFiledOf(const json& line, std::string_view me) {
     return f;
 }
 
-void socialWindow::fileChats(const std::vector<chatFiled>& lines, bool live) {
-    auto& c = soc.chat;
+void socialChat::fileChats(const std::vector<chatFiled>& lines, bool live) {
+    auto& c = st_;
     auto fresh = c.putAll(lines);
     if (!live) return;
     std::string me = myHandle();
@@ -263,10 +264,10 @@ void socialWindow::fileChats(const std::vector<chatFiled>& lines, bool live) {
     }
 }
 
-void socialWindow::onChat(std::string_view kind, std::string_view raw) {
+void socialChat::onChat(std::string_view kind, std::string_view raw) {
     auto lines = chatFrameLines(kind, raw);
     if (!lines) return;
-    soc.chat.init();
+    st_.init();
     std::string me = myHandle();
     std::vector<chatFiled> filed;
     filed.reserve(lines->size());
@@ -276,8 +277,8 @@ void socialWindow::onChat(std::string_view kind, std::string_view raw) {
     port.endNoticeBatch();
 }
 
-void socialWindow::chatOpened() {
-    auto& c = soc.chat;
+void socialChat::chatOpened() {
+    auto& c = st_;
     c.init();
     c.unseen = 0;
     c.zoneAt = {};
@@ -285,8 +286,8 @@ void socialWindow::chatOpened() {
     chatShow(c.key);
 }
 
-void socialWindow::chatShow(const std::string& key) {
-    auto& c = soc.chat;
+void socialChat::chatShow(const std::string& key) {
+    auto& c = st_;
     c.init();
     c.key = key.empty() ? "global" : key;
     c.unseen = 0;
@@ -298,9 +299,9 @@ void socialWindow::chatShow(const std::string& key) {
     if (!c.loaded.contains(c.key)) chatLoad(c.key, 0);
 }
 
-void socialWindow::chatShowDM(const std::string& name, std::int64_t id) {
+void socialChat::chatShowDM(const std::string& name, std::int64_t id) {
     std::string key = "dm:" + lowerName(name);
-    if (id > 0) soc.chat.dmIDs[key] = id;
+    if (id > 0) st_.dmIDs[key] = id;
     chatShow(key);
 }
 
@@ -314,16 +315,16 @@ std::string chatHistoryPath(std::string_view key, std::uint64_t before) {
     return path;
 }
 
-void socialWindow::chatLoad(const std::string& key, std::uint64_t before) {
-    auto& c = soc.chat;
+void socialChat::chatLoad(const std::string& key, std::uint64_t before) {
+    auto& c = st_;
     auto [channel, arg] = chatParts(key);
     if (channel == "empire" && myEmpire().empty()) return;
     c.loaded[key] = true;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialChat> weak = weak_from_this();
     rest("GET", chatHistoryPath(key, before), std::nullopt, [weak, key, before](const json& a, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
-        auto& c = self->soc.chat;
+        auto& c = self->st_;
         if (err) {
             c.err = restMsg(err);
             c.loaded.erase(key);
@@ -342,16 +343,16 @@ void socialWindow::chatLoad(const std::string& key, std::uint64_t before) {
     });
 }
 
-void socialWindow::chatZones() {
-    auto& c = soc.chat;
+void socialChat::chatZones() {
+    auto& c = st_;
     auto now = platform::steadyNow();
     if (c.zoneAt != platform::Clock::time_point{} && now - c.zoneAt < 30s) return;
     c.zoneAt = now;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialChat> weak = weak_from_this();
     rest("GET", "/api/chat/zones", std::nullopt, [weak](const json& a, const platform::Error& err) {
         auto self = weak.lock();
         if (!self || err) return;
-        auto& c = self->soc.chat;
+        auto& c = self->st_;
         c.zones.clear();
         for (const auto& z : ja(a, "zones")) c.zones.push_back(int(std::clamp<std::int64_t>(ji(z), INT32_MIN, INT32_MAX)));
         std::sort(c.zones.begin(), c.zones.end());
@@ -362,8 +363,8 @@ void socialWindow::chatZones() {
     });
 }
 
-void socialWindow::chatSend() {
-    auto& c = soc.chat;
+void socialChat::chatSend() {
+    auto& c = st_;
     c.init();
     std::string text = ui().kit.value(chatInput);
     if (text.empty()) return;
@@ -383,8 +384,8 @@ void socialWindow::chatSend() {
     std::string key = c.key;
     sendOrder(
         std::move(order),
-        [key, text](socialWindow& self, game::orders::Answered<json> line) {
-            auto& c = self.soc.chat;
+        [key, text](socialChat& self, game::orders::Answered<json> line) {
+            auto& c = self.st_;
             // A line that came back as no object was still taken.
             if (line || line.error().is(game::orders::RefusalCode::Unreadable)) {
                 c.err.clear();
@@ -403,18 +404,18 @@ void socialWindow::chatSend() {
         game::orders::Quietly());
 }
 
-void socialWindow::restoreDirects(const directsKept& kept) {
+void socialChat::restoreDirects(const directsKept& kept) {
     for (const auto& [key, id] : kept) {
-        soc.chat.msgs[key];
-        if (id > 0) soc.chat.dmIDs[key] = id;
+        st_.msgs[key];
+        if (id > 0) st_.dmIDs[key] = id;
     }
 }
 
-void socialWindow::keepDirects(directsKept& kept) const {
-    for (const auto& [key, lines] : soc.chat.msgs)
+void socialChat::keepDirects(directsKept& kept) const {
+    for (const auto& [key, lines] : st_.msgs)
         if (key.starts_with("dm:") && key.size() > 3) {
-            auto id = soc.chat.dmIDs.find(key);
-            kept[key] = id != soc.chat.dmIDs.end() ? id->second : kept[key];
+            auto id = st_.dmIDs.find(key);
+            kept[key] = id != st_.dmIDs.end() ? id->second : kept[key];
         }
 }
 

@@ -4,6 +4,8 @@
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_chat.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/services.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
@@ -31,8 +33,8 @@ std::string headingOf(const std::string& key) {
 
 }  // namespace
 
-void socialWindow::drawChat(Image& dst, const rect& body) {
-    auto& c = soc.chat;
+void socialChat::drawChat(Image& dst, const rect& body) {
+    auto& c = st_;
     c.init();
     const double x = body.x, y = body.y, w = body.w, h = body.h;
     const double rx = x + 232, rw = w - 232;
@@ -133,18 +135,18 @@ void socialWindow::drawChat(Image& dst, const rect& body) {
             if (!p.shows(block)) continue;
             if (calm && rightClicked && hoveringIn(block, clip) && rightClicked()) {
                 if (ui().clipSet) ui().clipSet(line);
-                reportSay("Copied.", false);
+                win.reportSay("Copied.", false);
             }
             if (m.FromID > 0 && calm && nameLinkMark(dst, nameRect(prefix, m.From, b.x, b.y, 14), clip))
-                openProfile(m.FromID, m.From);
+                win.rankings().openProfile(m.FromID, m.From);
             double right = block.x + block.w;
-            if (staff && m.ID != 0 && trashMarkAt(dst, {right - 46, block.y + 2, 18, 18}, block, clip))
+            if (staff && m.ID != 0 && win.trashMarkAt(dst, {right - 46, block.y + 2, 18, 18}, block, clip))
                 askDeleteChat(m);
-            if (m.FromID >= 1 && !mine && reportMark(dst, block, clip)) {
+            if (m.FromID >= 1 && !mine && win.reportMark(dst, block, clip)) {
                 auto [channel, arg] = chatParts(c.key);
                 game::Fields f{{"kind", "chat"}, {"channel", channel}, {"ref", std::to_string(m.ID)}};
                 if (channel == "zone") f["to_id"] = m.Zone;
-                askReport("chat message from " + m.From, std::move(f));
+                win.askReport("chat message from " + m.From, std::move(f));
             }
         }
         if (lines.empty() && flag(c.loaded)) p.text("No messages yet.", 13, colDim);

@@ -4,6 +4,7 @@
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_chat.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/context.hpp"
 
@@ -25,16 +26,16 @@ std::string emojiLabel(std::string_view code) {
     return std::string(code.substr(a, b - a + 1));
 }
 
-void socialWindow::loadEmoji() {
-    auto& c = soc.chat;
+void socialChat::loadEmoji() {
+    auto& c = st_;
     if (c.emojiBusy) return;
     c.emojiBusy = true;
     c.emojiErr.clear();
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialChat> weak = weak_from_this();
     rest("GET", "/api/chat/emoji", std::nullopt, [weak](const json& a, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
-        auto& c = self->soc.chat;
+        auto& c = self->st_;
         c.emojiBusy = false;
         c.emojiAsked = true;
         if (err) {
@@ -45,8 +46,8 @@ void socialWindow::loadEmoji() {
     });
 }
 
-void socialWindow::drawEmojiPicker(Image& dst, const rect& r) {
-    auto& c = soc.chat;
+void socialChat::drawEmojiPicker(Image& dst, const rect& r) {
+    auto& c = st_;
     fillRect(dst, r.x, r.y, r.w, r.h, Color{20, 16, 10, 255});
     fillRect(dst, r.x, r.y, r.w, 1, colLine);
     pane p = beginPane(dst, "soc.chat.emoji", r);

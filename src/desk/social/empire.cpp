@@ -4,23 +4,24 @@
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
+#include "desk/social/tab_empire.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
 
 namespace desk {
 
-void socialWindow::empireOpened() { empireReload(); }
+void socialEmpire::empireOpened() { empireReload(); }
 
-void socialWindow::empireReload() {
-    soc.emp.asked = true;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialEmpire::empireReload() {
+    st_.asked = true;
+    std::weak_ptr<socialEmpire> weak = weak_from_this();
     rest("GET", "/api/empire", std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->soc.sayBad(restMsg(err));
-        self->soc.emp.data = std::make_shared<const json>(answer);
-        self->soc.emp.loaded = true;
+        self->st_.data = std::make_shared<const json>(answer);
+        self->st_.loaded = true;
         const json& e = jm(answer, "empire");
         // A leader typing the message keeps what is typed.
         if (!e.empty() && ui().kit.focus != "emp.msg") {
@@ -32,8 +33,8 @@ void socialWindow::empireReload() {
     refreshMe();
 }
 
-void socialWindow::empPost(std::string path, json body, std::string okText, std::function<void(bool ok)> after) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialEmpire::empPost(std::string path, json body, std::string okText, std::function<void(bool ok)> after) {
+    std::weak_ptr<socialEmpire> weak = weak_from_this();
     rest("POST", "/api/empire/" + path, std::move(body),
          [weak, okText = std::move(okText), after = std::move(after)](const json&, const platform::Error& err) {
              auto self = weak.lock();
@@ -45,41 +46,41 @@ void socialWindow::empPost(std::string path, json body, std::string okText, std:
          });
 }
 
-bool socialWindow::empFieldFree(const std::string& field) const { return !soc.emp.sending.contains(field); }
+bool socialEmpire::empFieldFree(const std::string& field) const { return !st_.sending.contains(field); }
 
-void socialWindow::empSendField(const std::string& field, const empReq& r) {
+void socialEmpire::empSendField(const std::string& field, const empReq& r) {
     // One request per field at a time: the text stays until the world took it,
     // so a second press would send it again.
-    if (!soc.emp.sending.insert(field).second) return;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    if (!st_.sending.insert(field).second) return;
+    std::weak_ptr<socialEmpire> weak = weak_from_this();
     empPost(r.path, r.body, r.ok, [weak, field](bool ok) {
         auto self = weak.lock();
         if (!self) return;
-        self->soc.emp.sending.erase(field);
+        self->st_.sending.erase(field);
         if (ok) ui().kit.setValue(field, "");
     });
 }
 
-void socialWindow::empSendInvite() {
+void socialEmpire::empSendInvite() {
     std::string name = ui().kit.value("emp.invite");
     if (!name.empty()) empSendField("emp.invite", empInvite(name));
 }
 
-void socialWindow::empDeclareWar() {
+void socialEmpire::empDeclareWar() {
     std::string tag = ui().kit.value("emp.war");
     if (!tag.empty()) empSendField("emp.war", empWar(tag));
 }
 
-void socialWindow::empPactInviteFrom(std::uint64_t pact) {
+void socialEmpire::empPactInviteFrom(std::uint64_t pact) {
     std::string id = "emp.pinv." + std::to_string(pact);
     std::string tag = ui().kit.value(id);
     if (!tag.empty()) empSendField(id, empPactInvite(pact, tag));
 }
 
-void socialWindow::empProposePact() {
+void socialEmpire::empProposePact() {
     std::string typed = ui().kit.value("emp.ptags");
     if (!typed.empty())
-        empSendField("emp.ptags", empPactCreate(soc.emp.pactKind.empty() ? "alliance" : soc.emp.pactKind, typed));
+        empSendField("emp.ptags", empPactCreate(st_.pactKind.empty() ? "alliance" : st_.pactKind, typed));
 }
 
 }  // namespace desk

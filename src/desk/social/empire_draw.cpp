@@ -7,6 +7,8 @@
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_empire.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/modal.hpp"
@@ -17,10 +19,10 @@ namespace desk {
 
 namespace {
 
-void send(socialWindow& s, const empReq& r) { s.empPost(r.path, r.body, r.ok); }
+void send(socialEmpire& s, const empReq& r) { s.empPost(r.path, r.body, r.ok); }
 
 // The kit's confirmation; OK runs act while the window lives.
-void askFirst(socialWindow& s, const empAsk& a, std::function<void(socialWindow&)> act) {
+void askFirst(socialEmpire& s, const empAsk& a, std::function<void(socialEmpire&)> act) {
     confirm(a.text, a.ok, a.kind, [weak = s.weak_from_this(), act = std::move(act)] {
         if (auto self = weak.lock()) act(*self);
     });
@@ -43,20 +45,20 @@ std::string joined(const std::vector<std::string>& v, std::string_view sep) {
 
 }  // namespace
 
-void socialWindow::drawEmpire(Image& dst, const rect& body) {
+void socialEmpire::drawEmpire(Image& dst, const rect& body) {
     pane p = beginPane(dst, "soc.empire", body);
-    if (!soc.emp.loaded || !soc.emp.data) {
+    if (!st_.loaded || !st_.data) {
         p.text("Loading...", 13, colDim);
         return p.end();
     }
-    const json& answer = *soc.emp.data;
+    const json& answer = *st_.data;
     const json& e = jm(answer, "empire");
     if (!e.empty()) drawMyEmpire(p, e);
     else drawNoEmpire(p, answer);
     p.end();
 }
 
-void socialWindow::drawNoEmpire(pane& p, const json& answer) {
+void socialEmpire::drawNoEmpire(pane& p, const json& answer) {
     p.h3("You are in no empire");
     const json& invs = ja(answer, "invitations");
     if (!invs.empty()) {
@@ -72,8 +74,8 @@ void socialWindow::drawNoEmpire(pane& p, const json& answer) {
             if (p.button("Accept", true, "good")) send(*this, empAccept(id));
             if (p.button("Decline", true)) send(*this, empDecline(id));
             if (p.link("Look at it")) {
-                setSocialTab(socRank);
-                rankEmpire(js(inv, "tag"));
+                win.setSocialTab(socRank);
+                win.rankings().rankEmpire(js(inv, "tag"));
             }
         }
         p.nl();
@@ -91,10 +93,10 @@ void socialWindow::drawNoEmpire(pane& p, const json& answer) {
     p.nl();
     std::string name = ui().kit.value("emp.name"), tag = ui().kit.value("emp.tag");
     if (p.button("Found the empire", !name.empty() && !tag.empty(), "good"))
-        askFirst(*this, empFoundAsk(name, tag), [r = empCreate(name, tag, priv)](socialWindow& s) { send(s, r); });
+        askFirst(*this, empFoundAsk(name, tag), [r = empCreate(name, tag, priv)](socialEmpire& s) { send(s, r); });
 }
 
-void socialWindow::drawMyEmpire(pane& p, const json& e) {
+void socialEmpire::drawMyEmpire(pane& p, const json& e) {
     const std::string tag = js(e, "tag"), powers = js(e, "my_powers");
     const bool leader = jb(e, "is_leader");
     p.h2("[" + tag + "] " + js(e, "name"));
@@ -116,9 +118,9 @@ void socialWindow::drawMyEmpire(pane& p, const json& e) {
     p.gap(6);
     auto rights = empRightsOf(powers, leader, false);
     if (p.button("Leave the empire", rights.leave, "danger"))
-        askFirst(*this, empLeaveAsk(tag), [](socialWindow& s) { send(s, empLeave()); });
+        askFirst(*this, empLeaveAsk(tag), [](socialEmpire& s) { send(s, empLeave()); });
     if (p.button("Dissolve the empire", rights.dissolve, "danger"))
-        askFirst(*this, empDissolveAsk(tag), [](socialWindow& s) { send(s, empDisband()); });
+        askFirst(*this, empDissolveAsk(tag), [](socialEmpire& s) { send(s, empDisband()); });
     // The leader finds Leave disabled; the note says why and what to do instead.
     if (rights.leaderNote)
         p.text("The leader cannot leave: hand the empire over by setting another member's powers, or dissolve it.", 13,
@@ -136,11 +138,11 @@ void socialWindow::drawMyEmpire(pane& p, const json& e) {
     }
 }
 
-void socialWindow::drawEmpireEdit(pane& p, const json& e, const std::string& powers, bool leader) {
+void socialEmpire::drawEmpireEdit(pane& p, const json& e, const std::string& powers, bool leader) {
     auto rights = empRightsOf(powers, leader, false);
     if (!rights.editSection) return;
     p.h3("Edit the empire");
-    auto& st = soc.emp;
+    auto& st = st_;
     if (st.editing) {
         p.input("emp.ename", "Name", 320, 40);
         p.input("emp.etag", "Tag", 120, 6);
@@ -165,9 +167,9 @@ void socialWindow::drawEmpireEdit(pane& p, const json& e, const std::string& pow
     }
 }
 
-void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers, bool leader) {
+void socialEmpire::drawRoster(pane& p, const json& e, const std::string& powers, bool leader) {
     p.h3("Members");
-    auto& st = soc.emp;
+    auto& st = st_;
     const json& roster = ja(e, "roster");
     std::vector<trow> rows;
     const json* chosen = nullptr;
@@ -199,11 +201,11 @@ void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers,
     p.text("Chosen: " + handle, 14, colGold);
     p.nl();
     if (p.button("Profile", true)) {
-        setSocialTab(socRank);
-        openProfile(std::int64_t(who), handle);
+        win.setSocialTab(socRank);
+        win.rankings().openProfile(std::int64_t(who), handle);
     }
     if (p.button("Remove from the empire", rights.kick, "danger"))
-        askFirst(*this, empKickAsk(handle), [r = empKick(who, handle)](socialWindow& s) { send(s, r); });
+        askFirst(*this, empKickAsk(handle), [r = empKick(who, handle)](socialEmpire& s) { send(s, r); });
     if (rights.setPowers) {
         p.input("emp.powers", "Powers (letters from IDKRF)", 200, 8);
         p.lower(20);
@@ -212,7 +214,7 @@ void socialWindow::drawRoster(pane& p, const json& e, const std::string& powers,
     p.nl();
 }
 
-void socialWindow::drawInvites(pane& p, const json& e, const std::string& powers) {
+void socialEmpire::drawInvites(pane& p, const json& e, const std::string& powers) {
     if (!hasPower(powers, 'I')) return;
     p.h3("Invitations");
     p.input("emp.invite", "Invite a player (name)", 260, 40);
@@ -227,7 +229,7 @@ void socialWindow::drawInvites(pane& p, const json& e, const std::string& powers
     p.nl();
 }
 
-void socialWindow::drawWars(pane& p, const json& e, const std::string& powers) {
+void socialEmpire::drawWars(pane& p, const json& e, const std::string& powers) {
     const bool d = hasPower(powers, 'D');
     p.h3("War");
     p.text("A war is declared by one empire and needs no agreement. Empires you declare war on are your enemies on the "
@@ -245,7 +247,7 @@ void socialWindow::drawWars(pane& p, const json& e, const std::string& powers) {
     std::string tag = ui().kit.value("emp.war");
     p.lower(20);
     if (p.button("Declare war", d && !tag.empty() && empFieldFree("emp.war"), "danger"))
-        askFirst(*this, empWarAsk(tag), [](socialWindow& s) { s.empDeclareWar(); });
+        askFirst(*this, empWarAsk(tag), [](socialEmpire& s) { s.empDeclareWar(); });
     std::vector<std::string> us;
     for (const auto& w : ja(e, "at_war_with_us")) us.push_back("[" + js(w, "tag") + "]");
     if (!us.empty()) {
@@ -254,9 +256,9 @@ void socialWindow::drawWars(pane& p, const json& e, const std::string& powers) {
     }
 }
 
-void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) {
+void socialEmpire::drawPacts(pane& p, const json& e, const std::string& powers) {
     const bool d = hasPower(powers, 'D');
-    auto& st = soc.emp;
+    auto& st = st_;
     if (st.pactKind.empty()) st.pactKind = "alliance";
     p.h3("Alliances and non-aggression pacts");
     const json& offers = ja(e, "pact_offers");
@@ -285,7 +287,7 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
             members.push_back("[" + js(m, "tag") + "]" + (jn(m, "leaving") > 0 ? " (leaving)" : ""));
         p.text(kind + ", " + state + ": " + joined(members, "  "), 14, colText);
         if (p.button("Leave", d, "danger"))
-            askFirst(*this, empPactLeaveAsk(), [id](socialWindow& s) { send(s, empPact("leave", id)); });
+            askFirst(*this, empPactLeaveAsk(), [id](socialEmpire& s) { send(s, empPact("leave", id)); });
         for (const auto& inv : ja(pact, "invites")) {
             p.nl();
             const std::string tag = js(inv, "tag");
@@ -318,7 +320,7 @@ void socialWindow::drawPacts(pane& p, const json& e, const std::string& powers) 
         empProposePact();
 }
 
-void socialWindow::drawMarks(pane& p, const json& e, const std::string& powers) {
+void socialEmpire::drawMarks(pane& p, const json& e, const std::string& powers) {
     const bool d = hasPower(powers, 'D');
     p.h3("Marks");
     p.text("A mark colours an empire or a player for all your members and asks for a confirmation before an attack. It "

@@ -6,19 +6,21 @@
 #include "desk/social/rankings.hpp"
 #include "desk/social/social.hpp"
 #include "desk/social/social_window.hpp"
+#include "desk/social/tab_mail.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 
 namespace desk {
 
-void socialWindow::drawEmpireProfile(Image& dst, pane& p) {
-    auto& rank = mod().rank;
+void socialRankings::drawEmpireProfile(Image& dst, pane& p) {
+    auto& rank = st_;
     if (p.link("Back")) return rankShow(rank.back);
     const json& ep = jm(rank.ep);
     const std::string tag = js(ep, "tag"), name = js(ep, "name");
     rect strip = profileHeading(p, "[" + tag + "] " + name);
-    if (empireReportable(ep, myEmpire()) && p.shows(strip) && reportMark(dst, strip, p.clip))
-        askReport("empire name (" + name + ")", {{"kind", "empire_name"}, {"ref", tag}});
+    if (empireReportable(ep, myEmpire()) && p.shows(strip) && win.reportMark(dst, strip, p.clip))
+        win.askReport("empire name (" + name + ")", {{"kind", "empire_name"}, {"ref", tag}});
     for (const auto& row : empireProfileRows(ep)) p.kv(row.key, row.value);
     if (const std::string words = js(ep, "profile"); !words.empty()) {
         p.gap(6);
@@ -27,8 +29,8 @@ void socialWindow::drawEmpireProfile(Image& dst, pane& p) {
     p.gap(6);
     const std::string leader = js(ep, "leader");
     if (p.button("Write to the leader", !leader.empty())) {
-        setSocialTab(socMail);
-        return mailWrite(leader, "", 0);
+        win.setSocialTab(socMail);
+        return win.mail().mailWrite(leader, "", 0);
     }
     const json& roster = ja(ep, "roster");
     if (roster.empty()) return;

@@ -7,7 +7,10 @@
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
+#include "desk/social/forum.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_forum.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/modal.hpp"
@@ -25,46 +28,46 @@ textArea& forumArea(forumTab& f) {
 }
 }  // namespace
 
-void socialWindow::forumOpened() {
-    auto& f = soc.forum;
+void socialForum::forumOpened() {
+    auto& f = st_;
     forumArea(f).max = forumBodyMax;
     if (myEmpire().empty()) return;
     if (f.topic != 0) forumTopic(f.topic, std::max(1, f.tpage));
     else forumShow(f.forum, std::max(1, f.page));
 }
 
-void socialWindow::forumShow(std::uint64_t forum, int page) {
-    auto& f = soc.forum;
+void socialForum::forumShow(std::uint64_t forum, int page) {
+    auto& f = st_;
     f.forum = forum;
     f.page = page;
     f.topic = 0;
     f.mode.clear();
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialForum> weak = weak_from_this();
     rest("GET", forumPath(forum, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->soc.sayBad(restMsg(err));
-        self->soc.forum.data = std::make_shared<const json>(answer);
-        self->soc.forum.loaded = true;
+        self->st_.data = std::make_shared<const json>(answer);
+        self->st_.loaded = true;
     });
 }
 
-void socialWindow::forumTopic(std::uint64_t topic, int page) {
-    auto& f = soc.forum;
+void socialForum::forumTopic(std::uint64_t topic, int page) {
+    auto& f = st_;
     f.topic = topic;
     f.tpage = page;
     f.mode.clear();
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialForum> weak = weak_from_this();
     rest("GET", forumTopicPath(topic, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->soc.sayBad(restMsg(err));
-        self->soc.forum.tdata = std::make_shared<const json>(answer);
+        self->st_.tdata = std::make_shared<const json>(answer);
     });
 }
 
-void socialWindow::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialForum::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
+    std::weak_ptr<socialForum> weak = weak_from_this();
     rest("POST", "/api/forum/" + path, std::move(body),
          [weak, okText = std::move(okText), then = std::move(then)](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
@@ -75,8 +78,8 @@ void socialWindow::forumPost(std::string path, json body, std::string okText, st
          });
 }
 
-void socialWindow::forumSubmit() {
-    auto& f = soc.forum;
+void socialForum::forumSubmit() {
+    auto& f = st_;
     auto req = forumCompose(f.mode, ui().kit.value("forum.title"), ui().kit.value("forum.desc"), forumArea(f).text,
                             f.forum, f.topic, f.editID);
     if (!req) return;
@@ -84,12 +87,12 @@ void socialWindow::forumSubmit() {
     forumPost(req->path, std::move(req->body), req->ok, forumThen(f.mode, 0));
 }
 
-std::function<void(const json&)> socialWindow::forumThen(std::string action, std::uint64_t back) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+std::function<void(const json&)> socialForum::forumThen(std::string action, std::uint64_t back) {
+    std::weak_ptr<socialForum> weak = weak_from_this();
     return [weak, action = std::move(action), back](const json& data) {
         auto self = weak.lock();
         if (!self) return;
-        auto& ff = self->soc.forum;
+        auto& ff = self->st_;
         const bool away = action == "delete forum" || action == "delete topic";
         auto next = forumFollowUp(action, data, away ? back : ff.forum, ff.topic, ff.tpage);
         if (next.clearText) forumArea(ff).text.clear();
@@ -98,15 +101,15 @@ std::function<void(const json&)> socialWindow::forumThen(std::string action, std
     };
 }
 
-void socialWindow::forumDelete(std::uint64_t id, const std::string& what, std::string action, std::uint64_t back) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialForum::forumDelete(std::uint64_t id, const std::string& what, std::string action, std::uint64_t back) {
+    std::weak_ptr<socialForum> weak = weak_from_this();
     confirm("Delete " + what + "?\n\nThis cannot be taken back.", "Delete", "danger", [weak, id, action, back] {
         if (auto self = weak.lock()) self->forumPost("delete", {{"id", id}}, "Deleted.", self->forumThen(action, back));
     });
 }
 
-void socialWindow::drawForum(Image& dst, const rect& body) {
-    auto& f = soc.forum;
+void socialForum::drawForum(Image& dst, const rect& body) {
+    auto& f = st_;
     pane p = beginPane(dst, "soc.forum", body);
     if (myEmpire().empty()) {
         p.h3("Forum");
@@ -190,8 +193,8 @@ void socialWindow::drawForum(Image& dst, const rect& body) {
     p.end();
 }
 
-void socialWindow::drawForumTopic(Image& dst, pane& p) {
-    auto& f = soc.forum;
+void socialForum::drawForumTopic(Image& dst, pane& p) {
+    auto& f = st_;
     if (!f.tdata) return p.text("Loading...", 13, colDim);
     auto keep = f.tdata;
     const json& d = *keep;
@@ -220,13 +223,13 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
             rect nr = p.abs(0, top, textWidth(name, 13) + 2, 18);
             if (p.shows(nr) && calm) {
                 if (hoveringIn(nr, clip)) fillRect(dst, nr.x, nr.y + 16, nr.w, 1, colGold);
-                if (p.hit(nr)) openProfile(author, name);
+                if (p.hit(nr)) win.rankings().openProfile(author, name);
             }
         }
         if (marks.report) {
             rect area = p.abs(0, top, p.w, bottom - top);
-            if (p.shows(area) && reportMark(dst, area, clip))
-                askReport("forum post by " + name, {{"kind", "forum"},
+            if (p.shows(area) && win.reportMark(dst, area, clip))
+                win.askReport("forum post by " + name, {{"kind", "forum"},
                                                     {"topic", topicID},
                                                     {"ref", std::to_string(idOf(jat(post, "id")))}});
         }
@@ -254,8 +257,8 @@ void socialWindow::drawForumTopic(Image& dst, pane& p) {
     }
 }
 
-void socialWindow::drawForumCompose(pane& p) {
-    auto& f = soc.forum;
+void socialForum::drawForumCompose(pane& p) {
+    auto& f = st_;
     const std::string& mode = f.mode;
     p.h3(mode == "edit" ? "Edit your post" : mode == "forum" ? "New forum" : mode == "reply" ? "Reply" : "New topic");
     if (mode == "forum" || mode == "topic") {
@@ -265,7 +268,7 @@ void socialWindow::drawForumCompose(pane& p) {
     if (mode != "forum") {
         p.nl();
         p.text("Text", 13, colDim);
-        areaBox(p, forumArea(f), 220);
+        win.areaBox(p, forumArea(f), 220);
     }
     p.nl();
     if (p.button("Post", true, "good")) forumSubmit();

@@ -5,6 +5,7 @@
 #include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_chat.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/utf8.hpp"
@@ -91,8 +92,8 @@ void socialWindow::sendReport(game::Fields fields) {
         game::orders::Quietly());
 }
 
-void socialWindow::askDeleteChat(const chatMsg& line) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialChat::askDeleteChat(const chatMsg& line) {
+    std::weak_ptr<socialChat> weak = weak_from_this();
     std::uint64_t id = line.ID;
     ask("Delete message", dialogLines({"Delete this message from " + line.From + "?", "It is removed for everyone."}),
         {{"Delete",
@@ -101,11 +102,11 @@ void socialWindow::askDeleteChat(const chatMsg& line) {
               if (!self) return;
               self->sendOrder(
                   game::orders::ChatDelete{std::to_string(id)},
-                  [id](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
-                      if (!r) return s.reportSay(r.error().Sentence(), true);
-                      for (auto& [key, list] : s.soc.chat.msgs)
+                  [id](socialChat& s, game::orders::Answered<game::orders::Done> r) {
+                      if (!r) return s.win.reportSay(r.error().Sentence(), true);
+                      for (auto& [key, list] : s.st_.msgs)
                           std::erase_if(list, [id](const chatMsg& m) { return m.ID == id; });
-                      s.reportSay("Message deleted.", false);
+                      s.win.reportSay("Message deleted.", false);
                   },
                   game::orders::Quietly());
           }},

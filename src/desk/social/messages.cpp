@@ -11,6 +11,7 @@
 #include "desk/game.hpp"
 #include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
+#include "desk/social/tab_mail.hpp"
 #include "desk/ui/editor.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
@@ -106,8 +107,8 @@ bool socialWindow::isWorldAdmin() const {
     return it != g.me->Roles.Worlds.end() && it->second >= 2;
 }
 
-void socialWindow::mailOpened() {
-    auto& m = soc.mail;
+void socialMail::mailOpened() {
+    auto& m = st_;
     if (m.box.empty()) {
         m.box = "inbox";
         m.page = 1;
@@ -116,8 +117,8 @@ void socialWindow::mailOpened() {
     mailLoad(m.box, std::max(1, m.page));
 }
 
-void socialWindow::mailLoad(const std::string& box, int page) {
-    auto& m = soc.mail;
+void socialMail::mailLoad(const std::string& box, int page) {
+    auto& m = st_;
     m.box = box;
     m.page = page;
     m.open.reset();
@@ -125,39 +126,39 @@ void socialWindow::mailLoad(const std::string& box, int page) {
     m.showBlk = false;
     ++m.viewGen;
     const std::uint64_t gen = ++m.listGen;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialMail> weak = weak_from_this();
     rest("GET", mailURL(box, page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
          [weak, gen](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
-             if (!self || self->soc.mail.listGen != gen) return;
+             if (!self || self->st_.listGen != gen) return;
              if (err) return self->soc.sayBad(restMsg(err));
-             self->soc.mail.data = std::make_shared<const json>(answer);
-             self->soc.mail.loaded = true;
+             self->st_.data = std::make_shared<const json>(answer);
+             self->st_.loaded = true;
          });
 }
 
-void socialWindow::mailReload() {
-    auto& m = soc.mail;
+void socialMail::mailReload() {
+    auto& m = st_;
     if (m.page < 1) m.page = 1;
     const std::uint64_t gen = ++m.listGen;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialMail> weak = weak_from_this();
     rest("GET", mailURL(m.box, m.page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
          [weak, gen](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
              // A reload only freshens a list already shown: its failure says nothing.
-             if (!self || self->soc.mail.listGen != gen || err) return;
-             self->soc.mail.data = std::make_shared<const json>(answer);
+             if (!self || self->st_.listGen != gen || err) return;
+             self->st_.data = std::make_shared<const json>(answer);
          });
 }
 
-void socialWindow::mailRead(std::uint64_t id) {
-    const std::uint64_t gen = ++soc.mail.viewGen;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialMail::mailRead(std::uint64_t id) {
+    const std::uint64_t gen = ++st_.viewGen;
+    std::weak_ptr<socialMail> weak = weak_from_this();
     rest("GET", "/api/messages/" + std::to_string(id), std::nullopt,
          [weak, gen](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
-             auto& m = self->soc.mail;
+             auto& m = self->st_;
              if (err) return self->soc.sayBad(restMsg(err));
              // The player went on to another view (or message) meanwhile: that view stays.
              if (m.viewGen != gen) return;
@@ -169,8 +170,8 @@ void socialWindow::mailRead(std::uint64_t id) {
          });
 }
 
-void socialWindow::mailWrite(const std::string& to, const std::string& title, std::uint64_t replyTo) {
-    auto& m = soc.mail;
+void socialMail::mailWrite(const std::string& to, const std::string& title, std::uint64_t replyTo) {
+    auto& m = st_;
     m.compose = true;
     m.open.reset();
     m.replyTo = replyTo;
@@ -186,35 +187,35 @@ void socialWindow::mailWrite(const std::string& to, const std::string& title, st
     soc.area = nullptr;
 }
 
-void socialWindow::mailWriteMode(const std::string& mode) {
+void socialMail::mailWriteMode(const std::string& mode) {
     mailWrite("", "", 0);
-    auto& m = soc.mail;
+    auto& m = st_;
     m.mode = mode;
     if (mode == "empire" && m.scope.empty()) m.scope = "all";
 }
 
-void socialWindow::mailCancel() {
-    soc.mail.compose = false;
-    soc.mail.replyTo = 0;
+void socialMail::mailCancel() {
+    st_.compose = false;
+    st_.replyTo = 0;
 }
 
-void socialWindow::mailSend() {
-    auto& m = soc.mail;
+void socialMail::mailSend() {
+    auto& m = st_;
     if (m.sending) return;
     if (!m.mode.empty()) return mailSendGroup();
     const std::string& text = mailBodyArea(m).text;
     if (auto no = mailComposeProblem(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, false); !no.empty())
         return soc.sayBad(no);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialMail> weak = weak_from_this();
     m.sending = true;
     rest("POST", "/api/messages/send", mailSendBody(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, m.replyTo),
          [weak](const json&, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
-             self->soc.mail.sending = false;
+             self->st_.sending = false;
              if (err) return self->soc.sayBad(restMsg(err));
              self->soc.say("Message sent.");
-             auto& mm = self->soc.mail;
+             auto& mm = self->st_;
              mm.compose = false;
              mailBodyArea(mm).text.clear();
              mm.replyTo = 0;
@@ -222,18 +223,18 @@ void socialWindow::mailSend() {
          });
 }
 
-void socialWindow::mailSendGroup() {
-    auto& m = soc.mail;
+void socialMail::mailSendGroup() {
+    auto& m = st_;
     const std::string title = ui().kit.value(mailTitle), text = platform::utf8::trimSpace(mailBodyArea(m).text);
     if (auto no = mailComposeProblem("", title, text, true); !no.empty()) return soc.sayBad(no);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialMail> weak = weak_from_this();
     // A group send closes the compose view and leaves the rest of the pane as it is.
     auto sent = [weak](const std::string& words) {
         auto self = weak.lock();
         if (!self) return;
-        self->soc.mail.sending = false;
+        self->st_.sending = false;
         self->soc.say(words);
-        auto& mm = self->soc.mail;
+        auto& mm = self->st_;
         mm.compose = false;
         mailBodyArea(mm).text.clear();
         mm.mode.clear();
@@ -242,14 +243,14 @@ void socialWindow::mailSendGroup() {
         const std::string scope = m.scope;
         confirm("Send this message to " + mailScopeWords(scope) + "?", "Send", "good", [weak, scope, title, text, sent] {
             auto self = weak.lock();
-            if (!self || self->soc.mail.sending) return;
-            self->soc.mail.sending = true;
+            if (!self || self->st_.sending) return;
+            self->st_.sending = true;
             self->rest("POST", "/api/messages/empire", json{{"scope", scope}, {"title", title}, {"body", text}},
                        [weak, sent](const json& answer, const platform::Error& err) {
                            auto s = weak.lock();
                            if (!s) return;
                            if (err) {
-                               s->soc.mail.sending = false;
+                               s->st_.sending = false;
                                return s->soc.sayBad(restMsg(err));
                            }
                            sent("Sent to " + std::to_string(ji(jm(answer, "data"), "sent")) + " player(s).");
@@ -260,13 +261,13 @@ void socialWindow::mailSendGroup() {
     confirm("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.",
             "Send to everyone", "danger", [weak, title, text, sent] {
                 auto self = weak.lock();
-                if (!self || self->soc.mail.sending) return;
-                self->soc.mail.sending = true;
+                if (!self || self->st_.sending) return;
+                self->st_.sending = true;
                 self->sendOrder(
                     game::orders::Announce{title, text},
-                    [sent](socialWindow& s, game::orders::Answered<game::orders::Announce::Answer> r) {
+                    [sent](socialMail& s, game::orders::Answered<game::orders::Announce::Answer> r) {
                         if (!r) {
-                            s.soc.mail.sending = false;
+                            s.st_.sending = false;
                             return s.soc.sayBad(r.error().Sentence());
                         }
                         sent("Going to " + std::to_string(r->To) + " player(s).");
@@ -275,9 +276,9 @@ void socialWindow::mailSendGroup() {
             });
 }
 
-void socialWindow::mailDeleteMany(const std::vector<std::uint64_t>& ids) {
+void socialMail::mailDeleteMany(const std::vector<std::uint64_t>& ids) {
     if (ids.empty()) return;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialMail> weak = weak_from_this();
     confirm(mailDeleteManyQuestion(ids.size()), "Delete", "danger", [weak, ids] {
         auto self = weak.lock();
         if (!self) return;
@@ -287,15 +288,15 @@ void socialWindow::mailDeleteMany(const std::vector<std::uint64_t>& ids) {
                        if (!s) return;
                        if (err) return s->soc.sayBad(restMsg(err));
                        s->soc.say("Messages deleted.");
-                       s->soc.mail.selecting = false;
+                       s->st_.selecting = false;
                        s->refreshMe();
-                       s->mailLoad(s->soc.mail.box, s->soc.mail.page);
+                       s->mailLoad(s->st_.box, s->st_.page);
                    });
     });
 }
 
-void socialWindow::mailMarkUnread(std::uint64_t id) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialMail::mailMarkUnread(std::uint64_t id) {
+    std::weak_ptr<socialMail> weak = weak_from_this();
     rest("POST", "/api/messages/mark", json{{"id", id}, {"read", false}},
          [weak](const json&, const platform::Error& err) {
              auto self = weak.lock();
@@ -303,13 +304,13 @@ void socialWindow::mailMarkUnread(std::uint64_t id) {
              if (err) return self->soc.sayBad(restMsg(err));
              self->soc.say("Marked unread.");
              self->refreshMe();
-             self->soc.mail.open.reset();
+             self->st_.open.reset();
              self->mailReload();
          });
 }
 
-void socialWindow::mailDelete(std::uint64_t id, const std::string& title) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialMail::mailDelete(std::uint64_t id, const std::string& title) {
+    std::weak_ptr<socialMail> weak = weak_from_this();
     confirm(mailDeleteQuestion(title), "Delete", "danger", [weak, id] {
         auto self = weak.lock();
         if (!self) return;
@@ -319,13 +320,13 @@ void socialWindow::mailDelete(std::uint64_t id, const std::string& title) {
             if (err) return s->soc.sayBad(restMsg(err));
             s->soc.say("Message deleted.");
             s->refreshMe();
-            s->mailLoad(s->soc.mail.box, s->soc.mail.page);
+            s->mailLoad(s->st_.box, s->st_.page);
         });
     });
 }
 
-void socialWindow::mailBlock(std::int64_t id, const std::string& name) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialMail::mailBlock(std::int64_t id, const std::string& name) {
+    std::weak_ptr<socialMail> weak = weak_from_this();
     confirm("Block " + name +
                 "?\n\nTheir messages (and their direct chat) will no longer reach you. You can lift the block here "
                 "at any time.",
@@ -342,8 +343,8 @@ void socialWindow::mailBlock(std::int64_t id, const std::string& name) {
             });
 }
 
-void socialWindow::mailUnblock(std::int64_t id, const std::string& name) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialMail::mailUnblock(std::int64_t id, const std::string& name) {
+    std::weak_ptr<socialMail> weak = weak_from_this();
     rest("POST", "/api/messages/unblock", json{{"player_id", id}},
          [weak, name](const json&, const platform::Error& err) {
              auto self = weak.lock();
@@ -354,25 +355,25 @@ void socialWindow::mailUnblock(std::int64_t id, const std::string& name) {
          });
 }
 
-void socialWindow::mailBlocked() {
-    auto& m = soc.mail;
+void socialMail::mailBlocked() {
+    auto& m = st_;
     m.showBlk = true;
     m.open.reset();
     m.compose = false;
     ++m.viewGen;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialMail> weak = weak_from_this();
     rest("GET", "/api/messages/blocked", std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->soc.sayBad(restMsg(err));
         json list = json::array();
         for (const auto& e : ja(answer, "blocked")) list.push_back(e.is_object() ? e : json::object());
-        self->soc.mail.blocked = std::make_shared<const json>(std::move(list));
+        self->st_.blocked = std::make_shared<const json>(std::move(list));
     });
 }
 
-void socialWindow::mailTabKey() {
-    auto& m = soc.mail;
+void socialMail::mailTabKey() {
+    auto& m = st_;
     if (soc.tab != socMail || !m.compose || ui().kit.modal || !keyOnce(platform::gfx::Key::Tab)) return;
     textArea& body = mailBodyArea(m);
     std::vector<std::string_view> stops;

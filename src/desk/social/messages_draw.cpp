@@ -9,6 +9,8 @@
 #include "desk/social/empire.hpp"
 #include "desk/social/social.hpp"
 #include "desk/social/social_window.hpp"
+#include "desk/social/tab_mail.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/editor.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
@@ -20,8 +22,8 @@ namespace desk {
 
 using json = nlohmann::json;
 
-void socialWindow::drawMail(Image& dst, const rect& body) {
-    auto& m = soc.mail;
+void socialMail::drawMail(Image& dst, const rect& body) {
+    auto& m = st_;
     if (m.box.empty()) {
         m.box = "inbox";
         m.page = 1;
@@ -37,8 +39,8 @@ void socialWindow::drawMail(Image& dst, const rect& body) {
     vp.end();
 }
 
-void socialWindow::drawMailList(pane& p) {
-    auto& m = soc.mail;
+void socialMail::drawMailList(pane& p) {
+    auto& m = st_;
     const bool empty = m.paneEmpty();
     if (p.button("Inbox", !(m.inbox() && empty))) mailLoad("inbox", 1);
     if (p.button("Sent", !(m.box == "sent" && empty))) mailLoad("sent", 1);
@@ -127,8 +129,8 @@ void socialWindow::drawMailList(pane& p) {
     pager(p, int(ji(d, "page")), int(ji(d, "pages")), [this, box](int pg) { mailLoad(box, pg); });
 }
 
-void socialWindow::drawMailView(Image& dst, pane& p) {
-    auto& m = soc.mail;
+void socialMail::drawMailView(Image& dst, pane& p) {
+    auto& m = st_;
     if (m.compose) return drawMailCompose(p);
     if (m.showBlk) {
         p.h3("Blocked players");
@@ -155,8 +157,8 @@ void socialWindow::drawMailView(Image& dst, pane& p) {
     const std::int64_t fromID = ji(msg, "from_id"), toID = ji(msg, "to_id");
     const bool noReply = jb(msg, "no_reply");
     p.h3W(title, p.w - 26);
-    if (inbox && fromID > 0 && reportMark(dst, p.clip, p.clip))
-        askReport("message from " + from, {{"kind", "mail"}, {"ref", std::to_string(id)}});
+    if (inbox && fromID > 0 && win.reportMark(dst, p.clip, p.clip))
+        win.askReport("message from " + from, {{"kind", "mail"}, {"ref", std::to_string(id)}});
     const bool calm = !port.covered() && !ui().kit.modal;
     auto nameRow = [&](const char* key, const std::string& name, std::int64_t who) {
         p.nl();
@@ -164,7 +166,7 @@ void socialWindow::drawMailView(Image& dst, pane& p) {
         p.kv(key, name);
         if (who <= 0 || !calm) return;
         rect nr = p.abs(170, top, textWidth(name, 14) + 2, 19);
-        if (p.shows(nr) && nameLinkMark(dst, nr, p.clip)) openProfile(who, name);
+        if (p.shows(nr) && nameLinkMark(dst, nr, p.clip)) win.rankings().openProfile(who, name);
     };
     nameRow("From", from, fromID);
     nameRow("To", to, toID);
@@ -184,8 +186,8 @@ void socialWindow::drawMailView(Image& dst, pane& p) {
     p.nl();
 }
 
-void socialWindow::drawMailCompose(pane& p) {
-    auto& m = soc.mail;
+void socialMail::drawMailCompose(pane& p) {
+    auto& m = st_;
     if (m.mode == "empire") {
         p.h3("Message to your empire");
         p.text("Only the leader and the officers can write to the empire. Each member gets an ordinary message that "
@@ -212,7 +214,7 @@ void socialWindow::drawMailCompose(pane& p) {
     p.text("Text", 13, colDim);
     if (!m.body) return;
     auto body = m.body;
-    areaBox(p, *body, 200);
+    win.areaBox(p, *body, 200);
     p.nl();
     if (p.button("Send", !m.sending, "good")) mailSend();
     if (p.button("Cancel", true)) mailCancel();

@@ -1,8 +1,8 @@
-// Reports, the staff's report queue and player profiles: the tabs' state
-// (held by the social window through pointers, so json stays out of the play
-// screen's header) and the wordings they share.
+// Reports, the staff's report queue and player profiles: the Reports tab's
+// record and the wordings the moderation views share.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,12 +34,6 @@ struct reportsTab {
     platform::Clock::time_point loadedAt{};
     bool busy = false;
     std::shared_ptr<reportHist> hist;
-};
-
-// The social window's moderation records, made with the window's state.
-struct moderationState {
-    reportsTab reps;
-    rankTab rank;
 };
 
 // "chat message", "castle name", ...; any other kind stands for itself.

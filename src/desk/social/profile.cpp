@@ -13,6 +13,10 @@
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_chat.hpp"
+#include "desk/social/tab_empire.hpp"
+#include "desk/social/tab_mail.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
@@ -65,41 +69,41 @@ bool nameLinkMark(Image& dst, const rect& r, const rect& clip) {
     return clicked(r) && clicked(clip);
 }
 
-void socialWindow::openProfile(std::int64_t id, const std::string& name) {
+void socialRankings::openProfile(std::int64_t id, const std::string& name) {
     if (id <= 0 && name.empty()) return;
     // A profile that is no object shows nothing.
     sendOrder(
         game::orders::Profile{id, name},
-        [](socialWindow& s, game::orders::Answered<json> prof) {
+        [](socialRankings& s, game::orders::Answered<json> prof) {
             if (!prof && !prof.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(prof.error().Sentence());
             if (!prof) return;
-            auto& rank = s.mod().rank;
+            auto& rank = s.st_;
             rank.leaving();
             // Opening the tab reloads the list left underneath.
-            s.openSocial(socRank);
+            s.win.openSocial(socRank);
             rank.showPlayer(*prof);
         },
         game::orders::Quietly());
 }
 
-void socialWindow::refreshProfile(std::int64_t id) {
+void socialRankings::refreshProfile(std::int64_t id) {
     sendOrder(
         game::orders::Profile{id, {}},
-        [id](socialWindow& s, game::orders::Answered<json> prof) {
+        [id](socialRankings& s, game::orders::Answered<json> prof) {
             if (!prof) return;
-            auto& rank = s.mod().rank;
+            auto& rank = s.st_;
             if (rank.view != "player" || ji(rank.prof, "id") != id) return;
             rank.prof = std::move(*prof);
         },
         game::orders::Quietly());
 }
 
-void socialWindow::profileChat() {
-    const auto& prof = mod().rank.prof;
+void socialRankings::profileChat() {
+    const auto& prof = st_.prof;
     const std::string handle = js(prof, "handle");
     const std::int64_t id = ji(prof, "id");
-    setSocialTab(socChat);
-    chatShowDM(handle, id);
+    win.setSocialTab(socChat);
+    win.chat().chatShowDM(handle, id);
 }
 
 rect profileHeading(pane& p, std::string_view name) {
@@ -108,27 +112,28 @@ rect profileHeading(pane& p, std::string_view name) {
     return {h.x, h.y + h.h - 30, p.w, 30};
 }
 
-bool socialWindow::mayMark() {
+bool socialRankings::mayMark() {
     const std::string tag = myEmpire();
     if (tag.empty()) return false;
     // The powers come with the empire's record; it is asked for once when not yet known.
-    const json* e = soc.emp.data ? &jm(*soc.emp.data, "empire") : nullptr;
+    auto data = win.empire().data();
+    const json* e = data ? &jm(*data, "empire") : nullptr;
     if (!e || !platform::utf8::equalFold(js(*e, "tag"), tag)) {
-        if (!soc.emp.data && !soc.emp.asked) empireReload();
+        if (!data && !win.empire().asked()) win.empire().empireReload();
         return true;
     }
     return hasPower(js(*e, "my_powers"), 'D');
 }
 
-void socialWindow::drawProfile(Image& dst, pane& p) {
-    auto& rank = mod().rank;
+void socialRankings::drawProfile(Image& dst, pane& p) {
+    auto& rank = st_;
     if (p.link("Back")) return rankShow(rank.back);
     json& prof = rank.prof;
     const std::string handle = js(prof, "handle");
     const auto offers = playerProfileOffers(prof, myEmpire(), mayMark());
     rect strip = profileHeading(p, handle);
-    if (offers.report && p.shows(strip) && reportMark(dst, strip, p.clip))
-        askReport("player name (" + handle + ")", {{"kind", "player_name"}, {"ref", handle}});
+    if (offers.report && p.shows(strip) && win.reportMark(dst, strip, p.clip))
+        win.askReport("player name (" + handle + ")", {{"kind", "player_name"}, {"ref", handle}});
     p.gap(4);
     drawProfilePicture(p);
     p.gap(6);
@@ -140,8 +145,8 @@ void socialWindow::drawProfile(Image& dst, pane& p) {
     }
     p.gap(6);
     if (p.button("Write a message", offers.write)) {
-        setSocialTab(socMail);
-        return mailWrite(handle, "", 0);
+        win.setSocialTab(socMail);
+        return win.mail().mailWrite(handle, "", 0);
     }
     if (p.button("Chat", offers.chat)) return profileChat();
     if (offers.marks) {
@@ -156,13 +161,13 @@ void socialWindow::drawProfile(Image& dst, pane& p) {
     drawProfileCastles(p, prof);
 }
 
-void socialWindow::drawProfileSocial(pane& p, json& prof) {
+void socialRankings::drawProfileSocial(pane& p, json& prof) {
     const std::int64_t id = ji(prof, "id");
     if (js(prof, "relation") == "self" || jb(prof, "protected") || id <= 0) return;
     const std::string handle = js(prof, "handle");
     p.gap(6);
     p.text("Mute hides their chat lines from you. Block also stops their messages. Neither tells them.", 13, colDim);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialRankings> weak = weak_from_this();
     auto toggle = [weak, id]<class O>(O order) {
         auto self = weak.lock();
         if (!self) return;
@@ -170,10 +175,10 @@ void socialWindow::drawProfileSocial(pane& p, json& prof) {
         // Switches that are no object change nothing.
         self->sendOrder(
             order,
-            [id](socialWindow& s, game::orders::Answered<game::orders::PlayerSwitches> r) {
+            [id](socialRankings& s, game::orders::Answered<game::orders::PlayerSwitches> r) {
                 if (!r && !r.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(r.error().Sentence());
                 if (!r) return;
-                auto& shown = s.mod().rank.prof;
+                auto& shown = s.st_.prof;
                 if (ji(shown, "id") != id) return;
                 shown["muted"] = r->Muted;
                 shown["blocked"] = r->Blocked;
@@ -197,13 +202,13 @@ void socialWindow::drawProfileSocial(pane& p, json& prof) {
     if (jb(prof, "moderator")) drawSanctions(p, prof, id, handle);
 }
 
-void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, const std::string& name) {
-    auto& san = mod().rank.san;
+void socialRankings::drawSanctions(pane& p, const json& prof, std::int64_t id, const std::string& name) {
+    auto& san = st_.san;
     if (!san.set) san.defaults();
     p.h3("Chat sanctions");
     p.text("A mute: they cannot write but still read. A timeout: they cannot write and cannot see the chat.", 13,
            colDim);
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialRankings> weak = weak_from_this();
     const std::int64_t nowMs = platform::unixMillis();
     for (const auto& el : ja(prof, "sanctions")) {
         const json& sn = jm(el);
@@ -220,7 +225,7 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
                       if (!self) return;
                       self->sendOrder(
                           game::orders::SanctionLift{sanction},
-                          [id](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                          [id](socialRankings& s, game::orders::Answered<game::orders::Done> r) {
                               if (!r) return s.sayBad(r.error().Sentence());
                               s.refreshProfile(id);
                           },
@@ -251,7 +256,7 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
                   if (!self) return;
                   self->sendOrder(
                       order,
-                      [id, Kind](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
+                      [id, Kind](socialRankings& s, game::orders::Answered<game::orders::Done> r) {
                           if (!r) return s.sayBad(r.error().Sentence());
                           s.say(Kind + " applied.");
                           s.refreshProfile(id);
@@ -263,7 +268,7 @@ void socialWindow::drawSanctions(pane& p, const json& prof, std::int64_t id, con
     p.nl();
 }
 
-void socialWindow::drawProfileCastles(pane& p, const json& prof) {
+void socialRankings::drawProfileCastles(pane& p, const json& prof) {
     if (!jb(prof, "castles_visible")) return;
     p.h3("Castles");
     const json& list = ja(prof, "castles");

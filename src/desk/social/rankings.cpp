@@ -10,6 +10,7 @@
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/social_window.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "platform/encode.hpp"
 #include "platform/utf8.hpp"
@@ -108,45 +109,45 @@ bool empireReportable(const json& ep, std::string_view myEmpire) {
     return myEmpire.empty() || !platform::utf8::equalFold(myEmpire, js(ep, "tag"));
 }
 
-void socialWindow::rankOpened() {
-    auto& rank = mod().rank;
+void socialRankings::rankOpened() {
+    auto& rank = st_;
     if (rank.view.empty()) rank.view = "players";
     rankShow(rank.view);
 }
 
-void socialWindow::rankShow(const std::string& view) {
-    auto& rank = mod().rank;
+void socialRankings::rankShow(const std::string& view) {
+    auto& rank = st_;
     rank.view = view;
     if (view == "directory" && rank.dirPage < 1) rank.dirPage = 1;
     const std::string path = rankListPath(view, rank.dirPage);
     if (path.empty()) return;
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialRankings> weak = weak_from_this();
     // Each answer fills only its own list; the one held stays on screen meanwhile.
     rest("GET", path, std::nullopt, [weak, view](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->rankErr(err);
-        auto& r = self->mod().rank;
+        auto& r = self->st_;
         (view == "players" ? r.players : view == "empires" ? r.empires : r.dir) = answer;
         ++r.answers;
     });
 }
 
-void socialWindow::rankEmpire(const std::string& tag) {
-    mod().rank.leaving();
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialRankings::rankEmpire(const std::string& tag) {
+    st_.leaving();
+    std::weak_ptr<socialRankings> weak = weak_from_this();
     rest("GET", rankEmpirePath(tag), std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->rankErr(err);
-        self->mod().rank.showEmpire(answer);
+        self->st_.showEmpire(answer);
     });
 }
 
-void socialWindow::rankPlayer(std::int64_t id) { openProfile(id, ""); }
+void socialRankings::rankPlayer(std::int64_t id) { openProfile(id, ""); }
 
-void socialWindow::rankMark(std::int64_t id, const std::string& name, const std::string& mark) {
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+void socialRankings::rankMark(std::int64_t id, const std::string& name, const std::string& mark) {
+    std::weak_ptr<socialRankings> weak = weak_from_this();
     rest("POST", "/api/empire/mark", json{{"player_id", id}, {"mark", mark}},
          [weak, id, name, mark](const json&, const platform::Error& err) {
              auto self = weak.lock();
@@ -158,6 +159,6 @@ void socialWindow::rankMark(std::int64_t id, const std::string& name, const std:
          });
 }
 
-void socialWindow::rankErr(const platform::Error& err) { soc.sayBad(restMsg(err)); }
+void socialRankings::rankErr(const platform::Error& err) { soc.sayBad(restMsg(err)); }
 
 }  // namespace desk

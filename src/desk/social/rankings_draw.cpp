@@ -9,6 +9,7 @@
 #include "desk/social/rankings.hpp"
 #include "desk/social/social.hpp"
 #include "desk/social/social_window.hpp"
+#include "desk/social/tab_rankings.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
@@ -46,8 +47,8 @@ int rankPageNumber(const json& v) { return int(std::clamp<std::int64_t>(ji(v), 0
 
 }  // namespace
 
-void socialWindow::drawRank(Image& dst, const rect& body) {
-    auto& rank = mod().rank;
+void socialRankings::drawRank(Image& dst, const rect& body) {
+    auto& rank = st_;
     if (rank.view.empty()) rank.view = "players";
     if (rank.drawn != rank.view) ui().kit.resetScroll("soc.rank");
     rank.drawn = rank.view;
@@ -70,8 +71,8 @@ void socialWindow::drawRank(Image& dst, const rect& body) {
     else drawRankPlayers(p);
 }
 
-void socialWindow::drawRankPlayers(pane& p) {
-    auto& rank = mod().rank;
+void socialRankings::drawRankPlayers(pane& p) {
+    auto& rank = st_;
     p.h3("Players");
     if (rank.players.is_null()) return rankLoading(p);
     const json& list = ja(rank.players, "ranking");
@@ -88,8 +89,8 @@ void socialWindow::drawRankPlayers(pane& p) {
     if (!hit.empty()) rankPlayer(ji(hit, "player"));
 }
 
-void socialWindow::drawRankEmpires(pane& p) {
-    auto& rank = mod().rank;
+void socialRankings::drawRankEmpires(pane& p) {
+    auto& rank = st_;
     p.h3("Empires");
     if (rank.empires.is_null()) return rankLoading(p);
     const json& list = ja(rank.empires, "ranking");
@@ -104,8 +105,8 @@ void socialWindow::drawRankEmpires(pane& p) {
     if (!hit.empty()) rankEmpire(js(hit, "tag"));
 }
 
-void socialWindow::drawRankDirectory(pane& p) {
-    auto& rank = mod().rank;
+void socialRankings::drawRankDirectory(pane& p) {
+    auto& rank = st_;
     p.h3("Empires open to new members");
     p.text("A private empire is not listed. To join one, ask its leader (or any member with the invite power) to "
            "invite you; invitations appear in the Empire tab.",
@@ -120,7 +121,7 @@ void socialWindow::drawRankDirectory(pane& p) {
     });
     const json& hit = rankClicked(list, keptTable(p, heads, fr, rows));
     pager(p, rankPageNumber(jat(rank.dir, "page")), rankPageNumber(jat(rank.dir, "pages")), [this](int page) {
-        mod().rank.dirPage = page;
+        st_.dirPage = page;
         rankShow("directory");
     });
     if (!hit.empty()) rankEmpire(js(hit, "tag"));

@@ -7,6 +7,8 @@
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_rankings.hpp"
+#include "desk/social/tab_reports.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 
@@ -16,19 +18,14 @@ namespace {
 constexpr auto reportsReload = std::chrono::seconds(30);
 }
 
-moderationState& socialWindow::mod() {
-    if (!soc.mod) soc.mod = std::make_shared<moderationState>();
-    return *soc.mod;
-}
-
-void socialWindow::reportsOpened() {
-    auto& t = mod().reps;
+void socialReports::reportsOpened() {
+    auto& t = st_;
     if (t.status.empty()) t.status = "open";
     reportsLoad();
 }
 
-void socialWindow::reportsLoad() {
-    auto& t = mod().reps;
+void socialReports::reportsLoad() {
+    auto& t = st_;
     if (t.busy) return;
     if (t.status.empty()) t.status = "open";
     t.busy = true;
@@ -36,11 +33,11 @@ void socialWindow::reportsLoad() {
     const std::string asked = t.status;
     sendOrder(
         game::orders::Reports{asked, 100},
-        [asked](socialWindow& s, game::orders::Answered<json> got) {
-            auto& t = s.mod().reps;
+        [asked](socialReports& s, game::orders::Answered<json> got) {
+            auto& t = s.st_;
             t.busy = false;
             if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
-                return s.reportSay(got.error().Sentence(), true);
+                return s.win.reportSay(got.error().Sentence(), true);
             // An answer for a filter left meanwhile would show the wrong list under the right buttons.
             if (asked != t.status) return s.reportsLoad();
             if (!got) return;
@@ -50,10 +47,10 @@ void socialWindow::reportsLoad() {
         game::orders::Quietly());
 }
 
-void socialWindow::askReportAction(const json& report, const std::string& action) {
+void socialReports::askReportAction(const json& report, const std::string& action) {
     const auto words = reportActionWords(action, reportKindWords(js(report, "kind")));
     const std::uint64_t id = idOf(jat(report, "id"));
-    std::weak_ptr<socialWindow> weak = weak_from_this();
+    std::weak_ptr<socialReports> weak = weak_from_this();
     ask(words.button, dialogLines({words.line1, words.line2}),
         {{words.button,
           [weak, id, action, done = words.done] {
@@ -61,9 +58,9 @@ void socialWindow::askReportAction(const json& report, const std::string& action
               if (!self) return;
               self->sendOrder(
                   game::orders::ReportAction{id, action},
-                  [done](socialWindow& s, game::orders::Answered<game::orders::Done> r) {
-                      if (r) s.reportSay("The report was " + done + ".", false);
-                      else s.reportSay(r.error().Sentence(), true);
+                  [done](socialReports& s, game::orders::Answered<game::orders::Done> r) {
+                      if (r) s.win.reportSay("The report was " + done + ".", false);
+                      else s.win.reportSay(r.error().Sentence(), true);
                       s.reportsLoad();
                   },
                   game::orders::Quietly());
@@ -71,39 +68,39 @@ void socialWindow::askReportAction(const json& report, const std::string& action
          {"Cancel", nullptr}});
 }
 
-void socialWindow::reportHistoryOpen(const json& report) {
+void socialReports::reportHistoryOpen(const json& report) {
     auto h = std::make_shared<reportHist>();
     h->id = idOf(jat(report, "id"));
     h->ref = js(jm(report, "item"), "ref");
     h->kind = js(report, "kind");
-    mod().reps.hist = std::move(h);
+    st_.hist = std::move(h);
     reportHistoryLoad(0);
 }
 
-void socialWindow::reportHistoryLoad(std::uint64_t before) {
-    auto h = mod().reps.hist;
+void socialReports::reportHistoryLoad(std::uint64_t before) {
+    auto h = st_.hist;
     if (!h || h->busy) return;
     h->busy = true;
     std::weak_ptr<reportHist> which = h;
     sendOrder(
         game::orders::ReportContext{h->id, before},
-        [which, before](socialWindow& s, game::orders::Answered<json> got) {
+        [which, before](socialReports& s, game::orders::Answered<json> got) {
             auto h = which.lock();
             if (!h) return;
             h->busy = false;
             if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
-                return s.reportSay(got.error().Sentence(), true);
+                return s.win.reportSay(got.error().Sentence(), true);
             if (got) reportHistAdd(*h, *got, before);
         },
         game::orders::Quietly());
 }
 
-void socialWindow::drawReportHistory(pane& p) {
-    auto h = mod().reps.hist;
+void socialReports::drawReportHistory(pane& p) {
+    auto h = st_.hist;
     p.h3("History around the reported line");
     p.text("Lines a moderator removed are still shown here, marked.", 13, colDim);
     if (p.button("Back to the reports", true)) {
-        mod().reps.hist.reset();
+        st_.hist.reset();
         return;
     }
     p.nl();
@@ -121,8 +118,8 @@ void socialWindow::drawReportHistory(pane& p) {
     if (h->lines.empty() && h->thread.empty() && !h->busy) p.text("Nothing found.", 13, colDim);
 }
 
-void socialWindow::drawReports(Image& dst, const rect& body) {
-    auto& t = mod().reps;
+void socialReports::drawReports(Image& dst, const rect& body) {
+    auto& t = st_;
     if (t.status.empty()) t.status = "open";
     // Also after a failed load, which would otherwise leave "Loading..." for good.
     if (platform::steadyNow() - t.loadedAt > reportsReload) reportsLoad();
@@ -178,7 +175,8 @@ void socialWindow::drawReports(Image& dst, const rect& body) {
             const json& target = jm(r, "target");
             const std::int64_t who = ji(target, "player");
             if ((kind == "chat" || kind == "mail") && p.button("View history", true)) reportHistoryOpen(r);
-            if (who > 0 && p.button("Profile of " + js(target, "name"), true)) openProfile(who, js(target, "name"));
+            if (who > 0 && p.button("Profile of " + js(target, "name"), true))
+                win.rankings().openProfile(who, js(target, "name"));
             if (p.button("X  Dismiss", true, "danger")) askReportAction(r, "dismiss");
             if (p.button("Resolve", true, "good")) askReportAction(r, "resolve");
             if (jb(r, "can_delete") && p.button("Delete " + reportKindWords(kind), true, "danger"))

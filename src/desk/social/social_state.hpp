@@ -1,5 +1,5 @@
 // The social window's state inside the play screen: the window's place and
-// tab, its status line and the chat's channels. Kept apart from the play
+// tab, its status line, and the records of its tabs. Kept apart from the play
 // screen's header so that the chat's rules can be tested without a screen.
 #pragma once
 #include <array>
@@ -16,12 +16,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "desk/social/messages.hpp"
+#include "desk/ui/winbox.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
 
 struct textArea;
-struct moderationState;
 
 // The tabs of the social window.
 inline constexpr int socChat = 0, socMail = 1, socForum = 2, socRank = 3, socEmpire = 4, socReports = 5;
@@ -144,29 +144,16 @@ struct forumTab {
     std::shared_ptr<textArea> body;
 };
 
-// The window's record in the play screen.
+// The window's own record, which its tabs share: its place and size, the tab
+// shown, the status line and the text area with the keyboard.
 struct socialState {
     bool open = false;
     int tab = socChat;
     std::string msg;  // the status line
     bool bad = false;
-    chatTab chat;
-    mailTab mail;
-    empireTab emp;
-    forumTab forum;
-    std::shared_ptr<moderationState> mod;  // reports and profiles (moderation.hpp), made on first use
     textArea* area = nullptr;  // the window's text area with the keyboard, if any
-    double w = 0, h = 0;       // the user's size; 0 for the default
-    double ox = 0, oy = 0;     // the user's offset from the default position
-    bool moving = false, maximized = false, resizing = false;
-    struct {
-        int x = 0, y = 0;
-        double ox = 0, oy = 0;
-    } mv;
-    struct {
-        int x = 0, y = 0;
-        double w = 0, h = 0;
-    } rs;
+    winBox box;                // the user's size (0: the default) and offset, and a move or resize under way
+    bool maximized = false;
 
     void say(std::string text) {
         msg = std::move(text);

@@ -7,8 +7,13 @@
 #include "core/auth/account.hpp"
 #include "desk/game.hpp"
 #include "desk/social/social_window.hpp"
-#include "desk/social/moderation.hpp"
 #include "desk/social/social.hpp"
+#include "desk/social/tab_chat.hpp"
+#include "desk/social/tab_empire.hpp"
+#include "desk/social/tab_forum.hpp"
+#include "desk/social/tab_mail.hpp"
+#include "desk/social/tab_rankings.hpp"
+#include "desk/social/tab_reports.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
@@ -23,8 +28,25 @@ namespace gfx = platform::gfx;
 namespace {
 constexpr double leastW = 740, leastH = 440;
 constexpr double bandH = 48;
-bool leftHeld() { return gfx::input().mousePressed(gfx::MouseButton::Left); }
 }  // namespace
+
+socialWindow::socialWindow(Game& g, game::World w, socialPort& port) : g(g), w(std::move(w)), port(port) {
+    socialHost h{*this, this->g, this->w, this->port, soc};
+    chat_ = std::make_unique<socialChat>(h);
+    mail_ = std::make_unique<socialMail>(h);
+    forum_ = std::make_unique<socialForum>(h);
+    rank_ = std::make_unique<socialRankings>(h);
+    empire_ = std::make_unique<socialEmpire>(h);
+    reports_ = std::make_unique<socialReports>(h);
+    tabs_[socChat] = chat_.get();
+    tabs_[socMail] = mail_.get();
+    tabs_[socForum] = forum_.get();
+    tabs_[socRank] = rank_.get();
+    tabs_[socEmpire] = empire_.get();
+    tabs_[socReports] = reports_.get();
+}
+
+socialWindow::~socialWindow() = default;
 
 rect socialWindow::socialBounds(const Game& gm) const {
     rect m = mapRect(gm);
@@ -42,13 +64,13 @@ rect socialWindow::socialRect(const Game& gm) const {
     rect b = socialBounds(gm);
     if (soc.maximized) return b;
     rect d = socialDef(gm);
-    bool user = soc.w > 0 && soc.h > 0;
-    double w0 = user ? soc.w : d.w, h0 = user ? soc.h : d.h;
+    bool user = soc.box.w > 0 && soc.box.h > 0;
+    double w0 = user ? soc.box.w : d.w, h0 = user ? soc.box.h : d.h;
     double roomW = gm.w - d.x, roomH = gm.h - d.y;
     double w = std::max(std::min(leastW, roomW), std::min(w0, roomW));
     double h = std::max(std::min(leastH, roomH), std::min(h0, roomH));
-    double x = std::max(b.x, std::min(d.x + soc.ox, b.x + b.w - w));
-    double y = std::max(b.y, std::min(d.y + soc.oy, b.y + b.h - h));
+    double x = std::max(b.x, std::min(d.x + soc.box.ox, b.x + b.w - w));
+    double y = std::max(b.y, std::min(d.y + soc.box.oy, b.y + b.h - h));
     return {x, y, w, h};
 }
 
@@ -60,17 +82,14 @@ bool socialWindow::isModerator() const {
 }
 
 bool socialWindow::socTabShown(int tab) const {
-    if (tab == socForum) return !myEmpire().empty();
-    if (tab == socReports) return isModerator();
-    return tab >= 0 && tab < socTabs;
+    return tab >= 0 && tab < socTabs && tabs_[std::size_t(tab)]->shown();
 }
 
 std::array<std::string, socTabs> socialWindow::socTabLabels() const {
     std::array<std::string, socTabs> out;
-    auto p = player();
     for (int i = 0; i < socTabs; ++i) {
         if (!socTabShown(i)) continue;
-        int n = i == socChat ? soc.chat.unseen : i == socMail && p ? p->Unread : 0;
+        int n = tabs_[std::size_t(i)]->unseen();
         out[std::size_t(i)] = n > 0 ? std::string(socNames[std::size_t(i)]) + " (" + std::to_string(n) + ")"
                                     : std::string(socNames[std::size_t(i)]);
     }
@@ -95,7 +114,7 @@ std::pair<double, double> socTabFit(double space, const std::array<std::string, 
 
 int socialWindow::socialUnread() const {
     auto p = player();
-    return soc.chat.unseen + (p ? p->Unread : 0);
+    return chat_->unseen() + (p ? p->Unread : 0);
 }
 
 void socialWindow::openSocial(int tab) {
@@ -112,12 +131,7 @@ void socialWindow::setSocialTab(int tab) {
     if (soc.area) soc.area->focused = false;
     soc.area = nullptr;
     ui().kit.focus.clear();
-    if (tab == socChat) chatOpened();
-    if (tab == socMail) mailOpened();
-    if (tab == socEmpire) empireOpened();
-    if (tab == socForum) forumOpened();
-    if (tab == socReports) reportsOpened();
-    if (tab == socRank) rankOpened();
+    tabs_[std::size_t(tab)]->opened();
 }
 
 void socialWindow::goToCoord(int x, int y) {
@@ -128,7 +142,7 @@ void socialWindow::goToCoord(int x, int y) {
 bool socialWindow::updateSocial() {
     if (!soc.open) return false;
     // While the kit's dialog is open its own layer takes the tick: it never reaches the window.
-    mailTabKey();
+    tabs_[std::size_t(soc.tab)]->tick();
     ui().kit.update();
     if (soc.area) {
         if (!ui().kit.focus.empty()) {
@@ -154,43 +168,17 @@ bool socialWindow::updateSocial() {
 
 void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, const rect& r) {
     if (soc.maximized || ui().kit.modal) {
-        soc.moving = false;
+        soc.box.moving = false;
         return;
     }
-    if (grabs(r, bandH, buttons)) {
-        soc.moving = true;
-        auto [x, y] = *clickAt();
-        soc.mv = {x, y, soc.ox, soc.oy};
-    }
-    if (!soc.moving) return;
-    if (!leftHeld()) {
-        soc.moving = false;
-        return;
-    }
-    rect d = socialDef(gm), b = socialBounds(gm);
-    auto [cx, cy] = ui().cursorPos();
-    soc.ox = std::max(b.x - d.x, std::min(cx - soc.mv.x + soc.mv.ox, b.x + b.w - r.w - d.x));
-    soc.oy = std::max(b.y - d.y, std::min(cy - soc.mv.y + soc.mv.oy, b.y + b.h - r.h - d.y));
+    soc.box.drag(socialDef(gm), socialBounds(gm), r, bandH, buttons);
 }
 
 void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     if (soc.maximized) return;
-    double gx = r.x + r.w - 22, gy = r.y + r.h - 22;
-    for (int n : {5, 10, 15})
-        for (int k = 0; k < n; ++k) fillRect(dst, gx + 19 - k, gy + 19 - (n - k), 2, 2, colDim);
-    if (!ui().kit.modal && clicked({gx, gy, 22, 22})) {
-        soc.resizing = true;
-        auto [x, y] = *clickAt();
-        soc.rs = {x, y, r.w, r.h};
-    }
-    if (!soc.resizing) return;
-    if (!leftHeld()) {
-        soc.resizing = false;
-        return;
-    }
-    auto [cx, cy] = ui().cursorPos();
-    soc.w = std::max(leastW, std::min(cx - soc.rs.x + soc.rs.w, gm.w - r.x));
-    soc.h = std::max(leastH, std::min(cy - soc.rs.y + soc.rs.h, gm.h - r.y));
+    // A resize runs on under the kit's dialog; only a new one waits for it to close.
+    clickOffer offer(!ui().kit.modal);
+    soc.box.grip(clipView(dst), {0, 0, gm.w, gm.h}, r, leastW, leastH);
 }
 
 void socialWindow::drawSocial(Game& gm, Image& dst) {
@@ -201,8 +189,7 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
         ~unhook() { ui().coordGo = nullptr; }
     } putBack;
 
-    if ((soc.tab == socForum && !socTabShown(socForum)) || (soc.tab == socReports && !isModerator()))
-        setSocialTab(socChat);
+    if (!socTabShown(soc.tab)) setSocialTab(socChat);
     rect r = socialRect(gm);
     fillRect(dst, r.x, r.y, r.w, r.h, colPanel);
     strokeRect(dst, r.x, r.y, r.w, r.h, 2, colGold);
@@ -230,19 +217,14 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
     }
     if (buttonColored(dst, maxR, soc.maximized ? "Restore" : "Maximize", !ui().kit.modal, colButton, colButtonH)) {
         soc.maximized = !soc.maximized;
-        soc.resizing = false;
-        soc.moving = false;
+        soc.box.resizing = false;
+        soc.box.moving = false;
         return;
     }
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     fillRect(dst, body.x, body.y, body.w, body.h, colBG);
     strokeRect(dst, body.x, body.y, body.w, body.h, 1, colLine);
-    if (soc.tab == socChat) drawChat(dst, body);
-    else if (soc.tab == socMail) drawMail(dst, body);
-    else if (soc.tab == socEmpire) drawEmpire(dst, body);
-    else if (soc.tab == socForum) drawForum(dst, body);
-    else if (soc.tab == socReports) drawReports(dst, body);
-    else if (soc.tab == socRank) drawRank(dst, body);
+    tabs_[std::size_t(soc.tab)]->draw(dst, body);
     drawText(dst, fit(soc.msg, 14, r.w - 24), r.x + 14, r.y + r.h - 24, 14, soc.bad ? colBad : colGood);
     socialGripDraw(dst, gm, r);
     ui().kit.endFrame();

@@ -9,13 +9,14 @@
 #include "desk/tour/tour.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/textarea.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace desk {
 
 bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
     auto& sw = *s.social;
-    auto& m = sw.soc.mail;
+    auto& m = desk::socialPeek::mail(sw);
     if (once("mail_open")) {
         s.dlg.close();
         tourLog("a player: opening the mailbox");
@@ -26,7 +27,7 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
         const auto& rows = ja(*data, "messages");
         tourLog("messages listed: " + std::to_string(rows.size()));
         g.shot("m1_inbox.png");
-        if (!rows.empty()) sw.mailRead(idOf(jat(rows[0], "id")));
+        if (!rows.empty()) sw.mail().mailRead(idOf(jat(rows[0], "id")));
     }
     if (step > 480 && once("mail_read")) {
         tourLog("message read: " + (m.open ? js(*m.open, "title") : std::string("none")));
@@ -35,7 +36,7 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     // The picture is saved as the frame is drawn: the reply opens a step later.
     if (step > 485 && once("mail_reply")) {
         if (auto open = m.open) {
-            sw.mailWrite(js(*open, "from"), mailReplyTitle(js(*open, "title")), idOf(jat(*open, "id")));
+            sw.mail().mailWrite(js(*open, "from"), mailReplyTitle(js(*open, "title")), idOf(jat(*open, "id")));
             if (m.body) m.body->text = "Thank you. I will be there with the iron at dawn.";
         }
     }

@@ -4,6 +4,7 @@
 
 #include "desk/play/play_scene.hpp"
 #include "desk/social/moderation.hpp"
+#include "desk/social/social_peek.hpp"
 #include "desk/tour/tour.hpp"
 
 namespace desk {
@@ -18,7 +19,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (step > 440 && once("staff_report")) {
         // The two newest lines of other players in the global chat, and a name.
         int lines = 0;
-        const auto& global = s.social->soc.chat.msgs["global"];
+        const auto& global = desk::socialPeek::chat(*s.social).msgs["global"];
         for (auto it = global.rbegin(); it != global.rend() && lines < 2; ++it)
             if (it->FromID > 0 && it->FromID != s.session->myID()) {
                 reportsDue.push_back({"chat", "global", std::to_string(it->ID)});
@@ -39,7 +40,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
     }
     if (step > 480 && once("staff_queue")) s.social->openSocial(socReports);
     if (step > 540 && once("staff_shot")) {
-        const auto& data = s.social->mod().reps.data;
+        const auto& data = desk::socialPeek::reports(*s.social).data;
         const auto it = data.find("reports");
         tourLog("reports listed: " + std::to_string(it != data.end() && it->is_array() ? it->size() : 0));
         g.shot("13_reports.png");

@@ -6,6 +6,7 @@
 #include "desk/play/nav_bar.hpp"
 #include "desk/ui/palette.hpp"
 #include "common/play_rig.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -400,7 +401,7 @@ TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
     clickAt(int(cb.x + 5), int(cb.y + 5));
     // The social window stands where the research window would open.
     ps->social->openSocial(socChat);
-    ps->social->soc.w = ps->social->soc.h = 0;
+    desk::socialPeek::soc(*ps->social).box.w = desk::socialPeek::soc(*ps->social).box.h = 0;
     const rect rb = ps->researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(ps->nav.castlesOpen());

@@ -9,6 +9,7 @@
 #include "desk/ui/winbox.hpp"
 #include "platform/gfx/input.hpp"
 #include "common/play_rig.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -260,7 +261,7 @@ TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
     tick();
     const rect u = win();
     ASSERT_EQ(std::pair(u.w, u.h), std::pair(500.0, 500.0));
-    ps->social->soc.w = ps->social->soc.h = 0;
+    desk::socialPeek::soc(*ps->social).box.w = desk::socialPeek::soc(*ps->social).box.h = 0;
     ASSERT_TRUE(covers(ps->social->socialRect(*g), u));
     ps->social->openSocial(1);
     tick();

@@ -3,6 +3,7 @@
 #include "fake/images.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 using namespace playtest;
 
@@ -85,8 +86,8 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     ps->welcome->state().show = true;
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_TRUE(ps->social->soc.open);
-    EXPECT_EQ(ps->social->soc.tab, 2);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, 2);
     EXPECT_FALSE(ps->welcome->state().show);
 
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
@@ -125,9 +126,9 @@ TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     EXPECT_GE(t.x, m.x);
     EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
     // Opening it again (already open) moves nothing.
-    auto before = std::pair(ps->social->soc.ox, ps->social->soc.oy);
+    auto before = std::pair(desk::socialPeek::soc(*ps->social).box.ox, desk::socialPeek::soc(*ps->social).box.oy);
     ps->social->openSocial(2);
-    EXPECT_EQ(std::pair(ps->social->soc.ox, ps->social->soc.oy), before);
+    EXPECT_EQ(std::pair(desk::socialPeek::soc(*ps->social).box.ox, desk::socialPeek::soc(*ps->social).box.oy), before);
 }
 
 }  // namespace

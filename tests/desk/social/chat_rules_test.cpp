@@ -15,6 +15,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
 #include "stub_port.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace {
 
@@ -230,15 +231,16 @@ TEST_F(ChatBatch, CountsAndMentionsAsSingleFrames) {
         me->Handle = "Tester";
         port.me = me;
         port.told.clear();
-        win->soc = {};
-        win->soc.chat.zoneAt = platform::Clock::time_point{} + std::chrono::hours(1);
-        win->soc.open = looking;
+        desk::socialPeek::soc(*win) = {};
+        desk::socialPeek::chat(*win) = {};
+        desk::socialPeek::chat(*win).zoneAt = platform::Clock::time_point{} + std::chrono::hours(1);
+        desk::socialPeek::soc(*win).open = looking;
         if (batch) {
-            win->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+            win->chat().onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
         } else {
-            for (const auto& l : lines) win->onChat("chat", json{{"type", "chat"}, {"message", l}}.dump());
+            for (const auto& l : lines) win->chat().onChat("chat", json{{"type", "chat"}, {"message", l}}.dump());
         }
-        const auto& c = win->soc.chat;
+        const auto& c = desk::socialPeek::chat(*win);
         return result{c.unseen, c.bottom, c.zoneAt == platform::Clock::time_point{}, port.told, c.dmIDs};
     };
     for (bool looking : {false, true}) {

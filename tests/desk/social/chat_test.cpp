@@ -8,6 +8,7 @@
 #include "platform/utf8.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -17,7 +18,9 @@ using desk::rect;
 class Chat : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    const std::vector<desk::chatMsg>& lines(const std::string& key) { return ps->social->soc.chat.msgs[key]; }
+    const std::vector<desk::chatMsg>& lines(const std::string& key) {
+        return desk::socialPeek::chat(*ps->social).msgs[key];
+    }
     std::string input() { return ui().kit.fields[std::string(desk::chatInput)].value; }
     // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
@@ -31,7 +34,7 @@ protected:
         auto l = chat().say(srv, channel, from, to, text);
         std::uint64_t id = l["id"];
         ASSERT_TRUE(until([&] {
-            for (const auto& [k, list] : ps->social->soc.chat.msgs)
+            for (const auto& [k, list] : desk::socialPeek::chat(*ps->social).msgs)
                 for (const auto& m : list)
                     if (m.ID == id) return true;
             return false;
@@ -42,7 +45,7 @@ protected:
 TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     enterVillage();
     openChat();
-    auto& c = ps->social->soc.chat;
+    auto& c = desk::socialPeek::chat(*ps->social);
     ASSERT_EQ(lines("global").size(), 60u);
     EXPECT_TRUE(c.more["global"]);
     EXPECT_EQ(c.next["global"], lines("global").front().ID);
@@ -51,14 +54,14 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     EXPECT_EQ(srv.requests("/api/chat/history")[0].target, "/api/chat/history?channel=global&limit=60");
     EXPECT_EQ(srv.requests("/api/chat/history")[0].header("Authorization"), "Bearer tok");
     // "Older messages" asks for the page before the cursor.
-    ps->social->chatLoad("global", c.next["global"]);
+    ps->social->chat().chatLoad("global", c.next["global"]);
     ASSERT_TRUE(until([&] { return lines("global").size() == 75; }));
     EXPECT_FALSE(c.more["global"]);
     EXPECT_EQ(srv.requests("/api/chat/history")[1].param("before"), "16");
     // Showing the channel again asks for nothing; a channel not yet loaded is asked once.
-    ps->social->chatShow("help");
-    ps->social->chatShow("global");
-    ps->social->chatShow("help");
+    ps->social->chat().chatShow("help");
+    ps->social->chat().chatShow("global");
+    ps->social->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return lines("help").size() == 2; }));
     EXPECT_EQ(srv.requests("/api/chat/history").size(), 3u);
     EXPECT_EQ(c.zones, std::vector<int>{1});
@@ -69,8 +72,8 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
 TEST_F(Chat, OnlyAFirstPageOfTheShownChannelScrolls) {
     enterVillage();
     openChat();
-    auto& c = ps->social->soc.chat;
-    ps->social->soc.open = false;  // nothing drawn takes the scroll meanwhile
+    auto& c = desk::socialPeek::chat(*ps->social);
+    desk::socialPeek::soc(*ps->social).open = false;  // nothing drawn takes the scroll meanwhile
     struct row {
         const char* shown;
         const char* loaded;
@@ -85,7 +88,7 @@ TEST_F(Chat, OnlyAFirstPageOfTheShownChannelScrolls) {
         c.key = r.shown;
         c.bottom = false;
         c.more.erase(r.loaded);
-        ps->social->chatLoad(r.loaded, r.older ? c.next["global"] : 0);
+        ps->social->chat().chatLoad(r.loaded, r.older ? c.next["global"] : 0);
         ASSERT_TRUE(until([&] { return c.more.contains(r.loaded); }));
         EXPECT_EQ(c.bottom, r.scrolls);
     }
@@ -96,22 +99,25 @@ TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
     openChat();
     srv.script("GET", "/api/chat/history",
                {fake::Reply::json(503, {{"error", "unavailable"}, {"message", "world: resting, try later"}})});
-    ps->social->chatShow("help");
-    ASSERT_TRUE(until([&] { return !ps->social->soc.chat.err.empty(); }));
-    EXPECT_EQ(ps->social->soc.chat.err, "Resting, try later");
-    EXPECT_FALSE(ps->social->soc.chat.loaded.contains("help"));
+    ps->social->chat().chatShow("help");
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*ps->social).err.empty(); }));
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).err, "Resting, try later");
+    EXPECT_FALSE(desk::socialPeek::chat(*ps->social).loaded.contains("help"));
     // An answer that is not a history at all: "more" as text counts as no older lines.
     srv.reply("GET", "/api/chat/history", fake::Reply::json(200, {{"messages", nlohmann::json::array()}, {"more", "yes"}}));
-    ps->social->chatShow("help");
-    ASSERT_TRUE(until([&] { return ps->social->soc.chat.loaded.contains("help") && ps->social->soc.chat.more.contains("help"); }));
-    EXPECT_FALSE(ps->social->soc.chat.more["help"]);
-    EXPECT_TRUE(ps->social->soc.chat.err.empty());
+    ps->social->chat().chatShow("help");
+    ASSERT_TRUE(until([&] {
+        const auto& c = desk::socialPeek::chat(*ps->social);
+        return c.loaded.contains("help") && c.more.contains("help");
+    }));
+    EXPECT_FALSE(desk::socialPeek::chat(*ps->social).more["help"]);
+    EXPECT_TRUE(desk::socialPeek::chat(*ps->social).err.empty());
 }
 
 TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     enterVillage();
     setHandle("Ärger");
-    auto& c = ps->social->soc.chat;
+    auto& c = desk::socialPeek::chat(*ps->social);
     // Closed window: a line of someone else counts; a mention notifies, in any letter case.
     heard("global", 8, "", "hello all");
     EXPECT_EQ(c.unseen, 1);
@@ -210,19 +216,19 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     enterVillage();
     openChat();
     // Writing Mira's name in the global chat brings her answer as a direct message.
-    ps->social->chatShow("global");
+    ps->social->chat().chatShow("global");
     type("Is Mira around?");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     // Her direct line is no mention, and it came while the player reads the chat.
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     EXPECT_NE(ps->notices.toast().text, "Mira mentioned you in the chat.");
-    EXPECT_EQ(ps->social->soc.chat.unseen, 0);
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).unseen, 0);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.
-    ps->social->chatShow("dm:mira");
+    ps->social->chat().chatShow("dm:mira");
     ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3; }));  // her answer and the earlier two
     type("  on my way  ");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     ASSERT_TRUE(until([&] { return lines("dm:mira").back().Text == "on my way"; }));
     const auto& mine = lines("dm:mira").back();
     EXPECT_EQ(mine.From, "Tester");
@@ -242,17 +248,17 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
 TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     enterVillage();
     openChat();
-    auto& c = ps->social->soc.chat;
+    auto& c = desk::socialPeek::chat(*ps->social);
     // Only white space: nothing is sent and the input stays as it was.
     auto orders = sent("chat");
     type("   ");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     EXPECT_EQ(input(), "   ");
     // Refused by the world: a zone the player has no castle in.
-    ps->social->chatShow("zone:9");
+    ps->social->chat().chatShow("zone:9");
     ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
     type("hello zone nine");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     EXPECT_EQ(input(), "");  // emptied while the order is out
     ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
     EXPECT_EQ(c.err, "You have no castle in that zone.");
@@ -266,12 +272,12 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     tick();
     EXPECT_TRUE(c.err.empty());
     // No connection: the order fails at once, and the text comes back all the same.
-    ps->social->chatShow("global");
+    ps->social->chat().chatShow("global");
     world->refuse(503);
     dropConnection();
     ASSERT_TRUE(until([&] { return ps->session->linkBlocks(); }));
     type("are you there?");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));
     EXPECT_EQ(input(), "are you there?");
     EXPECT_EQ(c.err, "The connection was lost.");
@@ -281,10 +287,10 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
 TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     enterVillage();
     openChat();
-    auto& c = ps->social->soc.chat;
+    auto& c = desk::socialPeek::chat(*ps->social);
     c.emojiOpen = false;
-    ps->social->loadEmoji();
-    ps->social->loadEmoji();  // while one runs, no second request
+    ps->social->chat().loadEmoji();
+    ps->social->chat().loadEmoji();  // while one runs, no second request
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 1u);
     EXPECT_EQ(c.emoji.front(), "😀");
@@ -310,10 +316,10 @@ TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
 TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
     enterVillage();
     openChat();
-    auto& c = ps->social->soc.chat;
+    auto& c = desk::socialPeek::chat(*ps->social);
     chat().failEmoji(true);
     c.emojiOpen = true;
-    ps->social->loadEmoji();
+    ps->social->chat().loadEmoji();
     ASSERT_TRUE(until([&] { return !c.emojiErr.empty(); }));
     EXPECT_EQ(c.emojiErr, "The emoji are resting");
     EXPECT_FALSE(c.emojiBusy);
@@ -331,8 +337,8 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
 TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
     enterVillage();
     openChat();
-    auto& c = ps->social->soc.chat;
-    ps->social->chatShow("zone:1");
+    auto& c = desk::socialPeek::chat(*ps->social);
+    ps->social->chat().chatShow("zone:1");
     ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
     std::size_t asked = requestsTo("/api/chat/zones");
     srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", nlohmann::json::array()}}));
@@ -356,7 +362,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     enterVillage();
     openChat();
     tick();
-    auto& c = ps->social->soc.chat;
+    auto& c = desk::socialPeek::chat(*ps->social);
     const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
     rect r = ps->social->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
@@ -370,7 +376,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     pointAt(int(rx + 100), lineY);
     tick();
     EXPECT_EQ(copied, "[" + desk::socTimeMs(last.At) + "] " + last.From + ": " + last.Text);
-    EXPECT_EQ(ps->social->soc.msg, "Copied.");
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, "Copied.");
     // Report: the mark at the line's right end asks first, then sends the order.
     const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
     clickAt(markX, lineY + 3);
@@ -380,7 +386,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     auto report = ps->dlg.shown()->buttons[0].fn;
     ps->dlg.close();
     report();
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Reported. Thank you."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Reported. Thank you."; }));
     int reports = 0;
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
@@ -400,7 +406,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     auto del = ps->dlg.shown()->buttons[0].fn;
     ps->dlg.close();
     del();
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message deleted."; }));
     auto has = [&](const std::string& key) {
         for (const auto& m : lines(key))
             if (m.ID == last.ID) return true;
@@ -461,23 +467,25 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
     // The name opens the player's profile, whose Chat button leads to the conversation.
     clickAt(int(nameX), int(paneBottom - 25));
-    ASSERT_TRUE(until([&] { return ps->social->mod().rank.view == "player"; }));
-    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
-    EXPECT_EQ(ps->social->mod().rank.prof.value("handle", ""), "Brann");
-    ps->social->profileChat();
-    EXPECT_EQ(ps->social->soc.chat.key, "dm:brann");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*ps->social).view == "player"; }));
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::rank(*ps->social).prof.value("handle", ""), "Brann");
+    ps->social->rankings().profileChat();
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).key, "dm:brann");
     type("Hello Brann");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     EXPECT_EQ(lines("dm:brann").back().ToID, 11);
-    EXPECT_TRUE(ps->social->soc.chat.err.empty());
+    EXPECT_TRUE(desk::socialPeek::chat(*ps->social).err.empty());
     // A conversation whose player is not known by id says how to reach them instead of losing the text.
-    ps->social->chatShow("dm:nobody");
-    ASSERT_TRUE(until([&] { return ps->social->soc.chat.err == "No such player"; }));  // its history is refused
+    ps->social->chat().chatShow("dm:nobody");
+    // its history is refused
+    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*ps->social).err == "No such player"; }));
     type("hi");
     auto orders = sent("chat");
-    ps->social->chatSend();
-    EXPECT_EQ(ps->social->soc.chat.err, "Open this conversation from the player's name to write to them.");
+    ps->social->chat().chatSend();
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).err,
+              "Open this conversation from the player's name to write to them.");
     EXPECT_EQ(input(), "hi");
     EXPECT_EQ(sent("chat"), orders);
 }
@@ -485,21 +493,22 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
 TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
     enterVillage();
     openChat();
-    ps->social->chatShowDM("Brann", 11);
+    ps->social->chat().chatShowDM("Brann", 11);
     type("Hello Brann");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     // Leaving and entering the same world again in the same session.
     ps->close();
     ps = desk::makePlayScene(*g, w);
     g->scene = ps;
-    EXPECT_TRUE(ps->social->soc.chat.msgs.contains("dm:brann"));
-    EXPECT_EQ(ps->social->soc.chat.dmIDs["dm:brann"], 11) << "the conversation can be written to at once";
+    EXPECT_TRUE(desk::socialPeek::chat(*ps->social).msgs.contains("dm:brann"));
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).dmIDs["dm:brann"], 11)
+        << "the conversation can be written to at once";
     // Another world does not list it.
     auto other = w;
     other.ID = "w2";
     auto elsewhere = desk::makePlayScene(*g, other);
-    EXPECT_FALSE(elsewhere->social->soc.chat.msgs.contains("dm:brann"));
+    EXPECT_FALSE(desk::socialPeek::chat(*elsewhere->social).msgs.contains("dm:brann"));
     elsewhere->close();
 }
 
@@ -508,32 +517,33 @@ TEST_F(Chat, Screenshots) {
     enterVillage();
     openChat();
     type("Is Mira around?");
-    ps->social->chatSend();
+    ps->social->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
     tick();
     tick();
     shoot("social-chat.png");
-    ps->social->chatShow("dm:mira");
-    ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3 && ps->social->soc.chat.loaded["dm:mira"]; }));
+    ps->social->chat().chatShow("dm:mira");
+    ASSERT_TRUE(
+        until([&] { return lines("dm:mira").size() >= 3 && desk::socialPeek::chat(*ps->social).loaded["dm:mira"]; }));
     type("On my way 😀");
     tick();
     tick();
     shoot("social-direct.png");
-    ps->social->soc.chat.emojiOpen = true;
-    ps->social->loadEmoji();
-    ASSERT_TRUE(until([&] { return !ps->social->soc.chat.emoji.empty(); }));
+    desk::socialPeek::chat(*ps->social).emojiOpen = true;
+    ps->social->chat().loadEmoji();
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*ps->social).emoji.empty(); }));
     tick();
     shoot("social-emoji.png");
-    ps->social->chatShow("help");
+    ps->social->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
-    ps->social->soc.chat.emojiOpen = false;
+    desk::socialPeek::chat(*ps->social).emojiOpen = false;
     tick();
     tick();
     shoot("social-help.png");
     // A moderator's marks on the line under the pointer.
     signedInAs(true, 1);
-    ps->social->chatShow("global");
+    ps->social->chat().chatShow("global");
     tick();
     tick();
     rect r = ps->social->socialRect(*g);

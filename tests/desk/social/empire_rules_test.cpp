@@ -6,6 +6,7 @@
 
 #include "common/hostile.hpp"
 #include "desk/social/empire.hpp"
+#include "desk/social/forum.hpp"
 
 namespace empire_rules_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "desk/play/play_scene.hpp"
 #include "platform/context.hpp"
 #include "common/social_rig.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -26,9 +27,9 @@ protected:
             ps->session->setPlayer(p);
         }
         ps->social->openSocial(desk::socForum);
-        ps->social->soc.forum.data = std::make_shared<const json>(json::parse(raw));
-        ps->social->soc.forum.loaded = true;
-        ps->social->soc.forum.topic = 0;
+        desk::socialPeek::forum(*ps->social).data = std::make_shared<const json>(json::parse(raw));
+        desk::socialPeek::forum(*ps->social).loaded = true;
+        desk::socialPeek::forum(*ps->social).topic = 0;
     }
 };
 
@@ -116,7 +117,7 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
         lines.push_back(
             {{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@" + handle}});
     const int sounds = notes->sounds, flashes = notes->flashes;
-    ps->social->onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+    ps->social->chat().onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
     EXPECT_EQ(ps->notices.toast().text, "Mira mentioned you in the chat.");
     ASSERT_TRUE(qvtest::until([&] { return notes->sounds > sounds && notes->flashes > flashes; },
                               std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
@@ -143,7 +144,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     }
     const std::uint64_t lastID = id;
     auto top = [&]() -> std::uint64_t {
-        const auto& list = ps->social->soc.chat.msgs["global"];
+        const auto& list = desk::socialPeek::chat(*ps->social).msgs["global"];
         return list.empty() ? 0 : list.back().ID;
     };
     auto filed = [&] { return top() == lastID; };
@@ -159,7 +160,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     EXPECT_LE(mostHeld, desk::eventQueue::maxBytes);
     EXPECT_GT(mostFiled, 0u);
     EXPECT_LT(mostFiled, 2 * (lastID - 100000) / batches) << "more than one batch filed in one tick";
-    EXPECT_EQ(ps->social->soc.chat.msgs["global"].size(), desk::chatKeep);
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).msgs["global"].size(), desk::chatKeep);
 }
 
 // Results the player never asked for are dropped on the link's task; the
@@ -173,7 +174,7 @@ TEST_F(HostileWorld, ResultsNobodyAskedForNeverReachTheQueue) {
     srv.push(R"({"type":"chat","message":{"id":777,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"hi"}})");
     int ran = 0;
     auto filed = [&] {
-        for (const auto& m : ps->social->soc.chat.msgs["global"])
+        for (const auto& m : desk::socialPeek::chat(*ps->social).msgs["global"])
             if (m.ID == 777) return true;
         return false;
     };

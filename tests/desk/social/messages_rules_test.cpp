@@ -15,6 +15,7 @@
 #include "platform/error.hpp"
 #include "stub_port.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(MailRules, TitleCellsMarkUnreadMailInTheInboxAndUrgentMailAnywhere) {
 
 class MailWindow : public socialtest::StubWindow {
 protected:
-    desk::mailTab& m() { return win->soc.mail; }
+    desk::mailTab& m() { return desk::socialPeek::mail(*win); }
     socialtest::stubPort::call& last() { return port.calls.back(); }
     // Answers call i with an answer object, or fails it with a refusal.
     void answer(std::size_t i, json a) { port.calls.at(i).done(a, platform::Error()); }
@@ -141,22 +142,22 @@ TEST_F(MailWindow, EachEventShowsItsViewAndAsksForWhatTheTableSays) {
     };
     auto reply = [&](json a) { return [this, a] { answer(port.calls.size() - 1, a); }; };
     step steps[] = {
-        {"write", [&] { win->mailWrite("Mira", "Hi", 0); }, true, false, false, ""},
-        {"blocked", [&] { win->mailBlocked(); }, false, true, false, "/api/messages/blocked"},
+        {"write", [&] { win->mail().mailWrite("Mira", "Hi", 0); }, true, false, false, ""},
+        {"blocked", [&] { win->mail().mailBlocked(); }, false, true, false, "/api/messages/blocked"},
         {"its answer", reply({{"blocked", {{{"player", 8}, {"handle", "Mira"}}, 3}}}), false, true, false, ""},
-        {"read while blocked shows", [&] { win->mailRead(5001); }, false, true, false, "/api/messages/5001"},
+        {"read while blocked shows", [&] { win->mail().mailRead(5001); }, false, true, false, "/api/messages/5001"},
         {"the message", reply({{"id", 5001}, {"title", "T"}}), false, false, true,
          "/api/messages?box=inbox&page=1&per_page=12"},
-        {"group mode", [&] { win->mailWriteMode("empire"); }, true, false, false, ""},
-        {"cancel", [&] { win->mailCancel(); }, false, false, false, ""},
-        {"read", [&] { win->mailRead(5002); }, false, false, false, "/api/messages/5002"},
+        {"group mode", [&] { win->mail().mailWriteMode("empire"); }, true, false, false, ""},
+        {"cancel", [&] { win->mail().mailCancel(); }, false, false, false, ""},
+        {"read", [&] { win->mail().mailRead(5002); }, false, false, false, "/api/messages/5002"},
         {"the message", reply({{"id", 5002}, {"title", "U"}}), false, false, true,
          "/api/messages?box=inbox&page=1&per_page=12"},
-        {"mark unread", [&] { win->mailMarkUnread(5002); }, false, false, true, "/api/messages/mark"},
+        {"mark unread", [&] { win->mail().mailMarkUnread(5002); }, false, false, true, "/api/messages/mark"},
         {"marked", reply(json::object()), false, false, false, "/api/messages?box=inbox&page=1&per_page=12"},
-        {"unblock", [&] { win->mailUnblock(8, "Mira"); }, false, false, false, "/api/messages/unblock"},
+        {"unblock", [&] { win->mail().mailUnblock(8, "Mira"); }, false, false, false, "/api/messages/unblock"},
         {"unblocked", reply(json::object()), false, true, false, "/api/messages/blocked"},
-        {"sent box", [&] { win->mailLoad("sent", 2); }, false, false, false,
+        {"sent box", [&] { win->mail().mailLoad("sent", 2); }, false, false, false,
          "/api/messages?box=sent&page=2&per_page=12"},
     };
     for (auto& s : steps) {
@@ -185,8 +186,8 @@ TEST_F(MailWindow, EachEventShowsItsViewAndAsksForWhatTheTableSays) {
 
 TEST_F(MailWindow, AListAnswerOvertakenByANewerRequestIsDropped) {
     win->setSocialTab(desk::socMail);
-    win->mailLoad("inbox", 2);
-    win->mailLoad("sent", 1);
+    win->mail().mailLoad("inbox", 2);
+    win->mail().mailLoad("sent", 1);
     ASSERT_EQ(port.calls.size(), 3u);
     answer(2, {{"page", 1}, {"messages", {{{"id", 3}, {"to", "Mira"}}}}});
     ASSERT_TRUE(m().data);
@@ -194,24 +195,24 @@ TEST_F(MailWindow, AListAnswerOvertakenByANewerRequestIsDropped) {
     answer(0, {{"page", 1}, {"messages", json::array()}});
     fail(1);
     EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
-    EXPECT_TRUE(win->soc.msg.empty());
+    EXPECT_TRUE(desk::socialPeek::soc(*win).msg.empty());
     // A reload's failure says nothing; the list stays.
-    win->mailReload();
+    win->mail().mailReload();
     fail(3);
-    EXPECT_TRUE(win->soc.msg.empty());
+    EXPECT_TRUE(desk::socialPeek::soc(*win).msg.empty());
     EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
     // A load's failure says why and keeps the list.
-    win->mailLoad("sent", 2);
+    win->mail().mailLoad("sent", 2);
     fail(4);
-    EXPECT_TRUE(win->soc.bad);
-    EXPECT_EQ(win->soc.msg, "The world could not be reached: connection refused");
+    EXPECT_TRUE(desk::socialPeek::soc(*win).bad);
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "The world could not be reached: connection refused");
     EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
 }
 
 TEST_F(MailWindow, AMessageAnsweredAfterThePlayerBeganWritingLeavesTheTextAlone) {
     win->setSocialTab(desk::socMail);
-    win->mailRead(5001);
-    win->mailWrite("Mira", "Hi", 0);
+    win->mail().mailRead(5001);
+    win->mail().mailWrite("Mira", "Hi", 0);
     m().body->text = "half a letter";
     answer(1, {{"id", 5001}, {"title", "T"}});
     EXPECT_TRUE(m().compose);
@@ -222,15 +223,15 @@ TEST_F(MailWindow, AMessageAnsweredAfterThePlayerBeganWritingLeavesTheTextAlone)
 
 TEST_F(MailWindow, SendsCheckFirstThenGoToTheSentBox) {
     win->setSocialTab(desk::socMail);
-    win->mailWrite("", "Hello", 0);
+    win->mail().mailWrite("", "Hello", 0);
     m().body->text = "text";
-    win->mailSend();
-    EXPECT_EQ(win->soc.msg, "Say who the message is for.");
+    win->mail().mailSend();
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Say who the message is for.");
     EXPECT_EQ(port.calls.size(), 1u);
     // A reply: the recipient was set from the message; the world gets reply_to.
-    win->mailWrite("  Mira ", "Re: Hi", 5000000001ULL);
+    win->mail().mailWrite("  Mira ", "Re: Hi", 5000000001ULL);
     m().body->text = " Yes ";
-    win->mailSend();
+    win->mail().mailSend();
     ASSERT_EQ(port.calls.size(), 2u);
     EXPECT_EQ(last().path, "/api/messages/send");
     EXPECT_EQ(last().body->dump(), R"({"body":"Yes","reply_to":5000000001,"title":"Re: Hi","to":"Mira"})");
@@ -238,9 +239,9 @@ TEST_F(MailWindow, SendsCheckFirstThenGoToTheSentBox) {
     fail(1);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().body->text, " Yes ");
-    win->mailSend();
+    win->mail().mailSend();
     answer(2, json::object());
-    EXPECT_EQ(win->soc.msg, "Message sent.");
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Message sent.");
     EXPECT_FALSE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);
     EXPECT_TRUE(m().body->text.empty());
@@ -249,30 +250,30 @@ TEST_F(MailWindow, SendsCheckFirstThenGoToTheSentBox) {
 
 TEST_F(MailWindow, EmpireSendsAskWithTheScopeAndKeepItForTheVisit) {
     win->setSocialTab(desk::socMail);
-    win->mailWriteMode("empire");
+    win->mail().mailWriteMode("empire");
     EXPECT_EQ(m().scope, "all");
     m().scope = "officers";
     desk::ui().kit.setValue(desk::mailTitle, " Muster ");
     m().body->text = "At dawn.";
-    win->mailSend();
+    win->mail().mailSend();
     confirmWith("Send this message to the leader and the officers of your empire?");
     ASSERT_EQ(port.calls.size(), 2u);
     EXPECT_EQ(last().path, "/api/messages/empire");
     EXPECT_EQ(last().body->dump(), R"({"body":"At dawn.","scope":"officers","title":"Muster"})");
     answer(1, {{"ok", true}, {"data", {{"sent", 7}}}});
-    EXPECT_EQ(win->soc.msg, "Sent to 7 player(s).");
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Sent to 7 player(s).");
     EXPECT_FALSE(m().compose);
     EXPECT_TRUE(m().mode.empty());
-    win->mailWriteMode("empire");
+    win->mail().mailWriteMode("empire");
     EXPECT_EQ(m().scope, "officers");
 }
 
 TEST_F(MailWindow, AMessageToEveryoneIsTheAnnounceOrder) {
     win->setSocialTab(desk::socMail);
-    win->mailWriteMode("announce");
+    win->mail().mailWriteMode("announce");
     desk::ui().kit.setValue(desk::mailTitle, "Maintenance");
     m().body->text = "Back at noon.";
-    win->mailSend();
+    win->mail().mailSend();
     confirmWith("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.");
     ASSERT_EQ(port.orders.size(), 1u);
     EXPECT_EQ(port.orders[0].first, "announce");
@@ -281,16 +282,16 @@ TEST_F(MailWindow, AMessageToEveryoneIsTheAnnounceOrder) {
     no.Error = "forbidden";
     no.Message = "Only the world's admins can write to everyone.";
     port.orderDone[0](no);
-    EXPECT_TRUE(win->soc.bad);
-    EXPECT_EQ(win->soc.msg, no.Sentence());
+    EXPECT_TRUE(desk::socialPeek::soc(*win).bad);
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, no.Sentence());
     EXPECT_TRUE(m().compose);
-    win->mailSend();
+    win->mail().mailSend();
     confirmWith("Send this message to EVERYONE in the world?\n\nIt comes from the Admin and nobody can answer it.");
     game::Result yes;
     yes.OK = true;
     yes.Data = {{"to", 3}};
     port.orderDone[1](yes);
-    EXPECT_EQ(win->soc.msg, "Going to 3 player(s).");
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Going to 3 player(s).");
     EXPECT_FALSE(m().compose);
 }
 
@@ -325,13 +326,13 @@ TEST_F(MailWindow, ASendOutHoldsBackTheNextUntilItsAnswer) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.mode.empty() ? "a message" : r.mode);
         for (bool ok : {false, true}) {
-            if (r.mode.empty()) win->mailWrite("Mira", "Hello", 0);
-            else win->mailWriteMode(r.mode);
+            if (r.mode.empty()) win->mail().mailWrite("Mira", "Hello", 0);
+            else win->mail().mailWriteMode(r.mode);
             desk::ui().kit.setValue(desk::mailTitle, "Hello");
             m().body->text = "text";
             const std::size_t before = r.sent();
             for (int press = 0; press < 2; ++press) {
-                win->mailSend();
+                win->mail().mailSend();
                 if (!r.question.empty() && desk::ui().kit.modal) confirmWith(r.question);
             }
             EXPECT_EQ(r.sent(), before + 1);
@@ -343,19 +344,19 @@ TEST_F(MailWindow, ASendOutHoldsBackTheNextUntilItsAnswer) {
 
 TEST_F(MailWindow, DeletingAsksFirstAndNothingForNoMessages) {
     win->setSocialTab(desk::socMail);
-    win->mailDeleteMany({});
+    win->mail().mailDeleteMany({});
     EXPECT_FALSE(desk::ui().kit.modal.has_value());
     m().selecting = true;
-    win->mailDeleteMany({5001, 5002, 5003});
+    win->mail().mailDeleteMany({5001, 5002, 5003});
     confirmWith("Delete 3 message(s)?\n\nOnly your own copies are deleted.");
     ASSERT_EQ(port.calls.size(), 2u);
     EXPECT_EQ(last().body->dump(), R"({"ids":[5001,5002,5003]})");
     answer(1, json::object());
-    EXPECT_EQ(win->soc.msg, "Messages deleted.");
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Messages deleted.");
     EXPECT_FALSE(m().selecting);
     EXPECT_EQ(last().path, "/api/messages?box=inbox&page=1&per_page=12");
     // Cancel sends nothing.
-    win->mailDelete(5001, "Hi");
+    win->mail().mailDelete(5001, "Hi");
     ASSERT_TRUE(desk::ui().kit.modal.has_value());
     desk::ui().kit.modal->finish(false);
     EXPECT_EQ(port.calls.size(), 3u);

@@ -14,6 +14,7 @@
 #include "desk/ui/textarea.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -23,17 +24,17 @@ using nlohmann::json;
 class Mailbox : public Social {
 protected:
     fake::WorldMail& post() { return world->mail(); }
-    desk::mailTab& m() { return ps->social->soc.mail; }
+    desk::mailTab& m() { return desk::socialPeek::mail(*ps->social); }
     void openMail() {
         ps->social->openSocial(desk::socMail);
         ASSERT_TRUE(until([&] { return m().loaded; }));
     }
     // Runs act and waits for the status line it leads to.
     void expectSays(const std::function<void()>& act, const std::string& want) {
-        ps->social->soc.msg.clear();
+        desk::socialPeek::soc(*ps->social).msg.clear();
         act();
-        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); }));
-        EXPECT_EQ(ps->social->soc.msg, want);
+        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*ps->social).msg.empty(); }));
+        EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, want);
     }
     void yes() {
         ASSERT_TRUE(ui().kit.modal.has_value());
@@ -41,7 +42,7 @@ protected:
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {
-        ps->social->mailSend();
+        ps->social->mail().mailSend();
         yes();
     }
     const json& rows() { return (*m().data)["messages"]; }
@@ -62,7 +63,7 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
 
     // Reading marks it read in the world; the list and the player's count follow.
     const std::uint64_t trade = idAt(0);
-    ps->social->mailRead(trade);
+    ps->social->mail().mailRead(trade);
     ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
     EXPECT_EQ((*m().open)["from"], "Mira");
     EXPECT_EQ((*m().open)["from_id"], 8);
@@ -71,10 +72,10 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     shoot("mail_read.png");
 
     // The reply reaches Mira, and she answers.
-    ps->social->mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    ps->social->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
     m().body->text = "I will bring the iron.";
     const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
-    expectSays([&] { ps->social->mailSend(); }, "Message sent.");
+    expectSays([&] { ps->social->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
     EXPECT_EQ(post().inboxSize(8), hers + 1);
     EXPECT_EQ(post().inboxSize(7), mine + 1);
@@ -82,35 +83,35 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
 
     // Deleting removes only the own copy.
-    ps->social->mailLoad("inbox", 1);
+    ps->social->mail().mailLoad("inbox", 1);
     ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
-    ps->social->mailDelete(idAt(0), "Re: Re: Trade at the river");
+    ps->social->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
     expectSays([&] { yes(); }, "Message deleted.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
     // A blocked player's answers no longer arrive; the chat hears them no more either.
-    ps->social->mailBlock(8, "Mira");
+    ps->social->mail().mailBlock(8, "Mira");
     expectSays([&] { yes(); }, "Mira is blocked.");
     EXPECT_TRUE(post().blocks(7, 8));
     // One block list: the profile says so, and a block made there reaches the mailbox.
-    ps->social->openProfile(8, "Mira");
-    ASSERT_TRUE(until([&] { return ps->social->mod().rank.prof.value("id", 0) == 8; }));
-    EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
+    ps->social->rankings().openProfile(8, "Mira");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*ps->social).prof.value("id", 0) == 8; }));
+    EXPECT_EQ(desk::socialPeek::rank(*ps->social).prof["blocked"], true);
     auto heard = std::make_shared<bool>(false);
     ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
     ASSERT_TRUE(until([&] { return *heard; }));
     EXPECT_TRUE(post().blocks(7, 11));
     ps->social->setSocialTab(desk::socMail);
-    ps->social->mailWrite("Mira", "Iron", 0);
+    ps->social->mail().mailWrite("Mira", "Iron", 0);
     m().body->text = "Sent.";
-    expectSays([&] { ps->social->mailSend(); }, "Message sent.");
+    expectSays([&] { ps->social->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
-    ps->social->mailBlocked();
+    ps->social->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
     EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
     EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
-    expectSays([&] { ps->social->mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    expectSays([&] { ps->social->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
     EXPECT_TRUE(m().showBlk);
     EXPECT_FALSE(post().blocks(7, 8));
@@ -121,18 +122,18 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     openMail();
     EXPECT_EQ((*m().data)["total"], 0);
     // Not a world admin: the order is refused.
-    ps->social->mailWriteMode("announce");
+    ps->social->mail().mailWriteMode("announce");
     ui().kit.setValue(desk::mailTitle, "Hear ye");
     m().body->text = "Rest tonight.";
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
-    EXPECT_TRUE(ps->social->soc.bad);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).bad);
     EXPECT_TRUE(m().compose);
     post().announcers([](const std::string&) { return true; });
     expectSays([&] { sendConfirmed(); }, "Going to 7 player(s).");
     EXPECT_EQ(post().inboxSize(8), 1u);
 
     // In no empire, then a member without powers, then an officer.
-    ps->social->mailWriteMode("empire");
+    ps->social->mail().mailWriteMode("empire");
     ui().kit.setValue(desk::mailTitle, "Muster");
     m().body->text = "At dawn.";
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
@@ -142,13 +143,13 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
 
     // A name no player has, the world's own senders, and a message of another player's box.
-    ps->social->mailWrite("Nobody", "Hi", 0);
+    ps->social->mail().mailWrite("Nobody", "Hi", 0);
     m().body->text = "x";
-    expectSays([&] { ps->social->mailSend(); }, "There is no player called Nobody.");
-    ps->social->mailBlock(std::int64_t(desk::mailSystemIDs), "System");
+    expectSays([&] { ps->social->mail().mailSend(); }, "There is no player called Nobody.");
+    ps->social->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
     expectSays([&] { yes(); }, "That sender cannot be blocked.");
     const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
-    expectSays([&] { ps->social->mailRead(theirs); }, "There is no such message.");
+    expectSays([&] { ps->social->mail().mailRead(theirs); }, "There is no such message.");
     // Without a token the world answers nothing.
     auto r = platform::http::transport()->roundTrip(
         {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
@@ -165,9 +166,9 @@ TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
         key(gfx::Key::Tab);
         if (shift) gfx::input().release(gfx::Key::ShiftLeft);
     };
-    auto atBody = [&] { return sw.soc.area == m().body.get() && ui().kit.focus.empty(); };
+    auto atBody = [&] { return desk::socialPeek::soc(sw).area == m().body.get() && ui().kit.focus.empty(); };
     // A reply: the title and the text.
-    sw.mailWrite("Mira", "Re: Hi", 5);
+    sw.mail().mailWrite("Mira", "Re: Hi", 5);
     tick();
     ui().kit.focusOn(desk::mailTitle);
     tab(false);
@@ -177,9 +178,9 @@ TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     tab(true);
     EXPECT_TRUE(atBody());
     // A new message: from the text round to the recipient, its text selected.
-    sw.mailWrite("Mira", "", 0);
+    sw.mail().mailWrite("Mira", "", 0);
     tick();
-    sw.soc.area = m().body.get();
+    desk::socialPeek::soc(sw).area = m().body.get();
     tab(false);
     EXPECT_EQ(ui().kit.focus, desk::mailTo);
     EXPECT_FALSE(m().body->focused);
@@ -188,10 +189,10 @@ TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     EXPECT_EQ(to.ed.caret, 4);
     // Nothing focused: Tab does nothing here.
     ui().kit.focus.clear();
-    sw.soc.area = nullptr;
+    desk::socialPeek::soc(sw).area = nullptr;
     tab(false);
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_EQ(sw.soc.area, nullptr);
+    EXPECT_EQ(desk::socialPeek::soc(sw).area, nullptr);
     // The limits hold in a compose view opened from a profile.
     EXPECT_EQ(to.max, desk::mailToMax);
     EXPECT_EQ(ui().kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
@@ -202,22 +203,22 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     signedInAs(true, 2);
     enterVillage();
     openMail();
-    ps->social->mailWrite("Mira", "", 0);
+    ps->social->mail().mailWrite("Mira", "", 0);
     ui().kit.setValue(desk::mailTitle, "Iron at dawn");
     m().body->text = "Meet me at the river with the iron.";
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
-    ps->social->mailBlocked();
-    ps->social->soc.mail.selecting = true;
+    ps->social->mail().mailBlocked();
+    desk::socialPeek::mail(*ps->social).selecting = true;
     ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_select.png");
     // Two ticks, kept across leaving the selection; the list scrolled to its button.
     clickAt(147, 401);
     clickAt(147, 433);
-    ps->social->soc.mail.selecting = false;
+    desk::socialPeek::mail(*ps->social).selecting = false;
     tick();
-    ps->social->soc.mail.selecting = true;
+    desk::socialPeek::mail(*ps->social).selecting = true;
     ui().kit.scroll("soc.mail.list").y = 1000;
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t before = post().inboxSize(7);
@@ -225,7 +226,7 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Messages deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Messages deleted."; }));
     EXPECT_EQ(post().inboxSize(7), before - 2);
     EXPECT_FALSE(m().selecting);
     const auto ids = srv.requests("/api/messages/delete_many").back().json()["ids"];
@@ -252,7 +253,7 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
         go.wait_for(std::chrono::seconds(10));
         return fake::Reply::json(200, {{"ok", true}});
     });
-    ps->social->mailWrite("Mira", "Re: Trade at the river", 1);
+    ps->social->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     m().body->text = "On my way.";
     for (int i = 0; i < 3; ++i) tick();
     clickAt(499, 521);  // Send
@@ -260,15 +261,15 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
     clickAt(499, 521);
     for (int i = 0; i < 3; ++i) tick();
     release->set_value();
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 1);
     // Answered, Send sends again.
-    ps->social->mailWrite("Mira", "Re: Trade at the river", 1);
+    ps->social->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     m().body->text = "Still on my way.";
     for (int i = 0; i < 3; ++i) tick();
-    ps->social->soc.msg.clear();
+    desk::socialPeek::soc(*ps->social).msg.clear();
     clickAt(499, 521);
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 2);
 }
 
@@ -288,11 +289,11 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
     for (int i = 0; i < 3; ++i) tick();
     clickAt(600, 400);  // the text
-    EXPECT_EQ(ps->social->soc.area, m().body.get());
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, m().body.get());
     m().body->text = "On my way.";
     const std::size_t hers = post().inboxSize(8);
     clickAt(499, 521);  // Send
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message sent."; }));
     EXPECT_EQ(post().inboxSize(8), hers + 1);
 
     clickAt(168, 181);  // Inbox
@@ -310,7 +311,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message deleted."; }));
     EXPECT_EQ(post().inboxSize(7), mine - 1);
 
     ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
@@ -321,22 +322,22 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     clickAt(626, 354);  // Block sender
     ASSERT_TRUE(ui().kit.modal.has_value());
     yes();
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Mira is blocked."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Mira is blocked."; }));
     EXPECT_TRUE(post().blocks(7, 8));
     // The sender's name leads to the profile.
     pointAt(650, 212);
     clickAt(650, 212);
     ASSERT_TRUE(until([&] { return sent("profile") == 1; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
-    ASSERT_TRUE(until([&] { return ps->social->mod().rank.view == "player"; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*ps->social).view == "player"; }));
     for (int i = 0; i < 3; ++i) tick();
     // The profile shows the block and writes to the player in the Messages tab.
-    EXPECT_EQ(ps->social->mod().rank.prof["blocked"], true);
+    EXPECT_EQ(desk::socialPeek::rank(*ps->social).prof["blocked"], true);
     // At the window's full size the button lies above the fold.
-    ps->social->soc.maximized = true;
+    desk::socialPeek::soc(*ps->social).maximized = true;
     for (int i = 0; i < 3; ++i) tick();
     clickAt(90, 541);  // Write a message
-    EXPECT_EQ(ps->social->soc.tab, desk::socMail);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socMail);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
@@ -360,13 +361,13 @@ TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
     });
     openMail();
     for (int i = 0; i < 3; ++i) tick();
-    ps->social->soc.mail.selecting = true;
+    desk::socialPeek::mail(*ps->social).selecting = true;
     for (int i = 0; i < 3; ++i) tick();
-    ps->social->mailRead(1);
+    ps->social->mail().mailRead(1);
     ASSERT_TRUE(until([&] { return m().open != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_hostile.png");
-    ps->social->mailBlocked();
+    ps->social->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
     EXPECT_EQ((*m().blocked)[0], json::object());
     for (int i = 0; i < 3; ++i) tick();

@@ -12,6 +12,7 @@
 #include "fake/util.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -25,7 +26,7 @@ protected:
         fake::clockShiftMs = 0;
         Social::TearDown();
     }
-    desk::rankTab& rank() { return ps->social->mod().rank; }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*ps->social); }
     fake::WorldChat& chat() { return world->chat(); }
     game::Result order(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -34,7 +35,7 @@ protected:
         return got.value_or(game::Result{});
     }
     void openMira() {
-        ps->social->openProfile(8, "Mira");
+        ps->social->rankings().openProfile(8, "Mira");
         ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Mira"; }));
     }
 
@@ -45,7 +46,7 @@ protected:
         controls.fill({0, 0, 0, 0});
         desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
         desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
-        ps->social->drawProfileSocial(p, rank().prof);
+        ps->social->rankings().drawProfileSocial(p, rank().prof);
         p.end();
         desk::ui().pendingClick = {};
     }
@@ -78,15 +79,15 @@ protected:
     }
     // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
     std::string say(const std::string& channel, const std::string& text) {
-        ps->social->chatShow(channel);
+        ps->social->chat().chatShow(channel);
         type(text);
-        ps->social->chatSend();
-        EXPECT_TRUE(until([&] { return !ps->social->soc.chat.err.empty() || settled(channel, text); }));
-        return ps->social->soc.chat.err;
+        ps->social->chat().chatSend();
+        EXPECT_TRUE(until([&] { return !desk::socialPeek::chat(*ps->social).err.empty() || settled(channel, text); }));
+        return desk::socialPeek::chat(*ps->social).err;
     }
     // A line with text filed under key.
     bool settled(const std::string& key, const std::string& text) {
-        for (const auto& m : ps->social->soc.chat.msgs[key])
+        for (const auto& m : desk::socialPeek::chat(*ps->social).msgs[key])
             if (m.Text == text) return true;
         return false;
     }
@@ -270,7 +271,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     ASSERT_TRUE(until([&] { return rank().view == "player"; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
     EXPECT_EQ(desk::ji(rank().prof, "id"), 8);
-    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socRank);
 }
 
 TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd) {
@@ -290,11 +291,11 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A timeout until lifted: no writing and no reading there.
     const std::int64_t out = reps.impose(7, "timeout", "help", 0, "Oswin");
     EXPECT_EQ(order("chat", {{"channel", "help"}, {"text", "hi"}}).Error, "timed_out");
-    ps->social->soc.chat.loaded.erase("help");
-    ps->social->soc.chat.msgs.erase("help");
-    ps->social->chatShow("help");
-    ASSERT_TRUE(until([&] { return !ps->social->soc.chat.err.empty(); }));
-    EXPECT_EQ(ps->social->soc.chat.err, "You are timed out of this chat until a moderator lifts it.");
+    desk::socialPeek::chat(*ps->social).loaded.erase("help");
+    desk::socialPeek::chat(*ps->social).msgs.erase("help");
+    ps->social->chat().chatShow("help");
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*ps->social).err.empty(); }));
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).err, "You are timed out of this chat until a moderator lifts it.");
     chat().say(srv, "help", 11, "", "unseen while timed out");
     ASSERT_TRUE(order("sanction_lift", {{"sanction", out}}).OK);
     EXPECT_TRUE(order("chat", {{"channel", "help"}, {"text", "hi"}}).OK);
@@ -311,7 +312,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     const json heard = chat().say(srv, "global", 8, "", "now you can");
     ASSERT_TRUE(heard.is_object());
     ASSERT_TRUE(until([&] { return settled("global", "now you can"); }));
-    ps->social->refreshProfile(8);
+    ps->social->rankings().refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); }));
 }
 

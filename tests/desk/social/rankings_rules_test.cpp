@@ -15,6 +15,7 @@
 #include "desk/ui/kit.hpp"
 #include "platform/error.hpp"
 #include "stub_port.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(RankRules, AnEmpireProfileShowsJoiningOnlyWhenPrivateAndNoReportMarkOnTheOw
 
 class RankWindow : public socialtest::StubWindow {
 protected:
-    desk::rankTab& rank() { return win->mod().rank; }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*win); }
     // The world's answer to the newest call, or to the newest order.
     void answer(json a) { port.calls.back().done(a, platform::Error()); }
     void profileAnswer(json prof) {
@@ -147,21 +148,24 @@ TEST_F(RankWindow, EveryWayIntoAProfileLeavesTheListItCameFromUnderneathIt) {
     const json nr = {{"tag", "N/S"}, {"name", "North/South"}};
     step steps[] = {
         {"the tab opens", [&] { win->setSocialTab(desk::socRank); }, "players", "", "/api/ranking?limit=100"},
-        {"Empires", [&] { win->rankShow("empires"); }, "empires", "", "/api/ranking/empires?limit=100"},
-        {"a player of it", [&] { win->rankPlayer(8); }, "empires", "", ""},
+        {"Empires", [&] { win->rankings().rankShow("empires"); }, "empires", "", "/api/ranking/empires?limit=100"},
+        {"a player of it", [&] { win->rankings().rankPlayer(8); }, "empires", "", ""},
         // Opening the tab for the profile loads the list underneath again.
         {"the profile arrives", [&] { profileAnswer(mira); }, "player", "empires", "/api/ranking/empires?limit=100"},
-        {"their empire", [&] { win->rankEmpire("N/S"); }, "player", "empires", "/api/empires/N%2FS"},
+        {"their empire", [&] { win->rankings().rankEmpire("N/S"); }, "player", "empires", "/api/empires/N%2FS"},
         {"it arrives", [&] { answer(nr); }, "empire", "empires", ""},
         {"the Chat tab", [&] { win->setSocialTab(desk::socChat); }, "empire", "empires", "*"},
         {"Rankings again keeps the profile", [&] { win->setSocialTab(desk::socRank); }, "empire", "empires", ""},
-        {"a member from the roster", [&] { win->rankPlayer(9); }, "empire", "empires", ""},
+        {"a member from the roster", [&] { win->rankings().rankPlayer(9); }, "empire", "empires", ""},
         {"and the profile", [&] { profileAnswer({{"id", 9}, {"handle", "Oswin"}}); }, "player", "empires", ""},
-        {"Back", [&] { win->rankShow(rank().back); }, "empires", "empires", "/api/ranking/empires?limit=100"},
-        {"Directory", [&] { win->rankShow("directory"); }, "directory", "empires", "/api/empires?page=1&per_page=20"},
-        {"an empire of it", [&] { win->rankEmpire("NR"); }, "directory", "directory", "/api/empires/NR"},
+        {"Back", [&] { win->rankings().rankShow(rank().back); },
+          "empires", "empires", "/api/ranking/empires?limit=100"},
+        {"Directory", [&] { win->rankings().rankShow("directory"); },
+          "directory", "empires", "/api/empires?page=1&per_page=20"},
+        {"an empire of it", [&] { win->rankings().rankEmpire("NR"); }, "directory", "directory", "/api/empires/NR"},
         {"it arrives", [&] { answer(nr); }, "empire", "directory", ""},
-        {"Back", [&] { win->rankShow(rank().back); }, "directory", "directory", "/api/empires?page=1&per_page=20"},
+        {"Back", [&] { win->rankings().rankShow(rank().back); },
+          "directory", "directory", "/api/empires?page=1&per_page=20"},
     };
     for (auto& s : steps) {
         const std::size_t before = port.calls.size();
@@ -183,20 +187,20 @@ TEST_F(RankWindow, EveryWayIntoAProfileLeavesTheListItCameFromUnderneathIt) {
 
 TEST_F(RankWindow, AProfileWithNoListRememberedReturnsToThePlayers) {
     // A name link elsewhere: the tab has never been shown.
-    win->openProfile(0, "Mira");
+    win->rankings().openProfile(0, "Mira");
     ASSERT_EQ(port.orders.size(), 1u);
     EXPECT_EQ(json(port.orders[0].second).dump(), R"({"to":"Mira"})");
     profileAnswer({{"id", 8}, {"handle", "Mira"}});
     EXPECT_EQ(rank().view, "player");
     EXPECT_EQ(rank().back, "players");
-    EXPECT_TRUE(win->soc.open);
-    EXPECT_EQ(win->soc.tab, desk::socRank);
+    EXPECT_TRUE(desk::socialPeek::soc(*win).open);
+    EXPECT_EQ(desk::socialPeek::soc(*win).tab, desk::socRank);
     // The ranking of players loads underneath; its button is lit while the profile shows.
     ASSERT_EQ(port.calls.size(), 1u);
     EXPECT_EQ(port.calls[0].path, "/api/ranking?limit=100");
     EXPECT_EQ(rank().listOn(), "players");
     // A refusal changes nothing here and tells why in a toast.
-    win->openProfile(99, "");
+    win->rankings().openProfile(99, "");
     game::Result no;
     no.Error = "not_found";
     no.Message = "There is no such player.";
@@ -207,9 +211,9 @@ TEST_F(RankWindow, AProfileWithNoListRememberedReturnsToThePlayers) {
 
 TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     win->setSocialTab(desk::socRank);
-    win->rankShow("empires");
-    win->mod().rank.dirPage = 0;
-    win->rankShow("directory");
+    win->rankings().rankShow("empires");
+    desk::socialPeek::rank(*win).dirPage = 0;
+    win->rankings().rankShow("directory");
     ASSERT_EQ(port.calls.size(), 3u);
     EXPECT_EQ(port.calls[2].path, "/api/empires?page=1&per_page=20");
     EXPECT_EQ(rank().dirPage, 1);
@@ -221,10 +225,10 @@ TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     EXPECT_TRUE(rank().empires.is_null());
     port.calls[1].done(json::object(), platform::Error::make("connection refused"));
     EXPECT_TRUE(rank().empires.is_null());
-    EXPECT_TRUE(win->soc.bad);
-    EXPECT_EQ(win->soc.msg, "The world could not be reached: connection refused");
+    EXPECT_TRUE(desk::socialPeek::soc(*win).bad);
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "The world could not be reached: connection refused");
     // An empire that fails to open does not open.
-    win->rankEmpire("XX");
+    win->rankings().rankEmpire("XX");
     port.calls.back().done(json::object(), platform::Error::make("timed out"));
     EXPECT_EQ(rank().view, "directory");
     EXPECT_TRUE(rank().ep.is_null());
@@ -237,8 +241,8 @@ TEST_F(RankWindow, MarkButtonsFollowTheViewersDiplomacyPower) {
     me->Handle = "Ivo";
     me->Empire = "NR";
     port.me = me;
-    EXPECT_TRUE(win->mayMark());
-    EXPECT_TRUE(win->mayMark());
+    EXPECT_TRUE(win->rankings().mayMark());
+    EXPECT_TRUE(win->rankings().mayMark());
     ASSERT_EQ(port.calls.size(), 1u);
     EXPECT_EQ(port.calls[0].path, "/api/empire");
     struct row {
@@ -253,28 +257,28 @@ TEST_F(RankWindow, MarkButtonsFollowTheViewersDiplomacyPower) {
     };
     for (const auto& r : rows) {
         port.calls[0].done({{"empire", r.empire}}, platform::Error());
-        EXPECT_EQ(win->mayMark(), r.may) << r.empire.dump();
+        EXPECT_EQ(win->rankings().mayMark(), r.may) << r.empire.dump();
     }
     EXPECT_EQ(port.calls.size(), 1u);
     me->Empire = "";
-    EXPECT_FALSE(win->mayMark());
+    EXPECT_FALSE(win->rankings().mayMark());
 }
 
 TEST_F(RankWindow, MarkingSaysSoAndAsksForTheProfileAgain) {
     win->setSocialTab(desk::socRank);
-    win->rankMark(8, "Mira", "do_not_attack");
+    win->rankings().rankMark(8, "Mira", "do_not_attack");
     ASSERT_EQ(port.calls.size(), 2u);
     EXPECT_EQ(port.calls[1].method, "POST");
     EXPECT_EQ(port.calls[1].path, "/api/empire/mark");
     EXPECT_EQ(port.calls[1].body->dump(), R"({"mark":"do_not_attack","player_id":8})");
     EXPECT_TRUE(port.orders.empty());
     answer(json::object());
-    EXPECT_EQ(win->soc.msg, "Mira is marked \"do_not_attack\".");
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Mira is marked \"do_not_attack\".");
     ASSERT_EQ(port.orders.size(), 1u);
     EXPECT_EQ(json(port.orders[0].second).dump(), R"({"to_id":8})");
     // The profile's return chooses the tab again, which empties the status line.
     profileAnswer({{"id", 8}, {"handle", "Mira"}, {"mark", "do_not_attack"}});
-    EXPECT_EQ(win->soc.msg, "");
+    EXPECT_EQ(desk::socialPeek::soc(*win).msg, "");
     EXPECT_EQ(rank().prof["mark"], "do_not_attack");
 }
 

@@ -17,6 +17,7 @@
 #include "desk/ui/kit.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -32,10 +33,10 @@ protected:
     }
     // Opens the window at its largest, so lists and profiles show more.
     void openOn(int tab) {
-        ps->social->soc.maximized = true;
+        desk::socialPeek::soc(*ps->social).maximized = true;
         ps->social->openSocial(tab);
     }
-    desk::rankTab& rank() { return ps->social->mod().rank; }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*ps->social); }
     rect body() {
         rect r = ps->social->socialRect(*g);
         return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
@@ -159,20 +160,20 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     shoot("rank_directory.png");
     // The pager's "Next".
     rank().dirPage = 2;
-    ps->social->rankShow("directory");
+    ps->social->rankings().rankShow("directory");
     ASSERT_TRUE(until([&] { return rank().dir.value("page", 0) == 2; }));
     EXPECT_EQ(srv.requests("/api/empires").back().param("page"), "2");
     EXPECT_EQ(srv.requests("/api/empires").back().param("per_page"), "20");
 
     // A tag that holds "/" travels as one segment, and its empire opens.
-    ps->social->rankEmpire("N/S");
+    ps->social->rankings().rankEmpire("N/S");
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("name", "") == "Rivers North/South"; }));
     EXPECT_EQ(srv.requests("/api/empires/N%2FS").size(), 1u);
     EXPECT_EQ(rank().back, "directory");
     // A tag the world does not know: the status line says so and the profile stays.
-    ps->social->rankEmpire("ZZ");
-    ASSERT_TRUE(until([&] { return ps->social->soc.bad; }));
-    EXPECT_EQ(ps->social->soc.msg, "There is no empire with that tag");
+    ps->social->rankings().rankEmpire("ZZ");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).bad; }));
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, "There is no empire with that tag");
     EXPECT_EQ(rank().ep["name"], "Rivers North/South");
 }
 
@@ -185,8 +186,8 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         ps->refreshMe();
         return false;
     }));
-    ps->social->soc.maximized = true;
-    ps->social->openProfile(0, "Edda");
+    desk::socialPeek::soc(*ps->social).maximized = true;
+    ps->social->rankings().openProfile(0, "Edda");
     ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Edda"; }));
     // Greyvale declared war on Northreach.
     EXPECT_EQ(rank().prof["empire"], "GV");
@@ -204,12 +205,12 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         return tops.empty() ? -100 : tops[0];
     };
     clickAt(int(body().x + desk::panePadLeft + 10), marksTop() + 15);
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "Edda is marked \"friendly\"."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Edda is marked \"friendly\"."; }));
     EXPECT_EQ(srv.requests("/api/empire/mark").back().json(), (json{{"mark", "friendly"}, {"player_id", 12}}));
     EXPECT_EQ(world->empires().markOn(7, 12), "friendly");
     // The profile comes back with its mark; opening it empties the status line.
     ASSERT_TRUE(until([&] { return rank().prof.value("mark", "") == "friendly"; }));
-    EXPECT_EQ(ps->social->soc.msg, "");
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, "");
     // "Remove mark" is now enabled, two buttons to the right.
     const double removeX = body().x + desk::panePadLeft + desk::textWidth("Mark friendly", 14) + 26 + 8 +
                            desk::textWidth("Mark do not attack", 14) + 26 + 8 + 10;
@@ -220,30 +221,31 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     // "Write a message": the row above the marks' note and buttons.
     const int write = marksTop() - 56;
     clickAt(int(body().x + desk::panePadLeft + 10), write + 15);
-    EXPECT_EQ(ps->social->soc.tab, desk::socMail);
-    EXPECT_TRUE(ps->social->soc.mail.compose);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socMail);
+    EXPECT_TRUE(desk::socialPeek::mail(*ps->social).compose);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Edda");
     EXPECT_EQ(ui().kit.value(desk::mailTitle), "");
 
     // "Chat", beside it: the direct conversation, its key in lower case.
-    ps->social->openProfile(12, "");
-    ASSERT_TRUE(until([&] { return ps->social->soc.tab == desk::socRank && rank().view == "player"; }));
+    ps->social->rankings().openProfile(12, "");
+    ASSERT_TRUE(
+        until([&] { return desk::socialPeek::soc(*ps->social).tab == desk::socRank && rank().view == "player"; }));
     clickAt(int(body().x + desk::panePadLeft + desk::textWidth("Write a message", 14) + 26 + 8 + 10),
             marksTop() - 56 + 15);
-    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
-    EXPECT_EQ(ps->social->soc.chat.key, "dm:edda");
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).key, "dm:edda");
 }
 
 TEST_F(Rankings, AnInvitationsLookAtItShowsTheEmpire) {
     enterVillage();
     openOn(desk::socEmpire);
-    ASSERT_TRUE(until([&] { return ps->social->soc.emp.loaded; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*ps->social).loaded; }));
     settle();
     // The first invitation is Northreach's; its link is the first underline in the tab.
     auto links = linkLines();
     ASSERT_FALSE(links.empty());
     clickAt(links[0].first + 10, links[0].second - 10);
-    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socRank);
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("tag", "") == "NR"; }));
     EXPECT_EQ(rank().back, "players");
     EXPECT_EQ(rank().ep["leader"], "Mira");
@@ -254,7 +256,7 @@ TEST_F(Rankings, AnInvitationsLookAtItShowsTheEmpire) {
     auto plain = buttonTops(desk::kindFace(""));
     ASSERT_GE(plain.size(), 2u);
     clickAt(int(body().x + desk::panePadLeft + 10), plain[1] + 15);
-    EXPECT_EQ(ps->social->soc.tab, desk::socMail);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socMail);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
 }
 
@@ -277,16 +279,17 @@ TEST_F(Rankings, OddAnswersDrawWhatTheyCanAndNothingBreaks) {
     EXPECT_EQ(rank().view, "players");
     EXPECT_EQ(sent("profile"), 0u);
 
-    ps->social->rankShow("empires");
-    ASSERT_TRUE(until([&] { return ps->social->soc.bad; }));
-    EXPECT_EQ(ps->social->soc.msg, "The world could not be reached: the answer is not a JSON object");
+    ps->social->rankings().rankShow("empires");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).bad; }));
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg,
+              "The world could not be reached: the answer is not a JSON object");
     EXPECT_TRUE(rank().empires.is_null());
     settle();
 
-    ps->social->rankShow("directory");
+    ps->social->rankings().rankShow("directory");
     ASSERT_TRUE(until([&] { return rank().dir.is_object(); }));
     settle();
-    ps->social->rankEmpire("NR");
+    ps->social->rankings().rankEmpire("NR");
     ASSERT_TRUE(until([&] { return rank().view == "empire"; }));
     settle();
     shoot("rank_odd_empire.png");

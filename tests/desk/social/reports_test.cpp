@@ -10,6 +10,7 @@
 
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -20,7 +21,8 @@ using nlohmann::json;
 class Moderation : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    desk::moderationState& mod() { return ps->social->mod(); }
+    desk::reportsTab& reps() { return desk::socialPeek::reports(*ps->social); }
+    desk::rankTab& rankRec() { return desk::socialPeek::rank(*ps->social); }
     // Sends one order and waits for its result.
     game::Result run(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -100,12 +102,12 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
         {"a kind the world refuses", {{"kind", "graffiti"}, {"ref", "x"}}, "That cannot be reported.", true},
     };
     for (const auto& c : cases) {
-        ps->social->soc.msg.clear();
+        desk::socialPeek::soc(*ps->social).msg.clear();
         const std::size_t before = sentOps("report").size();
         ps->social->sendReport(c.fields);
-        ASSERT_TRUE(until([&] { return !ps->social->soc.msg.empty(); })) << c.what;
-        EXPECT_EQ(ps->social->soc.msg, c.said) << c.what;
-        EXPECT_EQ(ps->social->soc.bad, c.bad) << c.what;
+        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*ps->social).msg.empty(); })) << c.what;
+        EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, c.said) << c.what;
+        EXPECT_EQ(desk::socialPeek::soc(*ps->social).bad, c.bad) << c.what;
         EXPECT_EQ(ps->notices.toast().text, c.said) << c.what;
         auto sent = sentOps("report");
         ASSERT_EQ(sent.size(), before + 1) << c.what;
@@ -120,13 +122,13 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     // The same line twice is one report counted twice.
     EXPECT_EQ(world->reports().count(), 3u);
     // With the window closed only the toast says it.
-    ps->social->soc.open = false;
-    ps->social->soc.msg.clear();
+    desk::socialPeek::soc(*ps->social).open = false;
+    desk::socialPeek::soc(*ps->social).msg.clear();
     ps->notices.clearToast();
     ps->social->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
     ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
     EXPECT_EQ(ps->notices.toast().text, "Reported. Thank you.");
-    EXPECT_EQ(ps->social->soc.msg, "");
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, "");
 }
 
 TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
@@ -140,8 +142,9 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_TRUE(run("report", {{"kind", "player_name"}, {"ref", "Mira"}}).OK);
 
     ps->social->openSocial(desk::socReports);
-    auto& t = mod().reps;
-    ASSERT_TRUE(until([&] { return t.loaded; })) << ps->social->soc.msg << " " << ps->notices.toast().text;
+    auto& t = reps();
+    ASSERT_TRUE(until([&] { return t.loaded; }))
+        << desk::socialPeek::soc(*ps->social).msg << " " << ps->notices.toast().text;
     EXPECT_EQ(t.status, "open");
     auto listed = sentOps("reports");
     ASSERT_EQ(listed.size(), 1u);
@@ -160,36 +163,36 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_TRUE(chatReport["context"].back()["self"]);
 
     // Dismissing asks first, then reports and loads the queue again.
-    ps->social->askReportAction(t.data["reports"][0], "dismiss");
+    ps->social->reports().askReportAction(t.data["reports"][0], "dismiss");
     ASSERT_TRUE(ps->dlg.isOpen());
     EXPECT_EQ(ps->dlg.shown()->title, "Dismiss");
     EXPECT_EQ(ps->dlg.shown()->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
     press("Dismiss");
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "The report was dismissed."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "The report was dismissed."; }));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 2 && !t.busy; }));
     ASSERT_EQ(t.data["reports"].size(), 1u);
     EXPECT_EQ(t.data["dismissed"], 1);
 
     // Deleting the line removes it for everyone and resolves the report.
-    ps->social->askReportAction(chatReport, "delete");
+    ps->social->reports().askReportAction(chatReport, "delete");
     EXPECT_EQ(ps->dlg.shown()->lines[0], "Delete this chat message?");
     press("Delete");
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "The report was deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "The report was deleted."; }));
     EXPECT_TRUE(chat().line(bad["id"].get<std::uint64_t>())->value("removed", false));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 3 && !t.busy; }));
     EXPECT_TRUE(t.data["reports"].empty());
 
     // A failed action says why and reloads all the same.
-    ps->social->askReportAction(chatReport, "resolve");
+    ps->social->reports().askReportAction(chatReport, "resolve");
     press("Resolve");
-    ASSERT_TRUE(until([&] { return ps->social->soc.msg == "That report is closed already."; }));
-    EXPECT_TRUE(ps->social->soc.bad);
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "That report is closed already."; }));
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).bad);
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
 
     // The closed list: "Loading..." until its answer, even with the old list loaded.
     t.status = "closed";
     t.loaded = false;
-    ps->social->reportsLoad();
+    ps->social->reports().reportsLoad();
     EXPECT_FALSE(t.loaded);
     ASSERT_TRUE(until([&] { return t.loaded; }));
     ASSERT_EQ(t.data["reports"].size(), 2u);
@@ -220,8 +223,8 @@ TEST_F(Moderation, AFailedQueueLoadIsTriedAgainWhileTheTabIsDrawn) {
     signedInAs(true, 1);
     chat().setModerator(false);
     ps->social->openSocial(desk::socReports);
-    auto& t = mod().reps;
-    ASSERT_TRUE(until([&] { return ps->social->soc.bad && !t.busy; }));
+    auto& t = reps();
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).bad && !t.busy; }));
     EXPECT_FALSE(t.loaded);
     chat().setModerator(true);
     clock.advance(std::chrono::seconds(29));
@@ -241,9 +244,9 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_TRUE(chat().remove(ids[11]));
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "help"}, {"ref", std::to_string(ids[12])}}).OK);
     ps->social->openSocial(desk::socReports);
-    auto& t = mod().reps;
+    auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }));
-    ps->social->reportHistoryOpen(t.data["reports"][0]);
+    ps->social->reports().reportHistoryOpen(t.data["reports"][0]);
     auto h = t.hist;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->ref, std::to_string(ids[12]));
@@ -254,7 +257,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_EQ(h->after.size(), 2u);
     EXPECT_EQ(h->after[0]["id"], ids[13]);
     EXPECT_EQ(sentOps("report_context").back()["before"], 0);
-    ps->social->reportHistoryLoad(h->next);
+    ps->social->reports().reportHistoryLoad(h->next);
     ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
     EXPECT_FALSE(h->more);
     EXPECT_EQ(sentOps("report_context").back()["before"], h->lines[5]["id"]);
@@ -272,13 +275,13 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
 
 TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     enterVillage();
-    ps->social->openProfile(0, "");
+    ps->social->rankings().openProfile(0, "");
     tick();
     EXPECT_TRUE(sentOps("profile").empty());
-    ps->social->openProfile(11, "Brann");
-    auto& rank = mod().rank;
+    ps->social->rankings().openProfile(11, "Brann");
+    auto& rank = rankRec();
     ASSERT_TRUE(until([&] { return rank.view == "player"; }));
-    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socRank);
     EXPECT_EQ(rank.back, "players");
     EXPECT_EQ(rank.prof["handle"], "Brann");
     auto sent = sentOps("profile");
@@ -287,39 +290,39 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     EXPECT_FALSE(sent[0].contains("to"));
     // By name when the id is not known; from a profile the earlier list stays the one to go back to.
     rank.back = "empires";
-    ps->social->openProfile(0, "mira");
+    ps->social->rankings().openProfile(0, "mira");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     sent = sentOps("profile");
     EXPECT_EQ(sent.back()["to"], "mira");
     EXPECT_FALSE(sent.back().contains("to_id"));
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
-    ps->social->openProfile(0, "Nobody");
+    ps->social->rankings().openProfile(0, "Nobody");
     ASSERT_TRUE(until([&] { return ps->notices.toast().text == "There is no such player."; }));
     EXPECT_EQ(rank.prof["handle"], "Mira");
     // The profile's Chat button opens the direct conversation.
-    ps->social->profileChat();
-    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
-    EXPECT_EQ(ps->social->soc.chat.key, "dm:mira");
-    EXPECT_EQ(ps->social->soc.chat.dmIDs["dm:mira"], 8);
+    ps->social->rankings().profileChat();
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).key, "dm:mira");
+    EXPECT_EQ(desk::socialPeek::chat(*ps->social).dmIDs["dm:mira"], 8);
 }
 
 // Only a refreshed profile that still matches the one shown replaces it.
 TEST_F(Moderation, ARefreshedProfileThatNoLongerMatchesIsDropped) {
     enterVillage();
-    auto& rank = mod().rank;
-    ps->social->openProfile(11, "Brann");
+    auto& rank = rankRec();
+    ps->social->rankings().openProfile(11, "Brann");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Brann"; }));
     // Answers come in order: Mira's (asked for while Brann's shows) is dropped, Brann's replaces.
     rank.prof["stale"] = true;
-    ps->social->refreshProfile(8);
-    ps->social->refreshProfile(11);
+    ps->social->rankings().refreshProfile(8);
+    ps->social->rankings().refreshProfile(11);
     ASSERT_TRUE(until([&] { return !rank.prof.contains("stale"); }));
     EXPECT_EQ(rank.prof["handle"], "Brann");
     // Back on a list: nothing is replaced.
     rank.view = "players";
     rank.prof["stale"] = true;
-    ps->social->refreshProfile(11);
+    ps->social->rankings().refreshProfile(11);
     ASSERT_TRUE(run("profile", {{"to_id", 11}}).OK);
     EXPECT_TRUE(rank.prof.contains("stale"));
 }
@@ -344,20 +347,20 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
         prof.update(c.change);
         desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
         const double before = p.y;
-        ps->social->drawProfileSocial(p, prof);
+        ps->social->rankings().drawProfileSocial(p, prof);
         EXPECT_EQ(p.y > before, c.shown) << c.what;
     }
     // The sanctions block sets its defaults once; the draft outlives the profile.
-    EXPECT_TRUE(mod().rank.san.set);
-    EXPECT_EQ(mod().rank.san.kind, "mute");
-    EXPECT_EQ(mod().rank.san.channel, "all");
-    EXPECT_EQ(mod().rank.san.mins, 60);
+    EXPECT_TRUE(rankRec().san.set);
+    EXPECT_EQ(rankRec().san.kind, "mute");
+    EXPECT_EQ(rankRec().san.channel, "all");
+    EXPECT_EQ(rankRec().san.mins, 60);
 }
 
 TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     enterVillage();
     ps->social->openSocial(desk::socChat);
-    ASSERT_TRUE(until([&] { return ps->social->soc.chat.msgs.contains("global"); }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*ps->social).msgs.contains("global"); }));
     auto r = run("mute", {{"to_id", 8}});
     ASSERT_TRUE(r.OK);
     EXPECT_EQ(r.Data, (json{{"muted", true}, {"blocked", false}}));
@@ -367,7 +370,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     const json quiet = chat().say(srv, "global", 8, "", "you cannot hear me");
     const json loud = chat().say(srv, "global", 11, "", "you can hear me");
     auto has = [&](const json& l) {
-        for (const auto& m : ps->social->soc.chat.msgs["global"])
+        for (const auto& m : desk::socialPeek::chat(*ps->social).msgs["global"])
             if (m.ID == l["id"].get<std::uint64_t>()) return true;
         return false;
     };
@@ -379,8 +382,8 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
 
     // A sanction shows in the profile until lifted.
     ASSERT_TRUE(run("sanction", {{"to_id", 8}, {"kind", "timeout"}, {"channel", "help"}, {"n", 0}}).OK);
-    ps->social->openProfile(8, "Mira");
-    auto& rank = mod().rank;
+    ps->social->rankings().openProfile(8, "Mira");
+    auto& rank = rankRec();
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     ASSERT_EQ(rank.prof["sanctions"].size(), 1u);
     const json s = rank.prof["sanctions"][0];
@@ -390,7 +393,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     tick();
     shoot("profile.png");
     ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
-    ps->social->refreshProfile(8);
+    ps->social->rankings().refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
     chat().setModerator(false);
     EXPECT_EQ(run("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).Error, "forbidden");

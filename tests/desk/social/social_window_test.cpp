@@ -8,6 +8,7 @@
 
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/social/social_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -44,8 +45,9 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
     };
     for (const auto& c : cases) {
         g->w = c.gw, g->h = c.gh;
-        ps->social->soc.w = c.w, ps->social->soc.h = c.h, ps->social->soc.ox = c.ox, ps->social->soc.oy = c.oy;
-        ps->social->soc.maximized = c.max;
+        auto& box = desk::socialPeek::soc(*ps->social).box;
+        box.w = c.w, box.h = c.h, box.ox = c.ox, box.oy = c.oy;
+        desk::socialPeek::soc(*ps->social).maximized = c.max;
         expectRect(ps->social->socialRect(*g), c.want, c.what);
     }
     g->w = 1280, g->h = 720;
@@ -58,7 +60,7 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "OAK"}, {"unread_messages", 2}},
                                         [](const game::Player& p) { return p.Empire == "OAK" && p.Unread == 2; }));
-    ps->social->soc.chat.unseen = 3;
+    desk::socialPeek::chat(*ps->social).unseen = 3;
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
     EXPECT_EQ(ps->social->socialUnread(), 5);
     struct Case {
@@ -74,15 +76,15 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
         EXPECT_EQ(ps->social->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
         EXPECT_EQ(labels()[5].empty(), !r.moderator);
         ps->social->setSocialTab(desk::socReports);
-        EXPECT_EQ(ps->social->soc.tab, r.moderator ? desk::socReports : desk::socChat);
+        EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, r.moderator ? desk::socReports : desk::socChat);
     }
     // Leaving the empire while its forum shows moves the window to the chat on the next frame.
     ps->social->openSocial(desk::socForum);
     tick();
-    EXPECT_EQ(ps->social->soc.tab, desk::socForum);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socForum);
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", ""}}, [](const game::Player& p) { return p.Empire.empty(); }));
     tick();
-    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socChat);
 }
 
 TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
@@ -91,22 +93,22 @@ TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     tick();
     desk::textArea area;
     ui().kit.focus = std::string(desk::chatInput);
-    ps->social->soc.area = &area;
+    desk::socialPeek::soc(*ps->social).area = &area;
     key(gfx::Key::Escape);
     // The kit field had the keyboard, so the area let go of it first.
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_TRUE(ps->social->soc.open);
-    ps->social->soc.area = &area;
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
+    desk::socialPeek::soc(*ps->social).area = &area;
     key(gfx::Key::Escape);
-    EXPECT_EQ(ps->social->soc.area, nullptr);
-    EXPECT_TRUE(ps->social->soc.open);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, nullptr);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
     // A kit modal keeps the window open.
     desk::confirm("Sure?", "Yes", "", [] {});
     key(gfx::Key::Escape);
-    EXPECT_TRUE(ps->social->soc.open);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
     ui().kit.modal.reset();
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->social->soc.open);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
     // The map's own Escape leaves the world; the window kept it from doing so until now.
     EXPECT_EQ(g->scene.get(), ps.get());
 }
@@ -125,7 +127,7 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     };
     ui().kit.focus = std::string(desk::chatInput);
     frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
-    EXPECT_EQ(ps->social->soc.area, &a);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, &a);
     EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_TRUE(ui().kit.consumed);
     ui().kit.consumed = false;
@@ -133,9 +135,9 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     EXPECT_TRUE(a.focused);
     EXPECT_FALSE(other.focused);
     frame(std::pair{200, 170});  // the second, below it
-    EXPECT_EQ(ps->social->soc.area, &other);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, &other);
     EXPECT_FALSE(a.focused);
-    ps->social->soc.area = nullptr;
+    desk::socialPeek::soc(*ps->social).area = nullptr;
 }
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
@@ -143,8 +145,8 @@ TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     ps->nav.openCastles();  // the navigation bar's menu closes as the window opens
     key(gfx::Key::Enter);
     EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_TRUE(ps->social->soc.open);
-    EXPECT_EQ(ps->social->soc.tab, desk::socChat);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socChat);
     EXPECT_EQ(ui().kit.focus, desk::chatInput);
 }
 
@@ -158,26 +160,26 @@ TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     for (auto [x, y] : {std::pair{int(r.x) + 30, int(r.y) + 20}, std::pair{int(r.x + r.w) - 150, int(r.y) + 20}}) {
         in.click(x, y);
         tick();
-        EXPECT_FALSE(ps->social->soc.moving) << x;
+        EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.moving) << x;
         in.mouseHeld.fill(0);
         tick();
     }
-    EXPECT_TRUE(ps->social->soc.maximized);  // that was Maximize
-    ps->social->soc.maximized = false;
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).maximized);  // that was Maximize
+    desk::socialPeek::soc(*ps->social).maximized = false;
     tick();
     r = ps->social->socialRect(*g);
     // The empty part of the band does.
     int gx = int(r.x + r.w) - 250, gy = int(r.y) + 44;
     in.click(gx, gy);
     tick();
-    EXPECT_TRUE(ps->social->soc.moving);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).box.moving);
     in.mouseX = gx - 60, in.mouseY = gy + 30;
     tick();
-    EXPECT_DOUBLE_EQ(ps->social->soc.ox, -60);
-    EXPECT_DOUBLE_EQ(ps->social->soc.oy, 30);
+    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.ox, -60);
+    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.oy, 30);
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(ps->social->soc.moving);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.moving);
     // The click on the window never reached the map beneath.
     EXPECT_EQ(ps->cam.sel(), 0);
 }
@@ -191,7 +193,7 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     int gx = int(r.x + r.w) - 8, gy = int(r.y + r.h) - 8;
     in.click(gx, gy);
     tick();
-    ASSERT_TRUE(ps->social->soc.resizing);
+    ASSERT_TRUE(desk::socialPeek::soc(*ps->social).box.resizing);
     struct Case {
         int dx, dy;
         double w, h;
@@ -203,18 +205,18 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     for (const auto& c : cases) {
         in.mouseX = gx + c.dx, in.mouseY = gy + c.dy;
         tick();
-        EXPECT_DOUBLE_EQ(ps->social->soc.w, c.w) << c.dx;
-        EXPECT_DOUBLE_EQ(ps->social->soc.h, c.h) << c.dy;
+        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.w, c.w) << c.dx;
+        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.h, c.h) << c.dy;
     }
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(ps->social->soc.resizing);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.resizing);
     // Maximised, the grip does nothing.
-    ps->social->soc.maximized = true;
+    desk::socialPeek::soc(*ps->social).maximized = true;
     r = ps->social->socialRect(*g);
     in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
     tick();
-    EXPECT_FALSE(ps->social->soc.resizing);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.resizing);
     in.mouseHeld.fill(0);
 }
 
@@ -224,13 +226,13 @@ TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
     tick();
     rect r = ps->social->socialRect(*g);
     clickAt(int(r.x + r.w) - 50, int(r.y) + 20);
-    EXPECT_FALSE(ps->social->soc.open);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
     rect b = ps->topButton(6);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_TRUE(ps->social->soc.open);
-    EXPECT_EQ(ps->social->soc.tab, desk::socRank);
+    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socRank);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_FALSE(ps->social->soc.open);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
 }
 
 TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
@@ -243,7 +245,7 @@ TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
     auto& in = gfx::input();
     in.click(int(r.x + r.w) - 50, int(r.y) + 20);
     tick();
-    EXPECT_FALSE(ps->social->soc.open);
+    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
     // The frame of the press drew no body: what lies there is the map.
     EXPECT_NE(screen.at(bx, by), desk::colBG);
     in.mouseHeld.fill(0);

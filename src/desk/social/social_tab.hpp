@@ -1,0 +1,105 @@
+// A tab of the social window as the window sees it, and what every tab
+// reaches of the window: the screen's port, the window's status line and
+// keyboard area, and orders whose answers are dropped once the window is gone.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/game/orders/order.hpp"
+#include "core/game/worlds.hpp"
+#include "desk/social/social_port.hpp"
+#include "desk/social/social_state.hpp"
+#include "desk/ui/draw.hpp"
+
+namespace desk {
+
+class Game;
+class socialWindow;
+class pane;
+
+class socialTab {
+public:
+    virtual ~socialTab() = default;
+    // The tab was chosen, or chosen again: it shows its view and asks for what is missing.
+    virtual void opened() = 0;
+    // The tab's body inside the window.
+    virtual void draw(Image& dst, const rect& body) = 0;
+    // Every tick while the window is open and the tab is the one shown, before the kit's own.
+    virtual void tick() {}
+    // Whether the tab bar offers the tab, and the count its label carries.
+    virtual bool shown() const { return true; }
+    virtual int unseen() const { return 0; }
+};
+
+// The window's parts a tab is made with.
+struct socialHost {
+    socialWindow& win;
+    Game& g;
+    game::World& w;
+    socialPort& port;
+    socialState& soc;
+};
+
+class socialTabBase : public socialTab {
+public:
+    // Public so that an order's default refusal, shown by the order's callback, reaches the screen.
+    void sayBad(std::string text) { port.sayBad(std::move(text)); }
+
+protected:
+    explicit socialTabBase(const socialHost& h) : win(h.win), g(h.g), w(h.w), port(h.port), soc(h.soc) {}
+
+    socialWindow& win;
+    Game& g;
+    game::World& w;
+    socialPort& port;
+    socialState& soc;  // the window's place, tab, status line and keyboard area
+
+    void rest(std::string method, std::string path, std::optional<nlohmann::json> body, restDone done) {
+        port.rest(std::move(method), std::move(path), std::move(body), std::move(done));
+    }
+    game::PlayerPtr player() const { return port.player(); }
+    void refreshMe() { port.refreshMe(); }
+    void centreOn(int x, int y) { port.centreOn(x, y); }
+    void say(std::string text) { port.say(std::move(text)); }
+    void notifyPlayer(std::string text) { port.notifyPlayer(std::move(text)); }
+    void setNotifyOff(bool off) { port.setNotifyOff(off); }
+    void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) {
+        port.ask(std::move(title), std::move(lines), std::move(buttons));
+    }
+    std::string nameOf(std::int64_t id) { return port.nameOf(id); }
+    std::string myHandle() const;
+    std::string myEmpire() const;
+    bool isModerator() const;
+    bool isWorldAdmin() const;
+    // The window's life: null once nothing holds the window.
+    std::shared_ptr<void> life() const;
+};
+
+// Tab: the tab's own class, which answers and callbacks are handed.
+template <class Tab>
+class socialTabOf : public socialTabBase {
+public:
+    // The tab, living as long as the window does.
+    std::weak_ptr<Tab> weak_from_this() const {
+        auto l = life();
+        if (!l) return {};
+        return std::shared_ptr<Tab>(l, static_cast<Tab*>(const_cast<socialTabOf*>(this)));
+    }
+
+protected:
+    using socialTabBase::socialTabBase;
+
+    // Sends a typed order; onAnswer runs on the frame loop while the window lives.
+    template <game::orders::Order O, class Fn>
+    void sendOrder(O order, Fn onAnswer, game::orders::OnRefusal how = {}) {
+        port.command(std::string(O::Op), order.Wire(),
+                     game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), std::move(how)));
+    }
+};
+
+}  // namespace desk

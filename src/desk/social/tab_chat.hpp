@@ -1,0 +1,48 @@
+// The Chat tab: the channels, their lines as filed from frames and history
+// pages, the direct conversations kept over a visit, and the emoji pane.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desk/social/social_tab.hpp"
+
+namespace desk {
+
+class socialChat final : public socialTabOf<socialChat> {
+public:
+    explicit socialChat(const socialHost& h) : socialTabOf(h) {}
+
+    void opened() override { chatOpened(); }
+    void draw(Image& dst, const rect& body) override { drawChat(dst, body); }
+    int unseen() const override { return st_.unseen; }
+
+    // The chat (chat.cpp, chat_draw.cpp, emoji.cpp).
+    // The visit's direct conversations (key -> conversation id), listed again
+    // when the player comes back to the world.
+    using directsKept = std::map<std::string, std::int64_t>;
+    void restoreDirects(const directsKept& kept);
+    void keepDirects(directsKept& kept) const;
+    void onChat(std::string_view kind, std::string_view raw);
+    // Files lines from a frame (live: counted, mentions told) or a history page.
+    void fileChats(const std::vector<chatFiled>& lines, bool live);
+    void chatOpened();
+    void chatShow(const std::string& key);
+    void chatShowDM(const std::string& name, std::int64_t id);
+    void chatLoad(const std::string& key, std::uint64_t before);
+    void chatZones();
+    void chatSend();
+    void drawChat(Image& dst, const rect& body);
+    void loadEmoji();
+    void drawEmojiPicker(Image& dst, const rect& r);
+    // Asks first, then deletes a line for everyone (marks.cpp).
+    void askDeleteChat(const chatMsg& line);
+
+private:
+    friend struct socialPeek;
+    chatTab st_;
+};
+
+}  // namespace desk
