@@ -178,7 +178,7 @@ void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     if (soc.maximized) return;
     // A resize runs on under the kit's dialog; only a new one waits for it to close.
     clickOffer offer(!ui().kit.modal);
-    soc.box.grip(clipView(dst), {0, 0, gm.w, gm.h}, r, leastW, leastH);
+    soc.box.grip(clipView(dst), {0, 0, double(gm.w), double(gm.h)}, r, leastW, leastH);
 }
 
 void socialWindow::drawSocial(Game& gm, Image& dst) {
