@@ -35,11 +35,22 @@ protected:
         big->SpanX = big->SpanY = n;
         ps->wm.setOverview(big);
     }
-    void openWithDetail() {
+    void openFitted() {
         rect b = ps->topButton(7);
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
         ASSERT_TRUE(ps->wm.isOpen());
         ASSERT_TRUE(until([&] { return ps->wm.overview() && ps->wm.detail() && !ps->wm.detailBusy(); }));
+        tick();
+    }
+    // Opens it, zooms in to 3 px a cell over the world's lower left corner
+    // (the village), and waits for the detail of that view.
+    void openWithDetail() {
+        openFitted();
+        ps->wm.lookAt({3, 0, 0});
+        ASSERT_TRUE(until([&] {
+            return ps->wm.detail() && !ps->wm.detailBusy() && ps->wm.detailBlock() == 1 &&
+                   ps->wm.detailCovers(rects().second, view());
+        }));
         tick();
     }
     void key(gfx::Key k) {
@@ -119,7 +130,7 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
         if (a.value("detail", false)) detail = a;
     ASSERT_TRUE(detail.is_object());
     auto v = view();
-    EXPECT_DOUBLE_EQ(v.scale, 3) << "a world that fits at more than 3 px a cell is shown at 3";
+    EXPECT_DOUBLE_EQ(v.scale, 3);
     EXPECT_EQ(detail["block"], 1);
     EXPECT_EQ(detail["x"], int(ps->wm.mapCamera().cx));
     EXPECT_EQ(ps->wm.detailBlock(), 1);
@@ -154,6 +165,44 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     // The view stands still and is younger than 15 s: no new detail came meanwhile.
     ASSERT_EQ(ps->wm.detail(), held);
     EXPECT_EQ(ps->wm.decodes(), decodes);
+}
+
+// The local world opens fitted, below the closest zoom: "+", "-", "Fit", the
+// wheel and a drag each change what the picture shows.
+TEST_F(WorldMap, TheLocalWorldOpensFittedAndZooms) {
+    enterVillage();
+    openFitted();
+    auto [r, sq] = rects();
+    const double R = r.x + r.w;
+    const double fit = view().fit;
+    EXPECT_DOUBLE_EQ(view().scale, fit);
+    ASSERT_LT(fit, 3) << "the whole world fits the picture at the closest zoom: nothing to zoom";
+    shoot("world-map-local-fitted.png");
+    clickAt(int(R - 202 + 10), int(r.y + 20));  // "+"
+    EXPECT_NEAR(view().scale, std::min(3.0, fit * 1.5), 1e-9);
+    clickAt(int(R - 254 + 10), int(r.y + 20));  // "-"
+    EXPECT_NEAR(view().scale, std::max(fit, std::min(3.0, fit * 1.5) * 2 / 3), 1e-9);
+    mouseTo(int(sq.x + sq.w / 2), int(sq.y + sq.h / 2));
+    gfx::input().wheelY = 2;
+    tick();
+    EXPECT_NEAR(view().scale, std::min(3.0, view().fit * 1.25 * 1.25), 1e-9);
+    ASSERT_GT(view().scale, fit);
+    // Zoomed in, a drag moves the world under the picture.
+    const double cx = ps->wm.mapCamera().cx, cy = ps->wm.mapCamera().cy;
+    auto& in = gfx::input();
+    const int px = int(sq.x + sq.w / 2), py = int(sq.y + sq.h / 2);
+    in.click(px, py);
+    tick();
+    mouseTo(px - 30, py + 20);
+    tick();
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_TRUE(ps->wm.isOpen());
+    EXPECT_NE(ps->wm.mapCamera().cx, cx);
+    EXPECT_NE(ps->wm.mapCamera().cy, cy);
+    shoot("world-map-local-zoomed.png");
+    clickAt(int(R - 150 + 10), int(r.y + 20));  // "Fit"
+    EXPECT_DOUBLE_EQ(view().scale, fit);
 }
 
 TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
