@@ -71,12 +71,12 @@ void BM_FileBatch(benchmark::State& state) {
         auto c = heldChannel();
         state.ResumeTiming();
         auto lines = desk::chatFrameLines("chat_batch", raw);
-        std::vector<desk::chatFiled> filed;
-        filed.reserve(lines->size());
-        for (const auto& l : *lines) filed.push_back(desk::chatFiledOf(l, "Tester"));
-        auto fresh = c.putAll(filed);
-        n = filed.size();
-        benchmark::DoNotOptimize(fresh);
+        std::vector<const nlohmann::json*> each;
+        each.reserve(lines->size());
+        for (const auto& l : *lines) each.push_back(&l);
+        auto filed = desk::chatFile(c, each, "Tester");
+        n = filed.fresh.size();
+        benchmark::DoNotOptimize(filed);
     }
     state.counters["lines"] = double(n);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(raw.size()));

@@ -76,20 +76,27 @@ void playChime() {
 
 void flashWindow() { gfx::flashWindow(); }
 
-bool mentions(std::string_view text, std::string_view handle) {
+bool mentions(std::string_view text, std::string_view handle) { return mentionOf(handle).in(text); }
+
+mentionOf::mentionOf(std::string_view handle) {
     std::string h = utf8::trimSpace(handle);
-    if (!utf8::valid(h)) return false;  // no pattern can be made of it
-    std::u32string name = utf8::decode(h), line = utf8::decode(text);
-    if (name.size() < 3) return false;
+    if (!utf8::valid(h)) return;  // no pattern can be made of it
+    name_ = utf8::decode(h);
+    if (name_.size() < 3) name_.clear();
+}
+
+bool mentionOf::in(std::string_view text) const {
+    if (name_.empty()) return false;
+    std::u32string line = utf8::decode(text);
     auto word = [](char32_t r) { return r == U'_' || utf8::letterOrNumber(r); };
     // "@" is no word rune, so "@handle" passes the test before the handle.
-    for (std::size_t i = 0; i + name.size() <= line.size(); ++i) {
+    for (std::size_t i = 0; i + name_.size() <= line.size(); ++i) {
         if (i > 0 && word(line[i - 1])) continue;
-        std::size_t end = i + name.size();
+        std::size_t end = i + name_.size();
         if (end < line.size() && word(line[end])) continue;
         std::size_t k = 0;
-        while (k < name.size() && utf8::equalFoldRune(line[i + k], name[k])) ++k;
-        if (k == name.size()) return true;
+        while (k < name_.size() && utf8::equalFoldRune(line[i + k], name_[k])) ++k;
+        if (k == name_.size()) return true;
     }
     return false;
 }

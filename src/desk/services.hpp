@@ -66,5 +66,14 @@ void flashWindow();
 // in any letter case, not inside a longer word (letters, numbers and "_" of any
 // script), optionally after "@".
 bool mentions(std::string_view text, std::string_view handle);
+// The same test with the handle read once, for many lines.
+class mentionOf {
+public:
+    explicit mentionOf(std::string_view handle);
+    bool in(std::string_view text) const;
+
+private:
+    std::u32string name_;  // empty: no line names the handle
+};
 
 }  // namespace desk

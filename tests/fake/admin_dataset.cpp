@@ -72,6 +72,14 @@ void addAdminDataSet(LoginStore& logins) {
         addAdminWorldsData(d, now);
         addAdminReviewData(st, ids, now);
         addAdminWorldPanelsData(st, now);
+        // Each world's staff are the accounts the login server gives a role there,
+        // named by that role, as the users list names them.
+        for (auto& w : d.worlds)
+            for (const auto& [id, a] : st.accounts)
+                if (auto role = a.worlds.find(w.id); role != a.worlds.end() && role->second >= 1)
+                    w.staff.push_back({{"id", id},
+                                       {"username", a.username},
+                                       {"role", role->second >= 2 ? "server_admin" : "server_moderator"}});
         d.alerts = {
             {{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"}, {"attempts", 14},
              {"since", now - 3 * 3600000}, {"last", now - 4 * 60000},

@@ -119,8 +119,6 @@ void addAdminWorldsData(AdminData& d, std::int64_t now) {
     local.rules = d.standardRules;
     (*local.rules)["combat.race_bonus_pct"] = 25;
     (*local.rules)["world.name_tag"] = "the local world's own tag, long enough to be cut short";
-    // The role the login server gives warden in this world (2: its admin).
-    local.staff = {{{"id", 2}, {"username", "warden"}, {"role", "server_admin"}}};
     local.flagged = {{{"time", now - 5 * worldsHourMs}, {"actor", 2}, {"actor_name", "warden"}, {"target", 77},
                       {"target_name", ""}, {"target_kind", "chat_message"}, {"action", "deleted"}}};
     auto& frost = d.worlds[1];

@@ -55,15 +55,30 @@ void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const s
     play.moderators(staffAt(std::move(logins), worldID, 1));
 }
 
-void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID) {
-    // Every signed-in account plays the socket's player; the rest are refused.
-    mail.callers([logins](const std::string& token) -> std::optional<std::int64_t> {
-        const bool live = logins->with([&](LoginState& st) {
-            auto s = st.sessions.find(token);
-            return s != st.sessions.end() && s->second.expires >= nowMs();
-        });
-        if (!live) return std::nullopt;
-        return WorldEmpires::me;
+std::optional<Seat> seatIn(LoginStore& logins, WorldStore& worlds, const std::string& worldID,
+                           const std::string& token) {
+    const auto account = logins.with([&](LoginState& st) -> std::optional<std::uint64_t> {
+        auto s = st.sessions.find(token);
+        if (s == st.sessions.end() || s->second.expires < nowMs()) return std::nullopt;
+        return s->second.account;
+    });
+    if (!account) return std::nullopt;
+    return worlds.with([&](WorldsState& st) -> std::optional<Seat> {
+        for (const auto& w : st.worlds)
+            if (w.id == worldID)
+                if (auto p = w.players.find(*account); p != w.players.end())
+                    return Seat{p->second.id, p->second.handle, p->second.race, p->second.zone};
+        return std::nullopt;
+    });
+}
+
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, std::shared_ptr<WorldStore> worlds,
+              const std::string& worldID) {
+    // Each account that joined reads its own player's mail; the rest are refused.
+    mail.callers([logins, worlds, worldID](const std::string& token) -> std::optional<std::int64_t> {
+        auto seat = seatIn(*logins, *worlds, worldID, token);
+        if (!seat) return std::nullopt;
+        return seat->id;
     });
     // Writing to everyone is for the world's admins (a role of 2).
     mail.announcers(staffAt(std::move(logins), worldID, 2));
@@ -94,8 +109,12 @@ LocalGame serveLocalGame(Server& login, Server& world) {
             return a != st.accounts.end() && a->second.superAdmin && a->second.twoFactor;
         });
     });
+    // Each account plays the player it joined with.
+    game.play->seats([logins = game.logins, worlds = game.worlds](const std::string& token) {
+        return seatIn(*logins, *worlds, localWorldID, token);
+    });
     moderatorsFrom(*game.play, game.logins, localWorldID);
-    mailFrom(game.play->mail(), game.logins, localWorldID);
+    mailFrom(game.play->mail(), game.logins, game.worlds, localWorldID);
     game.play->mail().fillDemo();
     // Enough empires for a few pages of the directory.
     game.play->rankings().crowd(46);
@@ -111,9 +130,9 @@ LocalGame serveLocalGame(Server& login, Server& world) {
                     auto p = play.lock();
                     return p ? p->handleOf(id) : std::string();
                 },
-                [play = std::weak_ptr<PlayState>(game.play)] {
+                [play = std::weak_ptr<PlayState>(game.play)](const WorldPlayer& joined) {
                     auto p = play.lock();
-                    return p ? p->mail().unread(WorldEmpires::me) : std::int64_t(0);
+                    return p ? p->recordOf({joined.id, joined.handle, joined.race, joined.zone}) : nlohmann::json();
                 });
     return game;
 }

@@ -4,6 +4,7 @@
 // installer here and calls it from serveLogin or serveWorld in roles.cpp.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fake/login_routes.hpp"
@@ -45,9 +46,14 @@ std::string addStaffAccount(LoginStore& logins, const std::string& worldID);
 // Makes play's moderators those of worldID as logins knows them: two-factor
 // login on, and a super admin or a role of 1 or more in that world.
 void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
-// Makes mail's callers the accounts signed in with logins (each plays the
-// socket's player) and its announcers the admins of worldID.
-void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID);
+// The player a bearer token's account has in worldID: a live session of logins
+// whose account joined the world in worlds; none otherwise.
+std::optional<Seat> seatIn(LoginStore& logins, WorldStore& worlds, const std::string& worldID,
+                           const std::string& token);
+// Makes mail's callers the accounts signed in with logins that joined worldID
+// (each reads its own player's mailbox) and its announcers the admins of worldID.
+void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, std::shared_ptr<WorldStore> worlds,
+              const std::string& worldID);
 // Makes play's world admins those of worldID as logins knows them: two-factor
 // login on, and a super admin or a role of 2 in that world.
 void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);

@@ -210,15 +210,17 @@ void WorldChat::routes(Server& s) {
     });
 }
 
-bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff) {
+bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff, const json* as) {
     const std::string op = m.value("op", "");
     if (op != "chat" && op != "chat_delete") return false;
     auto refused = [&](const std::string& code, const std::string& message) {
         c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", code}, {"message", message}}.dump());
         return true;
     };
+    const player speaker = as ? player{as->value("id", std::int64_t(0)), as->value("handle", std::string())}
+                              : player{players_[0].id, players_[0].handle};
     if (op == "chat")
-        if (auto no = gated(players_[0].id, m.value("channel", ""), true)) return refused(no->code, no->message);
+        if (auto no = gated(speaker.id, m.value("channel", ""), true)) return refused(no->code, no->message);
     std::vector<json> pushes;
     json res;
     {
@@ -238,14 +240,17 @@ bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff) {
         const std::string text = platform::utf8::trimSpace(m.value("text", ""));
         if (text.empty()) return refused("empty", "Write something first.");
         if (platform::utf8::count(text) > maxText) return refused("too_long", "That message is too long.");
-        const player& me = players_[0];
+        const player& me = speaker;
         const player* to = nullptr;
         int zone = 0;
         std::int64_t toID = m.contains("to_id") && m["to_id"].is_number_integer() ? m["to_id"].get<std::int64_t>() : 0;
         if (channel == "empire") return refused("no_empire", "You are not in an empire.");
         if (channel == "zone") {
             zone = int(toID);
-            if (!std::ranges::count(zones(), zone)) return refused("forbidden", "You have no castle in that zone.");
+            bool mine = !as && std::ranges::count(zones(), zone);
+            if (as)
+                for (const auto& k : as->value("castles", json::array())) mine = mine || k.value("zone", 0) == zone;
+            if (!mine) return refused("forbidden", "You have no castle in that zone.");
         } else if (channel == "direct") {
             to = byID(toID);
             if (!to || to->id == me.id) return refused("not_found", "That player does not exist.");

@@ -28,8 +28,9 @@ public:
     void routes(Server& s);
     // Answers a "chat" or "chat_delete" order of the player on its socket; every
     // client is then sent the new line. False for other orders. staff: the
-    // socket's account may moderate (the moderator switch must be on too).
-    bool order(Server& s, WsConn& c, const nlohmann::json& m, bool staff = true);
+    // socket's account may moderate (the moderator switch must be on too). as:
+    // the record of the player who speaks when it is not the chat's own player.
+    bool order(Server& s, WsConn& c, const nlohmann::json& m, bool staff = true, const nlohmann::json* as = nullptr);
     // A line of another player (by id; to is a handle for "direct", or a zone
     // number in decimal for "zone"), filed and pushed to every client; the line,
     // or null when a sanction keeps that player out of the channel.

@@ -7,7 +7,9 @@
 namespace fake {
 
 // The zones of the fake world: a grid of 3 x 2 zones of this many cells a side.
-inline constexpr int minimapSpan = 64;
+// The world is larger than the world map's picture at its closest zoom in any
+// usual window, so the map opens fitted and its zoom and drag have room.
+inline constexpr int minimapSpan = 192;
 
 // The zones' names, by number from 1: the join list, the world map and the
 // settler zones all say these.

@@ -159,22 +159,23 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
                  std::shared_ptr<WorldStore> worlds, std::function<std::string(std::int64_t)> handles,
-                 std::function<std::int64_t()> unread) {
-    world.route("GET", "/api/me", signedIn(logins, [worlds, worldID, unread](const LoginAccount& a, const Request&) {
-        // Asked before the store's lock: the mail has its own.
-        const json letters = unread ? json(unread()) : json(nullptr);
-        return worlds->with([&](WorldsState& st) {
+                 std::function<json(const WorldPlayer&)> record) {
+    world.route("GET", "/api/me", signedIn(logins, [worlds, worldID, record](const LoginAccount& a, const Request&) {
+        bool known = false;
+        auto p = worlds->with([&](WorldsState& st) -> std::optional<WorldPlayer> {
             FakeWorld* w = findWorld(st, worldID);
-            if (!w) return refuse(404, "no_world");
-            auto p = w->players.find(a.id);
-            json account = {{"id", a.id}, {"username", a.username}, {"role", a.superAdmin ? "super_admin" : "player"}};
-            json player = p != w->players.end() ? playerRecord(p->second) : json(nullptr);
-            if (!letters.is_null() && p != w->players.end()) player["unread_messages"] = letters;
-            return Reply::json(200, {{"account", account},
-                                     {"world", worldID},
-                                     {"joined", p != w->players.end()},
-                                     {"player", std::move(player)}});
+            known = w != nullptr;
+            if (!w || !w->players.contains(a.id)) return std::nullopt;
+            return w->players.at(a.id);
         });
+        if (!known) return refuse(404, "no_world");
+        // Asked after the store's lock: the world's play keeps its own.
+        json player = !p ? json(nullptr) : record ? record(*p) : playerRecord(*p);
+        json account = {{"id", a.id}, {"username", a.username}, {"role", a.superAdmin ? "super_admin" : "player"}};
+        return Reply::json(200, {{"account", account},
+                                 {"world", worldID},
+                                 {"joined", p.has_value()},
+                                 {"player", std::move(player)}});
     }));
 
     world.route("POST", "/api/join", signedIn(logins, [worlds, worldID](const LoginAccount& a, const Request& r) {
@@ -195,14 +196,15 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
                 for (const auto& z : w->zones) offered = offered || z.number == zone;
                 if (!offered) return refuse(400, "bad_zone", "That zone is not open.");
             }
-            WorldPlayer p{st.nextPlayer++, a.id, a.username, race, zone};
-            w->players[a.id] = p;
             // The new player counts in its zone (the recommended one when it left the choice to the world).
             for (auto& z : w->zones)
                 if (zone != 0 ? z.number == zone : z.recommended) {
                     ++z.players;
+                    zone = z.number;
                     break;
                 }
+            WorldPlayer p{st.nextPlayer++, a.id, a.username, race, zone};
+            w->players[a.id] = p;
             return Reply::json(200, {{"ok", true}, {"player", playerRecord(p)}});
         });
     }));

@@ -40,7 +40,7 @@ struct WorldPlayer {
     std::uint64_t account = 0;
     std::string handle;
     int race = 0;
-    std::int64_t zone = 0;  // 0: the server chose
+    std::int64_t zone = 0;  // the zone of its first castle (the recommended one when it left the choice)
 };
 
 struct FakeWorld {
@@ -81,11 +81,12 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 // On a world server for the world worldID: GET /api/me, POST /api/join,
 // GET /api/join-zones, GET /api/player/<id>. A player id that no account
 // joined with is looked up in handles when given (the world's own players).
-// unread, when given, is the count of unread mail the player's record carries,
-// as the socket's record of the same player does.
+// record, when given, is a joined player's whole record as the world's socket
+// sends it (castles, stocks, unread mail); /api/me answers it in place of the
+// short one.
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
                  std::shared_ptr<WorldStore> worlds,
                  std::function<std::string(std::int64_t)> handles = {},
-                 std::function<std::int64_t()> unread = {});
+                 std::function<nlohmann::json(const WorldPlayer&)> record = {});
 
 }  // namespace fake

@@ -252,7 +252,8 @@ std::vector<json> advanceWorks(Works& w, WorksWorld world, std::int64_t now) {
     // Research that is done: the castle covering the armory has the tech.
     for (auto& e : world.ents) {
         const std::int64_t t = num(e, "research");
-        if (t == 0 || num(e, "research_at") > now) continue;
+        // Another player's research is done in that player's turn.
+        if (t == 0 || num(e, "research_at") > now || !v.mine(e)) continue;
         e["research"] = 0;
         e["research_at"] = 0;
         const json armory = e;

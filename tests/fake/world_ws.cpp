@@ -115,6 +115,22 @@ json village() {
     return out;
 }
 
+// What each race starts with, numbered as the embedded object list numbers them.
+struct RaceKit {
+    int castle, house, windmill, goldMine, soldier, king;
+};
+constexpr RaceKit raceKits[] = {
+    {2, 3, 12, 14, 19, 32}, {39, 40, 49, 51, 56, 69}, {76, 77, 86, 88, 93, 108},
+    {113, 114, 123, 125, 130, 143}, {150, 151, 160, 162, 167, 179},
+};
+const RaceKit& kitOf(int race) { return raceKits[race >= 1 && race <= 5 ? race - 1 : 0]; }
+
+// Another player than the seeded one: its record and what its orders keep.
+struct Holding {
+    json record;
+    Works works;
+    Settling settling;
+};
 
 struct Play final : PlayState {
     PlayOptions opt;
@@ -145,6 +161,7 @@ struct Play final : PlayState {
             std::lock_guard l(mu);
             seed();
             if (me.value("id", std::int64_t(0)) == id) return me.value("handle", std::string());
+            if (auto h = holdings.find(id); h != holdings.end()) return h->second.record.value("handle", "");
         }
         return realm->nameOf(id);
     }
@@ -214,25 +231,118 @@ struct Play final : PlayState {
     }
     // Upgrades, workers, training, research and income (world_works.cpp).
     Works works;
-    std::vector<json> advance() {
+    // Every player's works come to now; the socket hears the map's changes and
+    // only its own player's record (the others ask for theirs).
+    std::vector<json> advance(const WsConn& c) {
         std::lock_guard l(mu);
-        seed();
+        const Side own = side(c);
         const json &cat = catalog(), &book = rules();
-        return advanceWorks(works, {ents, me, nextEntity, cat, book}, nowMs());
+        std::vector<json> out;
+        auto bring = [&](Works& w, json& rec) {
+            for (auto& f : advanceWorks(w, {ents, rec, nextEntity, cat, book}, nowMs()))
+                if (f.value("type", "") != "me" || &rec == &own.me) out.push_back(std::move(f));
+        };
+        bring(works, me);
+        for (auto& [id, h] : holdings) bring(h.works, h.record);
+        return out;
     }
-    std::optional<std::vector<json>> worksOrders(const json& m) {
+    std::optional<std::vector<json>> worksOrders(const WsConn& c, const json& m) {
         std::lock_guard l(mu);
-        seed();
+        const Side who = side(c);
         const json &cat = catalog(), &book = rules();
-        return worksOrder(works, {ents, me, nextEntity, cat, book}, m, nowMs());
+        return worksOrder(who.works, {ents, who.me, nextEntity, cat, book}, m, nowMs());
     }
     // Demolitions, settlers and terrain (world_settlers.cpp).
     Settling settling;
-    std::optional<std::vector<json>> settlingOrders(const json& m) {
+    std::optional<std::vector<json>> settlingOrders(const WsConn& c, const json& m) {
         std::lock_guard l(mu);
-        seed();
+        const Side who = side(c);
         const json &cat = catalog(), &book = rules();
-        return settlingOrder(settling, works, {ents, me, nextEntity, cat, book}, m, nowMs());
+        return settlingOrder(who.settling, who.works, {ents, who.me, nextEntity, cat, book}, m, nowMs());
+    }
+    // The players who joined, by id; the seeded player is not among them.
+    std::map<std::int64_t, Holding> holdings;
+    std::function<std::optional<Seat>(const std::string&)> seatOf;
+    std::map<std::string, Seat> ticketSeats;  // ticket -> the player its socket plays
+    void seats(std::function<std::optional<Seat>(const std::string&)> fn) override {
+        std::lock_guard l(mu);
+        seatOf = std::move(fn);
+    }
+    json recordOf(const Seat& seat) override {
+        std::lock_guard l(mu);
+        return side(&seat).me;
+    }
+    struct Side {
+        json& me;
+        Works& works;
+        Settling& settling;
+    };
+    // The player a seat plays, founded on first sight. Call with mu held.
+    Side side(const Seat* seat) {
+        seed();
+        if (!seat || seat->id == me.value("id", std::int64_t(0))) return {me, works, settling};
+        auto h = holdings.find(seat->id);
+        if (h == holdings.end()) h = holdings.emplace(seat->id, found(*seat)).first;
+        return {h->second.record, h->second.works, h->second.settling};
+    }
+    Side side(const WsConn& c) {
+        auto s = ticketSeats.find(c.upgrade().param("ticket"));
+        return side(s == ticketSeats.end() ? nullptr : &s->second);
+    }
+    // A new player's start in a free place of its zone: its race's castle, a
+    // house, a windmill at work, a gold mine going up, its king and a tired
+    // soldier. In the village's zone it settles east of the neighbour's
+    // stronghold, near enough for a first fight. Call with mu held.
+    Holding found(const Seat& seat) {
+        const std::int64_t zone = seat.zone >= 1 && seat.zone <= 6 ? seat.zone : 1;
+        int before = 0;
+        for (const auto& [id, h] : holdings)
+            if (h.record["castles"][0].value("zone", std::int64_t(0)) == zone) ++before;
+        const int gx = int(zone - 1) % 3, gy = int(zone - 1) / 3;
+        // In the village's zone the first three stand one above another, each
+        // soldier within a fight's reach of the neighbour's grunts.
+        static constexpr int villageRows[] = {12, 4, 20};
+        const int cx = gx * minimapSpan + (zone == 1 ? 30 : 20) + 12 * (before / 3),
+                  cy = zone == 1 ? villageRows[before % 3] + 24 * (before / 3)
+                                 : gy * minimapSpan + 20 + 12 * (before % 3);
+        const RaceKit& kit = kitOf(seat.race);
+        auto add = [&](const char* cls, int type, int x, int y) -> json& {
+            ents.push_back(entity(nextEntity++, cls, type, x, y, seat.id));
+            ents.back()["zone"] = zone;
+            return ents.back();
+        };
+        json& castle = add("building", kit.castle, cx, cy);
+        castle["level"] = 1;
+        castle["hp"] = castle["max_hp"] = 1000;
+        const std::int64_t castleID = castle["id"];
+        add("building", kit.house, cx - 2, cy + 1)["level"] = 1;
+        json& mill = add("building", kit.windmill, cx + 2, cy - 2);
+        mill["level"] = 1;
+        mill["workers"] = 1;
+        add("building", kit.goldMine, cx + 3, cy + 1)["ready_at"] = nowMs() + 3600000;
+        // The soldier first: it is the player's first unit.
+        json& guard = add("unit", kit.soldier, cx - 4, cy + 1);
+        guard["hp"] = guard["max_hp"] = 100;
+        guard["upkeep"] = 12;
+        guard["energy"] = 36, guard["max_energy"] = 100;
+        guard["energy_rate"] = 0.2, guard["energy_at"] = nowMs();
+        json& king = add("unit", kit.king, cx + 1, cy - 1);
+        king["energy"] = king["max_energy"] = 100;
+        king["energy_rate"] = 0.2, king["energy_at"] = nowMs();
+        Holding h;
+        h.record = playerJSON();
+        h.record["id"] = seat.id;
+        h.record["handle"] = seat.handle;
+        h.record["race"] = seat.race;
+        h.record["castles"] = json::array({{{"x", cx}, {"y", cy}, {"zone", zone}}});
+        h.record["castle_techs"] =
+            json::array({{{"x", cx}, {"y", cy}, {"techs", json::array()}, {"researching", json::array()}}});
+        h.record["idle_workers"] = {2, 0, 0, 0};
+        h.record["working_workers"] = {1, 0, 0, 0};
+        h.record["unread_messages"] = post->unread(seat.id);
+        h.record["score"] = 0;
+        log.note(castleID, nowMs(), "Founded.");
+        return h;
     }
     // Call with mu held.
     void seed() {
@@ -261,12 +371,33 @@ struct Play final : PlayState {
         seed();
         return me;
     }
+    // The record of the player a socket plays.
+    json meNow(const WsConn& c) {
+        std::lock_guard l(mu);
+        return side(c).me;
+    }
+    // The area a socket's player sees: the village's, or the land around its castles.
+    std::array<int, 4> seenBy(const WsConn& c) {
+        std::lock_guard l(mu);
+        const json& who = side(c).me;
+        if (&who == &me) return seenArea();
+        std::array<int, 4> box{0, 0, -1, -1};
+        bool any = false;
+        for (const auto& k : who["castles"]) {
+            const int x = k.value("x", 0), y = k.value("y", 0);
+            box = any ? std::array{std::min(box[0], x - 12), std::min(box[1], y - 12), std::max(box[2], x + 12),
+                                   std::max(box[3], y + 12)}
+                      : std::array{x - 12, y - 12, x + 12, y + 12};
+            any = true;
+        }
+        return box;
+    }
 
     // "build": checks the rule book, the territory, the cell and the stocks as
     // the real world does; the frames to send on success.
-    std::vector<json> build(const json& m) {
+    std::vector<json> build(const WsConn& c, const json& m) {
         std::lock_guard l(mu);
-        seed();
+        json& who = side(c).me;
         const json& id = m["id"];
         const int type = m.value("type", 0), x = m.value("x", 0), y = m.value("y", 0);
         const json &cat = catalog(), &rules = this->rules();
@@ -274,12 +405,12 @@ struct Play final : PlayState {
         for (const auto& o : cat["objects"])
             if (o["id"] == type) obj = &o;
         if (!obj || (*obj)["kind"] != "building" || !(*obj)["buildable"].get<bool>() ||
-            (*obj)["race"] != me["race"])
+            (*obj)["race"] != who["race"])
             return {refusedFrame(id, "forbidden", "You cannot build that.")};
         const int radius = rules["castle"]["radius"];
         bool inside = false;
-        for (const auto& c : me["castles"])
-            if (std::abs(c["x"].get<int>() - x) <= radius && std::abs(c["y"].get<int>() - y) <= radius) inside = true;
+        for (const auto& k : who["castles"])
+            if (std::abs(k["x"].get<int>() - x) <= radius && std::abs(k["y"].get<int>() - y) <= radius) inside = true;
         if (!inside) return {refusedFrame(id, "outside_territory", "You can only build inside your territory.")};
         for (const auto& e : ents)
             if (e["x"] == x && e["y"] == y && e["class"] != "reservation")
@@ -287,15 +418,16 @@ struct Play final : PlayState {
         const std::string role = (*obj)["role"];
         const json& freeFirst = rules["buildings"]["free_first_build"];
         const bool free = freeFirst.contains(role) &&
-                          me["free_builds"].get<std::string>().find(freeFirst[role].get<std::string>()) ==
+                          who["free_builds"].get<std::string>().find(freeFirst[role].get<std::string>()) ==
                               std::string::npos;
         json cost = free || !obj->contains("cost") ? json::object() : (*obj)["cost"];
         for (const auto& [res, amount] : cost.items())
-            if (me[res].get<std::int64_t>() < amount.get<std::int64_t>())
+            if (who[res].get<std::int64_t>() < amount.get<std::int64_t>())
                 return {refusedFrame(id, "not_enough_resources", "You do not have enough " + res + ".")};
-        for (const auto& [res, amount] : cost.items()) me[res] = me[res].get<std::int64_t>() - amount.get<std::int64_t>();
-        if (free) me["free_builds"] = me["free_builds"].get<std::string>() + freeFirst[role].get<std::string>() + ",";
-        json e = entity(nextEntity++, "building", type, x, y, me["id"]);
+        for (const auto& [res, amount] : cost.items())
+            who[res] = who[res].get<std::int64_t>() - amount.get<std::int64_t>();
+        if (free) who["free_builds"] = who["free_builds"].get<std::string>() + freeFirst[role].get<std::string>() + ",";
+        json e = entity(nextEntity++, "building", type, x, y, who["id"]);
         e["level"] = 1;
         e["hp"] = e["max_hp"] = 200;
         if (!free) e["ready_at"] = nowMs() + rules["economy"]["build_seconds"].get<std::int64_t>() * 1000;
@@ -305,10 +437,10 @@ struct Play final : PlayState {
         }
         ents.push_back(e);
         // A house built at once (the free first one) raises the limit at once.
-        if (auto limit = populationLimit({ents, me, nextEntity, cat, rules}, nowMs())) me["max_pop"] = *limit;
+        if (auto limit = populationLimit({ents, who, nextEntity, cat, rules}, nowMs())) who["max_pop"] = *limit;
         log.note(e["id"].get<std::int64_t>(), nowMs(), "Construction started.");
         return {json{{"type", "result"}, {"id", id}, {"ok", true}, {"data", {{"entity", e["id"]}}}},
-                json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", me}}};
+                json{{"type", "change"}, {"kind", "add"}, {"entity", e}}, json{{"type", "me"}, {"player", who}}};
     }
     // Activity logs and the super admin's orders (world_admin.cpp).
     ActivityLog log;
@@ -347,25 +479,24 @@ struct Play final : PlayState {
     }
     std::optional<std::vector<json>> adminOrders(const WsConn& c, const json& m) {
         std::lock_guard l(mu);
-        seed();
+        const Side who = side(c);
         const json &cat = catalog(), &book = rules();
         auto tok = ticketTokens.find(c.upgrade().param("ticket"));
         const Sender from{.superAdmin = isSuper && tok != ticketTokens.end() && isSuper(tok->second)};
-        return adminOrder(log, works, {ents, me, nextEntity, cat, book}, m, from, nowMs());
+        return adminOrder(log, who.works, {ents, who.me, nextEntity, cat, book}, m, from, nowMs());
     }
     // Troops on their way: "marker", "goto" and an admin's arrival.
-    std::optional<std::vector<json>> marching(const std::string& op, const json& m) {
+    std::optional<std::vector<json>> marching(const WsConn& c, const std::string& op, const json& m) {
         std::lock_guard l(mu);
-        seed();
-        return markerOrder(op, m, ents, me);
+        return markerOrder(op, m, ents, side(c).me);
     }
     // The army's orders, and the walks that have ended by now.
-    std::optional<std::vector<json>> army(const json& m) {
+    std::optional<std::vector<json>> army(const WsConn& c, const json& m) {
+        const std::int64_t player = meNow(c).value("id", std::int64_t(0));
         // Read before the world's lock: the empires tell the world of a new tag under theirs.
-        const json marks = realm->marksOf(WorldEmpires::me);
+        const json marks = realm->marksOf(player);
         std::lock_guard l(mu);
-        seed();
-        return armyOrder(m, ents, me, catalog(), nowMs(), marks);
+        return armyOrder(m, ents, side(c).me, catalog(), nowMs(), marks);
     }
     std::vector<json> arrivals() {
         std::lock_guard l(mu);
@@ -394,6 +525,16 @@ struct Play final : PlayState {
         if (auto no = refused()) return *no;
         if (!opt.token.empty() && r.header("Authorization") != "Bearer " + opt.token)
             return Reply::json(401, {{"error", "unauthorized"}, {"message", "Sign in again."}});
+        const std::string auth = r.header("Authorization");
+        const std::string token = auth.starts_with("Bearer ") ? auth.substr(7) : "";
+        // Asked without the world's lock: the seats read the login server's and the world list's stores.
+        auto seating = [this] {
+            std::lock_guard l(mu);
+            return seatOf;
+        }();
+        std::optional<Seat> seat;
+        if (seating && !(seat = seating(token)))
+            return Reply::json(403, {{"error", "not_joined"}, {"message", "Join this world first."}});
         std::lock_guard l(mu);
         std::string place = r.header("X-QV-Ticket");
         if (!places.contains(place)) {
@@ -413,8 +554,8 @@ struct Play final : PlayState {
         // Characters that must be escaped in the socket's address.
         last = "tk+" + std::to_string(++next) + "/a=";
         tickets.insert(last);
-        const std::string auth = r.header("Authorization");
-        ticketTokens[last] = auth.starts_with("Bearer ") ? auth.substr(7) : "";
+        ticketTokens[last] = token;
+        if (seat) ticketSeats[last] = *seat;
         return Reply::json(200, {{"ticket", last}});
     }
 
@@ -434,19 +575,21 @@ struct Play final : PlayState {
             std::lock_guard l(mu);
             ++sockets;
         }
+        // A player new to the world founds its start first, so the snapshot shows it.
+        const json who = meNow(c);
         c.send(json{{"type", "snapshot"}, {"server_time", nowMs()}, {"entities", worldNow()}}.dump());
-        const auto& v = seenArea();
+        const auto v = seenBy(c);
         c.send(visionFrame(v[0], v[1], v[2], v[3]).dump());
-        c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
+        c.send(json{{"type", "me"}, {"player", who}}.dump());
     }
 
     void text(WsConn& c, const std::string& t) {
         json m = json::parse(t, nullptr, false);
         if (!m.is_object()) return;
-        for (const auto& f : advance()) c.send(f.dump());
+        for (const auto& f : advance(c)) c.send(f.dump());
         std::string op = m.value("op", "");
         for (const auto& f : arrivals()) c.send(f.dump());
-        if (op == "me") return c.send(json{{"type", "me"}, {"player", meNow()}}.dump());
+        if (op == "me") return c.send(json{{"type", "me"}, {"player", meNow(c)}}.dump());
         if (op == "full_vision") return;
         if (op == "view") {
             int x0 = m.value("x", 0), y0 = m.value("y", 0), x1 = m.value("x2", 0), y1 = m.value("y2", 0);
@@ -454,17 +597,18 @@ struct Play final : PlayState {
             for (const auto& e : worldNow())
                 if (e["x"] >= x0 && e["x"] <= x1 && e["y"] >= y0 && e["y"] <= y1) inside.push_back(e);
             c.send(json{{"type", "region"}, {"rect", {x0, y0, x1, y1}}, {"entities", inside}}.dump());
-            return c.send(visionOf(x0, y0, x1, y1, seenArea()).dump());
+            return c.send(visionOf(x0, y0, x1, y1, seenBy(c)).dump());
         }
         if (!m.contains("id") || silent()) return;
         const bool staff = staffSocket(c);
-        if (talk->order(*srv, c, m, staff)) return;
+        const json who = meNow(c);
+        const bool seeded = who.value("id", std::int64_t(0)) == playerJSON()["id"].get<std::int64_t>();
+        if (talk->order(*srv, c, m, staff, seeded ? nullptr : &who)) return;
         if (op == "castle_name") {
             std::vector<json> out;
             {
                 std::lock_guard l(mu);
-                seed();
-                out = castleNameOrder(ents, me["id"].get<std::int64_t>(), m);
+                out = castleNameOrder(ents, side(c).me["id"].get<std::int64_t>(), m);
             }
             for (const auto& f : out) c.send(f.dump());
             return;
@@ -475,33 +619,33 @@ struct Play final : PlayState {
             return c.send(res->dump());
         }
         if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
-        if (auto res = greet->order(m, adminSocket(c), meNow().value("handle", ""))) return c.send(res->dump());
+        if (auto res = greet->order(m, adminSocket(c), meNow(c).value("handle", ""))) return c.send(res->dump());
         if (op == "build") {
-            for (const auto& f : build(m)) c.send(f.dump());
+            for (const auto& f : build(c, m)) c.send(f.dump());
             return;
         }
         if (auto frames = adminOrders(c, m)) {
             for (const auto& f : *frames) c.send(f.dump());
             return;
         }
-        if (auto frames = marching(op, m)) {
+        if (auto frames = marching(c, op, m)) {
             for (const auto& f : *frames) c.send(f.dump());
             return;
         }
         if (op == "minimap") {
-            const auto& v = seenArea();
+            const auto v = seenBy(c);
             json seen = {v[0], v[1], v[2], v[3]};
-            return c.send(minimapResult(m, worldNow(), meNow(), catalog(), seen).dump());
+            return c.send(minimapResult(m, worldNow(), meNow(c), catalog(), seen).dump());
         }
-        if (auto out = worksOrders(m)) {
+        if (auto out = worksOrders(c, m)) {
             for (const auto& f : *out) c.send(f.dump());
             return;
         }
-        if (auto frames = army(m)) {
+        if (auto frames = army(c, m)) {
             for (const auto& f : *frames) c.send(f.dump());
             return;
         }
-        if (auto out = settlingOrders(m)) {
+        if (auto out = settlingOrders(c, m)) {
             for (const auto& f : *out) c.send(f.dump());
             return;
         }
@@ -544,7 +688,7 @@ json villageCatalogJSON() {
         return o;
     };
     // The ids, names and roles of the embedded object list, so sprites and rules agree.
-    return {{"objects",
+    json book = {{"objects",
              {obj(2, "Sylvan Citadel", "building", "castle", 1, false),
               obj(3, "Leafhome", "building", "house", 1, true, {{"wood", 50}}),
               obj(5, "Warden Hall", "building", "barracks", 1, true, {{"wood", 150}, {"gold", 50}}),
@@ -568,6 +712,35 @@ json villageCatalogJSON() {
               obj(194, "Water", "nature", "water", 0, false)}},
             {"techs", villageTechsJSON()},
             {"upgrades", villageUpgradesJSON()}};
+    // Every race the join offers can play: its castle, a house, a windmill, a
+    // gold mine, a soldier and its king (the goblins' stronghold, bunker and
+    // grunt are above, for the neighbour).
+    struct start {
+        int race;
+        std::array<std::pair<int, const char*>, 6> named;  // castle, house, windmill, gold mine, soldier, king
+    };
+    static constexpr start others[] = {
+        {2, {{{39, ""}, {40, "Goblin Hut"}, {49, "Goblin Windmill"}, {51, "Goblin Gold Mine"}, {56, ""},
+              {69, "Goblin Warboss"}}}},
+        {3, {{{76, "Human Castle"}, {77, "House"}, {86, "Windmill"}, {88, "Gold Mine"}, {93, "Footman"},
+              {108, "King"}}}},
+        {4, {{{113, "Ogre Fortress"}, {114, "Ogre Hut"}, {123, "Ogre Windmill"}, {125, "Ogre Gold Mine"},
+              {130, "Ogre Brute"}, {143, "Ogre Overlord"}}}},
+        {5, {{{150, "Moon Palace"}, {151, "Night Dwelling"}, {160, "Night Elf Windmill"},
+              {162, "Night Elf Gold Mine"}, {167, "Moonblade"}, {179, "Moon Queen"}}}},
+    };
+    static constexpr const char* roles[] = {"castle", "house", "windmill", "gold_mine", "soldier", "king"};
+    const json costs[] = {nullptr,          {{"wood", 50}}, {{"wood", 80}}, {{"wood", 80}},
+                          {{"food", 20}, {"iron", 10}}, nullptr};
+    for (const auto& o : others)
+        for (std::size_t i = 0; i < o.named.size(); ++i) {
+            const auto [id, name] = o.named[i];
+            if (!*name) continue;  // listed above already
+            const bool building = i < 4;
+            book["objects"].push_back(obj(id, name, building ? "building" : "unit", roles[i], o.race,
+                                          i != 0 && i != 5, costs[i]));
+        }
+    return book;
 }
 
 json catalogJSON() {
@@ -652,7 +825,11 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     // The player's record counts its unread mail; one block list serves the mailbox, the chat and profiles.
     const std::int64_t me = playerJSON()["id"].get<std::int64_t>();
     play->post->onUnread = [weak = std::weak_ptr<Play>(play), me](std::int64_t player, std::int64_t n) {
-        if (auto p = weak.lock(); p && player == me) p->amendPlayer({{"unread_messages", n}});
+        auto p = weak.lock();
+        if (!p) return;
+        if (player == me) return p->amendPlayer({{"unread_messages", n}});
+        std::lock_guard l(p->mu);
+        if (auto h = p->holdings.find(player); h != p->holdings.end()) h->second.record["unread_messages"] = n;
     };
     play->post->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t owner, std::int64_t target, bool on) {
         if (auto p = weak.lock(); p && owner == me) p->reps->setBlocked(target, on);

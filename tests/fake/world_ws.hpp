@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "fake/server.hpp"
@@ -30,6 +31,14 @@ struct PlayOptions {
                           // army) with real sprite types, and GET /api/me
     bool moderator = true; // the socket's player moderates the world (reports, deleting lines, sanctions)
     bool welcome = false;  // the world greets its players with a welcome message showing a picture
+};
+
+// The player a bearer token plays in the world: the one its account joined with.
+struct Seat {
+    std::int64_t id = 0;
+    std::string handle;
+    int race = 1;
+    std::int64_t zone = 1;
 };
 
 // What the fake world has handed out; thread-safe.
@@ -80,6 +89,13 @@ public:
     // Decides which bearer tokens belong to the world's admins (they change the
     // welcome message and its pictures); until set, nobody's do.
     virtual void worldAdmins(std::function<bool(const std::string& token)> isAdmin) = 0;
+    // Decides which player a bearer token plays. Until set, every socket plays the
+    // world's own player (playerJSON); once set, a token without a player gets no
+    // ticket, and a player the world has not seen yet founds its first castle in
+    // its zone, with its race's buildings.
+    virtual void seats(std::function<std::optional<Seat>(const std::string& token)> seatOf) = 0;
+    // The record of a player as its socket sends it (founding its start when new).
+    virtual nlohmann::json recordOf(const Seat& seat) = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

@@ -20,6 +20,11 @@ std::string detailBlanks(std::string s) {
 }
 }  // namespace
 
+std::string staffTitle(const std::string& role) {
+    const std::string title = roleTitle(role);
+    return title == role ? detailBlanks(role) : title;
+}
+
 bool worldKnown(const json& m) { return jb(m, "online") && detailReported(m, "closed"); }
 
 bool worldQueueOff(const json& m) {
@@ -154,7 +159,7 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     if (!staff.empty()) {
         std::vector<trow> rows;
         for (const auto& e : staff)
-            rows.push_back({{ct(js(e, "username")), ct(detailBlanks(js(e, "role"))), cb("Open profile")}});
+            rows.push_back({{ct(js(e, "username")), ct(staffTitle(js(e, "role"))), cb("Open profile")}});
         const std::string heads[] = {"Account", "Title", ""};
         const double fr[] = {0.4, 0.35, 0.25};
         if (const auto c = p.table(heads, fr, rows); c.row >= 0 && c.col == 2)

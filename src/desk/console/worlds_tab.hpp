@@ -126,6 +126,10 @@ std::string castlesText(std::int64_t n);
 bool worldKnown(const json& m);
 bool worldQueueOff(const json& m);
 
+// A staff entry's title in the detail's staff list: the same title the users
+// list gives the role ("World Admin"), else the role with blanks for "_".
+std::string staffTitle(const std::string& role);
+
 // A limit dialog's entry read as a whole number within [lo, hi]; commas
 // removed first when dropCommas.
 std::optional<std::int64_t> limitEntry(std::string text, std::int64_t lo, std::int64_t hi, bool dropCommas);

@@ -64,7 +64,7 @@ void playScene::openWorldMap() {
 
 navSight playScene::navView() {
     navSight s;
-    s.zoneName = [this](int zone) { return session->zoneName(zone); };
+    s.zoneName = [this](int zone) { return session->zoneLabel(zone); };
     s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
     s.threatened = &markers.threatCastles();
     s.centreOn = [this](int x, int y) { centreOn(x, y); };

@@ -114,7 +114,13 @@ public:
     const std::shared_ptr<platform::Workers>& nameWorkers() const { return nameAsks; }
     // The zone's name where the world gave one, else "Zone n".
     std::string zoneName(int n) const;
+    // The zone as the side panel and the navigation bar name it: "..." until the
+    // world has answered for its zones' names, then zoneName, so it never reads
+    // as a number first and a name later.
+    std::string zoneLabel(int n) const { return zonesAnswered ? zoneName(n) : "..."; }
     void learnZoneName(int n, const std::string& name);
+    // The world map's overview has answered (or failed): the zones' names are those known now.
+    bool zonesAnswered = false;
     void learnMinimapZoneNames(const nlohmann::json& data);
 
 private:

@@ -188,7 +188,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         if (e.Level > 1 && e.ReadyAt > now)
             row("Level", std::to_string(e.Level - 1) + ", upgrading to " + std::to_string(e.Level));
         else if (e.Level > 0) row("Level", std::to_string(e.Level));
-        if (e.Zone > 0) row("Zone", session->zoneName(e.Zone));
+        if (e.Zone > 0) row("Zone", session->zoneLabel(e.Zone));
         if (hasHP(e)) row("Hit points", game::Num(e.HP) + " / " + game::Num(e.MaxHP));
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
         if (e.ReadyAt > 0) {

@@ -47,11 +47,18 @@ void worldMap::refresh() {
         [](worldMap& self, game::orders::Answered<game::orders::MinimapOverview::Answer> got) {
             // Cleared on every answer, failures included, so the overlay asks again.
             self.busy_ = false;
+            self.links_.session->zonesAnswered = true;
             if (!got) return;
             for (const auto& [n, name] : got->ZoneNames) self.links_.session->learnZoneName(n, name);
             self.data_ = std::make_shared<const game::Minimap>(std::move(got->Map));
         },
         game::orders::Quietly());
+}
+
+void worldMap::askZoneNames() {
+    if (namesAsked_ || links_.session->zonesAnswered || !links_.session->connection()) return;
+    namesAsked_ = true;
+    refresh();
 }
 
 game::MmView worldMap::layout(const rect& sq) { return game::MmLayout(mmBox(sq), worldOf(data_), cam_); }

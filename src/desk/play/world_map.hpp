@@ -82,6 +82,8 @@ public:
     }
     // Sends an overview request when one is due.
     void refresh();
+    // Asks the overview once the link is up, for the zones' names, until one has answered.
+    void askZoneNames();
 
     // The area the overlays (the world map, the maximised social window) keep to, over the map's area.
     static rect overlayArea(const rect& mapArea);
@@ -135,6 +137,7 @@ private:
     std::shared_ptr<const game::Minimap> data_;
     platform::Clock::time_point at_{};
     bool busy_ = false;
+    bool namesAsked_ = false;
     game::MmCamera cam_;  // scale 0 or less: the whole world fitted
     // The latest detail that carried tiles, the box and block it was asked with.
     std::shared_ptr<const game::Minimap> detail_;

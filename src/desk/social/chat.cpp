@@ -87,38 +87,46 @@ struct chatMerge {
 
 }  // namespace
 
-std::vector<char> chatTab::putAll(const std::vector<chatFiled>& lines) {
+// Files n lines known by key(i), id(i) and dm(i) with put's results, each
+// channel merged once; line(i) gives a line's whole for those kept.
+template <class Key, class Id, class Dm, class Line>
+std::vector<char> chatTab::putEach(std::size_t n, Key key, Id id, Dm dm, Line line) {
     init();
-    std::vector<char> fresh(lines.size(), 0);
+    std::vector<char> fresh(n, 0);
     std::unordered_map<std::string, chatMerge> work;
     const std::uint64_t batchSeq = std::uint64_t(1) << 32;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& f = lines[i];
-        if (f.dm > 0) dmIDs[f.key] = f.dm;
-        auto [it, made] = work.try_emplace(f.key);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& k = key(i);
+        if (dm(i) > 0) dmIDs[k] = dm(i);
+        auto [it, made] = work.try_emplace(k);
         auto& w = it->second;
         if (made) {
-            const auto& held = msgs[f.key];
+            const auto& held = msgs[k];
             w.heap.reserve(chatKeep + 1);
+            w.ids.reserve(chatKeep + 1);
             for (std::size_t j = 0; j < held.size(); ++j) {
                 w.heap.push_back({held[j].ID, j, -std::ptrdiff_t(j) - 1});
                 if (held[j].ID != 0) w.ids.insert(held[j].ID);
             }
             std::make_heap(w.heap.begin(), w.heap.end(), std::greater<>());
         }
-        const std::uint64_t id = f.m.ID;
-        if (id != 0 && w.ids.contains(id)) continue;
-        w.heap.push_back({id, batchSeq + i, std::ptrdiff_t(i)});
-        std::push_heap(w.heap.begin(), w.heap.end(), std::greater<>());
-        if (id != 0) w.ids.insert(id);
-        if (w.heap.size() > chatKeep) {
-            std::pop_heap(w.heap.begin(), w.heap.end(), std::greater<>());
-            if (w.heap.back().id != 0) w.ids.erase(w.heap.back().id);
-            w.heap.pop_back();
-        }
+        const std::uint64_t lid = id(i);
+        if (lid != 0 && w.ids.contains(lid)) continue;
         fresh[i] = 1;
-        filedAt[f.key] = ++filings;
-        for (const auto& k : forgetOldChannels(f.key)) work.erase(k);
+        filedAt[k] = ++filings;
+        // A line below a full channel's lowest is cut at once: no need to push it.
+        chatMerge::entry e{lid, batchSeq + i, std::ptrdiff_t(i)};
+        if (w.heap.size() < chatKeep || e > w.heap.front()) {
+            w.heap.push_back(e);
+            std::push_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+            if (lid != 0) w.ids.insert(lid);
+            if (w.heap.size() > chatKeep) {
+                std::pop_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+                if (w.heap.back().id != 0) w.ids.erase(w.heap.back().id);
+                w.heap.pop_back();
+            }
+        }
+        for (const auto& gone : forgetOldChannels(k)) work.erase(gone);
     }
     for (auto& [k, w] : work) {
         auto& held = msgs[k];
@@ -126,10 +134,23 @@ std::vector<char> chatTab::putAll(const std::vector<chatFiled>& lines) {
         std::vector<chatMsg> out;
         out.reserve(w.heap.size());
         for (const auto& e : w.heap)
-            out.push_back(e.ref < 0 ? std::move(held[std::size_t(-e.ref - 1)]) : lines[std::size_t(e.ref)].m);
+            out.push_back(e.ref < 0 ? std::move(held[std::size_t(-e.ref - 1)]) : line(std::size_t(e.ref)));
         held = std::move(out);
     }
     return fresh;
+}
+
+std::vector<char> chatTab::putAll(const std::vector<chatFiled>& lines) {
+    return putEach(
+        lines.size(), [&](std::size_t i) -> const std::string& { return lines[i].key; },
+        [&](std::size_t i) { return lines[i].m.ID; }, [&](std::size_t i) { return lines[i].dm; },
+        [&](std::size_t i) { return lines[i].m; });
+}
+
+std::vector<char> chatTab::putAll(const std::vector<chatHead>& heads, const std::function<chatMsg(std::size_t)>& line) {
+    return putEach(
+        heads.size(), [&](std::size_t i) -> const std::string& { return heads[i].key; },
+        [&](std::size_t i) { return heads[i].id; }, [&](std::size_t i) { return heads[i].dm; }, line);
 }
 
 bool chatTab::hasZone(int z) const { return std::find(zones.begin(), zones.end(), z) != zones.end(); }
@@ -232,6 +253,48 @@ std::string socialWindow::myEmpire() const {
     return p ? p->Empire : std::string();
 }
 
+namespace {
+// The text js gives of v, copied into held only when v is no text.
+std::string_view textOf(const json& v, std::string& held) {
+    if (v.is_string()) return v.get_ref<const std::string&>();
+    held = js(v);
+    return held;
+}
+}  // namespace
+
+chatHead chatHeadOf(const json& line, std::string_view me) {
+    chatHead h;
+    h.id = chatIdOf(jat(line, "id"));
+    std::string held, fromHeld, toHeld;
+    std::string_view channel = textOf(jat(line, "channel"), held);
+    if (channel == "zone") {
+        h.key = "zone:" + std::to_string(std::clamp<std::int64_t>(ji(line, "zone"), INT32_MIN, INT32_MAX));
+        return h;
+    }
+    if (channel == "help" || channel == "empire" || channel == "global") {
+        h.key = std::string(channel);
+        return h;
+    }
+    const json& from = jm(line, "from");
+    const json& to = jm(line, "to");
+    std::string_view fromName = textOf(jat(from, "handle"), fromHeld), toName = textOf(jat(to, "handle"), toHeld);
+    h.key = chatKey(channel, me, fromName, toName);
+    h.direct = channel == "direct";
+    if (h.direct) {
+        bool mine = !me.empty() && utf8::equalFold(fromName, me);
+        h.dm = std::max<std::int64_t>(mine ? ji(to, "id") : ji(from, "id"), 0);
+    }
+    return h;
+}
+
+chatFiling chatFile(chatTab& c, const std::vector<const json*>& lines, std::string_view me) {
+    chatFiling out;
+    out.heads.reserve(lines.size());
+    for (const json* l : lines) out.heads.push_back(chatHeadOf(*l, me));
+    out.fresh = c.putAll(out.heads, [&](std::size_t i) { return chatMsgOf(*lines[i]).first; });
+    return out;
+}
+
 chatFiled chatFiledOf(const json& line, std::string_view me) {
     auto [m, channel] = chatMsgOf(line);
     chatFiled f{chatKeyOf(channel, me, m), std::move(m)};
@@ -244,23 +307,28 @@ chatFiled chatFiledOf(const json& line, std::string_view me) {
     return f;
 }
 
-void socialChat::fileChats(const std::vector<chatFiled>& lines, bool live) {
+void socialChat::fileChats(const std::vector<const json*>& lines, bool live) {
     auto& c = st_;
-    auto fresh = c.putAll(lines);
-    if (!live) return;
     std::string me = myHandle();
+    auto [heads, fresh] = chatFile(c, lines, me);
+    if (!live) return;
+    mentionOf mention(me);
+    std::string fromHeld, textHeld;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!fresh[i]) continue;
-        const auto& [key, m, dm, direct] = lines[i];
-        bool mine = !me.empty() && utf8::equalFold(m.From, me);
+        const json& l = *lines[i];
+        const auto& h = heads[i];
+        std::string_view from = textOf(jat(jm(l, "from"), "handle"), fromHeld);
+        bool mine = !me.empty() && utf8::equalFold(from, me);
         // A direct line is written to the player anyway; only the open channels mention.
-        if (!me.empty() && !mine && !direct && mentions(m.Text, me))
-            notifyPlayer(m.From + " mentioned you in the chat.");
+        if (!me.empty() && !mine && !h.direct && mention.in(textOf(jat(l, "text"), textHeld)))
+            notifyPlayer(std::string(from) + " mentioned you in the chat.");
         // Lines that come while the Chat tab is shown are read; the view follows them itself.
         bool looking = soc.open && soc.tab == socChat;
         if (!looking && !mine) ++c.unseen;
-        else if (mine && key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
-        if (key.starts_with("zone:") && !c.hasZone(m.Zone)) c.zoneAt = {};
+        else if (mine && h.key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
+        if (h.key.starts_with("zone:") && !c.hasZone(int(std::clamp<std::int64_t>(ji(l, "zone"), INT32_MIN, INT32_MAX))))
+            c.zoneAt = {};
     }
 }
 
@@ -268,12 +336,11 @@ void socialChat::onChat(std::string_view kind, std::string_view raw) {
     auto lines = chatFrameLines(kind, raw);
     if (!lines) return;
     st_.init();
-    std::string me = myHandle();
-    std::vector<chatFiled> filed;
-    filed.reserve(lines->size());
-    for (const auto& l : *lines) filed.push_back(chatFiledOf(l, me));
+    std::vector<const json*> each;
+    each.reserve(lines->size());
+    for (const auto& l : *lines) each.push_back(&l);
     port.beginNoticeBatch();
-    fileChats(filed, true);
+    fileChats(each, true);
     port.endNoticeBatch();
 }
 
@@ -331,10 +398,9 @@ void socialChat::chatLoad(const std::string& key, std::uint64_t before) {
             return;
         }
         // Each line goes under its own channel's key, which may not be the one asked for.
-        std::string me = self->myHandle();
-        std::vector<chatFiled> filed;
-        for (const auto& l : ja(a, "messages")) filed.push_back(chatFiledOf(jm(l), me));
-        self->fileChats(filed, false);
+        std::vector<const json*> lines;
+        for (const auto& l : ja(a, "messages")) lines.push_back(&jm(l));
+        self->fileChats(lines, false);
         const json& more = jat(a, "more");
         c.more[key] = more.is_boolean() && more.get<bool>();
         const json& nx = jat(a, "next");

@@ -18,6 +18,16 @@ std::pair<chatMsg, std::string> chatMsgOf(const nlohmann::json& v);
 // A line read with chatMsgOf and put under its own channel's key for the
 // player named me.
 chatFiled chatFiledOf(const nlohmann::json& line, std::string_view me);
+// The head chatFiledOf gives of a line, read without copying its texts.
+chatHead chatHeadOf(const nlohmann::json& line, std::string_view me);
+// Lines filed into a channel list: their heads and whether each was new.
+struct chatFiling {
+    std::vector<chatHead> heads;
+    std::vector<char> fresh;
+};
+// Files lines (objects) as chatFiledOf reads them, in their order: each is
+// read only as far as its head, and read whole only when it stays in its channel.
+chatFiling chatFile(chatTab& c, const std::vector<const nlohmann::json*>& lines, std::string_view me);
 // The lines of a "chat" (its one "message") or "chat_batch" frame ("messages"),
 // null lines left out; none when the frame does not read as such, so a frame
 // with one bad element is ignored whole.

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,6 +61,15 @@ struct chatFiled {
     bool direct = false;
 };
 
+// What filing a line needs before the line itself is read: its key, its id
+// and, for a direct line, the other player's id (0: none).
+struct chatHead {
+    std::string key;
+    std::uint64_t id = 0;
+    std::int64_t dm = 0;
+    bool direct = false;
+};
+
 struct chatTab {
     std::string key;  // the shown channel; "global" when found empty
     std::map<std::string, std::vector<chatMsg>> msgs;  // ascending by ID
@@ -97,6 +107,12 @@ struct chatTab {
     // line's id remembered just before it), merging each channel once, so a
     // batch costs about its length. Whether each line was new.
     std::vector<char> putAll(const std::vector<chatFiled>& lines);
+    // The same for lines known by their heads: line(i) is asked once for each
+    // line that stays in its channel and never for one cut or a copy, so a
+    // flood is read no further than what is kept of it.
+    std::vector<char> putAll(const std::vector<chatHead>& heads, const std::function<chatMsg(std::size_t)>& line);
+    template <class Key, class Id, class Dm, class Line>
+    std::vector<char> putEach(std::size_t n, Key key, Id id, Dm dm, Line line);
     // Forgets the channels past chatChannelsKept after a filing under k; the
     // keys forgotten.
     std::vector<std::string> forgetOldChannels(const std::string& k);

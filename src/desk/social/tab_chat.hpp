@@ -27,7 +27,7 @@ public:
     void keepDirects(directsKept& kept) const;
     void onChat(std::string_view kind, std::string_view raw);
     // Files lines from a frame (live: counted, mentions told) or a history page.
-    void fileChats(const std::vector<chatFiled>& lines, bool live);
+    void fileChats(const std::vector<const nlohmann::json*>& lines, bool live);
     void chatOpened();
     void chatShow(const std::string& key);
     void chatShowDM(const std::string& name, std::int64_t id);

@@ -4,9 +4,14 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "common/console_rig.hpp"
 #include "desk/console/feedback_switch.hpp"
+#include "desk/console/users_tab.hpp"
+#include "desk/console/worlds_tab.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/modal.hpp"
 
@@ -510,6 +515,26 @@ TEST_F(WorldsTabTest, AnotherPageOfInactivePlayersOpensAtItsTop) {
     EXPECT_TRUE(ui().paneButtons.find("Hide inactive players")) << "the table's top is in view";
     EXPECT_TRUE(ui().paneButtons.find("Previous")) << "and so are its nine rows and the buttons under them";
     shoot("worlds_inactive_second_page.png");
+}
+
+// A world's staff list names the accounts that the login server gives a role
+// in that world, each with the title the users list gives the same role.
+TEST_F(WorldsTabTest, TheStaffListNamesEachRoleAsTheUsersListDoes) {
+    openWorlds();
+    w().open(*console, "local", true);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(w().detail);
+    std::map<std::string, std::string> listed;  // username -> title cell
+    for (const auto& e : ja(*w().detail, "staff")) listed[js(e, "username")] = staffTitle(js(e, "role"));
+    const std::map<std::string, std::string> expected = {{"ranger", "World Moderator"}, {"warden", "World Admin"}};
+    EXPECT_EQ(listed, expected);
+    for (const auto& [user, title] : listed) {
+        const int level = accountOf(local, user).worlds.at("local");
+        const json account = {{"roles", {{"local", level >= 2 ? "server_admin" : "server_moderator"}}}};
+        EXPECT_EQ(titlesOf(*console, account), std::vector<std::string>{title + " - Local World"}) << user;
+    }
+    // A role without a title of its own keeps its name, blanks for underscores.
+    EXPECT_EQ(staffTitle("event_host"), "event host");
 }
 
 TEST_F(WorldsTabTest, StaffPickerPromotesWithTheInactiveConfirmationAndRemoves) {

@@ -94,8 +94,10 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     // No connection yet (the link has not come up): the callback still hears.
     ps = std::make_shared<playScene>(*g, w);
     g->scene = ps;
-    // Only the orders sent here: the welcome message is not asked on the connections handed in below.
+    // Only the orders sent here: the welcome message and the zones' names are not asked on the
+    // connections handed in below.
     ps->welcome->state().asked = true;
+    ps->session->zonesAnswered = true;
     std::vector<game::Result> got;
     auto record = [&](const game::Result& r) { got.push_back(r); };
     ps->command("build", {}, record);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "core/auth/account.hpp"
 #include "core/game/answers.hpp"
@@ -28,18 +29,32 @@ protected:
         enter();
         ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->player(); }));
     }
-    // Opens the overlay with the Map button and waits for the overview and a detail.
     // The overview as it is, but spanning n x n cells.
     void spanWorld(int n) {
         auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
         big->SpanX = big->SpanY = n;
         ps->wm.setOverview(big);
     }
-    void openWithDetail() {
+    // Opens the overlay with the Map button and waits for the overview and a detail.
+    void openFitted() {
         rect b = ps->topButton(7);
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
         ASSERT_TRUE(ps->wm.isOpen());
-        ASSERT_TRUE(until([&] { return ps->wm.overview() && ps->wm.detail() && !ps->wm.detailBusy(); }));
+        // The overview the opening asked for too: the one the zones' names brought may be older.
+        ASSERT_TRUE(until([&] {
+            return ps->wm.overview() && ps->wm.detail() && !ps->wm.detailBusy() && !ps->wm.overviewBusy();
+        }));
+        tick();
+    }
+    // Opens it, zooms in to 3 px a cell over the world's lower left corner
+    // (the village), and waits for the detail of that view.
+    void openWithDetail() {
+        openFitted();
+        ps->wm.lookAt({3, 0, 0});
+        ASSERT_TRUE(until([&] {
+            return ps->wm.detail() && !ps->wm.detailBusy() && ps->wm.detailBlock() == 1 &&
+                   ps->wm.detailCovers(rects().second, view());
+        }));
         tick();
     }
     void key(gfx::Key k) {
@@ -119,7 +134,7 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
         if (a.value("detail", false)) detail = a;
     ASSERT_TRUE(detail.is_object());
     auto v = view();
-    EXPECT_DOUBLE_EQ(v.scale, 3) << "a world that fits at more than 3 px a cell is shown at 3";
+    EXPECT_DOUBLE_EQ(v.scale, 3);
     EXPECT_EQ(detail["block"], 1);
     EXPECT_EQ(detail["x"], int(ps->wm.mapCamera().cx));
     EXPECT_EQ(ps->wm.detailBlock(), 1);
@@ -156,10 +171,75 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     EXPECT_EQ(ps->wm.decodes(), decodes);
 }
 
+// The local world opens fitted, below the closest zoom: "+", "-", "Fit", the
+// wheel and a drag each change what the picture shows.
+TEST_F(WorldMap, TheLocalWorldOpensFittedAndZooms) {
+    enterVillage();
+    openFitted();
+    auto [r, sq] = rects();
+    const double R = r.x + r.w;
+    const double fit = view().fit;
+    EXPECT_DOUBLE_EQ(view().scale, fit);
+    ASSERT_LT(fit, 3) << "the whole world fits the picture at the closest zoom: nothing to zoom";
+    shoot("world-map-local-fitted.png");
+    clickAt(int(R - 202 + 10), int(r.y + 20));  // "+"
+    EXPECT_NEAR(view().scale, std::min(3.0, fit * 1.5), 1e-9);
+    clickAt(int(R - 254 + 10), int(r.y + 20));  // "-"
+    EXPECT_NEAR(view().scale, std::max(fit, std::min(3.0, fit * 1.5) * 2 / 3), 1e-9);
+    mouseTo(int(sq.x + sq.w / 2), int(sq.y + sq.h / 2));
+    gfx::input().wheelY = 2;
+    tick();
+    EXPECT_NEAR(view().scale, std::min(3.0, view().fit * 1.25 * 1.25), 1e-9);
+    ASSERT_GT(view().scale, fit);
+    // Zoomed in, a drag moves the world under the picture.
+    const double cx = ps->wm.mapCamera().cx, cy = ps->wm.mapCamera().cy;
+    auto& in = gfx::input();
+    const int px = int(sq.x + sq.w / 2), py = int(sq.y + sq.h / 2);
+    in.click(px, py);
+    tick();
+    mouseTo(px - 30, py + 20);
+    tick();
+    in.mouseHeld.fill(0);
+    tick();
+    EXPECT_TRUE(ps->wm.isOpen());
+    EXPECT_NE(ps->wm.mapCamera().cx, cx);
+    EXPECT_NE(ps->wm.mapCamera().cy, cy);
+    shoot("world-map-local-zoomed.png");
+    clickAt(int(R - 150 + 10), int(r.y + 20));  // "Fit"
+    EXPECT_DOUBLE_EQ(view().scale, fit);
+}
+
+// The side panel and the navigation bar name a zone one way from the first
+// frame: "..." until the world has told its zones' names, then the name; the
+// world map need not have been opened. Without names (the overview failed) a
+// zone keeps its number.
+TEST_F(WorldMap, AZoneReadsOneWayFromTheFirstFrame) {
+    enter();
+    std::set<std::string> shown;
+    ASSERT_TRUE(until([&] {
+        shown.insert(ps->session->zoneLabel(1));
+        return ps->session->zoneLabel(1) == "Northreach";
+    }));
+    EXPECT_EQ(shown, (std::set<std::string>{"...", "Northreach"}));
+    EXPECT_FALSE(ps->wm.isOpen());
+    EXPECT_EQ(sentOps("minimap").size(), 1u) << "asked once";
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(sentOps("minimap").size(), 1u);
+
+    world->silence(true);
+    enter();  // a fresh play screen whose overview fails with the link
+    ASSERT_TRUE(until([&] { return ps->wm.overviewBusy(); }));
+    EXPECT_EQ(ps->session->zoneLabel(1), "...");
+    world->refuse(503);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return ps->session->zonesAnswered; }));
+    EXPECT_EQ(ps->session->zoneLabel(1), "Zone 1");
+    world->silence(false);
+    world->refuse(0);
+}
+
 TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
     enterVillage();
-    // Until a zone is named it keeps its number.
-    EXPECT_EQ(ps->session->zoneName(2), "Zone 2");
     openWithDetail();
     EXPECT_EQ(ps->session->zoneName(1), "Northreach");
     EXPECT_EQ(ps->session->zoneName(2), "Saltmarsh");
@@ -410,13 +490,18 @@ TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
 
 TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
     enterVillage();
+    // The zones' names were asked for once the link came up.
+    ASSERT_TRUE(until([&] { return ps->session->zonesAnswered; }));
+    const std::size_t asked = sentOps("minimap").size();
+    // Without that answer held, as when it failed: opening asks for the overview alone.
+    ps->wm.setOverview(nullptr);
     world->silence(true);
     key(gfx::Key::Tab);
     ASSERT_TRUE(ps->wm.isOpen());
-    ASSERT_TRUE(until([&] { return sentOps("minimap").size() == 1; }));
+    ASSERT_TRUE(until([&] { return sentOps("minimap").size() == asked + 1; }));
     EXPECT_TRUE(ps->wm.overviewBusy());
     tick();
-    EXPECT_EQ(sentOps("minimap").size(), 1u) << "one request in flight at a time";
+    EXPECT_EQ(sentOps("minimap").size(), asked + 1) << "one request in flight at a time";
     // The connection goes: the pending order fails, and its flag clears.
     world->refuse(503);
     dropConnection();
@@ -427,7 +512,7 @@ TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
     world->refuse(0);
     // Back: the overlay asks again at once and leaves "Asking the world...".
     ASSERT_TRUE(until([&] { return ps->wm.overview() != nullptr; }));
-    EXPECT_GE(sentOps("minimap").size(), 2u);
+    EXPECT_GE(sentOps("minimap").size(), asked + 2);
 }
 
 TEST_F(WorldMap, AFailedDetailClearsItsFlag) {

@@ -322,6 +322,60 @@ TEST(ChatFrames, ALineReadsLooselyIntoItsRecord) {
     EXPECT_EQ(none, "");
 }
 
+// A line's head, read without its texts, files it where its whole would go:
+// the key (zone, standing channels, a direct line either way, handles that
+// are numbers, an unknown channel) and a direct line's other player.
+TEST(ChatFrames, ALineHeadFilesItAsItsWholeWould) {
+    const char* rows[] = {
+        R"({"id":4,"channel":"zone","zone":"12","text":"x"})",
+        R"({"id":5,"channel":"zone","zone":1e12})",
+        R"({"id":-3,"channel":"help"})",
+        R"({"channel":"global","from":{"handle":"Tester"}})",
+        R"({"id":6,"channel":"direct","from":{"id":8,"handle":"MIRA"},"to":{"id":9,"handle":"tester"}})",
+        R"({"id":7,"channel":"direct","from":{"id":9,"handle":"Tester"},"to":{"id":8,"handle":"Mira"}})",
+        R"({"id":8,"channel":"direct","from":{"id":-2,"handle":1234},"to":{"handle":"Tester"}})",
+        R"({"id":9,"channel":"direct","from":"Mira"})",
+        R"({"id":10,"channel":7,"from":{"handle":"Ann"}})",
+        R"({})",
+    };
+    for (const char* raw : rows) {
+        auto line = json::parse(raw);
+        auto whole = chatFiledOf(line, "Tester");
+        auto head = chatHeadOf(line, "Tester");
+        EXPECT_EQ(head.key, whole.key) << raw;
+        EXPECT_EQ(head.id, whole.m.ID) << raw;
+        EXPECT_EQ(head.dm, whole.dm) << raw;
+        EXPECT_EQ(head.direct, whole.direct) << raw;
+    }
+}
+
+// A flood into a full channel reads whole only the lines that stay: the
+// newest of the channel, once each, never the lines cut or the copies.
+TEST(ChatFiling, AFloodIsReadOnlyAsFarAsItIsKept) {
+    chatTab c;
+    for (std::uint64_t id = 1; id <= chatKeep; ++id) c.put("global", line(id, "held"));
+    std::vector<json> lines;
+    for (int i = 0; i < 1000; ++i) lines.push_back({{"id", 5000 + i}, {"channel", "global"}, {"text", "new"}});
+    for (int i = 0; i < 300; ++i) lines.push_back({{"id", 5500 + i}, {"channel", "global"}, {"text", "copy"}});
+    for (int i = 0; i < 300; ++i) lines.push_back({{"id", 1000 + i}, {"channel", "help"}});
+    std::vector<chatHead> heads;
+    for (const auto& l : lines) heads.push_back(chatHeadOf(l, "Tester"));
+    std::vector<int> asked(lines.size(), 0);
+    auto fresh = c.putAll(heads, [&](std::size_t i) {
+        ++asked[i];
+        return chatMsgOf(lines[i]).first;
+    });
+    // Of the repeated ids, those already cut are new again (and cut at once).
+    EXPECT_EQ(std::count(fresh.begin(), fresh.end(), 1), 1400);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bool kept = (i >= 600 && i < 1000) || i >= 1300;
+        EXPECT_EQ(asked[i], kept ? 1 : 0) << i;
+    }
+    EXPECT_EQ(ids(c, "global").front(), 5600u);
+    EXPECT_EQ(c.msgs.at("global").back().Text, "new");
+    EXPECT_EQ(c.msgs.at("help").size(), 300u);
+}
+
 TEST(SocialTime, RecentShowsTheTimeAndFromTwentyHoursBackTheDate) {
     const char* old = std::getenv("TZ");
     std::string saved = old ? old : "";
