@@ -5,7 +5,9 @@
 //  - 94,000 ranking rows: built in the frame and given to the table (each row
 //    laid out every frame), and kept across frames (only the rows in view);
 //  - a 4 MiB name without blanks among 100 rows, the same two ways;
-//  - a 1 MiB name with blanks as a profile heading, a key-value line and a row.
+//  - a 1 MiB name with blanks as a profile heading, a key-value line and a row;
+//  - the console's Users tab over 20,000 accounts, one named with 1 MiB, and
+//    its Review detail over an answer holding 1 MiB of text, as drawn each frame.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/console/admin_scene.hpp"
 #include "desk/game.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/kit.hpp"
@@ -159,5 +162,83 @@ void BM_OneMiBNameInAProfile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneMiBNameInAProfile)->Unit(benchmark::kMillisecond);
+
+// A console over a bench game, with no request sent.
+struct benchConsole {
+    std::unique_ptr<Game> g = std::make_unique<Game>(Config{});
+    std::shared_ptr<adminScene> s = std::make_shared<adminScene>(*g);
+};
+
+std::string oneMiBText() {
+    std::string t;
+    while (t.size() < (1u << 20)) t += "details ";
+    return t;
+}
+
+// The Users tab's frame (the list and the empty profile side) over an answer
+// of 20,000 accounts, the fourth named with 1 MiB without blanks.
+void BM_UsersTab20kWithOneMiBName(benchmark::State& state) {
+    if (!ready(state)) return;
+    benchConsole c;
+    auto& u = c.s->users;
+    u.rows = json::array();
+    for (int i = 0; i < 20000; ++i)
+        u.rows.push_back({{"id", i + 1},
+                          {"username", i == 3 ? std::string(1 << 20, 'u') : "user" + std::to_string(i)},
+                          {"email", "user" + std::to_string(i) + "@example.test"},
+                          {"email_verified", i % 3 != 0},
+                          {"banned", i == 3},
+                          {"last_login", 1.7e12 + i}});
+    u.total = 20000;
+    u.limit = 20000;
+    u.loaded = true;
+    ++u.answers;
+    Image canvas(W, H);
+    for (auto _ : state) {
+        ui().kit.update();
+        canvas.fill(colBG);
+        u.draw(*c.s, canvas, {0, 0, W, H});
+        ui().kit.endFrame();
+        endFrame();
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+BENCHMARK(BM_UsersTab20kWithOneMiBName)->Unit(benchmark::kMillisecond);
+
+// The Review detail's frame over an answer with a 1 MiB account name (its
+// link, its key-value line and its row) and a 1 MiB event text.
+void BM_ReviewDetailOneMiBAnswer(benchmark::State& state) {
+    if (!ready(state)) return;
+    benchConsole c;
+    auto& r = c.s->review;
+    const std::string huge(1 << 20, 'b');
+    const json source = {{"name", huge}, {"account", 5}};
+    json events = json::array();
+    for (int i = 0; i < 25; ++i)
+        events.push_back({{"time", 1.7e12 - i}, {"kind", "login"}, {"account", 5}, {"account_name", huge},
+                          {"ip", "198.51.100.23"}, {"device", "dev-7f3a9c2e41b85d06"},
+                          {"details", i == 0 ? oneMiBText() : "ok"}});
+    r.selKind = "address";
+    r.selVal = "198.51.100.23";
+    r.detail = json{{"entry",
+                     {{"kind", "address"}, {"value", "198.51.100.23"}, {"status", "pending"}, {"added", 1.6e12},
+                      {"recent", true}, {"last_seen", 1.7e12}, {"sources", json::array({source})}}},
+                    {"accounts", json::array({{{"name", huge}, {"account", 5}, {"events", 25}, {"first", 1.6e12},
+                                               {"last", 1.7e12}}})},
+                    {"together", json::array({{{"value", "dev-7f3a9c2e41b85d06"}, {"events", 25}, {"last", 1.7e12}}})},
+                    {"events", events},
+                    {"next", 0}};
+    r.addEvents(*r.detail);
+    Image canvas(W, H);
+    for (auto _ : state) {
+        ui().kit.update();
+        canvas.fill(colBG);
+        r.drawDetail(*c.s, canvas, {0, 0, W, H});
+        ui().kit.endFrame();
+        endFrame();
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+BENCHMARK(BM_ReviewDetailOneMiBAnswer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The Review list's detail side: the selected entry's decision buttons, its
 // details, the accounts and values seen with it, and its activity page by page.
+#include <algorithm>
+
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/review_tab.hpp"
 #include "platform/encode.hpp"
@@ -125,40 +127,63 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     }
     // Nothing drawn here replaces the detail: its answers come between frames.
     const json& d = *detail;
-    const json& E = jm(d, "entry");
-    const std::string K = js(E, "kind"), value = js(E, "value"), status = js(E, "status");
+    // Its texts are made once per answer and width, the links cut to the pane.
+    if (const std::uint64_t key = rowsKey({shown, std::uint64_t(p.w)}); texts.builds == 0 || texts.at != key) {
+        const json& E = jm(d, "entry");
+        detailTexts t;
+        t.entry = E;
+        t.kind = js(E, "kind");
+        t.value = js(E, "value");
+        t.status = js(E, "status");
+        t.heading = t.kind == "device" ? "Device " + shortDev(t.value) : "Address " + t.value;
+        t.recent = jb(E, "recent");
+        // A decision without a label shows as the server wrote it, as in the list.
+        const std::string label = statusLabel(t.status);
+        t.label = fit(label.empty() ? t.status : label, 12, std::max(p.w - 30, 40.0));
+        t.labelColor = statusColor(t.status);
+        t.listed = fmtMs(jn(E, "added"));
+        t.banned = accountNames(jat(E, "sources"));
+        const double seen = jn(E, "last_seen");
+        const std::string by = js(E, "last_account_name");
+        t.lastUsed = !(seen > 0) ? "not used since it was listed"
+                     : by.empty() ? fmtMs(seen)
+                                  : fmtMs(seen) + " (by " + by + ")";
+        if (ji(E, "decided_by") > 0) t.decided = fmtMs(jn(E, "decided_at")) + " by #" + js(E, "decided_by");
+        for (const auto& src : ja(E, "sources")) {
+            const json& o = jm(src);
+            const std::string name = js(o, "name");
+            if (name.empty()) continue;
+            t.links.emplace_back(ji(orAny(jat(o, "account"), jat(o, "id"))),
+                                 fit("Open " + name, 14, std::max(p.w - 8, 40.0)));
+        }
+        t.builds = texts.builds + 1;
+        t.at = key;
+        texts = std::move(t);
+    }
+    const detailTexts& T = texts;
+    const std::string& K = T.kind;
     std::int64_t goUser = 0;
 
-    p.h2(K == "device" ? "Device " + shortDev(value) : "Address " + value);
-    if (jb(E, "recent")) p.tag("recent activity", colGold);
-    // A decision without a label shows as the server wrote it, as in the list.
-    if (const std::string label = statusLabel(status); !label.empty() || !status.empty())
-        p.tag(label.empty() ? status : label, statusColor(status).value_or(colText));
-    if (K == "device") p.text(value, 13, colDim);
+    p.h2(T.heading);
+    if (T.recent) p.tag("recent activity", colGold);
+    if (!T.label.empty()) p.tag(T.label, T.labelColor.value_or(colText));
+    if (K == "device") p.text(T.value, 13, colDim);
     p.nl();
-    if (status != "block" && p.button("Should be blocked", true, "danger")) decide(s, E, "block");
-    if (status != "clear" && p.button("Fine", true, "good")) decide(s, E, "clear");
-    if (status != "pending" && p.button("Back to review", true)) decide(s, E, "pending");
+    if (T.status != "block" && p.button("Should be blocked", true, "danger")) decide(s, T.entry, "block");
+    if (T.status != "clear" && p.button("Fine", true, "good")) decide(s, T.entry, "clear");
+    if (T.status != "pending" && p.button("Back to review", true)) decide(s, T.entry, "pending");
     p.nl();
     p.status(msg, bad);
 
     p.h3("Details");
-    p.kv("Listed", fmtMs(jn(E, "added")));
-    p.kv("Banned accounts", accountNames(jat(E, "sources")));
-    const double seen = jn(E, "last_seen");
-    const std::string by = js(E, "last_account_name");
-    p.kv("Last used since", !(seen > 0) ? "not used since it was listed"
-                            : by.empty() ? fmtMs(seen)
-                                         : fmtMs(seen) + " (by " + by + ")");
-    if (ji(E, "decided_by") > 0) p.kv("Decided", fmtMs(jn(E, "decided_at")) + " by #" + js(E, "decided_by"));
-    for (const auto& src : ja(E, "sources")) {
-        const json& o = jm(src);
-        const std::string name = js(o, "name");
-        if (name.empty()) continue;
-        const std::int64_t id = ji(orAny(jat(o, "account"), jat(o, "id")));
+    p.kv("Listed", T.listed);
+    p.kv("Banned accounts", T.banned);
+    p.kv("Last used since", T.lastUsed);
+    if (!T.decided.empty()) p.kv("Decided", T.decided);
+    for (const auto& [id, link] : T.links) {
         p.nl();
-        openLinks[id] = p.abs(0, p.y, textWidth("Open " + name, 14) + 4, 24);
-        if (p.link("Open " + name)) goUser = id;
+        openLinks[id] = p.abs(0, p.y, textWidth(link, 14) + 4, 24);
+        if (p.link(link)) goUser = id;
     }
 
     const json& accounts = ja(d, "accounts");

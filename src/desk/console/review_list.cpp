@@ -1,6 +1,9 @@
 // The Review list's list side: the query, the answer, the rows with their
 // recent / quiet headings, paging, and the decision request.
 #include <cctype>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/review_tab.hpp"
@@ -104,6 +107,7 @@ void reviewTab::loadList(adminScene& s, bool keepMsg) {
         t.total = ji(*res, "total");
         t.rows = json::array();
         for (const auto& e : ja(*res, "entries")) t.rows.push_back(jm(e));
+        ++t.answers;
     });
 }
 
@@ -139,13 +143,23 @@ void reviewTab::drawList(adminScene& s, Image& dst, const rect& r) {
         p.text(line, 13, colDim);
     }
     p.status(msg, bad);
-    // Copies: a click below may start a load whose answer replaces them.
-    const json shown = rows;
-    const reviewTable tbl = reviewRows(shown, list ? ji(*list, "recent_days") : 0, selKind, selVal);
+    const std::hash<std::string> hs;
+    listRows.keep(rowsKey({answers, hs(selKind), hs(selVal)}), [&] {
+        reviewTable tbl = reviewRows(rows, list ? ji(*list, "recent_days") : 0, selKind, selVal);
+        listEntry = std::move(tbl.entry);
+        return std::move(tbl.rows);
+    });
     static const std::string heads[] = {"Type", "Address / device", "Banned accounts", "Last used", "Decision"};
     static const double fr[] = {0.10, 0.24, 0.22, 0.24, 0.20};
-    const tableClick hit = p.table(heads, fr, tbl.rows);
-    if (list && shown.empty())
+    const tableClick hit = keptTable(p, heads, fr, listRows);
+    // Taken now: a click below may start a load whose answer replaces the rows.
+    std::optional<std::pair<std::string, std::string>> clicked;
+    if (hit.row >= 0 && std::size_t(hit.row) < listEntry.size() && listEntry[std::size_t(hit.row)] >= 0 &&
+        std::size_t(listEntry[std::size_t(hit.row)]) < rows.size()) {
+        const json& e = rows[std::size_t(listEntry[std::size_t(hit.row)])];
+        clicked.emplace(js(e, "kind"), js(e, "value"));
+    }
+    if (list && rows.empty())
         p.text(filtered ? "No entry matches." : "Nothing to review yet: entries appear when an account is banned.", 13,
                colDim);
     p.nl();
@@ -158,10 +172,7 @@ void reviewTab::drawList(adminScene& s, Image& dst, const rect& r) {
         load(s);
     }
     p.end();
-    if (hit.row >= 0 && std::size_t(hit.row) < tbl.entry.size() && tbl.entry[std::size_t(hit.row)] >= 0) {
-        const json& e = shown[std::size_t(tbl.entry[std::size_t(hit.row)])];
-        openEntry(s, js(e, "kind"), js(e, "value"));
-    }
+    if (clicked) openEntry(s, clicked->first, clicked->second);
 }
 
 void reviewTab::decide(adminScene& s, const json& e, const std::string& status) {

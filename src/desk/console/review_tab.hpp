@@ -28,6 +28,9 @@ struct reviewTab final : consoleTab {
     std::string msg;  // the tab's message line, shown on both sides
     bool bad = false;
     int listGen = 0;  // the latest list request's; older answers are dropped
+    std::uint64_t answers = 0;  // counts the list answers: the list's rows are built again only then
+    tableRows listRows;         // and on a new selection
+    std::vector<int> listEntry;  // per row of listRows, the entry of rows it shows (-1 for a heading)
 
     // The selected entry; selVal is empty while none is.
     std::string selKind, selVal;
@@ -44,6 +47,17 @@ struct reviewTab final : consoleTab {
     // again from them only then.
     std::uint64_t shown = 0;
     tableRows accountRows, togetherRows, eventRows;
+    // The detail's texts, made from the answer when shown changes.
+    struct detailTexts {
+        json entry;  // what a decision names
+        std::string kind, value, status, heading, label, listed, banned, lastUsed, decided;
+        std::optional<Color> labelColor;
+        bool recent = false;
+        std::vector<std::pair<std::int64_t, std::string>> links;  // account, "Open " and its name
+        std::uint64_t builds = 0;
+        std::uint64_t at = 0;  // the shown they were made for
+    };
+    detailTexts texts;
     // The detail's "Open" links of the last frame, by account (tests, the tour).
     std::map<std::int64_t, rect> openLinks;
 

@@ -1,6 +1,7 @@
 // The Users tab's account list: the query, the answer, the rows and paging.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
@@ -107,6 +108,7 @@ void usersTab::load(adminScene& s) {
         if (gen != t.listGen) return;
         t.loaded = true;
         if (!res) return sp->setStatus(adminError(res.error()), true);
+        ++t.answers;
         t.total = ji(*res, "total");
         t.rows = json::array();
         for (const auto& u : ja(*res, "users")) t.rows.push_back(u.is_object() ? u : json::object());
@@ -146,11 +148,19 @@ void usersTab::drawList(adminScene& s, Image& dst, const rect& r) {
     } else if (loaded) {
         p.text("No account matches.", 13, colDim);
     }
-    std::vector<trow> trs;
-    for (const auto& a : rows) trs.push_back(userRow(s, a, ji(a, "id") == sel && sel != 0));
+    // The titles name worlds: new names build the rows again too.
+    listRows.keep(rowsKey({answers, std::uint64_t(sel), s.worldName.sorts}), [&] {
+        std::vector<trow> trs;
+        trs.reserve(rows.size());
+        for (const auto& a : rows) trs.push_back(userRow(s, a, ji(a, "id") == sel && sel != 0));
+        return trs;
+    });
     static const std::string heads[] = {"Account", "Email", "Last login"};
     static const double fr[] = {0.4, 0.34, 0.26};
-    const tableClick hit = p.table(heads, fr, trs);
+    const tableClick hit = keptTable(p, heads, fr, listRows);
+    // Taken now: Previous or Next below may bring another page.
+    std::optional<std::int64_t> clicked;
+    if (hit.row >= 0 && std::size_t(hit.row) < rows.size()) clicked = ji(rows[std::size_t(hit.row)], "id");
     p.nl();
     if (p.button("Previous", offset > 0)) {
         offset = usersPrevOffset(offset, limit);
@@ -161,7 +171,7 @@ void usersTab::drawList(adminScene& s, Image& dst, const rect& r) {
         load(s);
     }
     p.end();
-    if (hit.row >= 0 && std::size_t(hit.row) < rows.size()) open(s, ji(rows[std::size_t(hit.row)], "id"));
+    if (clicked) open(s, *clicked);
 }
 
 }  // namespace desk

@@ -55,6 +55,8 @@ struct usersTab final : consoleTab {
     json rows = json::array();
     bool loaded = false;  // a list answer (good or failed) has arrived
     int listGen = 0;      // the latest list request's; older answers are dropped
+    std::uint64_t answers = 0;  // counts the list answers: the list's rows are built again only then
+    tableRows listRows;         // and on a new selection
     std::int64_t sel = 0;  // the selected account, 0 for none
     std::optional<json> prof;
     std::string profErr;

@@ -7,6 +7,7 @@
 #include "common/console_rig.hpp"
 #include "desk/ui/modal.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/gfx/text.hpp"
 
 using namespace consoletest;
 
@@ -356,6 +357,53 @@ TEST_F(ReviewTest, AnAccountLinkOpensItInTheUsersTab) {
     ASSERT_TRUE(settled());
     ASSERT_TRUE(console->users.prof);
     EXPECT_EQ(js(*console->users.prof, "username"), "brute");
+}
+
+// The list's rows and the detail's texts are made once per answer (the list's
+// also per selection), not every frame; an event's text of about a megabyte is
+// drawn, and a steady frame then lays out hardly any text.
+TEST_F(ReviewTest, RowsAndDetailAreMadeOncePerAnswerAndAHugeTextStaysCheap) {
+    openReview();
+    // Frames without an answer make nothing; returns the builds so far.
+    auto steady = [&](const char* after) {
+        tick();
+        const auto rows = r().listRows.builds, texts = r().texts.builds;
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(r().listRows.builds, rows) << "frames after " << after;
+        EXPECT_EQ(r().texts.builds, texts) << "frames after " << after;
+        return rows;
+    };
+    const auto first = steady("the first answer");
+    EXPECT_GE(first, 1u);
+    r().load(*console);
+    ASSERT_TRUE(settled());
+    const auto reloaded = steady("a new answer");
+    EXPECT_GT(reloaded, first);
+    openEntry("address", "198.51.100.23");
+    EXPECT_GT(steady("a new selection"), reloaded);
+    EXPECT_GE(r().texts.builds, 1u);
+
+    // As long as a login server's answer may be with the rest of it: short of 1 MiB.
+    std::string words;
+    while (words.size() < (1u << 20) - (32u << 10)) words += "details ";
+    local.logins->with([&](fake::LoginState& st) {
+        auto ev = st.admin.activity.back();
+        ev.ip = "198.51.100.23";
+        ev.details = words;
+        ev.id += 1;
+        ev.time += 1;
+        st.admin.activity.push_back(ev);
+    });
+    openEntry("address", "198.51.100.23");
+    ASSERT_FALSE(r().events.empty());
+    ASSERT_EQ(js(r().events[0], "details"), words);
+    tick();
+    for (int f = 0; f < 3; ++f) {
+        const auto at = gfx::runesLaidOut();
+        tick();
+        EXPECT_LT(gfx::runesLaidOut() - at, 20000u) << "a steady frame";
+    }
+    shoot("review_huge_texts.png");
 }
 
 // A ban lists the account's addresses and devices; only a super admin sees the list.

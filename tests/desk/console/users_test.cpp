@@ -3,6 +3,7 @@
 #include "common/console_rig.hpp"
 #include "common/fixed_tz.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/gfx/text.hpp"
 
 using namespace consoletest;
 
@@ -165,6 +166,50 @@ TEST_F(UsersTest, DropsAnOlderListAnswer) {
     ASSERT_TRUE(settled());
     ASSERT_EQ(u.rows.size(), 1u);
     EXPECT_EQ(js(u.rows[0], "username"), "brute");
+}
+
+// The list's rows are built once per answer and per selection, not every
+// frame; an account named with about a megabyte is drawn, and a
+// steady frame then lays out hardly any text.
+TEST_F(UsersTest, ListRowsAreBuiltOncePerAnswerAndAHugeNameStaysCheap) {
+    open();
+    auto& u = console->users;
+    // Frames without an answer build nothing; returns the builds so far.
+    auto steady = [&](const char* after) {
+        tick();
+        const auto was = u.listRows.builds;
+        for (int i = 0; i < 5; ++i) tick();
+        EXPECT_EQ(u.listRows.builds, was) << "frames after " << after;
+        return was;
+    };
+    const auto first = steady("the first answer");
+    EXPECT_GE(first, 1u);
+    u.load(*console);
+    ASSERT_TRUE(settled());
+    const auto reloaded = steady("a new answer");
+    EXPECT_GT(reloaded, first);
+    u.open(*console, idOf("goldie"));
+    ASSERT_TRUE(settled());
+    EXPECT_GT(steady("a new selection"), reloaded);
+    EXPECT_TRUE(std::any_of(u.listRows.rows.begin(), u.listRows.rows.end(), [](const trow& r) { return r.sel; }));
+
+    const auto brute = std::uint64_t(idOf("brute"));
+    // As long as a login server's answer may be with the rest of it: short of 1 MiB.
+    const std::string huge((1 << 20) - (16 << 10), 'b');
+    local.logins->with([&](fake::LoginState& st) { st.accounts[brute].username = huge; });
+    ui().kit.setChoice("u.f.banned", "yes");
+    u.load(*console);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(u.rows.size(), 1u);
+    ASSERT_EQ(js(u.rows[0], "username"), huge);
+    tick();
+    for (int f = 0; f < 3; ++f) {
+        const auto at = gfx::runesLaidOut();
+        tick();
+        EXPECT_LT(gfx::runesLaidOut() - at, 20000u) << "a steady frame";
+    }
+    shoot("users_huge_name.png");
+    ui().kit.setChoice("u.f.banned", "");
 }
 
 TEST_F(UsersTest, ProfileAnswerForAnotherAccountIsDropped) {
