@@ -187,6 +187,7 @@ TEST_F(Playing, AtAThousandPixelsTheStatusLineEndsBeforeTheFeedbackButton) {
     int lw = 0, lh = 0;
     g->Layout(1000, 720, lw, lh);
     enterVillage();
+    viewAnswered();  // the ground under the box is the world's answer, which a busy machine brings late
     ps->fb.enable(true);
     tick();
     const rect mr = ps->mapRect(*g), b = feedbackOverlay::buttonRect(mr);
