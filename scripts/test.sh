@@ -24,7 +24,8 @@ step() {
 
 # The sanitizer builds (named targets only) compile at low priority beside the
 # default build and its tests: its links and the tests, which wait on sockets
-# and clocks, leave cores idle. Each writes build/ci-PRESET.log and its time there. Their warnings do
+# and clocks, leave cores idle. Each runs in a session of its own, which the
+# scheduler shares out as a group: the group's niceness is what yields. Each writes build/ci-PRESET.log and its time there. Their warnings do
 # not fail the run: the sanitizers' code at -O1 makes g++ warn of values it
 # cannot follow (maybe-uninitialized); the default build holds every file of
 # src/ and tests/ to no warning.
@@ -34,6 +35,7 @@ bg_jobs=$(( (jobs * 3 + 3) / 4 ))
 start_build() {
     local preset=$1
     setsid bash -c 'start=$SECONDS
+        echo 19 >/proc/self/autogroup 2>/dev/null || true
         nice -n 19 cmake --preset "$1" -DQV_WERROR=OFF >/dev/null &&
         nice -n 19 cmake --build --preset "$1" -j "$2" &&
         echo "built in $((SECONDS - start)) s"' _ "$preset" "$bg_jobs" >"build/ci-$preset.log" 2>&1 &
@@ -45,10 +47,12 @@ start_build() {
 start_fuzz() {
     rm -f build/ci-tests-done
     setsid bash -c 'start=$SECONDS
+        echo 19 >/proc/self/autogroup 2>/dev/null || true
         nice -n 19 cmake --preset fuzz -DQV_WERROR=OFF >/dev/null &&
         nice -n 19 cmake --build --preset fuzz -j "$1" &&
         echo "built in $((SECONDS - start)) s" || exit 1
         while [ ! -e build/ci-tests-done ]; do sleep 1; done
+        echo 0 >/proc/self/autogroup 2>/dev/null || true
         bash scripts/fuzz.sh && echo "fuzzed, $((SECONDS - start)) s after the build began"' _ "$bg_jobs" >build/ci-fuzz.log 2>&1 &
     bg_pid[fuzz]=$!
 }

@@ -48,7 +48,9 @@ struct NoTransport : platform::http::Transport {
     std::atomic<int> calls{0};
     platform::Expect<platform::http::Response> roundTrip(const platform::http::Request&) override {
         ++calls;
-        return platform::fail("no request expected");
+        // Made once: g++ 12 sees a literal's copy into a string inlined here as out of bounds.
+        static const platform::Error none = platform::Error::make("no request expected");
+        return std::unexpected(none);
     }
 };
 
