@@ -23,9 +23,10 @@ step() {
 }
 
 # The sanitizer builds (named targets only) compile at low priority beside the
-# default build and its tests: its links and the tests, which wait on sockets
-# and clocks, leave cores idle. Each runs in a session of its own, which the
-# scheduler shares out as a group: the group's niceness is what yields. Each writes build/ci-PRESET.log and its time there. Their warnings do
+# default build, in the cores its links leave idle, then evenly beside its
+# tests, which wait on sockets and clocks. Each runs in a session of its own,
+# which the scheduler shares out as a group: the group's niceness is what
+# yields. Each writes build/ci-PRESET.log and its time there. Their warnings do
 # not fail the run: the sanitizers' code at -O1 makes g++ warn of values it
 # cannot follow (maybe-uninitialized); the default build holds every file of
 # src/ and tests/ to no warning.
@@ -101,12 +102,14 @@ fuzz_result() {
 }
 
 step deps bash scripts/deps.sh
-# The sanitizer builds start with the default build, at low priority: they take
-# the cores its links leave idle.
 mkdir -p build
 start_build tsan
 start_fuzz
 step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null && cmake --build --preset default'
+# The default build is done: the sanitizer builds now share the machine
+# evenly with the tests, which mostly wait (lowering a group's niceness needs
+# root, as CI has; elsewhere they stay behind).
+for p in "${bg_pid[@]}"; do echo 0 >"/proc/$p/autogroup" 2>/dev/null || true; done
 step "tests and tour" tests_and_tour
 touch build/ci-tests-done
 step "secret service" secret_service
