@@ -1,9 +1,10 @@
 // The short form of the drawn soak (bench/drawn_soak_bench.cpp): the frame
 // loop on the dummy video driver at 1600 x 900, the camera through both views
 // and the zooms a player uses, 200 change frames a second and a dropped link
-// every 5 s. Once the camera's path has been round once (the caches are full),
-// resident memory must not peak higher than in the first round, and stays
-// under 200 MB throughout.
+// every 5 s. The path's first round fills the caches, with passing peaks of
+// its own that a busy machine may push past the round's end; after it,
+// resident memory must not peak higher in the third round than in the second,
+// and stays under 200 MB throughout.
 #include <gtest/gtest.h>
 
 #include "common/drawn_soak.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 TEST(DrawnSoak, ResidentMemoryLevelsOff) {
     drawnsoak::Options o;
-    o.length = std::chrono::seconds(24);
+    o.length = std::chrono::seconds(36);
     o.dropEvery = std::chrono::seconds(5);
     o.sampleEvery = std::chrono::seconds(2);
     o.zoomEvery = 1;  // the path repeats every 12 s
@@ -22,17 +23,20 @@ TEST(DrawnSoak, ResidentMemoryLevelsOff) {
     EXPECT_GE(r.drops, 4);
     EXPECT_GE(r.sockets, 4u) << "the link came back after each drop";
     const auto& s = r.samples;
-    // The second round of the path against the first.
-    auto round2 = std::find_if(s.begin(), s.end(), [](const drawnsoak::Sample& x) { return x.seconds >= 12; });
-    ASSERT_NE(round2, s.end());
+    // The third round of the path against the second.
+    auto from = [&](double t) {
+        return std::find_if(s.begin(), s.end(), [t](const drawnsoak::Sample& x) { return x.seconds >= t; });
+    };
+    auto round2 = from(12), round3 = from(24);
+    ASSERT_NE(round3, s.end());
     // Peaks, not samples at one moment: on a busy machine the samples fall at
     // other places of the path in each round.
-    double first = 0, second = 0;
-    for (auto it = s.begin(); it != s.end(); ++it) {
-        double& peak = it < round2 ? first : second;
+    double second = 0, third = 0;
+    for (auto it = round2; it != s.end(); ++it) {
+        double& peak = it < round3 ? second : third;
         peak = std::max(peak, it->residentMB);
     }
-    EXPECT_LT(second - first, 4.0) << "resident memory grew through a path the caches had seen";
+    EXPECT_LT(third - second, 4.0) << "resident memory grew through a path the caches had seen";
     EXPECT_LT(r.peakMB, 200.0);
     for (const auto& x : s) std::printf("drawn soak: %5.1f s  %.1f MB\n", x.seconds, x.residentMB);
 }
