@@ -102,7 +102,9 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     EXPECT_EQ(techStateOf(at, *ps->session->catalog()->TechByID(2)), techInProgress);
     const int left = ps->techTimeLeft(*me, me->Castles[0], 2);
     EXPECT_GT(left, 590);
-    EXPECT_LE(left, 600);
+    // Seconds are rounded up, and the world's clock is estimated from its frames: a
+    // few milliseconds of estimate on a busy machine make the 600 s of a fresh start 601.
+    EXPECT_LE(left, 601);
     EXPECT_EQ(ps->techTimeLeft(*me, {40, 40, 1}, 2), 0) << "no armory of that castle";
     EXPECT_EQ(ps->techTimeLeft(*me, me->Castles[0], 12), 0) << "not being researched";
 
