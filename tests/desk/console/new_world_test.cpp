@@ -10,7 +10,7 @@ using namespace consoletest;
 namespace {
 
 // What the form sends for one setting, by kind, requirement and typed text.
-TEST(NewWorldSpec, SettingsByKind) {
+TEST(NewWorldSettings, SettingsByKind) {
     struct row {
         json field;
         std::string typed;  // the field's text, or "yes" / value for a checkbox / dropdown
@@ -62,7 +62,7 @@ TEST(NewWorldSpec, SettingsByKind) {
 }
 
 // The access editor's two settings; the first failing "int" stops the check.
-TEST(NewWorldSpec, AccessScheduleAndFirstFailure) {
+TEST(NewWorldSettings, AccessScheduleAndFirstFailure) {
     ui().kit = kitState{};
     newWorldTab t;
     t.fields = json::array({{{"key", "premium_min"}, {"kind", "int"}},

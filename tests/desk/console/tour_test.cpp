@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/console_rig.hpp"
+#include "desk/console/new_world_tab.hpp"
 #include "desk/tour/tour.hpp"
 #include "fake/admin_rename.hpp"
 
@@ -68,10 +69,10 @@ TEST_F(ConsoleTour, PicturesTheWorldsTheServerListsAndFillsTheFormItDescribes) {
             return res;
         }
         if (method == "POST" && path == "/api/admin/worlds") {
-            json settings = body->at("spec");
+            json settings = body->at(desk::newWorldSettingsKey);
             EXPECT_EQ(settings.value("region", ""), settings.value("world_id", "")) << "a required setting is filled";
             settings["address"] = settings.value("endpoint", "");
-            return real(json{{"spec", settings}});
+            return real(json{{desk::newWorldSettingsKey, settings}});
         }
         return real(body);
     });
