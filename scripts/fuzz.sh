@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 runs="${1:-2000}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(frames world_answers orders catalog login sealed prefs editor update pictures rich layout social play servers)
+# The longest runs first, so that none of them starts last and runs alone.
+((${#targets[@]})) || targets=(sealed rich layout frames servers social play editor login catalog prefs orders
+                               world_answers update pictures)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

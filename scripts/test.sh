@@ -23,24 +23,27 @@ step() {
 }
 
 # The sanitizer builds (named targets only) compile at low priority beside the
-# default build, in the cores its links leave idle, then evenly beside its
-# tests, which wait on sockets and clocks. Each runs in a session of its own,
-# which the scheduler shares out as a group: the group's niceness is what
-# yields. Each writes build/ci-PRESET.log and its time there. Their warnings do
+# default build, in the cores its links leave idle. Then the ThreadSanitizer
+# build shares the machine evenly with the default build's tests, which wait on
+# sockets and clocks, since its tests end the run; the fuzz build keeps to the
+# idle cores until the ThreadSanitizer build is done. Each runs in a session of
+# its own, which the scheduler shares out as a group: the group's niceness is
+# what yields. Each writes build/ci-PRESET.log and its time there. Their warnings do
 # not fail the run: the sanitizers' code at -O1 makes g++ warn of values it
 # cannot follow (maybe-uninitialized); the default build holds every file of
 # src/ and tests/ to no warning.
 declare -A bg_pid
 # Three builds at once: fewer compilers each keeps their memory in bounds.
 bg_jobs=$(( (jobs * 3 + 3) / 4 ))
-start_build() {
-    local preset=$1
+# start_tsan: once built, the fuzz build's group is raised to its share.
+start_tsan() {
     setsid bash -c 'start=$SECONDS
         echo 19 >/proc/self/autogroup 2>/dev/null || true
-        nice -n 19 cmake --preset "$1" -DQV_WERROR=OFF >/dev/null &&
-        nice -n 19 cmake --build --preset "$1" -j "$2" &&
-        echo "built in $((SECONDS - start)) s"' _ "$preset" "$bg_jobs" >"build/ci-$preset.log" 2>&1 &
-    bg_pid[$preset]=$!
+        nice -n 19 cmake --preset tsan -DQV_WERROR=OFF >/dev/null &&
+        nice -n 19 cmake --build --preset tsan -j "$1" || exit 1
+        echo "built in $((SECONDS - start)) s"
+        echo 0 >"/proc/$2/autogroup" 2>/dev/null || true' _ "$bg_jobs" "${bg_pid[fuzz]}" >build/ci-tsan.log 2>&1 &
+    bg_pid[tsan]=$!
 }
 # The fuzz targets run as soon as their build is done and the tests and tour
 # have ended (their clocks and sockets want the cores), beside the rest of the
@@ -93,6 +96,13 @@ tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
 }
 
+bench_result() {
+    local rc=0
+    wait "${bg_pid[bench]}" || rc=$?
+    cat build/ci-bench.log
+    return "$rc"
+}
+
 fuzz_result() {
     if ! wait "${bg_pid[fuzz]}"; then
         tail -n 80 build/ci-fuzz.log
@@ -103,17 +113,21 @@ fuzz_result() {
 
 step deps bash scripts/deps.sh
 mkdir -p build
-start_build tsan
 start_fuzz
+start_tsan
 step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null && cmake --build --preset default'
 # The default build is done: the sanitizer builds now share the machine
 # evenly with the tests, which mostly wait (lowering a group's niceness needs
 # root, as CI has; elsewhere they stay behind).
-for p in "${bg_pid[@]}"; do echo 0 >"/proc/$p/autogroup" 2>/dev/null || true; done
+echo 0 >"/proc/${bg_pid[tsan]}/autogroup" 2>/dev/null || true
 step "tests and tour" tests_and_tour
 touch build/ci-tests-done
+# The benchmark smoke run only has to start, finish and print: it runs beside
+# the threaded tests, and its step waits for it.
+setsid bash scripts/bench_smoke.sh >build/ci-bench.log 2>&1 &
+bg_pid[bench]=$!
 step "secret service" secret_service
-step benchmarks bash scripts/bench_smoke.sh
 step "threaded tests under ThreadSanitizer" tsan_tests
+step benchmarks bench_result
 step fuzz fuzz_result
 echo "== all: $((SECONDS - begun)) s"
