@@ -7,11 +7,19 @@
 
 namespace qvtest {
 
+// How much longer a deadline is under ThreadSanitizer, whose code runs many
+// times slower: a deadline only says when to give up waiting.
+#ifdef __SANITIZE_THREAD__
+inline constexpr int slowdown = 5;
+#else
+inline constexpr int slowdown = 1;
+#endif
+
 inline bool until(const std::function<bool()>& cond, std::chrono::steady_clock::duration deadline = std::chrono::seconds(20),
                   const std::function<void()>& step = {},
                   std::chrono::steady_clock::duration pause = std::chrono::milliseconds(2)) {
     // The real clock: tests may have replaced the program's.
-    const auto end = std::chrono::steady_clock::now() + deadline;
+    const auto end = std::chrono::steady_clock::now() + deadline * slowdown;
     while (std::chrono::steady_clock::now() < end) {
         if (cond()) return true;
         if (step) step();

@@ -124,10 +124,14 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     // The overview lists the owners on the map; the detail asks around the picture's centre.
     auto asked = sentOps("minimap");
     ASSERT_GE(asked.size(), 2u);
-    const json& first = asked[0];
-    ASSERT_TRUE(first["entities"].is_array());
+    // The opening's overview: the one the link's start asked for the zones' names
+    // may have gone before the map held anybody.
+    json overview;
+    for (const auto& a : asked)
+        if (!a.value("detail", false)) overview = a;
+    ASSERT_TRUE(overview["entities"].is_array());
     std::set<std::int64_t> owners;
-    for (const auto& o : first["entities"]) owners.insert(o.get<std::int64_t>());
+    for (const auto& o : overview["entities"]) owners.insert(o.get<std::int64_t>());
     EXPECT_EQ(owners, (std::set<std::int64_t>{7, 8, 9}));
     json detail;
     for (const auto& a : asked)

@@ -25,6 +25,8 @@ protected:
             auto p = std::make_shared<game::Player>(*ps->session->player());
             p->Empire = "NR";
             ps->session->setPlayer(p);
+            // And in the world's record, or its next "me" takes the forum away.
+            world->amendPlayer({{"empire", "NR"}});
         }
         ps->social->openSocial(desk::socForum);
         desk::socialPeek::forum(*ps->social).data = std::make_shared<const json>(json::parse(raw));
