@@ -5,21 +5,17 @@
 namespace desk {
 
 void usersTab::loadWorldsOf(adminScene& s) {
-    const std::int64_t id = sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/users/" + std::to_string(id) + "/worlds", std::nullopt,
-           [weak, id](const adminResult& res) {
-               auto sp = weak.lock();
-               if (!sp || id != sp->users.sel) return;
-               usersTab& t = sp->users;
-               if (!res) {
-                   t.worldsEr = adminError(res.error());
-                   return;
-               }
-               t.worldsEr.clear();
-               t.worldsOf = json::array();
-               for (const auto& w : ja(*res, "worlds")) t.worldsOf.push_back(w.is_object() ? w : json::object());
-           });
+    s.callLatest(worldsReq, "GET", "/api/admin/users/" + std::to_string(sel) + "/worlds", std::nullopt,
+                 [](adminScene& sc, const adminResult& res) {
+                     usersTab& t = sc.users;
+                     if (!res) {
+                         t.worldsEr = adminError(res.error());
+                         return;
+                     }
+                     t.worldsEr.clear();
+                     t.worldsOf = json::array();
+                     for (const auto& w : ja(*res, "worlds")) t.worldsOf.push_back(w.is_object() ? w : json::object());
+                 });
 }
 
 void usersTab::drawWorldsOf(adminScene& s, pane& p, const json& pr) {

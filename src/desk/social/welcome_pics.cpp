@@ -48,13 +48,13 @@ void welcomeLayer::loadPicList() {
     wel.picsBusy = true;
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.rest("GET", "/api/images", std::nullopt,
-              [weak, gen = wel.gen](const nlohmann::json& answer, const platform::Error& err) {
+              [weak, asked = wel.editor.joined()](const nlohmann::json& answer, const platform::Error& err) {
                   auto self = weak.lock();
                   if (!self) return;
                   welcomeState& wel = self->wel;
                   wel.picsBusy = false;
                   // For an editor since closed: the next opening asks afresh.
-                  if (wel.gen != gen) return;
+                  if (!asked.current()) return;
                   if (err) {
                       self->picSay(restMsg(err), true);
                       return;
@@ -90,14 +90,14 @@ void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std
     if (!fromField.empty()) wel.pathBusy = true;
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.background([weak, post = post, url = restURL(w.URL, "/api/images"), token = port.bearer(),
-                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name), gen = wel.gen,
+                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name), asked = wel.editor.joined(),
                      fromField = std::move(fromField)](const platform::Context& ctx) {
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
-        post([weak, got, alt, gen, fromField] {
-            auto self = weak.lock();
-            // An editor closed since then hears nothing of it.
-            if (!self || !self->wel.editing || self->wel.gen != gen) return;
+        // An editor closed since then hears nothing of it.
+        post(latestSlot::guard(asked, weak, [got, alt, fromField](welcomeLayer& layer) {
+            auto* self = &layer;
+            if (!self->wel.editing) return;
             if (!fromField.empty()) self->wel.pathBusy = false;
             if (!*got) {
                 self->picSay(uploadMsg(got->error()), true);
@@ -111,7 +111,7 @@ void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std
             // Only an id of the store's own form goes into the text.
             if (picIdOK(id)) self->insertAtCaret(picRef(alt, id));
             self->reloadPics();
-        });
+        }));
     });
 }
 
@@ -154,18 +154,19 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
                [weak, id] {
                    auto self = weak.lock();
                    if (!self) return;
-                   self->port.rest("DELETE", "/api/images/" + id, std::nullopt,
-                                   [weak, id, gen = self->wel.gen](const nlohmann::json&, const platform::Error& err) {
-                                       auto self = weak.lock();
-                                       if (!self || self->wel.gen != gen) return;
-                                       if (err) {
-                                           self->picSay(restMsg(err), true);
-                                       } else {
-                                           self->picSay("Deleted.", false);
-                                           self->port.forgetPicture(id);
-                                       }
-                                       self->reloadPics();
-                                   });
+                   self->port.rest(
+                       "DELETE", "/api/images/" + id, std::nullopt,
+                       latestSlot::guard(self->wel.editor.joined(), weak,
+                                         [id](welcomeLayer& layer, const nlohmann::json&, const platform::Error& err) {
+                                             auto* self = &layer;
+                                             if (err) {
+                                                 self->picSay(restMsg(err), true);
+                                             } else {
+                                                 self->picSay("Deleted.", false);
+                                                 self->port.forgetPicture(id);
+                                             }
+                                             self->reloadPics();
+                                         }));
                }},
               {"Cancel", nullptr}});
 }
@@ -179,21 +180,22 @@ void welcomeLayer::askPrunePictures(int n) {
                [weak] {
                    auto self = weak.lock();
                    if (!self) return;
-                   self->port.rest("POST", "/api/images/prune", nlohmann::json::object(),
-                                   [weak, gen = self->wel.gen](const nlohmann::json& answer,
-                                                               const platform::Error& err) {
-                                       auto self = weak.lock();
-                                       if (!self || self->wel.gen != gen) return;
-                                       if (err) {
-                                           self->picSay(restMsg(err), true);
-                                       } else {
-                                           char said[64];
-                                           std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
-                                                         static_cast<long long>(ji(answer, "deleted")));
-                                           self->picSay(said, false);
-                                       }
-                                       self->reloadPics();
-                                   });
+                   self->port.rest(
+                       "POST", "/api/images/prune", nlohmann::json::object(),
+                       latestSlot::guard(
+                           self->wel.editor.joined(), weak,
+                           [](welcomeLayer& layer, const nlohmann::json& answer, const platform::Error& err) {
+                               auto* self = &layer;
+                               if (err) {
+                                   self->picSay(restMsg(err), true);
+                               } else {
+                                   char said[64];
+                                   std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
+                                                 static_cast<long long>(ji(answer, "deleted")));
+                                   self->picSay(said, false);
+                               }
+                               self->reloadPics();
+                           }));
                }},
               {"Cancel", nullptr}});
 }

@@ -145,7 +145,7 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     // A first page and, before it is answered, a "Load more": the first page's answer is dropped.
     p->load(*console, true);
     p->load(*console, false);
-    EXPECT_EQ(p->gen, 2);
+    EXPECT_EQ(console->pending, 2) << "both requests are out";
     ASSERT_TRUE(settled());
     const std::size_t page = p->entries.size();
     ASSERT_GT(page, 0u);
