@@ -1,21 +1,33 @@
 // The worlds of an account: its figures there and its premium per world.
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
+#include "desk/ui/answer.hpp"
+
+namespace desk {
+namespace {
+// The account's worlds as they came.
+struct worldsOfAnswer {
+    std::vector<json> worlds;
+};
+}  // namespace
+}  // namespace desk
+
+QV_JSON_FIELDS(desk::worldsOfAnswer, field("worlds", &desk::worldsOfAnswer::worlds))
 
 namespace desk {
 
 void usersTab::loadWorldsOf(adminScene& s) {
     s.callLatest(worldsReq, "GET", "/api/admin/users/" + std::to_string(sel) + "/worlds", std::nullopt,
-                 [](adminScene& sc, const adminResult& res) {
+                 decoded<worldsOfAnswer>([](adminScene& sc, platform::Expect<worldsOfAnswer> got) {
                      usersTab& t = sc.users;
-                     if (!res) {
-                         t.worldsEr = adminError(res.error());
+                     if (!got) {
+                         t.worldsEr = adminError(got.error());
                          return;
                      }
                      t.worldsEr.clear();
                      t.worldsOf = json::array();
-                     for (const auto& w : ja(*res, "worlds")) t.worldsOf.push_back(w.is_object() ? w : json::object());
-                 });
+                     for (auto& w : got->worlds) t.worldsOf.push_back(w.is_object() ? std::move(w) : json::object());
+                 }));
 }
 
 void usersTab::drawWorldsOf(adminScene& s, pane& p, const json& pr) {

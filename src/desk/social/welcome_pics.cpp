@@ -9,6 +9,7 @@
 #include "desk/game.hpp"
 #include "desk/social/social.hpp"
 #include "desk/social/welcome.hpp"
+#include "desk/ui/answer.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
@@ -16,6 +17,17 @@
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
+
+namespace desk {
+namespace {
+// What a prune came to: how many pictures went.
+struct pruned {
+    std::int64_t deleted = 0;
+};
+}  // namespace
+}  // namespace desk
+
+QV_JSON_FIELDS(desk::pruned, field("deleted", &desk::pruned::deleted))
 
 namespace desk {
 
@@ -95,22 +107,21 @@ void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
         // An editor closed since then hears nothing of it.
-        post(latestSlot::guard(asked, weak, [got, alt, fromField](welcomeLayer& layer) {
-            auto* self = &layer;
-            if (!self->wel.editing) return;
-            if (!fromField.empty()) self->wel.pathBusy = false;
+        post(latestSlot::guard(asked, weak, [got, alt, fromField](welcomeLayer& self) {
+            if (!self.wel.editing) return;
+            if (!fromField.empty()) self.wel.pathBusy = false;
             if (!*got) {
-                self->picSay(uploadMsg(got->error()), true);
+                self.picSay(uploadMsg(got->error()), true);
                 return;
             }
             // The path goes once its picture is in, unless another was typed meanwhile.
             if (!fromField.empty() && ui().kit.value(welPathID) == fromField) ui().kit.setValue(welPathID, "");
-            self->picSay("Added.", false);
+            self.picSay("Added.", false);
             const auto& answer = **got;
             const std::string id = answer.is_object() ? js(jat(answer, "id")) : std::string();
             // Only an id of the store's own form goes into the text.
-            if (picIdOK(id)) self->insertAtCaret(picRef(alt, id));
-            self->reloadPics();
+            if (picIdOK(id)) self.insertAtCaret(picRef(alt, id));
+            self.reloadPics();
         }));
     });
 }
@@ -157,15 +168,14 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
                    self->port.rest(
                        "DELETE", "/api/images/" + id, std::nullopt,
                        latestSlot::guard(self->wel.editor.joined(), weak,
-                                         [id](welcomeLayer& layer, const nlohmann::json&, const platform::Error& err) {
-                                             auto* self = &layer;
+                                         [id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
                                              if (err) {
-                                                 self->picSay(restMsg(err), true);
+                                                 self.picSay(restMsg(err), true);
                                              } else {
-                                                 self->picSay("Deleted.", false);
-                                                 self->port.forgetPicture(id);
+                                                 self.picSay("Deleted.", false);
+                                                 self.port.forgetPicture(id);
                                              }
-                                             self->reloadPics();
+                                             self.reloadPics();
                                          }));
                }},
               {"Cancel", nullptr}});
@@ -184,18 +194,17 @@ void welcomeLayer::askPrunePictures(int n) {
                        "POST", "/api/images/prune", nlohmann::json::object(),
                        latestSlot::guard(
                            self->wel.editor.joined(), weak,
-                           [](welcomeLayer& layer, const nlohmann::json& answer, const platform::Error& err) {
-                               auto* self = &layer;
-                               if (err) {
-                                   self->picSay(restMsg(err), true);
+                           decoded<pruned>([](welcomeLayer& self, platform::Expect<pruned> got) {
+                               if (!got) {
+                                   self.picSay(restMsg(got.error()), true);
                                } else {
                                    char said[64];
                                    std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
-                                                 static_cast<long long>(ji(answer, "deleted")));
-                                   self->picSay(said, false);
+                                                 static_cast<long long>(got->deleted));
+                                   self.picSay(said, false);
                                }
-                               self->reloadPics();
-                           }));
+                               self.reloadPics();
+                           })));
                }},
               {"Cancel", nullptr}});
 }

@@ -161,6 +161,15 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     EXPECT_EQ(p->msg, "The log is resting.");
     EXPECT_FALSE(p->more);
     EXPECT_EQ(p->entries.size(), page);
+    // So does a page that does not read, told as such rather than as a lost connection.
+    login.reply("GET", "/api/admin/logs",
+                fake::Reply::text(200, R"({"entries":[{"kind":"x"}],"next":"later"})", "application/json"));
+    p->more = true;
+    p->load(*console, false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(p->msg.rfind("The server's answer could not be read: field \"next\"", 0), 0u) << p->msg;
+    EXPECT_FALSE(p->more);
+    EXPECT_EQ(p->entries.size(), page);
     // A dropped panel's answer changes nothing else.
     std::weak_ptr<logPanel> weak = p;
     p->load(*console, true);
