@@ -96,13 +96,11 @@ protected:
     using socialTabBase::socialTabBase;
 
     // Calls the world for the newest request of slot: f(tab, answer, error)
-    // runs only while the window lives and no later request of the slot was
-    // started or dropped.
+    // (or f(tab, record) through decoded<T>) runs only while the window lives
+    // and no later request of the slot was started or dropped.
     template <class F>
     void restLatest(latestSlot& slot, std::string method, std::string path, std::optional<nlohmann::json> body, F f) {
-        rest(std::move(method), std::move(path), std::move(body),
-             slot.bind(weak_from_this(), [f = std::move(f)](Tab& tab, const nlohmann::json& answer,
-                                                            const platform::Error& err) { f(tab, answer, err); }));
+        rest(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)));
     }
 
     // Sends a typed order; onAnswer runs on the frame loop while the window lives.
