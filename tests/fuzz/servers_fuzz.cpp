@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto p = fuzz::parts(data + 1, size - 1, 3);
     // No instance selected while the overview is applied: a selection would send a request.
-    sv.overviewAnswer(*scene, sv.ovGen, serversAnswer(p[0]));
-    if (p.size() > 1) sv.eventsAnswer(sv.evGen, serversAnswer(p[1]));
+    sv.overviewDone(*scene)(serversAnswer(p[0]));
+    if (p.size() > 1) sv.eventsDone(*scene)(serversAnswer(p[1]));
     if (p.size() > 2) {
         sv.sel = "fuzz-1";
-        sv.detailAnswer(sv.detGen, sv.sel, serversAnswer(p[2]));
+        sv.detailDone(*scene)(serversAnswer(p[2]));
     }
     serversRead(sv, range);
 

@@ -7,6 +7,7 @@
 #include "core/auth/secrets.hpp"
 #include "desk/chain.hpp"
 #include "desk/console/admin_scene.hpp"
+#include "desk/ui/answer.hpp"
 #include "desk/friendly.hpp"
 #include "desk/version.hpp"
 #include "platform/context.hpp"
@@ -20,6 +21,7 @@ adminSender adminSend = [](const platform::Context& ctx, const std::string& logi
 };
 
 std::string adminError(const platform::Error& err) {
+    if (const auto* b = err.as<badAnswer>()) return "The server's answer could not be read: " + b->why().text();
     if (const auto* api = err.as<auth::APIError>()) {
         if (!api->Message.empty()) return api->Message;
         if (!api->Code.empty()) return api->Code;

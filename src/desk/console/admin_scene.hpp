@@ -28,6 +28,7 @@
 #include "desk/console/users_tab.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/game.hpp"
+#include "desk/ui/latest.hpp"
 #include "platform/context.hpp"
 
 namespace desk {
@@ -103,6 +104,12 @@ public:
     // exactly once unless a 401 ends the session while this console is
     // current; nothing runs once the console is gone.
     void call(std::string method, std::string path, std::optional<json> body, adminDone done);
+    // call for the newest request of slot: f(console, result) runs only while
+    // no later request of the slot was started or dropped.
+    template <class F>
+    void callLatest(latestSlot& slot, std::string method, std::string path, std::optional<json> body, F f) {
+        call(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)));
+    }
     // call with the status line: cleared first, the error shown on failure.
     void act(std::string method, std::string path, std::optional<json> body, std::function<void(const json&)> ok);
     void setStatus(std::string text, bool bad);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "desk/ui/draw.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 

@@ -5,7 +5,20 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "platform/encode.hpp"
+#include "desk/ui/answer.hpp"
 #include "desk/ui/context.hpp"
+
+namespace desk {
+namespace {
+// A page of the log: its entries as they came, and where the next one starts (0: none).
+struct logPage {
+    std::vector<json> entries;
+    std::int64_t next = 0;
+};
+}  // namespace
+}  // namespace desk
+
+QV_JSON_FIELDS(desk::logPage, field("entries", &desk::logPage::entries), field("next", &desk::logPage::next))
 
 namespace desk {
 
@@ -187,27 +200,23 @@ bool logPanel::filtered() const {
 }
 
 void logPanel::load(adminScene& s, bool first) {
-    const std::int64_t asked = ++gen;
-    std::weak_ptr<logPanel> weak = weak_from_this();
+    // A dropped panel, or an answer overtaken by a newer request, hears nothing.
     s.call("GET", "/api/admin/logs?" + encodeQuery(query(first ? 0 : cursor)), std::nullopt,
-           [weak, asked, first](const adminResult& res) {
-               // A dropped panel, or an answer overtaken by a newer request.
-               auto p = weak.lock();
-               if (!p || p->gen != asked) return;
-               p->loaded = true;
-               if (!res) {
-                   p->msg = adminError(res.error());
-                   p->more = false;
+           req.bind(weak_from_this(), decoded<logPage>([first](logPanel& p, platform::Expect<logPage> page) {
+               p.loaded = true;
+               if (!page) {
+                   p.msg = adminError(page.error());
+                   p.more = false;
                    return;
                }
-               p->msg.clear();
-               if (first) p->entries = json::array();
-               for (const auto& e : ja(*res, "entries")) p->entries.push_back(e);
-               p->cursor = ji(*res, "next");
-               p->more = p->cursor > 0;
-               if (first && p->entries.empty())
-                   p->msg = p->filtered() ? "No entries match this filter." : "Nothing logged yet.";
-           });
+               p.msg.clear();
+               if (first) p.entries = json::array();
+               for (auto& e : page->entries) p.entries.push_back(std::move(e));
+               p.cursor = page->next;
+               p.more = p.cursor > 0;
+               if (first && p.entries.empty())
+                   p.msg = p.filtered() ? "No entries match this filter." : "Nothing logged yet.";
+           })));
 }
 
 void logPanel::draw(adminScene& s, pane& p) {

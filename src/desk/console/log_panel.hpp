@@ -16,6 +16,7 @@
 
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -36,7 +37,7 @@ struct logPanel : std::enable_shared_from_this<logPanel> {
     bool more = false;
     std::string msg;  // an error, or that nothing was found
     bool loaded = false;
-    std::int64_t gen = 0;  // only the answer to the newest request is applied
+    latestSlot req;  // only the answer to the newest request is applied
 
     // Draws the panel into p, handles its clicks and starts its requests.
     void draw(adminScene& s, pane& p);

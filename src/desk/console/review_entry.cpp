@@ -67,39 +67,30 @@ void reviewTab::openEntry(adminScene& s, const std::string& kind, const std::str
     cursor = 0;
     more = false;
     paging = false;
-    const int gen = ++entryGen;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", reviewActivityPath(kind, value), std::nullopt, [weak, gen](const adminResult& res) {
-        auto sp = weak.lock();
-        if (!sp) return;
-        reviewTab& t = sp->review;
-        if (gen != t.entryGen) return;
-        ++t.shown;
-        if (!res) {
-            t.detail.reset();
-            t.detErr = adminError(res.error());
-            return;
-        }
-        t.detail = *res;
-        t.detErr.clear();
-        t.addEvents(*res);
-    });
+    s.callLatest(entryReq, "GET", reviewActivityPath(kind, value), std::nullopt,
+                 [](adminScene& sc, const adminResult& res) {
+                     reviewTab& t = sc.review;
+                     ++t.shown;
+                     if (!res) {
+                         t.detail.reset();
+                         t.detErr = adminError(res.error());
+                         return;
+                     }
+                     t.detail = *res;
+                     t.detErr.clear();
+                     t.addEvents(*res);
+                 });
 }
 
 void reviewTab::loadMore(adminScene& s) {
     // One page at a time: a second click would ask for the same cursor again.
     if (paging || !more || selVal.empty()) return;
     paging = true;
-    const int gen = entryGen;
     const std::int64_t at = cursor;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
+    // Another entry, or this one reloaded since: the page belongs to nothing shown.
     s.call("GET", reviewActivityPath(selKind, selVal) + "&cursor=" + std::to_string(at), std::nullopt,
-           [weak, gen, at](const adminResult& res) {
-               auto sp = weak.lock();
-               if (!sp) return;
-               reviewTab& t = sp->review;
-               // Another entry, or this one reloaded since: the page belongs to nothing shown.
-               if (gen != t.entryGen) return;
+           latestSlot::guard(entryReq.joined(), s.weak_from_this(), [at](adminScene& sc, const adminResult& res) {
+               reviewTab& t = sc.review;
                t.paging = false;
                if (!res) {
                    t.msg = adminError(res.error());
@@ -107,7 +98,7 @@ void reviewTab::loadMore(adminScene& s) {
                    return;
                }
                if (at == t.cursor) t.addEvents(*res);
-           });
+           }));
 }
 
 void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {

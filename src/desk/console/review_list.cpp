@@ -86,29 +86,25 @@ void reviewTab::load(adminScene& s) { loadList(s, false); }
 
 void reviewTab::loadList(adminScene& s, bool keepMsg) {
     if (limit == 0) limit = 50;
-    const int gen = ++listGen;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", reviewListPath(offset, limit), std::nullopt, [weak, gen, keepMsg](const adminResult& res) {
-        auto sp = weak.lock();
-        if (!sp) return;
-        reviewTab& t = sp->review;
-        // Only the latest query's answer is shown, whichever arrives last.
-        if (gen != t.listGen) return;
-        if (!res) {
-            t.msg = adminError(res.error());
-            t.bad = true;
-            return;
-        }
-        if (!keepMsg) {
-            t.msg.clear();
-            t.bad = false;
-        }
-        t.list = *res;
-        t.total = ji(*res, "total");
-        t.rows = json::array();
-        for (const auto& e : ja(*res, "entries")) t.rows.push_back(jm(e));
-        ++t.answers;
-    });
+    // Only the latest query's answer is shown, whichever arrives last.
+    s.callLatest(listReq, "GET", reviewListPath(offset, limit), std::nullopt,
+                 [keepMsg](adminScene& sc, const adminResult& res) {
+                     reviewTab& t = sc.review;
+                     if (!res) {
+                         t.msg = adminError(res.error());
+                         t.bad = true;
+                         return;
+                     }
+                     if (!keepMsg) {
+                         t.msg.clear();
+                         t.bad = false;
+                     }
+                     t.list = *res;
+                     t.total = ji(*res, "total");
+                     t.rows = json::array();
+                     for (const auto& e : ja(*res, "entries")) t.rows.push_back(jm(e));
+                     ++t.answers;
+                 });
 }
 
 void reviewTab::drawList(adminScene& s, Image& dst, const rect& r) {

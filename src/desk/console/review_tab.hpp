@@ -27,7 +27,7 @@ struct reviewTab final : consoleTab {
     json rows = json::array();
     std::string msg;  // the tab's message line, shown on both sides
     bool bad = false;
-    int listGen = 0;  // the latest list request's; older answers are dropped
+    latestSlot listReq;         // the list's requests: older answers are dropped
     std::uint64_t answers = 0;  // counts the list answers: the list's rows are built again only then
     tableRows listRows;         // and on a new selection
     std::vector<int> listEntry;  // per row of listRows, the entry of rows it shows (-1 for a heading)
@@ -39,9 +39,9 @@ struct reviewTab final : consoleTab {
     json events = json::array();  // its events gathered so far
     std::int64_t cursor = 0;      // where the next page starts
     bool more = false;
-    // Each openEntry starts a new generation: only answers of the latest count,
-    // so a reload and a page that was out never mix their events.
-    int entryGen = 0;
+    // Each openEntry starts a new request: only answers of the latest (and its
+    // pages) count, so a reload and a page that was out never mix their events.
+    latestSlot entryReq;
     bool paging = false;  // a "Load more" is out
     // Counts the changes of detail and events: the detail's tables are built
     // again from them only then.

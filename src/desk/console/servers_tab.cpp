@@ -14,20 +14,27 @@ void serversTab::tick(adminScene& s) {
 
 void serversTab::load(adminScene& s) {
     at = platform::steadyNow();
-    const std::uint64_t og = ++ovGen, eg = ++evGen;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/monitor/overview", std::nullopt, [weak, og](const adminResult& res) {
-        if (auto sc = weak.lock()) sc->servers.overviewAnswer(*sc, og, res);
-    });
+    s.call("GET", "/api/admin/monitor/overview", std::nullopt, overviewDone(s));
     s.call("GET", "/api/admin/monitor/events" + serversKindQuery(ui().kit.choice("sv.evkind")), std::nullopt,
-           [weak, eg](const adminResult& res) {
-               if (auto sc = weak.lock()) sc->servers.eventsAnswer(eg, res);
-           });
+           eventsDone(s));
 }
 
-void serversTab::overviewAnswer(adminScene& s, std::uint64_t gen, const adminResult& res) {
-    // A newer load is out: this answer would show older figures over it.
-    if (gen != ovGen) return;
+// A newer load out means older figures; a newer filter, events of another kind; a newer selection, another card.
+adminDone serversTab::overviewDone(adminScene& s) {
+    return ovReq.bind(s.weak_from_this(),
+                      [](adminScene& sc, const adminResult& res) { sc.servers.overviewAnswer(sc, res); });
+}
+
+adminDone serversTab::eventsDone(adminScene& s) {
+    return evReq.bind(s.weak_from_this(), [](adminScene& sc, const adminResult& res) { sc.servers.eventsAnswer(res); });
+}
+
+adminDone serversTab::detailDone(adminScene& s) {
+    return detReq.bind(s.weak_from_this(),
+                       [](adminScene& sc, const adminResult& res) { sc.servers.detailAnswer(res); });
+}
+
+void serversTab::overviewAnswer(adminScene& s, const adminResult& res) {
     if (!res) {
         overview.reset();
         note = adminError(res.error());
@@ -42,9 +49,7 @@ void serversTab::overviewAnswer(adminScene& s, std::uint64_t gen, const adminRes
     if (!sel.empty()) loadDetail(s);
 }
 
-void serversTab::eventsAnswer(std::uint64_t gen, const adminResult& res) {
-    // An answer of an earlier filter must not show under the current one.
-    if (gen != evGen) return;
+void serversTab::eventsAnswer(const adminResult& res) {
     events.clear();
     if (!res) {
         evNote = adminError(res.error());
@@ -55,17 +60,11 @@ void serversTab::eventsAnswer(std::uint64_t gen, const adminResult& res) {
 }
 
 void serversTab::loadDetail(adminScene& s) {
-    const std::string id = sel;
-    const std::uint64_t gen = ++detGen;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/monitor/instance?id=" + platform::percentEncode(id, platform::UrlPart::QueryValue),
-           std::nullopt, [weak, gen, id](const adminResult& res) {
-               if (auto sc = weak.lock()) sc->servers.detailAnswer(gen, id, res);
-           });
+    s.call("GET", "/api/admin/monitor/instance?id=" + platform::percentEncode(sel, platform::UrlPart::QueryValue),
+           std::nullopt, detailDone(s));
 }
 
-void serversTab::detailAnswer(std::uint64_t gen, const std::string& id, const adminResult& res) {
-    if (id != sel || gen != detGen) return;
+void serversTab::detailAnswer(const adminResult& res) {
     chartsCut = false;
     if (!res) {
         detail.reset();

@@ -44,9 +44,10 @@ struct serversTab final : consoleTab {
     std::optional<json> detail;        // its last detail answer
     std::string detErr;                // the last failed detail request's words
 
-    // Raised by every request of its kind: only the newest answer is applied
-    // (a filter change can overtake a poll that is still out).
-    std::uint64_t ovGen = 0, evGen = 0, detGen = 0;
+    // One slot per kind of request: only the newest answer is applied (a
+    // filter change can overtake a poll that is still out, and a click on
+    // another card the detail of the one before).
+    latestSlot ovReq, evReq, detReq;
     // Each card's rectangle in the last frame, by instance id (tests, tour).
     std::vector<std::pair<std::string, rect>> cards;
 
@@ -69,10 +70,15 @@ struct serversTab final : consoleTab {
     void card(adminScene& s, pane& p, const json& inst);
     void drawDetail(adminScene& s, Image& dst, const rect& r);
 
-    // Applying answers (the request's generation first).
-    void overviewAnswer(adminScene& s, std::uint64_t gen, const adminResult& res);
-    void eventsAnswer(std::uint64_t gen, const adminResult& res);
-    void detailAnswer(std::uint64_t gen, const std::string& id, const adminResult& res);
+    // The callback of a new request of each kind: it applies its answer
+    // unless a later request of the same kind was started meanwhile.
+    adminDone overviewDone(adminScene& s);
+    adminDone eventsDone(adminScene& s);
+    adminDone detailDone(adminScene& s);
+    // Applying an answer that is still the newest of its kind.
+    void overviewAnswer(adminScene& s, const adminResult& res);
+    void eventsAnswer(const adminResult& res);
+    void detailAnswer(const adminResult& res);
 };
 
 // Whether the tab polls now: more than serversEvery since the last load and

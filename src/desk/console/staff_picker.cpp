@@ -80,26 +80,24 @@ std::string pickerInactiveText(const std::string& message, const std::string& ro
 void staffPicker::reset(const std::string& forWorld) { *this = staffPicker{.world = forWorld}; }
 
 void staffPicker::search(adminScene& s, worldsTab& t) {
-    const std::string id = t.sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", pickerSearchPath(id, ui().kit.value("w.sp.q")), std::nullopt, [weak, id](const adminResult& res) {
-        auto sc = weak.lock();
-        if (!sc) return;
-        staffPicker& p = sc->worlds.picker;
-        // A late answer for another world's players never fills this world's picker.
-        if (sc->worlds.sel != id || p.world != id) return;
-        if (!res) {
-            p.msg = adminError(res.error());
-            p.bad = true;
-            return;
-        }
-        p.rows = json::array();
-        for (const auto& u : ja(*res, "users")) p.rows.push_back(jm(u));
-        p.total = ji(*res, "total");
-        if (p.rows.empty()) p.msg = "Nobody has joined this world yet, or no player matches.";
-        else p.msg.clear();
-        p.bad = false;
-    });
+    // A late answer for another world's players never fills this world's picker.
+    s.callLatest(req, "GET", pickerSearchPath(t.sel, ui().kit.value("w.sp.q")), std::nullopt,
+                 [](adminScene& sc, const adminResult& res) {
+                     staffPicker& p = sc.worlds.picker;
+                     if (!res) {
+                         p.msg = adminError(res.error());
+                         p.bad = true;
+                         return;
+                     }
+                     p.rows = json::array();
+                     for (const auto& u : ja(*res, "users")) p.rows.push_back(jm(u));
+                     p.total = ji(*res, "total");
+                     if (p.rows.empty())
+                         p.msg = "Nobody has joined this world yet, or no player matches.";
+                     else
+                         p.msg.clear();
+                     p.bad = false;
+                 });
 }
 
 void staffPicker::change(adminScene& s, worldsTab&, const json& m, const json& player, const std::string& role) {

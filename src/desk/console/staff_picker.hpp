@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desk/ui/jsonx.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -25,6 +26,7 @@ struct staffPicker {
     std::optional<json> chosen;
     std::string msg;
     bool bad = false;
+    latestSlot req;  // its searches; a picker emptied for a world hears none of the old ones
 
     // Emptied for world (the staff panel opened).
     void reset(const std::string& forWorld);

@@ -98,24 +98,20 @@ trow userRow(const adminScene& s, const json& a, bool selected) {
 int usersPrevOffset(int offset, int limit) { return std::max(offset - limit, 0); }
 
 void usersTab::load(adminScene& s) {
-    const int gen = ++listGen;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", usersListPath(offset, limit), std::nullopt, [weak, gen](const adminResult& res) {
-        auto sp = weak.lock();
-        if (!sp) return;
-        usersTab& t = sp->users;
-        // An answer to an older query than the one shown is dropped.
-        if (gen != t.listGen) return;
-        t.loaded = true;
-        if (!res) return sp->setStatus(adminError(res.error()), true);
-        ++t.answers;
-        t.total = ji(*res, "total");
-        t.rows = json::array();
-        for (const auto& u : ja(*res, "users")) t.rows.push_back(u.is_object() ? u : json::object());
-        std::map<std::string, std::string> names;
-        for (const auto& [id, name] : jm(*res, "world_names").items()) names[id] = js(name);
-        sp->worldName.replace(worldNames::fromUsers, std::move(names));
-    });
+    // An answer to an older query than the one shown is dropped.
+    s.callLatest(listReq, "GET", usersListPath(offset, limit), std::nullopt,
+                 [](adminScene& sc, const adminResult& res) {
+                     usersTab& t = sc.users;
+                     t.loaded = true;
+                     if (!res) return sc.setStatus(adminError(res.error()), true);
+                     ++t.answers;
+                     t.total = ji(*res, "total");
+                     t.rows = json::array();
+                     for (const auto& u : ja(*res, "users")) t.rows.push_back(u.is_object() ? u : json::object());
+                     std::map<std::string, std::string> names;
+                     for (const auto& [id, name] : jm(*res, "world_names").items()) names[id] = js(name);
+                     sc.worldName.replace(worldNames::fromUsers, std::move(names));
+                 });
 }
 
 void usersTab::drawList(adminScene& s, Image& dst, const rect& r) {

@@ -4,7 +4,21 @@
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
+#include "desk/ui/answer.hpp"
 #include "desk/ui/context.hpp"
+
+namespace desk {
+namespace {
+// A page of notes: the notes as they came, where the next page starts (0: none) and how many there are.
+struct notesPage {
+    std::vector<json> notes;
+    std::int64_t next = 0, total = 0;
+};
+}  // namespace
+}  // namespace desk
+
+QV_JSON_FIELDS(desk::notesPage, field("notes", &desk::notesPage::notes), field("next", &desk::notesPage::next),
+               field("total", &desk::notesPage::total))
 
 namespace desk {
 
@@ -39,37 +53,32 @@ void notesPanel::clear() {
 }
 
 void notesPanel::load(adminScene& s, std::int64_t account, bool first) {
-    const int g = ++gen;
     std::vector<std::pair<std::string, std::string>> q = {{"limit", "25"}};
     if (auto kind = ui().kit.choice("n.filter"); !kind.empty()) q.emplace_back("kind", kind);
     if (!first && cursor > 0) q.emplace_back("before", std::to_string(cursor));
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/users/" + std::to_string(account) + "/notes?" + usersEncode(q), std::nullopt,
-           [weak, g, first](const adminResult& res) {
-               auto sp = weak.lock();
-               if (!sp) return;
-               notesPanel& n = sp->users.notes;
-               if (g != n.gen) return;
-               n.loaded = true;
-               if (!res) {
-                   n.msg = adminError(res.error());
-                   n.bad = true;
-                   return;
-               }
-               ++n.changes;
-               if (first) n.rows = json::array();
-               for (const auto& r : ja(*res, "notes")) n.rows.push_back(r.is_object() ? r : json::object());
-               n.cursor = ji(*res, "next");
-               n.more = n.cursor > 0;
-               n.total = ji(*res, "total");
-               if (first && n.rows.empty()) {
-                   n.msg = "No notes about this user yet.";
-                   n.bad = false;
-               } else if (n.bad) {
-                   n.msg.clear();
-                   n.bad = false;
-               }
-           });
+    s.callLatest(req, "GET", "/api/admin/users/" + std::to_string(account) + "/notes?" + usersEncode(q), std::nullopt,
+                 decoded<notesPage>([first](adminScene& sc, platform::Expect<notesPage> page) {
+                     notesPanel& n = sc.users.notes;
+                     n.loaded = true;
+                     if (!page) {
+                         n.msg = adminError(page.error());
+                         n.bad = true;
+                         return;
+                     }
+                     ++n.changes;
+                     if (first) n.rows = json::array();
+                     for (auto& r : page->notes) n.rows.push_back(r.is_object() ? std::move(r) : json::object());
+                     n.cursor = page->next;
+                     n.more = n.cursor > 0;
+                     n.total = page->total;
+                     if (first && n.rows.empty()) {
+                         n.msg = "No notes about this user yet.";
+                         n.bad = false;
+                     } else if (n.bad) {
+                         n.msg.clear();
+                         n.bad = false;
+                     }
+                 }));
 }
 
 void notesPanel::draw(adminScene& s, pane& p) {

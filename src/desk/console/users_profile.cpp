@@ -75,32 +75,30 @@ std::vector<std::pair<std::string, std::string>> profileRows(const json& pr) {
 
 void usersTab::reloadProfile(adminScene& s) {
     const std::int64_t id = sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/users/" + std::to_string(id), std::nullopt, [weak, id](const adminResult& res) {
-        auto sp = weak.lock();
-        if (!sp) return;
-        usersTab& t = sp->users;
-        if (id != t.sel) return;  // another account is shown now
-        if (!res) {
-            t.prof.reset();
-            t.profErr = adminError(res.error());
-            return;
-        }
-        t.prof = jm(*res, "user");
-        t.profErr.clear();
-        std::map<std::string, std::string> names;
-        for (const auto& [w, name] : jm(*res, "world_names").items()) names[w] = js(name);
-        sp->worldName.replace(worldNames::fromProfile, std::move(names));
-        if (!t.logs) {
-            // The first answer after a selection: its log panel, and the notes start over.
-            std::vector<std::string> worlds;
-            for (const auto& w : ja(*t.prof, "worlds")) worlds.push_back(js(w));
-            t.logs = newLogPanel("u.log", {{"account", {std::to_string(id)}}}, std::move(worlds));
-            t.notes.clear();
-        }
-        t.loadWorldsOf(*sp);
-        t.load(*sp);
-    });
+    // Another account shown now, or this one asked for again: the answer is stale.
+    s.callLatest(profReq, "GET", "/api/admin/users/" + std::to_string(id), std::nullopt,
+                 [id](adminScene& sc, const adminResult& res) {
+                     usersTab& t = sc.users;
+                     if (!res) {
+                         t.prof.reset();
+                         t.profErr = adminError(res.error());
+                         return;
+                     }
+                     t.prof = jm(*res, "user");
+                     t.profErr.clear();
+                     std::map<std::string, std::string> names;
+                     for (const auto& [w, name] : jm(*res, "world_names").items()) names[w] = js(name);
+                     sc.worldName.replace(worldNames::fromProfile, std::move(names));
+                     if (!t.logs) {
+                         // The first answer after a selection: its log panel, and the notes start over.
+                         std::vector<std::string> worlds;
+                         for (const auto& w : ja(*t.prof, "worlds")) worlds.push_back(js(w));
+                         t.logs = newLogPanel("u.log", {{"account", {std::to_string(id)}}}, std::move(worlds));
+                         t.notes.clear();
+                     }
+                     t.loadWorldsOf(sc);
+                     t.load(sc);
+                 });
 }
 
 void usersTab::drawProfile(adminScene& s, Image& dst, const rect& r) {

@@ -27,6 +27,8 @@ void usersTab::open(adminScene& s, std::int64_t account) {
         prof.reset();
         profErr.clear();
         logs.reset();
+        // The worlds of the account shown so far come from its profile's answer, which is dropped now.
+        worldsReq.drop();
     }
     sel = account;
     reloadProfile(s);

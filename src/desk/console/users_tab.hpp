@@ -16,6 +16,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/latest.hpp"
 #include "desk/ui/table_rows.hpp"
 
 namespace desk {
@@ -38,11 +39,11 @@ struct notesPanel {
     bool loaded = false;
     std::string msg;
     bool bad = false;
-    int gen = 0;  // the latest request's; only its answer counts
+    latestSlot req;             // its requests: only the latest one's answer counts
     std::uint64_t changes = 0;  // counts the changes of rows: the table's rows are built again only then
     tableRows table;
 
-    // Everything but gen, which keeps counting.
+    // Everything but the slot: a page still out stays the one whose answer counts.
     void clear();
     void load(adminScene& s, std::int64_t account, bool first);
     void draw(adminScene& s, pane& p);
@@ -54,10 +55,11 @@ struct usersTab final : consoleTab {
     std::int64_t total = 0;
     json rows = json::array();
     bool loaded = false;  // a list answer (good or failed) has arrived
-    int listGen = 0;      // the latest list request's; older answers are dropped
+    latestSlot listReq;   // the list's requests: older answers are dropped
     std::uint64_t answers = 0;  // counts the list answers: the list's rows are built again only then
     tableRows listRows;         // and on a new selection
     std::int64_t sel = 0;  // the selected account, 0 for none
+    latestSlot profReq, worldsReq;  // the selected account's profile and worlds
     std::optional<json> prof;
     std::string profErr;
     std::string msg;  // the outcome of the last change

@@ -1,25 +1,33 @@
 // The worlds of an account: its figures there and its premium per world.
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
+#include "desk/ui/answer.hpp"
+
+namespace desk {
+namespace {
+// The account's worlds as they came.
+struct worldsOfAnswer {
+    std::vector<json> worlds;
+};
+}  // namespace
+}  // namespace desk
+
+QV_JSON_FIELDS(desk::worldsOfAnswer, field("worlds", &desk::worldsOfAnswer::worlds))
 
 namespace desk {
 
 void usersTab::loadWorldsOf(adminScene& s) {
-    const std::int64_t id = sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/users/" + std::to_string(id) + "/worlds", std::nullopt,
-           [weak, id](const adminResult& res) {
-               auto sp = weak.lock();
-               if (!sp || id != sp->users.sel) return;
-               usersTab& t = sp->users;
-               if (!res) {
-                   t.worldsEr = adminError(res.error());
-                   return;
-               }
-               t.worldsEr.clear();
-               t.worldsOf = json::array();
-               for (const auto& w : ja(*res, "worlds")) t.worldsOf.push_back(w.is_object() ? w : json::object());
-           });
+    s.callLatest(worldsReq, "GET", "/api/admin/users/" + std::to_string(sel) + "/worlds", std::nullopt,
+                 decoded<worldsOfAnswer>([](adminScene& sc, platform::Expect<worldsOfAnswer> got) {
+                     usersTab& t = sc.users;
+                     if (!got) {
+                         t.worldsEr = adminError(got.error());
+                         return;
+                     }
+                     t.worldsEr.clear();
+                     t.worldsOf = json::array();
+                     for (auto& w : got->worlds) t.worldsOf.push_back(w.is_object() ? std::move(w) : json::object());
+                 }));
 }
 
 void usersTab::drawWorldsOf(adminScene& s, pane& p, const json& pr) {

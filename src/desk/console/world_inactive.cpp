@@ -39,29 +39,27 @@ Color inactiveMeterColour(double share) { return share >= 0.5 ? colBad : share >
 
 void worldsTab::loadInactive(adminScene& s, const std::string& id, std::int64_t offset, bool page) {
     if (!inact) inact = std::make_shared<inactiveState>();
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
     // The answer goes into the state of this request, which a new selection drops.
     std::weak_ptr<inactiveState> into = inact;
-    s.call("GET", inactivePath(id, offset, page), std::nullopt, [weak, into, id, offset, page](const adminResult& res) {
-        auto sc = weak.lock();
-        auto st = into.lock();
-        if (!sc || !st || sc->worlds.sel != id) return;
-        if (!res) {
-            (page ? st->listErr : st->err) = adminError(res.error());
-            return;
-        }
-        if (!page) {
-            st->summary = *res;
-            st->err.clear();
-            return;
-        }
-        st->list = json::array();
-        st->listErr.clear();
-        if (offset != st->offset) pageToTop = st;
-        st->offset = offset;
-        st->total = ji(*res, "total");
-        for (const auto& r : ja(*res, "rows")) st->list.push_back(jm(r));
-    });
+    auto& slot = page ? inact->pageReq : inact->summaryReq;
+    s.call("GET", inactivePath(id, offset, page), std::nullopt,
+           slot.bind(into, [into, offset, page](inactiveState& st, const adminResult& res) {
+               if (!res) {
+                   (page ? st.listErr : st.err) = adminError(res.error());
+                   return;
+               }
+               if (!page) {
+                   st.summary = *res;
+                   st.err.clear();
+                   return;
+               }
+               st.list = json::array();
+               st.listErr.clear();
+               if (offset != st.offset) pageToTop = into;
+               st.offset = offset;
+               st.total = ji(*res, "total");
+               for (const auto& r : ja(*res, "rows")) st.list.push_back(jm(r));
+           }));
 }
 
 void worldsTab::drawInactive(adminScene& s, pane& p, const json& m) {

@@ -12,6 +12,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -44,6 +45,8 @@ struct inactiveState {
     std::int64_t offset = 0;
     std::int64_t total = 0;
     bool show = false;
+    // The summary's and the page's requests; a new selection drops the whole state and them with it.
+    latestSlot summaryReq, pageReq;
 };
 
 // The request: limit 1 for the summary, inactivePage for a page.

@@ -78,11 +78,8 @@ std::optional<zoneSpawn> zoneSpawnOf(const std::string& fewest, const std::strin
 }
 
 void worldsTab::loadZones(adminScene& s, const std::string& id) {
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", worldPath(id) + "/zones", std::nullopt, [weak, id](const adminResult& res) {
-        auto sc = weak.lock();
-        if (!sc || sc->worlds.sel != id) return;
-        zonesState& z = sc->worlds.zones;
+    s.callLatest(zonesReq, "GET", worldPath(id) + "/zones", std::nullopt, [id](adminScene& sc, const adminResult& res) {
+        zonesState& z = sc.worlds.zones;
         z.world = id;
         if (!res) {
             z.data.reset();

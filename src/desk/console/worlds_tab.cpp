@@ -40,23 +40,18 @@ void worldsTab::load(adminScene& s) {
 void worldsTab::loadList(adminScene& s) {
     at = platform::steadyNow();
     atWall = platform::wallNow();
-    const std::uint64_t gen = ++listGen;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/worlds", std::nullopt, [weak, gen](const adminResult& res) {
-        auto sc = weak.lock();
-        if (!sc) return;
-        worldsTab& t = sc->worlds;
-        // Two polls can overlap: an older answer never replaces a newer one.
-        if (gen != t.listGen) return;
+    // Two polls can overlap: an older answer never replaces a newer one.
+    s.callLatest(listReq, "GET", "/api/admin/worlds", std::nullopt, [](adminScene& sc, const adminResult& res) {
+        worldsTab& t = sc.worlds;
         t.loaded = true;
-        if (!res) return sc->setStatus(adminError(res.error()), true);
+        if (!res) return sc.setStatus(adminError(res.error()), true);
         t.list = json::array();
         std::map<std::string, std::string> names;
         for (const auto& w : ja(*res, "worlds")) {
             t.list.push_back(jm(w));
             names[js(jm(w), "id")] = js(jm(w), "name");
         }
-        sc->worldName.replace(worldNames::fromWorlds, std::move(names));
+        sc.worldName.replace(worldNames::fromWorlds, std::move(names));
     });
 }
 
@@ -72,16 +67,15 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
         if (id != sel) {
             detail.reset();
             err.clear();
+            // The picker's search for the world shown so far is not for this one.
+            picker.req.drop();
         }
     }
     sel = id;
     loadZones(s, id);
     loadFeedbackSwitch(s, id);
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", worldPath(id), std::nullopt, [weak, id](const adminResult& res) {
-        auto sc = weak.lock();
-        if (!sc || sc->worlds.sel != id) return;
-        worldsTab& t = sc->worlds;
+    s.callLatest(detailReq, "GET", worldPath(id), std::nullopt, [id](adminScene& sc, const adminResult& res) {
+        worldsTab& t = sc.worlds;
         if (!res) {
             t.detail.reset();
             t.err = adminError(res.error());
@@ -89,7 +83,7 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
         }
         t.detail = *res;
         t.err.clear();
-        if (!t.inact) t.loadInactive(*sc, id, 0, false);
+        if (!t.inact) t.loadInactive(sc, id, 0, false);
     });
 }
 

@@ -46,8 +46,10 @@ struct worldsTab final : consoleTab {
     std::shared_ptr<inactiveState> inact;    // the inactive players of the selection, none until asked
     staffPicker picker;
     zonesState zones;
-    // Raised by every list request: only the newest answer is applied.
-    std::uint64_t listGen = 0;
+    // The list's requests: only the newest answer is applied.
+    latestSlot listReq;
+    // The selected world's detail and zones: a new selection's requests make the old ones' answers stale.
+    latestSlot detailReq, zonesReq;
     // Each listed world's row in the last frame, in window coordinates (tests, tour).
     std::map<std::string, rect> rows;
 

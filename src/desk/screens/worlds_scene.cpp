@@ -106,7 +106,7 @@ void worldsScene::choose(Game& g, const game::World& w) {
                 gp->show(openPlay(*gp, w));
             } else {
                 s->pick = w;
-                ++s->pickSeq;
+                s->picker.drop();
                 s->setStatus("", false);
             }
         });

@@ -13,6 +13,7 @@
 #include "core/game/worlds.hpp"
 #include "desk/game.hpp"
 #include "desk/screens/zone_list.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -34,7 +35,7 @@ public:
     bool statusBad = false;
     bool busy = false;                        // a who-am-I, zone or join request is running
     std::optional<game::World> pick;          // the world whose race picker is open
-    std::uint64_t pickSeq = 0;                // counts the race pickers opened: which one an answer belongs to
+    latestSlot picker;                        // dropped as each race picker opens: which one an answer belongs to
     std::optional<game::Persona> persona;     // a super admin's player persona, once loaded
     std::optional<zonePick> zones;            // the open zone picker
     std::optional<game::World> asPick;        // the world whose "How do you want to enter?" picker is open

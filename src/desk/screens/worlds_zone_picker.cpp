@@ -20,7 +20,7 @@ void worldsScene::chooseZone(Game& g, const game::World& world, int race) {
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
-    const std::uint64_t asked = pickSeq;
+    const latestSlot::ticket asked = picker.joined();
     platform::go([=] {
         auto res = game::JoinZones(platform::Context::background().withTimeout(std::chrono::seconds(30)), world, token);
         post([=, res = std::move(res)] {
@@ -29,7 +29,7 @@ void worldsScene::chooseZone(Game& g, const game::World& world, int race) {
             s->busy = false;
             // The player backed out of this race choice meanwhile (Escape): the
             // race is no longer chosen, so neither a join nor a zone picker follows.
-            if (!s->pick || s->pickSeq != asked) {
+            if (!s->pick || !asked.current()) {
                 s->setStatus("", false);
                 return;
             }

@@ -124,44 +124,37 @@ void socialMail::mailLoad(const std::string& box, int page) {
     m.open.reset();
     m.compose = false;
     m.showBlk = false;
-    ++m.viewGen;
-    const std::uint64_t gen = ++m.listGen;
-    std::weak_ptr<socialMail> weak = weak_from_this();
-    rest("GET", mailURL(box, page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
-         [weak, gen](const json& answer, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self || self->st_.listGen != gen) return;
-             if (err) return self->soc.sayBad(restMsg(err));
-             self->st_.data = std::make_shared<const json>(answer);
-             self->st_.loaded = true;
-         });
+    m.viewReq.drop();
+    restLatest(m.listReq, "GET", mailURL(box, page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+               [](socialMail& self, const json& answer, const platform::Error& err) {
+                   if (err) return self.soc.sayBad(restMsg(err));
+                   self.st_.data = std::make_shared<const json>(answer);
+                   self.st_.loaded = true;
+               });
 }
 
 void socialMail::mailReload() {
     auto& m = st_;
     if (m.page < 1) m.page = 1;
-    const std::uint64_t gen = ++m.listGen;
-    std::weak_ptr<socialMail> weak = weak_from_this();
-    rest("GET", mailURL(m.box, m.page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
-         [weak, gen](const json& answer, const platform::Error& err) {
-             auto self = weak.lock();
-             // A reload only freshens a list already shown: its failure says nothing.
-             if (!self || self->st_.listGen != gen || err) return;
-             self->st_.data = std::make_shared<const json>(answer);
-         });
+    restLatest(m.listReq, "GET", mailURL(m.box, m.page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+               [](socialMail& self, const json& answer, const platform::Error& err) {
+                   // A reload only freshens a list already shown: its failure says nothing.
+                   if (err) return;
+                   self.st_.data = std::make_shared<const json>(answer);
+               });
 }
 
 void socialMail::mailRead(std::uint64_t id) {
-    const std::uint64_t gen = ++st_.viewGen;
     std::weak_ptr<socialMail> weak = weak_from_this();
+    // Not bound to the slot: a failure is told even when the player went on meanwhile.
     rest("GET", "/api/messages/" + std::to_string(id), std::nullopt,
-         [weak, gen](const json& answer, const platform::Error& err) {
+         [weak, asked = st_.viewReq.start()](const json& answer, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
              auto& m = self->st_;
              if (err) return self->soc.sayBad(restMsg(err));
              // The player went on to another view (or message) meanwhile: that view stays.
-             if (m.viewGen != gen) return;
+             if (!asked.current()) return;
              m.open = std::make_shared<const json>(answer);
              m.compose = false;
              m.showBlk = false;
@@ -177,7 +170,7 @@ void socialMail::mailWrite(const std::string& to, const std::string& title, std:
     m.replyTo = replyTo;
     m.showBlk = false;
     m.mode.clear();
-    ++m.viewGen;
+    m.viewReq.drop();
     mailFieldLimits();
     ui().kit.setValue(mailTo, to);
     ui().kit.setValue(mailTitle, title);
@@ -360,7 +353,7 @@ void socialMail::mailBlocked() {
     m.showBlk = true;
     m.open.reset();
     m.compose = false;
-    ++m.viewGen;
+    m.viewReq.drop();
     std::weak_ptr<socialMail> weak = weak_from_this();
     rest("GET", "/api/messages/blocked", std::nullopt, [weak](const json& answer, const platform::Error& err) {
         auto self = weak.lock();

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "desk/ui/latest.hpp"
+
 namespace desk {
 
 struct textArea;
@@ -46,11 +48,11 @@ struct mailTab {
     bool selecting = false;
     std::string mode;   // "", "empire" or "announce"
     std::string scope;  // "all", "officers" or "leader"; "" until the first empire send
-    // Raised by each list request: only the answer of the newest one is shown.
-    std::uint64_t listGen = 0;
-    // Raised by each change of the right pane and each message asked for: a
-    // message's answer opens it only while nothing else was shown meanwhile.
-    std::uint64_t viewGen = 0;
+    // The list's requests: only the answer of the newest one is shown.
+    latestSlot listReq;
+    // Each change of the right pane drops it and each message asked for starts
+    // it: a message's answer opens it only while nothing else was shown meanwhile.
+    latestSlot viewReq;
     // A send is on its way: Send waits for its answer, so one press sends once.
     bool sending = false;
 

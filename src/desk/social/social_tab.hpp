@@ -15,6 +15,7 @@
 #include "desk/social/social_port.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -93,6 +94,14 @@ public:
 
 protected:
     using socialTabBase::socialTabBase;
+
+    // Calls the world for the newest request of slot: f(tab, answer, error)
+    // (or f(tab, record) through decoded<T>) runs only while the window lives
+    // and no later request of the slot was started or dropped.
+    template <class F>
+    void restLatest(latestSlot& slot, std::string method, std::string path, std::optional<nlohmann::json> body, F f) {
+        rest(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)));
+    }
 
     // Sends a typed order; onAnswer runs on the frame loop while the window lives.
     template <game::orders::Order O, class Fn>

@@ -174,7 +174,7 @@ void welcomeLayer::openEditor() {
     wel.editing = true;
     wel.editErr.clear();
     wel.saving = false;
-    ++wel.gen;
+    wel.editor.drop();
     wel.picsLoaded = false;
     wel.picMsg.clear();
     wel.picBad = false;
@@ -185,7 +185,7 @@ void welcomeLayer::openEditor() {
 void welcomeLayer::closeEditor() {
     wel.editing = false;
     wel.show = false;
-    ++wel.gen;
+    wel.editor.drop();
     ui().kit.focus.clear();
 }
 
@@ -193,22 +193,23 @@ void welcomeLayer::saveWelcome() {
     if (!wel.edit || wel.saving) return;
     wel.saving = true;
     wel.editErr.clear();
-    sendOrder(game::orders::WelcomeSet{wel.edit->text}, [gen = wel.gen](welcomeLayer& self,
-                                                                   game::orders::Answered<game::orders::WelcomeSet::Answer> r) {
-        welcomeState& wel = self.wel;
-        wel.saving = false;
-        if (!r) {
-            // The editor it came from is still open: the sentence goes there.
-            if (wel.editing && wel.gen == gen) wel.editErr = r.error().Sentence();
-            else self.port.say(r.error().Sentence());
-            return;
-        }
-        if (*r) wel.doc = **r;
-        if (wel.editing && wel.gen == gen) self.closeEditor();
-        self.port.say(wel.doc && wel.doc->Set
-                           ? "Welcome message saved. Players see it the next time they come into the world."
-                           : "Welcome message removed.");
-    });
+    sendOrder(
+        game::orders::WelcomeSet{wel.edit->text},
+        [asked = wel.editor.joined()](welcomeLayer& self, game::orders::Answered<game::orders::WelcomeSet::Answer> r) {
+            welcomeState& wel = self.wel;
+            wel.saving = false;
+            if (!r) {
+                // The editor it came from is still open: the sentence goes there.
+                if (wel.editing && asked.current()) wel.editErr = r.error().Sentence();
+                else self.port.say(r.error().Sentence());
+                return;
+            }
+            if (*r) wel.doc = **r;
+            if (wel.editing && asked.current()) self.closeEditor();
+            self.port.say(wel.doc && wel.doc->Set
+                              ? "Welcome message saved. Players see it the next time they come into the world."
+                              : "Welcome message removed.");
+        });
 }
 
 void welcomeLayer::previewWelcome() {

@@ -20,6 +20,7 @@
 #include "core/game/worlds.hpp"
 #include "desk/social/rest.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/latest.hpp"
 #include "desk/ui/modal.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/context.hpp"
@@ -72,13 +73,14 @@ struct welcomeState {
     std::vector<richBlock> richBlocks;
     double richW = -1, richTotal = 0;
     std::int64_t richVer = -1;
-    // The editor: open, its text area, its error line, a save waiting; gen
-    // changes at each opening and closing, so late answers know their editor.
+    // The editor: open, its text area, its error line, a save waiting. Each
+    // opening and closing drops the editor's slot; its requests hold tickets
+    // joined to it, so late answers know their editor.
     bool editing = false;
     std::shared_ptr<textArea> edit;
     std::string editErr;
     bool saving = false;
-    std::uint64_t gen = 0;
+    latestSlot editor;
     // The picture panel.
     picList pics;
     bool picsLoaded = false, picsBusy = false;

@@ -9,6 +9,7 @@
 #include "desk/game.hpp"
 #include "desk/social/social.hpp"
 #include "desk/social/welcome.hpp"
+#include "desk/ui/answer.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
@@ -16,6 +17,17 @@
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
+
+namespace desk {
+namespace {
+// What a prune came to: how many pictures went.
+struct pruned {
+    std::int64_t deleted = 0;
+};
+}  // namespace
+}  // namespace desk
+
+QV_JSON_FIELDS(desk::pruned, field("deleted", &desk::pruned::deleted))
 
 namespace desk {
 
@@ -48,13 +60,13 @@ void welcomeLayer::loadPicList() {
     wel.picsBusy = true;
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.rest("GET", "/api/images", std::nullopt,
-              [weak, gen = wel.gen](const nlohmann::json& answer, const platform::Error& err) {
+              [weak, asked = wel.editor.joined()](const nlohmann::json& answer, const platform::Error& err) {
                   auto self = weak.lock();
                   if (!self) return;
                   welcomeState& wel = self->wel;
                   wel.picsBusy = false;
                   // For an editor since closed: the next opening asks afresh.
-                  if (wel.gen != gen) return;
+                  if (!asked.current()) return;
                   if (err) {
                       self->picSay(restMsg(err), true);
                       return;
@@ -90,28 +102,27 @@ void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std
     if (!fromField.empty()) wel.pathBusy = true;
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.background([weak, post = post, url = restURL(w.URL, "/api/images"), token = port.bearer(),
-                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name), gen = wel.gen,
+                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name), asked = wel.editor.joined(),
                      fromField = std::move(fromField)](const platform::Context& ctx) {
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
-        post([weak, got, alt, gen, fromField] {
-            auto self = weak.lock();
-            // An editor closed since then hears nothing of it.
-            if (!self || !self->wel.editing || self->wel.gen != gen) return;
-            if (!fromField.empty()) self->wel.pathBusy = false;
+        // An editor closed since then hears nothing of it.
+        post(latestSlot::guard(asked, weak, [got, alt, fromField](welcomeLayer& self) {
+            if (!self.wel.editing) return;
+            if (!fromField.empty()) self.wel.pathBusy = false;
             if (!*got) {
-                self->picSay(uploadMsg(got->error()), true);
+                self.picSay(uploadMsg(got->error()), true);
                 return;
             }
             // The path goes once its picture is in, unless another was typed meanwhile.
             if (!fromField.empty() && ui().kit.value(welPathID) == fromField) ui().kit.setValue(welPathID, "");
-            self->picSay("Added.", false);
+            self.picSay("Added.", false);
             const auto& answer = **got;
             const std::string id = answer.is_object() ? js(jat(answer, "id")) : std::string();
             // Only an id of the store's own form goes into the text.
-            if (picIdOK(id)) self->insertAtCaret(picRef(alt, id));
-            self->reloadPics();
-        });
+            if (picIdOK(id)) self.insertAtCaret(picRef(alt, id));
+            self.reloadPics();
+        }));
     });
 }
 
@@ -154,18 +165,18 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
                [weak, id] {
                    auto self = weak.lock();
                    if (!self) return;
-                   self->port.rest("DELETE", "/api/images/" + id, std::nullopt,
-                                   [weak, id, gen = self->wel.gen](const nlohmann::json&, const platform::Error& err) {
-                                       auto self = weak.lock();
-                                       if (!self || self->wel.gen != gen) return;
-                                       if (err) {
-                                           self->picSay(restMsg(err), true);
-                                       } else {
-                                           self->picSay("Deleted.", false);
-                                           self->port.forgetPicture(id);
-                                       }
-                                       self->reloadPics();
-                                   });
+                   self->port.rest(
+                       "DELETE", "/api/images/" + id, std::nullopt,
+                       latestSlot::guard(self->wel.editor.joined(), weak,
+                                         [id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
+                                             if (err) {
+                                                 self.picSay(restMsg(err), true);
+                                             } else {
+                                                 self.picSay("Deleted.", false);
+                                                 self.port.forgetPicture(id);
+                                             }
+                                             self.reloadPics();
+                                         }));
                }},
               {"Cancel", nullptr}});
 }
@@ -179,21 +190,21 @@ void welcomeLayer::askPrunePictures(int n) {
                [weak] {
                    auto self = weak.lock();
                    if (!self) return;
-                   self->port.rest("POST", "/api/images/prune", nlohmann::json::object(),
-                                   [weak, gen = self->wel.gen](const nlohmann::json& answer,
-                                                               const platform::Error& err) {
-                                       auto self = weak.lock();
-                                       if (!self || self->wel.gen != gen) return;
-                                       if (err) {
-                                           self->picSay(restMsg(err), true);
-                                       } else {
-                                           char said[64];
-                                           std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
-                                                         static_cast<long long>(ji(answer, "deleted")));
-                                           self->picSay(said, false);
-                                       }
-                                       self->reloadPics();
-                                   });
+                   self->port.rest(
+                       "POST", "/api/images/prune", nlohmann::json::object(),
+                       latestSlot::guard(
+                           self->wel.editor.joined(), weak,
+                           decoded<pruned>([](welcomeLayer& self, platform::Expect<pruned> got) {
+                               if (!got) {
+                                   self.picSay(restMsg(got.error()), true);
+                               } else {
+                                   char said[64];
+                                   std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
+                                                 static_cast<long long>(got->deleted));
+                                   self.picSay(said, false);
+                               }
+                               self.reloadPics();
+                           })));
                }},
               {"Cancel", nullptr}});
 }

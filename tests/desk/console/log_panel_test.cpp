@@ -145,7 +145,7 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     // A first page and, before it is answered, a "Load more": the first page's answer is dropped.
     p->load(*console, true);
     p->load(*console, false);
-    EXPECT_EQ(p->gen, 2);
+    EXPECT_EQ(console->pending, 2) << "both requests are out";
     ASSERT_TRUE(settled());
     const std::size_t page = p->entries.size();
     ASSERT_GT(page, 0u);
@@ -159,6 +159,15 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     p->load(*console, false);
     ASSERT_TRUE(settled());
     EXPECT_EQ(p->msg, "The log is resting.");
+    EXPECT_FALSE(p->more);
+    EXPECT_EQ(p->entries.size(), page);
+    // So does a page that does not read, told as such rather than as a lost connection.
+    login.reply("GET", "/api/admin/logs",
+                fake::Reply::text(200, R"({"entries":[{"kind":"x"}],"next":"later"})", "application/json"));
+    p->more = true;
+    p->load(*console, false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(p->msg.rfind("The server's answer could not be read: field \"next\"", 0), 0u) << p->msg;
     EXPECT_FALSE(p->more);
     EXPECT_EQ(p->entries.size(), page);
     // A dropped panel's answer changes nothing else.

@@ -310,47 +310,52 @@ protected:
 };
 
 TEST_F(ServersAnswers, AnOlderAnswerNeverReplacesANewerOne) {
-    // "All events" is out (1); the filter changes to "Slow" (2), whose answer comes first.
-    t.evGen = 2;
-    t.eventsAnswer(2, json{{"modules", {{{"role", "login"}, {"slow", 1}}}}});
-    t.eventsAnswer(1, json{{"modules", {{{"role", "login"}}, {{"role", "world"}}}}});
+    // "All events" is out; the filter changes to "Slow", whose answer comes first.
+    auto all = t.eventsDone(*s);
+    auto slow = t.eventsDone(*s);
+    slow(json{{"modules", {{{"role", "login"}, {"slow", 1}}}}});
+    all(json{{"modules", {{{"role", "login"}}, {{"role", "world"}}}}});
     ASSERT_EQ(t.events.size(), 1u);
     EXPECT_EQ(ji(t.events[0], "slow"), 1);
-    t.eventsAnswer(1, fail("boom"));
+    all(fail("boom"));
     EXPECT_TRUE(t.evNote.empty()) << "an older failure is dropped too";
-    t.eventsAnswer(2, json{{"modules", {7, {{"role", "chat"}}}}});
+    t.eventsDone(*s)(json{{"modules", {7, {{"role", "chat"}}}}});
     ASSERT_EQ(t.events.size(), 2u);
     EXPECT_TRUE(t.events[0].is_object() && t.events[0].empty()) << "an entry that is not an object";
 
-    t.ovGen = 2;
-    t.overviewAnswer(*s, 2, json{{"now", 5}});
-    t.overviewAnswer(*s, 1, fail("timeout"));
+    auto older = t.overviewDone(*s);
+    t.overviewDone(*s)(json{{"now", 5}});
+    older(fail("timeout"));
     ASSERT_TRUE(t.overview);
     EXPECT_EQ(ji(*t.overview, "now"), 5);
-    t.overviewAnswer(*s, 2, fail("monitor_not_configured"));
+    t.overviewDone(*s)(fail("monitor_not_configured"));
     EXPECT_FALSE(t.overview);
     EXPECT_EQ(t.note, "monitor_not_configured");
-    t.overviewAnswer(*s, 2, fail("monitor_down", "The monitoring service does not answer."));
+    t.overviewDone(*s)(fail("monitor_down", "The monitoring service does not answer."));
     EXPECT_EQ(t.note, "The monitoring service does not answer.");
-    t.overviewAnswer(*s, 2, json{{"now", 6}});
+    t.overviewDone(*s)(json{{"now", 6}});
     EXPECT_TRUE(t.note.empty());
     EXPECT_EQ(s->pending, 0) << "no detail asked for without a selection";
 }
 
 TEST_F(ServersAnswers, DetailOfAnotherOrAnEarlierRequestIsDropped) {
+    // Asked while login-1 was selected; then gw-1 was clicked, and its detail asked for twice.
+    t.sel = "login-1";
+    auto forLogin = t.detailDone(*s);
     t.sel = "gw-1";
-    t.detGen = 3;
-    t.detailAnswer(3, "login-1", json{{"window_s", 1}});
+    auto earlier = t.detailDone(*s);
+    auto later = t.detailDone(*s);
+    forLogin(json{{"window_s", 1}});
     EXPECT_FALSE(t.detail) << "for an instance no longer selected";
-    t.detailAnswer(3, "login-1", fail("not_found"));
+    forLogin(fail("not_found"));
     EXPECT_TRUE(t.detErr.empty());
-    t.detailAnswer(3, "gw-1", json{{"window_s", 3}});
-    t.detailAnswer(2, "gw-1", json{{"window_s", 2}});
-    t.detailAnswer(2, "gw-1", fail("timeout"));
+    later(json{{"window_s", 3}});
+    earlier(json{{"window_s", 2}});
+    earlier(fail("timeout"));
     ASSERT_TRUE(t.detail) << "an earlier request of the same instance";
     EXPECT_EQ(ji(*t.detail, "window_s"), 3);
     EXPECT_TRUE(t.detErr.empty());
-    t.detailAnswer(3, "gw-1", fail("not_found", "No server instance has that id."));
+    t.detailDone(*s)(fail("not_found", "No server instance has that id."));
     EXPECT_FALSE(t.detail);
     EXPECT_EQ(t.detErr, "No server instance has that id.");
 }

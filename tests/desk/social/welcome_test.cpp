@@ -331,6 +331,17 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     EXPECT_EQ(ps->welcome->state().picMsg, "Added.");
     EXPECT_FALSE(ps->welcome->state().picBad);
     EXPECT_TRUE(until([&] { return lists() > listed; })) << "the list is asked again";
+
+    // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
+    srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
+    ps->welcome->askPrunePictures(1);
+    ASSERT_TRUE(ps->dlg.isOpen());
+    auto yes = ps->dlg.shown()->buttons.at(0).fn;
+    ps->dlg.close();
+    yes();
+    ASSERT_TRUE(until([&] { return ps->welcome->state().picBad; }));
+    EXPECT_EQ(ps->welcome->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
+        << ps->welcome->state().picMsg;
 }
 
 TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
