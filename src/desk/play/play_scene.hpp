@@ -81,58 +81,11 @@ public:
     // Lets the session reach the screen (makePlayScene does it before the link starts).
     void listenToSession();
 
-    // The visit.
-    Game& g;
-    // Hands work to the frame loop; safe from tasks that outlive the Game.
-    std::function<void(std::function<void()>)> post;
-    game::World w;
-    // The link, its orders in flight, the rule book, the map model and the owners' names.
-    std::shared_ptr<playSession> session;
-    // The visit's context: every task of the screen runs under it, in the
-    // Game's task group, so none outlives the Game; close() cancels it.
-    platform::Context visit;
-    std::function<void()> cancel;
-
-    // The toast and the notifications with their switch.
-    noticeBoard notices;
-
-    // Camera, selection and view requests.
-    camera cam;
-
-    // The side panel: its side, action list, queues read and armory page.
-    sidePanel side;
-
-    // The dialog.
-    playDialog dlg;
-
-    // Pictures of rich text by id, fetched on first use.
-    richPictures pics;
-    // The welcome message (social/welcome.hpp): its layer holds its state and reaches this screen as its port.
-    std::shared_ptr<welcomeLayer> welcome;
-    // The social window and its chat (social/); it reaches this screen as its port.
-    std::shared_ptr<socialWindow> social;
-    researchWindow research;
-    // The settler zone map, while one is open.
-    settlerMapWindow smap;
-    // Terrain answers by castle cell, made on first use.
-    std::map<std::pair<int, int>, terrainState> terrain;
-
-    // Troop markers (markers.cpp): the world's answers about them and the threats of the last scan.
-    troopMarkers markers;
-
-    // The navigation bar's drop-downs (nav_bar.cpp).
-    navBar nav;
-
-    // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
-    recentActivity act;
-    feedbackOverlay fb;
-
     // scene
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
 
     // The layers, bottom to top (play_layers.cpp): the one place their order is written.
-    layerStack layers;
     void stackLayers();
     // The map's own tick: its keys, and the pointer when it is the map's (input.cpp).
     bool updateMap(bool pointer);
@@ -249,12 +202,7 @@ public:
     // The length of a building's queue as the map shows it.
     int queueLength(const game::Entity& e) const;
 
-    // What the map view keeps between frames: fog, ground chunks, scaled sprites, ground art (map_view.hpp).
-    mapView view;
-
-    // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
-    worldMap wm;
-    // Opens it over the other windows, which close.
+    // Opens the world map over the other windows, which close.
     void openWorldMap();
     // The area the overlays (the world map, the maximised social window) keep to.
     rect overlayRect(const Game& g) const { return worldMap::overlayArea(mapRect(g)); }
@@ -381,6 +329,67 @@ public:
     void terrainCellActions(panel& p, int x, int y);
     std::pair<std::string, std::string> waterText(std::string name, std::string description,
                                                   const game::Entity& e) const;
+
+private:
+    // The tests and the scripted tour reach the records through playPeek (play_peek.hpp).
+    friend struct playPeek;
+    friend struct panel;
+    friend std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w);
+
+    // The visit.
+    Game& g;
+    // Hands work to the frame loop; safe from tasks that outlive the Game.
+    std::function<void(std::function<void()>)> post;
+    game::World w;
+    // The link, its orders in flight, the rule book, the map model and the owners' names.
+    std::shared_ptr<playSession> session;
+    // The visit's context: every task of the screen runs under it, in the
+    // Game's task group, so none outlives the Game; close() cancels it.
+    platform::Context visit;
+    std::function<void()> cancel;
+
+    // The toast and the notifications with their switch.
+    noticeBoard notices;
+
+    // Camera, selection and view requests.
+    camera cam;
+
+    // The side panel: its side, action list, queues read and armory page.
+    sidePanel side;
+
+    // The dialog.
+    playDialog dlg;
+
+    // Pictures of rich text by id, fetched on first use.
+    richPictures pics;
+    // The welcome message (social/welcome.hpp): its layer holds its state and reaches this screen as its port.
+    std::shared_ptr<welcomeLayer> welcome;
+    // The social window and its chat (social/); it reaches this screen as its port.
+    std::shared_ptr<socialWindow> social;
+    researchWindow research;
+    // The settler zone map, while one is open.
+    settlerMapWindow smap;
+    // Terrain answers by castle cell, made on first use.
+    std::map<std::pair<int, int>, terrainState> terrain;
+
+    // Troop markers (markers.cpp): the world's answers about them and the threats of the last scan.
+    troopMarkers markers;
+
+    // The navigation bar's drop-downs (nav_bar.cpp).
+    navBar nav;
+
+    // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
+    recentActivity act;
+    feedbackOverlay fb;
+
+    // The layers, bottom to top (play_layers.cpp): the one place their order is written.
+    layerStack layers;
+
+    // What the map view keeps between frames: fog, ground chunks, scaled sprites, ground art (map_view.hpp).
+    mapView view;
+
+    // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
+    worldMap wm;
 };
 
 // Sorts things back to front for the isometric view, keeping the order of equals:

@@ -1,0 +1,34 @@
+// The one way into the play screen's private records, for the tests and the
+// scripted tour that set them up and look at them.
+#pragma once
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+struct playPeek {
+    static Game& g(playScene& s) { return s.g; }
+    static auto& post(playScene& s) { return s.post; }
+    static game::World& w(playScene& s) { return s.w; }
+    static std::shared_ptr<playSession>& session(playScene& s) { return s.session; }
+    static platform::Context& visit(playScene& s) { return s.visit; }
+    static std::function<void()>& cancel(playScene& s) { return s.cancel; }
+    static noticeBoard& notices(playScene& s) { return s.notices; }
+    static camera& cam(playScene& s) { return s.cam; }
+    static sidePanel& side(playScene& s) { return s.side; }
+    static playDialog& dlg(playScene& s) { return s.dlg; }
+    static richPictures& pics(playScene& s) { return s.pics; }
+    static std::shared_ptr<welcomeLayer>& welcome(playScene& s) { return s.welcome; }
+    static std::shared_ptr<socialWindow>& social(playScene& s) { return s.social; }
+    static researchWindow& research(playScene& s) { return s.research; }
+    static settlerMapWindow& smap(playScene& s) { return s.smap; }
+    static auto& terrain(playScene& s) { return s.terrain; }
+    static troopMarkers& markers(playScene& s) { return s.markers; }
+    static navBar& nav(playScene& s) { return s.nav; }
+    static recentActivity& act(playScene& s) { return s.act; }
+    static feedbackOverlay& fb(playScene& s) { return s.fb; }
+    static layerStack& layers(playScene& s) { return s.layers; }
+    static mapView& view(playScene& s) { return s.view; }
+    static worldMap& wm(playScene& s) { return s.wm; }
+};
+
+}  // namespace desk
