@@ -87,7 +87,7 @@ protected:
     }
     // The zone map's tile of the zone at index i, its centre.
     std::pair<int, int> zoneTile(std::size_t i) {
-        const auto& zones = desk::playPeek::smap(*ps).shown()->list.Zones;
+        const auto& zones = desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones;
         int cols = 1, rows = 1;
         for (const auto& z : zones) {
             cols = std::max(cols, z.GX + 1);

@@ -43,22 +43,22 @@ void playScene::activityButton(panel& p, const game::Entity& e) {
     if (!canReadActivity(e)) return;
     p.gap(4);
     if (p.buttons({"Recent activity"}, {true}) != 0) return;
-    act.close();
-    act.open(e.ID, g.frame);
+    activity.close();
+    activity.open(e.ID, g.frame);
 }
 
 void playScene::readActivity(std::int64_t id) {
-    act.reading(id);
+    activity.reading(id);
     sendOrder(
         game::orders::Activity{id},
-        [id](playScene& s, game::orders::Answered<game::Activity> got) { s.act.answered(id, std::move(got)); },
+        [id](playScene& s, game::orders::Answered<game::Activity> got) { s.activity.answered(id, std::move(got)); },
         game::orders::Quietly());
 }
 
 bool playScene::activityPage(panel& p, const game::Entity& e) {
-    if (!act.keep(e.ID, g.frame)) return false;
-    if (act.due(e.ID)) readActivity(e.ID);
-    if (act.draw(p, e, session->catalog() ? session->catalog()->Object(e.Type) : nullptr)) readActivity(e.ID);
+    if (!activity.keep(e.ID, g.frame)) return false;
+    if (activity.due(e.ID)) readActivity(e.ID);
+    if (activity.draw(p, e, session->catalog() ? session->catalog()->Object(e.Type) : nullptr)) readActivity(e.ID);
     return true;
 }
 

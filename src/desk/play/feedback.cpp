@@ -110,16 +110,16 @@ void playScene::loadFeedbackConfig() {
             if (!s) return;
             // Anything but a plain true leaves the button away.
             auto& a = *answer;
-            s->fb.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
+            s->feedback.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
                          a["enabled"].get<bool>());
         });
     });
 }
 
 void playScene::sendFeedback() {
-    if (fb.busy()) return;
-    fb.sending();
-    platform::json body = feedbackBody(w.ID, fb.kind(), fb.text().text, deviceText());
+    if (feedback.busy()) return;
+    feedback.sending();
+    platform::json body = feedbackBody(w.ID, feedback.kind(), feedback.text().text, deviceText());
     const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback";
     std::weak_ptr<playScene> weak = weak_from_this();
     spawn([weak, post = post, ctx = visit, url, tok = g.sess.Token, body = std::move(body)] {
@@ -130,7 +130,7 @@ void playScene::sendFeedback() {
         post([weak, err] {
             auto s = weak.lock();
             if (!s) return;
-            s->fb.answered(err);
+            s->feedback.answered(err);
             if (!err) s->say("Thank you! Your report was sent.");
         });
     });
@@ -205,11 +205,11 @@ void feedbackOverlay::drawForm(Image& dst, double gw, double gh, bool caret, con
 }
 
 void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
-    if (!fb.on()) return;
-    if (!fb.isOpen()) return fb.drawButton(dst, mr);
+    if (!feedback.on()) return;
+    if (!feedback.isOpen()) return feedback.drawButton(dst, mr);
     const std::string sentWith =
         "Sent with it automatically: your name (" + g.sess.Username + ") and your device (" + deviceText() + ").";
-    fb.drawForm(dst, game.w, game.h, caretBlink(game), sentWith, [this] { sendFeedback(); });
+    feedback.drawForm(dst, game.w, game.h, caretBlink(game), sentWith, [this] { sendFeedback(); });
 }
 
 }  // namespace desk

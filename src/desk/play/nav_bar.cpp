@@ -59,7 +59,7 @@ void playScene::openWorldMap() {
     social->close();
     research.close();
     nav.closeMenus();
-    wm.open();
+    worldOverlay.open();
 }
 
 navSight playScene::navView() {

@@ -28,9 +28,9 @@ void playScene::stackLayers() {
                  }});
     // The super admin's full-vision box; the world map covers it.
     layers.push({.name = "vision box",
-                 .holds = [this](int x, int y) { return isSuper() && !wm.isOpen() && visionToggleRect(g).has(x, y); },
+                 .holds = [this](int x, int y) { return isSuper() && !worldOverlay.isOpen() && visionToggleRect(g).has(x, y); },
                  .draw = [this](Image& dst) {
-                     if (!wm.isOpen()) drawVisionToggle(dst);
+                     if (!worldOverlay.isOpen()) drawVisionToggle(dst);
                  }});
     layers.push({.name = "top bar",
                  .holds = [this](int x, int y) { return rect{0, 0, double(g.w), mapRect(g).y}.has(x, y); },
@@ -60,10 +60,10 @@ void playScene::stackLayers() {
                  .elsewhere = [this](int, int) { research.closeMenu(); }});
     layers.push({.name = "settler map",
                  .holds =
-                     [this](int x, int y) { return smap.isOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
-                 .update = [this](bool) { return smap.update(dlg.isOpen()); },
+                     [this](int x, int y) { return settlerZoneMap.isOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
+                 .update = [this](bool) { return settlerZoneMap.update(dlg.isOpen()); },
                  .draw = [this](Image& dst) {
-                     smap.draw(dst, mapRect(g), !dlg.isOpen(),
+                     settlerZoneMap.draw(dst, mapRect(g), !dlg.isOpen(),
                                [this](const game::Entity& castle, const game::SettlerZone& zone) {
                                    confirmSettlerZone(castle, zone);
                                });
@@ -73,14 +73,14 @@ void playScene::stackLayers() {
                  .update = [this](bool) { return social->updateSocial(); },
                  .draw = [this](Image& dst) { social->drawSocial(g, dst); }});
     layers.push({.name = "world map",
-                 .holds = [this](int x, int y) { return wm.isOpen() && overlayRect(g).has(x, y); },
+                 .holds = [this](int x, int y) { return worldOverlay.isOpen() && overlayRect(g).has(x, y); },
                  .update =
                      [this](bool pointer) {
-                         const bool took = wm.update();
-                         if (pointer) wm.wheel(mapRect(g));
+                         const bool took = worldOverlay.update();
+                         if (pointer) worldOverlay.wheel(mapRect(g));
                          return took;
                      },
-                 .draw = [this](Image& dst) { wm.draw(dst, mapRect(g)); }});
+                 .draw = [this](Image& dst) { worldOverlay.draw(dst, mapRect(g)); }});
     // The buttons at the top right, and what only shows: the status line, the income tip, the toast.
     layers.push({.name = "nav bar",
                  .holds =
@@ -97,16 +97,16 @@ void playScene::stackLayers() {
                      drawNavButtons(dst);
                      // The status line stops short of the Feedback button.
                      rect line = mr;
-                     if (fb.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
+                     if (feedback.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
                      sidePanel::drawStatus(dst, line, statusNow());
                      drawIncomeTip(dst);
                      notices.drawToast(dst, mr);
                  }});
     // Open, the feedback overlay dims all of the above and is modal.
     layers.push({.name = "feedback",
-                 .holds = [this](int x, int y) { return fb.on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
-                 .modal = [this] { return fb.isOpen(); },
-                 .update = [this](bool) { return fb.update(); },
+                 .holds = [this](int x, int y) { return feedback.on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
+                 .modal = [this] { return feedback.isOpen(); },
+                 .update = [this](bool) { return feedback.update(); },
                  .draw = [this](Image& dst) { drawFeedback(g, dst, mapRect(g)); }});
     // The castles drop-down and the Go-to pane.
     layers.push({.name = "menus",

@@ -20,15 +20,15 @@ struct playPeek {
     static std::shared_ptr<welcomeLayer>& welcome(playScene& s) { return s.welcome; }
     static std::shared_ptr<socialWindow>& social(playScene& s) { return s.social; }
     static researchWindow& research(playScene& s) { return s.research; }
-    static settlerMapWindow& smap(playScene& s) { return s.smap; }
+    static settlerMapWindow& settlerZoneMap(playScene& s) { return s.settlerZoneMap; }
     static auto& terrain(playScene& s) { return s.terrain; }
     static troopMarkers& markers(playScene& s) { return s.markers; }
     static navBar& nav(playScene& s) { return s.nav; }
-    static recentActivity& act(playScene& s) { return s.act; }
-    static feedbackOverlay& fb(playScene& s) { return s.fb; }
+    static recentActivity& activity(playScene& s) { return s.activity; }
+    static feedbackOverlay& feedback(playScene& s) { return s.feedback; }
     static layerStack& layers(playScene& s) { return s.layers; }
     static mapView& view(playScene& s) { return s.view; }
-    static worldMap& wm(playScene& s) { return s.wm; }
+    static worldMap& worldOverlay(playScene& s) { return s.worldOverlay; }
 };
 
 }  // namespace desk

@@ -36,7 +36,7 @@ playScene::playScene(Game& game, game::World world, std::string token)
                              command(std::move(op), std::move(fields), std::move(done));
                          },
                          [this] { return std::shared_ptr<const void>(weak_from_this().lock()); }};
-    wm.connect({.session = session, .cam = &cam, .dlg = &dlg, .orders = line});
+    worldOverlay.connect({.session = session, .cam = &cam, .dlg = &dlg, .orders = line});
     markers.connect({.session = session,
                      .cam = &cam,
                      .orders = line,

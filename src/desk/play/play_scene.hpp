@@ -368,7 +368,7 @@ private:
     std::shared_ptr<socialWindow> social;
     researchWindow research;
     // The settler zone map, while one is open.
-    settlerMapWindow smap;
+    settlerMapWindow settlerZoneMap;
     // Terrain answers by castle cell, made on first use.
     std::map<std::pair<int, int>, terrainState> terrain;
 
@@ -379,8 +379,8 @@ private:
     navBar nav;
 
     // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
-    recentActivity act;
-    feedbackOverlay fb;
+    recentActivity activity;
+    feedbackOverlay feedback;
 
     // The layers, bottom to top (play_layers.cpp): the one place their order is written.
     layerStack layers;
@@ -389,7 +389,7 @@ private:
     mapView view;
 
     // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
-    worldMap wm;
+    worldMap worldOverlay;
 };
 
 // Sorts things back to front for the isometric view, keeping the order of equals:

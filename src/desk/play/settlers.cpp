@@ -36,7 +36,7 @@ void playScene::askSettlerZone(const game::Entity& castle, game::SettlerZones z)
 
 void playScene::openSettlerMap(const game::Entity& castle, game::SettlerZones z) {
     for (const auto& zone : z.Zones) session->learnZoneName(zone.Number, zone.Name);
-    smap.open(makeSettlerMap(castle, std::move(z)));
+    settlerZoneMap.open(makeSettlerMap(castle, std::move(z)));
 }
 
 void playScene::confirmSettlerZone(const game::Entity& castle, const game::SettlerZone& zone) {
@@ -63,7 +63,7 @@ void playScene::sendSettler(const game::Entity& castle, int zone, bool confirmFa
         game::orders::SendSettler{castle.ID, zone, confirmFar},
         [castle, zone, confirmFar](playScene& s, game::orders::Answered<game::orders::SendSettler::Answer> r) {
             if (r) {
-                s.smap.close();
+                s.settlerZoneMap.close();
                 s.side.forgetQueue(castle.ID);
                 if (const auto& at = *r) {
                     char buf[160];

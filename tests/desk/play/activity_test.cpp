@@ -151,7 +151,7 @@ protected:
     }
     // Runs the frame loop's updates (never the drawing) until the page's request came back.
     bool answered() {
-        return qvtest::until([&] { return !desk::playPeek::act(*ps).busy(); }, std::chrono::seconds(20), [&] { (void)g->Update(); });
+        return qvtest::until([&] { return !desk::playPeek::activity(*ps).busy(); }, std::chrono::seconds(20), [&] { (void)g->Update(); });
     }
 };
 
@@ -185,11 +185,11 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     desk::playPeek::cam(*ps).select(100);
     desk::playPeek::cam(*ps).clearCell();
     tick();
-    desk::playPeek::act(*ps).open(100, g->frame);
-    ASSERT_TRUE(until([&] { return desk::playPeek::act(*ps).view().has_value(); }));
-    ASSERT_EQ(desk::playPeek::act(*ps).view()->Lines.size(), 2u);
-    EXPECT_EQ(desk::playPeek::act(*ps).view()->Lines[0].Text, "Stocks collected.");
-    EXPECT_EQ(desk::playPeek::act(*ps).view()->Lines[1].Text, "Founded.");
+    desk::playPeek::activity(*ps).open(100, g->frame);
+    ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
+    ASSERT_EQ(desk::playPeek::activity(*ps).view()->Lines.size(), 2u);
+    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[0].Text, "Stocks collected.");
+    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[1].Text, "Founded.");
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sent("activity"), 1u);
     clock.advance(11s);
@@ -197,7 +197,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     // Selecting something else closes the page.
     desk::playPeek::cam(*ps).select(101);
     tick();
-    EXPECT_EQ(desk::playPeek::act(*ps).entity(), 0);
+    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
 
 TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
@@ -211,34 +211,34 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
         p.y = 60;
         return ps->activityPage(p, castle);
     };
-    desk::playPeek::act(*ps).open(100, 1000);
+    desk::playPeek::activity(*ps).open(100, 1000);
     EXPECT_TRUE(draw(1000));
     EXPECT_TRUE(draw(1003));
     EXPECT_TRUE(draw(1006));
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(desk::playPeek::act(*ps).entity(), 0);
+    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
     // A page for another entity counts as left too.
-    desk::playPeek::act(*ps).open(101, 1010);
+    desk::playPeek::activity(*ps).open(101, 1010);
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(desk::playPeek::act(*ps).entity(), 0);
+    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
 
 TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
     enterAs(activityAccount(false, false));
     // The page moved to another entity while the castle's answer was on its way.
-    desk::playPeek::act(*ps).open(100, 0);
+    desk::playPeek::activity(*ps).open(100, 0);
     ps->readActivity(100);
-    desk::playPeek::act(*ps).open(101, 0);
+    desk::playPeek::activity(*ps).open(101, 0);
     ASSERT_TRUE(answered());
-    EXPECT_FALSE(desk::playPeek::act(*ps).view());
-    EXPECT_TRUE(desk::playPeek::act(*ps).error().empty());
+    EXPECT_FALSE(desk::playPeek::activity(*ps).view());
+    EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
     // Left where it was, the same answer fills the page.
-    desk::playPeek::act(*ps).close();
-    desk::playPeek::act(*ps).open(100, 0);
+    desk::playPeek::activity(*ps).close();
+    desk::playPeek::activity(*ps).open(100, 0);
     ps->readActivity(100);
     ASSERT_TRUE(answered());
-    ASSERT_TRUE(desk::playPeek::act(*ps).view());
-    EXPECT_EQ(desk::playPeek::act(*ps).view()->Entity, 100);
+    ASSERT_TRUE(desk::playPeek::activity(*ps).view());
+    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Entity, 100);
 }
 
 TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
@@ -246,18 +246,18 @@ TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
     enterAs(activityAccount(true, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    desk::playPeek::act(*ps).open(other->ID, 0);
+    desk::playPeek::activity(*ps).open(other->ID, 0);
     ps->readActivity(other->ID);
     ASSERT_TRUE(answered());
-    EXPECT_FALSE(desk::playPeek::act(*ps).view());
-    EXPECT_EQ(desk::playPeek::act(*ps).error(), "That log is not yours to read.");
+    EXPECT_FALSE(desk::playPeek::activity(*ps).view());
+    EXPECT_EQ(desk::playPeek::activity(*ps).error(), "That log is not yours to read.");
     // Known to the world as a super admin, the same reader gets the log.
     world->superAdmins([](const std::string& t) { return t == "tok"; });
-    desk::playPeek::act(*ps).open(other->ID, 0);
+    desk::playPeek::activity(*ps).open(other->ID, 0);
     ps->readActivity(other->ID);
     ASSERT_TRUE(answered());
-    EXPECT_TRUE(desk::playPeek::act(*ps).error().empty());
-    EXPECT_TRUE(desk::playPeek::act(*ps).view());
+    EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
+    EXPECT_TRUE(desk::playPeek::activity(*ps).view());
 }
 
 }  // namespace

@@ -198,8 +198,8 @@ TEST_F(AdminTools, Screenshots) {
     ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(100) && desk::playPeek::side(*ps).knownQueue(100)->Items.size() == 2; }));
     tick();
     shoot("admin-castle.png");
-    desk::playPeek::act(*ps).open(100, g->frame);
-    ASSERT_TRUE(until([&] { return desk::playPeek::act(*ps).view().has_value(); }));
+    desk::playPeek::activity(*ps).open(100, g->frame);
+    ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
     tick();
     shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())

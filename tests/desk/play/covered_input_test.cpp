@@ -60,10 +60,10 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     const Case cases[] = {
         {"the feedback box",
          [&] {
-             desk::playPeek::fb(*ps).enable(true);
-             desk::playPeek::fb(*ps).open();
+             desk::playPeek::feedback(*ps).enable(true);
+             desk::playPeek::feedback(*ps).open();
          },
-         [&] { return desk::playPeek::fb(*ps).text().text.starts_with("d"); }, [&] { desk::playPeek::fb(*ps).close(); }},
+         [&] { return desk::playPeek::feedback(*ps).text().text.starts_with("d"); }, [&] { desk::playPeek::feedback(*ps).close(); }},
         {"a castle-name dialog",
          [&] {
              desk::playPeek::dlg(*ps).askText("Name your castle", {}, field{.label = "Name", .max = 20},
@@ -93,8 +93,8 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
 
 TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
     enterVillage();
-    desk::playPeek::fb(*ps).enable(true);
-    desk::playPeek::fb(*ps).open();
+    desk::playPeek::feedback(*ps).enable(true);
+    desk::playPeek::feedback(*ps).open();
     // A point of each button's face, clear of its label and outline.
     auto faces = [&] {
         std::vector<Color> out;
@@ -118,11 +118,11 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
         tick();
         EXPECT_EQ(faces(), still) << "hovering slot " << slot;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        EXPECT_TRUE(desk::playPeek::fb(*ps).isOpen()) << slot;
-        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::wm(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen() || desk::playPeek::social(*ps)->isOpen()) << slot;
+        EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen()) << slot;
+        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::worldOverlay(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen() || desk::playPeek::social(*ps)->isOpen()) << slot;
     }
     // Closed again, a button under the pointer lights up as before.
-    desk::playPeek::fb(*ps).close();
+    desk::playPeek::feedback(*ps).close();
     const rect rb = ps->researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
@@ -193,7 +193,7 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
         EXPECT_EQ(g->scene, ps) << k.name;
         EXPECT_EQ(desk::playPeek::social(*ps)->isOpen(), socialWas || std::string(k.name).find("social") != std::string::npos)
             << k.name;
-        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::wm(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen())
+        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::worldOverlay(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen())
             << k.name;
         desk::playPeek::social(*ps)->close();
     }
@@ -212,11 +212,11 @@ TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithT
     tick();
     gfx::input().release(gfx::Key::Tab);
     tick();
-    EXPECT_FALSE(desk::playPeek::wm(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     ASSERT_TRUE(ui().kit.modal.isOpen());
     ps->openWorldMap();
     tick();
-    EXPECT_TRUE(desk::playPeek::wm(*ps).isOpen());
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
     EXPECT_FALSE(desk::playPeek::social(*ps)->isOpen());
     EXPECT_FALSE(ui().kit.modal.isOpen()) << "no question of a closed window stays over the map";
     EXPECT_FALSE(answered);
@@ -295,8 +295,8 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         tick();
         gfx::input().release(gfx::Key::Tab);
         tick();
-        const bool opened = desk::playPeek::wm(*ps).isOpen();
-        desk::playPeek::wm(*ps).close();
+        const bool opened = desk::playPeek::worldOverlay(*ps).isOpen();
+        desk::playPeek::worldOverlay(*ps).close();
         return opened;
     };
     ui().kit.modal = modalState{.text = "Leave the empire?"};

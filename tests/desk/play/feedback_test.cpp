@@ -111,13 +111,13 @@ protected:
         enter();
         ASSERT_TRUE(until([&] { return connected() && login.requests("/api/feedback/config").size() > before; }));
         // The answer is posted after the server has written it: frames bring it in.
-        ASSERT_TRUE(until([&] { return desk::playPeek::fb(*ps).heard(); }));
+        ASSERT_TRUE(until([&] { return desk::playPeek::feedback(*ps).heard(); }));
     }
     desk::rect buttonRect() { return desk::feedbackOverlay::buttonRect(ps->mapRect(*g)); }
     void openOverlay() {
         const desk::rect b = buttonRect();
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(desk::playPeek::fb(*ps).isOpen());
+        ASSERT_TRUE(desk::playPeek::feedback(*ps).isOpen());
     }
 
     fake::Server login;
@@ -128,47 +128,47 @@ TEST_F(FeedbackOverlay, TheButtonShowsOnlyWhereTheLoginServerSaysTheWorldTakesRe
     store->enable("w 1&x", true);
     store->enable("w2", false);
     enterWorld("w 1&x");
-    EXPECT_TRUE(desk::playPeek::fb(*ps).on());
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).on());
     const auto asked = login.requests("/api/feedback/config").back();
     EXPECT_EQ(asked.target, "/api/feedback/config?world=w+1%26x");
     EXPECT_FALSE(asked.has("Authorization"));
     enterWorld("w2");
-    EXPECT_FALSE(desk::playPeek::fb(*ps).on());
+    EXPECT_FALSE(desk::playPeek::feedback(*ps).on());
     // A failed switch hides the button for the visit.
     login.reply("GET", "/api/feedback/config", fake::Reply::json(500, {{"error", "down"}}));
     enterWorld("w 1&x");
-    EXPECT_FALSE(desk::playPeek::fb(*ps).on());
+    EXPECT_FALSE(desk::playPeek::feedback(*ps).on());
     // Without the switch a click where the button would be opens nothing.
     const desk::rect b = buttonRect();
     clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-    EXPECT_FALSE(desk::playPeek::fb(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::feedback(*ps).isOpen());
 }
 
 TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::fb(*ps).on());
+    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
     tick();
     shoot("feedback-button.png");
     openOverlay();
-    EXPECT_EQ(desk::playPeek::fb(*ps).text().max, 3500);
+    EXPECT_EQ(desk::playPeek::feedback(*ps).text().max, 3500);
     tick();
     shoot("feedback-empty.png");
     // A report of blanks cannot be sent.
-    desk::playPeek::fb(*ps).choose("bug");
-    desk::playPeek::fb(*ps).text().text = "   \n ";
+    desk::playPeek::feedback(*ps).choose("bug");
+    desk::playPeek::feedback(*ps).text().text = "   \n ";
     const double px = std::floor((g->w - 660) / 2), py = std::floor((g->h - 520) / 2);
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
-    EXPECT_FALSE(desk::playPeek::fb(*ps).busy());
+    EXPECT_FALSE(desk::playPeek::feedback(*ps).busy());
     EXPECT_TRUE(store->reports().empty());
-    desk::playPeek::fb(*ps).text().text = "  The bridge at 12,8 cannot be crossed.\n ";
+    desk::playPeek::feedback(*ps).text().text = "  The bridge at 12,8 cannot be crossed.\n ";
     tick();
     shoot("feedback-ready.png");
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Thank you! Your report was sent."; }));
-    EXPECT_FALSE(desk::playPeek::fb(*ps).isOpen());
-    EXPECT_TRUE(desk::playPeek::fb(*ps).kind().empty());
-    EXPECT_TRUE(desk::playPeek::fb(*ps).text().text.empty());
+    EXPECT_FALSE(desk::playPeek::feedback(*ps).isOpen());
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).kind().empty());
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).text().text.empty());
     const auto reports = store->reports();
     ASSERT_EQ(reports.size(), 1u);
     const json want = {{"world", "w1"},
@@ -184,28 +184,28 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
 TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::fb(*ps).on());
+    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
     openOverlay();
     auto& in = platform::gfx::input();
     // Escape during a send goes nowhere.
-    desk::playPeek::fb(*ps).sending();
+    desk::playPeek::feedback(*ps).sending();
     in.press(platform::gfx::Key::Escape);
     tick();
     in.release(platform::gfx::Key::Escape);
     tick();
-    EXPECT_TRUE(desk::playPeek::fb(*ps).isOpen());
-    desk::playPeek::fb(*ps).answered(platform::Error::make("stopped"));
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen());
+    desk::playPeek::feedback(*ps).answered(platform::Error::make("stopped"));
     // A refusal shows the login server's words and keeps kind and text.
     store->refuse(403, "this world takes no reports now");
-    desk::playPeek::fb(*ps).choose("feedback");
-    desk::playPeek::fb(*ps).text().text = "More music, please.";
+    desk::playPeek::feedback(*ps).choose("feedback");
+    desk::playPeek::feedback(*ps).text().text = "More music, please.";
     ps->sendFeedback();
-    EXPECT_EQ(desk::playPeek::fb(*ps).status(), "Sending...");
-    ASSERT_TRUE(until([&] { return !desk::playPeek::fb(*ps).busy(); }));
-    EXPECT_TRUE(desk::playPeek::fb(*ps).isOpen());
-    EXPECT_TRUE(desk::playPeek::fb(*ps).bad());
-    EXPECT_EQ(desk::playPeek::fb(*ps).status(), "This world takes no reports now");
-    EXPECT_EQ(desk::playPeek::fb(*ps).text().text, "More music, please.");
+    EXPECT_EQ(desk::playPeek::feedback(*ps).status(), "Sending...");
+    ASSERT_TRUE(until([&] { return !desk::playPeek::feedback(*ps).busy(); }));
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen());
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).bad());
+    EXPECT_EQ(desk::playPeek::feedback(*ps).status(), "This world takes no reports now");
+    EXPECT_EQ(desk::playPeek::feedback(*ps).text().text, "More music, please.");
     tick();
     shoot("feedback-refused.png");
     // Escape closes it once nothing runs; reopening shows the same report with no status.
@@ -213,28 +213,28 @@ TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     tick();
     in.release(platform::gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(desk::playPeek::fb(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::feedback(*ps).isOpen());
     openOverlay();
-    EXPECT_EQ(desk::playPeek::fb(*ps).kind(), "feedback");
-    EXPECT_EQ(desk::playPeek::fb(*ps).text().text, "More music, please.");
-    EXPECT_TRUE(desk::playPeek::fb(*ps).status().empty());
+    EXPECT_EQ(desk::playPeek::feedback(*ps).kind(), "feedback");
+    EXPECT_EQ(desk::playPeek::feedback(*ps).text().text, "More music, please.");
+    EXPECT_TRUE(desk::playPeek::feedback(*ps).status().empty());
 }
 
 TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::fb(*ps).on());
+    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
     openOverlay();
     std::string text;
     for (int i = 0; i < 3499; ++i) text += "é";
-    desk::playPeek::fb(*ps).text().text = text;
+    desk::playPeek::feedback(*ps).text().text = text;
     auto& in = platform::gfx::input();
     in.typed = U"abc";
     tick();
-    EXPECT_EQ(platform::utf8::count(desk::playPeek::fb(*ps).text().text), 3500u);
+    EXPECT_EQ(platform::utf8::count(desk::playPeek::feedback(*ps).text().text), 3500u);
     // Only the first typed character fitted.
-    EXPECT_NE(desk::playPeek::fb(*ps).text().text.find('a'), std::string::npos);
-    EXPECT_EQ(desk::playPeek::fb(*ps).text().text.find('b'), std::string::npos);
+    EXPECT_NE(desk::playPeek::feedback(*ps).text().text.find('a'), std::string::npos);
+    EXPECT_EQ(desk::playPeek::feedback(*ps).text().text.find('b'), std::string::npos);
     // Typing reached the overlay alone: the map did not move or select.
     EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 0);
 }
@@ -242,7 +242,7 @@ TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
 TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::fb(*ps).on());
+    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
     ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->map().Len() > 0; }));
     auto p = ps->player();
     ASSERT_TRUE(p && !p->Castles.empty());
@@ -258,7 +258,7 @@ TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     in.release(platform::gfx::Key::Escape);
     tick();
     tick();
-    ASSERT_FALSE(desk::playPeek::fb(*ps).isOpen());
+    ASSERT_FALSE(desk::playPeek::feedback(*ps).isOpen());
     EXPECT_FALSE(desk::playPeek::cam(*ps).dragging());
     EXPECT_EQ(desk::playPeek::cam(*ps).sel(), here.front().ID);
 }

@@ -189,7 +189,7 @@ TEST_F(Playing, AtAThousandPixelsTheStatusLineEndsBeforeTheFeedbackButton) {
     g->Layout(1000, 720, lw, lh);
     enterVillage();
     viewAnswered();  // the ground under the box is the world's answer, which a busy machine brings late
-    desk::playPeek::fb(*ps).enable(true);
+    desk::playPeek::feedback(*ps).enable(true);
     tick();
     const rect mr = ps->mapRect(*g), b = feedbackOverlay::buttonRect(mr);
     // Just left of the button's outline, the row through the status box against the rows above the box.

@@ -48,7 +48,7 @@ TEST_F(SettlerMap, TheStatusLineLiesOverTheSettlerMapsBottomEdge) {
     one.Eligible = true;
     z.Zones = {one};
     ps->askSettlerZone(ownCastle(), z);
-    ASSERT_TRUE(desk::playPeek::smap(*ps).isOpen());
+    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     tick();
     shoot("settler_map_status.png");
     const rect m = ps->mapRect(*g), r = settlerMapWindow::box(ps->mapRect(*g));

@@ -35,19 +35,19 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     desk::playPeek::cam(*ps).select(0);
 
     ps->chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return desk::playPeek::smap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
-    ASSERT_EQ(desk::playPeek::smap(*ps).shown()->list.Zones.size(), 4u);
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, 1) << "the recommended zone is chosen at first";
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "the recommended zone is chosen at first";
     tick();
     shoot("settler_map.png");
 
     // The client does not know zone 4 is far; the server says so and the player is asked.
-    game::SettlerZone z4 = desk::playPeek::smap(*ps).shown()->list.Zones[3];
+    game::SettlerZone z4 = desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones[3];
     z4.Far = false;
-    ps->confirmSettlerZone(desk::playPeek::smap(*ps).shown()->castle, z4);
+    ps->confirmSettlerZone(desk::playPeek::settlerZoneMap(*ps).shown()->castle, z4);
     ASSERT_TRUE(dialogTitled("Very far away"));
     EXPECT_FALSE(lastSent("send_settler").contains("confirm_far"));
-    EXPECT_TRUE(desk::playPeek::smap(*ps).isOpen()) << "the map stays while the player decides";
+    EXPECT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays while the player decides";
     tick();
     shoot("settler_far.png");
     press("Send it there");
@@ -56,14 +56,14 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     const json again = lastSent("send_settler");
     EXPECT_EQ(again.value("confirm_far", false), true);
     EXPECT_EQ(again.value("n", 0), 4);
-    EXPECT_FALSE(desk::playPeek::smap(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     EXPECT_FALSE((desk::playPeek::side(*ps).findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 
     // No settler left: the server's refusal, no map.
     ps->chooseSettlerZone(castle);
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "No settler waits here."; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_FALSE(desk::playPeek::smap(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
 }
 
 TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
@@ -88,25 +88,25 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         {"one eligible zone", 1, 5, {zone(1, false), zone(2, true)}, ""},
     };
     for (const auto& c : cases) {
-        desk::playPeek::smap(*ps).close();
+        desk::playPeek::settlerZoneMap(*ps).close();
         desk::playPeek::notices(*ps).clearToast();
         game::SettlerZones z;
         z.Castles = c.castles;
         z.Limit = c.limit;
         z.Zones = c.zones;
         ps->askSettlerZone(castle, z);
-        EXPECT_EQ(desk::playPeek::smap(*ps).isOpen(), std::string(c.warning).empty()) << c.name;
+        EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).isOpen(), std::string(c.warning).empty()) << c.name;
         EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.warning) << c.name;
         if (*c.warning) {
             EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad) << c.name;
         }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
-    ASSERT_TRUE(desk::playPeek::smap(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, -1);
+    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, -1);
     gfx::input().press(gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(desk::playPeek::smap(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     EXPECT_TRUE(ps == g->scene);
 }
 
@@ -137,17 +137,17 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     while (at < with.size() && at < without.size() && with[at] == without[at]) ++at;
     ASSERT_LT(at, with.size()) << "no new button";
     clickBand(with[at]);
-    ASSERT_TRUE(until([&] { return desk::playPeek::smap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
     ASSERT_EQ(sentOps("settler_zones").size(), 1u);
     EXPECT_EQ(sentOps("settler_zones")[0].value("entity", 0), castle.ID);
-    ASSERT_EQ(desk::playPeek::smap(*ps).shown()->list.Zones.size(), 4u);
-    ASSERT_EQ(desk::playPeek::smap(*ps).shown()->sel, 1);
+    ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
+    ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1);
 
     // A closed zone cannot be chosen; the far one can, and sending there asks first.
     clickZone(2);
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, 1) << "zone 3 is closed";
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "zone 3 is closed";
     clickZone(3);
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, 3);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3);
     clickSend();
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Very far away");
@@ -157,18 +157,18 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     // While the question is open the map's own buttons are dead.
     clickZone(1);
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, 3);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3);
     clickDialog("Choose again");
     EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
-    ASSERT_TRUE(desk::playPeek::smap(*ps).isOpen()) << "the map stays";
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, 3) << "with the same choice";
+    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays";
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3) << "with the same choice";
     EXPECT_TRUE(sentOps("send_settler").empty());
 
     // A near zone goes at once, without the far confirmation.
     clickZone(1);
-    EXPECT_EQ(desk::playPeek::smap(*ps).shown()->sel, 1);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1);
     clickSend();
-    ASSERT_TRUE(until([&] { return !desk::playPeek::smap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return !desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
     const auto sends = sentOps("send_settler");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].value("entity", 0), castle.ID);

@@ -72,7 +72,7 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
 
     // Tab goes nowhere while it is open; OK closes it for this visit only.
     key(gfx::Key::Tab);
-    EXPECT_FALSE(desk::playPeek::wm(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     clickPopup(110, 0);
     EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
     EXPECT_TRUE(loadPrefs(dir.string()).WelcomeSeen.size() == 1) << "OK stores nothing";
