@@ -120,7 +120,7 @@ void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::E
     else fillRect(dst, x + 2, y + 2, cell - 4, cell - 4, colPanel2);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, x + 1, y + cell - 3, cell - 2, 3, stripeColour(e.Owner, me));
     drawTimers(dst, e, sx, y, cell, me, nowMs);
-    drawCastleLabel(dst, e, sx, y);
+    castleNamePart.drawCastleLabel(dst, e, sx, y);
     // Last, so that a badge or label never hides how hurt it is.
     if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, x + 3, y + 3, cell - 6);
 }

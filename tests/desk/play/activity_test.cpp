@@ -170,14 +170,14 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
     game::Entity tree;
     tree.Class = "nature";
     tree.Owner = 0;
-    EXPECT_TRUE(ps->canReadActivity(own));
-    EXPECT_FALSE(ps->canReadActivity(*other));
-    EXPECT_FALSE(ps->canReadActivity(tree));
+    EXPECT_TRUE(desk::playPeek::activityPart(*ps).canReadActivity(own));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(*other));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(tree));
     g->me = activityAccount(true, false);
-    EXPECT_FALSE(ps->canReadActivity(*other));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(*other));
     g->me = activityAccount(true, true);
-    EXPECT_TRUE(ps->canReadActivity(*other));
-    EXPECT_FALSE(ps->canReadActivity(tree));
+    EXPECT_TRUE(desk::playPeek::activityPart(*ps).canReadActivity(*other));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(tree));
 }
 
 TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
@@ -209,7 +209,7 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
         g->frame = frame;
         desk::panel p(*ps, img, {0, 0, 310, 720}, me.get());
         p.y = 60;
-        return ps->activityPage(p, castle);
+        return desk::playPeek::activityPart(*ps).activityPage(p, castle);
     };
     desk::playPeek::activity(*ps).open(100, 1000);
     EXPECT_TRUE(draw(1000));
@@ -227,7 +227,7 @@ TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
     enterAs(activityAccount(false, false));
     // The page moved to another entity while the castle's answer was on its way.
     desk::playPeek::activity(*ps).open(100, 0);
-    ps->readActivity(100);
+    desk::playPeek::activityPart(*ps).readActivity(100);
     desk::playPeek::activity(*ps).open(101, 0);
     ASSERT_TRUE(answered());
     EXPECT_FALSE(desk::playPeek::activity(*ps).view());
@@ -235,7 +235,7 @@ TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
     // Left where it was, the same answer fills the page.
     desk::playPeek::activity(*ps).close();
     desk::playPeek::activity(*ps).open(100, 0);
-    ps->readActivity(100);
+    desk::playPeek::activityPart(*ps).readActivity(100);
     ASSERT_TRUE(answered());
     ASSERT_TRUE(desk::playPeek::activity(*ps).view());
     EXPECT_EQ(desk::playPeek::activity(*ps).view()->Entity, 100);
@@ -247,14 +247,14 @@ TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
     auto other = neighbours();
     ASSERT_TRUE(other);
     desk::playPeek::activity(*ps).open(other->ID, 0);
-    ps->readActivity(other->ID);
+    desk::playPeek::activityPart(*ps).readActivity(other->ID);
     ASSERT_TRUE(answered());
     EXPECT_FALSE(desk::playPeek::activity(*ps).view());
     EXPECT_EQ(desk::playPeek::activity(*ps).error(), "That log is not yours to read.");
     // Known to the world as a super admin, the same reader gets the log.
     world->superAdmins([](const std::string& t) { return t == "tok"; });
     desk::playPeek::activity(*ps).open(other->ID, 0);
-    ps->readActivity(other->ID);
+    desk::playPeek::activityPart(*ps).readActivity(other->ID);
     ASSERT_TRUE(answered());
     EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
     EXPECT_TRUE(desk::playPeek::activity(*ps).view());

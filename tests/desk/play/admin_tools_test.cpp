@@ -132,7 +132,7 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
         if (e.value("type", 0) == 32) king = desk::playPeek::session(*ps)->map().Get(e["id"].get<std::int64_t>());
     ASSERT_TRUE(king);
     ASSERT_GT(king->MaxEnergy, 0);
-    rows([&](desk::panel& p) { ps->fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
+    rows([&](desk::panel& p) { desk::playPeek::adminPart(*ps).fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
     ASSERT_TRUE(until([&] { return sent("admin_finish") == 1; }));
     const json f = lastSent("admin_finish");
     EXPECT_EQ(f.value("text", ""), "energy");
@@ -145,7 +145,7 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
 TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     enterAsAdmin(true);
     const std::int64_t gold = ps->player()->Gold;
-    ps->grantDialog("gold");
+    desk::playPeek::adminPart(*ps).grantDialog("gold");
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Add gold");
     // Refused amounts keep the dialog open and send nothing.
@@ -178,12 +178,12 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
 
 TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAdmin) {
     enterAsAdmin(false);
-    ps->grantSend("gold", 100);
+    desk::playPeek::adminPart(*ps).grantSend("gold", 100);
     ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
     EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
     EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Only a super admin may do that.");
     desk::playPeek::notices(*ps).clearToast();
-    ps->finishTimer(*desk::playPeek::session(*ps)->map().Get(100), "build", 0);
+    desk::playPeek::adminPart(*ps).finishTimer(*desk::playPeek::session(*ps)->map().Get(100), "build", 0);
     ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
     EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Only a super admin may do that.");
 }
@@ -207,7 +207,7 @@ TEST_F(AdminTools, Screenshots) {
     tick();
     tick();
     shoot("admin-king.png");
-    ps->grantDialog("iron");
+    desk::playPeek::adminPart(*ps).grantDialog("iron");
     desk::playPeek::dlg(*ps).shown()->input->value = "4.5";
     tick();
     shoot("admin-grant.png");

@@ -123,7 +123,7 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
     }
     // Closed again, a button under the pointer lights up as before.
     desk::playPeek::feedback(*ps).close();
-    const rect rb = ps->researchButton();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
     EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);
@@ -221,7 +221,7 @@ TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithT
     EXPECT_FALSE(ui().kit.modal.isOpen()) << "no question of a closed window stays over the map";
     EXPECT_FALSE(answered);
     // Nothing veils the window any more: a button under the pointer lights up.
-    const rect rb = ps->researchButton();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
     EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);

@@ -23,7 +23,7 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     const auto farm = owned(12).at(0);
 
     // A farm with a worker cannot go: the refusal names the workers and offers only Close.
-    ps->askDemolish(farm, "Elven Windmill");
+    desk::playPeek::demolitionPart(*ps).askDemolish(farm, "Elven Windmill");
     ASSERT_TRUE(dialogTitled("It cannot be destroyed yet"));
     std::string text;
     for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines) text += (text.empty() ? "" : " ") + l;
@@ -33,7 +33,7 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
 
     // The selected house: its quote, then the demolition clears the selection.
     desk::playPeek::cam(*ps).select(houses[0].ID);
-    ps->askDemolish(houses[0], "Leafhome");
+    desk::playPeek::demolitionPart(*ps).askDemolish(houses[0], "Leafhome");
     ASSERT_TRUE(dialogTitled("Demolish?"));
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.front(), "Demolish the leafhome?");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.back(), "You get back: 50 wood.");
@@ -51,13 +51,13 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
 
     // Demolishing another building leaves the selection alone.
     desk::playPeek::cam(*ps).select(farm.ID);
-    ps->demolish(houses[1], "Leafhome");
+    desk::playPeek::demolitionPart(*ps).demolish(houses[1], "Leafhome");
     ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(houses[1].ID); }));
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text.starts_with("The leafhome is demolished."); }));
     EXPECT_EQ(desk::playPeek::cam(*ps).sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
-    ps->askDemolish(houses[1], "Leafhome");
+    desk::playPeek::demolitionPart(*ps).askDemolish(houses[1], "Leafhome");
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "That building is gone."; })) << desk::playPeek::notices(*ps).toast().text;
     EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
 }
@@ -70,7 +70,7 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
     q.Refund = {.Gold = 40, .Wood = 100};
     q.StorageAfter = 4000;
     q.Lost = {.Food = 1200, .Wood = 350};
-    ps->confirmDemolish(ownCastle(), "Great Barn", q);
+    desk::playPeek::demolitionPart(*ps).confirmDemolish(ownCastle(), "Great Barn", q);
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     tick();
     shoot("demolish_lost.png");

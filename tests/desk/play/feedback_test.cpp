@@ -174,11 +174,11 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     const json want = {{"world", "w1"},
                        {"kind", "bug"},
                        {"text", "The bridge at 12,8 cannot be crossed."},
-                       {"device", ps->deviceText()},
+                       {"device", desk::playPeek::feedbackPart(*ps).deviceText()},
                        {"token", "tok"}};
     EXPECT_EQ(reports[0], want);
-    EXPECT_TRUE(ps->deviceText().starts_with("Quorvane ")) << ps->deviceText();
-    EXPECT_TRUE(ps->deviceText().ends_with(", window 1280x720")) << ps->deviceText();
+    EXPECT_TRUE(desk::playPeek::feedbackPart(*ps).deviceText().starts_with("Quorvane ")) << desk::playPeek::feedbackPart(*ps).deviceText();
+    EXPECT_TRUE(desk::playPeek::feedbackPart(*ps).deviceText().ends_with(", window 1280x720")) << desk::playPeek::feedbackPart(*ps).deviceText();
 }
 
 TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
@@ -199,7 +199,7 @@ TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     store->refuse(403, "this world takes no reports now");
     desk::playPeek::feedback(*ps).choose("feedback");
     desk::playPeek::feedback(*ps).text().text = "More music, please.";
-    ps->sendFeedback();
+    desk::playPeek::feedbackPart(*ps).sendFeedback();
     EXPECT_EQ(desk::playPeek::feedback(*ps).status(), "Sending...");
     ASSERT_TRUE(until([&] { return !desk::playPeek::feedback(*ps).busy(); }));
     EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen());

@@ -44,9 +44,9 @@ TEST_F(Play, TopButtonsHaveTwoWidthsOfWindow) {
     p->Castles = {{1, 1, 0}, {2, 2, 0}};
     desk::playPeek::session(*s)->setPlayer(p);
     g->w = 1250;
-    EXPECT_EQ(s->castlesLabel(), "Castles (2)");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castlesLabel(), "Castles (2)");
     g->w = 1249;
-    EXPECT_EQ(s->castlesLabel(), "Castles");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castlesLabel(), "Castles");
 }
 
 TEST(NavBar, CastleRowsGroupByZoneOnlyWhenOneIsAboveZero) {
@@ -195,12 +195,12 @@ TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
         {{"id", 3}, {"class", "building"}, {"type", 2}, {"x", 5}, {"y", 6}, {"owner", 7}, {"name", "  "}},
     });
     ASSERT_TRUE(desk::playPeek::session(*s)->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
-    const std::string long_ = s->castleLabel(0, {12345, 12345, 0});
+    const std::string long_ = desk::playPeek::navPart(*s).castleLabel(0, {12345, 12345, 0});
     EXPECT_EQ(long_, "Twenty Chars Castle!  (12345, 12345)");
     EXPECT_EQ(long_.size(), 36u);
     EXPECT_EQ(truncate(long_, 32), "Twenty Chars Castle!  (12345, 1...");
-    EXPECT_EQ(s->castleLabel(1, {3, 4, 0}), "Castle 2  (3, 4)");
-    EXPECT_EQ(s->castleLabel(2, {5, 6, 0}), "Castle 3  (5, 6)");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castleLabel(1, {3, 4, 0}), "Castle 2  (3, 4)");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castleLabel(2, {5, 6, 0}), "Castle 3  (5, 6)");
 }
 
 TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
@@ -211,7 +211,7 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
     p->ID = 7;
     p->Castles = {{10, 10, 0}};
     desk::playPeek::session(*ps)->setPlayer(p);
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     auto frameRed = [&] {
         // Left of the button, inside the 3-pixel frame 2 pixels out.
         const Color c = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
@@ -251,7 +251,7 @@ protected:
 };
 
 TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
-    const rect gb = ps->gotoButton();
+    const rect gb = desk::playPeek::navPart(*ps).gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
     ASSERT_TRUE(desk::playPeek::nav(*ps).gotoOpen() && desk::playPeek::nav(*ps).gotoX() && desk::playPeek::nav(*ps).gotoY());
     EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
@@ -315,7 +315,7 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
     };
     for (const auto& c : cases) {
         desk::playPeek::cam(*ps).centreOn(0, 0);
-        ps->gotoXY(8, 9);
+        desk::playPeek::navPart(*ps).gotoXY(8, 9);
         game::Result r;
         r.OK = c.ok;
         r.Data = c.data;
@@ -330,11 +330,11 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
 }
 
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
     // The village's one castle, in zone 1: a heading, then the castle's row.
-    const rect menu = navBar::castleMenuRect(ps->castlesButton(), 2);
+    const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 2);
     desk::playPeek::cam(*ps).centreOn(0, desk::playPeek::cam(*ps).cy());
     desk::playPeek::cam(*ps).centreOn(desk::playPeek::cam(*ps).cx(), 0);
     desk::playPeek::cam(*ps).select(0);
@@ -355,7 +355,7 @@ TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
 
     // Opening the Go-to pane closes the menu; Escape closes the menu first.
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    const rect gb = ps->gotoButton();
+    const rect gb = desk::playPeek::navPart(*ps).gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
     EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
     EXPECT_TRUE(desk::playPeek::nav(*ps).gotoOpen());
@@ -371,10 +371,10 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     std::vector<game::XY> many;
     for (int i = 0; i < 15; ++i) many.push_back({i, i, 0});
     ASSERT_NO_FATAL_FAILURE(holdCastles(many));
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
-    const rect menu = navBar::castleMenuRect(ps->castlesButton(), 15);
+    const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 15);
     EXPECT_EQ(menu.h, 12 * 30 + 8);
     auto wheel = [&](double notches) {
         gfx::input().mouseX = int(menu.x + 50);
@@ -398,12 +398,12 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
 }
 
 TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     // The social window stands where the research window would open.
     desk::playPeek::social(*ps)->openSocial(socChat);
     desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.w = desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.h = 0;
-    const rect rb = ps->researchButton();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
     EXPECT_TRUE(desk::playPeek::research(*ps).isOpen());

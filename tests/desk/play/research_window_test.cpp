@@ -57,7 +57,7 @@ TEST(ResearchWindowBox, ToggleAndEscape) {
 TEST_F(ResearchWindow, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     worldClockShift shift(0);
     enterVillage();
-    const rect rb = ps->researchButton();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
     ASSERT_TRUE(desk::playPeek::research(*ps).isOpen());
     EXPECT_NE(desk::playPeek::notices(*ps).toast().text, "The research window is not part of this version yet.");

@@ -47,7 +47,7 @@ TEST_F(SettlerMap, TheStatusLineLiesOverTheSettlerMapsBottomEdge) {
     one.Number = 1;
     one.Eligible = true;
     z.Zones = {one};
-    ps->askSettlerZone(ownCastle(), z);
+    desk::playPeek::settlerPart(*ps).askSettlerZone(ownCastle(), z);
     ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     tick();
     shoot("settler_map_status.png");

@@ -34,7 +34,7 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     shoot("settler_ready.png");
     desk::playPeek::cam(*ps).select(0);
 
-    ps->chooseSettlerZone(castle);
+    desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
     ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
     ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "the recommended zone is chosen at first";
@@ -44,7 +44,7 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     // The client does not know zone 4 is far; the server says so and the player is asked.
     game::SettlerZone z4 = desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones[3];
     z4.Far = false;
-    ps->confirmSettlerZone(desk::playPeek::settlerZoneMap(*ps).shown()->castle, z4);
+    desk::playPeek::settlerPart(*ps).confirmSettlerZone(desk::playPeek::settlerZoneMap(*ps).shown()->castle, z4);
     ASSERT_TRUE(dialogTitled("Very far away"));
     EXPECT_FALSE(lastSent("send_settler").contains("confirm_far"));
     EXPECT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays while the player decides";
@@ -61,7 +61,7 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 
     // No settler left: the server's refusal, no map.
-    ps->chooseSettlerZone(castle);
+    desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "No settler waits here."; })) << desk::playPeek::notices(*ps).toast().text;
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
 }
@@ -94,7 +94,7 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         z.Castles = c.castles;
         z.Limit = c.limit;
         z.Zones = c.zones;
-        ps->askSettlerZone(castle, z);
+        desk::playPeek::settlerPart(*ps).askSettlerZone(castle, z);
         EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).isOpen(), std::string(c.warning).empty()) << c.name;
         EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.warning) << c.name;
         if (*c.warning) {

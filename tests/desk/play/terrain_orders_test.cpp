@@ -30,7 +30,7 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     shoot("terrain_cell.png");
 
     // Digging changes the map (so the ground drawn) and makes the answer due at once.
-    ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The lake tile is dug."; })) << desk::playPeek::notices(*ps).toast().text;
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
     ASSERT_TRUE(until([&] {
@@ -41,10 +41,10 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps)[{10, 10}].info && desk::playPeek::terrain(*ps)[{10, 10}].info->Dug.size() == 1; }));
 
     // A refusal names the reason and changes nothing.
-    ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "Something is in the way there."; }))
         << desk::playPeek::notices(*ps).toast().text;
-    ps->terrainOrder("fill_water", 12, 12, "The tile is filled.");
+    desk::playPeek::terrainPart(*ps).terrainOrder("fill_water", 12, 12, "The tile is filled.");
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The tile is filled."; }));
     ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().At(12, 12).empty(); }));
 }

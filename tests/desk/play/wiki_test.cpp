@@ -79,7 +79,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog(); }));
     // The navigation bar's Wiki button opens the front page.
-    const rect wb = ps->wikiButton();
+    const rect wb = desk::playPeek::navPart(*ps).wikiButton();
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], wikiBase);

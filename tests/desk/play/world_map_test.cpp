@@ -435,7 +435,7 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     const int px = g->w / 2, py = g->h / 2;
     ASSERT_TRUE(sq.has(px, py));
     ASSERT_TRUE(desk::playPeek::welcome(*ps)->popupBody(*g).has(px, py));
-    const rect pane = navBar::gotoPaneRect(ps->gotoButton());
+    const rect pane = navBar::gotoPaneRect(desk::playPeek::navPart(*ps).gotoButton());
     const int gx = int(pane.x + 4), gy = int(pane.y + pane.h - 4);
     ASSERT_TRUE(sq.has(gx, gy)) << pane.x << "," << pane.y << " " << sq.x << "," << sq.y << " " << sq.w << "x" << sq.h;
     struct {

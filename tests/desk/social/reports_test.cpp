@@ -404,7 +404,7 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     enterVillage();
     const game::Entity home = castle();
     ASSERT_EQ(home.DisplayName(), "Stonehold");
-    ps->renameCastle(home, "Rivermo", "");
+    desk::playPeek::castleNamePart(*ps).renameCastle(home, "Rivermo", "");
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Name your castle");
     ASSERT_TRUE(desk::playPeek::dlg(*ps).shown()->input);
@@ -427,14 +427,14 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     EXPECT_EQ(sentOps("castle_name").back()["entity"], 100);
     ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
     // The world's own refusal reopens the dialog with what was sent and its sentence.
-    ps->sendCastleName(home, "Bad@Name");
+    desk::playPeek::castleNamePart(*ps).sendCastleName(home, "Bad@Name");
     ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen(); }));
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Name your castle");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->input->value, "Bad@Name");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->err, game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
     desk::playPeek::dlg(*ps).close();
     // An empty name removes it.
-    ps->setCastleName(home, "");
+    desk::playPeek::castleNamePart(*ps).setCastleName(home, "");
     ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The castle's name is gone."; }));
     ASSERT_TRUE(until([&] { return castle().DisplayName().empty(); }));
 }
@@ -451,7 +451,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     for (double cell : {27.0, 28.0}) {
         img.fill({0, 0, 0, 0});
         desk::playPeek::cam(*ps).setCell(cell);
-        ps->drawCastleLabel(img, own, 200, 100);
+        desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, own, 200, 100);
         EXPECT_EQ(!blank(200, 95), cell >= 28) << cell;
     }
     EXPECT_TRUE(desk::playPeek::cam(*ps).marksDrawn().empty());  // the own castle: no mark
@@ -462,7 +462,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     const int markX = int(mark.x + mr.x + 9), markY = int(mark.y + mr.y + 9);
     pointAt(0, 0);
     img.fill({0, 0, 0, 0});
-    ps->drawCastleLabel(img, rival, 200, 100);
+    desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
     ASSERT_EQ(desk::playPeek::cam(*ps).marksDrawn().size(), 1u);
     EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).marksDrawn()[0].x, mark.x + mr.x);
     EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
@@ -483,7 +483,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         img.fill({0, 0, 0, 0});
         pointAt(markX, markY);
         desk::ui().pendingClick = {markX, markY, true};
-        ps->drawCastleLabel(img, rival, 200, 100);
+        desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
         const bool none = l.what == "nothing";
         EXPECT_EQ(!blank(int(mark.x + 9), int(mark.y + 16)), none) << l.what;
         const bool asked = desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Report";
@@ -495,7 +495,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     // A click on the mark reports the castle name.
     pointAt(markX, markY);
     desk::ui().pendingClick = {markX, markY, true};
-    ps->drawCastleLabel(img, rival, 200, 100);
+    desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
     desk::ui().pendingClick = {};
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this castle name (Rivalkeep)?");
