@@ -28,6 +28,7 @@
 #include "desk/play/ground_layers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -57,11 +58,11 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
     if (auto a = desk::LoadAssets()) g.assets = *a;
     w->ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
     auto& ps = *w->ps;
-    ps.cam.setCell(cell);
-    ps.cam.setIso(iso);
-    ps.cam.centreOn(50, 50);
+    desk::playPeek::cam(ps).setCell(cell);
+    desk::playPeek::cam(ps).setIso(iso);
+    desk::playPeek::cam(ps).centreOn(50, 50);
     desk::rect mr = ps.mapRect(g);
-    desk::viewBox v = ps.cam.viewRect(mr, ps.cam.cell(), 0);
+    desk::viewBox v = desk::playPeek::cam(ps).viewRect(mr, desk::playPeek::cam(ps).cell(), 0);
     // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
     const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
     const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
@@ -83,12 +84,12 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
         for (int k = 0; k < 36; ++k)
             ents.push_back({{"id", 10000 + k}, {"class", "nature"}, {"type", 194}, {"x", lx + k % 6}, {"y", ly + k / 6}});
     }
-    (void)ps.session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)desk::playPeek::session(ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     if (fogged) {
         // Seen: the middle half of the view; the mist lies over the rest.
         const int qx = (v.x2 - v.x) / 4, qy = (v.y2 - v.y) / 4;
         const json seen = {v.x + qx, v.y + qy, v.x2 - qx, v.y2 - qy};
-        (void)ps.session->map().Apply("vision", json{{"type", "vision"},
+        (void)desk::playPeek::session(ps)->map().Apply("vision", json{{"type", "vision"},
                                                      {"rect", {v.x - 8, v.y - 8, v.x2 + 8, v.y2 + 8}},
                                                      {"visible", json::array({seen})}}
                                                     .dump());
@@ -100,8 +101,8 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
     for (int i = 0; i < 2000; ++i) {
         if (fogged) g.frame += gfx::motionTicks;
         ps.draw(g, w->canvas);
-        auto* art = ps.view.art().get();
-        const bool drawing = fogged && ps.view.groundIfAny() && ps.view.groundIfAny()->chunks.built > 0;
+        auto* art = desk::playPeek::view(ps).art().get();
+        const bool drawing = fogged && desk::playPeek::view(ps).groundIfAny() && desk::playPeek::view(ps).groundIfAny()->chunks.built > 0;
         if (i > (fogged ? 24 : 2) && (!art || art->baked == 0) && !drawing) break;
     }
     return w;
@@ -121,14 +122,14 @@ std::vector<placed> spritesOf(world& w) {
     desk::rect mr = ps.mapRect(g);
     desk::rect lr{0, 0, mr.w, mr.h};
     std::vector<placed> out;
-    ps.session->map().Each([&](const game::Entity& e) {
-        auto [sx, sy] = ps.cam.screenOf(lr, e.X, e.Y);
-        double size = ps.cam.iso() ? desk::isoScale * ps.cam.cell() : ps.cam.cell();
-        double x = sx - size / 2, y = ps.cam.iso() ? sy + size / 4 - size : sy - size / 2;
+    desk::playPeek::session(ps)->map().Each([&](const game::Entity& e) {
+        auto [sx, sy] = desk::playPeek::cam(ps).screenOf(lr, e.X, e.Y);
+        double size = desk::playPeek::cam(ps).iso() ? desk::isoScale * desk::playPeek::cam(ps).cell() : desk::playPeek::cam(ps).cell();
+        double x = sx - size / 2, y = desk::playPeek::cam(ps).iso() ? sy + size / 4 - size : sy - size / 2;
         const gfx::Image* raw = g.assets ? g.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
         if (!raw) return;
         int n = int(std::lround(size));
-        const gfx::Image* spr = ps.view.scaledSprite(raw, n, ps.g.frame);
+        const gfx::Image* spr = desk::playPeek::view(ps).scaledSprite(raw, n, desk::playPeek::g(ps).frame);
         if (!spr) return;
         out.push_back({spr, raw, int(std::floor(x + 0.5)) + int(mr.x), int(std::floor(y + 0.5)) + int(mr.y), n});
     });
@@ -200,7 +201,7 @@ void BM_EntitiesSDL(benchmark::State& state) {
 void BM_FullFrame(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
-    auto* art = w->ps->view.art().get();
+    auto* art = desk::playPeek::view(*w->ps).art().get();
     double bakes = 0, frames = 0;
     for (auto _ : state) {
         w->ps->draw(*w->g, w->canvas);
@@ -208,7 +209,7 @@ void BM_FullFrame(benchmark::State& state) {
         if (art) bakes += art->baked;
         ++frames;
     }
-    state.counters["entities"] = double(w->ps->session->map().Len());
+    state.counters["entities"] = double(desk::playPeek::session(*w->ps)->map().Len());
     // Ground blends still baked in a steady frame (the view holds more than the cache).
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;
     // What the ground's tiles and blends hold for this view, against their budget.
@@ -223,16 +224,16 @@ void BM_FullFramePanning(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
     auto& ps = *w->ps;
-    const double x0 = ps.cam.cx(), y0 = ps.cam.cy();
+    const double x0 = desk::playPeek::cam(ps).cx(), y0 = desk::playPeek::cam(ps).cy();
     int i = 0;
     for (auto _ : state) {
         const int k = i++ % 64;
         const double d = 0.031 * (k < 32 ? k : 64 - k);  // a fraction of a cell a frame
-        ps.cam.centreOn(x0 + d, y0 - d / 2);
+        desk::playPeek::cam(ps).centreOn(x0 + d, y0 - d / 2);
         ps.draw(*w->g, w->canvas);
         benchmark::DoNotOptimize(w->canvas.at(500, 300));
     }
-    ps.cam.centreOn(x0, y0);
+    desk::playPeek::cam(ps).centreOn(x0, y0);
 }
 
 // The still frame of a window: nothing moves but the clock, which the idle
@@ -241,14 +242,14 @@ void BM_FullFrameStillTicking(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0, true);
     if (!w) return state.SkipWithError("no font");
     auto& g = *w->g;
-    auto* art = w->ps->view.art().get();
+    auto* art = desk::playPeek::view(*w->ps).art().get();
     double bakes = 0, built = 0, frames = 0;
     for (auto _ : state) {
         g.frame += gfx::motionTicks;
         w->ps->draw(g, w->canvas);
         benchmark::DoNotOptimize(w->canvas.at(500, 300));
         if (art) bakes += art->baked;
-        if (w->ps->view.groundIfAny()) built += w->ps->view.groundIfAny()->chunks.built;
+        if (desk::playPeek::view(*w->ps).groundIfAny()) built += desk::playPeek::view(*w->ps).groundIfAny()->chunks.built;
         ++frames;
     }
     state.counters["bakes/frame"] = frames > 0 ? bakes / frames : 0;

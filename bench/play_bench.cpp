@@ -7,6 +7,7 @@
 #include "desk/game.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -20,11 +21,11 @@ void BM_PlayFrame(benchmark::State& state) {
     desk::Game g{desk::Config{}};
     if (auto a = desk::LoadAssets()) g.assets = *a;
     auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    ps->cam.setCell(double(state.range(0)));
-    ps->cam.setIso(state.range(1) != 0);
-    ps->cam.centreOn(50, 50);
+    desk::playPeek::cam(*ps).setCell(double(state.range(0)));
+    desk::playPeek::cam(*ps).setIso(state.range(1) != 0);
+    desk::playPeek::cam(*ps).centreOn(50, 50);
     desk::rect mr = ps->mapRect(g);
-    desk::viewBox v = ps->cam.viewRect(mr, ps->cam.cell(), 0);
+    desk::viewBox v = desk::playPeek::cam(*ps).viewRect(mr, desk::playPeek::cam(*ps).cell(), 0);
     // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
     const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
     const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
@@ -41,20 +42,20 @@ void BM_PlayFrame(benchmark::State& state) {
                         {"hp", 50},
                         {"max_hp", 100}});
     }
-    (void)ps->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)desk::playPeek::session(*ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     desk::Image canvas(g.w, g.h);
     // Warm: the ground pictures loaded and every blend in sight baked, so the
     // frames timed are steady ones.
     for (int i = 0; i < 400; ++i) {
         ps->draw(g, canvas);
-        auto* art = ps->view.art().get();
+        auto* art = desk::playPeek::view(*ps).art().get();
         if (i > 2 && (!art || art->baked == 0)) break;
     }
     for (auto _ : state) {
         ps->draw(g, canvas);
         benchmark::DoNotOptimize(canvas.at(500, 300));
     }
-    state.counters["entities"] = double(ps->session->map().Len());
+    state.counters["entities"] = double(desk::playPeek::session(*ps)->map().Len());
 }
 
 BENCHMARK(BM_PlayFrame)

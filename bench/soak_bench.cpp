@@ -26,6 +26,7 @@
 #include "platform/context.hpp"
 #include "soak_env.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ void BM_Soak(benchmark::State& state) {
             g.scene = ps;
             desk::Image screen(1280, 720);
             auto connected = [&] {
-                return bool(ps->session->connection()) && !ps->session->linkBlocks();
+                return bool(desk::playPeek::session(*ps)->connection()) && !desk::playPeek::session(*ps)->linkBlocks();
             };
             auto tick = [&] {
                 (void)g.Update();
@@ -201,7 +202,7 @@ void BM_ChatFlood(benchmark::State& state) {
                 ++ticks;
                 return std::pair{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), threadCPUms() - c0};
             };
-            for (int i = 0; i < 5000 && !(ps->session->connection() && !ps->session->linkBlocks()); ++i) {
+            for (int i = 0; i < 5000 && !(desk::playPeek::session(*ps)->connection() && !desk::playPeek::session(*ps)->linkBlocks()); ++i) {
                 tick();
                 std::this_thread::sleep_for(2ms);
             }
@@ -213,7 +214,7 @@ void BM_ChatFlood(benchmark::State& state) {
             std::vector<std::uint64_t> lastOf;
             std::uint64_t next = 1000000;
             auto top = [&]() -> std::uint64_t {
-                const auto& list = desk::socialPeek::chat(*ps->social).msgs["global"];
+                const auto& list = desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs["global"];
                 return list.empty() ? 0 : list.back().ID;
             };
             auto filedUpTo = [&] {

@@ -30,6 +30,7 @@
 #include "fake/server.hpp"
 #include "fake/world_ws.hpp"
 #include "platform/gfx/budget.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace drawnsoak {
 
@@ -108,10 +109,10 @@ public:
         }
         const double t = std::chrono::duration<double>(now - start_).count();
         const double z = opt_.zoomEvery;
-        if (const bool iso = int(t / (6 * z)) % 2 == 1; iso != ps_->cam.iso()) ps_->cam.setIso(iso);
-        ps_->cam.setCell(soakZooms[std::size_t(t / z) % std::size(soakZooms)]);
+        if (const bool iso = int(t / (6 * z)) % 2 == 1; iso != desk::playPeek::cam(*ps_).iso()) desk::playPeek::cam(*ps_).setIso(iso);
+        desk::playPeek::cam(*ps_).setCell(soakZooms[std::size_t(t / z) % std::size(soakZooms)]);
         const double a = 2 * std::numbers::pi * t / (4 * z);
-        ps_->cam.centreOn(12 + 9 * std::cos(a), 10 + 9 * std::sin(a));
+        desk::playPeek::cam(*ps_).centreOn(12 + 9 * std::cos(a), 10 + 9 * std::sin(a));
         ++r_.draws;
         if (opt_.trimAfterReconnect) {
             if (const auto n = sockets_(); n != seenSockets_ && connected()) {
@@ -141,7 +142,7 @@ public:
 
 private:
     bool connected() const {
-        return bool(ps_->session->connection()) && !ps_->session->linkBlocks();
+        return bool(desk::playPeek::session(*ps_)->connection()) && !desk::playPeek::session(*ps_)->linkBlocks();
     }
 
     std::shared_ptr<desk::playScene> ps_;

@@ -32,6 +32,7 @@
 #include "platform/http.hpp"
 #include "desk/ui/context.hpp"
 #include "common/fresh_ui.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 
@@ -115,13 +116,13 @@ protected:
     // request has its answer, that view's answer is in too.
     void viewAnswered() {
         for (;;) {
-            ASSERT_TRUE(until([&] { return ps->cam.haveView() && !ps->cam.sending(); }));
-            const std::int64_t asked = ps->cam.viewsAsked();
+            ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).haveView() && !desk::playPeek::cam(*ps).sending(); }));
+            const std::int64_t asked = desk::playPeek::cam(*ps).viewsAsked();
             auto answered = std::make_shared<std::atomic<bool>>(false);
             ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
             ASSERT_TRUE(until([&] { return answered->load(); }));
             // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
-            if (ps->cam.haveView() && !ps->cam.sending() && ps->cam.viewsAsked() == asked) return;
+            if (desk::playPeek::cam(*ps).haveView() && !desk::playPeek::cam(*ps).sending() && desk::playPeek::cam(*ps).viewsAsked() == asked) return;
         }
     }
     // Changes the player's record in the world and waits until the client has the
@@ -146,8 +147,8 @@ protected:
         });
     }
     bool connected() {
-        auto [down, since] = ps->session->linkIsDown();
-        return bool(ps->session->connection()) && !down;
+        auto [down, since] = desk::playPeek::session(*ps)->linkIsDown();
+        return bool(desk::playPeek::session(*ps)->connection()) && !down;
     }
     // Drops the connection once the server has it on its list (the client may be told
     // of the opening before the server has filed it).
@@ -180,7 +181,7 @@ protected:
     }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
     std::string statusLine() {
-        return ps->session->status().text;
+        return desk::playPeek::session(*ps)->status().text;
     }
     // A click with the left button at (x, y), released in the next tick.
     void clickAt(int x, int y) {

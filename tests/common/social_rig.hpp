@@ -10,6 +10,7 @@
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace socialtest {
 
@@ -25,7 +26,7 @@ protected:
     // of its round (a fresh player record) must not undo what a test then sets.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->welcome->state().doc; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::welcome(*ps)->state().doc; }));
     }
     void key(gfx::Key k) {
         gfx::input().press(k);
@@ -43,9 +44,9 @@ protected:
     }
     // Opens the window on the chat and waits for the channel's first page.
     void openChat() {
-        ps->social->openSocial(desk::socChat);
+        desk::playPeek::social(*ps)->openSocial(desk::socChat);
         ASSERT_TRUE(until([&] {
-            const auto& c = desk::socialPeek::chat(*ps->social);
+            const auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
             return c.msgs.contains("global") && !c.zones.empty();
         }));
     }

@@ -18,6 +18,7 @@
 #include "desk/ui/palette.hpp"
 #include "fake/util.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 
@@ -38,12 +39,12 @@ class Village : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog() && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !ps->cam.sending(); }));
+        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog() && ps->player(); }));
+        ASSERT_TRUE(until([&] { return !desk::playPeek::cam(*ps).sending(); }));
     }
     game::Entity ownCastle() {
         std::optional<game::Entity> found;
-        ps->session->map().Each([&](const game::Entity& e) {
+        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
             if (e.Type == 2 && e.Owner == 7 && e.Class == "building") found = e;
         });
         EXPECT_TRUE(found);
@@ -53,8 +54,8 @@ protected:
     // button colour a button's height tall, down a column near the rows' left edge
     // (action cards are taller and left out).
     std::vector<buttonBand> panelButtons() {
-        const int x = int(ps->side.x(g->w) + 14 + 3);
-        const rect a = ps->side.listArea();
+        const int x = int(desk::playPeek::side(*ps).x(g->w) + 14 + 3);
+        const rect a = desk::playPeek::side(*ps).listArea();
         std::vector<buttonBand> out;
         buttonBand run;
         auto flush = [&] {
@@ -73,11 +74,11 @@ protected:
         flush();
         return out;
     }
-    void clickBand(const buttonBand& b) { clickAt(int(ps->side.x(g->w) + 14 + 141), b.top + b.height / 2); }
+    void clickBand(const buttonBand& b) { clickAt(int(desk::playPeek::side(*ps).x(g->w) + 14 + 141), b.top + b.height / 2); }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
-        ASSERT_TRUE(ps->dlg.isOpen());
-        const dialog& d = *ps->dlg.shown();
+        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+        const dialog& d = *desk::playPeek::dlg(*ps).shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
         for (std::size_t j = 0; j < d.buttons.size(); ++j)
@@ -86,7 +87,7 @@ protected:
     }
     // The zone map's tile of the zone at index i, its centre.
     std::pair<int, int> zoneTile(std::size_t i) {
-        const auto& zones = ps->smap.shown()->list.Zones;
+        const auto& zones = desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones;
         int cols = 1, rows = 1;
         for (const auto& z : zones) {
             cols = std::max(cols, z.GX + 1);
@@ -102,7 +103,7 @@ protected:
     // Lines of the open dialog that would run past its text width.
     std::vector<std::string> overlongLines() {
         std::vector<std::string> out;
-        for (const auto& l : ps->dlg.shown()->lines)
+        for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines)
             if (textWidth(l, 15) > 400) out.push_back(l);
         return out;
     }
@@ -112,7 +113,7 @@ protected:
     }
     std::vector<game::Entity> owned(int type) {
         std::vector<game::Entity> out;
-        ps->session->map().Each([&](const game::Entity& e) {
+        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
             if (e.Type == type && e.Owner == 7 && e.Class == "building") out.push_back(e);
         });
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
@@ -120,18 +121,18 @@ protected:
     }
     // Presses a button of the open dialog by its label: the dialog closes, then its action runs.
     void press(const std::string& label) {
-        ASSERT_TRUE(ps->dlg.isOpen());
-        for (const auto& b : ps->dlg.shown()->buttons)
+        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+        for (const auto& b : desk::playPeek::dlg(*ps).shown()->buttons)
             if (b.label == label) {
                 auto fn = b.fn;
-                ps->dlg.close();
+                desk::playPeek::dlg(*ps).close();
                 if (fn) fn();
                 return;
             }
         FAIL() << "no button " << label;
     }
     bool dialogTitled(const std::string& t) {
-        return until([&] { return ps->dlg.isOpen() && ps->dlg.shown()->title == t; }, std::chrono::seconds(10));
+        return until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == t; }, std::chrono::seconds(10));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "fake/world_routes.hpp"
 #include "fake/world_ws.hpp"
 #include "common/road_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -328,7 +329,7 @@ TEST_F(TourRoad, OnlyTheWorldsModeratorIsShownAndServedTheReportQueue) {
         EXPECT_EQ(logged("auto: entering the authenticator code\n"), c.key.empty() ? 0 : 1) << log();
         auto p = at<playScene>();
         ASSERT_TRUE(p);
-        EXPECT_EQ(p->social->isModerator(), c.staff);
+        EXPECT_EQ(desk::playPeek::social(*p)->isModerator(), c.staff);
         EXPECT_EQ(logged("auto: reported 2 chat lines and a player name\n"), c.staff ? 1 : 0) << log();
         EXPECT_EQ(logged("auto: reports listed: 3\n"), c.staff ? 1 : 0) << log();
         EXPECT_EQ(shotSaved("13_reports.png"), c.staff);

@@ -70,7 +70,7 @@ void playScene::cellActions(panel& p, int x, int y) {
         p.note("You can build only inside the green outline around one of your castles.", colDim);
         return;
     }
-    terrainCellActions(p, x, y);
+    terrainPart.terrainCellActions(p, x, y);
     p.heading("Build here");
     const std::string buildTime = durationText(session->catalog()->Book.Economy.BuildSeconds);
     for (const auto& o : session->catalog()->Buildable(p.me->Race)) {
@@ -95,11 +95,11 @@ void playScene::cellActions(panel& p, int x, int y) {
 }
 
 void playScene::entityActions(panel& p, const game::Entity& e) {
-    if (e.Class == "nature" && inMyTerritory(p.me, e.X, e.Y)) return natureActions(p, e);
+    if (e.Class == "nature" && inMyTerritory(p.me, e.X, e.Y)) return terrainPart.natureActions(p, e);
     const game::CatObject* o = session->catalog()->Object(e.Type);
     if (!o || e.Class == "nature" || e.Class == "reservation") return;
-    if (activityPage(p, e)) return;
-    if (isSuper() && e.MaxEnergy > 0) fillEnergyRow(p, e);
+    if (activityPart.activityPage(p, e)) return;
+    if (isSuper() && e.MaxEnergy > 0) adminPart.fillEnergyRow(p, e);
     if (e.Class == "unit") markers.unitTrip(p, e);
     if (e.Owner == p.me->ID) {
         if (e.Class == "unit") {
@@ -109,14 +109,14 @@ void playScene::entityActions(panel& p, const game::Entity& e) {
         }
         if (e.Class == "building") {
             buildingActions(p, e, *o);
-            demolishAction(p, e, o);
+            demolitionPart.demolishAction(p, e, o);
         }
     } else {
         p.heading("Not yours");
         p.note("With one of your units selected, right-click this to attack it.", colDim);
-        if (isSuper()) adminTimers(p, e);
+        if (isSuper()) adminPart.adminTimers(p, e);
     }
-    activityButton(p, e);
+    activityPart.activityButton(p, e);
 }
 
 void playScene::orderAt(const rect& mr, int mx, int my) {

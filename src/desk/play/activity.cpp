@@ -31,34 +31,34 @@ std::string activityClock(std::int64_t unixMs) {
     return buf;
 }
 
-bool playScene::staffReader() const { return staffReaderOf(g.me.get(), w.ID); }
+bool activityReader::staffReader() const { return staffReaderOf(ps.g.me.get(), ps.w.ID); }
 
-bool playScene::canReadActivity(const game::Entity& e) const {
-    auto me = player();
+bool activityReader::canReadActivity(const game::Entity& e) const {
+    auto me = ps.player();
     if (!me || (e.Class != "unit" && e.Class != "building")) return false;
     return e.Owner == me->ID || staffReader();
 }
 
-void playScene::activityButton(panel& p, const game::Entity& e) {
+void activityReader::activityButton(panel& p, const game::Entity& e) {
     if (!canReadActivity(e)) return;
     p.gap(4);
     if (p.buttons({"Recent activity"}, {true}) != 0) return;
-    act.close();
-    act.open(e.ID, g.frame);
+    activity.close();
+    activity.open(e.ID, ps.g.frame);
 }
 
-void playScene::readActivity(std::int64_t id) {
-    act.reading(id);
-    sendOrder(
+void activityReader::readActivity(std::int64_t id) {
+    activity.reading(id);
+    ps.sendOrder(
         game::orders::Activity{id},
-        [id](playScene& s, game::orders::Answered<game::Activity> got) { s.act.answered(id, std::move(got)); },
+        [id](playScene& s, game::orders::Answered<game::Activity> got) { s.activityPart.activity.answered(id, std::move(got)); },
         game::orders::Quietly());
 }
 
-bool playScene::activityPage(panel& p, const game::Entity& e) {
-    if (!act.keep(e.ID, g.frame)) return false;
-    if (act.due(e.ID)) readActivity(e.ID);
-    if (act.draw(p, e, session->catalog() ? session->catalog()->Object(e.Type) : nullptr)) readActivity(e.ID);
+bool activityReader::activityPage(panel& p, const game::Entity& e) {
+    if (!activity.keep(e.ID, ps.g.frame)) return false;
+    if (activity.due(e.ID)) readActivity(e.ID);
+    if (activity.draw(p, e, ps.session->catalog() ? ps.session->catalog()->Object(e.Type) : nullptr)) readActivity(e.ID);
     return true;
 }
 

@@ -53,50 +53,52 @@ bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
     return clickOn(b);
 }
 
-void playScene::finishTimer(const game::Entity& e, const std::string& kind, int n) {
+void adminTools::finishTimer(const game::Entity& e, const std::string& kind, int n) {
     const std::int64_t id = e.ID;
-    sendOrder(game::orders::AdminFinish{id, kind, n}, [id](playScene& s, const game::orders::Done&) {
+    ps.sendOrder(game::orders::AdminFinish{id, kind, n}, [id](playScene& s, const game::orders::Done&) {
         s.side.forgetQueue(id);
         s.say("Finished.");
         s.refreshMe();
     });
 }
 
-void playScene::adminTimers(panel& p, const game::Entity& e) {
+void adminTools::adminTimers(panel& p, const game::Entity& e) {
     if (e.Class != "building") return;
-    const std::int64_t now = session->map().ServerNow();
+    const std::int64_t now = ps.session->map().ServerNow();
     const std::int64_t left = secondsUntil(e.ReadyAt, now);
     if (e.ReadyAt > 0 && left > 0) {
         p.heading("Being built");
         if (p.noteBtn("ready in " + durationText(left), colText, "Finish now")) finishTimer(e, "build", 0);
         return;
     }
-    queueActions(p, e);
+    ps.queueActions(p, e);
     if (e.Research != 0) {
         p.heading("Research");
-        const std::string line = techName(e.Research) + ": " + durationText(secondsUntil(e.ResearchAt, now)) + " left";
+        const std::string line = ps.techName(e.Research) + ": " + durationText(secondsUntil(e.ResearchAt, now)) + " left";
         if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
     }
 }
 
-int playScene::energyNow(const game::Entity& e) const { return energyNow(e, session->map().ServerNow()); }
+int adminTools::energyNow(const game::Entity& e) const {
+    return playScene::energyNow(e, ps.session->map().ServerNow());
+}
 
-void playScene::fillEnergyRow(panel& p, const game::Entity& e) {
+void adminTools::fillEnergyRow(panel& p, const game::Entity& e) {
     char line[64];
     std::snprintf(line, sizeof line, "Energy %d / %d", energyNow(e), e.MaxEnergy);
     if (!p.noteBtn(line, colText, "Fill energy")) return;
-    sendOrder(game::orders::AdminFinish{e.ID, "energy", std::nullopt},
+    ps.sendOrder(game::orders::AdminFinish{e.ID, "energy", std::nullopt},
          [](playScene& s, const game::orders::Done&) { s.say("Energy filled."); });
 }
 
-void playScene::grantSend(const std::string& resource, std::int64_t n) {
-    sendOrder(game::orders::AdminGrant{resource, n}, [resource, n](playScene& s, const game::orders::Done&) {
+void adminTools::grantSend(const std::string& resource, std::int64_t n) {
+    ps.sendOrder(game::orders::AdminGrant{resource, n}, [resource, n](playScene& s, const game::orders::Done&) {
         s.say("Added " + game::Num(n) + " " + resource + ".");
         s.refreshMe();
     });
 }
 
-void playScene::grantDialog(const std::string& resource) {
+void adminTools::grantDialog(const std::string& resource) {
     field in;
     in.label = "Amount";
     in.max = 9;
@@ -107,22 +109,22 @@ void playScene::grantDialog(const std::string& resource) {
         *typed = v;
         return grantAmount(v) ? std::string() : std::string("Type a whole number, 1 or more.");
     };
-    auto self = weak_from_this();
-    dlg.askText("Add " + resource,
+    auto self = ps.weak_from_this();
+    ps.dlg.askText("Add " + resource,
             {"Adds to your own store (the world limits the amount).", "Type an amount, or add a quick amount at once."},
             std::move(in), check, "",
             {{"Add",
               [self, resource, typed] {
                   auto s = self.lock();
                   if (!s) return;
-                  if (auto n = grantAmount(*typed)) s->grantSend(resource, *n);
+                  if (auto n = grantAmount(*typed)) s->adminPart.grantSend(resource, *n);
               }},
              {"Cancel", nullptr}});
-    dlg.shown()->hideCount = true;
-    dlg.shown()->quickStay = true;
+    ps.dlg.shown()->hideCount = true;
+    ps.dlg.shown()->quickStay = true;
     for (std::int64_t n : {100, 500, 1000, 10000})
-        dlg.shown()->quick.push_back({"+" + game::Num(n), [self, resource, n] {
-                                  if (auto s = self.lock()) s->grantSend(resource, n);
+        ps.dlg.shown()->quick.push_back({"+" + game::Num(n), [self, resource, n] {
+                                  if (auto s = self.lock()) s->adminPart.grantSend(resource, n);
                               }});
 }
 

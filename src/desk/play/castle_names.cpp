@@ -11,7 +11,7 @@
 
 namespace desk {
 
-void playScene::nameActions(panel& p, const game::Entity& e) {
+void castleNaming::nameActions(panel& p, const game::Entity& e) {
     const std::string name = e.DisplayName();
     p.heading("Name");
     if (name.empty()) {
@@ -25,7 +25,7 @@ void playScene::nameActions(panel& p, const game::Entity& e) {
     if (b == 1) setCastleName(e, "");
 }
 
-void playScene::renameCastle(const game::Entity& e, std::string text, std::string err) {
+void castleNaming::renameCastle(const game::Entity& e, std::string text, std::string err) {
     field in;
     in.label = "Castle name";
     in.value = std::move(text);
@@ -33,9 +33,9 @@ void playScene::renameCastle(const game::Entity& e, std::string text, std::strin
     // The dialog is gone when Save's action runs; the check, which runs on every
     // frame and once more as Save is pressed, keeps the text it last saw.
     auto typed = std::make_shared<std::string>(in.value);
-    std::weak_ptr<playScene> weak = weak_from_this();
+    std::weak_ptr<playScene> weak = ps.weak_from_this();
     const game::Entity castle = e;
-    dlg.askText("Name your castle", dialogLines({"Whoever can see this castle will see its name."}), std::move(in),
+    ps.dlg.askText("Name your castle", dialogLines({"Whoever can see this castle will see its name."}), std::move(in),
             [typed](const std::string& v) {
                 *typed = v;
                 return game::NameProblem(v);
@@ -43,45 +43,45 @@ void playScene::renameCastle(const game::Entity& e, std::string text, std::strin
             std::move(err),
             {{"Save",
               [weak, typed, castle] {
-                  if (auto self = weak.lock()) self->sendCastleName(castle, *typed);
+                  if (auto self = weak.lock()) self->castleNamePart.sendCastleName(castle, *typed);
               }},
              {"Cancel", nullptr}});
 }
 
-void playScene::sendCastleName(const game::Entity& e, std::string text) {
-    std::weak_ptr<playScene> weak = weak_from_this();
-    sendOrder(
+void castleNaming::sendCastleName(const game::Entity& e, std::string text) {
+    std::weak_ptr<playScene> weak = ps.weak_from_this();
+    ps.sendOrder(
         game::orders::CastleName{e.ID, text},
         [castle = e, text](playScene& s, game::orders::Answered<game::orders::Done> r) {
             // The new name comes with the map's own updates.
             if (r) return s.say(text.empty() ? "The castle's name is gone." : "The castle is named.");
-            if (r.error().is(game::orders::RefusalCode::BadName)) s.renameCastle(castle, text, r.error().Sentence());
+            if (r.error().is(game::orders::RefusalCode::BadName)) s.castleNamePart.renameCastle(castle, text, r.error().Sentence());
         },
         game::orders::SayAllBut({game::orders::RefusalCode::BadName}));
 }
 
-void playScene::drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top) {
-    if (e.Class != "building" || cam.cell() < 28) return;
+void castleNaming::drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top) {
+    if (e.Class != "building" || ps.cam.cell() < 28) return;
     const std::string name = e.DisplayName();
     if (name.empty()) return;
-    auto me = player();
+    auto me = ps.player();
     const std::int64_t mine = me ? me->ID : -1;
     const double w = textWidth(name, 12) + 12, x = cx - w / 2;
     fillRect(dst, x, top - 15, w, 17, Color{0, 0, 0, 180});
     drawText(dst, name, x + 6, top - 13, 12, e.Owner == mine ? colGold : colText);
     if (!me || e.Owner == 0 || e.Owner == mine) return;
     // dst is the map area; the cursor, the click and the map's marks are the window's.
-    const rect mr = mapRect(g);
+    const rect mr = ps.mapRect(ps.g);
     const rect mark{x + w + 3, top - 16, 18, 18};
     const rect markW{mark.x + mr.x, mark.y + mr.y, 18, 18};
     const rect areaW{x + mr.x, top - 16 + mr.y, w + 21, 18};
     const rect everywhere{-1000000, -1000000, 2000000, 2000000};
-    cam.markOnMap(markW);
-    if (dlg.isOpen() || ui().kit.modal || welcome->modal() || !hoveringIn(areaW, everywhere)) return;
+    ps.cam.markOnMap(markW);
+    if (ps.dlg.isOpen() || ui().kit.modal || ps.welcome->modal() || !hoveringIn(areaW, everywhere)) return;
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
     if (hot && clicked(markW))
-        social->askReport("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
+        ps.social->askReport("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
 }
 
 }  // namespace desk

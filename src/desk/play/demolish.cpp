@@ -62,31 +62,31 @@ std::string demolishedText(const std::string& name, const demolishQuote& q) {
     return "The " + name + " is demolished. You got back " + costText(q.Refund) + ".";
 }
 
-void playScene::demolishAction(panel& p, const game::Entity& e, const game::CatObject* o) {
+void demolitionOrders::demolishAction(panel& p, const game::Entity& e, const game::CatObject* o) {
     if (!o || o->Role == "castle" || e.Class != "building") return;
     p.gap(10);
     if (p.buttons({"Demolish this building"}, {true}) == 0) askDemolish(e, o->Name);
 }
 
-void playScene::askDemolish(const game::Entity& e, const std::string& name) {
-    sendOrder(game::orders::DemolishInfo{e.ID},
-         [e, name](playScene& s, const demolishQuote& q) { s.confirmDemolish(e, name, q); });
+void demolitionOrders::askDemolish(const game::Entity& e, const std::string& name) {
+    ps.sendOrder(game::orders::DemolishInfo{e.ID},
+         [e, name](playScene& s, const demolishQuote& q) { s.demolitionPart.confirmDemolish(e, name, q); });
 }
 
-void playScene::confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q) {
-    if (q.Busy) return ask("It cannot be destroyed yet", wrap(busyText(q), 15, 380), {{"Close", nullptr}});
+void demolitionOrders::confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q) {
+    if (q.Busy) return ps.ask("It cannot be destroyed yet", wrap(busyText(q), 15, 380), {{"Close", nullptr}});
     std::vector<std::string> warnings;
     if (auto warn = lostWarning(q); !warn.empty()) warnings.push_back(std::move(warn));
-    askOrder("Demolish?", demolishLines(demolishLower(name), q), warnings,
-             {{"Demolish",
-               [self = weak_from_this(), e, name] {
-                   if (auto s = self.lock()) s->demolish(e, name);
-               }},
-              {"Cancel", nullptr}});
+    ps.askOrder("Demolish?", demolishLines(demolishLower(name), q), warnings,
+                {{"Demolish",
+                  [self = ps.weak_from_this(), e, name] {
+                      if (auto s = self.lock()) s->demolitionPart.demolish(e, name);
+                  }},
+                 {"Cancel", nullptr}});
 }
 
-void playScene::demolish(const game::Entity& e, const std::string& name) {
-    sendOrder(game::orders::Demolish{e.ID}, [id = e.ID, name](playScene& s, const demolishQuote& q) {
+void demolitionOrders::demolish(const game::Entity& e, const std::string& name) {
+    ps.sendOrder(game::orders::Demolish{e.ID}, [id = e.ID, name](playScene& s, const demolishQuote& q) {
         if (s.cam.sel() == id) s.cam.select(0);
         s.say(demolishedText(demolishLower(name), q));
         s.refreshMe();

@@ -54,10 +54,10 @@ platform::json feedbackBody(const std::string& world, const std::string& kind, c
     return {{"world", world}, {"kind", kind}, {"text", trimmed(text)}, {"device", device}};
 }
 
-std::string playScene::deviceText() const {
+std::string feedbackWiring::deviceText() const {
     char buf[200];
     std::snprintf(buf, sizeof buf, "Quorvane %s, %s %s, window %dx%d", ThisVersionName().c_str(), auth::SystemWord(),
-                  auth::ArchWord(), int(g.w), int(g.h));
+                  auth::ArchWord(), int(ps.g.w), int(ps.g.h));
     return buf;
 }
 
@@ -92,11 +92,11 @@ void feedbackOverlay::answered(const std::optional<platform::Error>& err) {
     status_.clear();
 }
 
-void playScene::loadFeedbackConfig() {
-    const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback/config?world=" +
-                            platform::percentEncode(w.ID, platform::UrlPart::QueryValue);
-    std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, url] {
+void feedbackWiring::loadFeedbackConfig() {
+    const std::string url = loginBase(ps.g.sess.LoginURL) + "/api/feedback/config?world=" +
+                            platform::percentEncode(ps.w.ID, platform::UrlPart::QueryValue);
+    std::weak_ptr<playScene> weak = ps.weak_from_this();
+    ps.spawn([weak, post = ps.post, ctx = ps.visit, url] {
         auto answer = std::make_shared<platform::json>();
         auto read = [answer](std::string_view text) -> platform::Status {
             QV_TRY(auto doc, platform::parseJSON(text));
@@ -110,19 +110,19 @@ void playScene::loadFeedbackConfig() {
             if (!s) return;
             // Anything but a plain true leaves the button away.
             auto& a = *answer;
-            s->fb.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
+            s->feedbackPart.feedback.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
                          a["enabled"].get<bool>());
         });
     });
 }
 
-void playScene::sendFeedback() {
-    if (fb.busy()) return;
-    fb.sending();
-    platform::json body = feedbackBody(w.ID, fb.kind(), fb.text().text, deviceText());
-    const std::string url = loginBase(g.sess.LoginURL) + "/api/feedback";
-    std::weak_ptr<playScene> weak = weak_from_this();
-    spawn([weak, post = post, ctx = visit, url, tok = g.sess.Token, body = std::move(body)] {
+void feedbackWiring::sendFeedback() {
+    if (feedback.busy()) return;
+    feedback.sending();
+    platform::json body = feedbackBody(ps.w.ID, feedback.kind(), feedback.text().text, deviceText());
+    const std::string url = loginBase(ps.g.sess.LoginURL) + "/api/feedback";
+    std::weak_ptr<playScene> weak = ps.weak_from_this();
+    ps.spawn([weak, post = ps.post, ctx = ps.visit, url, tok = ps.g.sess.Token, body = std::move(body)] {
         auto st = game::Do(ctx.withTimeout(20s), "POST", url, tok, &body);
         if (!post) return;
         std::optional<platform::Error> err;
@@ -130,7 +130,7 @@ void playScene::sendFeedback() {
         post([weak, err] {
             auto s = weak.lock();
             if (!s) return;
-            s->fb.answered(err);
+            s->feedbackPart.feedback.answered(err);
             if (!err) s->say("Thank you! Your report was sent.");
         });
     });
@@ -204,12 +204,12 @@ void feedbackOverlay::drawForm(Image& dst, double gw, double gh, bool caret, con
         drawText(dst, "Choose Bug or Feedback, then write something.", px + 330, py + 474, 13, colDim);
 }
 
-void playScene::drawFeedback(Game& game, Image& dst, const rect& mr) {
-    if (!fb.on()) return;
-    if (!fb.isOpen()) return fb.drawButton(dst, mr);
+void feedbackWiring::drawFeedback(Game& game, Image& dst, const rect& mr) {
+    if (!feedback.on()) return;
+    if (!feedback.isOpen()) return feedback.drawButton(dst, mr);
     const std::string sentWith =
-        "Sent with it automatically: your name (" + g.sess.Username + ") and your device (" + deviceText() + ").";
-    fb.drawForm(dst, game.w, game.h, caretBlink(game), sentWith, [this] { sendFeedback(); });
+        "Sent with it automatically: your name (" + ps.g.sess.Username + ") and your device (" + deviceText() + ").";
+    feedback.drawForm(dst, game.w, game.h, caretBlink(game), sentWith, [this] { sendFeedback(); });
 }
 
 }  // namespace desk

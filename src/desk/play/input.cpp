@@ -19,7 +19,7 @@ void playScene::update(Game&) {
     // The first record may come from who-am-I, which can list no castles while
     // the world's own record does: the camera waits for a record that has one.
     if (auto p = player(); !cam.centered() && p && !p->Castles.empty()) cam.centreFirst(p->Castles[0].X, p->Castles[0].Y);
-    wm.askZoneNames();
+    worldOverlay.askZoneNames();
     auto [mx, my] = ui().cursorPos();
     layers.update(mx, my);
     // Not once the screen has given way (Escape leaves for the world list).

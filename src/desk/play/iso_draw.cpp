@@ -100,7 +100,7 @@ void playScene::drawEntityIso(Game& game, Image& dst, const rect& mr, const game
     else strokeDiamond(dst, sx, sy, 0.8 * tw, 0.8 * th, 1, colDim);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, sx - tw / 4, base - 3, th, 3, stripeColour(e.Owner, me));
     drawTimers(dst, e, sx, top, size, me, nowMs);
-    drawCastleLabel(dst, e, sx, top);
+    castleNamePart.drawCastleLabel(dst, e, sx, top);
     if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, sx - tw / 3, top + 2, 2 * tw / 3);
 }
 

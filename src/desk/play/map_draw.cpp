@@ -19,19 +19,20 @@ namespace gfx = platform::gfx;
 namespace {
 
 // The flat view's terrain: ground tiles and animated water under everything else.
-void drawTerrain(playScene& ps, Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts) {
-    terrain::terrainArt* art = ps.view.art().get();
+void drawTerrain(mapView& view, const camera& cam, Game& game, Image& dst, const rect& mr,
+                 const terrain::tileSets& ts) {
+    terrain::terrainArt* art = view.art().get();
     if (!art) {
         dst.fill(colGrassA);
         return;
     }
     terrain::flatView v;
-    v.cell = ps.cam.cell();
-    std::tie(v.xl, v.yb) = ps.cam.cellAt(mr, int(mr.x), int(mr.y + mr.h));
-    std::tie(v.xr, v.yt) = ps.cam.cellAt(mr, int(mr.x + mr.w), int(mr.y));
-    v.screenOf = [&](int x, int y) { return ps.cam.screenOf(mr, x, y); };
+    v.cell = cam.cell();
+    std::tie(v.xl, v.yb) = cam.cellAt(mr, int(mr.x), int(mr.y + mr.h));
+    std::tie(v.xr, v.yt) = cam.cellAt(mr, int(mr.x + mr.w), int(mr.y));
+    v.screenOf = [&](int x, int y) { return cam.screenOf(mr, x, y); };
     v.tick = game.frame;
-    terrain::drawFlat(*art, dst, ts, v, colGrassA, &ps.view.ground().chunks);
+    terrain::drawFlat(*art, dst, ts, v, colGrassA, &view.ground().chunks);
     terrain::endGroundPass(*art, ts, v.xl - 1, v.yb - 1, v.xr + 1, v.yt + 1, v.tick);
 }
 
@@ -89,7 +90,7 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
         drawMapWait(session->map(), dst, lr);
         return;
     }
-    drawTerrain(*this, game, dst, lr, ts);
+    drawTerrain(view, cam, game, dst, lr, ts);
     drawTerritory(dst, lr);
     if (auto sc = cam.selectedCell(session->map()); sc.ok) {
         auto [sx, sy] = cam.screenOf(lr, sc.x, sc.y);
@@ -119,7 +120,7 @@ void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::E
     else fillRect(dst, x + 2, y + 2, cell - 4, cell - 4, colPanel2);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, x + 1, y + cell - 3, cell - 2, 3, stripeColour(e.Owner, me));
     drawTimers(dst, e, sx, y, cell, me, nowMs);
-    drawCastleLabel(dst, e, sx, y);
+    castleNamePart.drawCastleLabel(dst, e, sx, y);
     // Last, so that a badge or label never hides how hurt it is.
     if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, x + 3, y + 3, cell - 6);
 }

@@ -58,31 +58,31 @@ void playScene::openWorldMap() {
     if (social->isOpen()) ui().kit.modal.close();
     social->close();
     research.close();
-    nav.closeMenus();
-    wm.open();
+    navPart.nav.closeMenus();
+    worldOverlay.open();
 }
 
-navSight playScene::navView() {
+navSight navWiring::navView() {
     navSight s;
-    s.zoneName = [this](int zone) { return session->zoneLabel(zone); };
+    s.zoneName = [this](int zone) { return ps.session->zoneLabel(zone); };
     s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
-    s.threatened = &markers.threatCastles();
-    s.centreOn = [this](int x, int y) { centreOn(x, y); };
+    s.threatened = &ps.markers.threatCastles();
+    s.centreOn = [this](int x, int y) { ps.centreOn(x, y); };
     s.go = [this] { gotoTyped(); };
     return s;
 }
 
-void playScene::seeNav(navSight& s) const {
-    s.me = player();
+void navWiring::seeNav(navSight& s) const {
+    s.me = ps.player();
     s.castlesButton = castlesButton();
     s.gotoButton = gotoButton();
-    s.caret = caretBlink(g);
+    s.caret = caretBlink(ps.g);
 }
 
-std::string playScene::castleLabel(int i, const game::XY& at) const {
+std::string navWiring::castleLabel(int i, const game::XY& at) const {
     std::string name;
-    const std::int64_t me = session->myID();
-    for (const auto& e : session->map().At(at.X, at.Y))
+    const std::int64_t me = ps.session->myID();
+    for (const auto& e : ps.session->map().At(at.X, at.Y))
         if (e.Class == "building" && e.Owner == me) {
             name = e.DisplayName();
             break;
@@ -91,9 +91,9 @@ std::string playScene::castleLabel(int i, const game::XY& at) const {
     return name + "  (" + std::to_string(at.X) + ", " + std::to_string(at.Y) + ")";
 }
 
-std::string playScene::castlesLabel() const {
+std::string navWiring::castlesLabel() const {
     if (castlesButton().w < 100) return "Castles";
-    auto p = player();
+    auto p = ps.player();
     return "Castles (" + std::to_string(p ? p->Castles.size() : 0) + ")";
 }
 
@@ -141,16 +141,16 @@ std::optional<std::pair<int, int>> navBar::typed() const {
     return std::pair{*x, *y};
 }
 
-void playScene::gotoTyped() {
+void navWiring::gotoTyped() {
     auto at = nav.typed();
-    if (!at) return sayBad(badCoords);
+    if (!at) return ps.sayBad(badCoords);
     gotoXY(at->first, at->second);
 }
 
-void playScene::gotoXY(int x, int y) {
-    sendOrder(game::orders::Goto{x, y}, [x, y](playScene& s, const game::orders::Goto::Answer& got) {
+void navWiring::gotoXY(int x, int y) {
+    ps.sendOrder(game::orders::Goto{x, y}, [x, y](playScene& s, const game::orders::Goto::Answer& got) {
         s.centreOn(got.X, got.Y);
-        s.nav.closeGoto();
+        s.navPart.nav.closeGoto();
         if (!got.Moved) return;
         char line[200];
         std::snprintf(line, sizeof line,
@@ -190,13 +190,13 @@ bool navBar::update(const std::function<void()>& go) {
     return x_->focused || y_->focused;
 }
 
-void playScene::drawNavButtons(Image& dst) {
-    if (!player()) return;
+void navWiring::drawNavButtons(Image& dst) {
+    if (!ps.player()) return;
     auto [mx, my] = ui().cursorPos();
 
     const rect wb = wikiButton();
     const bool narrow = wb.w < 60;
-    if (button(dst, wb, narrow ? "" : "Wiki", true) && !openWiki("")) sayBad(noBrowserText);
+    if (button(dst, wb, narrow ? "" : "Wiki", true) && !openWiki("")) ps.sayBad(noBrowserText);
     drawWikiIcon(dst, narrow ? wb.x + (wb.w - 16) / 2 : wb.x + 8, wb.y + 8, 16, colGold);
     if (narrow && wb.has(mx, my)) {
         fillRect(dst, wb.x - 6, wb.y + wb.h + 4, 44, 22, colBG);
@@ -204,7 +204,7 @@ void playScene::drawNavButtons(Image& dst) {
         drawText(dst, "Wiki", wb.x + 4, wb.y + wb.h + 8, 13, colText);
     }
 
-    social->drawSocialButton(dst, topButton(6));
+    ps.social->drawSocialButton(dst, ps.topButton(6));
     // Slot 7 (world map) belongs to its own window.
 
     if (button(dst, gotoButton(), "Go to", true)) nav.toggleGoto();
@@ -212,12 +212,12 @@ void playScene::drawNavButtons(Image& dst) {
     const rect rb = researchButton();
     if (button(dst, rb, rb.w < 80 ? "Tech" : "Research", true)) {
         nav.closeMenus();
-        if (research.toggle()) keepVisible(g, false);
+        if (ps.research.toggle()) ps.keepVisible(ps.g, false);
     }
 
     const rect cb = castlesButton();
     if (button(dst, cb, castlesLabel(), true)) nav.toggleCastles();
-    if (!markers.threatCastles().empty()) {
+    if (!ps.markers.threatCastles().empty()) {
         // Colours are drawn premultiplied: (255, 48, 48) at alpha a, multiplied once.
         const auto a = static_cast<std::uint8_t>(std::clamp(70 + 185 * pulse(2.4), 0.0, 255.0));
         strokeRect(dst, cb.x - 5, cb.y - 5, cb.w + 10, cb.h + 10, 3, platform::gfx::premultiply(255, 48, 48, a));

@@ -13,9 +13,9 @@ void playScene::stackLayers() {
     layers = {};
     // The windows' views of the visit, made once; each frame reads its values into them.
     auto researchS = std::make_shared<researchSight>(researchView());
-    auto navS = std::make_shared<navSight>(navView());
+    auto navS = std::make_shared<navSight>(navPart.navView());
     auto navNow = [this, navS]() -> const navSight& {
-        seeNav(*navS);
+        navPart.seeNav(*navS);
         return *navS;
     };
     layers.push({.name = "map",
@@ -28,9 +28,9 @@ void playScene::stackLayers() {
                  }});
     // The super admin's full-vision box; the world map covers it.
     layers.push({.name = "vision box",
-                 .holds = [this](int x, int y) { return isSuper() && !wm.isOpen() && visionToggleRect(g).has(x, y); },
+                 .holds = [this](int x, int y) { return isSuper() && !worldOverlay.isOpen() && visionToggleRect(g).has(x, y); },
                  .draw = [this](Image& dst) {
-                     if (!wm.isOpen()) drawVisionToggle(dst);
+                     if (!worldOverlay.isOpen()) drawVisionToggle(dst);
                  }});
     layers.push({.name = "top bar",
                  .holds = [this](int x, int y) { return rect{0, 0, double(g.w), mapRect(g).y}.has(x, y); },
@@ -60,12 +60,12 @@ void playScene::stackLayers() {
                  .elsewhere = [this](int, int) { research.closeMenu(); }});
     layers.push({.name = "settler map",
                  .holds =
-                     [this](int x, int y) { return smap.isOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
-                 .update = [this](bool) { return smap.update(dlg.isOpen()); },
+                     [this](int x, int y) { return settlerPart.settlerZoneMap.isOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
+                 .update = [this](bool) { return settlerPart.settlerZoneMap.update(dlg.isOpen()); },
                  .draw = [this](Image& dst) {
-                     smap.draw(dst, mapRect(g), !dlg.isOpen(),
+                     settlerPart.settlerZoneMap.draw(dst, mapRect(g), !dlg.isOpen(),
                                [this](const game::Entity& castle, const game::SettlerZone& zone) {
-                                   confirmSettlerZone(castle, zone);
+                                   settlerPart.confirmSettlerZone(castle, zone);
                                });
                  }});
     layers.push({.name = "social window",
@@ -73,47 +73,47 @@ void playScene::stackLayers() {
                  .update = [this](bool) { return social->updateSocial(); },
                  .draw = [this](Image& dst) { social->drawSocial(g, dst); }});
     layers.push({.name = "world map",
-                 .holds = [this](int x, int y) { return wm.isOpen() && overlayRect(g).has(x, y); },
+                 .holds = [this](int x, int y) { return worldOverlay.isOpen() && overlayRect(g).has(x, y); },
                  .update =
                      [this](bool pointer) {
-                         const bool took = wm.update();
-                         if (pointer) wm.wheel(mapRect(g));
+                         const bool took = worldOverlay.update();
+                         if (pointer) worldOverlay.wheel(mapRect(g));
                          return took;
                      },
-                 .draw = [this](Image& dst) { wm.draw(dst, mapRect(g)); }});
+                 .draw = [this](Image& dst) { worldOverlay.draw(dst, mapRect(g)); }});
     // The buttons at the top right, and what only shows: the status line, the income tip, the toast.
     layers.push({.name = "nav bar",
                  .holds =
                      [this](int x, int y) {
                          if (!player()) return false;
-                         for (const rect& b : {wikiButton(), topButton(6), topButton(7), gotoButton(),
-                                               researchButton(), castlesButton()})
+                         for (const rect& b : {navPart.wikiButton(), topButton(6), topButton(7), navPart.gotoButton(),
+                                               navPart.researchButton(), navPart.castlesButton()})
                              if (b.has(x, y)) return true;
                          return false;
                      },
                  .draw = [this](Image& dst) {
                      const rect mr = mapRect(g);
                      if (player() && worldMap::drawButton(dst, topButton(7))) openWorldMap();
-                     drawNavButtons(dst);
+                     navPart.drawNavButtons(dst);
                      // The status line stops short of the Feedback button.
                      rect line = mr;
-                     if (fb.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
+                     if (feedbackPart.feedback.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
                      sidePanel::drawStatus(dst, line, statusNow());
                      drawIncomeTip(dst);
                      notices.drawToast(dst, mr);
                  }});
     // Open, the feedback overlay dims all of the above and is modal.
     layers.push({.name = "feedback",
-                 .holds = [this](int x, int y) { return fb.on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
-                 .modal = [this] { return fb.isOpen(); },
-                 .update = [this](bool) { return fb.update(); },
-                 .draw = [this](Image& dst) { drawFeedback(g, dst, mapRect(g)); }});
+                 .holds = [this](int x, int y) { return feedbackPart.feedback.on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
+                 .modal = [this] { return feedbackPart.feedback.isOpen(); },
+                 .update = [this](bool) { return feedbackPart.feedback.update(); },
+                 .draw = [this](Image& dst) { feedbackPart.drawFeedback(g, dst, mapRect(g)); }});
     // The castles drop-down and the Go-to pane.
     layers.push({.name = "menus",
-                 .holds = [this, navNow](int x, int y) { return nav.covers(x, y, navNow()); },
-                 .update = [this, navS](bool) { return nav.update(navS->go); },
-                 .draw = [this, navNow](Image& dst) { nav.draw(dst, navNow()); },
-                 .elsewhere = [this, navNow](int x, int y) { nav.clickedElsewhere(x, y, navNow()); }});
+                 .holds = [this, navNow](int x, int y) { return navPart.nav.covers(x, y, navNow()); },
+                 .update = [this, navS](bool) { return navPart.nav.update(navS->go); },
+                 .draw = [this, navNow](Image& dst) { navPart.nav.draw(dst, navNow()); },
+                 .elsewhere = [this, navNow](int x, int y) { navPart.nav.clickedElsewhere(x, y, navNow()); }});
     layers.push({.name = "welcome",
                  .modal = [this] { return welcome->modal(); },
                  .update = [this](bool pointer) { return updateWelcome(pointer); },

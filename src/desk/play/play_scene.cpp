@@ -36,12 +36,12 @@ playScene::playScene(Game& game, game::World world, std::string token)
                              command(std::move(op), std::move(fields), std::move(done));
                          },
                          [this] { return std::shared_ptr<const void>(weak_from_this().lock()); }};
-    wm.connect({.session = session, .cam = &cam, .dlg = &dlg, .orders = line});
+    worldOverlay.connect({.session = session, .cam = &cam, .dlg = &dlg, .orders = line});
     markers.connect({.session = session,
                      .cam = &cam,
                      .orders = line,
                      .superAdmin = [this] { return isSuper(); },
-                     .arriveNow = [this](const game::Entity& unit) { finishTimer(unit, "move", 0); },
+                     .arriveNow = [this](const game::Entity& unit) { adminPart.finishTimer(unit, "move", 0); },
                      .sidePanel =
                          [this](Image& dst, const rect& body, const game::Player& me) {
                              side.setListArea(body);
@@ -96,7 +96,7 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
         s->social->chat().restoreDirects(kept->second);
     s->listenToSession();
     s->spawn([session = s->session, ctx = s->visit] { session->run(ctx); });
-    s->loadFeedbackConfig();
+    s->feedbackPart.loadFeedbackConfig();
     return s;
 }
 

@@ -70,7 +70,116 @@ namespace desk {
 struct panel;
 struct badge;
 class pane;
+class playScene;
 using demolishQuote = game::DemolishQuote;
+
+// The screen's parts: each holds a feature's state and its orders, and reaches the
+// rest of the visit through the screen (ps), whose records it may read.
+
+// Terrain orders: the side panel's tree, dug-tile and empty-cell sections, their
+// confirmations, the order itself, and the castle answers they rest on.
+struct terrainOrders {
+    playScene& ps;
+    // Terrain answers by castle cell, made on first use.
+    std::map<std::pair<int, int>, terrainState> terrain;
+
+    terrainState* terrainOf(const game::Player& me, int x, int y);
+    void terrainAge(int x, int y);
+    void terrainOrder(const std::string& op, int x, int y, const std::string& done);
+    void confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op, int x,
+                        int y, std::string done);
+    void natureActions(panel& p, const game::Entity& e);
+    void terrainCellActions(panel& p, int x, int y);
+    std::pair<std::string, std::string> waterText(std::string name, std::string description,
+                                                  const game::Entity& e) const;
+};
+
+// Sending settlers out: the zone list, the zone map and the far-zone question.
+struct settlerOrders {
+    playScene& ps;
+    // The settler zone map, while one is open.
+    settlerMapWindow settlerZoneMap;
+
+    void sendSettlerActions(panel& p, const game::Entity& castle, int ready);
+    void chooseSettlerZone(const game::Entity& castle);
+    void askSettlerZone(const game::Entity& castle, game::SettlerZones z);
+    void openSettlerMap(const game::Entity& castle, game::SettlerZones z);
+    void confirmSettlerZone(const game::Entity& castle, const game::SettlerZone& zone);
+    void sendSettler(const game::Entity& castle, int zone, bool confirmFar);
+};
+
+// Tearing down one of the player's buildings: the quote, the question and the order.
+struct demolitionOrders {
+    playScene& ps;
+    void demolishAction(panel& p, const game::Entity& e, const game::CatObject* o);
+    void askDemolish(const game::Entity& e, const std::string& name);
+    void confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q);
+    void demolish(const game::Entity& e, const std::string& name);
+};
+
+// Castle names: the side panel's section, the rename dialog and the label on the map.
+struct castleNaming {
+    playScene& ps;
+    void nameActions(panel& p, const game::Entity& e);
+    void renameCastle(const game::Entity& e, std::string text, std::string err);
+    void sendCastleName(const game::Entity& e, std::string text);
+    void setCastleName(const game::Entity& e, std::string text) { sendCastleName(e, std::move(text)); }
+    void drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top);
+};
+
+// The super admin's tools: finishing timers, filling energy and granting resources.
+struct adminTools {
+    playScene& ps;
+    void finishTimer(const game::Entity& e, const std::string& kind, int n);
+    void adminTimers(panel& p, const game::Entity& e);
+    void grantDialog(const std::string& resource);
+    void grantSend(const std::string& resource, std::int64_t n);
+    int energyNow(const game::Entity& e) const;
+    void fillEnergyRow(panel& p, const game::Entity& e);
+};
+
+// The recent-activity page of a unit or building and who may read it.
+struct activityReader {
+    playScene& ps;
+    recentActivity activity;
+
+    bool staffReader() const;
+    bool canReadActivity(const game::Entity& e) const;
+    void activityButton(panel& p, const game::Entity& e);
+    bool activityPage(panel& p, const game::Entity& e);
+    void readActivity(std::int64_t id);
+};
+
+// The feedback overlay and its wiring: the login server's switch and the report.
+struct feedbackWiring {
+    playScene& ps;
+    feedbackOverlay feedback;
+
+    void loadFeedbackConfig();
+    void drawFeedback(Game& g, Image& dst, const rect& mr);
+    void sendFeedback();
+    std::string deviceText() const;
+};
+
+// The navigation bar's drop-downs and their wiring: the buttons of slots 2 to 5, the
+// drop-downs, the research window, the wiki and the world's go-to.
+struct navWiring {
+    playScene& ps;
+    navBar nav;
+
+    rect castlesButton() const;
+    rect gotoButton() const;
+    rect wikiButton() const;
+    rect researchButton() const;
+    std::string castleLabel(int i, const game::XY& at) const;
+    std::string castlesLabel() const;
+    // The drop-downs' calls, made once; seeNav reads the frame's values into them.
+    navSight navView();
+    void seeNav(navSight& s) const;
+    void gotoTyped();
+    void gotoXY(int x, int y);
+    void drawNavButtons(Image& dst);
+};
 
 class playScene final : public scene,
                         public socialPort,
@@ -81,58 +190,11 @@ public:
     // Lets the session reach the screen (makePlayScene does it before the link starts).
     void listenToSession();
 
-    // The visit.
-    Game& g;
-    // Hands work to the frame loop; safe from tasks that outlive the Game.
-    std::function<void(std::function<void()>)> post;
-    game::World w;
-    // The link, its orders in flight, the rule book, the map model and the owners' names.
-    std::shared_ptr<playSession> session;
-    // The visit's context: every task of the screen runs under it, in the
-    // Game's task group, so none outlives the Game; close() cancels it.
-    platform::Context visit;
-    std::function<void()> cancel;
-
-    // The toast and the notifications with their switch.
-    noticeBoard notices;
-
-    // Camera, selection and view requests.
-    camera cam;
-
-    // The side panel: its side, action list, queues read and armory page.
-    sidePanel side;
-
-    // The dialog.
-    playDialog dlg;
-
-    // Pictures of rich text by id, fetched on first use.
-    richPictures pics;
-    // The welcome message (social/welcome.hpp): its layer holds its state and reaches this screen as its port.
-    std::shared_ptr<welcomeLayer> welcome;
-    // The social window and its chat (social/); it reaches this screen as its port.
-    std::shared_ptr<socialWindow> social;
-    researchWindow research;
-    // The settler zone map, while one is open.
-    settlerMapWindow smap;
-    // Terrain answers by castle cell, made on first use.
-    std::map<std::pair<int, int>, terrainState> terrain;
-
-    // Troop markers (markers.cpp): the world's answers about them and the threats of the last scan.
-    troopMarkers markers;
-
-    // The navigation bar's drop-downs (nav_bar.cpp).
-    navBar nav;
-
-    // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
-    recentActivity act;
-    feedbackOverlay fb;
-
     // scene
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
 
     // The layers, bottom to top (play_layers.cpp): the one place their order is written.
-    layerStack layers;
     void stackLayers();
     // The map's own tick: its keys, and the pointer when it is the map's (input.cpp).
     bool updateMap(bool pointer);
@@ -219,12 +281,6 @@ public:
     std::string bearer() const override;
     void background(std::function<void(const platform::Context&)> work) override;
     void forgetPicture(const std::string& id) override;
-    // Castle names (castle_names.cpp).
-    void nameActions(panel& p, const game::Entity& e);
-    void renameCastle(const game::Entity& e, std::string text, std::string err);
-    void sendCastleName(const game::Entity& e, std::string text);
-    void setCastleName(const game::Entity& e, std::string text) { sendCastleName(e, std::move(text)); }
-    void drawCastleLabel(Image& dst, const game::Entity& e, double cx, double top);
     // The side panel's report mark on a building's name and owner link (side_marks.cpp).
     void sideNameMark(Image& dst, double x, const game::Entity& e);
     void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
@@ -249,12 +305,7 @@ public:
     // The length of a building's queue as the map shows it.
     int queueLength(const game::Entity& e) const;
 
-    // What the map view keeps between frames: fog, ground chunks, scaled sprites, ground art (map_view.hpp).
-    mapView view;
-
-    // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
-    worldMap wm;
-    // Opens it over the other windows, which close.
+    // Opens the world map over the other windows, which close.
     void openWorldMap();
     // The area the overlays (the world map, the maximised social window) keep to.
     rect overlayRect(const Game& g) const { return worldMap::overlayArea(mapRect(g)); }
@@ -262,42 +313,6 @@ public:
     // The top bar (top_bar.cpp): slots 0 to 7 of its buttons, counted from the right.
     rect topButton(int slot) const;
     void drawTopBar(Game& g, Image& dst);
-
-    // The navigation bar (nav_bar.cpp): the buttons of slots 2 to 5, wired to
-    // the drop-downs, the research window, the wiki and the world's go-to.
-    rect castlesButton() const { return topButton(2); }
-    rect gotoButton() const { return topButton(3); }
-    rect wikiButton() const { return topButton(4); }
-    rect researchButton() const { return topButton(5); }
-    std::string castleLabel(int i, const game::XY& at) const;
-    std::string castlesLabel() const;
-    // The drop-downs' calls, made once; seeNav reads the frame's values into them.
-    navSight navView();
-    void seeNav(navSight& s) const;
-    void gotoTyped();
-    void gotoXY(int x, int y);
-    void drawNavButtons(Image& dst);
-
-    // Recent activity (activity.cpp).
-    bool staffReader() const;
-    bool canReadActivity(const game::Entity& e) const;
-    void activityButton(panel& p, const game::Entity& e);
-    bool activityPage(panel& p, const game::Entity& e);
-    void readActivity(std::int64_t id);
-
-    // The super admin's tools (admin_tools.cpp).
-    void finishTimer(const game::Entity& e, const std::string& kind, int n);
-    void adminTimers(panel& p, const game::Entity& e);
-    void grantDialog(const std::string& resource);
-    void grantSend(const std::string& resource, std::int64_t n);
-    int energyNow(const game::Entity& e) const;
-    void fillEnergyRow(panel& p, const game::Entity& e);
-
-    // The feedback overlay's wiring (feedback.cpp): the login server's switch and the report.
-    void loadFeedbackConfig();
-    void drawFeedback(Game& g, Image& dst, const rect& mr);
-    void sendFeedback();
-    std::string deviceText() const;
 
     // Wiki links (wiki.cpp): the side panel's square wiki button for a catalog object.
     void wikiItemButton(Image& dst, const rect& r, int type);
@@ -357,31 +372,85 @@ public:
     researchSight researchView();
     void seeResearch(researchSight& s) const;
 
-    // Demolition (demolish.cpp).
-    void demolishAction(panel& p, const game::Entity& e, const game::CatObject* o);
-    void askDemolish(const game::Entity& e, const std::string& name);
-    void confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q);
-    void demolish(const game::Entity& e, const std::string& name);
+private:
+    // The tests and the scripted tour reach the records through playPeek (play_peek.hpp).
+    friend struct playPeek;
+    friend struct panel;
+    friend struct terrainOrders;
+    friend struct settlerOrders;
+    friend struct demolitionOrders;
+    friend struct castleNaming;
+    friend struct adminTools;
+    friend struct activityReader;
+    friend struct feedbackWiring;
+    friend struct navWiring;
+    friend std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w);
 
+    // The visit.
+    Game& g;
+    // Hands work to the frame loop; safe from tasks that outlive the Game.
+    std::function<void(std::function<void()>)> post;
+    game::World w;
+    // The link, its orders in flight, the rule book, the map model and the owners' names.
+    std::shared_ptr<playSession> session;
+    // The visit's context: every task of the screen runs under it, in the
+    // Game's task group, so none outlives the Game; close() cancels it.
+    platform::Context visit;
+    std::function<void()> cancel;
+
+    // The toast and the notifications with their switch.
+    noticeBoard notices;
+
+    // Camera, selection and view requests.
+    camera cam;
+
+    // The side panel: its side, action list, queues read and armory page.
+    sidePanel side;
+
+    // The dialog.
+    playDialog dlg;
+
+    // Pictures of rich text by id, fetched on first use.
+    richPictures pics;
+    // The welcome message (social/welcome.hpp): its layer holds its state and reaches this screen as its port.
+    std::shared_ptr<welcomeLayer> welcome;
+    // The social window and its chat (social/); it reaches this screen as its port.
+    std::shared_ptr<socialWindow> social;
+    researchWindow research;
     // Settlers and their zone map (settlers.cpp, settler_map.cpp).
-    void sendSettlerActions(panel& p, const game::Entity& castle, int ready);
-    void chooseSettlerZone(const game::Entity& castle);
-    void askSettlerZone(const game::Entity& castle, game::SettlerZones z);
-    void openSettlerMap(const game::Entity& castle, game::SettlerZones z);
-    void confirmSettlerZone(const game::Entity& castle, const game::SettlerZone& zone);
-    void sendSettler(const game::Entity& castle, int zone, bool confirmFar);
+    settlerOrders settlerPart{*this};
+    // Terrain orders and the castles' answers they rest on (terrain_orders.cpp).
+    terrainOrders terrainPart{*this};
 
-    // Terrain orders (terrain_orders.cpp).
-    terrainState* terrainOf(const game::Player& me, int x, int y);
-    void terrainAge(int x, int y);
-    void terrainOrder(const std::string& op, int x, int y, const std::string& done);
-    void confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op, int x,
-                        int y, std::string done);
-    void natureActions(panel& p, const game::Entity& e);
-    void terrainCellActions(panel& p, int x, int y);
-    std::pair<std::string, std::string> waterText(std::string name, std::string description,
-                                                  const game::Entity& e) const;
+    // Troop markers (markers.cpp): the world's answers about them and the threats of the last scan.
+    troopMarkers markers;
+
+    // The navigation bar's drop-downs and their wiring (nav_bar.cpp).
+    navWiring navPart{*this};
+
+    // The recent-activity page (activity.cpp) and the feedback overlay (feedback.cpp).
+    activityReader activityPart{*this};
+    feedbackWiring feedbackPart{*this};
+
+    // Demolition (demolish.cpp), castle names (castle_names.cpp) and the super admin's tools (admin_tools.cpp).
+    demolitionOrders demolitionPart{*this};
+    castleNaming castleNamePart{*this};
+    adminTools adminPart{*this};
+
+    // The layers, bottom to top (play_layers.cpp): the one place their order is written.
+    layerStack layers;
+
+    // What the map view keeps between frames: fog, ground chunks, scaled sprites, ground art (map_view.hpp).
+    mapView view;
+
+    // The world map overlay (world_map.cpp) and its painting (world_map_draw.cpp).
+    worldMap worldOverlay;
 };
+
+inline rect navWiring::castlesButton() const { return ps.topButton(2); }
+inline rect navWiring::gotoButton() const { return ps.topButton(3); }
+inline rect navWiring::wikiButton() const { return ps.topButton(4); }
+inline rect navWiring::researchButton() const { return ps.topButton(5); }
 
 // Sorts things back to front for the isometric view, keeping the order of equals:
 // a larger x + y first; on one diagonal nature and the rest, then buildings, then units.

@@ -41,7 +41,7 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
     }
     const queueState& st = side.queue(e.ID);
     // Settlers waiting come first, wherever they were trained (and in the admin's timers).
-    sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
+    settlerPart.sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
     const auto& items = st.q.Items;
     // Where the building trains, the section keeps room for a full queue: the
     // cards under it stay under the pointer as the queue fills and empties.
@@ -60,7 +60,7 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (isSuper()) {
             if (p.noteBtn(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim, "Finish now"))
-                finishTimer(e, "train", int(i));
+                adminPart.finishTimer(e, "train", int(i));
             continue;
         }
         p.note(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);

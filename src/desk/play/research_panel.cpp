@@ -29,7 +29,7 @@ void playScene::researchActions(panel& p, const game::Entity& e, const game::Ent
                                  durationText(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.";
         // A super admin gets the button on the same row.
         if (!isSuper()) p.note(line, colText);
-        else if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
+        else if (p.noteBtn(line, colText, "Finish now")) adminPart.finishTimer(e, "research", 0);
     }
     for (const auto& t : session->catalog()->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;

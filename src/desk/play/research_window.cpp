@@ -74,7 +74,7 @@ int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int 
 
 researchSight playScene::researchView() {
     researchSight s;
-    s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
+    s.castleLabel = [this](int i, const game::XY& at) { return navPart.castleLabel(i, at); };
     s.timeLeft = [this](const game::Player& me, const game::XY& castle, int tech) {
         return techTimeLeft(me, castle, tech);
     };

@@ -156,7 +156,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         std::string description = obj.Description;
         if (e.Class == "building" && !e.DisplayName().empty()) name = e.DisplayName();
         if (e.Class == "nature" && e.Type == game::NatureWater)
-            std::tie(name, description) = waterText(std::move(name), std::move(description), e);
+            std::tie(name, description) = terrainPart.waterText(std::move(name), std::move(description), e);
         // A long name takes a smaller size before it is cut.
         const double nameSize = sizeToFit(name, 146, 20, 15);
         drawText(dst, fit(name, nameSize, 146), x + 110, 64 + (20 - nameSize) / 2, nameSize, colGold);

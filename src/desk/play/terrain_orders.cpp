@@ -21,19 +21,19 @@ std::string terrainAt(const char* fmt, int x, int y) {
 
 }  // namespace
 
-terrainState* playScene::terrainOf(const game::Player& me, int x, int y) {
-    if (!session->catalog()) return nullptr;
-    auto key = terrainKey(me, session->catalog()->Book.Castle.Radius, x, y);
+terrainState* terrainOrders::terrainOf(const game::Player& me, int x, int y) {
+    if (!ps.session->catalog()) return nullptr;
+    auto key = terrainKey(me, ps.session->catalog()->Book.Castle.Radius, x, y);
     if (!key) return nullptr;
     terrainState& st = terrain[*key];
     const auto now = platform::steadyNow();
     if (!st.busy && (st.at == platform::Clock::time_point{} || now - st.at > terrainMaxAge)) {
         st.busy = true;
         st.at = now;
-        sendOrder(
+        ps.sendOrder(
             game::orders::TerrainInfo{x, y},
             [k = *key](playScene& s, game::orders::Answered<game::TerrainInfo> info) {
-                terrainState& t = s.terrain[k];
+                terrainState& t = s.terrainPart.terrain[k];
                 t.busy = false;
                 t.at = platform::steadyNow();
                 if (info) t.info = std::move(*info);
@@ -43,34 +43,34 @@ terrainState* playScene::terrainOf(const game::Player& me, int x, int y) {
     return &st;
 }
 
-void playScene::terrainAge(int x, int y) {
-    auto me = player();
-    if (!me || !session->catalog()) return;
-    if (auto key = terrainKey(*me, session->catalog()->Book.Castle.Radius, x, y))
+void terrainOrders::terrainAge(int x, int y) {
+    auto me = ps.player();
+    if (!me || !ps.session->catalog()) return;
+    if (auto key = terrainKey(*me, ps.session->catalog()->Book.Castle.Radius, x, y))
         if (auto it = terrain.find(*key); it != terrain.end()) it->second.at = {};
 }
 
-void playScene::terrainOrder(const std::string& op, int x, int y, const std::string& done) {
-    sendOrder(game::orders::Terrain{op, x, y}, [x, y, done](playScene& s, const game::orders::Done&) {
+void terrainOrders::terrainOrder(const std::string& op, int x, int y, const std::string& done) {
+    ps.sendOrder(game::orders::Terrain{op, x, y}, [x, y, done](playScene& s, const game::orders::Done&) {
         s.say(done);
-        s.terrainAge(x, y);
+        s.terrainPart.terrainAge(x, y);
         // The cell stays selected whatever the change leaves on it (a filled
         // lake or a cleared tree is gone, and its ground shows in its place).
         s.cam.selectCell({x, y, true});
     });
 }
 
-void playScene::confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op,
-                               int x, int y, std::string done) {
-    ask(std::move(title), std::move(lines),
-        {{std::move(verb),
-          [self = weak_from_this(), op, x, y, done] {
-              if (auto s = self.lock()) s->terrainOrder(op, x, y, done);
-          }},
-         {"Cancel", nullptr}});
+void terrainOrders::confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op,
+                                   int x, int y, std::string done) {
+    ps.ask(std::move(title), std::move(lines),
+           {{std::move(verb),
+             [self = ps.weak_from_this(), op, x, y, done] {
+                 if (auto s = self.lock()) s->terrainPart.terrainOrder(op, x, y, done);
+             }},
+            {"Cancel", nullptr}});
 }
 
-void playScene::natureActions(panel& p, const game::Entity& e) {
+void terrainOrders::natureActions(panel& p, const game::Entity& e) {
     if (e.Type != game::NatureTree && e.Type != game::NatureWater) return;
     terrainState* st = terrainOf(*p.me, e.X, e.Y);
     if (!st || !st->info) return;
@@ -79,7 +79,7 @@ void playScene::natureActions(panel& p, const game::Entity& e) {
     if (e.Type == game::NatureTree) {
         p.heading("Tree");
         if (!sec.treeClear) {
-            p.note("Research " + techName(session->catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
+            p.note("Research " + ps.techName(ps.session->catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
                    colDim);
             return;
         }
@@ -99,7 +99,7 @@ void playScene::natureActions(panel& p, const game::Entity& e) {
                        "Fill tile", "fill_water", x, y, "The tile is filled.");
 }
 
-void playScene::terrainCellActions(panel& p, int x, int y) {
+void terrainOrders::terrainCellActions(panel& p, int x, int y) {
     terrainState* st = terrainOf(*p.me, x, y);
     if (!st || !st->info) return;
     const auto& t = *st->info;
@@ -113,7 +113,7 @@ void playScene::terrainCellActions(panel& p, int x, int y) {
             std::vector<std::string> lines{terrainAt("Dig a lake tile at %d, %d?", x, y),
                                            "It costs nothing, and you can fill it again later."};
             if (!t.CanDigNextTo)
-                lines.push_back("(Without " + techName(session->catalog()->Book.Terrain.DigConnectedTech) +
+                lines.push_back("(Without " + ps.techName(ps.session->catalog()->Book.Terrain.DigConnectedTech) +
                                 " a tile may not touch other water.)");
             confirmTerrain("Dig a lake tile?", std::move(lines), "Dig", "dig_water", x, y, "The lake tile is dug.");
         }
@@ -123,11 +123,11 @@ void playScene::terrainCellActions(panel& p, int x, int y) {
                        "plant_tree", x, y, "The tree is planted.");
 }
 
-std::pair<std::string, std::string> playScene::waterText(std::string name, std::string description,
-                                                         const game::Entity& e) const {
+std::pair<std::string, std::string> terrainOrders::waterText(std::string name, std::string description,
+                                                             const game::Entity& e) const {
     std::optional<knownArea> known;
-    if (auto v = cam.heldView()) known = knownArea{v->x, v->y, v->x2, v->y2};
-    return waterTextFor(waterKindOf(session->map(), e.X, e.Y, known), std::move(name), std::move(description));
+    if (auto v = ps.cam.heldView()) known = knownArea{v->x, v->y, v->x2, v->y2};
+    return waterTextFor(waterKindOf(ps.session->map(), e.X, e.Y, known), std::move(name), std::move(description));
 }
 
 }  // namespace desk

@@ -42,7 +42,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
             if (const auto step = session->catalog()->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
         const double span = double(std::max<std::int64_t>(whole, left));
         p.bar(1 - double(left) / span, "ready in " + durationText(left));
-        if (isSuper() && p.noteBtn("", colText, "Finish now")) finishTimer(e, "build", 0);
+        if (isSuper() && p.noteBtn("", colText, "Finish now")) adminPart.finishTimer(e, "build", 0);
         return;
     }
     const std::string& role = o.Role;
@@ -64,7 +64,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
 }
 
 void playScene::castleActions(panel& p, const game::Entity& e) {
-    nameActions(p, e);
+    castleNamePart.nameActions(p, e);
     queueActions(p, e);
     p.heading("Train workers");
     for (int k = 1; k <= 4; ++k) {

@@ -10,15 +10,16 @@
 #include "desk/ui/jsonx.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace desk {
 
 bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
-    auto& sw = *s.social;
+    auto& sw = *desk::playPeek::social(s);
     auto& m = desk::socialPeek::mail(sw);
     if (once("mail_open")) {
-        s.dlg.close();
+        desk::playPeek::dlg(s).close();
         tourLog("a player: opening the mailbox");
         sw.openSocial(socMail);
     }

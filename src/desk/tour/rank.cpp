@@ -10,12 +10,13 @@
 #include "desk/tour/tour.hpp"
 #include "desk/ui/jsonx.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace desk {
 
 bool autoRun::rankTour(Game& g, playScene& s, int step) {
     if (step <= 510) return false;
-    auto& sw = *s.social;
+    auto& sw = *desk::playPeek::social(s);
     auto& rank = desk::socialPeek::rank(sw);
     if (once("rank_open")) {
         tourLog("a player: opening the rankings");

@@ -6,22 +6,23 @@
 #include "desk/social/moderation.hpp"
 #include "desk/social/social_peek.hpp"
 #include "desk/tour/tour.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace desk {
 
 bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
     if (once("staff_chat")) {
-        s.dlg.close();
+        desk::playPeek::dlg(s).close();
         tourLog("a moderator: opening the chat");
-        s.social->openSocial(socChat);
+        desk::playPeek::social(s)->openSocial(socChat);
     }
     if (step > 440 && once("staff_report")) {
         // The two newest lines of other players in the global chat, and a name.
         int lines = 0;
-        const auto& global = desk::socialPeek::chat(*s.social).msgs["global"];
+        const auto& global = desk::socialPeek::chat(*desk::playPeek::social(s)).msgs["global"];
         for (auto it = global.rbegin(); it != global.rend() && lines < 2; ++it)
-            if (it->FromID > 0 && it->FromID != s.session->myID()) {
+            if (it->FromID > 0 && it->FromID != desk::playPeek::session(s)->myID()) {
                 reportsDue.push_back({"chat", "global", std::to_string(it->ID)});
                 ++lines;
             }
@@ -34,13 +35,13 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
         reportsDue.erase(reportsDue.begin());
         game::Fields f{{"kind", kind}, {"ref", ref}};
         if (!channel.empty()) f["channel"] = channel;
-        s.social->sendReport(std::move(f));
+        desk::playPeek::social(s)->sendReport(std::move(f));
         if (kind == "chat") ++reportsSent;
         if (reportsDue.empty()) tourLog("reported " + std::to_string(reportsSent) + " chat lines and a player name");
     }
-    if (step > 480 && once("staff_queue")) s.social->openSocial(socReports);
+    if (step > 480 && once("staff_queue")) desk::playPeek::social(s)->openSocial(socReports);
     if (step > 540 && once("staff_shot")) {
-        const auto& data = desk::socialPeek::reports(*s.social).data;
+        const auto& data = desk::socialPeek::reports(*desk::playPeek::social(s)).data;
         const auto it = data.find("reports");
         tourLog("reports listed: " + std::to_string(it != data.end() && it->is_array() ? it->size() : 0));
         g.shot("13_reports.png");

@@ -22,6 +22,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "platform/clock.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace desk {
 
@@ -45,9 +46,9 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(playScene& s) {
     auto me = s.player();
     std::optional<game::Entity> unit, enemy;
-    if (!me || !s.session->catalog()) return {};
+    if (!me || !desk::playPeek::session(s)->catalog()) return {};
     std::vector<game::Entity> units;
-    s.session->map().Each([&](const game::Entity& e) {
+    desk::playPeek::session(s)->map().Each([&](const game::Entity& e) {
         if (e.Class == "unit") units.push_back(e);
     });
     for (const auto& e : units)
@@ -55,7 +56,7 @@ std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(pl
     if (!unit) return {};
     auto reach = [&](const game::Entity& e) { return std::max(std::abs(e.X - unit->X), std::abs(e.Y - unit->Y)); };
     for (const auto& e : units)
-        if (e.Owner != me->ID && s.session->catalog()->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
+        if (e.Owner != me->ID && desk::playPeek::session(s)->catalog()->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
     return {unit, enemy};
 }
 }  // namespace
@@ -371,7 +372,7 @@ void autoRun::onWorlds(Game& g, worldsScene& s) {
 
 void autoRun::onPlay(Game& g, playScene& s) {
     if (welcomePopupTour(g, s)) return;
-    const std::size_t n = s.session->map().Len();
+    const std::size_t n = desk::playPeek::session(s)->map().Len();
     const std::string objects = std::to_string(n);
     if (n > 0 && once("known")) tourLog("map data arrived: " + objects + " objects");
     // The steps count from the tick the map data arrived, so a slow server or a
@@ -387,21 +388,21 @@ void autoRun::onPlay(Game& g, playScene& s) {
         if (me && !me->Castles.empty()) {
             const auto c = me->Castles.front();
             const rect mr = s.mapRect(g);
-            auto [px, py] = s.cam.screenOf(mr, c.X, c.Y);
+            auto [px, py] = desk::playPeek::cam(s).screenOf(mr, c.X, c.Y);
             s.selectAt(mr, int(std::floor(px)), int(std::floor(py)));
             tourLog("selected the castle at " + std::to_string(c.X) + "," + std::to_string(c.Y) + ": id " +
-                    std::to_string(s.cam.sel()));
+                    std::to_string(desk::playPeek::cam(s).sel()));
         }
     }
     if (flags.contains("select") && step > 130 && once("sel_shot")) g.shot("05_selected.png");
-    if (flags.contains("sel_shot") && step > 140 && once("zoom")) s.cam.setCell(24);
+    if (flags.contains("sel_shot") && step > 140 && once("zoom")) desk::playPeek::cam(s).setCell(24);
     if (flags.contains("zoom") && step > 175 && once("zoom_shot")) g.shot("06_zoomed_out.png");
-    if (flags.contains("zoom_shot") && step > 185 && once("far")) s.cam.setCell(14);
+    if (flags.contains("zoom_shot") && step > 185 && once("far")) desk::playPeek::cam(s).setCell(14);
     if (flags.contains("far") && step > 215 && once("far_shot")) g.shot("07_far.png");
     // The buildings at work: a castle training a farmer, a workplace's
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
-        if (auto castle = s.session->map().Get(s.cam.sel()); castle && s.session->catalog() && s.session->catalog()->Role(castle->Type) == "castle") {
+        if (auto castle = desk::playPeek::session(s)->map().Get(desk::playPeek::cam(s).sel()); castle && desk::playPeek::session(s)->catalog() && desk::playPeek::session(s)->catalog()->Role(castle->Type) == "castle") {
             s.sendOrder(game::orders::TrainWorker{castle->ID, 1}, s.afterOrder("Training a farmer.", castle->ID));
             tourLog("training a farmer at " + std::to_string(castle->ID));
         }
@@ -409,12 +410,12 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // An own building: a workplace, or one not finished yet.
     auto ownBuilding = [&](bool workplace) {
         std::int64_t id = 0;
-        const std::int64_t me = s.session->myID(), now = s.session->map().ServerNow();
-        s.session->map().Each([&](const game::Entity& e) {
-            if (e.Owner != me || e.Class != "building" || !s.session->catalog()) return;
-            if (workplace ? game::IsWorkSite(s.session->catalog()->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
+        const std::int64_t me = desk::playPeek::session(s)->myID(), now = desk::playPeek::session(s)->map().ServerNow();
+        desk::playPeek::session(s)->map().Each([&](const game::Entity& e) {
+            if (e.Owner != me || e.Class != "building" || !desk::playPeek::session(s)->catalog()) return;
+            if (workplace ? game::IsWorkSite(desk::playPeek::session(s)->catalog()->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
         });
-        if (id != 0) s.cam.select(id);
+        if (id != 0) desk::playPeek::cam(s).select(id);
     };
     if (flags.contains("works") && step > 260 && once("queue_shot")) g.shot("08_castle_queue.png");
     if (flags.contains("queue_shot") && step > 265 && once("workplace")) ownBuilding(true);
@@ -424,18 +425,18 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // A move asked about (and not made) and a fight, each with its dialog.
     if (flags.contains("going_up_shot") && step > 320 && once("move_ask")) {
         if (auto [unit, enemy] = tourSides(s); unit) {
-            s.cam.select(unit->ID);
+            desk::playPeek::cam(s).select(unit->ID);
             s.centreOn(unit->X, unit->Y);
             s.moveTo(*unit, unit->X + 1, unit->Y + 2);
         }
     }
     if (flags.contains("move_ask") && step > 350 && once("move_shot")) {
-        tourLog("move dialog: " + (s.dlg.isOpen() ? s.dlg.shown()->title : std::string("none")));
+        tourLog("move dialog: " + (desk::playPeek::dlg(s).isOpen() ? desk::playPeek::dlg(s).shown()->title : std::string("none")));
         g.shot("11_move.png");
     }
     // The picture is saved as this frame is drawn, so the dialog closes a step later.
     if (flags.contains("move_shot") && step > 355 && once("fight")) {
-        s.dlg.close();
+        desk::playPeek::dlg(s).close();
         if (auto [unit, enemy] = tourSides(s); unit && enemy) {
             tourLog("attacking unit " + std::to_string(enemy->ID) + " with unit " + std::to_string(unit->ID));
             s.attack(*unit, *enemy, true, true);
@@ -443,23 +444,23 @@ void autoRun::onPlay(Game& g, playScene& s) {
     }
     // The report unfolds a line each half second; the picture shows it whole.
     if (flags.contains("fight") && step > 390 && once("fight_shot")) {
-        tourLog("fight dialog: " + (s.dlg.isOpen() ? s.dlg.shown()->title : std::string("none")));
-        if (s.dlg.isOpen() && s.dlg.shown()->reveal)
-            s.dlg.shown()->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(s.dlg.shown()->lines.size());
+        tourLog("fight dialog: " + (desk::playPeek::dlg(s).isOpen() ? desk::playPeek::dlg(s).shown()->title : std::string("none")));
+        if (desk::playPeek::dlg(s).isOpen() && desk::playPeek::dlg(s).shown()->reveal)
+            desk::playPeek::dlg(s).shown()->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(desk::playPeek::dlg(s).shown()->lines.size());
         g.shot("12_fight.png");
     }
     // A moderator goes on to the staff's report queue first, a player to the mailbox and the rankings.
     if (flags.contains("fight_shot") && step > 395 &&
-        (s.social->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
-        s.dlg.close();
+        (desk::playPeek::social(s)->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
+        desk::playPeek::dlg(s).close();
         if (once("done")) {
-            const std::string status = s.session->status().text;
+            const std::string status = desk::playPeek::session(s)->status().text;
             tourLog("done: " + objects + " objects known, status " + quotedText(status));
         }
         finish(g, 0);
     }
     if (wait > patience && !flags.contains("known")) {
-        const std::string status = s.session->status().text;
+        const std::string status = desk::playPeek::session(s)->status().text;
         tourLog("no map data: status " + quotedText(status));
         g.shot("04_map_timeout.png");
         finish(g, 41);

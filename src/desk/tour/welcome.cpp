@@ -8,32 +8,33 @@
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/input.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace desk {
 
 bool autoRun::welcomePopupTour(Game& g, playScene& s) {
-    if (!s.welcome->state().show || s.welcome->state().preview) return false;
+    if (!desk::playPeek::welcome(s)->state().show || desk::playPeek::welcome(s)->state().preview) return false;
     if (once("welcome_popup")) tourLog("the welcome message is shown");
     // The map under it is pictured too: its steps count from the map's
     // arrival (or from the popup, when that comes later), as the road's do.
     // A map that never comes is the road's failure to report.
-    if (s.session->map().Len() == 0) return wait <= tourPatience;
+    if (desk::playPeek::session(s)->map().Len() == 0) return wait <= tourPatience;
     const int step = loadedStep();
     if (once("welcome_counted")) welcomeAt = step;
     // Time for its picture to arrive.
     if (step - welcomeAt == 30) g.shot("03b_welcome.png");
-    if (step - welcomeAt >= 34) s.welcome->state().show = false;
+    if (step - welcomeAt >= 34) desk::playPeek::welcome(s)->state().show = false;
     return true;
 }
 
 bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
-    if (!s.welcome->worldAdmin()) return true;
+    if (!desk::playPeek::welcome(s)->worldAdmin()) return true;
     if (once("wel_open")) {
         tourLog("a world admin: writing the welcome message");
-        s.dlg.close();
-        s.social->close();
-        s.welcome->openEditor();
-        s.welcome->state().edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
+        desk::playPeek::dlg(s).close();
+        desk::playPeek::social(s)->close();
+        desk::playPeek::welcome(s)->openEditor();
+        desk::playPeek::welcome(s)->state().edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
                            "{12,9} and say hello in the [chat](app:chat).";
         welcomeAt = step;
     }
@@ -49,17 +50,17 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
         platform::gfx::input().dropped.push_back(path);
     }
     if (step > welcomeAt + 80 && once("wel_editor_shot")) {
-        tourLog("picture panel: " + quotedText(s.welcome->state().picMsg) + ", " + std::to_string(s.welcome->state().pics.pics.size()) +
+        tourLog("picture panel: " + quotedText(desk::playPeek::welcome(s)->state().picMsg) + ", " + std::to_string(desk::playPeek::welcome(s)->state().pics.pics.size()) +
                 " pictures");
         g.shot("14_welcome_editor.png");
     }
-    if (step > welcomeAt + 84 && once("wel_preview")) s.welcome->previewWelcome();
+    if (step > welcomeAt + 84 && once("wel_preview")) desk::playPeek::welcome(s)->previewWelcome();
     if (step > welcomeAt + 110 && once("wel_preview_shot")) g.shot("15_welcome_preview.png");
     if (step > welcomeAt + 114 && once("wel_save")) {
-        s.welcome->state().show = false;
-        s.welcome->saveWelcome();
+        desk::playPeek::welcome(s)->state().show = false;
+        desk::playPeek::welcome(s)->saveWelcome();
     }
-    if (flags.contains("wel_save") && !s.welcome->state().editing && once("wel_saved")) tourLog("welcome message saved");
+    if (flags.contains("wel_save") && !desk::playPeek::welcome(s)->state().editing && once("wel_saved")) tourLog("welcome message saved");
     return flags.contains("wel_saved") || step > welcomeAt + 400;
 }
 

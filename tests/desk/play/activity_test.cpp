@@ -14,6 +14,7 @@
 #include "desk/play/panel.hpp"
 #include "common/fake_clock.hpp"
 #include "common/play_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -141,16 +142,16 @@ protected:
     void enterAs(std::shared_ptr<auth::Account> acc) {
         g->me = std::move(acc);
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->session->map().Get(100); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::session(*ps)->map().Get(100); }));
     }
     std::optional<game::Entity> neighbours() {
         for (const auto& e : fake::villageJSON())
-            if (e["owner"] == 8 && e["class"] == "building") return ps->session->map().Get(e["id"].get<std::int64_t>());
+            if (e["owner"] == 8 && e["class"] == "building") return desk::playPeek::session(*ps)->map().Get(e["id"].get<std::int64_t>());
         return std::nullopt;
     }
     // Runs the frame loop's updates (never the drawing) until the page's request came back.
     bool answered() {
-        return qvtest::until([&] { return !ps->act.busy(); }, std::chrono::seconds(20), [&] { (void)g->Update(); });
+        return qvtest::until([&] { return !desk::playPeek::activity(*ps).busy(); }, std::chrono::seconds(20), [&] { (void)g->Update(); });
     }
 };
 
@@ -165,79 +166,79 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
     enterAs(activityAccount(false, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    const game::Entity own = *ps->session->map().Get(100);
+    const game::Entity own = *desk::playPeek::session(*ps)->map().Get(100);
     game::Entity tree;
     tree.Class = "nature";
     tree.Owner = 0;
-    EXPECT_TRUE(ps->canReadActivity(own));
-    EXPECT_FALSE(ps->canReadActivity(*other));
-    EXPECT_FALSE(ps->canReadActivity(tree));
+    EXPECT_TRUE(desk::playPeek::activityPart(*ps).canReadActivity(own));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(*other));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(tree));
     g->me = activityAccount(true, false);
-    EXPECT_FALSE(ps->canReadActivity(*other));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(*other));
     g->me = activityAccount(true, true);
-    EXPECT_TRUE(ps->canReadActivity(*other));
-    EXPECT_FALSE(ps->canReadActivity(tree));
+    EXPECT_TRUE(desk::playPeek::activityPart(*ps).canReadActivity(*other));
+    EXPECT_FALSE(desk::playPeek::activityPart(*ps).canReadActivity(tree));
 }
 
 TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     enterAs(activityAccount(false, false));
-    ps->cam.select(100);
-    ps->cam.clearCell();
+    desk::playPeek::cam(*ps).select(100);
+    desk::playPeek::cam(*ps).clearCell();
     tick();
-    ps->act.open(100, g->frame);
-    ASSERT_TRUE(until([&] { return ps->act.view().has_value(); }));
-    ASSERT_EQ(ps->act.view()->Lines.size(), 2u);
-    EXPECT_EQ(ps->act.view()->Lines[0].Text, "Stocks collected.");
-    EXPECT_EQ(ps->act.view()->Lines[1].Text, "Founded.");
+    desk::playPeek::activity(*ps).open(100, g->frame);
+    ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
+    ASSERT_EQ(desk::playPeek::activity(*ps).view()->Lines.size(), 2u);
+    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[0].Text, "Stocks collected.");
+    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[1].Text, "Founded.");
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sent("activity"), 1u);
     clock.advance(11s);
     ASSERT_TRUE(until([&] { return sent("activity") == 2; }));
     // Selecting something else closes the page.
-    ps->cam.select(101);
+    desk::playPeek::cam(*ps).select(101);
     tick();
-    EXPECT_EQ(ps->act.entity(), 0);
+    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
 
 TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
     enterAs(activityAccount(false, false));
     desk::Image img(310, 720);
-    const game::Entity castle = *ps->session->map().Get(100);
+    const game::Entity castle = *desk::playPeek::session(*ps)->map().Get(100);
     auto me = ps->player();
     auto draw = [&](std::uint64_t frame) {
         g->frame = frame;
         desk::panel p(*ps, img, {0, 0, 310, 720}, me.get());
         p.y = 60;
-        return ps->activityPage(p, castle);
+        return desk::playPeek::activityPart(*ps).activityPage(p, castle);
     };
-    ps->act.open(100, 1000);
+    desk::playPeek::activity(*ps).open(100, 1000);
     EXPECT_TRUE(draw(1000));
     EXPECT_TRUE(draw(1003));
     EXPECT_TRUE(draw(1006));
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(ps->act.entity(), 0);
+    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
     // A page for another entity counts as left too.
-    ps->act.open(101, 1010);
+    desk::playPeek::activity(*ps).open(101, 1010);
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(ps->act.entity(), 0);
+    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
 
 TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
     enterAs(activityAccount(false, false));
     // The page moved to another entity while the castle's answer was on its way.
-    ps->act.open(100, 0);
-    ps->readActivity(100);
-    ps->act.open(101, 0);
+    desk::playPeek::activity(*ps).open(100, 0);
+    desk::playPeek::activityPart(*ps).readActivity(100);
+    desk::playPeek::activity(*ps).open(101, 0);
     ASSERT_TRUE(answered());
-    EXPECT_FALSE(ps->act.view());
-    EXPECT_TRUE(ps->act.error().empty());
+    EXPECT_FALSE(desk::playPeek::activity(*ps).view());
+    EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
     // Left where it was, the same answer fills the page.
-    ps->act.close();
-    ps->act.open(100, 0);
-    ps->readActivity(100);
+    desk::playPeek::activity(*ps).close();
+    desk::playPeek::activity(*ps).open(100, 0);
+    desk::playPeek::activityPart(*ps).readActivity(100);
     ASSERT_TRUE(answered());
-    ASSERT_TRUE(ps->act.view());
-    EXPECT_EQ(ps->act.view()->Entity, 100);
+    ASSERT_TRUE(desk::playPeek::activity(*ps).view());
+    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Entity, 100);
 }
 
 TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
@@ -245,18 +246,18 @@ TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
     enterAs(activityAccount(true, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    ps->act.open(other->ID, 0);
-    ps->readActivity(other->ID);
+    desk::playPeek::activity(*ps).open(other->ID, 0);
+    desk::playPeek::activityPart(*ps).readActivity(other->ID);
     ASSERT_TRUE(answered());
-    EXPECT_FALSE(ps->act.view());
-    EXPECT_EQ(ps->act.error(), "That log is not yours to read.");
+    EXPECT_FALSE(desk::playPeek::activity(*ps).view());
+    EXPECT_EQ(desk::playPeek::activity(*ps).error(), "That log is not yours to read.");
     // Known to the world as a super admin, the same reader gets the log.
     world->superAdmins([](const std::string& t) { return t == "tok"; });
-    ps->act.open(other->ID, 0);
-    ps->readActivity(other->ID);
+    desk::playPeek::activity(*ps).open(other->ID, 0);
+    desk::playPeek::activityPart(*ps).readActivity(other->ID);
     ASSERT_TRUE(answered());
-    EXPECT_TRUE(ps->act.error().empty());
-    EXPECT_TRUE(ps->act.view());
+    EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
+    EXPECT_TRUE(desk::playPeek::activity(*ps).view());
 }
 
 }  // namespace

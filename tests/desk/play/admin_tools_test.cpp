@@ -13,6 +13,7 @@
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
         g->me = a;
         if (worldKnows) world->superAdmins([](const std::string& t) { return t == "tok"; });
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->session->map().Get(100); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::session(*ps)->map().Get(100); }));
     }
     // Draws rows with fn on a side-panel strip; click, when given, lands this frame.
     double rows(const std::function<void(desk::panel&)>& fn, std::optional<std::pair<int, int>> click = {}) {
@@ -103,11 +104,11 @@ protected:
 
 TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     enterAsAdmin(true);
-    const game::Entity castle = *ps->session->map().Get(100);
-    desk::queueState& st = ps->side.queue(100);
+    const game::Entity castle = *desk::playPeek::session(*ps)->map().Get(100);
+    desk::queueState& st = desk::playPeek::side(*ps).queue(100);
     st.answered = true;
     st.at = platform::steadyNow();
-    const std::int64_t now = ps->session->map().ServerNow();
+    const std::int64_t now = desk::playPeek::session(*ps)->map().ServerNow();
     st.q.Items = {{"worker", 1, now + 60'000}, {"worker", 1, now + 120'000}, {"worker", 2, now + 180'000}};
     auto queue = [&](desk::panel& p) { ps->queueActions(p, castle); };
     const double end = rows(queue);
@@ -128,86 +129,86 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
     enterAsAdmin(true);
     std::optional<game::Entity> king;
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) king = ps->session->map().Get(e["id"].get<std::int64_t>());
+        if (e.value("type", 0) == 32) king = desk::playPeek::session(*ps)->map().Get(e["id"].get<std::int64_t>());
     ASSERT_TRUE(king);
     ASSERT_GT(king->MaxEnergy, 0);
-    rows([&](desk::panel& p) { ps->fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
+    rows([&](desk::panel& p) { desk::playPeek::adminPart(*ps).fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
     ASSERT_TRUE(until([&] { return sent("admin_finish") == 1; }));
     const json f = lastSent("admin_finish");
     EXPECT_EQ(f.value("text", ""), "energy");
     EXPECT_FALSE(f.contains("n"));
-    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
-    EXPECT_EQ(ps->notices.toast().text, "Energy filled.");
-    EXPECT_TRUE(until([&] { return ps->session->map().Get(king->ID)->Energy == king->MaxEnergy; }));
+    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
+    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Energy filled.");
+    EXPECT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(king->ID)->Energy == king->MaxEnergy; }));
 }
 
 TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     enterAsAdmin(true);
     const std::int64_t gold = ps->player()->Gold;
-    ps->grantDialog("gold");
-    ASSERT_TRUE(ps->dlg.isOpen());
-    EXPECT_EQ(ps->dlg.shown()->title, "Add gold");
+    desk::playPeek::adminPart(*ps).grantDialog("gold");
+    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Add gold");
     // Refused amounts keep the dialog open and send nothing.
     for (const char* bad : {"0", "-5", "4.5", ""}) {
-        ps->dlg.shown()->input->value = bad;
-        ps->dlg.pressEnter();
+        desk::playPeek::dlg(*ps).shown()->input->value = bad;
+        desk::playPeek::dlg(*ps).pressEnter();
         tick();
-        ASSERT_TRUE(ps->dlg.isOpen()) << bad;
-        EXPECT_EQ(ps->dlg.shown()->err, "Type a whole number, 1 or more.") << bad;
+        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen()) << bad;
+        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->err, "Type a whole number, 1 or more.") << bad;
     }
     EXPECT_EQ(sent("admin_grant"), 0u);
     // A quick amount goes at once and the dialog stays.
-    const auto& d = *ps->dlg.shown();
+    const auto& d = *desk::playPeek::dlg(*ps).shown();
     const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
     const double bw = (w - 40 - 8 * 3) / 4;
     EXPECT_EQ(d.quick[2].label, "+1,000");
     clickAt(int(x + 20 + 2 * (bw + 8) + bw / 2), int(y + h - 94 + 16));
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "Added 1,000 gold."; }));
-    EXPECT_TRUE(ps->dlg.isOpen());
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Added 1,000 gold."; }));
+    EXPECT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 1000}}));
     // A typed amount with spaces around it.
-    ps->dlg.shown()->input->value = "  42 ";
-    ps->dlg.pressEnter();
+    desk::playPeek::dlg(*ps).shown()->input->value = "  42 ";
+    desk::playPeek::dlg(*ps).pressEnter();
     tick();
-    EXPECT_FALSE(ps->dlg.isOpen());
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "Added 42 gold."; }));
+    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Added 42 gold."; }));
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 42}}));
     EXPECT_TRUE(until([&] { return ps->player()->Gold == std::min<std::int64_t>(gold + 1042, 5000); }));
 }
 
 TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAdmin) {
     enterAsAdmin(false);
-    ps->grantSend("gold", 100);
-    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
-    EXPECT_TRUE(ps->notices.toast().bad);
-    EXPECT_EQ(ps->notices.toast().text, "Only a super admin may do that.");
-    ps->notices.clearToast();
-    ps->finishTimer(*ps->session->map().Get(100), "build", 0);
-    ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
-    EXPECT_EQ(ps->notices.toast().text, "Only a super admin may do that.");
+    desk::playPeek::adminPart(*ps).grantSend("gold", 100);
+    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
+    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
+    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Only a super admin may do that.");
+    desk::playPeek::notices(*ps).clearToast();
+    desk::playPeek::adminPart(*ps).finishTimer(*desk::playPeek::session(*ps)->map().Get(100), "build", 0);
+    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
+    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Only a super admin may do that.");
 }
 
 TEST_F(AdminTools, Screenshots) {
     QV_SHOTS_ONLY();
     enterAsAdmin(true);
-    ps->cam.select(100);
-    ps->cam.clearCell();
+    desk::playPeek::cam(*ps).select(100);
+    desk::playPeek::cam(*ps).clearCell();
     ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
     ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
-    ASSERT_TRUE(until([&] { return ps->side.knownQueue(100) && ps->side.knownQueue(100)->Items.size() == 2; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(100) && desk::playPeek::side(*ps).knownQueue(100)->Items.size() == 2; }));
     tick();
     shoot("admin-castle.png");
-    ps->act.open(100, g->frame);
-    ASSERT_TRUE(until([&] { return ps->act.view().has_value(); }));
+    desk::playPeek::activity(*ps).open(100, g->frame);
+    ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
     tick();
     shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) ps->cam.select(e["id"].get<std::int64_t>());
+        if (e.value("type", 0) == 32) desk::playPeek::cam(*ps).select(e["id"].get<std::int64_t>());
     tick();
     tick();
     shoot("admin-king.png");
-    ps->grantDialog("iron");
-    ps->dlg.shown()->input->value = "4.5";
+    desk::playPeek::adminPart(*ps).grantDialog("iron");
+    desk::playPeek::dlg(*ps).shown()->input->value = "4.5";
     tick();
     shoot("admin-grant.png");
 }

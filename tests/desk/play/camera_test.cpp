@@ -7,6 +7,7 @@
 
 #include "common/fake_clock.hpp"
 #include "common/play_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -22,14 +23,14 @@ protected:
         g = std::make_unique<Game>(Config{});
         ps = std::make_shared<playScene>(*g, game::World{});
     }
-    void apply(const json& frame) { ASSERT_TRUE(ps->session->map().Apply(frame["type"].get<std::string>(), frame.dump())); }
+    void apply(const json& frame) { ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply(frame["type"].get<std::string>(), frame.dump())); }
     std::unique_ptr<Game> g;
     std::shared_ptr<playScene> ps;
     rect mr{0, 48, 970, 672};
 };
 
 TEST_F(Camera, CellsInSightAndRequested) {
-    ps->cam.centreOn(10.3, 20.7);
+    desk::playPeek::cam(*ps).centreOn(10.3, 20.7);
     struct Case {
         bool iso;
         int margin;
@@ -42,8 +43,8 @@ TEST_F(Camera, CellsInSightAndRequested) {
         {true, 4, {-12, -2, 32, 42}},
     };
     for (const auto& c : cases) {
-        ps->cam.setIso(c.iso);
-        viewBox r = ps->cam.viewRect(mr, 48, c.margin);
+        desk::playPeek::cam(*ps).setIso(c.iso);
+        viewBox r = desk::playPeek::cam(*ps).viewRect(mr, 48, c.margin);
         EXPECT_EQ(r.x, c.want.x) << c.iso << c.margin;
         EXPECT_EQ(r.y, c.want.y) << c.iso << c.margin;
         EXPECT_EQ(r.x2, c.want.x2) << c.iso << c.margin;
@@ -64,8 +65,8 @@ TEST_F(Camera, BoxesAndCellsAtTheEdgeOf32Bits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.cx) + " " + std::to_string(c.cy) + (c.iso ? " iso" : ""));
-        ps->cam.centreOn(c.cx, c.cy), ps->cam.setIso(c.iso), ps->cam.setCell(48);
-        viewBox r = ps->cam.viewRect(mr, 48, 4);
+        desk::playPeek::cam(*ps).centreOn(c.cx, c.cy), desk::playPeek::cam(*ps).setIso(c.iso), desk::playPeek::cam(*ps).setCell(48);
+        viewBox r = desk::playPeek::cam(*ps).viewRect(mr, 48, 4);
         EXPECT_LE(r.x, r.x2);
         EXPECT_LE(r.y, r.y2);
         // The box reaches the edge on the centre's side and is not turned over.
@@ -74,7 +75,7 @@ TEST_F(Camera, BoxesAndCellsAtTheEdgeOf32Bits) {
             EXPECT_EQ(r.y, INT_MIN);
         }
         for (auto [px, py] : {std::pair{0, 48}, {969, 719}, {485, 384}}) {
-            auto [x, y] = ps->cam.cellAt(mr, px, py);
+            auto [x, y] = desk::playPeek::cam(*ps).cellAt(mr, px, py);
             EXPECT_EQ(x > 0, c.cx > 0) << px << "," << py;
             if (c.cy < 0) {
                 EXPECT_LT(y, 0) << px << "," << py;
@@ -109,37 +110,37 @@ TEST_F(Camera, SmallestZoomByWindow) {
     for (const auto& c : cases) {
         g->w = c.w, g->h = c.h;
         rect r = ps->mapRect(*g);
-        EXPECT_DOUBLE_EQ(ps->cam.minCell(r, false), c.flat) << c.w;
-        EXPECT_DOUBLE_EQ(ps->cam.minCell(r, true), c.iso) << c.w;
+        EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).minCell(r, false), c.flat) << c.w;
+        EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).minCell(r, true), c.iso) << c.w;
     }
-    ps->cam.setCell(200);
-    ps->cam.clampZoom(mr);
-    EXPECT_DOUBLE_EQ(ps->cam.cell(), maxZoom);
-    ps->cam.setCell(1);
-    ps->cam.clampZoom(mr);
-    EXPECT_DOUBLE_EQ(ps->cam.cell(), 8);
+    desk::playPeek::cam(*ps).setCell(200);
+    desk::playPeek::cam(*ps).clampZoom(mr);
+    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cell(), maxZoom);
+    desk::playPeek::cam(*ps).setCell(1);
+    desk::playPeek::cam(*ps).clampZoom(mr);
+    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cell(), 8);
 }
 
 TEST_F(Camera, ScreenPointsAndCellsRoundTripInBothViews) {
     for (bool iso : {false, true})
         for (double zoom : {14.0, 24.0, 48.0, 93.75})
             for (auto [ccx, ccy] : {std::pair{0.0, 0.0}, {10.3, 20.7}, {-5.5, 3.25}}) {
-                ps->cam.setIso(iso), ps->cam.setCell(zoom), ps->cam.centreOn(ccx, ccy);
+                desk::playPeek::cam(*ps).setIso(iso), desk::playPeek::cam(*ps).setCell(zoom), desk::playPeek::cam(*ps).centreOn(ccx, ccy);
                 for (int x = -8; x <= 8; x += 3)
                     for (int y = -8; y <= 8; y += 3) {
-                        auto [sx, sy] = ps->cam.screenOf(mr, int(ccx) + x, int(ccy) + y);
-                        auto [cx, cy] = ps->cam.cellAt(mr, int(std::lround(sx)), int(std::lround(sy)));
+                        auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(mr, int(ccx) + x, int(ccy) + y);
+                        auto [cx, cy] = desk::playPeek::cam(*ps).cellAt(mr, int(std::lround(sx)), int(std::lround(sy)));
                         EXPECT_EQ(cx, int(ccx) + x) << iso << " " << zoom;
                         EXPECT_EQ(cy, int(ccy) + y) << iso << " " << zoom;
                     }
             }
     // North is up in the flat view, and up-right in the isometric one.
-    ps->cam.setIso(false), ps->cam.setCell(48), ps->cam.centreOn(0, 0);
-    auto [fx, fy] = ps->cam.screenOf(mr, 0, 1);
+    desk::playPeek::cam(*ps).setIso(false), desk::playPeek::cam(*ps).setCell(48), desk::playPeek::cam(*ps).centreOn(0, 0);
+    auto [fx, fy] = desk::playPeek::cam(*ps).screenOf(mr, 0, 1);
     EXPECT_DOUBLE_EQ(fx, 485);
     EXPECT_DOUBLE_EQ(fy, 48 + 336 - 48);
-    ps->cam.setIso(true);
-    auto [ix, iy] = ps->cam.screenOf(mr, 1, 0);
+    desk::playPeek::cam(*ps).setIso(true);
+    auto [ix, iy] = desk::playPeek::cam(*ps).screenOf(mr, 1, 0);
     EXPECT_DOUBLE_EQ(ix, 485 + 36);
     EXPECT_DOUBLE_EQ(iy, 384 - 18);
 }
@@ -153,11 +154,11 @@ TEST_F(Camera, SelectionPicksWhatLiesUnderThePoint) {
              {{"id", 4}, {"class", "unit"}, {"type", 19}, {"x", 6}, {"y", 6}, {"owner", 0}}}}});
     apply({{"type", "vision"}, {"rect", {-5, -5, 5, 5}}, {"visible", {{-5, -5, 5, 5}}}});
     for (bool iso : {false, true}) {
-        ps->cam.setIso(iso);
+        desk::playPeek::cam(*ps).setIso(iso);
         auto pick = [&](int x, int y) {
-            auto [sx, sy] = ps->cam.screenOf(mr, x, y);
+            auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(mr, x, y);
             ps->selectAt(mr, int(sx), int(sy));
-            return std::pair{ps->cam.sel(), ps->cam.selCell()};
+            return std::pair{desk::playPeek::cam(*ps).sel(), desk::playPeek::cam(*ps).selCell()};
         };
         EXPECT_EQ(pick(2, 2).first, 2) << "a unit wins over a marker";
         EXPECT_EQ(pick(3, 2).first, 3) << "a marker alone";
@@ -174,11 +175,11 @@ TEST_F(Camera, SelectionPicksWhatLiesUnderThePoint) {
         EXPECT_EQ(ground.y, 0);
     }
     // The selected entity's cell follows the entity; once it is gone nothing shows.
-    auto [sx, sy] = ps->cam.screenOf(mr, 2, 2);
+    auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(mr, 2, 2);
     ps->selectAt(mr, int(sx), int(sy));
-    EXPECT_EQ(ps->cam.selectedCell(ps->session->map()).x, 2);
+    EXPECT_EQ(desk::playPeek::cam(*ps).selectedCell(desk::playPeek::session(*ps)->map()).x, 2);
     apply({{"type", "snapshot"}, {"entities", json::array()}});
-    EXPECT_FALSE(ps->cam.selectedCell(ps->session->map()).ok);
+    EXPECT_FALSE(desk::playPeek::cam(*ps).selectedCell(desk::playPeek::session(*ps)->map()).ok);
 }
 
 // The camera alone: its keys, wheel, drag, marks and view requests need no screen.

@@ -13,6 +13,7 @@
 #include "desk/ui/palette.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -27,7 +28,7 @@ protected:
             g->me = a;
         }
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->session->catalog() && ps->cam.centered() && ps->session->map().Len() > 0; }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->map().Len() > 0; }));
         tick();
     }
     // Holds a pan key for a few ticks, typing its letter as a field would get it.
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     enterVillage();
-    const double cx = ps->cam.cx(), cy = ps->cam.cy();
+    const double cx = desk::playPeek::cam(*ps).cx(), cy = desk::playPeek::cam(*ps).cy();
     struct Case {
         const char* name;
         std::function<void()> open;
@@ -59,41 +60,41 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     const Case cases[] = {
         {"the feedback box",
          [&] {
-             ps->fb.enable(true);
-             ps->fb.open();
+             desk::playPeek::feedback(*ps).enable(true);
+             desk::playPeek::feedback(*ps).open();
          },
-         [&] { return ps->fb.text().text.starts_with("d"); }, [&] { ps->fb.close(); }},
+         [&] { return desk::playPeek::feedback(*ps).text().text.starts_with("d"); }, [&] { desk::playPeek::feedback(*ps).close(); }},
         {"a castle-name dialog",
          [&] {
-             ps->dlg.askText("Name your castle", {}, field{.label = "Name", .max = 20},
+             desk::playPeek::dlg(*ps).askText("Name your castle", {}, field{.label = "Name", .max = 20},
                          [](const std::string&) { return std::string(); }, "", {{"Save", {}}, {"Cancel", {}}});
          },
-         [&] { return ps->dlg.shown()->input->value.starts_with("d"); }, [&] { ps->dlg.close(); }},
+         [&] { return desk::playPeek::dlg(*ps).shown()->input->value.starts_with("d"); }, [&] { desk::playPeek::dlg(*ps).close(); }},
         {"the Go-to pane",
          [&] {
-             ps->nav.openGoto();
-             ps->nav.gotoX()->value.clear();
+             desk::playPeek::nav(*ps).openGoto();
+             desk::playPeek::nav(*ps).gotoX()->value.clear();
          },
          // The pane keeps digits only: the letters go into the field and out again.
-         [&] { return ps->nav.gotoX()->focused && ps->nav.gotoX()->value.empty(); }, [&] { ps->nav.closeGoto(); }},
+         [&] { return desk::playPeek::nav(*ps).gotoX()->focused && desk::playPeek::nav(*ps).gotoX()->value.empty(); }, [&] { desk::playPeek::nav(*ps).closeGoto(); }},
     };
     for (const auto& c : cases) {
         c.open();
         holdD();
         EXPECT_TRUE(c.took()) << c.name;
-        EXPECT_EQ(ps->cam.cx(), cx) << c.name;
-        EXPECT_EQ(ps->cam.cy(), cy) << c.name;
+        EXPECT_EQ(desk::playPeek::cam(*ps).cx(), cx) << c.name;
+        EXPECT_EQ(desk::playPeek::cam(*ps).cy(), cy) << c.name;
         c.close();
     }
     // With nothing open the same key pans.
     holdD();
-    EXPECT_GT(ps->cam.cx(), cx);
+    EXPECT_GT(desk::playPeek::cam(*ps).cx(), cx);
 }
 
 TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
     enterVillage();
-    ps->fb.enable(true);
-    ps->fb.open();
+    desk::playPeek::feedback(*ps).enable(true);
+    desk::playPeek::feedback(*ps).open();
     // A point of each button's face, clear of its label and outline.
     auto faces = [&] {
         std::vector<Color> out;
@@ -117,12 +118,12 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
         tick();
         EXPECT_EQ(faces(), still) << "hovering slot " << slot;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        EXPECT_TRUE(ps->fb.isOpen()) << slot;
-        EXPECT_FALSE(ps->research.isOpen() || ps->wm.isOpen() || ps->nav.gotoOpen() || ps->nav.castlesOpen() || ps->social->isOpen()) << slot;
+        EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen()) << slot;
+        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::worldOverlay(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen() || desk::playPeek::social(*ps)->isOpen()) << slot;
     }
     // Closed again, a button under the pointer lights up as before.
-    ps->fb.close();
-    const rect rb = ps->researchButton();
+    desk::playPeek::feedback(*ps).close();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
     EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);
@@ -142,14 +143,14 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
     const modalKind kinds[] = {
         {"a kit question over the social window",
          [&] {
-             ps->social->openSocial(socChat);
+             desk::playPeek::social(*ps)->openSocial(socChat);
              tick();
              confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
          },
          [&] { return ui().kit.modal.isOpen(); }},
         {"the screen's dialog",
-         [&] { ps->dlg.ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
-         [&] { return ps->dlg.isOpen(); }},
+         [&] { desk::playPeek::dlg(*ps).ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
+         [&] { return desk::playPeek::dlg(*ps).isOpen(); }},
         {"the small-screen notice", [&] { g->res.show = true; }, [&] { return g->res.show; }},
     };
     const rect mr = ps->mapRect(*g);
@@ -160,7 +161,7 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
     const int stripBare = sum(screen.at(stripX, stripY));
     ASSERT_GT(stripBare, 30) << "the status strip is bright enough to see it dimmed";
     for (const auto& k : kinds) {
-        const bool socialWas = ps->social->isOpen();
+        const bool socialWas = desk::playPeek::social(*ps)->isOpen();
         k.open();
         pointAt(5, 600);
         tick();
@@ -190,18 +191,18 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
         for (int i = 0; i < 3; ++i) tick();
         EXPECT_FALSE(k.shown()) << k.name;
         EXPECT_EQ(g->scene, ps) << k.name;
-        EXPECT_EQ(ps->social->isOpen(), socialWas || std::string(k.name).find("social") != std::string::npos)
+        EXPECT_EQ(desk::playPeek::social(*ps)->isOpen(), socialWas || std::string(k.name).find("social") != std::string::npos)
             << k.name;
-        EXPECT_FALSE(ps->research.isOpen() || ps->wm.isOpen() || ps->nav.gotoOpen() || ps->nav.castlesOpen())
+        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::worldOverlay(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen())
             << k.name;
-        ps->social->close();
+        desk::playPeek::social(*ps)->close();
     }
     EXPECT_EQ(answered, 0) << "the question was cancelled, never confirmed";
 }
 
 TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithTheSocialWindow) {
     enterVillage();
-    ps->social->openSocial(socChat);
+    desk::playPeek::social(*ps)->openSocial(socChat);
     tick();
     bool answered = false;
     confirm("Delete this message?", "Delete", "danger", [&] { answered = true; });
@@ -211,16 +212,16 @@ TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithT
     tick();
     gfx::input().release(gfx::Key::Tab);
     tick();
-    EXPECT_FALSE(ps->wm.isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     ASSERT_TRUE(ui().kit.modal.isOpen());
     ps->openWorldMap();
     tick();
-    EXPECT_TRUE(ps->wm.isOpen());
-    EXPECT_FALSE(ps->social->isOpen());
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(desk::playPeek::social(*ps)->isOpen());
     EXPECT_FALSE(ui().kit.modal.isOpen()) << "no question of a closed window stays over the map";
     EXPECT_FALSE(answered);
     // Nothing veils the window any more: a button under the pointer lights up.
-    const rect rb = ps->researchButton();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
     EXPECT_EQ(screen.at(int(rb.x + 3), int(rb.y + 3)), colButtonH);
@@ -240,15 +241,15 @@ TEST_F(CoveredInput, EscapeOverTheSocialWindowDropsTheFocusThenClosesItThenLeave
     gfx::input().release(gfx::Key::Enter);
     gfx::input().typed = U"hello there";
     tick();
-    ASSERT_TRUE(ps->social->isOpen());
+    ASSERT_TRUE(desk::playPeek::social(*ps)->isOpen());
     ASSERT_EQ(ui().kit.focus, desk::chatInput);
     ASSERT_EQ(ui().kit.fields[std::string(desk::chatInput)].value, "hello there");
     escape();
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_TRUE(ps->social->isOpen()) << "the first Escape only drops the focus";
+    EXPECT_TRUE(desk::playPeek::social(*ps)->isOpen()) << "the first Escape only drops the focus";
     EXPECT_EQ(g->scene, ps);
     escape();
-    EXPECT_FALSE(ps->social->isOpen());
+    EXPECT_FALSE(desk::playPeek::social(*ps)->isOpen());
     EXPECT_EQ(g->scene, ps) << "the second closes the window";
     escape();
     EXPECT_NE(g->scene, ps) << "on the bare map Escape leaves the world";
@@ -257,16 +258,16 @@ TEST_F(CoveredInput, EscapeOverTheSocialWindowDropsTheFocusThenClosesItThenLeave
 TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     enterVillage(true);
     std::int64_t mine = 0;
-    const std::int64_t me = ps->session->myID();
-    ps->session->map().Each([&](const game::Entity& e) {
+    const std::int64_t me = desk::playPeek::session(*ps)->myID();
+    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
         if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
     });
     ASSERT_NE(mine, 0);
-    ps->cam.select(mine);
+    desk::playPeek::cam(*ps).select(mine);
     const rect box = ps->visionToggleRect(*g);
     pointAt(int(box.x + box.w - 20), int(box.y + box.h / 2));
     tick();
-    const double cell = ps->cam.cell(), cx = ps->cam.cx();
+    const double cell = desk::playPeek::cam(*ps).cell(), cx = desk::playPeek::cam(*ps).cx();
     const std::size_t moves = sent("move_options") + sent("attack_check");
     auto& in = gfx::input();
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
@@ -275,16 +276,16 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     in.mouseHeld.fill(0);
     in.wheelY = 1;
     tick();
-    EXPECT_EQ(ps->cam.cell(), cell);
-    EXPECT_EQ(ps->cam.cx(), cx);
-    EXPECT_FALSE(ps->dlg.isOpen());
-    EXPECT_EQ(ps->notices.toast().text, "");
+    EXPECT_EQ(desk::playPeek::cam(*ps).cell(), cell);
+    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), cx);
+    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "");
     EXPECT_EQ(sent("move_options") + sent("attack_check"), moves);
     // Beside the box the wheel zooms the map.
     pointAt(int(box.x + box.w + 40), int(box.y + box.h / 2));
     in.wheelY = 1;
     tick();
-    EXPECT_GT(ps->cam.cell(), cell);
+    EXPECT_GT(desk::playPeek::cam(*ps).cell(), cell);
 }
 
 TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
@@ -294,8 +295,8 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         tick();
         gfx::input().release(gfx::Key::Tab);
         tick();
-        const bool opened = ps->wm.isOpen();
-        ps->wm.close();
+        const bool opened = desk::playPeek::worldOverlay(*ps).isOpen();
+        desk::playPeek::worldOverlay(*ps).close();
         return opened;
     };
     ui().kit.modal = modalState{.text = "Leave the empire?"};
@@ -306,11 +307,11 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
     gfx::input().press(gfx::Key::Enter);
     tick();
     gfx::input().release(gfx::Key::Enter);
-    ASSERT_TRUE(ps->social->isOpen());
+    ASSERT_TRUE(desk::playPeek::social(*ps)->isOpen());
     ASSERT_EQ(ui().kit.focus, desk::chatInput);
     EXPECT_FALSE(tab());
     // ...and once the window is closed Tab is the map's again.
-    ps->social->close();
+    desk::playPeek::social(*ps)->close();
     EXPECT_TRUE(tab());
     ui().kit.focus.clear();
 }

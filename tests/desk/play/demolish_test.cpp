@@ -5,6 +5,7 @@
 
 #include "common/village_rig.hpp"
 #include "desk/play/demolish.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -22,43 +23,43 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     const auto farm = owned(12).at(0);
 
     // A farm with a worker cannot go: the refusal names the workers and offers only Close.
-    ps->askDemolish(farm, "Elven Windmill");
+    desk::playPeek::demolitionPart(*ps).askDemolish(farm, "Elven Windmill");
     ASSERT_TRUE(dialogTitled("It cannot be destroyed yet"));
     std::string text;
-    for (const auto& l : ps->dlg.shown()->lines) text += (text.empty() ? "" : " ") + l;
+    for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines) text += (text.empty() ? "" : " ") + l;
     EXPECT_EQ(text, "This building has workers assigned. Unassign the workers before it can be destroyed.");
-    ASSERT_EQ(ps->dlg.shown()->buttons.size(), 1u);
+    ASSERT_EQ(desk::playPeek::dlg(*ps).shown()->buttons.size(), 1u);
     press("Close");
 
     // The selected house: its quote, then the demolition clears the selection.
-    ps->cam.select(houses[0].ID);
-    ps->askDemolish(houses[0], "Leafhome");
+    desk::playPeek::cam(*ps).select(houses[0].ID);
+    desk::playPeek::demolitionPart(*ps).askDemolish(houses[0], "Leafhome");
     ASSERT_TRUE(dialogTitled("Demolish?"));
-    EXPECT_EQ(ps->dlg.shown()->lines.front(), "Demolish the leafhome?");
-    EXPECT_EQ(ps->dlg.shown()->lines.back(), "You get back: 50 wood.");
-    EXPECT_EQ(ps->dlg.shown()->warnFrom, 0) << "nothing is lost";
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.front(), "Demolish the leafhome?");
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.back(), "You get back: 50 wood.");
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0) << "nothing is lost";
     tick();
     shoot("demolish_confirm.png");
     const auto wood = ps->player()->Wood;
     press("Demolish");
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The leafhome is demolished. You got back 50 wood."; }))
-        << ps->notices.toast().text;
-    EXPECT_EQ(ps->cam.sel(), 0);
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The leafhome is demolished. You got back 50 wood."; }))
+        << desk::playPeek::notices(*ps).toast().text;
+    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 0);
     EXPECT_EQ(lastSent("demolish").value("entity", 0), houses[0].ID);
-    ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[0].ID); }));
+    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(houses[0].ID); }));
     ASSERT_TRUE(until([&] { return ps->player()->Wood == wood + 50; }));
 
     // Demolishing another building leaves the selection alone.
-    ps->cam.select(farm.ID);
-    ps->demolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return !ps->session->map().Get(houses[1].ID); }));
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text.starts_with("The leafhome is demolished."); }));
-    EXPECT_EQ(ps->cam.sel(), farm.ID);
+    desk::playPeek::cam(*ps).select(farm.ID);
+    desk::playPeek::demolitionPart(*ps).demolish(houses[1], "Leafhome");
+    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(houses[1].ID); }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text.starts_with("The leafhome is demolished."); }));
+    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
-    ps->askDemolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return ps->notices.toast().bad && ps->notices.toast().text == "That building is gone."; })) << ps->notices.toast().text;
-    EXPECT_FALSE(ps->dlg.isOpen());
+    desk::playPeek::demolitionPart(*ps).askDemolish(houses[1], "Leafhome");
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "That building is gone."; })) << desk::playPeek::notices(*ps).toast().text;
+    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
 }
 
 TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) {
@@ -69,11 +70,11 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
     q.Refund = {.Gold = 40, .Wood = 100};
     q.StorageAfter = 4000;
     q.Lost = {.Food = 1200, .Wood = 350};
-    ps->confirmDemolish(ownCastle(), "Great Barn", q);
-    ASSERT_TRUE(ps->dlg.isOpen());
+    desk::playPeek::demolitionPart(*ps).confirmDemolish(ownCastle(), "Great Barn", q);
+    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     tick();
     shoot("demolish_lost.png");
-    const dialog& d = *ps->dlg.shown();
+    const dialog& d = *desk::playPeek::dlg(*ps).shown();
     EXPECT_EQ(d.title, "Demolish?");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
     // The question, the reason and the refund, then the warning behind its mark, its

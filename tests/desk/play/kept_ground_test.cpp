@@ -13,6 +13,7 @@
 #include "desk/terrain/art.hpp"
 #include "desk/play/ground_layers.hpp"
 #include "platform/gfx/app.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace desk {
 namespace {
@@ -26,11 +27,11 @@ struct isoLayerRig {
         g->w = 640, g->h = 400;
         if (auto a = LoadAssets()) g->assets = *a;
         ps = std::make_shared<playScene>(*g, game::World{.Name = "Iso"});
-        ps->cam.setIso(true);
-        ps->cam.centreOn(20, 20);
+        desk::playPeek::cam(*ps).setIso(true);
+        desk::playPeek::cam(*ps).centreOn(20, 20);
     }
     void put(const nlohmann::json& ents) {
-        (void)ps->session->map().Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
+        (void)desk::playPeek::session(*ps)->map().Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
     }
     // Frames until no blend is left to bake, and one more with the camera
     // still: the ground is kept from then on.
@@ -38,12 +39,12 @@ struct isoLayerRig {
         Image c(g->w, g->h);
         for (int i = 0; i < 300; ++i) {
             ps->draw(*g, c);
-            if (auto* art = ps->view.art().get(); !art || art->baked == 0) break;
+            if (auto* art = desk::playPeek::view(*ps).art().get(); !art || art->baked == 0) break;
         }
         ps->draw(*g, c);
     }
     Image frame(Color under, bool fresh) {
-        if (fresh) ps->view.forgetGround();
+        if (fresh) desk::playPeek::view(*ps).forgetGround();
         Image c(g->w, g->h);
         c.fill(under);
         ps->draw(*g, c);
@@ -71,8 +72,8 @@ class KeptGround : public ::testing::TestWithParam<bool> {};
 TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
-    r.ps->cam.setIso(GetParam());
-    ASSERT_TRUE(r.ps->view.art().get());
+    desk::playPeek::cam(*r.ps).setIso(GetParam());
+    ASSERT_TRUE(desk::playPeek::view(*r.ps).art().get());
     nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
     for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
         for (int x = 19; x <= 22; ++x)
@@ -81,13 +82,13 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     // An even zoom and an odd one, each at a whole and a fractional camera.
     for (double cell : {24.0, 14 * 1.15 * 1.15, 48.0})
         for (double cx : {20.0, 19.37}) {
-            r.ps->cam.setCell(cell), r.ps->cam.centreOn(cx, r.ps->cam.cy());
+            desk::playPeek::cam(*r.ps).setCell(cell), desk::playPeek::cam(*r.ps).centreOn(cx, desk::playPeek::cam(*r.ps).cy());
             r.settle();
             const Image fresh = r.frame({255, 255, 255, 255}, true);
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(r.ps->view.groundIfAny() && r.ps->view.groundIfAny()->chunks.count() > 0);
+            ASSERT_TRUE(desk::playPeek::view(*r.ps).groundIfAny() && desk::playPeek::view(*r.ps).groundIfAny()->chunks.count() > 0);
             EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
             // The water's next animation frame, straight after the kept one: the kept frame asked for it.
             (void)platform::gfx::takeRedraw();
@@ -99,7 +100,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             EXPECT_TRUE(samePictures(next, r.frame({9, 9, 9, 255}, true))) << cell;
         }
     // New gold in sight changes the picture.
-    r.ps->cam.setCell(24), r.ps->cam.centreOn(20, r.ps->cam.cy());
+    desk::playPeek::cam(*r.ps).setCell(24), desk::playPeek::cam(*r.ps).centreOn(20, desk::playPeek::cam(*r.ps).cy());
     r.settle();
     const Image before = r.frame({0, 0, 0, 255}, false);
     cells.push_back({{"id", 999}, {"class", "nature"}, {"type", terrain::goldID}, {"x", 24}, {"y", 24}});

@@ -7,6 +7,7 @@
 #include "desk/ui/palette.hpp"
 #include "common/play_rig.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -41,11 +42,11 @@ TEST_F(Play, TopButtonsHaveTwoWidthsOfWindow) {
     // The narrow bar drops the count and shortens the words.
     auto p = std::make_shared<game::Player>();
     p->Castles = {{1, 1, 0}, {2, 2, 0}};
-    s->session->setPlayer(p);
+    desk::playPeek::session(*s)->setPlayer(p);
     g->w = 1250;
-    EXPECT_EQ(s->castlesLabel(), "Castles (2)");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castlesLabel(), "Castles (2)");
     g->w = 1249;
-    EXPECT_EQ(s->castlesLabel(), "Castles");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castlesLabel(), "Castles");
 }
 
 TEST(NavBar, CastleRowsGroupByZoneOnlyWhenOneIsAboveZero) {
@@ -187,19 +188,19 @@ TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
     auto s = std::make_shared<playScene>(*g, w);
     auto p = std::make_shared<game::Player>();
     p->ID = 7;
-    s->session->setPlayer(p);
+    desk::playPeek::session(*s)->setPlayer(p);
     json ents = json::array({
         {{"id", 1}, {"class", "building"}, {"type", 2}, {"x", 12345}, {"y", 12345}, {"owner", 7}, {"name", "Twenty Chars Castle!"}},
         {{"id", 2}, {"class", "building"}, {"type", 2}, {"x", 3}, {"y", 4}, {"owner", 8}, {"name", "Not Mine"}},
         {{"id", 3}, {"class", "building"}, {"type", 2}, {"x", 5}, {"y", 6}, {"owner", 7}, {"name", "  "}},
     });
-    ASSERT_TRUE(s->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
-    const std::string long_ = s->castleLabel(0, {12345, 12345, 0});
+    ASSERT_TRUE(desk::playPeek::session(*s)->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+    const std::string long_ = desk::playPeek::navPart(*s).castleLabel(0, {12345, 12345, 0});
     EXPECT_EQ(long_, "Twenty Chars Castle!  (12345, 12345)");
     EXPECT_EQ(long_.size(), 36u);
     EXPECT_EQ(truncate(long_, 32), "Twenty Chars Castle!  (12345, 1...");
-    EXPECT_EQ(s->castleLabel(1, {3, 4, 0}), "Castle 2  (3, 4)");
-    EXPECT_EQ(s->castleLabel(2, {5, 6, 0}), "Castle 3  (5, 6)");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castleLabel(1, {3, 4, 0}), "Castle 2  (3, 4)");
+    EXPECT_EQ(desk::playPeek::navPart(*s).castleLabel(2, {5, 6, 0}), "Castle 3  (5, 6)");
 }
 
 TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
@@ -209,20 +210,20 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
     auto p = std::make_shared<game::Player>();
     p->ID = 7;
     p->Castles = {{10, 10, 0}};
-    ps->session->setPlayer(p);
-    const rect cb = ps->castlesButton();
+    desk::playPeek::session(*ps)->setPlayer(p);
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     auto frameRed = [&] {
         // Left of the button, inside the 3-pixel frame 2 pixels out.
         const Color c = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
         return int(c.r) - int(c.g);
     };
     // No scan runs while the clock stands: the test sets the threats itself.
-    ps->markers.scanned({}, {}, platform::steadyNow());
+    desk::playPeek::markers(*ps).scanned({}, {}, platform::steadyNow());
     tick();
     EXPECT_LT(frameRed(), 20);
     for (std::uint64_t t : {0, 36, 72, 108}) {  // ticks across the 2.4 s pulse
         g->frame = 1'000'000 + t - 1;  // the tick about to be drawn is 1,000,000 + t
-        ps->markers.scanned({}, {0}, platform::steadyNow());
+        desk::playPeek::markers(*ps).scanned({}, {0}, platform::steadyNow());
         tick();
         EXPECT_GT(frameRed(), 40) << t;
         // (255, 48, 48) at alpha a over the top bar, its colour multiplied by a once.
@@ -240,7 +241,7 @@ protected:
     void SetUp() override {
         Play::SetUp();
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && ps->cam.centered(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::cam(*ps).centered(); }));
     }
     void press(gfx::Key k) {
         gfx::input().press(k);
@@ -250,53 +251,53 @@ protected:
 };
 
 TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
-    const rect gb = ps->gotoButton();
+    const rect gb = desk::playPeek::navPart(*ps).gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    ASSERT_TRUE(ps->nav.gotoOpen() && ps->nav.gotoX() && ps->nav.gotoY());
-    EXPECT_TRUE(ps->nav.gotoX()->focused);
-    EXPECT_FALSE(ps->nav.gotoY()->focused);
+    ASSERT_TRUE(desk::playPeek::nav(*ps).gotoOpen() && desk::playPeek::nav(*ps).gotoX() && desk::playPeek::nav(*ps).gotoY());
+    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
+    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoY()->focused);
 
     gfx::input().typed = U"12a4";
     tick();
-    EXPECT_EQ(ps->nav.gotoX()->value, "124");
+    EXPECT_EQ(desk::playPeek::nav(*ps).gotoX()->value, "124");
     // Keys go to the pane, not to the camera.
-    const double cx = ps->cam.cx();
+    const double cx = desk::playPeek::cam(*ps).cx();
     gfx::input().press(gfx::Key::D);
     tick();
     gfx::input().release(gfx::Key::D);
-    EXPECT_EQ(ps->cam.cx(), cx);
-    EXPECT_EQ(ps->nav.gotoX()->value, "124");
+    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), cx);
+    EXPECT_EQ(desk::playPeek::nav(*ps).gotoX()->value, "124");
 
     // Enter in X with Y empty moves the focus; Enter in Y with X empty asks for both.
     press(gfx::Key::Enter);
-    EXPECT_FALSE(ps->nav.gotoX()->focused);
-    EXPECT_TRUE(ps->nav.gotoY()->focused);
+    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoX()->focused);
+    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoY()->focused);
     EXPECT_EQ(sent("goto"), 0u);
-    ps->nav.gotoX()->value.clear();
-    ps->nav.gotoY()->value = "7";
+    desk::playPeek::nav(*ps).gotoX()->value.clear();
+    desk::playPeek::nav(*ps).gotoY()->value = "7";
     press(gfx::Key::Enter);
-    EXPECT_EQ(ps->notices.toast().text, "Type an x and a y: whole numbers, 0 or more.");
-    EXPECT_TRUE(ps->notices.toast().bad);
+    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Type an x and a y: whole numbers, 0 or more.");
+    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
     EXPECT_EQ(sent("goto"), 0u);
     // Tab swaps the focus.
     press(gfx::Key::Tab);
-    EXPECT_TRUE(ps->nav.gotoX()->focused);
-    EXPECT_FALSE(ps->nav.gotoY()->focused);
+    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
+    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoY()->focused);
 
     // The local world has made no ground at x 500: the camera goes to the
     // nearest ground it names, and the toast names both places.
-    ps->nav.gotoX()->value = "500";
+    desk::playPeek::nav(*ps).gotoX()->value = "500";
     press(gfx::Key::NumpadEnter);
-    ASSERT_TRUE(until([&] { return !ps->nav.gotoOpen(); }));
-    EXPECT_EQ(ps->cam.cx(), 40);
-    EXPECT_EQ(ps->cam.cy(), 7);
-    EXPECT_EQ(ps->notices.toast().text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
+    ASSERT_TRUE(until([&] { return !desk::playPeek::nav(*ps).gotoOpen(); }));
+    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 40);
+    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), 7);
+    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
     // The typed values stay for the next opening.
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    EXPECT_EQ(ps->nav.gotoX()->value, "500");
-    EXPECT_TRUE(ps->nav.gotoX()->focused);
+    EXPECT_EQ(desk::playPeek::nav(*ps).gotoX()->value, "500");
+    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
     press(gfx::Key::Escape);
-    EXPECT_FALSE(ps->nav.gotoOpen());
+    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoOpen());
     EXPECT_TRUE(g->scene == ps);  // Escape closed the pane, not the world
 }
 
@@ -313,56 +314,56 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         {"a refusal", false, nullptr, "That is not allowed."},
     };
     for (const auto& c : cases) {
-        ps->cam.centreOn(0, 0);
-        ps->gotoXY(8, 9);
+        desk::playPeek::cam(*ps).centreOn(0, 0);
+        desk::playPeek::navPart(*ps).gotoXY(8, 9);
         game::Result r;
         r.OK = c.ok;
         r.Data = c.data;
         if (!c.ok) r.Message = "That is not allowed.";
-        auto fn = ps->session->take(ps->session->lastOrderID());
+        auto fn = desk::playPeek::session(*ps)->take(desk::playPeek::session(*ps)->lastOrderID());
         ASSERT_TRUE(fn) << c.name;
         fn(r);
-        EXPECT_EQ(ps->notices.toast().text, c.toast) << c.name;
-        EXPECT_TRUE(ps->notices.toast().bad) << c.name;
-        EXPECT_EQ(ps->cam.cx(), 0) << c.name;
+        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.toast) << c.name;
+        EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad) << c.name;
+        EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 0) << c.name;
     }
 }
 
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(ps->nav.castlesOpen());
+    ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
     // The village's one castle, in zone 1: a heading, then the castle's row.
-    const rect menu = navBar::castleMenuRect(ps->castlesButton(), 2);
-    ps->cam.centreOn(0, ps->cam.cy());
-    ps->cam.centreOn(ps->cam.cx(), 0);
-    ps->cam.select(0);
-    ps->cam.clearCell();
+    const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 2);
+    desk::playPeek::cam(*ps).centreOn(0, desk::playPeek::cam(*ps).cy());
+    desk::playPeek::cam(*ps).centreOn(desk::playPeek::cam(*ps).cx(), 0);
+    desk::playPeek::cam(*ps).select(0);
+    desk::playPeek::cam(*ps).clearCell();
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 + 10));
-    EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_EQ(ps->cam.cx(), 10);
-    EXPECT_EQ(ps->cam.cy(), 10);
-    EXPECT_FALSE(ps->cam.selCell().ok) << "the map under the menu took the click";
+    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 10);
+    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), 10);
+    EXPECT_FALSE(desk::playPeek::cam(*ps).selCell().ok) << "the map under the menu took the click";
 
     // A click on the map beside the open menu closes it and selects as usual.
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(ps->nav.castlesOpen());
+    ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
     const rect mr = ps->mapRect(*g);
     clickAt(int(mr.x + 40), int(mr.y + mr.h - 80));
-    EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_TRUE(ps->cam.selCell().ok || ps->cam.sel() != 0);
+    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_TRUE(desk::playPeek::cam(*ps).selCell().ok || desk::playPeek::cam(*ps).sel() != 0);
 
     // Opening the Go-to pane closes the menu; Escape closes the menu first.
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    const rect gb = ps->gotoButton();
+    const rect gb = desk::playPeek::navPart(*ps).gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_TRUE(ps->nav.gotoOpen());
+    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoOpen());
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    EXPECT_TRUE(ps->nav.castlesOpen());
-    EXPECT_FALSE(ps->nav.gotoOpen());
+    EXPECT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoOpen());
     press(gfx::Key::Escape);
-    EXPECT_FALSE(ps->nav.castlesOpen());
+    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
     EXPECT_TRUE(g->scene == ps);
 }
 
@@ -370,10 +371,10 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     std::vector<game::XY> many;
     for (int i = 0; i < 15; ++i) many.push_back({i, i, 0});
     ASSERT_NO_FATAL_FAILURE(holdCastles(many));
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(ps->nav.castlesOpen());
-    const rect menu = navBar::castleMenuRect(ps->castlesButton(), 15);
+    ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
+    const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 15);
     EXPECT_EQ(menu.h, 12 * 30 + 8);
     auto wheel = [&](double notches) {
         gfx::input().mouseX = int(menu.x + 50);
@@ -381,35 +382,35 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
         gfx::input().wheelY = notches;
         tick();
     };
-    const double zoom = ps->cam.cell();
+    const double zoom = desk::playPeek::cam(*ps).cell();
     wheel(-2);
-    EXPECT_EQ(ps->nav.castleScroll(), 2);
-    EXPECT_EQ(ps->cam.cell(), zoom) << "the wheel over the menu zoomed the map";
+    EXPECT_EQ(desk::playPeek::nav(*ps).castleScroll(), 2);
+    EXPECT_EQ(desk::playPeek::cam(*ps).cell(), zoom) << "the wheel over the menu zoomed the map";
     wheel(-10);
-    EXPECT_EQ(ps->nav.castleScroll(), 3);
+    EXPECT_EQ(desk::playPeek::nav(*ps).castleScroll(), 3);
     wheel(5);
-    EXPECT_EQ(ps->nav.castleScroll(), 0);
+    EXPECT_EQ(desk::playPeek::nav(*ps).castleScroll(), 0);
     // The last row shown is castle 15 once scrolled to the end.
     wheel(-3);
-    ps->cam.centreOn(0, 0);
+    desk::playPeek::cam(*ps).centreOn(0, 0);
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 * 11 + 10));
-    EXPECT_EQ(ps->cam.cx(), 14);
+    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 14);
 }
 
 TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
-    const rect cb = ps->castlesButton();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     // The social window stands where the research window would open.
-    ps->social->openSocial(socChat);
-    desk::socialPeek::soc(*ps->social).box.w = desk::socialPeek::soc(*ps->social).box.h = 0;
-    const rect rb = ps->researchButton();
+    desk::playPeek::social(*ps)->openSocial(socChat);
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.w = desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.h = 0;
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_TRUE(ps->research.isOpen());
-    EXPECT_TRUE(ps->notices.toast().text.empty()) << ps->notices.toast().text;
-    EXPECT_FALSE(covers(ps->social->socialRect(*g), ps->research.box(ps->mapRect(*g)))) << "the window opened hidden";
+    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_TRUE(desk::playPeek::research(*ps).isOpen());
+    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.empty()) << desk::playPeek::notices(*ps).toast().text;
+    EXPECT_FALSE(covers(desk::playPeek::social(*ps)->socialRect(*g), desk::playPeek::research(*ps).box(ps->mapRect(*g)))) << "the window opened hidden";
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(ps->research.isOpen());
+    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
 }
 
 }  // namespace

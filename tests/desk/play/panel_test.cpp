@@ -8,6 +8,7 @@
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -93,8 +94,8 @@ protected:
     void enterVillage() {
         enter();
         // The vision frame follows the snapshot; until it is in, every cell counts as seen.
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->session->catalog() && ps->player() &&
-                                 ps->session->map().Fog(); }));
+        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog() && ps->player() &&
+                                 desk::playPeek::session(*ps)->map().Fog(); }));
         // Tests put castles, units and markers on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
@@ -103,7 +104,7 @@ protected:
         return panel(*ps, screen, clip, ps->player().get());
     }
     std::pair<int, int> at(int x, int y) {
-        auto [sx, sy] = ps->cam.screenOf(ps->mapRect(*g), x, y);
+        auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(ps->mapRect(*g), x, y);
         return {int(std::lround(sx)), int(std::lround(sy))};
     }
     void rightClickCell(int x, int y) {
@@ -114,7 +115,7 @@ protected:
         in.mouseDown[int(gfx::MouseButton::Right)] = true;
         tick();
     }
-    std::string toast() const { return ps->notices.toast().text; }
+    std::string toast() const { return desk::playPeek::notices(*ps).toast().text; }
 };
 
 TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {
@@ -165,7 +166,7 @@ TEST_F(SidePanel, ADisabledCardOrButtonNeverTakesTheClick) {
 TEST_F(SidePanel, TerritoryAndCastleLookups) {
     enterVillage();
     auto me = ps->player();
-    const int r = ps->session->catalog()->Book.Castle.Radius;
+    const int r = desk::playPeek::session(*ps)->catalog()->Book.Castle.Radius;
     ASSERT_GT(r, 0);
     EXPECT_TRUE(ps->inMyTerritory(me.get(), 10 + r, 10 - r));
     EXPECT_FALSE(ps->inMyTerritory(me.get(), 10 + r + 1, 10));
@@ -173,8 +174,8 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     // A second own castle with a higher id covering the same cell: the lower id wins.
     json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
     json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
-    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
-    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
+    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
+    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
     auto c = ps->castleFor(me.get(), 13, 13);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
@@ -187,25 +188,25 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     enterVillage();
     // The king (unit 32 at 11,9) is selected.
     std::int64_t king = 0;
-    ps->session->map().Each([&](const game::Entity& e) {
+    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
         if (e.Type == 32) king = e.ID;
     });
     ASSERT_NE(king, 0);
-    ps->cam.select(king);
+    desk::playPeek::cam(*ps).select(king);
     // What a right click asks: a warning toast, or the world for a quote whose
     // answer opens a confirmation (then closed, so the next click reaches the map).
     auto rightClick = [&](int x, int y) -> std::string {
         const auto moves = sent("move_options"), attacks = sent("attack_check");
-        ps->notices.clearToast();
+        desk::playPeek::notices(*ps).clearToast();
         ps->centreOn(x, y);
         tick();
         rightClickCell(x, y);
         if (!toast().empty()) return toast();
-        if (!until([&] { return ps->dlg.isOpen(); })) return "nothing";
+        if (!until([&] { return desk::playPeek::dlg(*ps).isOpen(); })) return "nothing";
         std::string asked = sent("move_options") > moves ? "move_options" : sent("attack_check") > attacks ? "attack_check" : "?";
-        ps->dlg.close();
+        desk::playPeek::dlg(*ps).close();
         tick();
-        return asked + ": " + (ps->notices.toast().text.empty() ? "" : ps->notices.toast().text);
+        return asked + ": " + (desk::playPeek::notices(*ps).toast().text.empty() ? "" : desk::playPeek::notices(*ps).toast().text);
     };
     struct Case {
         const char* name;
@@ -224,12 +225,12 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
-    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
+    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
     world->silence(true);
     rightClickCell(20, 15);
     ASSERT_TRUE(until([&] { return sent("attack_check") == 2; }));
     std::int64_t stronghold = 0;
-    ps->session->map().Each([&](const game::Entity& e) {
+    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
         if (e.Type == 39) stronghold = e.ID;
     });
     json asked;
@@ -242,7 +243,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
-    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
+    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
     EXPECT_EQ(rightClick(12, 13), "move_options: ");
 }
 
@@ -252,27 +253,27 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     // An empty cell in the territory, selected with a click.
     auto [px, py] = at(11, 11);
     clickAt(px, py);
-    ASSERT_TRUE(ps->cam.selCell().ok);
-    EXPECT_EQ(ps->cam.selCell().x, 11);
-    EXPECT_EQ(ps->cam.selCell().y, 11);
+    ASSERT_TRUE(desk::playPeek::cam(*ps).selCell().ok);
+    EXPECT_EQ(desk::playPeek::cam(*ps).selCell().x, 11);
+    EXPECT_EQ(desk::playPeek::cam(*ps).selCell().y, 11);
     // The castle's terrain answer puts its section (heading, note, one button) above the build list.
-    ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
     tick();
     shoot("panel_build.png");
     // The cards follow the rule book's build order; the barracks costs wood and gold.
-    const rect area = ps->side.listArea();
+    const rect area = desk::playPeek::side(*ps).listArea();
     ASSERT_GT(area.h, 40);
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-    const auto order = ps->session->catalog()->Buildable(before->Race);
+    const auto order = desk::playPeek::session(*ps)->catalog()->Buildable(before->Race);
     const auto hall = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Warden Hall"; });
     ASSERT_NE(hall, order.end());
     clickAt(int(area.x + 100), int(firstCard + 46 * double(hall - order.begin()) + 20));
     // The answer names the new hall (the map may show it a frame earlier).
     ASSERT_TRUE(until([&] { return toast() == "Building a Warden Hall."; })) << toast();
-    EXPECT_NE(ps->cam.sel(), 0);
-    EXPECT_FALSE(ps->cam.selCell().ok);
-    ASSERT_TRUE(until([&] { return ps->session->map().Get(ps->cam.sel()).has_value(); }));
-    EXPECT_EQ(ps->session->map().Get(ps->cam.sel())->Type, 5);
+    EXPECT_NE(desk::playPeek::cam(*ps).sel(), 0);
+    EXPECT_FALSE(desk::playPeek::cam(*ps).selCell().ok);
+    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(desk::playPeek::cam(*ps).sel()).has_value(); }));
+    EXPECT_EQ(desk::playPeek::session(*ps)->map().Get(desk::playPeek::cam(*ps).sel())->Type, 5);
     ASSERT_TRUE(until([&] { return ps->player() && ps->player()->Wood == before->Wood - 150; }));
     EXPECT_EQ(ps->player()->Gold, before->Gold - 50);
     tick();
@@ -280,14 +281,14 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
 
     // The same cell again, on a map that has not shown the hall yet: the world
     // says it is taken, and the toast says so.
-    const std::int64_t hallID = ps->cam.sel();
-    ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
-    ps->cam.select(0);
-    ps->cam.selectCell({11, 11, true});
+    const std::int64_t hallID = desk::playPeek::cam(*ps).sel();
+    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
+    desk::playPeek::cam(*ps).select(0);
+    desk::playPeek::cam(*ps).selectCell({11, 11, true});
     tick();
     clickAt(int(area.x + 100), int(firstCard + 20));
     ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
-    EXPECT_TRUE(ps->notices.toast().bad);
+    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
 }
 
 // The build answer's key is matched in any case, and the toast puts the right
@@ -296,12 +297,12 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     enterVillage();
     auto [px, py] = at(11, 11);
     clickAt(px, py);
-    ASSERT_TRUE(ps->cam.selCell().ok);
-    ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
+    ASSERT_TRUE(desk::playPeek::cam(*ps).selCell().ok);
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
     tick();
-    const rect area = ps->side.listArea();
+    const rect area = desk::playPeek::side(*ps).listArea();
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-    const auto order = ps->session->catalog()->Buildable(ps->player()->Race);
+    const auto order = desk::playPeek::session(*ps)->catalog()->Buildable(ps->player()->Race);
     struct Case {
         const char* name;
         const char* key;
@@ -311,8 +312,8 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     world->silence(true);
     std::int64_t id = 4200;
     for (const auto& c : cases) {
-        ps->cam.select(0);
-        ps->cam.selectCell({11, 11, true});
+        desk::playPeek::cam(*ps).select(0);
+        desk::playPeek::cam(*ps).selectCell({11, 11, true});
         tick();
         const auto it = std::find_if(order.begin(), order.end(), [&](const auto& o) { return o.Name == c.name; });
         ASSERT_NE(it, order.end()) << c.name;
@@ -320,8 +321,8 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
         clickAt(int(area.x + 100), int(firstCard + 46 * double(it - order.begin()) + 20));
         ASSERT_TRUE(until([&] { return sent("build") > asked; })) << c.name;
         ++id;
-        ps->session->onResult(json{{"type", "result"}, {"id", ps->session->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
-        EXPECT_EQ(ps->cam.sel(), id) << c.name;
+        desk::playPeek::session(*ps)->onResult(json{{"type", "result"}, {"id", desk::playPeek::session(*ps)->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
+        EXPECT_EQ(desk::playPeek::cam(*ps).sel(), id) << c.name;
         EXPECT_EQ(toast(), c.toast);
     }
     world->silence(false);
@@ -329,9 +330,9 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
 
 TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     enterVillage();
-    ps->cam.selectCell({30, 30, true});
+    desk::playPeek::cam(*ps).selectCell({30, 30, true});
     tick();
-    panel p = cursor(ps->side.listArea());
+    panel p = cursor(desk::playPeek::side(*ps).listArea());
     ps->cellActions(p, 30, 30);
     EXPECT_EQ(p.y, 36 + 17 * 2.0) << "a heading and a two-line note";
 }

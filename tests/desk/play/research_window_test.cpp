@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/village_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -56,28 +57,28 @@ TEST(ResearchWindowBox, ToggleAndEscape) {
 TEST_F(ResearchWindow, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     worldClockShift shift(0);
     enterVillage();
-    const rect rb = ps->researchButton();
+    const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    ASSERT_TRUE(ps->research.isOpen());
-    EXPECT_NE(ps->notices.toast().text, "The research window is not part of this version yet.");
-    const rect r = ps->research.box(ps->mapRect(*g));
+    ASSERT_TRUE(desk::playPeek::research(*ps).isOpen());
+    EXPECT_NE(desk::playPeek::notices(*ps).toast().text, "The research window is not part of this version yet.");
+    const rect r = desk::playPeek::research(*ps).box(ps->mapRect(*g));
     // The first row of the first group: "Forestry", available in the castle.
     const double listY = r.y + 62 + 28;
     clickAt(int(r.x + 60), int(listY + 10));
-    EXPECT_EQ(ps->research.chosen(), 3);
+    EXPECT_EQ(desk::playPeek::research(*ps).chosen(), 3);
     tick();
     shoot("research_window.png");
     // The terrain group lies below; choose a locked tech by scrolling to it.
-    ps->research.choose(32);
+    desk::playPeek::research(*ps).choose(32);
     tick();
     shoot("research_window_locked.png");
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(ps->research.isOpen());
+    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    ASSERT_TRUE(ps->research.isOpen());
+    ASSERT_TRUE(desk::playPeek::research(*ps).isOpen());
     gfx::input().press(gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(ps->research.isOpen());
+    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
     EXPECT_TRUE(ps == g->scene) << "Escape closed the window and did not leave the world";
 }
 
@@ -85,21 +86,21 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     worldClockShift shift(0);
     enterVillage();
     std::optional<game::Entity> armory;
-    ps->session->map().Each([&](const game::Entity& e) {
+    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
         if (e.Type == 9 && e.Owner == 7) armory = e;
     });
     ASSERT_TRUE(armory);
     bool started = false;
     ps->command("research", {{"entity", armory->ID}, {"type", 2}}, [&](const game::Result& r) { started = r.OK; });
-    ASSERT_TRUE(until([&] { return started; })) << ps->notices.toast().text;
+    ASSERT_TRUE(until([&] { return started; })) << desk::playPeek::notices(*ps).toast().text;
     ps->refreshMe();
     ASSERT_TRUE(until([&] {
         auto p = ps->player();
-        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() && ps->session->map().Get(armory->ID)->Research == 2;
+        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() && desk::playPeek::session(*ps)->map().Get(armory->ID)->Research == 2;
     }));
     auto me = ps->player();
     const auto at = castleTechsAt(*me, me->Castles[0]);
-    EXPECT_EQ(techStateOf(at, *ps->session->catalog()->TechByID(2)), techInProgress);
+    EXPECT_EQ(techStateOf(at, *desk::playPeek::session(*ps)->catalog()->TechByID(2)), techInProgress);
     const int left = ps->techTimeLeft(*me, me->Castles[0], 2);
     EXPECT_GT(left, 590);
     // Seconds are rounded up, and the world's clock is estimated from its frames: a
@@ -108,8 +109,8 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     EXPECT_EQ(ps->techTimeLeft(*me, {40, 40, 1}, 2), 0) << "no armory of that castle";
     EXPECT_EQ(ps->techTimeLeft(*me, me->Castles[0], 12), 0) << "not being researched";
 
-    ps->research.open();
-    ps->research.choose(2);
+    desk::playPeek::research(*ps).open();
+    desk::playPeek::research(*ps).choose(2);
     tick();
     shoot("research_window_progress.png");
 }
@@ -118,44 +119,44 @@ TEST_F(ResearchWindow, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElse
     enterVillage();
     // Three castles (the first is the village's).
     ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}, {50, 50, 2}}));
-    ps->research.open();
-    ps->research.showCastle(7);  // beyond the list: clamped to the last castle
-    ps->research.scrollTo(40);
+    desk::playPeek::research(*ps).open();
+    desk::playPeek::research(*ps).showCastle(7);  // beyond the list: clamped to the last castle
+    desk::playPeek::research(*ps).scrollTo(40);
     tick();
-    EXPECT_EQ(ps->research.castle(), 2);
-    const rect r = ps->research.box(ps->mapRect(*g));
+    EXPECT_EQ(desk::playPeek::research(*ps).castle(), 2);
+    const rect r = desk::playPeek::research(*ps).box(ps->mapRect(*g));
     // The castle button's centre is fixed by the window; a click there opens the menu.
     const double cbx = r.x + 135 + (r.w - 255) / 2;
     clickAt(int(cbx), int(r.y + 20));
-    ASSERT_TRUE(ps->research.menuOpen());
+    ASSERT_TRUE(desk::playPeek::research(*ps).menuOpen());
     tick();
     shoot("research_castle_menu.png");
     // A click elsewhere in the window only closes the menu.
     clickAt(int(r.x + 60), int(r.y + 62 + 28 + 10));
-    EXPECT_FALSE(ps->research.menuOpen());
-    EXPECT_EQ(ps->research.chosen(), 0) << "the click did not reach the list";
+    EXPECT_FALSE(desk::playPeek::research(*ps).menuOpen());
+    EXPECT_EQ(desk::playPeek::research(*ps).chosen(), 0) << "the click did not reach the list";
     // A row of the menu switches the castle and puts the list back to its top.
     clickAt(int(cbx), int(r.y + 20));
-    ASSERT_TRUE(ps->research.menuOpen());
+    ASSERT_TRUE(desk::playPeek::research(*ps).menuOpen());
     clickAt(int(cbx), int(r.y + 10 + 32 + 4 + 4 + 28 * 1 + 10));
-    EXPECT_FALSE(ps->research.menuOpen());
-    EXPECT_EQ(ps->research.castle(), 1);
-    EXPECT_EQ(ps->research.scroll(), 0);
+    EXPECT_FALSE(desk::playPeek::research(*ps).menuOpen());
+    EXPECT_EQ(desk::playPeek::research(*ps).castle(), 1);
+    EXPECT_EQ(desk::playPeek::research(*ps).scroll(), 0);
 }
 
 TEST_F(ResearchWindow, AResearchWindowWithoutCastlesSaysSo) {
     enterVillage();
     auto none = std::make_shared<game::Player>(*ps->player());
     none->Castles.clear();
-    ps->session->setPlayer(none);
-    ps->research.open();
+    desk::playPeek::session(*ps)->setPlayer(none);
+    desk::playPeek::research(*ps).open();
     tick();
     shoot("research_no_castles.png");
-    const rect r = ps->research.box(ps->mapRect(*g));
+    const rect r = desk::playPeek::research(*ps).box(ps->mapRect(*g));
     // Close is there and works.
-    ps->session->setPlayer(none);
+    desk::playPeek::session(*ps)->setPlayer(none);
     clickAt(int(r.x + r.w - 100), int(r.y + 20));
-    EXPECT_FALSE(ps->research.isOpen());
+    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
 }
 
 }  // namespace

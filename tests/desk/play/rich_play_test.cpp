@@ -4,6 +4,7 @@
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 using namespace playtest;
 
@@ -38,7 +39,7 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
         {fake::picOversize, false, 0, 0}, {fake::picCorrupt, false, 0, 0}, {fake::picHeavy, false, 0, 0},
         {"0000ffff", false, 0, 0},
     };
-    std::int64_t ver = ps->pics.version();
+    std::int64_t ver = desk::playPeek::pics(*ps).version();
     for (auto& c : cases) {
         const picState& first = ps->pic(c.id);
         EXPECT_TRUE(first.loading) << c.id;
@@ -46,10 +47,10 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
     }
     ASSERT_TRUE(until([&] {
         for (auto& c : cases)
-            if (ps->pics.find(c.id)->loading) return false;
+            if (desk::playPeek::pics(*ps).find(c.id)->loading) return false;
         return true;
     }));
-    EXPECT_EQ(ps->pics.version(), ver + std::int64_t(std::size(cases))) << "one raise per finished picture";
+    EXPECT_EQ(desk::playPeek::pics(*ps).version(), ver + std::int64_t(std::size(cases))) << "one raise per finished picture";
     for (auto& c : cases) {
         const picState& p = ps->pic(c.id);
         EXPECT_EQ(p.failed, !c.ok) << c.id;
@@ -57,12 +58,12 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
         EXPECT_EQ(std::pair(p.w, p.h), std::pair(c.w, c.h)) << c.id;
     }
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(ps->pics.version(), ver + std::int64_t(std::size(cases))) << "a failed picture is not fetched again";
+    EXPECT_EQ(desk::playPeek::pics(*ps).version(), ver + std::int64_t(std::size(cases))) << "a failed picture is not fetched again";
 }
 
 TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     enter();
-    ps->welcome->state().show = true;
+    desk::playPeek::welcome(*ps)->state().show = true;
     Image img(800, 600);
     rect body{100, 100, 500, 300};
     std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
@@ -72,41 +73,41 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
         ui().pendingClick = {};
     };
     ps->drawWelcomeText(img, body, text);
-    ASSERT_EQ(ps->welcome->state().richBlocks.size(), 2u);
-    EXPECT_EQ(ps->welcome->state().richBlocks[1].h, 80) << "the picture is loading";
-    ASSERT_TRUE(until([&] { return ps->pics.version() > 0; }));
+    ASSERT_EQ(desk::playPeek::welcome(*ps)->state().richBlocks.size(), 2u);
+    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().richBlocks[1].h, 80) << "the picture is loading";
+    ASSERT_TRUE(until([&] { return desk::playPeek::pics(*ps).version() > 0; }));
     ps->drawWelcomeText(img, body, text);
-    EXPECT_EQ(ps->welcome->state().richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
+    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
 
     double x = body.x + textWidth("Go to ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_EQ(std::pair(ps->cam.cx(), ps->cam.cy()), std::pair(5.0, -7.0));
-    EXPECT_FALSE(ps->welcome->state().show);
+    EXPECT_EQ(std::pair(desk::playPeek::cam(*ps).cx(), desk::playPeek::cam(*ps).cy()), std::pair(5.0, -7.0));
+    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
 
-    ps->welcome->state().show = true;
+    desk::playPeek::welcome(*ps)->state().show = true;
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, 2);
-    EXPECT_FALSE(ps->welcome->state().show);
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, 2);
+    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
 
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
     clickAt(x, body.y + 5);
-    ASSERT_TRUE(ps->dlg.isOpen());
-    EXPECT_EQ(ps->dlg.shown()->title, "Open website");
-    EXPECT_EQ(ps->dlg.shown()->lines,
+    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Open website");
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines,
               (std::vector<std::string>{"Open this website in your browser?", "https://example.org/guide"}));
     EXPECT_TRUE(opened.empty()) << "nothing opens before the player agrees";
-    ASSERT_EQ(ps->dlg.shown()->buttons.size(), 2u);
-    EXPECT_EQ(ps->dlg.shown()->buttons[0].label, "Open");
-    ps->dlg.shown()->buttons[0].fn();
+    ASSERT_EQ(desk::playPeek::dlg(*ps).shown()->buttons.size(), 2u);
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->buttons[0].label, "Open");
+    desk::playPeek::dlg(*ps).shown()->buttons[0].fn();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/guide"}));
 
     // An address that fails the test opens no dialog.
-    ps->dlg.close();
+    desk::playPeek::dlg(*ps).close();
     ps->askOpenURL("http://example.org");
     ps->askOpenURL("https://u:p@example.org");
-    EXPECT_FALSE(ps->dlg.isOpen());
+    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
 }
 
 }  // namespace
@@ -115,20 +116,20 @@ namespace {
 
 TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     enter();
-    ps->research.open();
-    rect u = ps->research.box(ps->mapRect(*g));
-    rect t0 = ps->social->socialRect(*g);
+    desk::playPeek::research(*ps).open();
+    rect u = desk::playPeek::research(*ps).box(ps->mapRect(*g));
+    rect t0 = desk::playPeek::social(*ps)->socialRect(*g);
     ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
-    ps->social->openSocial(1);
-    rect t = ps->social->socialRect(*g);
+    desk::playPeek::social(*ps)->openSocial(1);
+    rect t = desk::playPeek::social(*ps)->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h));
     rect m = ps->mapRect(*g);
     EXPECT_GE(t.x, m.x);
     EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
     // Opening it again (already open) moves nothing.
-    auto before = std::pair(desk::socialPeek::soc(*ps->social).box.ox, desk::socialPeek::soc(*ps->social).box.oy);
-    ps->social->openSocial(2);
-    EXPECT_EQ(std::pair(desk::socialPeek::soc(*ps->social).box.ox, desk::socialPeek::soc(*ps->social).box.oy), before);
+    auto before = std::pair(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.ox, desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.oy);
+    desk::playPeek::social(*ps)->openSocial(2);
+    EXPECT_EQ(std::pair(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.ox, desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.oy), before);
 }
 
 }  // namespace

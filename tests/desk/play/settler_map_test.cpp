@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/village_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -46,8 +47,8 @@ TEST_F(SettlerMap, TheStatusLineLiesOverTheSettlerMapsBottomEdge) {
     one.Number = 1;
     one.Eligible = true;
     z.Zones = {one};
-    ps->askSettlerZone(ownCastle(), z);
-    ASSERT_TRUE(ps->smap.isOpen());
+    desk::playPeek::settlerPart(*ps).askSettlerZone(ownCastle(), z);
+    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     tick();
     shoot("settler_map_status.png");
     const rect m = ps->mapRect(*g), r = settlerMapWindow::box(ps->mapRect(*g));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/village_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -23,46 +24,46 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ASSERT_TRUE(until([&] { return trained; }));
     shift.to(3'601'000);
     // The castle's panel offers the waiting settler.
-    ps->cam.select(castle.ID);
-    ps->cam.clearCell();
+    desk::playPeek::cam(*ps).select(castle.ID);
+    desk::playPeek::cam(*ps).clearCell();
     ASSERT_TRUE(until([&] {
-        auto q = ps->side.knownQueue(castle.ID);
+        auto q = desk::playPeek::side(*ps).knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
     shoot("settler_ready.png");
-    ps->cam.select(0);
+    desk::playPeek::cam(*ps).select(0);
 
-    ps->chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->notices.toast().text;
-    ASSERT_EQ(ps->smap.shown()->list.Zones.size(), 4u);
-    EXPECT_EQ(ps->smap.shown()->sel, 1) << "the recommended zone is chosen at first";
+    desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "the recommended zone is chosen at first";
     tick();
     shoot("settler_map.png");
 
     // The client does not know zone 4 is far; the server says so and the player is asked.
-    game::SettlerZone z4 = ps->smap.shown()->list.Zones[3];
+    game::SettlerZone z4 = desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones[3];
     z4.Far = false;
-    ps->confirmSettlerZone(ps->smap.shown()->castle, z4);
+    desk::playPeek::settlerPart(*ps).confirmSettlerZone(desk::playPeek::settlerZoneMap(*ps).shown()->castle, z4);
     ASSERT_TRUE(dialogTitled("Very far away"));
     EXPECT_FALSE(lastSent("send_settler").contains("confirm_far"));
-    EXPECT_TRUE(ps->smap.isOpen()) << "the map stays while the player decides";
+    EXPECT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays while the player decides";
     tick();
     shoot("settler_far.png");
     press("Send it there");
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text.starts_with("The settler founded a castle in zone 4 at "); }))
-        << ps->notices.toast().text;
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text.starts_with("The settler founded a castle in zone 4 at "); }))
+        << desk::playPeek::notices(*ps).toast().text;
     const json again = lastSent("send_settler");
     EXPECT_EQ(again.value("confirm_far", false), true);
     EXPECT_EQ(again.value("n", 0), 4);
-    EXPECT_FALSE(ps->smap.isOpen());
-    EXPECT_FALSE((ps->side.findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+    EXPECT_FALSE((desk::playPeek::side(*ps).findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 
     // No settler left: the server's refusal, no map.
-    ps->chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return ps->notices.toast().bad && ps->notices.toast().text == "No settler waits here."; })) << ps->notices.toast().text;
-    EXPECT_FALSE(ps->smap.isOpen());
+    desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "No settler waits here."; })) << desk::playPeek::notices(*ps).toast().text;
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
 }
 
 TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
@@ -87,25 +88,25 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         {"one eligible zone", 1, 5, {zone(1, false), zone(2, true)}, ""},
     };
     for (const auto& c : cases) {
-        ps->smap.close();
-        ps->notices.clearToast();
+        desk::playPeek::settlerZoneMap(*ps).close();
+        desk::playPeek::notices(*ps).clearToast();
         game::SettlerZones z;
         z.Castles = c.castles;
         z.Limit = c.limit;
         z.Zones = c.zones;
-        ps->askSettlerZone(castle, z);
-        EXPECT_EQ(ps->smap.isOpen(), std::string(c.warning).empty()) << c.name;
-        EXPECT_EQ(ps->notices.toast().text, c.warning) << c.name;
+        desk::playPeek::settlerPart(*ps).askSettlerZone(castle, z);
+        EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).isOpen(), std::string(c.warning).empty()) << c.name;
+        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.warning) << c.name;
         if (*c.warning) {
-            EXPECT_TRUE(ps->notices.toast().bad) << c.name;
+            EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad) << c.name;
         }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
-    ASSERT_TRUE(ps->smap.isOpen());
-    EXPECT_EQ(ps->smap.shown()->sel, -1);
+    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, -1);
     gfx::input().press(gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(ps->smap.isOpen());
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     EXPECT_TRUE(ps == g->scene);
 }
 
@@ -113,9 +114,9 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     worldClockShift shift(0);
     enterVillage();
     const auto castle = ownCastle();
-    ps->cam.select(castle.ID);
-    ps->cam.clearCell();
-    ASSERT_TRUE(until([&] { return ps->side.knownQueue(castle.ID) != nullptr; }));
+    desk::playPeek::cam(*ps).select(castle.ID);
+    desk::playPeek::cam(*ps).clearCell();
+    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(castle.ID) != nullptr; }));
     tick();
     const auto without = panelButtons();
 
@@ -126,7 +127,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     // The queue shown is asked again 4 s after its last answer: the clock goes there rather than waiting.
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] {
-        auto q = ps->side.knownQueue(castle.ID);
+        auto q = desk::playPeek::side(*ps).knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
@@ -136,44 +137,44 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     while (at < with.size() && at < without.size() && with[at] == without[at]) ++at;
     ASSERT_LT(at, with.size()) << "no new button";
     clickBand(with[at]);
-    ASSERT_TRUE(until([&] { return ps->smap.isOpen(); })) << ps->notices.toast().text;
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
     ASSERT_EQ(sentOps("settler_zones").size(), 1u);
     EXPECT_EQ(sentOps("settler_zones")[0].value("entity", 0), castle.ID);
-    ASSERT_EQ(ps->smap.shown()->list.Zones.size(), 4u);
-    ASSERT_EQ(ps->smap.shown()->sel, 1);
+    ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
+    ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1);
 
     // A closed zone cannot be chosen; the far one can, and sending there asks first.
     clickZone(2);
-    EXPECT_EQ(ps->smap.shown()->sel, 1) << "zone 3 is closed";
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "zone 3 is closed";
     clickZone(3);
-    EXPECT_EQ(ps->smap.shown()->sel, 3);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3);
     clickSend();
-    ASSERT_TRUE(ps->dlg.isOpen());
-    EXPECT_EQ(ps->dlg.shown()->title, "Very far away");
+    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Very far away");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
-    EXPECT_EQ(ps->dlg.shown()->warnFrom, 0);
+    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0);
     shoot("settler_far_by_mouse.png");
     // While the question is open the map's own buttons are dead.
     clickZone(1);
-    ASSERT_TRUE(ps->dlg.isOpen());
-    EXPECT_EQ(ps->smap.shown()->sel, 3);
+    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3);
     clickDialog("Choose again");
-    EXPECT_FALSE(ps->dlg.isOpen());
-    ASSERT_TRUE(ps->smap.isOpen()) << "the map stays";
-    EXPECT_EQ(ps->smap.shown()->sel, 3) << "with the same choice";
+    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays";
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3) << "with the same choice";
     EXPECT_TRUE(sentOps("send_settler").empty());
 
     // A near zone goes at once, without the far confirmation.
     clickZone(1);
-    EXPECT_EQ(ps->smap.shown()->sel, 1);
+    EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1);
     clickSend();
-    ASSERT_TRUE(until([&] { return !ps->smap.isOpen(); })) << ps->notices.toast().text;
+    ASSERT_TRUE(until([&] { return !desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
     const auto sends = sentOps("send_settler");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].value("entity", 0), castle.ID);
     EXPECT_EQ(sends[0].value("n", 0), 2);
     EXPECT_FALSE(sends[0].contains("confirm_far"));
-    EXPECT_TRUE(ps->notices.toast().text.starts_with("The settler founded a castle in zone 2 at ")) << ps->notices.toast().text;
+    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.starts_with("The settler founded a castle in zone 2 at ")) << desk::playPeek::notices(*ps).toast().text;
 }
 
 }  // namespace

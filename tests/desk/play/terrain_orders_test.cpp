@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/village_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -16,36 +17,36 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     worldClockShift shift(0);
     enterVillage();
     // An empty cell in the castle's area.
-    ps->cam.select(0);
-    ps->cam.selectCell({12, 12, true});
-    ASSERT_TRUE(until([&] { return ps->terrain.contains({10, 10}) && ps->terrain[{10, 10}].info; }));
+    desk::playPeek::cam(*ps).select(0);
+    desk::playPeek::cam(*ps).selectCell({12, 12, true});
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
     EXPECT_EQ(sent("terrain_info"), 1u);
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(sent("terrain_info"), 1u) << "kept while fresh";
     clock.advance(5100ms);
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 2; }));
-    ASSERT_TRUE(until([&] { return !ps->terrain[{10, 10}].busy; }));
+    ASSERT_TRUE(until([&] { return !desk::playPeek::terrain(*ps)[{10, 10}].busy; }));
     tick();
     shoot("terrain_cell.png");
 
     // Digging changes the map (so the ground drawn) and makes the answer due at once.
-    ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The lake tile is dug."; })) << ps->notices.toast().text;
+    desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The lake tile is dug."; })) << desk::playPeek::notices(*ps).toast().text;
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
     ASSERT_TRUE(until([&] {
-        for (const auto& e : ps->session->map().At(12, 12))
+        for (const auto& e : desk::playPeek::session(*ps)->map().At(12, 12))
             if (e.Type == game::NatureWater) return true;
         return false;
     }));
-    ASSERT_TRUE(until([&] { return ps->terrain[{10, 10}].info && ps->terrain[{10, 10}].info->Dug.size() == 1; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps)[{10, 10}].info && desk::playPeek::terrain(*ps)[{10, 10}].info->Dug.size() == 1; }));
 
     // A refusal names the reason and changes nothing.
-    ps->terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] { return ps->notices.toast().bad && ps->notices.toast().text == "Something is in the way there."; }))
-        << ps->notices.toast().text;
-    ps->terrainOrder("fill_water", 12, 12, "The tile is filled.");
-    ASSERT_TRUE(until([&] { return ps->notices.toast().text == "The tile is filled."; }));
-    ASSERT_TRUE(until([&] { return ps->session->map().At(12, 12).empty(); }));
+    desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "Something is in the way there."; }))
+        << desk::playPeek::notices(*ps).toast().text;
+    desk::playPeek::terrainPart(*ps).terrainOrder("fill_water", 12, 12, "The tile is filled.");
+    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The tile is filled."; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().At(12, 12).empty(); }));
 }
 
 TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
@@ -53,21 +54,21 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
     // The castle stands at 10, 10; its area reaches 4 cells out.
     auto settled = [&] {
         return until([&] {
-            auto it = ps->terrain.find({10, 10});
-            return it != ps->terrain.end() && it->second.info && !it->second.busy &&
+            auto it = desk::playPeek::terrain(*ps).find({10, 10});
+            return it != desk::playPeek::terrain(*ps).end() && it->second.info && !it->second.busy &&
                    it->second.at != platform::Clock::time_point{};
         });
     };
     auto selectCell = [&](int x, int y) {
-        ps->cam.select(0);
-        ps->cam.selectCell({x, y, true});
+        desk::playPeek::cam(*ps).select(0);
+        desk::playPeek::cam(*ps).selectCell({x, y, true});
     };
     auto selectEntityAt = [&](int type, int x, int y) {
         return until([&] {
-            for (const auto& e : ps->session->map().At(x, y))
+            for (const auto& e : desk::playPeek::session(*ps)->map().At(x, y))
                 if (e.Type == type) {
-                    ps->cam.select(e.ID);
-                    ps->cam.clearCell();
+                    desk::playPeek::cam(*ps).select(e.ID);
+                    desk::playPeek::cam(*ps).clearCell();
                     return true;
                 }
             return false;
@@ -87,22 +88,22 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         {"fill the tile just dug",
          [&] {
              ASSERT_TRUE(selectEntityAt(game::NatureWater, 12, 12));
-             ASSERT_TRUE(until([&] { return ps->terrain[{10, 10}].info->Dug.size() == 1; }));
+             ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps)[{10, 10}].info->Dug.size() == 1; }));
          },
          0, "Fill this lake tile?", "Fill tile", "fill_water", 12, 12},
         {"clear a tree",
          [&] {
              json tree{{"id", 9100}, {"class", "nature"}, {"type", game::NatureTree}, {"x", 11}, {"y", 13}, {"owner", 0}};
-             ASSERT_TRUE(ps->session->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
-             ps->cam.select(9100);
-             ps->cam.clearCell();
+             ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
+             desk::playPeek::cam(*ps).select(9100);
+             desk::playPeek::cam(*ps).clearCell();
          },
          0, "Clear this tree?", "Clear tree", "clear_tree", 11, 13},
         {"plant a tree back beside the dig button",
          [&] {
              selectCell(11, 14);
              ASSERT_TRUE(settled());
-             ps->terrain[{10, 10}].info->Cleared.push_back({11, 14, 0});
+             desk::playPeek::terrain(*ps)[{10, 10}].info->Cleared.push_back({11, 14, 0});
          },
          1, "Plant a tree?", "Plant", "plant_tree", 11, 14},
     };
@@ -116,18 +117,18 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         ASSERT_GT(buttons.size(), c.button);
         const std::size_t before = sentOps("terrain").size();
         clickBand(buttons[c.button]);
-        ASSERT_TRUE(ps->dlg.isOpen());
-        EXPECT_EQ(ps->dlg.shown()->title, c.title);
+        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, c.title);
         EXPECT_EQ(sentOps("terrain").size(), before) << "nothing goes before the player confirms";
         clickDialog(c.verb);
-        EXPECT_FALSE(ps->dlg.isOpen());
+        EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
         ASSERT_TRUE(until([&] { return sentOps("terrain").size() == before + 1; }));
         const json sent = sentOps("terrain").back();
         EXPECT_EQ(sent.value("text", ""), c.change);
         EXPECT_EQ(sent.value("x", -1), c.x);
         EXPECT_EQ(sent.value("y", -1), c.y);
-        ASSERT_TRUE(until([&] { return !ps->notices.toast().text.empty(); }));
-        ps->notices.clearToast();
+        ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
+        desk::playPeek::notices(*ps).clearToast();
     }
 }
 

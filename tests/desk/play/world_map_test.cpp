@@ -16,6 +16,7 @@
 #include "common/sent_orders.hpp"
 #include "desk/play/session.hpp"
 #include "desk/social/welcome.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace playtest {
 namespace {
@@ -27,22 +28,22 @@ class WorldMap : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->session->map().Len() > 20 && ps->cam.centered() && ps->player(); }));
+        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && ps->player(); }));
     }
     // The overview as it is, but spanning n x n cells.
     void spanWorld(int n) {
-        auto big = std::make_shared<game::Minimap>(*ps->wm.overview());
+        auto big = std::make_shared<game::Minimap>(*desk::playPeek::worldOverlay(*ps).overview());
         big->SpanX = big->SpanY = n;
-        ps->wm.setOverview(big);
+        desk::playPeek::worldOverlay(*ps).setOverview(big);
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
     void openFitted() {
         rect b = ps->topButton(7);
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(ps->wm.isOpen());
+        ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
         // The overview the opening asked for too: the one the zones' names brought may be older.
         ASSERT_TRUE(until([&] {
-            return ps->wm.overview() && ps->wm.detail() && !ps->wm.detailBusy() && !ps->wm.overviewBusy();
+            return desk::playPeek::worldOverlay(*ps).overview() && desk::playPeek::worldOverlay(*ps).detail() && !desk::playPeek::worldOverlay(*ps).detailBusy() && !desk::playPeek::worldOverlay(*ps).overviewBusy();
         }));
         tick();
     }
@@ -50,10 +51,10 @@ protected:
     // (the village), and waits for the detail of that view.
     void openWithDetail() {
         openFitted();
-        ps->wm.lookAt({3, 0, 0});
+        desk::playPeek::worldOverlay(*ps).lookAt({3, 0, 0});
         ASSERT_TRUE(until([&] {
-            return ps->wm.detail() && !ps->wm.detailBusy() && ps->wm.detailBlock() == 1 &&
-                   ps->wm.detailCovers(rects().second, view());
+            return desk::playPeek::worldOverlay(*ps).detail() && !desk::playPeek::worldOverlay(*ps).detailBusy() && desk::playPeek::worldOverlay(*ps).detailBlock() == 1 &&
+                   desk::playPeek::worldOverlay(*ps).detailCovers(rects().second, view());
         }));
         tick();
     }
@@ -63,7 +64,7 @@ protected:
         gfx::input().release(k);
     }
     std::pair<rect, rect> rects() { return worldMap::rects(ps->mapRect(*g)); }
-    game::MmView view() { return ps->wm.layout(rects().second); }
+    game::MmView view() { return desk::playPeek::worldOverlay(*ps).layout(rects().second); }
     // The screen point of a cell's centre on the picture.
     std::pair<int, int> at(int x, int y) {
         auto v = view();
@@ -140,9 +141,9 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     auto v = view();
     EXPECT_DOUBLE_EQ(v.scale, 3);
     EXPECT_EQ(detail["block"], 1);
-    EXPECT_EQ(detail["x"], int(ps->wm.mapCamera().cx));
-    EXPECT_EQ(ps->wm.detailBlock(), 1);
-    EXPECT_TRUE(ps->wm.detailCovers(rects().second, v));
+    EXPECT_EQ(detail["x"], int(desk::playPeek::worldOverlay(*ps).mapCamera().cx));
+    EXPECT_EQ(desk::playPeek::worldOverlay(*ps).detailBlock(), 1);
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).detailCovers(rects().second, v));
 
     // Mouse away from the castles; then the castle dots in their relation's colours.
     mouseTo(5, 5);
@@ -167,12 +168,12 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     }
 
     // Each answer's raster is decoded once, however many frames draw it.
-    auto held = ps->wm.detail();
-    int decodes = ps->wm.decodes();
+    auto held = desk::playPeek::worldOverlay(*ps).detail();
+    int decodes = desk::playPeek::worldOverlay(*ps).decodes();
     for (int i = 0; i < 10; ++i) tick();
     // The view stands still and is younger than 15 s: no new detail came meanwhile.
-    ASSERT_EQ(ps->wm.detail(), held);
-    EXPECT_EQ(ps->wm.decodes(), decodes);
+    ASSERT_EQ(desk::playPeek::worldOverlay(*ps).detail(), held);
+    EXPECT_EQ(desk::playPeek::worldOverlay(*ps).decodes(), decodes);
 }
 
 // The local world opens fitted, below the closest zoom: "+", "-", "Fit", the
@@ -196,7 +197,7 @@ TEST_F(WorldMap, TheLocalWorldOpensFittedAndZooms) {
     EXPECT_NEAR(view().scale, std::min(3.0, view().fit * 1.25 * 1.25), 1e-9);
     ASSERT_GT(view().scale, fit);
     // Zoomed in, a drag moves the world under the picture.
-    const double cx = ps->wm.mapCamera().cx, cy = ps->wm.mapCamera().cy;
+    const double cx = desk::playPeek::worldOverlay(*ps).mapCamera().cx, cy = desk::playPeek::worldOverlay(*ps).mapCamera().cy;
     auto& in = gfx::input();
     const int px = int(sq.x + sq.w / 2), py = int(sq.y + sq.h / 2);
     in.click(px, py);
@@ -205,9 +206,9 @@ TEST_F(WorldMap, TheLocalWorldOpensFittedAndZooms) {
     tick();
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_TRUE(ps->wm.isOpen());
-    EXPECT_NE(ps->wm.mapCamera().cx, cx);
-    EXPECT_NE(ps->wm.mapCamera().cy, cy);
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_NE(desk::playPeek::worldOverlay(*ps).mapCamera().cx, cx);
+    EXPECT_NE(desk::playPeek::worldOverlay(*ps).mapCamera().cy, cy);
     shoot("world-map-local-zoomed.png");
     clickAt(int(R - 150 + 10), int(r.y + 20));  // "Fit"
     EXPECT_DOUBLE_EQ(view().scale, fit);
@@ -221,23 +222,23 @@ TEST_F(WorldMap, AZoneReadsOneWayFromTheFirstFrame) {
     enter();
     std::set<std::string> shown;
     ASSERT_TRUE(until([&] {
-        shown.insert(ps->session->zoneLabel(1));
-        return ps->session->zoneLabel(1) == "Northreach";
+        shown.insert(desk::playPeek::session(*ps)->zoneLabel(1));
+        return desk::playPeek::session(*ps)->zoneLabel(1) == "Northreach";
     }));
     EXPECT_EQ(shown, (std::set<std::string>{"...", "Northreach"}));
-    EXPECT_FALSE(ps->wm.isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     EXPECT_EQ(sentOps("minimap").size(), 1u) << "asked once";
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sentOps("minimap").size(), 1u);
 
     world->silence(true);
     enter();  // a fresh play screen whose overview fails with the link
-    ASSERT_TRUE(until([&] { return ps->wm.overviewBusy(); }));
-    EXPECT_EQ(ps->session->zoneLabel(1), "...");
+    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneLabel(1), "...");
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return ps->session->zonesAnswered; }));
-    EXPECT_EQ(ps->session->zoneLabel(1), "Zone 1");
+    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->zonesAnswered; }));
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneLabel(1), "Zone 1");
     world->silence(false);
     world->refuse(0);
 }
@@ -245,23 +246,23 @@ TEST_F(WorldMap, AZoneReadsOneWayFromTheFirstFrame) {
 TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
     enterVillage();
     openWithDetail();
-    EXPECT_EQ(ps->session->zoneName(1), "Northreach");
-    EXPECT_EQ(ps->session->zoneName(2), "Saltmarsh");
-    EXPECT_EQ(ps->session->zoneName(99), "Zone 99");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(1), "Northreach");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(99), "Zone 99");
     // A name of another shape, or a blank one, names nothing; a later one renames.
-    ps->session->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
+    desk::playPeek::session(*ps)->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
                                                           {{"number", "4"}, {"name", "Four"}},
                                                           {{"number", 5}, {"name", "   "}},
                                                           {{"number", 1}, {"name", "North Reach"}}})}});
-    EXPECT_EQ(ps->session->zoneName(3), "Emberfell");
-    EXPECT_EQ(ps->session->zoneName(4), "Greywater");
-    EXPECT_EQ(ps->session->zoneName(5), "Thornwood");
-    EXPECT_EQ(ps->session->zoneName(1), "North Reach");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(3), "Emberfell");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(4), "Greywater");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(5), "Thornwood");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(1), "North Reach");
     // The tooltip over a zone names it.
     auto [zx, zy] = at(fake::minimapSpan + 10, 10);
     mouseTo(zx, zy);
     tick();
-    EXPECT_EQ(ps->session->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(2), "Saltmarsh");
     shoot("world-map-zone-name.png");
 }
 
@@ -288,21 +289,21 @@ TEST_F(WorldMap, LegendHidesAndSinglesOut) {
 
     auto [kx, ky] = rowAt(game::MmEnemy);
     clickAt(kx, ky);
-    EXPECT_TRUE(game::MmIsHidden(ps->wm.hidden(), game::MmEnemy));
+    EXPECT_TRUE(game::MmIsHidden(desk::playPeek::worldOverlay(*ps).hidden(), game::MmEnemy));
     mouseTo(5, 5);
     tick();
     EXPECT_NE(screen.at(ex, ey), enemy) << "hidden enemies are not drawn";
     EXPECT_EQ(screen.at(sx, sy), self);
     // Still counted while hidden.
-    auto counts = game::MmCounts(*ps->wm.overview(), mmBox(sq), view());
+    auto counts = game::MmCounts(*desk::playPeek::worldOverlay(*ps).overview(), mmBox(sq), view());
     EXPECT_EQ(counts[game::MmEnemy], 1);
     shoot("world-map-hidden.png");
     // The choice outlives closing and opening again.
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->wm.isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     key(gfx::Key::Tab);
-    EXPECT_TRUE(ps->wm.isOpen());
-    EXPECT_TRUE(game::MmIsHidden(ps->wm.hidden(), game::MmEnemy));
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_TRUE(game::MmIsHidden(desk::playPeek::worldOverlay(*ps).hidden(), game::MmEnemy));
 }
 
 TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
@@ -320,7 +321,7 @@ TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
     for (int y = int(win.y) + 19; y < int(win.y) + 37; ++y)
         for (int x = right - 384; x < right - 372; ++x) inked += screen.at(x, y) != bg;
     EXPECT_EQ(inked, 0) << "the hovered zone's line runs into the zoom words";
-    const std::string name = game::TipName(*ps->wm.overview(), ps->wm.overview()->Castles[1]);
+    const std::string name = game::TipName(*desk::playPeek::worldOverlay(*ps).overview(), desk::playPeek::worldOverlay(*ps).overview()->Castles[1]);
     EXPECT_EQ(name, "Grimtooth [GOB]");
     // The box sits up and to the right of the mouse, outlined in the castle's colour.
     EXPECT_EQ(screen.at(ex + 2 + 14, ey + 1 - 44 + 20), mmColour(game::MmColor(game::MmEnemy)));
@@ -339,9 +340,9 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
     // The drag first: the overlay it leaves open takes the click.
     for (auto [dx, dy, drags] : {std::tuple{4, 1, true}, {3, 1, false}}) {
         SCOPED_TRACE(dx + dy);
-        ASSERT_TRUE(ps->wm.isOpen());
-        ps->wm.lookAt({3, 300, 300});
-        ps->cam.centreOn(10, 10);
+        ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+        desk::playPeek::worldOverlay(*ps).lookAt({3, 300, 300});
+        desk::playPeek::cam(*ps).centreOn(10, 10);
         auto v = view();
         auto [px, py] = at(300, 300);
         in.click(px, py);
@@ -350,15 +351,15 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
         tick();
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_EQ(ps->wm.isOpen(), drags);
+        EXPECT_EQ(desk::playPeek::worldOverlay(*ps).isOpen(), drags);
         if (drags) {
-            EXPECT_DOUBLE_EQ(ps->cam.cx(), 10) << "a drag leaves the play camera";
-            EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cx, 300 - dx / 3.0);
-            EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cy, 300 + dy / 3.0);
+            EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10) << "a drag leaves the play camera";
+            EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cx, 300 - dx / 3.0);
+            EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cy, 300 + dy / 3.0);
         } else {
-            EXPECT_DOUBLE_EQ(ps->cam.cx(), (px - v.ox) / v.scale);
-            EXPECT_DOUBLE_EQ(ps->cam.cy(), (v.oy - py) / v.scale);
-            EXPECT_NEAR(ps->cam.cx(), 300.5, 0.5);
+            EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), (px - v.ox) / v.scale);
+            EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cy(), (v.oy - py) / v.scale);
+            EXPECT_NEAR(desk::playPeek::cam(*ps).cx(), 300.5, 0.5);
         }
     }
 }
@@ -368,7 +369,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     openWithDetail();
     // A world far larger than the picture: fitted, it is shown below 1 px a cell.
     spanWorld(640);
-    ps->wm.lookAt({0, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
+    desk::playPeek::worldOverlay(*ps).lookAt({0, desk::playPeek::worldOverlay(*ps).mapCamera().cx, desk::playPeek::worldOverlay(*ps).mapCamera().cy});
     mouseTo(5, 5);
     tick();
     auto [r, sq] = rects();
@@ -411,12 +412,12 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     in.wheelY = -2;
     tick();
     EXPECT_DOUBLE_EQ(view().scale, 3);
-    ps->cam.centreOn(10, 10);
+    desk::playPeek::cam(*ps).centreOn(10, 10);
     clickAt(px, py);
-    EXPECT_TRUE(ps->wm.isOpen());
-    EXPECT_DOUBLE_EQ(ps->cam.cx(), 10);
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10);
     // Without it, the wheel zooms about the cursor.
-    ps->dlg.close();
+    desk::playPeek::dlg(*ps).close();
     in.wheelY = -1;
     tick();
     EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);
@@ -437,8 +438,8 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     const rect sq = rects().second;
     const int px = g->w / 2, py = g->h / 2;
     ASSERT_TRUE(sq.has(px, py));
-    ASSERT_TRUE(ps->welcome->popupBody(*g).has(px, py));
-    const rect pane = navBar::gotoPaneRect(ps->gotoButton());
+    ASSERT_TRUE(desk::playPeek::welcome(*ps)->popupBody(*g).has(px, py));
+    const rect pane = navBar::gotoPaneRect(desk::playPeek::navPart(*ps).gotoButton());
     const int gx = int(pane.x + 4), gy = int(pane.y + pane.h - 4);
     ASSERT_TRUE(sq.has(gx, gy)) << pane.x << "," << pane.y << " " << sq.x << "," << sq.y << " " << sq.w << "x" << sq.h;
     struct {
@@ -455,14 +456,14 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        welcomeState& wel = ps->welcome->state();
+        welcomeState& wel = desk::playPeek::welcome(*ps)->state();
         wel.show = c.popup;
         wel.preview = false;
         wel.text = longText;
         wel.scroll = 0;
-        if (c.gotoPane) ps->nav.openGoto();
+        if (c.gotoPane) desk::playPeek::nav(*ps).openGoto();
         if (c.dialog) ps->ask("Careful", {"A question."}, {{"OK", nullptr}});
-        ps->wm.lookAt({3, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
+        desk::playPeek::worldOverlay(*ps).lookAt({3, desk::playPeek::worldOverlay(*ps).mapCamera().cx, desk::playPeek::worldOverlay(*ps).mapCamera().cy});
         mouseTo(c.gotoPane ? gx : px, c.gotoPane ? gy : py);
         tick();
         ASSERT_DOUBLE_EQ(view().scale, 3);
@@ -470,9 +471,9 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
         tick();
         EXPECT_NEAR(view().scale, c.scale, 1e-9);
         EXPECT_EQ(wel.scroll, c.popupScroll);
-        EXPECT_TRUE(ps->wm.isOpen());
-        ps->dlg.close();
-        ps->nav.closeMenus();
+        EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+        desk::playPeek::dlg(*ps).close();
+        desk::playPeek::nav(*ps).closeMenus();
         wel.show = false;
         tick();
     }
@@ -484,38 +485,38 @@ TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
     g->me = acc;
     enterVillage();
     key(gfx::Key::Tab);
-    ASSERT_TRUE(ps->wm.isOpen());
+    ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
     // Where the box's tick box lies, under the overlay's title.
     rect box = ps->visionToggleRect(*g);
     clickAt(int(box.x + 18), 74);
-    EXPECT_FALSE(ps->session->fullVision());
-    EXPECT_TRUE(ps->wm.isOpen());
+    EXPECT_FALSE(desk::playPeek::session(*ps)->fullVision());
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
 }
 
 TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
     enterVillage();
     // The zones' names were asked for once the link came up.
-    ASSERT_TRUE(until([&] { return ps->session->zonesAnswered; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->zonesAnswered; }));
     const std::size_t asked = sentOps("minimap").size();
     // Without that answer held, as when it failed: opening asks for the overview alone.
-    ps->wm.setOverview(nullptr);
+    desk::playPeek::worldOverlay(*ps).setOverview(nullptr);
     world->silence(true);
     key(gfx::Key::Tab);
-    ASSERT_TRUE(ps->wm.isOpen());
+    ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
     ASSERT_TRUE(until([&] { return sentOps("minimap").size() == asked + 1; }));
-    EXPECT_TRUE(ps->wm.overviewBusy());
+    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).overviewBusy());
     tick();
     EXPECT_EQ(sentOps("minimap").size(), asked + 1) << "one request in flight at a time";
     // The connection goes: the pending order fails, and its flag clears.
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return ps->session->linkBlocks(); }));
-    ASSERT_TRUE(until([&] { return !ps->wm.overviewBusy(); }));
-    EXPECT_FALSE(ps->wm.overview());
+    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return !desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).overview());
     world->silence(false);
     world->refuse(0);
     // Back: the overlay asks again at once and leaves "Asking the world...".
-    ASSERT_TRUE(until([&] { return ps->wm.overview() != nullptr; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).overview() != nullptr; }));
     EXPECT_GE(sentOps("minimap").size(), asked + 2);
 }
 
@@ -525,40 +526,40 @@ TEST_F(WorldMap, AFailedDetailClearsItsFlag) {
     auto held = std::make_shared<game::Minimap>();
     held->Zones = {{1, 0, 0}};
     held->SpanX = held->SpanY = 64;
-    ps->wm.setOverview(held);
+    desk::playPeek::worldOverlay(*ps).setOverview(held);
     world->silence(true);
     key(gfx::Key::Tab);
-    ASSERT_TRUE(until([&] { return ps->wm.detailBusy() && ps->wm.overviewBusy(); }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).detailBusy() && desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return !ps->wm.detailBusy() && !ps->wm.overviewBusy(); }));
-    EXPECT_FALSE(ps->wm.detail());
+    ASSERT_TRUE(until([&] { return !desk::playPeek::worldOverlay(*ps).detailBusy() && !desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).detail());
     world->silence(false);
     world->refuse(0);
-    ASSERT_TRUE(until([&] { return ps->wm.detail() != nullptr; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).detail() != nullptr; }));
 }
 
 TEST_F(WorldMap, KeysPanAndClose) {
     enterVillage();
     openWithDetail();
-    ps->wm.lookAt({3, ps->wm.mapCamera().cx, ps->wm.mapCamera().cy});
+    desk::playPeek::worldOverlay(*ps).lookAt({3, desk::playPeek::worldOverlay(*ps).mapCamera().cx, desk::playPeek::worldOverlay(*ps).mapCamera().cy});
     auto v = view();
-    ps->wm.lookAt({ps->wm.mapCamera().scale, 60, 60});
+    desk::playPeek::worldOverlay(*ps).lookAt({desk::playPeek::worldOverlay(*ps).mapCamera().scale, 60, 60});
     const double step = 12 / v.scale;
     gfx::input().press(gfx::Key::D);
     gfx::input().press(gfx::Key::W);
     ASSERT_TRUE(g->Update());
     gfx::input().release(gfx::Key::D);
     gfx::input().release(gfx::Key::W);
-    EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cx, 60 + step);
-    EXPECT_DOUBLE_EQ(ps->wm.mapCamera().cy, 60 + step);
-    EXPECT_DOUBLE_EQ(ps->cam.cx(), 10) << "the play camera stays while the overlay has the keys";
+    EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cx, 60 + step);
+    EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cy, 60 + step);
+    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10) << "the play camera stays while the overlay has the keys";
     key(gfx::Key::Tab);
-    EXPECT_FALSE(ps->wm.isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     // Escape closes the overlay, not the world.
     key(gfx::Key::Tab);
     key(gfx::Key::Escape);
-    EXPECT_FALSE(ps->wm.isOpen());
+    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
     EXPECT_EQ(g->scene, ps);
 }
 

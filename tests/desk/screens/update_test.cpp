@@ -11,6 +11,7 @@
 #include "desk/version.hpp"
 #include "fake/update_routes.hpp"
 #include "common/fake_clock.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace {
 
@@ -222,7 +223,7 @@ TEST_F(Updates, UpdateOnTheNoticeEndsTheWorldLinkAndGoesHomeWhenChecksAreOff) {
     w.URL = "http://127.0.0.1:1";
     auto play = std::make_shared<playScene>(*g, w);
     bool cancelled = false;
-    play->cancel = [&] { cancelled = true; };
+    desk::playPeek::cancel(*play) = [&] { cancelled = true; };
     g->scene = play;
     g->old.show = true;
     Image canvas(g->w, g->h);

@@ -8,6 +8,7 @@
 #include "fake/world_routes.hpp"
 #include "common/road_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/play/play_peek.hpp"
 
 using namespace roadtest;
 using K = gfx::Key;
@@ -201,7 +202,7 @@ protected:
     }
     bool entered() {
         auto p = at<playScene>();
-        return p && p->w.ID == "w1" && p->w.URL == world.url();
+        return p && desk::playPeek::w(*p).ID == "w1" && desk::playPeek::w(*p).URL == world.url();
     }
 
     fake::Server world;

@@ -15,6 +15,7 @@
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -24,17 +25,17 @@ using nlohmann::json;
 class Mailbox : public Social {
 protected:
     fake::WorldMail& post() { return world->mail(); }
-    desk::mailTab& m() { return desk::socialPeek::mail(*ps->social); }
+    desk::mailTab& m() { return desk::socialPeek::mail(*desk::playPeek::social(*ps)); }
     void openMail() {
-        ps->social->openSocial(desk::socMail);
+        desk::playPeek::social(*ps)->openSocial(desk::socMail);
         ASSERT_TRUE(until([&] { return m().loaded; }));
     }
     // Runs act and waits for the status line it leads to.
     void expectSays(const std::function<void()>& act, const std::string& want) {
-        desk::socialPeek::soc(*ps->social).msg.clear();
+        desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
         act();
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*ps->social).msg.empty(); }));
-        EXPECT_EQ(desk::socialPeek::soc(*ps->social).msg, want);
+        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.empty(); }));
+        EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, want);
     }
     void yes() {
         ASSERT_TRUE(ui().kit.modal.has_value());
@@ -42,7 +43,7 @@ protected:
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {
-        ps->social->mail().mailSend();
+        desk::playPeek::social(*ps)->mail().mailSend();
         yes();
     }
     const json& rows() { return (*m().data)["messages"]; }
@@ -63,7 +64,7 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
 
     // Reading marks it read in the world; the list and the player's count follow.
     const std::uint64_t trade = idAt(0);
-    ps->social->mail().mailRead(trade);
+    desk::playPeek::social(*ps)->mail().mailRead(trade);
     ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
     EXPECT_EQ((*m().open)["from"], "Mira");
     EXPECT_EQ((*m().open)["from_id"], 8);
@@ -72,10 +73,10 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     shoot("mail_read.png");
 
     // The reply reaches Mira, and she answers.
-    ps->social->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    desk::playPeek::social(*ps)->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
     m().body->text = "I will bring the iron.";
     const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
-    expectSays([&] { ps->social->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { desk::playPeek::social(*ps)->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
     EXPECT_EQ(post().inboxSize(8), hers + 1);
     EXPECT_EQ(post().inboxSize(7), mine + 1);
@@ -83,35 +84,35 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
 
     // Deleting removes only the own copy.
-    ps->social->mail().mailLoad("inbox", 1);
+    desk::playPeek::social(*ps)->mail().mailLoad("inbox", 1);
     ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
-    ps->social->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
+    desk::playPeek::social(*ps)->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
     expectSays([&] { yes(); }, "Message deleted.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
     // A blocked player's answers no longer arrive; the chat hears them no more either.
-    ps->social->mail().mailBlock(8, "Mira");
+    desk::playPeek::social(*ps)->mail().mailBlock(8, "Mira");
     expectSays([&] { yes(); }, "Mira is blocked.");
     EXPECT_TRUE(post().blocks(7, 8));
     // One block list: the profile says so, and a block made there reaches the mailbox.
-    ps->social->rankings().openProfile(8, "Mira");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*ps->social).prof.value("id", 0) == 8; }));
-    EXPECT_EQ(desk::socialPeek::rank(*ps->social).prof["blocked"], true);
+    desk::playPeek::social(*ps)->rankings().openProfile(8, "Mira");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof.value("id", 0) == 8; }));
+    EXPECT_EQ(desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof["blocked"], true);
     auto heard = std::make_shared<bool>(false);
     ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
     ASSERT_TRUE(until([&] { return *heard; }));
     EXPECT_TRUE(post().blocks(7, 11));
-    ps->social->setSocialTab(desk::socMail);
-    ps->social->mail().mailWrite("Mira", "Iron", 0);
+    desk::playPeek::social(*ps)->setSocialTab(desk::socMail);
+    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "Iron", 0);
     m().body->text = "Sent.";
-    expectSays([&] { ps->social->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { desk::playPeek::social(*ps)->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
-    ps->social->mail().mailBlocked();
+    desk::playPeek::social(*ps)->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
     EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
     EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
-    expectSays([&] { ps->social->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    expectSays([&] { desk::playPeek::social(*ps)->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
     EXPECT_TRUE(m().showBlk);
     EXPECT_FALSE(post().blocks(7, 8));
@@ -122,18 +123,18 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     openMail();
     EXPECT_EQ((*m().data)["total"], 0);
     // Not a world admin: the order is refused.
-    ps->social->mail().mailWriteMode("announce");
+    desk::playPeek::social(*ps)->mail().mailWriteMode("announce");
     ui().kit.setValue(desk::mailTitle, "Hear ye");
     m().body->text = "Rest tonight.";
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).bad);
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
     EXPECT_TRUE(m().compose);
     post().announcers([](const std::string&) { return true; });
     expectSays([&] { sendConfirmed(); }, "Going to 7 player(s).");
     EXPECT_EQ(post().inboxSize(8), 1u);
 
     // In no empire, then a member without powers, then an officer.
-    ps->social->mail().mailWriteMode("empire");
+    desk::playPeek::social(*ps)->mail().mailWriteMode("empire");
     ui().kit.setValue(desk::mailTitle, "Muster");
     m().body->text = "At dawn.";
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
@@ -143,13 +144,13 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
 
     // A name no player has, the world's own senders, and a message of another player's box.
-    ps->social->mail().mailWrite("Nobody", "Hi", 0);
+    desk::playPeek::social(*ps)->mail().mailWrite("Nobody", "Hi", 0);
     m().body->text = "x";
-    expectSays([&] { ps->social->mail().mailSend(); }, "There is no player called Nobody.");
-    ps->social->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
+    expectSays([&] { desk::playPeek::social(*ps)->mail().mailSend(); }, "There is no player called Nobody.");
+    desk::playPeek::social(*ps)->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
     expectSays([&] { yes(); }, "That sender cannot be blocked.");
     const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
-    expectSays([&] { ps->social->mail().mailRead(theirs); }, "There is no such message.");
+    expectSays([&] { desk::playPeek::social(*ps)->mail().mailRead(theirs); }, "There is no such message.");
     // Without a token the world answers nothing.
     auto r = platform::http::transport()->roundTrip(
         {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
@@ -160,7 +161,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
 TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     enterVillage();
     openMail();
-    auto& sw = *ps->social;
+    auto& sw = *desk::playPeek::social(*ps);
     auto tab = [&](bool shift) {
         if (shift) gfx::input().press(gfx::Key::ShiftLeft);
         key(gfx::Key::Tab);
@@ -203,22 +204,22 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     signedInAs(true, 2);
     enterVillage();
     openMail();
-    ps->social->mail().mailWrite("Mira", "", 0);
+    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "", 0);
     ui().kit.setValue(desk::mailTitle, "Iron at dawn");
     m().body->text = "Meet me at the river with the iron.";
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
-    ps->social->mail().mailBlocked();
-    desk::socialPeek::mail(*ps->social).selecting = true;
+    desk::playPeek::social(*ps)->mail().mailBlocked();
+    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = true;
     ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_select.png");
     // Two ticks, kept across leaving the selection; the list scrolled to its button.
     clickAt(147, 401);
     clickAt(147, 433);
-    desk::socialPeek::mail(*ps->social).selecting = false;
+    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = false;
     tick();
-    desk::socialPeek::mail(*ps->social).selecting = true;
+    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = true;
     ui().kit.scroll("soc.mail.list").y = 1000;
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t before = post().inboxSize(7);
@@ -226,17 +227,17 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Messages deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Messages deleted."; }));
     EXPECT_EQ(post().inboxSize(7), before - 2);
     EXPECT_FALSE(m().selecting);
     const auto ids = srv.requests("/api/messages/delete_many").back().json()["ids"];
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_LT(ids[1], ids[0]);  // in list order, newest first
-    EXPECT_TRUE(ps->social->isWorldAdmin());
+    EXPECT_TRUE(desk::playPeek::social(*ps)->isWorldAdmin());
     signedInAs(true, 1);
-    EXPECT_FALSE(ps->social->isWorldAdmin());
+    EXPECT_FALSE(desk::playPeek::social(*ps)->isWorldAdmin());
     signedInAs(false, 0, true);
-    EXPECT_FALSE(ps->social->isWorldAdmin());
+    EXPECT_FALSE(desk::playPeek::social(*ps)->isWorldAdmin());
 }
 
 // Places in the default window (740 by 528 at 115, 103) where the tab draws them.
@@ -253,7 +254,7 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
         go.wait_for(std::chrono::seconds(10));
         return fake::Reply::json(200, {{"ok", true}});
     });
-    ps->social->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     m().body->text = "On my way.";
     for (int i = 0; i < 3; ++i) tick();
     clickAt(499, 521);  // Send
@@ -261,15 +262,15 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
     clickAt(499, 521);
     for (int i = 0; i < 3; ++i) tick();
     release->set_value();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 1);
     // Answered, Send sends again.
-    ps->social->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     m().body->text = "Still on my way.";
     for (int i = 0; i < 3; ++i) tick();
-    desk::socialPeek::soc(*ps->social).msg.clear();
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
     clickAt(499, 521);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 2);
 }
 
@@ -289,11 +290,11 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
     for (int i = 0; i < 3; ++i) tick();
     clickAt(600, 400);  // the text
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, m().body.get());
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, m().body.get());
     m().body->text = "On my way.";
     const std::size_t hers = post().inboxSize(8);
     clickAt(499, 521);  // Send
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message sent."; }));
     EXPECT_EQ(post().inboxSize(8), hers + 1);
 
     clickAt(168, 181);  // Inbox
@@ -311,7 +312,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message deleted."; }));
     EXPECT_EQ(post().inboxSize(7), mine - 1);
 
     ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
@@ -322,22 +323,22 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     clickAt(626, 354);  // Block sender
     ASSERT_TRUE(ui().kit.modal.has_value());
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*ps->social).msg == "Mira is blocked."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Mira is blocked."; }));
     EXPECT_TRUE(post().blocks(7, 8));
     // The sender's name leads to the profile.
     pointAt(650, 212);
     clickAt(650, 212);
     ASSERT_TRUE(until([&] { return sent("profile") == 1; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*ps->social).view == "player"; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*desk::playPeek::social(*ps)).view == "player"; }));
     for (int i = 0; i < 3; ++i) tick();
     // The profile shows the block and writes to the player in the Messages tab.
-    EXPECT_EQ(desk::socialPeek::rank(*ps->social).prof["blocked"], true);
+    EXPECT_EQ(desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof["blocked"], true);
     // At the window's full size the button lies above the fold.
-    desk::socialPeek::soc(*ps->social).maximized = true;
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = true;
     for (int i = 0; i < 3; ++i) tick();
     clickAt(90, 541);  // Write a message
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socMail);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socMail);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
@@ -361,17 +362,17 @@ TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
     });
     openMail();
     for (int i = 0; i < 3; ++i) tick();
-    desk::socialPeek::mail(*ps->social).selecting = true;
+    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = true;
     for (int i = 0; i < 3; ++i) tick();
-    ps->social->mail().mailRead(1);
+    desk::playPeek::social(*ps)->mail().mailRead(1);
     ASSERT_TRUE(until([&] { return m().open != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_hostile.png");
-    ps->social->mail().mailBlocked();
+    desk::playPeek::social(*ps)->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
     EXPECT_EQ((*m().blocked)[0], json::object());
     for (int i = 0; i < 3; ++i) tick();
-    EXPECT_TRUE(ps->social->isOpen());
+    EXPECT_TRUE(desk::playPeek::social(*ps)->isOpen());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/game/http.hpp"
 #include "desk/social/rest.hpp"
 #include "common/social_rig.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(Social, TheScreensRestProbesTheLinkOnlyWhenNoServerAnswered) {
         ++*probes;
         return real(ctx, wd, tok);
     });
-    ps->w.URL = srv.url() + "/";
+    desk::playPeek::w(*ps).URL = srv.url() + "/";
     srv.reply("GET", "/api/refused", fake::Reply::json(404, {{"error", "not_found"}}));
     srv.reply("GET", "/api/broken", fake::Reply::text(200, "{", "application/json"));
     std::string said;
@@ -88,7 +89,7 @@ TEST_F(Social, TheScreensRestProbesTheLinkOnlyWhenNoServerAnswered) {
     EXPECT_EQ(probes->load(), 0);
     // No callback: the call is made all the same and its failure still probes the link.
     ps->rest("GET", "/api/broken", std::nullopt, nullptr);
-    ASSERT_TRUE(until([&] { return probes->load() == 1 && !ps->session->probing(); }));
+    ASSERT_TRUE(until([&] { return probes->load() == 1 && !desk::playPeek::session(*ps)->probing(); }));
     EXPECT_EQ(srv.requests("/api/broken").size(), 1u);
     EXPECT_EQ(srv.requests("/api/broken")[0].target, "/api/broken");
 }

@@ -9,6 +9,7 @@
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/play/play_peek.hpp"
 
 namespace socialtest {
 namespace {
@@ -45,10 +46,10 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
     };
     for (const auto& c : cases) {
         g->w = c.gw, g->h = c.gh;
-        auto& box = desk::socialPeek::soc(*ps->social).box;
+        auto& box = desk::socialPeek::soc(*desk::playPeek::social(*ps)).box;
         box.w = c.w, box.h = c.h, box.ox = c.ox, box.oy = c.oy;
-        desk::socialPeek::soc(*ps->social).maximized = c.max;
-        expectRect(ps->social->socialRect(*g), c.want, c.what);
+        desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = c.max;
+        expectRect(desk::playPeek::social(*ps)->socialRect(*g), c.want, c.what);
     }
     g->w = 1280, g->h = 720;
     expectRect(ps->overlayRect(*g), {16, 60, 938, 614}, "overlay");
@@ -56,13 +57,13 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
 
 TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     enterVillage();
-    auto labels = [&] { return ps->social->socTabLabels(); };
+    auto labels = [&] { return desk::playPeek::social(*ps)->socTabLabels(); };
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "OAK"}, {"unread_messages", 2}},
                                         [](const game::Player& p) { return p.Empire == "OAK" && p.Unread == 2; }));
-    desk::socialPeek::chat(*ps->social).unseen = 3;
+    desk::socialPeek::chat(*desk::playPeek::social(*ps)).unseen = 3;
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
-    EXPECT_EQ(ps->social->socialUnread(), 5);
+    EXPECT_EQ(desk::playPeek::social(*ps)->socialUnread(), 5);
     struct Case {
         bool twoFactor;
         std::int64_t level;
@@ -73,42 +74,42 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     };
     for (const auto& r : rights) {
         signedInAs(r.twoFactor, r.level, r.super);
-        EXPECT_EQ(ps->social->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
+        EXPECT_EQ(desk::playPeek::social(*ps)->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
         EXPECT_EQ(labels()[5].empty(), !r.moderator);
-        ps->social->setSocialTab(desk::socReports);
-        EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, r.moderator ? desk::socReports : desk::socChat);
+        desk::playPeek::social(*ps)->setSocialTab(desk::socReports);
+        EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, r.moderator ? desk::socReports : desk::socChat);
     }
     // Leaving the empire while its forum shows moves the window to the chat on the next frame.
-    ps->social->openSocial(desk::socForum);
+    desk::playPeek::social(*ps)->openSocial(desk::socForum);
     tick();
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socForum);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socForum);
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", ""}}, [](const game::Player& p) { return p.Empire.empty(); }));
     tick();
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socChat);
 }
 
 TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     enterVillage();
-    ps->social->openSocial(desk::socChat);
+    desk::playPeek::social(*ps)->openSocial(desk::socChat);
     tick();
     desk::textArea area;
     ui().kit.focus = std::string(desk::chatInput);
-    desk::socialPeek::soc(*ps->social).area = &area;
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).area = &area;
     key(gfx::Key::Escape);
     // The kit field had the keyboard, so the area let go of it first.
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
-    desk::socialPeek::soc(*ps->social).area = &area;
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).area = &area;
     key(gfx::Key::Escape);
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, nullptr);
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, nullptr);
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
     // A kit modal keeps the window open.
     desk::confirm("Sure?", "Yes", "", [] {});
     key(gfx::Key::Escape);
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
     ui().kit.modal.reset();
     key(gfx::Key::Escape);
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
     // The map's own Escape leaves the world; the window kept it from doing so until now.
     EXPECT_EQ(g->scene.get(), ps.get());
 }
@@ -120,14 +121,14 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     auto frame = [&](std::optional<std::pair<int, int>> at) {
         desk::ui().pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
         auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
-        ps->social->areaBox(p, a, 100);
-        ps->social->areaBox(p, other, 100);
+        desk::playPeek::social(*ps)->areaBox(p, a, 100);
+        desk::playPeek::social(*ps)->areaBox(p, other, 100);
         p.end();
         desk::ui().pendingClick = {};
     };
     ui().kit.focus = std::string(desk::chatInput);
     frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, &a);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, &a);
     EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_TRUE(ui().kit.consumed);
     ui().kit.consumed = false;
@@ -135,65 +136,65 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     EXPECT_TRUE(a.focused);
     EXPECT_FALSE(other.focused);
     frame(std::pair{200, 170});  // the second, below it
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).area, &other);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, &other);
     EXPECT_FALSE(a.focused);
-    desk::socialPeek::soc(*ps->social).area = nullptr;
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).area = nullptr;
 }
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     enterVillage();
-    ps->nav.openCastles();  // the navigation bar's menu closes as the window opens
+    desk::playPeek::nav(*ps).openCastles();  // the navigation bar's menu closes as the window opens
     key(gfx::Key::Enter);
-    EXPECT_FALSE(ps->nav.castlesOpen());
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socChat);
+    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socChat);
     EXPECT_EQ(ui().kit.focus, desk::chatInput);
 }
 
 TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     enterVillage();
-    ps->social->openSocial(desk::socChat);
+    desk::playPeek::social(*ps)->openSocial(desk::socChat);
     tick();
-    rect r = ps->social->socialRect(*g);
+    rect r = desk::playPeek::social(*ps)->socialRect(*g);
     auto& in = gfx::input();
     // A tab button, Maximize and Close lie in the band but do not start a drag.
     for (auto [x, y] : {std::pair{int(r.x) + 30, int(r.y) + 20}, std::pair{int(r.x + r.w) - 150, int(r.y) + 20}}) {
         in.click(x, y);
         tick();
-        EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.moving) << x;
+        EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.moving) << x;
         in.mouseHeld.fill(0);
         tick();
     }
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).maximized);  // that was Maximize
-    desk::socialPeek::soc(*ps->social).maximized = false;
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized);  // that was Maximize
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = false;
     tick();
-    r = ps->social->socialRect(*g);
+    r = desk::playPeek::social(*ps)->socialRect(*g);
     // The empty part of the band does.
     int gx = int(r.x + r.w) - 250, gy = int(r.y) + 44;
     in.click(gx, gy);
     tick();
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).box.moving);
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.moving);
     in.mouseX = gx - 60, in.mouseY = gy + 30;
     tick();
-    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.ox, -60);
-    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.oy, 30);
+    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.ox, -60);
+    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.oy, 30);
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.moving);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.moving);
     // The click on the window never reached the map beneath.
-    EXPECT_EQ(ps->cam.sel(), 0);
+    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 0);
 }
 
 TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     enterVillage();
-    ps->social->openSocial(desk::socChat);
+    desk::playPeek::social(*ps)->openSocial(desk::socChat);
     tick();
-    rect r = ps->social->socialRect(*g);
+    rect r = desk::playPeek::social(*ps)->socialRect(*g);
     auto& in = gfx::input();
     int gx = int(r.x + r.w) - 8, gy = int(r.y + r.h) - 8;
     in.click(gx, gy);
     tick();
-    ASSERT_TRUE(desk::socialPeek::soc(*ps->social).box.resizing);
+    ASSERT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.resizing);
     struct Case {
         int dx, dy;
         double w, h;
@@ -205,47 +206,47 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     for (const auto& c : cases) {
         in.mouseX = gx + c.dx, in.mouseY = gy + c.dy;
         tick();
-        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.w, c.w) << c.dx;
-        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*ps->social).box.h, c.h) << c.dy;
+        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.w, c.w) << c.dx;
+        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.h, c.h) << c.dy;
     }
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.resizing);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.resizing);
     // Maximised, the grip does nothing.
-    desk::socialPeek::soc(*ps->social).maximized = true;
-    r = ps->social->socialRect(*g);
+    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = true;
+    r = desk::playPeek::social(*ps)->socialRect(*g);
     in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).box.resizing);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.resizing);
     in.mouseHeld.fill(0);
 }
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
     enterVillage();
-    ps->social->openSocial(desk::socRank);
+    desk::playPeek::social(*ps)->openSocial(desk::socRank);
     tick();
-    rect r = ps->social->socialRect(*g);
+    rect r = desk::playPeek::social(*ps)->socialRect(*g);
     clickAt(int(r.x + r.w) - 50, int(r.y) + 20);
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
     rect b = ps->topButton(6);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_TRUE(desk::socialPeek::soc(*ps->social).open);
-    EXPECT_EQ(desk::socialPeek::soc(*ps->social).tab, desk::socRank);
+    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socRank);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
 }
 
 TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
     enterVillage();
-    ps->social->openSocial(desk::socChat);
+    desk::playPeek::social(*ps)->openSocial(desk::socChat);
     tick();
-    rect r = ps->social->socialRect(*g);
+    rect r = desk::playPeek::social(*ps)->socialRect(*g);
     const int bx = int(r.x + 240), by = int(r.y + r.h - 120);  // inside the chat's line pane
     ASSERT_EQ(screen.at(bx, by), desk::colBG);
     auto& in = gfx::input();
     in.click(int(r.x + r.w) - 50, int(r.y) + 20);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*ps->social).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
     // The frame of the press drew no body: what lies there is the map.
     EXPECT_NE(screen.at(bx, by), desk::colBG);
     in.mouseHeld.fill(0);
@@ -255,7 +256,7 @@ TEST_F(Social, NamesOfPlayers) {
     enterVillage();
     srv.clearRequests();
     EXPECT_EQ(ps->nameOf(0), "Nature");
-    ps->session->nameOwner(8, "Mira");
+    desk::playPeek::session(*ps)->nameOwner(8, "Mira");
     EXPECT_EQ(ps->nameOf(8), "Mira");
     tick();
     EXPECT_EQ(requestsTo("/api/player/0") + requestsTo("/api/player/8"), 0u);

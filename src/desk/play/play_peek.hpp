@@ -1,0 +1,43 @@
+// The one way into the play screen's private records, for the tests and the
+// scripted tour that set them up and look at them.
+#pragma once
+#include "desk/play/play_scene.hpp"
+
+namespace desk {
+
+struct playPeek {
+    static Game& g(playScene& s) { return s.g; }
+    static auto& post(playScene& s) { return s.post; }
+    static game::World& w(playScene& s) { return s.w; }
+    static std::shared_ptr<playSession>& session(playScene& s) { return s.session; }
+    static platform::Context& visit(playScene& s) { return s.visit; }
+    static std::function<void()>& cancel(playScene& s) { return s.cancel; }
+    static noticeBoard& notices(playScene& s) { return s.notices; }
+    static camera& cam(playScene& s) { return s.cam; }
+    static sidePanel& side(playScene& s) { return s.side; }
+    static playDialog& dlg(playScene& s) { return s.dlg; }
+    static richPictures& pics(playScene& s) { return s.pics; }
+    static std::shared_ptr<welcomeLayer>& welcome(playScene& s) { return s.welcome; }
+    static std::shared_ptr<socialWindow>& social(playScene& s) { return s.social; }
+    static researchWindow& research(playScene& s) { return s.research; }
+    static settlerMapWindow& settlerZoneMap(playScene& s) { return s.settlerPart.settlerZoneMap; }
+    static auto& terrain(playScene& s) { return s.terrainPart.terrain; }
+    static troopMarkers& markers(playScene& s) { return s.markers; }
+    static navBar& nav(playScene& s) { return s.navPart.nav; }
+    static recentActivity& activity(playScene& s) { return s.activityPart.activity; }
+    static feedbackOverlay& feedback(playScene& s) { return s.feedbackPart.feedback; }
+    static layerStack& layers(playScene& s) { return s.layers; }
+    static mapView& view(playScene& s) { return s.view; }
+    static worldMap& worldOverlay(playScene& s) { return s.worldOverlay; }
+    // The parts that own a feature's state and orders.
+    static terrainOrders& terrainPart(playScene& s) { return s.terrainPart; }
+    static settlerOrders& settlerPart(playScene& s) { return s.settlerPart; }
+    static demolitionOrders& demolitionPart(playScene& s) { return s.demolitionPart; }
+    static castleNaming& castleNamePart(playScene& s) { return s.castleNamePart; }
+    static adminTools& adminPart(playScene& s) { return s.adminPart; }
+    static activityReader& activityPart(playScene& s) { return s.activityPart; }
+    static feedbackWiring& feedbackPart(playScene& s) { return s.feedbackPart; }
+    static navWiring& navPart(playScene& s) { return s.navPart; }
+};
+
+}  // namespace desk
