@@ -335,14 +335,14 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
 
     // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
     srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
-    ps->welcome->askPrunePictures(1);
-    ASSERT_TRUE(ps->dlg.isOpen());
-    auto yes = ps->dlg.shown()->buttons.at(0).fn;
-    ps->dlg.close();
+    desk::playPeek::welcome(*ps)->askPrunePictures(1);
+    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    auto yes = desk::playPeek::dlg(*ps).shown()->buttons.at(0).fn;
+    desk::playPeek::dlg(*ps).close();
     yes();
-    ASSERT_TRUE(until([&] { return ps->welcome->state().picBad; }));
-    EXPECT_EQ(ps->welcome->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
-        << ps->welcome->state().picMsg;
+    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picBad; }));
+    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
+        << desk::playPeek::welcome(*ps)->state().picMsg;
 }
 
 TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
