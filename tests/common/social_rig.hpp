@@ -5,7 +5,7 @@
 
 #include "common/shots.hpp"
 #include "core/auth/account.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/ui/kit.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"

@@ -20,7 +20,7 @@
 #include "desk/play/settlers.hpp"
 #include "desk/play/terrain_orders.hpp"
 #include "desk/play/works.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "fuzz_util.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/sat.hpp"

@@ -17,7 +17,7 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/servers_tab.hpp"
 #include "desk/game.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "fuzz_util.hpp"
 #include "platform/jsonrec.hpp"
 #include "desk/ui/context.hpp"

@@ -17,9 +17,9 @@
 #include "desk/social/forum.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/rankings.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/social_state.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "fuzz_util.hpp"
 #include "platform/jsonrec.hpp"
 

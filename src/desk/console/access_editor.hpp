@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace desk {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/context.hpp"
 #include "platform/error.hpp"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/error.hpp"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/latest.hpp"
 

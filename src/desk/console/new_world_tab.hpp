@@ -10,7 +10,7 @@
 #include "desk/console/access_editor.hpp"
 #include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace desk {
 

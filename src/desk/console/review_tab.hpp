@@ -11,7 +11,7 @@
 
 #include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/table_rows.hpp"
 

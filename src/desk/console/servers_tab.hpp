@@ -15,7 +15,7 @@
 #include "desk/console/admin_call.hpp"
 #include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/clock.hpp"
 

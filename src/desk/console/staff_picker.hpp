@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/latest.hpp"
 
 namespace desk {

@@ -14,7 +14,7 @@
 #include "desk/console/console_tab.hpp"
 #include "desk/console/log_panel.hpp"
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/latest.hpp"
 #include "desk/ui/table_rows.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/latest.hpp"
 

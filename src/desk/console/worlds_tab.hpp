@@ -17,7 +17,7 @@
 #include "desk/console/staff_picker.hpp"
 #include "desk/console/world_panels.hpp"
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {

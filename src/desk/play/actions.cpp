@@ -9,7 +9,7 @@
 #include "desk/play/panel.hpp"
 #include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/jsonrec.hpp"
 
 namespace desk {

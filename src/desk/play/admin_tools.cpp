@@ -13,7 +13,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/context.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace desk {
 

@@ -5,7 +5,7 @@
 #include "desk/play/panel.hpp"
 #include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/context.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/game/orders/troops.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/draw.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace desk {
 

@@ -13,7 +13,7 @@
 #include "desk/play/panel.hpp"
 #include "desk/play/camera.hpp"
 #include "desk/play/session.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/app.hpp"
 #include "platform/jsonrec.hpp"

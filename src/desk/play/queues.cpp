@@ -9,7 +9,7 @@
 #include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/clock.hpp"
 #include "platform/sat.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/game/orders/research.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace desk {
 

@@ -10,7 +10,7 @@
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/context.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit_view.hpp"
 #include "desk/ui/palette.hpp"
 #include "platform/gfx/input.hpp"

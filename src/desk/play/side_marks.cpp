@@ -1,7 +1,7 @@
 // The side panel's links into the social pieces: the report mark on another
 // player's building name and the owner's name as a link to their profile.
 #include "desk/play/play_scene.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_rankings.hpp"
 
 namespace desk {

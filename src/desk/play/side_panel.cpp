@@ -10,7 +10,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/play/side_panel.hpp"
 #include "desk/ui/context.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {

@@ -6,7 +6,7 @@
 
 #include "desk/play/orders.hpp"
 #include "desk/play/play_scene.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {

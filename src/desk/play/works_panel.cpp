@@ -10,7 +10,7 @@
 #include "core/game/orders/works.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/works.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace desk {
 

@@ -7,7 +7,7 @@
 #include "desk/play/orders.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/works.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {

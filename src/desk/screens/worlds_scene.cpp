@@ -8,7 +8,7 @@
 #include "desk/chain.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/netmsg.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/gfx/input.hpp"
 #include "desk/ui/context.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "desk/social/social_window.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_chat.hpp"
 #include "desk/social/tab_rankings.hpp"
 #include "desk/services.hpp"

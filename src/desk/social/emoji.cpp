@@ -3,9 +3,9 @@
 #include "platform/json.hpp"
 
 #include "desk/social/social_window.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_chat.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/context.hpp"
 
 namespace desk {

@@ -5,7 +5,7 @@
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/social/tab_empire.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
 

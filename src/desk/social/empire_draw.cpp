@@ -6,10 +6,10 @@
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/empire.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_empire.hpp"
 #include "desk/social/tab_rankings.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/modal.hpp"
 #include "platform/utf8.hpp"

@@ -4,11 +4,11 @@
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/rankings.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/tab_mail.hpp"
 #include "desk/social/tab_rankings.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 
 namespace desk {

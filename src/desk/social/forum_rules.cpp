@@ -3,7 +3,7 @@
 #include "desk/social/forum.hpp"
 
 #include "desk/social/empire.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/utf8.hpp"
 
 namespace desk {

@@ -4,7 +4,7 @@
 
 #include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_chat.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/rich.hpp"

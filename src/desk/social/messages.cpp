@@ -13,7 +13,7 @@
 #include "desk/social/social_window.hpp"
 #include "desk/social/tab_mail.hpp"
 #include "desk/ui/editor.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/modal.hpp"
 #include "desk/ui/textarea.hpp"

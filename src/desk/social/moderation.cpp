@@ -7,7 +7,7 @@
 
 #include "desk/social/empire.hpp"
 #include "desk/social/social_state.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/utf8.hpp"
 #include "platform/sat.hpp"
 

@@ -11,7 +11,7 @@
 #include "desk/social/moderation.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/tab_rankings.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/encode.hpp"
 #include "platform/utf8.hpp"
 

@@ -7,10 +7,10 @@
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/rankings.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/tab_rankings.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
 

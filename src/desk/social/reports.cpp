@@ -6,10 +6,10 @@
 #include "core/game/orders/social.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/moderation.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_rankings.hpp"
 #include "desk/social/tab_reports.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 
 namespace desk {

@@ -7,7 +7,7 @@
 #include "core/auth/account.hpp"
 #include "desk/game.hpp"
 #include "desk/social/social_window.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_chat.hpp"
 #include "desk/social/tab_empire.hpp"
 #include "desk/social/tab_forum.hpp"

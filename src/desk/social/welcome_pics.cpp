@@ -7,10 +7,10 @@
 
 #include "core/game/http.hpp"
 #include "desk/game.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/welcome.hpp"
 #include "desk/ui/answer.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/input.hpp"

@@ -18,7 +18,7 @@
 #include "core/game/http.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/social/welcome.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/utf8.hpp"
 
 namespace desk {

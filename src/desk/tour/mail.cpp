@@ -7,7 +7,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/tour/tour.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/social/social_peek.hpp"
 #include "desk/play/play_peek.hpp"

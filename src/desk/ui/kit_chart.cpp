@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/stroke.hpp"

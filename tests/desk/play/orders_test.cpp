@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/play_rig.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/play/play_peek.hpp"
 
 namespace playtest {

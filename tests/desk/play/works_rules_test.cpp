@@ -10,7 +10,7 @@
 #include "core/game/model.hpp"
 #include "desk/play/orders.hpp"
 #include "desk/play/works.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 namespace {
 

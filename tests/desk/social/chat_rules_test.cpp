@@ -10,7 +10,7 @@
 #include "desk/game.hpp"
 #include "desk/social/chat.hpp"
 #include "desk/social/rest.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"

@@ -8,7 +8,7 @@
 
 #include "desk/play/dialog.hpp"
 #include "desk/social/moderation.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "fake/util.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"

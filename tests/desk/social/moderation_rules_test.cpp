@@ -4,7 +4,7 @@
 
 #include "desk/play/dialog.hpp"
 #include "desk/social/moderation.hpp"
-#include "desk/social/social.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/draw.hpp"
 #include "platform/clock.hpp"

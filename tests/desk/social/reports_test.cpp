@@ -6,7 +6,7 @@
 #include "core/game/names.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/social/moderation.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "common/kit_rig.hpp"
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/gfx/budget.hpp"
 

@@ -1,4 +1,4 @@
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 #include <cctype>
 #include <cstdio>

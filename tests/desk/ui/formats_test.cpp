@@ -5,7 +5,7 @@
 #include <ctime>
 #include <limits>
 
-#include "desk/ui/jsonx.hpp"
+#include "desk/ui/formats.hpp"
 
 using namespace desk;
 
