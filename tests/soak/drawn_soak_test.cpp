@@ -3,8 +3,8 @@
 // and the zooms a player uses, 200 change frames a second and a dropped link
 // every 5 s. The path's first round fills the caches, with passing peaks of
 // its own that a busy machine may push past the round's end; after it,
-// resident memory must not peak higher in the third round than in the second,
-// and stays under 200 MB throughout.
+// resident memory must not settle or peak higher in the third round than in
+// the second, and stays under 200 MB throughout.
 #include <gtest/gtest.h>
 
 #include "common/drawn_soak.hpp"
@@ -29,14 +29,20 @@ TEST(DrawnSoak, ResidentMemoryLevelsOff) {
     };
     auto round2 = from(12), round3 = from(24);
     ASSERT_NE(round3, s.end());
-    // Peaks, not samples at one moment: on a busy machine the samples fall at
-    // other places of the path in each round.
-    double second = 0, third = 0;
+    // Each round's lowest and highest sample, not samples at one moment: on a
+    // busy machine the samples fall at other places of the path in each round,
+    // which moves a round's peak by several MB either way. Growth lifts the
+    // floor the memory comes back to, as well as the peaks.
+    struct span {
+        double low = 1e9, high = 0;
+    } second, third;
     for (auto it = round2; it != s.end(); ++it) {
-        double& peak = it < round3 ? second : third;
-        peak = std::max(peak, it->residentMB);
+        span& r = it < round3 ? second : third;
+        r.low = std::min(r.low, it->residentMB);
+        r.high = std::max(r.high, it->residentMB);
     }
-    EXPECT_LT(third - second, 4.0) << "resident memory grew through a path the caches had seen";
+    EXPECT_LT(third.low - second.low, 4.0) << "resident memory grew through a path the caches had seen";
+    EXPECT_LT(third.high - second.high, 8.0) << "the peaks grew through a path the caches had seen";
     EXPECT_LT(r.peakMB, 200.0);
     for (const auto& x : s) std::printf("drawn soak: %5.1f s  %.1f MB\n", x.seconds, x.residentMB);
 }
