@@ -74,7 +74,8 @@ void adminTools::adminTimers(panel& p, const game::Entity& e) {
     ps.queueActions(p, e);
     if (e.Research != 0) {
         p.heading("Research");
-        const std::string line = ps.techName(e.Research) + ": " + durationText(secondsUntil(e.ResearchAt, now)) + " left";
+        const std::string line =
+            ps.actionPart.techName(e.Research) + ": " + durationText(secondsUntil(e.ResearchAt, now)) + " left";
         if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
     }
 }

@@ -57,7 +57,7 @@ bool playScene::updateMap(bool pointer) {
     auto [mx, my] = ui().cursorPos();
     // Over the full-vision box, a menu or a button the pointer is theirs, not the map's.
     const bool overMap = pointer;
-    if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) orderAt(mr, mx, my);
+    if (overMap && in.mouseJustPressed(gfx::MouseButton::Right)) actionPart.orderAt(mr, mx, my);
     double wheel = in.wheelY;
     if (wheel != 0 && overMap) cam.zoomAt(mr, mx, my, wheel);
     cam.clampZoom(mr);

@@ -38,6 +38,7 @@ struct playPeek {
     static activityReader& activityPart(playScene& s) { return s.activityPart; }
     static feedbackWiring& feedbackPart(playScene& s) { return s.feedbackPart; }
     static navWiring& navPart(playScene& s) { return s.navPart; }
+    static actionLists& actionPart(playScene& s) { return s.actionPart; }
 };
 
 }  // namespace desk

@@ -181,6 +181,20 @@ struct navWiring {
     void drawNavButtons(Image& dst);
 };
 
+// The action lists: the side panel's list for a cell or a thing, and the right-click order on the map.
+struct actionLists {
+    playScene& ps;
+    void drawActions(Game& g, Image& dst, double x, double y);
+    void cellActions(panel& p, int x, int y);
+    void entityActions(panel& p, const game::Entity& e);
+    // The player's castle on the map whose territory covers the cell (lowest id first).
+    std::optional<game::Entity> castleFor(const game::Player* p, int x, int y) const;
+    std::string techName(int id) const;
+    bool inMyTerritory(const game::Player* p, int x, int y) const;
+    // The right-click order on the map.
+    void orderAt(const rect& mr, int mx, int my);
+};
+
 class playScene final : public scene,
                         public socialPort,
                         public welcomePort,
@@ -325,16 +339,7 @@ public:
     // An entity's energy now: grown at its rate since it was counted, within 0 and the maximum.
     static int energyNow(const game::Entity& e, std::int64_t serverNow);
 
-    // Action lists (actions.cpp).
-    void drawActions(Game& g, Image& dst, double x, double y);
-    void cellActions(panel& p, int x, int y);
-    void entityActions(panel& p, const game::Entity& e);
-    // The player's castle on the map whose territory covers the cell (lowest id first).
-    std::optional<game::Entity> castleFor(const game::Player* p, int x, int y) const;
-    std::string techName(int id) const;
-    bool inMyTerritory(const game::Player* p, int x, int y) const;
-    // The right-click order on the map.
-    void orderAt(const rect& mr, int mx, int my);
+    // Moves and attacks reached from the map's right-click order.
     void confirmAttack(const game::Entity& unit, const game::Entity& target);
     void moveTo(const game::Entity& unit, int x, int y);
 
@@ -384,6 +389,7 @@ private:
     friend struct activityReader;
     friend struct feedbackWiring;
     friend struct navWiring;
+    friend struct actionLists;
     friend std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w);
 
     // The visit.
@@ -436,6 +442,8 @@ private:
     demolitionOrders demolitionPart{*this};
     castleNaming castleNamePart{*this};
     adminTools adminPart{*this};
+    // The action lists and the right-click order (actions.cpp).
+    actionLists actionPart{*this};
 
     // The layers, bottom to top (play_layers.cpp): the one place their order is written.
     layerStack layers;

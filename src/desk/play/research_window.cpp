@@ -64,7 +64,7 @@ int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int 
     });
     const std::int64_t now = session->map().ServerNow();
     for (const auto& e : found) {
-        auto c = castleFor(&me, e.X, e.Y);
+        auto c = actionPart.castleFor(&me, e.X, e.Y);
         if (!c || c->X != castle.X || c->Y != castle.Y) continue;
         const double left = std::ceil(double(platform::satSub(e.ResearchAt, now)) / 1000.0);
         return int(std::clamp(left, -1e9, 1e9));
@@ -78,7 +78,7 @@ researchSight playScene::researchView() {
     s.timeLeft = [this](const game::Player& me, const game::XY& castle, int tech) {
         return techTimeLeft(me, castle, tech);
     };
-    s.techName = [this](int tech) { return techName(tech); };
+    s.techName = [this](int tech) { return actionPart.techName(tech); };
     return s;
 }
 

@@ -216,7 +216,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
             if (ly > game.h - 20) break;
             drawText(dst, lines[i], x + 18, ly, 13, colDim);
         }
-        drawActions(game, dst, x, y + 18.0 * double(lines.size()) + 6);
+        actionPart.drawActions(game, dst, x, y + 18.0 * double(lines.size()) + 6);
         // A cut description shows whole while the pointer rests on it, over the list below.
         auto [mx, my] = ui().cursorPos();
         if (whole.size() > lines.size() && rect{x + 18, y, 274, 18.0 * double(lines.size())}.has(mx, my)) {
@@ -233,7 +233,7 @@ void playScene::drawSideBody(Game& game, Image& dst, double x) {
         drawText(dst, "Ground", x + 18, 64, 20, colGold);
         drawText(dst, "Position  " + std::to_string(selCell.x) + ", " + std::to_string(selCell.y), x + 18, 94, 14,
                  colDim);
-        drawActions(game, dst, x, 122);
+        actionPart.drawActions(game, dst, x, 122);
         return;
     }
     const char* help[] = {"Click a building or a unit.", "Drag the map to move it.", "The mouse wheel zooms.",

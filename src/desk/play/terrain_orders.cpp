@@ -79,7 +79,7 @@ void terrainOrders::natureActions(panel& p, const game::Entity& e) {
     if (e.Type == game::NatureTree) {
         p.heading("Tree");
         if (!sec.treeClear) {
-            p.note("Research " + ps.techName(ps.session->catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
+            p.note("Research " + ps.actionPart.techName(ps.session->catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
                    colDim);
             return;
         }
@@ -113,7 +113,7 @@ void terrainOrders::terrainCellActions(panel& p, int x, int y) {
             std::vector<std::string> lines{terrainAt("Dig a lake tile at %d, %d?", x, y),
                                            "It costs nothing, and you can fill it again later."};
             if (!t.CanDigNextTo)
-                lines.push_back("(Without " + ps.techName(ps.session->catalog()->Book.Terrain.DigConnectedTech) +
+                lines.push_back("(Without " + ps.actionPart.techName(ps.session->catalog()->Book.Terrain.DigConnectedTech) +
                                 " a tile may not touch other water.)");
             confirmTerrain("Dig a lake tile?", std::move(lines), "Dig", "dig_water", x, y, "The lake tile is dug.");
         }

@@ -46,7 +46,7 @@ void playScene::buildingActions(panel& p, const game::Entity& e, const game::Cat
         return;
     }
     const std::string& role = o.Role;
-    std::optional<game::Entity> covering = role == "castle" ? std::optional(e) : castleFor(p.me, e.X, e.Y);
+    std::optional<game::Entity> covering = role == "castle" ? std::optional(e) : actionPart.castleFor(p.me, e.X, e.Y);
     const game::Entity* castle = covering ? &*covering : nullptr;
 
     if (role == "castle") castleActions(p, e);

@@ -168,20 +168,20 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     auto me = ps->player();
     const int r = desk::playPeek::session(*ps)->catalog()->Book.Castle.Radius;
     ASSERT_GT(r, 0);
-    EXPECT_TRUE(ps->inMyTerritory(me.get(), 10 + r, 10 - r));
-    EXPECT_FALSE(ps->inMyTerritory(me.get(), 10 + r + 1, 10));
-    EXPECT_FALSE(ps->inMyTerritory(me.get(), 10, 10 - r - 1));
+    EXPECT_TRUE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10 + r, 10 - r));
+    EXPECT_FALSE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10 + r + 1, 10));
+    EXPECT_FALSE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10, 10 - r - 1));
     // A second own castle with a higher id covering the same cell: the lower id wins.
     json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
     json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
     ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
     ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
-    auto c = ps->castleFor(me.get(), 13, 13);
+    auto c = desk::playPeek::actionPart(*ps).castleFor(me.get(), 13, 13);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
-    EXPECT_FALSE(ps->castleFor(me.get(), 40, 40));
-    EXPECT_EQ(ps->techName(17), "Military science");
-    EXPECT_EQ(ps->techName(7), "tech 7");
+    EXPECT_FALSE(desk::playPeek::actionPart(*ps).castleFor(me.get(), 40, 40));
+    EXPECT_EQ(desk::playPeek::actionPart(*ps).techName(17), "Military science");
+    EXPECT_EQ(desk::playPeek::actionPart(*ps).techName(7), "tech 7");
 }
 
 TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
@@ -333,7 +333,7 @@ TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     desk::playPeek::cam(*ps).selectCell({30, 30, true});
     tick();
     panel p = cursor(desk::playPeek::side(*ps).listArea());
-    ps->cellActions(p, 30, 30);
+    desk::playPeek::actionPart(*ps).cellActions(p, 30, 30);
     EXPECT_EQ(p.y, 36 + 17 * 2.0) << "a heading and a two-line note";
 }
 

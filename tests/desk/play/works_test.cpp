@@ -214,7 +214,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     // Before the research ends the barracks' tier-2 unit needs it; after, it does not.
     auto me = ps->player();
     const auto& spear = desk::playPeek::session(*ps)->catalog()->Objects.at(20);
-    auto covering = ps->castleFor(me.get(), barracks.X, barracks.Y);
+    auto covering = desk::playPeek::actionPart(*ps).castleFor(me.get(), barracks.X, barracks.Y);
     ASSERT_TRUE(covering);
     EXPECT_EQ(unitWhy(*desk::playPeek::session(*ps)->catalog(), *me, barracks, "barracks", spear, &*covering), "Needs Military science");
     ASSERT_TRUE(meSays([](const game::Player& p) {
@@ -223,7 +223,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     }));
     shift.to(601'000);
     ASSERT_TRUE(until([&] {
-        auto c = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
+        auto c = desk::playPeek::actionPart(*ps).castleFor(ps->player().get(), barracks.X, barracks.Y);
         if (c && c->Techs == std::vector<int>{17} && desk::playPeek::session(*ps)->map().Get(armory.ID)->Research == 0) return true;
         ps->refreshMe();  // any word to the world brings it up to its clock
         return false;
@@ -233,7 +233,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
         return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs == std::vector<int>{17} &&
                p.CastleTechs[0].Researching.empty();
     }));
-    covering = ps->castleFor(ps->player().get(), barracks.X, barracks.Y);
+    covering = desk::playPeek::actionPart(*ps).castleFor(ps->player().get(), barracks.X, barracks.Y);
     EXPECT_EQ(unitWhy(*desk::playPeek::session(*ps)->catalog(), *ps->player(), barracks, "barracks", spear, &*covering), "");
     select(barracks.ID);
     tick();
