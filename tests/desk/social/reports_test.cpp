@@ -223,6 +223,9 @@ TEST_F(Moderation, AFailedQueueLoadIsTriedAgainWhileTheTabIsDrawn) {
     enterVillage();
     signedInAs(true, 1);
     chat().setModerator(false);
+    // Held still from before the first load: on a slow run the wait for its
+    // refusal would otherwise count towards the 30 seconds.
+    clock.freeze();
     desk::playPeek::social(*ps)->openSocial(desk::socReports);
     auto& t = reps();
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad && !t.busy; }));
