@@ -121,6 +121,17 @@ protected:
         platform::setKeyStoreWait(std::chrono::seconds(30));
         keys->silent = true;
     }
+    // Ticks until screen S shows while the key store holds its answer back, runs meanwhile, then lets the
+    // store answer. A screen that waits for the store (the saved sign-in's) is seen even when its work, once
+    // the store answers, would end it within the same tick as it began.
+    template <class S>
+    bool reachBeforeTheKeyStoreAnswers(const std::function<void()>& meanwhile = {}) {
+        silenceKeyStore();
+        const bool seen = reach<S>();
+        if (seen && meanwhile) meanwhile();
+        keys->silent = false;
+        return seen;
+    }
     // Ticks until screen S is reached; the frames drawn from start to end while a call to the silent key
     // store was waited for (-1 when S is never reached). After `enough` such frames the store fails.
     template <class S>

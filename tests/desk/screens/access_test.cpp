@@ -133,8 +133,9 @@ TEST_F(AccessTest, ResumeOfASavedSignIn) {
         ASSERT_TRUE((auth::Saved{c.server, c.token, "Alice", 0}.Save(dir.string())));
         newGame(c.server + "/");
         g->scene = firstScene(*g);
-        ASSERT_TRUE(reach<resumeScene>());
-        if (c.home) shoot("07_resume.png");
+        ASSERT_TRUE(reachBeforeTheKeyStoreAnswers<resumeScene>([&] {
+            if (c.home) shoot("07_resume.png");
+        }));
         if (c.home) {
             ASSERT_TRUE(reach<homeScene>());
             EXPECT_EQ(g->sess.Token, c.token);

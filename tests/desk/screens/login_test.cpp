@@ -448,7 +448,7 @@ TEST_F(LoginTest, NewPlayerRegistersSignsOutAndIsRememberedNextTime) {
 
     newGame();  // the next start
     g->scene = firstScene(*g);
-    ASSERT_TRUE(reach<resumeScene>());
+    ASSERT_TRUE(reachBeforeTheKeyStoreAnswers<resumeScene>());
     ASSERT_TRUE(reach<homeScene>());
     EXPECT_EQ(g->sess.Token, token) << "the saved token, no new one";
     EXPECT_EQ(g->sess.Username, "bob");
