@@ -111,6 +111,7 @@ fuzz_result() {
     grep -v '^\[' build/ci-fuzz.log
 }
 
+echo "disk free: $(df -h --output=avail . | tail -n 1)"
 step deps bash scripts/deps.sh
 mkdir -p build
 start_fuzz
@@ -131,3 +132,5 @@ step "threaded tests under ThreadSanitizer" tsan_tests
 step benchmarks bench_result
 step fuzz fuzz_result
 echo "== all: $((SECONDS - begun)) s"
+# Three builds share the disk: what they took, and what is left.
+du -sh build build-tsan build-fuzz 2>/dev/null | tr '\n' ' ' || true; df -h --output=avail . | tail -n 1
