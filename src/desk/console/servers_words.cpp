@@ -13,11 +13,6 @@ namespace desk {
 
 namespace {
 
-std::string svFmt(const char* f, double v) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, f, v);
-    return buf;
-}
 std::string svWhole(const json& v) { return std::to_string(ji(v)); }
 // Milliseconds kept within the years a clock can show (a wild value must not overflow).
 double svClampMs(double ms) { return std::clamp(ms, -1e15, 1e15); }
@@ -77,7 +72,7 @@ std::vector<svTag> summaryTags(const json& sum) {
 
 std::pair<svMeter, svMeter> hostMeters(const json& h) {
     const double pct = jn(h, "cpu_pct");
-    svMeter cpu{"CPU " + svFmt("%.0f%%", pct), pct / 100, meterColor(pct / 100)};
+    svMeter cpu{"CPU " + numFmt("%.0f%%", pct), pct / 100, meterColor(pct / 100)};
     const double total = jn(h, "mem_total"), avail = jn(h, "mem_avail");
     const double used = total > 0 ? 1 - avail / total : 0;
     svMeter mem{"Memory " + bytesFmt(total - avail) + " of " + bytesFmt(total), used, meterColor(used)};
@@ -103,7 +98,7 @@ std::vector<cell> eventCells(const json& ev) {
         kind = cc("slow", colGold);
         size = ct(durationText(nearestSecond(jn(ev, "value")), durStyle::plain));
     } else {
-        std::string s = svFmt("peak %.0f%%", jn(ev, "value"));
+        std::string s = numFmt("peak %.0f%%", jn(ev, "value"));
         const bool open = jb(ev, "open");
         if (end > 0) s += ", lasted " + durationText(nearestSecond((end - at) / 1000), durStyle::plain);
         else if (!open) s += ", end unknown";
@@ -124,7 +119,7 @@ std::vector<std::pair<std::string, std::string>> instanceRows(const json& d) {
                        durationText(nearestSecond(jn(inst, "uptime_s")), durStyle::plain);
     if (const auto n = ji(inst, "restarts"); n > 0) proc += ", restarted " + std::to_string(n) + "x";
     rows.emplace_back("Process", std::move(proc));
-    rows.emplace_back("Reports", svFmt("every %.0f s", jn(d, "interval_ms") / 1000) + ", last " +
+    rows.emplace_back("Reports", numFmt("every %.0f s", jn(d, "interval_ms") / 1000) + ", last " +
                                      durationText(nearestSecond(jn(inst, "silent_s")), durStyle::plain) + " ago");
     const json& info = jm(d, "info");
     for (const auto& k : jkeys(info)) rows.emplace_back(k, js(info, k));
@@ -145,7 +140,7 @@ std::vector<std::string> instanceTags(const json& d) {
         tag("CPU", num1(jn(inst, "cpu")) + " cores", "of " + svWhole(jat(rt, "gomaxprocs")) + " allowed"),
         tag("Memory", bytesFmt(jn(pr, "rss")),
             "heap " + bytesFmt(jn(rt, "heap_inuse")) + ", stacks " + bytesFmt(jn(rt, "stack_inuse"))),
-        tag("Goroutines", commas(jn(rt, "goroutines")), svFmt("heap objects %.2f M", jn(rt, "heap_objects") / 1e6)),
+        tag("Goroutines", commas(jn(rt, "goroutines")), numFmt("heap objects %.2f M", jn(rt, "heap_objects") / 1e6)),
         tag("Threads", svWhole(jat(pr, "threads")), "limit 10,000"),
         tag("Handles", handles > 0 ? commas(handles) : "n/a", "open files / sockets"),
         tag("Garbage collector", commas(jn(rt, "num_gc")) + " runs",
@@ -184,7 +179,7 @@ std::vector<serverChart> instanceCharts(const json& d, double rangeS, std::vecto
         return chartSeries{name, std::move(v), std::nullopt};
     };
     const json &rt = jm(d, "runtime"), &mach = jm(d, "machine");
-    auto whole = [](double v) { return svFmt("%.0f", v); };
+    auto whole = [](double v) { return numFmt("%.0f", v); };
     std::vector<serverChart> out;
     out.push_back({"CPU (cores)", {line("process", "cpu")}, num1, jn(rt, "gomaxprocs")});
     out.push_back({"Memory", {line("resident", "mem"), line("heap", "heap")}, bytesFmt, 0});
@@ -195,7 +190,7 @@ std::vector<serverChart> instanceCharts(const json& d, double rangeS, std::vecto
     out.push_back({"Time inside timed tasks (s per s)", {line("busy", "busy")}, num1, 0});
     out.push_back({"Garbage collection (ms paused per s)", {line("paused", "gc_ms_per_s")},
                    [](double v) { return num1(v) + " ms"; }, 0});
-    out.push_back({"Whole machine CPU (%)", {line("machine", "host_cpu")}, [](double v) { return svFmt("%.0f%%", v); },
+    out.push_back({"Whole machine CPU (%)", {line("machine", "host_cpu")}, [](double v) { return numFmt("%.0f%%", v); },
                    100});
     out.push_back({"Machine memory free", {line("free", "host_avail")}, bytesFmt, jn(mach, "mem_total")});
     return out;
@@ -214,7 +209,7 @@ std::vector<cell> routeCells(const json& row) {
             recentMs("p99_ms"),
             ct(msFmt(jn(row, "max_ms"))),
             errors > 0 ? cc(std::to_string(errors), colBad) : ct(std::to_string(errors)),
-            ct(svFmt("%.1f%%", jn(row, "share") * 100)),
+            ct(numFmt("%.1f%%", jn(row, "share") * 100)),
             ct(commas(jn(row, "total")) + " - " +
                durationText(nearestSecond(jn(row, "total_time_s")), durStyle::plain))};
 }

@@ -6,13 +6,13 @@
 
 namespace desk {
 
-namespace {
-
-std::string fmt(const char* f, double v) {
+std::string numFmt(const char* f, double v) {
     char buf[512];
     std::snprintf(buf, sizeof buf, f, v);
     return buf;
 }
+
+namespace {
 
 std::string fmtUnit(const char* f, double v, const char* unit) {
     char buf[512];
@@ -74,23 +74,23 @@ std::string bytesFmt(double n) {
 }
 
 std::string num1(double v) {
-    if (v >= 100) return fmt("%.0f", v);
-    if (v >= 10) return fmt("%.1f", v);
-    return fmt("%.2f", v);
+    if (v >= 100) return numFmt("%.0f", v);
+    if (v >= 10) return numFmt("%.1f", v);
+    return numFmt("%.2f", v);
 }
 
 std::string msFmt(double v) {
-    if (v >= 1000) return fmt("%.2f s", v / 1000);
-    if (v >= 100) return fmt("%.0f ms", v);
-    if (v >= 1) return fmt("%.1f ms", v);
-    if (v > 0) return fmt("%.2f ms", v);
+    if (v >= 1000) return numFmt("%.2f s", v / 1000);
+    if (v >= 100) return numFmt("%.0f ms", v);
+    if (v >= 1) return numFmt("%.1f ms", v);
+    if (v > 0) return numFmt("%.2f ms", v);
     return "-";
 }
 
 std::string rateFmt(double v) {
-    if (v >= 100) return fmt("%.0f", v);
-    if (v >= 10) return fmt("%.1f", v);
-    if (v >= 0.01) return fmt("%.2f", v);
+    if (v >= 100) return numFmt("%.0f", v);
+    if (v >= 10) return numFmt("%.1f", v);
+    if (v >= 0.01) return numFmt("%.2f", v);
     if (v > 0) return "<0.01";
     return "0";
 }

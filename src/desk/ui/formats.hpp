@@ -21,6 +21,8 @@ using platform::jn;
 using platform::js;
 using platform::sortStrings;
 
+// One number through a printf format: numFmt("%.1f%%", 12.34) is "12.3%".
+std::string numFmt(const char* format, double v);
 // Local "YYYY-MM-DD HH:MM" of milliseconds since 1970, "-" for 0 or less.
 std::string fmtMs(double ms);
 // Local "YYYY-MM-DD", "-" for 0 or less.
