@@ -79,7 +79,7 @@ void actionLists::cellActions(panel& p, int x, int y) {
         if (free) cost = {};
         const std::string why = need(p.me, cost);
         if (!p.item(o.Name, cost, free ? "free the first time, ready at once" : buildTime, why.empty(), why,
-                    ps.bonusBadges(o.Role, x, y)))
+                    ps.worksPart.bonusBadges(o.Role, x, y)))
             continue;
         const int type = o.ID;
         const std::string name = o.Name;
@@ -108,7 +108,7 @@ void actionLists::entityActions(panel& p, const game::Entity& e) {
             p.note("Right-click an enemy unit or building to attack it.", colDim);
         }
         if (e.Class == "building") {
-            ps.buildingActions(p, e, *o);
+            ps.worksPart.buildingActions(p, e, *o);
             ps.demolitionPart.demolishAction(p, e, o);
         }
     } else {
@@ -133,9 +133,9 @@ void actionLists::orderAt(const rect& mr, int mx, int my) {
         taken = true;
         if (!target && (e.Class == "unit" || e.Class == "building") && e.Owner != me->ID) target = e;
     }
-    if (target) return ps.confirmAttack(*unit, *target);
+    if (target) return ps.troopPart.confirmAttack(*unit, *target);
     if (taken) return ps.sayBad("That place is taken.");
-    ps.moveTo(*unit, x, y);
+    ps.troopPart.moveTo(*unit, x, y);
 }
 
 }  // namespace desk

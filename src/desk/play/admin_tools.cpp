@@ -71,7 +71,7 @@ void adminTools::adminTimers(panel& p, const game::Entity& e) {
         if (p.noteBtn("ready in " + durationText(left), colText, "Finish now")) finishTimer(e, "build", 0);
         return;
     }
-    ps.queueActions(p, e);
+    ps.worksPart.queueActions(p, e);
     if (e.Research != 0) {
         p.heading("Research");
         const std::string line =

@@ -38,14 +38,14 @@ int countLines(const std::vector<std::string>& warnings) {
     return n;
 }
 
-std::string playScene::objName(const game::Entity& e) const {
-    if (session->catalog())
-        if (const auto* o = session->catalog()->Object(e.Type); o && !o->Name.empty()) return o->Name;
+std::string troopOrders::objName(const game::Entity& e) const {
+    if (ps.session->catalog())
+        if (const auto* o = ps.session->catalog()->Object(e.Type); o && !o->Name.empty()) return o->Name;
     return "unit";
 }
 
-void playScene::askOrder(std::string title, const std::vector<std::string>& lines,
-                         const std::vector<std::string>& warnings, std::vector<dialogButton> buttons) {
+void troopOrders::askOrder(std::string title, const std::vector<std::string>& lines,
+                           const std::vector<std::string>& warnings, std::vector<dialogButton> buttons) {
     std::vector<std::string> out;
     for (const auto& l : lines)
         for (auto& piece : wrap(l, confirmSize, lineWidth)) out.push_back(std::move(piece));
@@ -58,11 +58,11 @@ void playScene::askOrder(std::string title, const std::vector<std::string>& line
         }
     }
     const int total = int(out.size());
-    ask(std::move(title), std::move(out), std::move(buttons));
-    if (!warnings.empty()) dlg.shown()->warnFrom = total - countLines(warnings) + 1;
+    ps.ask(std::move(title), std::move(out), std::move(buttons));
+    if (!warnings.empty()) ps.dlg.shown()->warnFrom = total - countLines(warnings) + 1;
 }
 
-void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q) {
+void troopOrders::confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q) {
     const std::string name = objName(unit);
     // Nanoseconds; the fraction of a second is dropped.
     const std::string onFoot = q.Plain.Instant ? "no time" : durationText(q.Plain.Duration / 1'000'000'000);
@@ -70,7 +70,7 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
     std::vector<std::string> warnings;
     std::vector<dialogButton> buttons;
     const bool bunker = q.BunkerRisk.has_value();
-    auto self = weak_from_this();
+    auto self = ps.weak_from_this();
     if (q.PlainOK) {
         lines.push_back("Cost: " + std::to_string(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
         if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.Plain.EnergyCost, unit.MaxEnergy); !w.empty())
@@ -84,7 +84,7 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
                                                           : q.BunkerRisk->Message);
     if (q.PlainOK)
         buttons.push_back({"Move", [self, unit, x, y, bunker] {
-                               if (auto s = self.lock()) s->sendMove(unit, x, y, false, bunker);
+                               if (auto s = self.lock()) s->troopPart.sendMove(unit, x, y, false, bunker);
                            }});
     if (q.Teleport) {
         const auto& t = *q.Teleport;
@@ -95,21 +95,23 @@ void playScene::confirmMove(const game::Entity& unit, int x, int y, const game::
         if (!q.PlainOK)
             if (auto w = energyWarning(t.EnergyAfter, unit.MaxEnergy); !w.empty()) warnings.push_back(std::move(w));
         buttons.push_back({"Teleport", [self, unit, x, y, bunker] {
-                               if (auto s = self.lock()) s->sendMove(unit, x, y, true, bunker);
+                               if (auto s = self.lock()) s->troopPart.sendMove(unit, x, y, true, bunker);
                            }});
     }
     if (buttons.empty()) {
         lines.push_back("Wait for its energy to come back.");
-        return ask("It cannot go there", std::move(lines), {{"Close", nullptr}});
+        return ps.ask("It cannot go there", std::move(lines), {{"Close", nullptr}});
     }
     buttons.push_back({"Cancel", nullptr});
     askOrder("Move?", lines, warnings, std::move(buttons));
 }
 
-void playScene::confirmAttack(const game::Entity& unit, const game::Entity& target) {
-    sendOrder(game::orders::AttackCheck{unit.ID, target.ID}, [unit, target](playScene& s, const game::AttackCheck& q) {
-        std::vector<std::string> lines{"Attack the " + s.objName(target) + " with the " + s.objName(unit) + "?",
-                                       "Cost: " + std::to_string(q.EnergyCost) + " energy. Time: at once."};
+void troopOrders::confirmAttack(const game::Entity& unit, const game::Entity& target) {
+    ps.sendOrder(game::orders::AttackCheck{unit.ID, target.ID}, [unit, target](playScene& s,
+                                                                               const game::AttackCheck& q) {
+        std::vector<std::string> lines{
+            "Attack the " + s.troopPart.objName(target) + " with the " + s.troopPart.objName(unit) + "?",
+            "Cost: " + std::to_string(q.EnergyCost) + " energy. Time: at once."};
         std::vector<std::string> warnings;
         if (q.OutsideTier)
             warnings.push_back("This player is above your attack tier. Attacking them raises your attack tier" +
@@ -122,12 +124,13 @@ void playScene::confirmAttack(const game::Entity& unit, const game::Entity& targ
             warnings.push_back(std::move(w));
         const bool confirm = q.OutsideTier, confirmMarked = q.Marked.has_value();
         std::weak_ptr<playScene> again = s.weak_from_this();
-        s.askOrder("Attack?", lines, warnings,
-                   {{"Attack",
-                     [again, unit, target, confirm, confirmMarked] {
-                         if (auto s2 = again.lock()) s2->attack(unit, target, confirm, confirmMarked);
-                     }},
-                    {"Cancel", nullptr}});
+        s.troopPart.askOrder("Attack?", lines, warnings,
+                             {{"Attack",
+                               [again, unit, target, confirm, confirmMarked] {
+                                   if (auto s2 = again.lock())
+                                       s2->troopPart.attack(unit, target, confirm, confirmMarked);
+                               }},
+                              {"Cancel", nullptr}});
     });
 }
 

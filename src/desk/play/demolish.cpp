@@ -77,12 +77,12 @@ void demolitionOrders::confirmDemolish(const game::Entity& e, const std::string&
     if (q.Busy) return ps.ask("It cannot be destroyed yet", wrap(busyText(q), 15, 380), {{"Close", nullptr}});
     std::vector<std::string> warnings;
     if (auto warn = lostWarning(q); !warn.empty()) warnings.push_back(std::move(warn));
-    ps.askOrder("Demolish?", demolishLines(demolishLower(name), q), warnings,
-                {{"Demolish",
-                  [self = ps.weak_from_this(), e, name] {
-                      if (auto s = self.lock()) s->demolitionPart.demolish(e, name);
-                  }},
-                 {"Cancel", nullptr}});
+    ps.troopPart.askOrder("Demolish?", demolishLines(demolishLower(name), q), warnings,
+                          {{"Demolish",
+                            [self = ps.weak_from_this(), e, name] {
+                                if (auto s = self.lock()) s->demolitionPart.demolish(e, name);
+                            }},
+                           {"Cancel", nullptr}});
 }
 
 void demolitionOrders::demolish(const game::Entity& e, const std::string& name) {

@@ -78,14 +78,14 @@ std::vector<std::string> combatLines(const std::string& attacker, const std::str
     return out;
 }
 
-void playScene::showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r) {
-    std::shared_ptr<Assets> assets = g.assets;
+void troopOrders::showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r) {
+    std::shared_ptr<Assets> assets = ps.g.assets;
     auto raceName = [assets](int race) {
         return assets ? assets->RaceName(race) : "race " + std::to_string(race);
     };
-    ask("The fight", combatLines(attacker, target, r, raceName), {{"OK", nullptr}});
-    dlg.shown()->reveal = true;
-    dlg.shown()->openedAt = platform::steadyNow();
+    ps.ask("The fight", combatLines(attacker, target, r, raceName), {{"OK", nullptr}});
+    ps.dlg.shown()->reveal = true;
+    ps.dlg.shown()->openedAt = platform::steadyNow();
 }
 
 }  // namespace desk

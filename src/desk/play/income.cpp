@@ -22,48 +22,51 @@ const char* resIcon(std::string_view res) {
 
 }  // namespace
 
-const Image* playScene::natureIcon(int type) {
-    if (!g.assets) return nullptr;
+const Image* worksPanel::natureIcon(int type) {
+    if (!ps.g.assets) return nullptr;
     // Trees vary by cell; the badge always shows the same one.
-    return type == game::NatureTree ? g.assets->SpriteAt(type, 0, 0) : g.assets->Sprite(type);
+    return type == game::NatureTree ? ps.g.assets->SpriteAt(type, 0, 0) : ps.g.assets->Sprite(type);
 }
 
-std::vector<badge> playScene::bonusBadges(const std::string& role, int x, int y) {
+std::vector<badge> worksPanel::bonusBadges(const std::string& role, int x, int y) {
     if (!game::IsWorkSite(role)) return {};
-    const auto [n, water] = session->catalog()->NodesAround(session->map(), role, x, y);
+    const auto [n, water] = ps.session->catalog()->NodesAround(ps.session->map(), role, x, y);
     std::vector<badge> out;
     out.push_back({.icon = natureIcon(game::SiteNode(role)),
                    .text = "+" + std::to_string(n),
                    .col = n > 0 ? std::optional(colGood) : std::nullopt});
     if (water)
         out.push_back({.tint = colWater,
-                       .text = "+" + std::to_string(session->catalog()->Book.Economy.Collection.WaterBonusPct) + "%",
+                       .text = "+" + std::to_string(ps.session->catalog()->Book.Economy.Collection.WaterBonusPct) + "%",
                        .col = colGood});
     return out;
 }
 
-void playScene::productionActions(panel& p, const game::Entity& e, const std::string& role) {
+void worksPanel::productionActions(panel& p, const game::Entity& e, const std::string& role) {
     p.heading("Production");
-    for (const auto& row : productionRows(*session->catalog(), e, role)) {
+    for (const auto& row : productionRows(*ps.session->catalog(), e, role)) {
         if (row.kind == prodRow::Note) p.note(row.l, row.c);
         else if (row.kind == prodRow::Rule) p.rule();
         else if (row.mark == prodRow::WaterTint) p.kv(nullptr, colWater, row.l, row.r, row.c);
         else {
             const Image* icon = nullptr;
             if (row.mark == prodRow::NodeIcon) icon = natureIcon(game::SiteNode(role));
-            if (row.mark == prodRow::ResourceIcon && g.assets) icon = g.assets->UI(resIcon(game::SiteResource(role)));
+            if (row.mark == prodRow::ResourceIcon && ps.g.assets)
+                icon = ps.g.assets->UI(resIcon(game::SiteResource(role)));
             p.kv(icon, std::nullopt, row.l, row.r, row.c);
         }
     }
 }
 
-void playScene::drawIncomeTip(Image& dst) {
-    if (side.tipRes().empty()) return;
-    auto me = player();
-    if (!me || !session->catalog()) return;
-    const auto lines = incomeLines(*session->catalog(), *me, siteIncomes(*session->catalog(), session->map(), *me, session->map().ServerNow()), side.tipRes());
+void worksPanel::drawIncomeTip(Image& dst) {
+    if (ps.side.tipRes().empty()) return;
+    auto me = ps.player();
+    if (!me || !ps.session->catalog()) return;
+    const auto lines = incomeLines(
+        *ps.session->catalog(), *me,
+        siteIncomes(*ps.session->catalog(), ps.session->map(), *me, ps.session->map().ServerNow()), ps.side.tipRes());
     if (lines.empty()) return;
-    const rect box = incomeTipBox(side.tipRect().x, g.w, lines.size());
+    const rect box = incomeTipBox(ps.side.tipRect().x, ps.g.w, lines.size());
     fillRect(dst, box.x, box.y, box.w, box.h, colPanel);
     strokeRect(dst, box.x, box.y, box.w, box.h, 1, colLine);
     for (std::size_t i = 0; i < lines.size(); ++i) {

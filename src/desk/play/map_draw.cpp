@@ -55,11 +55,11 @@ void playScene::draw(Game&, Image& dst) {
     layers.draw(dst);
 }
 
-void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
-    const double cell = cam.cell();
-    cam.nextMarkFrame();
+void mapPainter::drawMap(Game& game, Image& dst, const rect& mr) {
+    const double cell = ps.cam.cell();
+    ps.cam.nextMarkFrame();
     // Construction dims and timers count down on the server's clock, one reading a frame.
-    std::int64_t now = session->map().ServerNow();
+    std::int64_t now = ps.session->map().ServerNow();
     rect lr{0, 0, mr.w, mr.h};  // dst is the map area itself
     terrain::tileSets ts;
     // Kept from frame to frame, so a busy map is not sorted into new vectors each time.
@@ -68,8 +68,8 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     // The ground kept in chunks reaches a chunk past the edges, and a cell's
     // ground depends on the resources two cells around it: those count there too.
     const double groundReach = 6 + std::max(terrain::flatChunkCells(cell), int(terrain::isoChunkPixels / cell) + 1);
-    session->map().Each([&](const game::Entity& e) {
-        auto [sx, sy] = cam.screenOf(lr, e.X, e.Y);
+    ps.session->map().Each([&](const game::Entity& e) {
+        auto [sx, sy] = ps.cam.screenOf(lr, e.X, e.Y);
         auto outside = [&](double k) {
             return sx < lr.x - k * cell || sx > lr.x + lr.w + k * cell || sy < lr.y - k * cell ||
                    sy > lr.y + lr.h + k * cell;
@@ -83,17 +83,17 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
         else if (e.Class == "reservation") marks.push_back(e);
         else other.push_back(e);
     });
-    auto p = player();
-    if (cam.iso()) {
+    auto p = ps.player();
+    if (ps.cam.iso()) {
         for (auto* v : {&nature, &other, &buildings, &units}) all.insert(all.end(), v->begin(), v->end());
         drawMapIso(game, dst, lr, ts, all, marks, p.get(), now);
-        drawMapWait(session->map(), dst, lr);
+        drawMapWait(ps.session->map(), dst, lr);
         return;
     }
-    drawTerrain(view, cam, game, dst, lr, ts);
+    drawTerrain(ps.view, ps.cam, game, dst, lr, ts);
     drawTerritory(dst, lr);
-    if (auto sc = cam.selectedCell(session->map()); sc.ok) {
-        auto [sx, sy] = cam.screenOf(lr, sc.x, sc.y);
+    if (auto sc = ps.cam.selectedCell(ps.session->map()); sc.ok) {
+        auto [sx, sy] = ps.cam.screenOf(lr, sc.x, sc.y);
         strokeRect(dst, sx - cell / 2, sy - cell / 2, cell, cell, 2, colGold);
     }
     for (auto* v : {&nature, &other, &buildings, &units})
@@ -101,28 +101,29 @@ void playScene::drawMap(Game& game, Image& dst, const rect& mr) {
     if (cell >= 8)
         for (const auto& u : units)
             if (u.Move) {
-                auto [sx, sy] = cam.screenOf(lr, u.X, u.Y);
-                markers.drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
+                auto [sx, sy] = ps.cam.screenOf(lr, u.X, u.Y);
+                ps.markers.drawUnitRing(dst, sx, sy, 0.42 * cell, 0.42 * cell);
             }
-    view.fog().draw(dst, lr, cam, session->map(), game.frame);
-    markers.drawMarkers(dst, marks, [&](int x, int y) { return cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
-    drawMapWait(session->map(), dst, lr);
+    ps.view.fog().draw(dst, lr, ps.cam, ps.session->map(), game.frame);
+    ps.markers.drawMarkers(
+        dst, marks, [&](int x, int y) { return ps.cam.screenOf(lr, x, y); }, 0.42 * cell, 0.42 * cell);
+    drawMapWait(ps.session->map(), dst, lr);
 }
 
-void playScene::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
-                           std::int64_t nowMs) {
-    const double cell = cam.cell();
-    auto [sx, sy] = cam.screenOf(mr, e.X, e.Y);
+void mapPainter::drawEntity(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                            std::int64_t nowMs) {
+    const double cell = ps.cam.cell();
+    auto [sx, sy] = ps.cam.screenOf(mr, e.X, e.Y);
     double x = sx - cell / 2, y = sy - cell / 2;
     const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
-    if (spr) spr = view.scaledSprite(spr, int(std::lround(cell)), g.frame);
+    if (spr) spr = ps.view.scaledSprite(spr, int(std::lround(cell)), ps.g.frame);
     if (spr) drawSprite(dst, *spr, x, y, nowMs < e.ReadyAt);
     else fillRect(dst, x + 2, y + 2, cell - 4, cell - 4, colPanel2);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, x + 1, y + cell - 3, cell - 2, 3, stripeColour(e.Owner, me));
     drawTimers(dst, e, sx, y, cell, me, nowMs);
-    castleNamePart.drawCastleLabel(dst, e, sx, y);
+    ps.castleNamePart.drawCastleLabel(dst, e, sx, y);
     // Last, so that a badge or label never hides how hurt it is.
-    if (hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, x + 3, y + 3, cell - 6);
+    if (ps.hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, x + 3, y + 3, cell - 6);
 }
 
 }  // namespace desk

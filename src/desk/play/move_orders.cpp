@@ -59,14 +59,14 @@ std::string attackSentence(const std::string& a, const std::string& t, const gam
                 {a, t, std::to_string(r.Damage), std::to_string(r.TargetHP), a, std::to_string(r.AttackerHP)});
 }
 
-void playScene::moveTo(const game::Entity& unit, int x, int y) {
-    sendOrder(game::orders::MoveOptions{unit.ID, x, y},
-         [unit, x, y](playScene& s, const game::MoveQuote& q) { s.confirmMove(unit, x, y, q); });
+void troopOrders::moveTo(const game::Entity& unit, int x, int y) {
+    ps.sendOrder(game::orders::MoveOptions{unit.ID, x, y},
+         [unit, x, y](playScene& s, const game::MoveQuote& q) { s.troopPart.confirmMove(unit, x, y, q); });
 }
 
-void playScene::sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker) {
+void troopOrders::sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker) {
     using game::orders::RefusalCode;
-    sendOrder(
+    ps.sendOrder(
         game::orders::Move{unit.ID, x, y, teleport, confirmBunker},
         [unit, x, y, teleport](playScene& s, game::orders::Answered<game::MoveDone> r) {
             if (r) {
@@ -85,22 +85,22 @@ void playScene::sendMove(const game::Entity& unit, int x, int y, bool teleport, 
             s.ask("Move into a bunker's reach?", wrap(msg, 14, 380),
                   {{"Move anyway",
                     [again, unit, x, y, teleport] {
-                        if (auto s2 = again.lock()) s2->sendMove(unit, x, y, teleport, true);
+                        if (auto s2 = again.lock()) s2->troopPart.sendMove(unit, x, y, teleport, true);
                     }},
                    {"Cancel", nullptr}});
         },
         game::orders::SayAllBut({RefusalCode::BunkerRisk}));
 }
 
-void playScene::attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked) {
+void troopOrders::attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked) {
     using game::orders::RefusalCode;
-    sendOrder(
+    ps.sendOrder(
         game::orders::Attack{unit.ID, target.ID, confirm, confirmMarked},
         [unit, target, confirm, confirmMarked](playScene& s, game::orders::Answered<game::AttackReport> r) {
             if (r) {
                 const std::string a = sideName(s.session->catalog().get(), unit), t = sideName(s.session->catalog().get(), target);
                 s.say(attackSentence(a, t, *r));
-                s.showCombat(a, t, *r);
+                s.troopPart.showCombat(a, t, *r);
                 return s.refreshMe();
             }
             std::weak_ptr<playScene> again = s.weak_from_this();
@@ -110,7 +110,7 @@ void playScene::attack(const game::Entity& unit, const game::Entity& target, boo
                 s.ask("Attack anyway?", {fill("Your empire has marked %s as %s.", {who, spaced(why.Mark)})},
                       {{"Attack",
                         [again, unit, target, confirm] {
-                            if (auto s2 = again.lock()) s2->attack(unit, target, confirm, true);
+                            if (auto s2 = again.lock()) s2->troopPart.attack(unit, target, confirm, true);
                         }},
                        {"Cancel", nullptr}});
                 return;
@@ -124,7 +124,7 @@ void playScene::attack(const game::Entity& unit, const game::Entity& target, boo
                       {"This player is above your attack tier.", middle, "so stronger players may attack you too."},
                       {{"Attack",
                         [again, unit, target, confirmMarked] {
-                            if (auto s2 = again.lock()) s2->attack(unit, target, true, confirmMarked);
+                            if (auto s2 = again.lock()) s2->troopPart.attack(unit, target, true, confirmMarked);
                         }},
                        {"Cancel", nullptr}});
             }

@@ -24,7 +24,7 @@ void playScene::stackLayers() {
                  .draw = [this](Image& dst) {
                      const rect mr = mapRect(g);
                      Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
-                     drawMap(g, mapDst, mr);
+                     paintPart.drawMap(g, mapDst, mr);
                  }});
     // The super admin's full-vision box; the world map covers it.
     layers.push({.name = "vision box",
@@ -48,7 +48,7 @@ void playScene::stackLayers() {
                          if (pointer) side.wheel(mx, my, wheel);
                          return false;
                      },
-                 .draw = [this](Image& dst) { drawSide(g, dst); }});
+                 .draw = [this](Image& dst) { sidePart.drawSide(g, dst); }});
     layers.push({.name = "research window",
                  .holds = [this](int x, int y) { return research.isOpen() && research.box(mapRect(g)).has(x, y); },
                  .update = [this](bool) { return research.update(); },
@@ -98,8 +98,8 @@ void playScene::stackLayers() {
                      // The status line stops short of the Feedback button.
                      rect line = mr;
                      if (feedbackPart.feedback.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
-                     sidePanel::drawStatus(dst, line, statusNow());
-                     drawIncomeTip(dst);
+                     sidePanel::drawStatus(dst, line, sidePart.statusNow());
+                     worksPart.drawIncomeTip(dst);
                      notices.drawToast(dst, mr);
                  }});
     // Open, the feedback overlay dims all of the above and is modal.

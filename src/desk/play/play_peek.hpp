@@ -39,6 +39,10 @@ struct playPeek {
     static feedbackWiring& feedbackPart(playScene& s) { return s.feedbackPart; }
     static navWiring& navPart(playScene& s) { return s.navPart; }
     static actionLists& actionPart(playScene& s) { return s.actionPart; }
+    static worksPanel& worksPart(playScene& s) { return s.worksPart; }
+    static troopOrders& troopPart(playScene& s) { return s.troopPart; }
+    static mapPainter& paintPart(playScene& s) { return s.paintPart; }
+    static sideWiring& sidePart(playScene& s) { return s.sidePart; }
 };
 
 }  // namespace desk

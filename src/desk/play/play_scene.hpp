@@ -195,6 +195,75 @@ struct actionLists {
     void orderAt(const rect& mr, int mx, int my);
 };
 
+// Buildings, castles and workplaces: their sections of the side panel, queues, research and income.
+// castle is the own castle whose territory covers the building, null when none does.
+struct worksPanel {
+    playScene& ps;
+    // The usual order callback: the toast, a fresh player record and, for an
+    // entity other than 0, its queue read again.
+    orderDone afterOrder(std::string text, std::int64_t entity);
+    void buildingActions(panel& p, const game::Entity& e, const game::CatObject& o);
+    void castleActions(panel& p, const game::Entity& e);
+    void workplaceActions(panel& p, const game::Entity& e, const std::string& role);
+    void trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle);
+    void queueActions(panel& p, const game::Entity& e);
+    void researchActions(panel& p, const game::Entity& e, const game::Entity* castle);
+    void techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t);
+    std::vector<badge> bonusBadges(const std::string& role, int x, int y);
+    const Image* natureIcon(int type);
+    void productionActions(panel& p, const game::Entity& e, const std::string& role);
+    void drawIncomeTip(Image& dst);
+};
+
+// Moves and attacks: the orders from the map's right-click, their confirmations and the fight report.
+struct troopOrders {
+    playScene& ps;
+    void moveTo(const game::Entity& unit, int x, int y);
+    void confirmAttack(const game::Entity& unit, const game::Entity& target);
+    void sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker);
+    void attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked);
+    void confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q);
+    void askOrder(std::string title, const std::vector<std::string>& lines, const std::vector<std::string>& warnings,
+                  std::vector<dialogButton> buttons);
+    std::string objName(const game::Entity& e) const;
+    void showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r);
+};
+
+// Drawing the map: the ground and things in either projection, territory outlines and building badges.
+struct mapPainter {
+    playScene& ps;
+    void drawMap(Game& g, Image& dst, const rect& mr);
+    void drawEntity(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                    std::int64_t nowMs);
+    void drawMapIso(Game& g, Image& dst, const rect& mr, const terrain::tileSets& ts, std::vector<game::Entity>& ents,
+                    const std::vector<game::Entity>& resv, const game::Player* me, std::int64_t nowMs);
+
+    // The isometric view (iso_draw.cpp).
+    void drawEntityIso(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+                       std::int64_t nowMs);
+
+    // Territory outlines and building badges (territory.cpp).
+    void drawTerritory(Image& dst, const rect& mr);
+    // The badges of one thing whose picture is size wide, centred on x, its top at top;
+    // serverNow is the frame's server time, the clock construction dims by too.
+    void drawTimers(Image& dst, const game::Entity& e, double x, double top, double size, const game::Player* me,
+                    std::int64_t serverNow);
+    // The length of a building's queue as the map shows it.
+    int queueLength(const game::Entity& e) const;
+};
+
+// The side panel's wiring: the selection's header and action list in its frame, what the status line
+// says, and the report mark and owner link beside a building's name.
+struct sideWiring {
+    playScene& ps;
+    void drawSide(Game& g, Image& dst);
+    void drawSideBody(Game& g, Image& dst, double x);
+    statusFacts statusNow() const;
+    // The report mark on a building's name and its owner link (side_marks.cpp).
+    void sideNameMark(Image& dst, double x, const game::Entity& e);
+    void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
+};
+
 class playScene final : public scene,
                         public socialPort,
                         public welcomePort,
@@ -295,29 +364,6 @@ public:
     std::string bearer() const override;
     void background(std::function<void(const platform::Context&)> work) override;
     void forgetPicture(const std::string& id) override;
-    // The side panel's report mark on a building's name and owner link (side_marks.cpp).
-    void sideNameMark(Image& dst, double x, const game::Entity& e);
-    void sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name);
-
-    // Drawing (map_draw.cpp).
-    void drawMap(Game& g, Image& dst, const rect& mr);
-    void drawEntity(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
-                    std::int64_t nowMs);
-    void drawMapIso(Game& g, Image& dst, const rect& mr, const terrain::tileSets& ts, std::vector<game::Entity>& ents,
-                    const std::vector<game::Entity>& resv, const game::Player* me, std::int64_t nowMs);
-
-    // The isometric view (iso_draw.cpp).
-    void drawEntityIso(Game& g, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
-                       std::int64_t nowMs);
-
-    // Territory outlines and building badges (territory.cpp).
-    void drawTerritory(Image& dst, const rect& mr);
-    // The badges of one thing whose picture is size wide, centred on x, its top at top;
-    // serverNow is the frame's server time, the clock construction dims by too.
-    void drawTimers(Image& dst, const game::Entity& e, double x, double top, double size, const game::Player* me,
-                    std::int64_t serverNow);
-    // The length of a building's queue as the map shows it.
-    int queueLength(const game::Entity& e) const;
 
     // Opens the world map over the other windows, which close.
     void openWorldMap();
@@ -331,45 +377,8 @@ public:
     // Wiki links (wiki.cpp): the side panel's square wiki button for a catalog object.
     void wikiItemButton(Image& dst, const rect& r, int type);
 
-    // The side panel's wiring (side_panel.cpp): the selection's header and
-    // action list in its frame, and what the status line says.
-    void drawSide(Game& g, Image& dst);
-    void drawSideBody(Game& g, Image& dst, double x);
-    statusFacts statusNow() const;
     // An entity's energy now: grown at its rate since it was counted, within 0 and the maximum.
     static int energyNow(const game::Entity& e, std::int64_t serverNow);
-
-    // Moves and attacks reached from the map's right-click order.
-    void confirmAttack(const game::Entity& unit, const game::Entity& target);
-    void moveTo(const game::Entity& unit, int x, int y);
-
-    // Buildings, castles and workplaces (works_panel.cpp, queues.cpp,
-    // research_panel.cpp, income.cpp). castle is the own castle whose territory
-    // covers the building, null when none does.
-    // The usual order callback: the toast, a fresh player record and, for an
-    // entity other than 0, its queue read again.
-    orderDone afterOrder(std::string text, std::int64_t entity);
-    void buildingActions(panel& p, const game::Entity& e, const game::CatObject& o);
-    void castleActions(panel& p, const game::Entity& e);
-    void workplaceActions(panel& p, const game::Entity& e, const std::string& role);
-    void trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle);
-    void queueActions(panel& p, const game::Entity& e);
-    void researchActions(panel& p, const game::Entity& e, const game::Entity* castle);
-    void techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t);
-    std::vector<badge> bonusBadges(const std::string& role, int x, int y);
-    const Image* natureIcon(int type);
-    void productionActions(panel& p, const game::Entity& e, const std::string& role);
-    void drawIncomeTip(Image& dst);
-
-    // Moves and attacks (move_orders.cpp), their confirmations (confirm.cpp)
-    // and the fight report (fight_report.cpp).
-    void sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker);
-    void attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked);
-    void confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q);
-    void askOrder(std::string title, const std::vector<std::string>& lines, const std::vector<std::string>& warnings,
-                  std::vector<dialogButton> buttons);
-    std::string objName(const game::Entity& e) const;
-    void showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r);
 
     // What the research window reads of the visit (research_window.cpp): the
     // seconds left of a tech under way for a castle, 0 when none.
@@ -390,6 +399,10 @@ private:
     friend struct feedbackWiring;
     friend struct navWiring;
     friend struct actionLists;
+    friend struct worksPanel;
+    friend struct troopOrders;
+    friend struct mapPainter;
+    friend struct sideWiring;
     friend std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w);
 
     // The visit.
@@ -444,6 +457,14 @@ private:
     adminTools adminPart{*this};
     // The action lists and the right-click order (actions.cpp).
     actionLists actionPart{*this};
+    // Buildings and works (works_panel.cpp, queues.cpp, research_panel.cpp, income.cpp).
+    worksPanel worksPart{*this};
+    // Moves and attacks (move_orders.cpp, confirm.cpp, fight_report.cpp).
+    troopOrders troopPart{*this};
+    // The map's drawing (map_draw.cpp, iso_draw.cpp, territory.cpp).
+    mapPainter paintPart{*this};
+    // The side panel's wiring (side_panel.cpp, side_marks.cpp).
+    sideWiring sidePart{*this};
 
     // The layers, bottom to top (play_layers.cpp): the one place their order is written.
     layerStack layers;

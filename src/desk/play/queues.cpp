@@ -15,15 +15,15 @@
 
 namespace desk {
 
-void playScene::queueActions(panel& p, const game::Entity& e) {
+void worksPanel::queueActions(panel& p, const game::Entity& e) {
     const auto now = platform::steadyNow();
-    const queueState* known = side.findQueue(e.ID);
+    const queueState* known = ps.side.findQueue(e.ID);
     if (!known || (!known->busy && now - known->at > queueRefresh)) {
-        queueState& st = side.queue(e.ID);
+        queueState& st = ps.side.queue(e.ID);
         st.busy = true;
         st.at = now;
         // Only this callback clears busy; the pipeline calls it for every way the request can end.
-        sendOrder(
+        ps.sendOrder(
             game::orders::Queue{e.ID},
             [id = e.ID](playScene& s, game::orders::Answered<game::Queue> q) {
                 queueState* found = s.side.findQueue(id);
@@ -39,16 +39,16 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
             },
             game::orders::Quietly());
     }
-    const queueState& st = side.queue(e.ID);
+    const queueState& st = ps.side.queue(e.ID);
     // Settlers waiting come first, wherever they were trained (and in the admin's timers).
-    settlerPart.sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
+    ps.settlerPart.sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
     const auto& items = st.q.Items;
     // Where the building trains, the section keeps room for a full queue: the
     // cards under it stay under the pointer as the queue fills and empties.
-    const std::string role = session->catalog()->Role(e.Type);
+    const std::string role = ps.session->catalog()->Role(e.Type);
     const bool trains = e.Class == "building" && p.me && e.Owner == p.me->ID &&
-                        (role == "castle" || session->catalog()->Trains(role));
-    const int keepRows = trains ? std::max(0, session->catalog()->QueueLimit(role)) : 0;
+                        (role == "castle" || ps.session->catalog()->Trains(role));
+    const int keepRows = trains ? std::max(0, ps.session->catalog()->QueueLimit(role)) : 0;
     const double top = p.y;
     if (items.empty() && keepRows == 0) {
         if (e.Queue > 0) p.note("Reading the queue...", colDim);
@@ -56,31 +56,32 @@ void playScene::queueActions(panel& p, const game::Entity& e) {
     }
     p.heading(items.empty() ? std::string("Training Queue") : "Training Queue (" + std::to_string(items.size()) + ")");
     if (items.empty() && e.Queue > 0) p.note("Reading the queue...", colDim);
-    const std::int64_t serverNow = session->map().ServerNow();
+    const std::int64_t serverNow = ps.session->map().ServerNow();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (isSuper()) {
-            if (p.noteBtn(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim, "Finish now"))
-                adminPart.finishTimer(e, "train", int(i));
+        if (ps.isSuper()) {
+            if (p.noteBtn(queueLine(ps.session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim,
+                          "Finish now"))
+                ps.adminPart.finishTimer(e, "train", int(i));
             continue;
         }
-        p.note(queueLine(session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);
+        p.note(queueLine(ps.session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);
     }
-    const double headingH = 36, lineH = isSuper() ? 26 : 17;
+    const double headingH = 36, lineH = ps.isSuper() ? 26 : 17;
     if (const double kept = headingH + lineH * keepRows; p.y - top < kept) p.gap(kept - (p.y - top));
 }
 
-void playScene::trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle) {
+void worksPanel::trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle) {
     const bool atCastle = role == "castle";
     if (!atCastle) queueActions(p, e);
-    const auto units = session->catalog()->TrainableAt(role, p.me->Race);
+    const auto units = ps.session->catalog()->TrainableAt(role, p.me->Race);
     if (units.empty()) return;
     p.heading("Train");
     for (const auto& u : units) {
         std::string label = u.Name;
-        if (!atCastle) label += " (tier " + std::to_string(session->catalog()->UnitTier(u.ID)) + ")";
-        const std::string why = unitWhy(*session->catalog(), *p.me, e, role, u, castle);
-        if (p.item(label, u.Price(), durationText(session->catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
-            sendOrder(game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
+        if (!atCastle) label += " (tier " + std::to_string(ps.session->catalog()->UnitTier(u.ID)) + ")";
+        const std::string why = unitWhy(*ps.session->catalog(), *p.me, e, role, u, castle);
+        if (p.item(label, u.Price(), durationText(ps.session->catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
+            ps.sendOrder(game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
     }
 }
 

@@ -12,41 +12,41 @@
 
 namespace desk {
 
-void playScene::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
-    if (side.armoryTech() != 0) {
-        const game::Tech* t = session->catalog()->TechByID(side.armoryTech());
+void worksPanel::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
+    if (ps.side.armoryTech() != 0) {
+        const game::Tech* t = ps.session->catalog()->TechByID(ps.side.armoryTech());
         // A page missing from more than 3 drawn frames was left (another selection,
         // a closed or covered panel); coming back shows the list.
-        if (t && side.keepTechPage(e.ID, g.drawn)) {
+        if (t && ps.side.keepTechPage(e.ID, ps.g.drawn)) {
             techPage(p, e, castle, *t);
             return;
         }
-        side.closeTechPage();
+        ps.side.closeTechPage();
     }
     p.heading("Research");
     if (e.Research != 0) {
-        const std::string line = "Researching " + techLabel(session->catalog().get(), e.Research) + ": " +
-                                 durationText(secondsUntil(e.ResearchAt, session->map().ServerNow())) + " left.";
+        const std::string line = "Researching " + techLabel(ps.session->catalog().get(), e.Research) + ": " +
+                                 durationText(secondsUntil(e.ResearchAt, ps.session->map().ServerNow())) + " left.";
         // A super admin gets the button on the same row.
-        if (!isSuper()) p.note(line, colText);
-        else if (p.noteBtn(line, colText, "Finish now")) adminPart.finishTimer(e, "research", 0);
+        if (!ps.isSuper()) p.note(line, colText);
+        else if (p.noteBtn(line, colText, "Finish now")) ps.adminPart.finishTimer(e, "research", 0);
     }
-    for (const auto& t : session->catalog()->Techs) {
+    for (const auto& t : ps.session->catalog()->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
-        const std::string why = researchWhy(*session->catalog(), *p.me, e, castle, t);
+        const std::string why = researchWhy(*ps.session->catalog(), *p.me, e, castle, t);
         if (p.item(t.Name, t.Cost, durationText(t.Seconds), why.empty(), why, {}))
-            side.openTechPage(t.ID, e.ID, g.drawn);
+            ps.side.openTechPage(t.ID, e.ID, ps.g.drawn);
     }
 }
 
-void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t) {
+void worksPanel::techPage(panel& p, const game::Entity& e, const game::Entity* castle, const game::Tech& t) {
     p.heading(t.Name);
     const bool have = hasTech(castle, t.ID);
     const bool elsewhere =
         castle && std::find(castle->Researching.begin(), castle->Researching.end(), t.ID) != castle->Researching.end();
     if (have) p.note("Researched.", colGood);
     else if (t.ID == e.Research)
-        p.note("Being researched here: " + durationText(secondsUntil(e.ResearchAt, session->map().ServerNow())) +
+        p.note("Being researched here: " + durationText(secondsUntil(e.ResearchAt, ps.session->map().ServerNow())) +
                    " left.",
                colGold);
     else if (elsewhere) p.note("Being researched in another armory.", colGold);
@@ -68,20 +68,20 @@ void playScene::techPage(panel& p, const game::Entity& e, const game::Entity* ca
         const bool done = hasTech(castle, n);
         const std::string word = done ? "researched" : "not yet";
         const double room = p.w - textWidth(key, 13) - textWidth(word, 13) - 40;
-        p.kv(nullptr, std::nullopt, key, fit(techLabel(session->catalog().get(), n), 13, room) + "  (" + word + ")",
+        p.kv(nullptr, std::nullopt, key, fit(techLabel(ps.session->catalog().get(), n), 13, room) + "  (" + word + ")",
              done ? colGood : colBad);
     }
-    const std::string why = techPageWhy(*session->catalog(), *p.me, e, castle, t);
+    const std::string why = techPageWhy(*ps.session->catalog(), *p.me, e, castle, t);
     p.gap(6);
     if (!why.empty()) {
         p.note(why, colBad);
         p.gap(2);
     }
     const int at = p.buttons({"Research", "Back"}, {why.empty(), true});
-    if (at == 1) side.closeTechPage();
+    if (at == 1) ps.side.closeTechPage();
     if (at == 0) {
         auto done = afterOrder("Researching " + t.Name + ".", e.ID);
-        sendOrder(game::orders::Research{e.ID, t.ID}, [done](playScene& s, const game::orders::Done& d) {
+        ps.sendOrder(game::orders::Research{e.ID, t.ID}, [done](playScene& s, const game::orders::Done& d) {
             done(s, d);
             s.side.closeTechPage();
         });

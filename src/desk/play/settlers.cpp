@@ -46,12 +46,12 @@ void settlerOrders::confirmSettlerZone(const game::Entity& castle, const game::S
                   "Zone %d is very far away from the zones where you have castles (more than one zone from all of "
                   "them). Do you want to send the settler there anyway?",
                   zone.Number);
-    ps.askOrder("Very far away", {buf}, {},
-                {{"Send it there",
-                  [self = ps.weak_from_this(), castle, n = zone.Number] {
-                      if (auto s = self.lock()) s->settlerPart.sendSettler(castle, n, true);
-                  }},
-                 {"Choose again", nullptr}});
+    ps.troopPart.askOrder("Very far away", {buf}, {},
+                          {{"Send it there",
+                            [self = ps.weak_from_this(), castle, n = zone.Number] {
+                                if (auto s = self.lock()) s->settlerPart.sendSettler(castle, n, true);
+                            }},
+                           {"Choose again", nullptr}});
 }
 
 void settlerOrders::sendSettler(const game::Entity& castle, int zone, bool confirmFar) {

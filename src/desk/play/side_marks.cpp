@@ -6,18 +6,19 @@
 
 namespace desk {
 
-void playScene::sideNameMark(Image& dst, double x, const game::Entity& e) {
+void sideWiring::sideNameMark(Image& dst, double x, const game::Entity& e) {
     if (e.Class != "building" || e.DisplayName().empty() || e.Owner == 0) return;
-    auto me = player();
+    auto me = ps.player();
     if (!me || e.Owner == me->ID) return;
-    if (social->reportMarkAt(dst, {x + 274, 98, 18, 18}, {x + 18, 60, 274, 70}, {x, 54, 310, 90}))
-        social->askReport("castle name (" + e.DisplayName() + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
+    if (ps.social->reportMarkAt(dst, {x + 274, 98, 18, 18}, {x + 18, 60, 274, 70}, {x, 54, 310, 90}))
+        ps.social->askReport("castle name (" + e.DisplayName() + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
 }
 
-void playScene::sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name) {
+void sideWiring::sideOwnerLink(Image& dst, double x, double rowY, const game::Entity& e, const std::string& name) {
     if (e.Owner <= 0 || name.empty()) return;
     const rect r = nameRect("", name, x + 120, rowY, 14);
-    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !dlg.isOpen()) social->rankings().openProfile(e.Owner, name);
+    if (nameLinkMark(dst, r, {x, rowY - 2, 310, 24}) && !ps.dlg.isOpen())
+        ps.social->rankings().openProfile(e.Owner, name);
 }
 
 }  // namespace desk

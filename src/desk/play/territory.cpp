@@ -17,16 +17,16 @@ constexpr Color timerBox{0, 0, 0, 180};
 constexpr Color queueFill{74, 63, 36, 230};
 }  // namespace
 
-void playScene::drawTerritory(Image& dst, const rect& mr) {
-    auto me = player();
-    if (!me || !session->catalog() || cam.cell() < 10) return;
+void mapPainter::drawTerritory(Image& dst, const rect& mr) {
+    auto me = ps.player();
+    if (!me || !ps.session->catalog() || ps.cam.cell() < 10) return;
     // Along the outer edges of the cells within Radius of the castle on both axes.
-    const double r = session->catalog()->Book.Castle.Radius + 0.5;
+    const double r = ps.session->catalog()->Book.Castle.Radius + 0.5;
     for (const auto& c : me->Castles) {
         const double cxs[4] = {c.X - r, c.X + r, c.X + r, c.X - r};
         const double cys[4] = {c.Y - r, c.Y - r, c.Y + r, c.Y + r};
         std::pair<double, double> p[4];
-        for (int i = 0; i < 4; ++i) p[i] = cam.worldScreen(mr, cxs[i], cys[i]);
+        for (int i = 0; i < 4; ++i) p[i] = ps.cam.worldScreen(mr, cxs[i], cys[i]);
         // A square wholly off the map draws nothing.
         double lx = p[0].first, hx = lx, ly = p[0].second, hy = ly;
         for (const auto& q : p) {
@@ -49,11 +49,11 @@ std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow) {
     return durationText(left / 1000 + (left % 1000 != 0));
 }
 
-int playScene::queueLength(const game::Entity& e) const { return e.Queue; }
+int mapPainter::queueLength(const game::Entity& e) const { return e.Queue; }
 
-void playScene::drawTimers(Image& dst, const game::Entity& e, double x, double top, double size,
-                           const game::Player* me, std::int64_t serverNow) {
-    if (cam.cell() < 36 || e.Class != "building") return;
+void mapPainter::drawTimers(Image& dst, const game::Entity& e, double x, double top, double size,
+                            const game::Player* me, std::int64_t serverNow) {
+    if (ps.cam.cell() < 36 || e.Class != "building") return;
     if (const std::string text = readyTimer(e.ReadyAt, serverNow); !text.empty()) {
         const double w = textWidth(text, 12) + 10, bx = x - w / 2, by = top + 0.42 * size;
         fillRect(dst, bx, by, w, 17, timerBox);

@@ -403,7 +403,8 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
         if (auto castle = desk::playPeek::session(s)->map().Get(desk::playPeek::cam(s).sel()); castle && desk::playPeek::session(s)->catalog() && desk::playPeek::session(s)->catalog()->Role(castle->Type) == "castle") {
-            s.sendOrder(game::orders::TrainWorker{castle->ID, 1}, s.afterOrder("Training a farmer.", castle->ID));
+            s.sendOrder(game::orders::TrainWorker{castle->ID, 1},
+                        desk::playPeek::worksPart(s).afterOrder("Training a farmer.", castle->ID));
             tourLog("training a farmer at " + std::to_string(castle->ID));
         }
     }
@@ -427,7 +428,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
         if (auto [unit, enemy] = tourSides(s); unit) {
             desk::playPeek::cam(s).select(unit->ID);
             s.centreOn(unit->X, unit->Y);
-            s.moveTo(*unit, unit->X + 1, unit->Y + 2);
+            desk::playPeek::troopPart(s).moveTo(*unit, unit->X + 1, unit->Y + 2);
         }
     }
     if (flags.contains("move_ask") && step > 350 && once("move_shot")) {
@@ -439,7 +440,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
         desk::playPeek::dlg(s).close();
         if (auto [unit, enemy] = tourSides(s); unit && enemy) {
             tourLog("attacking unit " + std::to_string(enemy->ID) + " with unit " + std::to_string(unit->ID));
-            s.attack(*unit, *enemy, true, true);
+            desk::playPeek::troopPart(s).attack(*unit, *enemy, true, true);
         }
     }
     // The report unfolds a line each half second; the picture shows it whole.

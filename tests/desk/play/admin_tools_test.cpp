@@ -110,7 +110,7 @@ TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     st.at = platform::steadyNow();
     const std::int64_t now = desk::playPeek::session(*ps)->map().ServerNow();
     st.q.Items = {{"worker", 1, now + 60'000}, {"worker", 1, now + 120'000}, {"worker", 2, now + 180'000}};
-    auto queue = [&](desk::panel& p) { ps->queueActions(p, castle); };
+    auto queue = [&](desk::panel& p) { desk::playPeek::worksPart(*ps).queueActions(p, castle); };
     const double end = rows(queue);
     // Three 26 px rows under the heading; the third's button at the row's right end.
     const double third = end - 26;

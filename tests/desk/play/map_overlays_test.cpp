@@ -56,7 +56,7 @@ protected:
     }
     Image drawMap(int w, int h) {
         Image img(w, h);
-        ps->drawMap(g, img, rect{0, 0, double(w), double(h)});
+        desk::playPeek::paintPart(*ps).drawMap(g, img, rect{0, 0, double(w), double(h)});
         return img;
     }
 
@@ -242,7 +242,7 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
         Image img(200, 150);
         img.fill(white);
         auto me = ps->player();
-        ps->drawTimers(img, e, x, top, size, me.get(), now);
+        desk::playPeek::paintPart(*ps).drawTimers(img, e, x, top, size, me.get(), now);
         // The timer box's last row, below its text, at the centre.
         auto t = img.at(int(x), int(top + 0.42 * size + 16));
         EXPECT_EQ(t.r < 120, c.timer) << c.name;
@@ -303,7 +303,7 @@ TEST_F(MapOverlay, TerritoryOutlines) {
         else desk::playPeek::session(*ps)->setPlayer(nullptr);
         Image img(W, H);
         img.fill(white);
-        ps->drawTerritory(img, mr);
+        desk::playPeek::paintPart(*ps).drawTerritory(img, mr);
         int touched = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) touched += img.at(x, y) != white;
@@ -603,7 +603,7 @@ TEST_F(MapOverlay, Screenshots) {
     }
     // The ground near the camera, four times larger.
     Image map(g.w, g.h);
-    ps->drawMap(g, map, rect{0, 0, double(g.w), double(g.h)});
+    desk::playPeek::paintPart(*ps).drawMap(g, map, rect{0, 0, double(g.w), double(g.h)});
     struct {
         const char* name;
         double x, y;

@@ -274,7 +274,7 @@ TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
          0},
     };
     for (const auto& c : cases) {
-        ps->confirmMove(unit, 3, 4, c.q);
+        desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, c.q);
         ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen()) << c.name;
         EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, c.title) << c.name;
         EXPECT_EQ(labels(), c.buttons) << c.name;
@@ -285,7 +285,7 @@ TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
     auto q = quote(true, true, true);
     q.UnitEnergy = 45;
     q.BunkerRisk->Message = "The bunker could shoot it.";
-    ps->confirmMove(unit, 3, 4, q);
+    desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, q);
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[4], "! The bunker could shoot it.");
@@ -294,7 +294,7 @@ TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
     // An instant walk takes no time.
     q = quote(true, false, false);
     q.Plain.Instant = true;
-    ps->confirmMove(unit, 3, 4, q);
+    desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, q);
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Cost: 20 energy. Time: no time.");
 }
 
@@ -303,7 +303,7 @@ TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
     ASSERT_TRUE(g->assets);
     auto r = quietFight(true);
     r.Fight->DefenderRace = 99;
-    ps->showCombat("Goblin Grunt", "Glade Warden", r);
+    desk::playPeek::troopPart(*ps).showCombat("Goblin Grunt", "Glade Warden", r);
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "The fight");
     EXPECT_TRUE(desk::playPeek::dlg(*ps).shown()->reveal);
@@ -312,7 +312,7 @@ TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
     // Before the object list exists a race is its number.
     g->assets.reset();
-    ps->showCombat("Goblin Grunt", "Glade Warden", r);
+    desk::playPeek::troopPart(*ps).showCombat("Goblin Grunt", "Glade Warden", r);
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
 }
@@ -324,7 +324,8 @@ TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
         "tired legs of the unit and the long way home again.";
     const int pieces = countLines({longWarning, "Short."});
     ASSERT_GE(pieces, 4);
-    ps->askOrder("Demolish?", {"Tear it down?"}, {longWarning, "Short."}, {{"Cancel", nullptr}});
+    desk::playPeek::troopPart(*ps).askOrder("Demolish?", {"Tear it down?"}, {longWarning, "Short."},
+                                            {{"Cancel", nullptr}});
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     const auto& l = desk::playPeek::dlg(*ps).shown()->lines;
     ASSERT_EQ(l.size(), 1u + pieces);
@@ -332,7 +333,7 @@ TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
     for (int i = 2; i < pieces; ++i) EXPECT_TRUE(l[i].starts_with("  ") && l[i][2] != ' ') << l[i];
     EXPECT_EQ(l.back(), "! Short.");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 2);
-    ps->askOrder("Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
+    desk::playPeek::troopPart(*ps).askOrder("Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0);
 }
 
@@ -342,7 +343,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     const auto king = ofType(32), grunt = ofType(56);
 
     // Unset move flags stay off the wire; attack flags always go.
-    ps->sendMove(king, 11, 11, false, false);
+    desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, false, false);
     ASSERT_TRUE(until([&] { return sentOps("move").size() == 1; }));
     auto f = sentOps("move")[0];
     EXPECT_EQ(f.size(), 5u) << f.dump();
@@ -365,14 +366,14 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
         answer("move", {{"ok", true}, {"data", c.data}});
         EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.toast) << c.name;
         EXPECT_FALSE(desk::playPeek::notices(*ps).toast().bad) << c.name;
-        ps->sendMove(king, 11, 11, false, false);
+        desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, false, false);
     }
     answer("move", {{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
     EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Something is in the way there.");
     EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
-    ps->sendMove(king, 11, 11, true, false);
+    desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, true, false);
     answer("move", {{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
     ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Move into a bunker's reach?");
@@ -386,7 +387,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm_bunker"], true);
 
     // An attack refused twice, then sent with both flags.
-    ps->attack(king, grunt, false, false);
+    desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
     f = sentOps("attack")[0];
     EXPECT_EQ(f["confirm"], false);
@@ -414,12 +415,12 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
     answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Attacking them raises your attack tier to 4,");
-    ps->attack(king, grunt, false, false);
+    desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
     answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Your empire has marked Grimtooth as war.");
     desk::playPeek::dlg(*ps).close();
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
-    ps->attack(king, grunt, true, true);
+    desk::playPeek::troopPart(*ps).attack(king, grunt, true, true);
     answer("attack", {{"ok", true}, {"data", {{"damage", "lots"}}}});
     EXPECT_EQ(desk::playPeek::notices(*ps).toast().text,
               "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
@@ -429,7 +430,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
                                                         desk::playPeek::notices(*ps).toast().text}));
     desk::playPeek::dlg(*ps).close();
     // Any other refusal is a warning toast.
-    ps->attack(king, grunt, true, true);
+    desk::playPeek::troopPart(*ps).attack(king, grunt, true, true);
     answer("attack", {{"ok", false}, {"error", "out_of_range"}});
     EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The server refused (out_of_range).");
     EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
@@ -439,7 +440,7 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     enterVillage();
     world->silence(true);
     const auto king = ofType(32), grunt = ofType(56);
-    ps->confirmAttack(king, grunt);
+    desk::playPeek::troopPart(*ps).confirmAttack(king, grunt);
     ASSERT_TRUE(until([&] { return sentOps("attack_check").size() == 1; }));
     EXPECT_EQ(sentOps("attack_check")[0].size(), 4u);
     answer("attack_check", {{"ok", true},
@@ -473,12 +474,12 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     };
     for (const auto& c : bad) {
         desk::playPeek::dlg(*ps).close();
-        ps->confirmAttack(king, grunt);
+        desk::playPeek::troopPart(*ps).confirmAttack(king, grunt);
         answer("attack_check", c.result);
         EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.toast) << c.name;
         EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen()) << c.name;
     }
-    ps->moveTo(king, 11, 11);
+    desk::playPeek::troopPart(*ps).moveTo(king, 11, 11);
     answer("move_options", {{"ok", true}, {"data", json::array()}});
     EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The answer could not be read.");
     EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
@@ -558,7 +559,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     // so only the mark is asked about; the grunt falls.
     world->empires().join(fake::WorldEmpires::me, "GV", "D", false);
     world->empires().markPlayer("GV", fake::neighbourID, "do_not_attack");
-    ps->attack(king, grunt, false, false);
+    desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
     ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Attack anyway?"; }));
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
     clickDialog("Attack");
@@ -573,7 +574,7 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     for (int blow = 0; blow < 5 && desk::playPeek::session(*ps)->map().Get(marcher->ID); ++blow) {
         const auto hp = desk::playPeek::session(*ps)->map().Get(marcher->ID)->HP;
         desk::playPeek::dlg(*ps).close();
-        ps->attack(king, *marcher, true, true);
+        desk::playPeek::troopPart(*ps).attack(king, *marcher, true, true);
         ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "The fight"; })) << desk::playPeek::notices(*ps).toast().text;
         // The map hears of the blow on the link's own thread.
         ASSERT_TRUE(until([&] {
@@ -625,7 +626,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_TRUE(arrived);
 
     // Too far for the energy it has left: the world's quote says so, and nothing is offered.
-    ps->moveTo(guard, 30, 30);
+    desk::playPeek::troopPart(*ps).moveTo(guard, 30, 30);
     ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "It cannot go there"; })) << desk::playPeek::notices(*ps).toast().text;
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "On foot it costs 38 energy and takes 57s,");
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.back(), "Wait for its energy to come back.");
@@ -638,7 +639,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
         if (e.Class == "unit" && e.Owner == 7 && e.MaxEnergy == 0) fresh = e;
     });
     ASSERT_TRUE(fresh);
-    ps->moveTo(*fresh, 12, 12);
+    desk::playPeek::troopPart(*ps).moveTo(*fresh, 12, 12);
     ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move?"; })) << desk::playPeek::notices(*ps).toast().text;
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0);
@@ -653,7 +654,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
             all += (all.empty() ? "" : " ") + desk::playPeek::dlg(*ps).shown()->lines[i].substr(i == from ? 0 : indent);
         return all;
     };
-    ps->moveTo(king, 19, 11);
+    desk::playPeek::troopPart(*ps).moveTo(king, 19, 11);
     ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move?"; })) << desk::playPeek::notices(*ps).toast().text;
     EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 3);
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
@@ -662,7 +663,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     // Asked without that, the world refuses until the player says so.
     desk::playPeek::notices(*ps).clearToast();
-    ps->sendMove(king, 19, 10, false, false);
+    desk::playPeek::troopPart(*ps).sendMove(king, 19, 10, false, false);
     ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move into a bunker's reach?"; })) << desk::playPeek::notices(*ps).toast().text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move anyway");

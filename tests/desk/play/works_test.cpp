@@ -346,7 +346,7 @@ TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
 TEST_F(Works, BuildCardsCountTheNodesAndWaterAround) {
     enterVillage();
     // Beside the windmill: berries on 13,7 and the lake three cells away.
-    auto farm = ps->bonusBadges("windmill", 12, 7);
+    auto farm = desk::playPeek::worksPart(*ps).bonusBadges("windmill", 12, 7);
     ASSERT_EQ(farm.size(), 2u);
     EXPECT_EQ(farm[0].text, "+1");
     EXPECT_TRUE(farm[0].col && *farm[0].col == colGood);
@@ -354,15 +354,15 @@ TEST_F(Works, BuildCardsCountTheNodesAndWaterAround) {
     EXPECT_EQ(farm[1].text, "+10%");
     EXPECT_TRUE(farm[1].tint && *farm[1].tint == colWater);
     // A sawmill there finds no tree and has no water bonus: one plain badge.
-    auto saw = ps->bonusBadges("sawmill", 12, 7);
+    auto saw = desk::playPeek::worksPart(*ps).bonusBadges("sawmill", 12, 7);
     ASSERT_EQ(saw.size(), 1u);
     EXPECT_EQ(saw[0].text, "+0");
     EXPECT_FALSE(saw[0].col);
     // Two gold nodes beside 14,13 and no water within three cells.
-    auto mine = ps->bonusBadges("gold_mine", 14, 13);
+    auto mine = desk::playPeek::worksPart(*ps).bonusBadges("gold_mine", 14, 13);
     ASSERT_EQ(mine.size(), 1u);
     EXPECT_EQ(mine[0].text, "+2");
-    EXPECT_TRUE(ps->bonusBadges("barn", 12, 7).empty());
+    EXPECT_TRUE(desk::playPeek::worksPart(*ps).bonusBadges("barn", 12, 7).empty());
 }
 
 TEST_F(Works, ScreenshotsOfTheBuildingSections) {
