@@ -73,7 +73,8 @@ Tasks& tasks() {
         // handlers tear down what they use. OpenSSL tears itself down in an
         // exit handler of its own, registered when it first starts: start it
         // now, so that its handler runs after ours, not under a task's feet.
-        OPENSSL_init_crypto(0, nullptr);
+        // (With no options the call returns at once and registers nothing.)
+        OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
         std::atexit([] { (void)drainTasks(std::chrono::seconds(5)); });
         return made;
     }();

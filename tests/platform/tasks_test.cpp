@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <openssl/rand.h>
 
 #include "platform/context.hpp"
 #include "platform/workers.hpp"
@@ -105,6 +109,27 @@ TEST(Tasks, DrainCancelsBackgroundWorkAndReportsATaskThatWillNotEnd) {
     stuck->release();
     ASSERT_TRUE(drainTasks(30s));
     EXPECT_EQ(runningTasks(), 0u);
+}
+
+// A program that exits with a task still in OpenSSL: the task is ended and joined before OpenSSL's own exit
+// handler frees its locks. Under ThreadSanitizer, whose runtime reorders std::atexit handlers, OpenSSL went
+// first and the task's next lock was a race (the child's exit code 66).
+TEST(TasksDeathTest, ATaskStillInOpenSSLAtExitEndsBeforeOpenSSLIsTornDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto inside = std::make_shared<gate>();
+            (void)go([ctx = Context::background(), inside] {
+                unsigned char b[16];
+                while (!ctx.done()) {
+                    (void)RAND_bytes(b, sizeof b);
+                    inside->release();
+                }
+            });
+            inside->wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A process at its thread limit: the task fails as a value, nothing throws
