@@ -116,13 +116,13 @@ protected:
     // request has its answer, that view's answer is in too.
     void viewAnswered() {
         for (;;) {
-            ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).haveView() && !desk::playPeek::cam(*ps).sending(); }));
-            const std::int64_t asked = desk::playPeek::cam(*ps).viewsAsked();
+            ASSERT_TRUE(until([&] { return cam().haveView() && !cam().sending(); }));
+            const std::int64_t asked = cam().viewsAsked();
             auto answered = std::make_shared<std::atomic<bool>>(false);
             ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
             ASSERT_TRUE(until([&] { return answered->load(); }));
             // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
-            if (desk::playPeek::cam(*ps).haveView() && !desk::playPeek::cam(*ps).sending() && desk::playPeek::cam(*ps).viewsAsked() == asked) return;
+            if (cam().haveView() && !cam().sending() && cam().viewsAsked() == asked) return;
         }
     }
     // Changes the player's record in the world and waits until the client has the
@@ -147,8 +147,8 @@ protected:
         });
     }
     bool connected() {
-        auto [down, since] = desk::playPeek::session(*ps)->linkIsDown();
-        return bool(desk::playPeek::session(*ps)->connection()) && !down;
+        auto [down, since] = session()->linkIsDown();
+        return bool(session()->connection()) && !down;
     }
     // Drops the connection once the server has it on its list (the client may be told
     // of the opening before the server has filed it).
@@ -179,9 +179,22 @@ protected:
         auto all = sentOps(op);
         return all.empty() ? nlohmann::json() : std::move(all.back());
     }
+    // The screen's records, through its test port.
+    std::shared_ptr<desk::playSession>& session() const { return desk::playPeek::session(*ps); }
+    desk::noticeBoard& notices() const { return desk::playPeek::notices(*ps); }
+    desk::camera& cam() const { return desk::playPeek::cam(*ps); }
+    desk::sidePanel& side() const { return desk::playPeek::side(*ps); }
+    desk::playDialog& dlg() const { return desk::playPeek::dlg(*ps); }
+    std::shared_ptr<desk::welcomeLayer>& welcome() const { return desk::playPeek::welcome(*ps); }
+    std::shared_ptr<desk::socialWindow>& social() const { return desk::playPeek::social(*ps); }
+    desk::researchWindow& research() const { return desk::playPeek::research(*ps); }
+    desk::troopMarkers& markers() const { return desk::playPeek::markers(*ps); }
+    desk::worldMap& worldOverlay() const { return desk::playPeek::worldOverlay(*ps); }
+    desk::feedbackOverlay& feedback() const { return desk::playPeek::feedback(*ps); }
+    desk::navBar& nav() const { return desk::playPeek::nav(*ps); }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
     std::string statusLine() {
-        return desk::playPeek::session(*ps)->status().text;
+        return session()->status().text;
     }
     // A click with the left button at (x, y), released in the next tick.
     void clickAt(int x, int y) {

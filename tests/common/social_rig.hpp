@@ -26,7 +26,8 @@ protected:
     // of its round (a fresh player record) must not undo what a test then sets.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::welcome(*ps)->state().doc; }));
+        ASSERT_TRUE(
+            until([&] { return connected() && ps->player() && session()->catalog() && welcome()->state().doc; }));
     }
     void key(gfx::Key k) {
         gfx::input().press(k);
@@ -44,9 +45,9 @@ protected:
     }
     // Opens the window on the chat and waits for the channel's first page.
     void openChat() {
-        desk::playPeek::social(*ps)->openSocial(desk::socChat);
+        social()->openSocial(desk::socChat);
         ASSERT_TRUE(until([&] {
-            const auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+            const auto& c = desk::socialPeek::chat(*social());
             return c.msgs.contains("global") && !c.zones.empty();
         }));
     }

@@ -39,12 +39,15 @@ class Village : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog() && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !desk::playPeek::cam(*ps).sending(); }));
+        ASSERT_TRUE(until([&] {
+            return connected() && session()->map().Len() > 20 && cam().centered() && session()->catalog() &&
+                   ps->player();
+        }));
+        ASSERT_TRUE(until([&] { return !cam().sending(); }));
     }
     game::Entity ownCastle() {
         std::optional<game::Entity> found;
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Type == 2 && e.Owner == 7 && e.Class == "building") found = e;
         });
         EXPECT_TRUE(found);
@@ -54,8 +57,8 @@ protected:
     // button colour a button's height tall, down a column near the rows' left edge
     // (action cards are taller and left out).
     std::vector<buttonBand> panelButtons() {
-        const int x = int(desk::playPeek::side(*ps).x(g->w) + 14 + 3);
-        const rect a = desk::playPeek::side(*ps).listArea();
+        const int x = int(side().x(g->w) + 14 + 3);
+        const rect a = side().listArea();
         std::vector<buttonBand> out;
         buttonBand run;
         auto flush = [&] {
@@ -74,11 +77,11 @@ protected:
         flush();
         return out;
     }
-    void clickBand(const buttonBand& b) { clickAt(int(desk::playPeek::side(*ps).x(g->w) + 14 + 141), b.top + b.height / 2); }
+    void clickBand(const buttonBand& b) { clickAt(int(side().x(g->w) + 14 + 141), b.top + b.height / 2); }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-        const dialog& d = *desk::playPeek::dlg(*ps).shown();
+        ASSERT_TRUE(dlg().isOpen());
+        const dialog& d = *dlg().shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
         for (std::size_t j = 0; j < d.buttons.size(); ++j)
@@ -103,7 +106,7 @@ protected:
     // Lines of the open dialog that would run past its text width.
     std::vector<std::string> overlongLines() {
         std::vector<std::string> out;
-        for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines)
+        for (const auto& l : dlg().shown()->lines)
             if (textWidth(l, 15) > 400) out.push_back(l);
         return out;
     }
@@ -113,7 +116,7 @@ protected:
     }
     std::vector<game::Entity> owned(int type) {
         std::vector<game::Entity> out;
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Type == type && e.Owner == 7 && e.Class == "building") out.push_back(e);
         });
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
@@ -121,18 +124,18 @@ protected:
     }
     // Presses a button of the open dialog by its label: the dialog closes, then its action runs.
     void press(const std::string& label) {
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-        for (const auto& b : desk::playPeek::dlg(*ps).shown()->buttons)
+        ASSERT_TRUE(dlg().isOpen());
+        for (const auto& b : dlg().shown()->buttons)
             if (b.label == label) {
                 auto fn = b.fn;
-                desk::playPeek::dlg(*ps).close();
+                dlg().close();
                 if (fn) fn();
                 return;
             }
         FAIL() << "no button " << label;
     }
     bool dialogTitled(const std::string& t) {
-        return until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == t; }, std::chrono::seconds(10));
+        return until([&] { return dlg().isOpen() && dlg().shown()->title == t; }, std::chrono::seconds(10));
     }
 };
 

@@ -142,11 +142,12 @@ protected:
     void enterAs(std::shared_ptr<auth::Account> acc) {
         g->me = std::move(acc);
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::session(*ps)->map().Get(100); }));
+        ASSERT_TRUE(
+            until([&] { return connected() && ps->player() && session()->catalog() && session()->map().Get(100); }));
     }
     std::optional<game::Entity> neighbours() {
         for (const auto& e : fake::villageJSON())
-            if (e["owner"] == 8 && e["class"] == "building") return desk::playPeek::session(*ps)->map().Get(e["id"].get<std::int64_t>());
+            if (e["owner"] == 8 && e["class"] == "building") return session()->map().Get(e["id"].get<std::int64_t>());
         return std::nullopt;
     }
     // Runs the frame loop's updates (never the drawing) until the page's request came back.
@@ -166,7 +167,7 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
     enterAs(activityAccount(false, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    const game::Entity own = *desk::playPeek::session(*ps)->map().Get(100);
+    const game::Entity own = *session()->map().Get(100);
     game::Entity tree;
     tree.Class = "nature";
     tree.Owner = 0;
@@ -182,8 +183,8 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
 
 TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     enterAs(activityAccount(false, false));
-    desk::playPeek::cam(*ps).select(100);
-    desk::playPeek::cam(*ps).clearCell();
+    cam().select(100);
+    cam().clearCell();
     tick();
     desk::playPeek::activity(*ps).open(100, g->frame);
     ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
@@ -195,7 +196,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     clock.advance(11s);
     ASSERT_TRUE(until([&] { return sent("activity") == 2; }));
     // Selecting something else closes the page.
-    desk::playPeek::cam(*ps).select(101);
+    cam().select(101);
     tick();
     EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
@@ -203,7 +204,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
 TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
     enterAs(activityAccount(false, false));
     desk::Image img(310, 720);
-    const game::Entity castle = *desk::playPeek::session(*ps)->map().Get(100);
+    const game::Entity castle = *session()->map().Get(100);
     auto me = ps->player();
     auto draw = [&](std::uint64_t frame) {
         g->frame = frame;

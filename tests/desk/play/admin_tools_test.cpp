@@ -87,7 +87,8 @@ protected:
         g->me = a;
         if (worldKnows) world->superAdmins([](const std::string& t) { return t == "tok"; });
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::session(*ps)->map().Get(100); }));
+        ASSERT_TRUE(
+            until([&] { return connected() && ps->player() && session()->catalog() && session()->map().Get(100); }));
     }
     // Draws rows with fn on a side-panel strip; click, when given, lands this frame.
     double rows(const std::function<void(desk::panel&)>& fn, std::optional<std::pair<int, int>> click = {}) {
@@ -104,11 +105,11 @@ protected:
 
 TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     enterAsAdmin(true);
-    const game::Entity castle = *desk::playPeek::session(*ps)->map().Get(100);
-    desk::queueState& st = desk::playPeek::side(*ps).queue(100);
+    const game::Entity castle = *session()->map().Get(100);
+    desk::queueState& st = side().queue(100);
     st.answered = true;
     st.at = platform::steadyNow();
-    const std::int64_t now = desk::playPeek::session(*ps)->map().ServerNow();
+    const std::int64_t now = session()->map().ServerNow();
     st.q.Items = {{"worker", 1, now + 60'000}, {"worker", 1, now + 120'000}, {"worker", 2, now + 180'000}};
     auto queue = [&](desk::panel& p) { desk::playPeek::worksPart(*ps).queueActions(p, castle); };
     const double end = rows(queue);
@@ -129,7 +130,7 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
     enterAsAdmin(true);
     std::optional<game::Entity> king;
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) king = desk::playPeek::session(*ps)->map().Get(e["id"].get<std::int64_t>());
+        if (e.value("type", 0) == 32) king = session()->map().Get(e["id"].get<std::int64_t>());
     ASSERT_TRUE(king);
     ASSERT_GT(king->MaxEnergy, 0);
     rows([&](desk::panel& p) { desk::playPeek::adminPart(*ps).fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
@@ -137,41 +138,41 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
     const json f = lastSent("admin_finish");
     EXPECT_EQ(f.value("text", ""), "energy");
     EXPECT_FALSE(f.contains("n"));
-    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Energy filled.");
-    EXPECT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(king->ID)->Energy == king->MaxEnergy; }));
+    ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+    EXPECT_EQ(notices().toast().text, "Energy filled.");
+    EXPECT_TRUE(until([&] { return session()->map().Get(king->ID)->Energy == king->MaxEnergy; }));
 }
 
 TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     enterAsAdmin(true);
     const std::int64_t gold = ps->player()->Gold;
     desk::playPeek::adminPart(*ps).grantDialog("gold");
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Add gold");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Add gold");
     // Refused amounts keep the dialog open and send nothing.
     for (const char* bad : {"0", "-5", "4.5", ""}) {
-        desk::playPeek::dlg(*ps).shown()->input->value = bad;
-        desk::playPeek::dlg(*ps).pressEnter();
+        dlg().shown()->input->value = bad;
+        dlg().pressEnter();
         tick();
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen()) << bad;
-        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->err, "Type a whole number, 1 or more.") << bad;
+        ASSERT_TRUE(dlg().isOpen()) << bad;
+        EXPECT_EQ(dlg().shown()->err, "Type a whole number, 1 or more.") << bad;
     }
     EXPECT_EQ(sent("admin_grant"), 0u);
     // A quick amount goes at once and the dialog stays.
-    const auto& d = *desk::playPeek::dlg(*ps).shown();
+    const auto& d = *dlg().shown();
     const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
     const double bw = (w - 40 - 8 * 3) / 4;
     EXPECT_EQ(d.quick[2].label, "+1,000");
     clickAt(int(x + 20 + 2 * (bw + 8) + bw / 2), int(y + h - 94 + 16));
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Added 1,000 gold."; }));
-    EXPECT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    ASSERT_TRUE(until([&] { return notices().toast().text == "Added 1,000 gold."; }));
+    EXPECT_TRUE(dlg().isOpen());
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 1000}}));
     // A typed amount with spaces around it.
-    desk::playPeek::dlg(*ps).shown()->input->value = "  42 ";
-    desk::playPeek::dlg(*ps).pressEnter();
+    dlg().shown()->input->value = "  42 ";
+    dlg().pressEnter();
     tick();
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Added 42 gold."; }));
+    EXPECT_FALSE(dlg().isOpen());
+    ASSERT_TRUE(until([&] { return notices().toast().text == "Added 42 gold."; }));
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 42}}));
     EXPECT_TRUE(until([&] { return ps->player()->Gold == std::min<std::int64_t>(gold + 1042, 5000); }));
 }
@@ -179,23 +180,23 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
 TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAdmin) {
     enterAsAdmin(false);
     desk::playPeek::adminPart(*ps).grantSend("gold", 100);
-    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Only a super admin may do that.");
-    desk::playPeek::notices(*ps).clearToast();
-    desk::playPeek::adminPart(*ps).finishTimer(*desk::playPeek::session(*ps)->map().Get(100), "build", 0);
-    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Only a super admin may do that.");
+    ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+    EXPECT_TRUE(notices().toast().bad);
+    EXPECT_EQ(notices().toast().text, "Only a super admin may do that.");
+    notices().clearToast();
+    desk::playPeek::adminPart(*ps).finishTimer(*session()->map().Get(100), "build", 0);
+    ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+    EXPECT_EQ(notices().toast().text, "Only a super admin may do that.");
 }
 
 TEST_F(AdminTools, Screenshots) {
     QV_SHOTS_ONLY();
     enterAsAdmin(true);
-    desk::playPeek::cam(*ps).select(100);
-    desk::playPeek::cam(*ps).clearCell();
+    cam().select(100);
+    cam().clearCell();
     ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
     ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
-    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(100) && desk::playPeek::side(*ps).knownQueue(100)->Items.size() == 2; }));
+    ASSERT_TRUE(until([&] { return side().knownQueue(100) && side().knownQueue(100)->Items.size() == 2; }));
     tick();
     shoot("admin-castle.png");
     desk::playPeek::activity(*ps).open(100, g->frame);
@@ -203,12 +204,12 @@ TEST_F(AdminTools, Screenshots) {
     tick();
     shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) desk::playPeek::cam(*ps).select(e["id"].get<std::int64_t>());
+        if (e.value("type", 0) == 32) cam().select(e["id"].get<std::int64_t>());
     tick();
     tick();
     shoot("admin-king.png");
     desk::playPeek::adminPart(*ps).grantDialog("iron");
-    desk::playPeek::dlg(*ps).shown()->input->value = "4.5";
+    dlg().shown()->input->value = "4.5";
     tick();
     shoot("admin-grant.png");
 }

@@ -28,7 +28,10 @@ protected:
             g->me = a;
         }
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog() && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->map().Len() > 0; }));
+        ASSERT_TRUE(until([&] {
+            return connected() && ps->player() && session()->catalog() && cam().centered() &&
+                   session()->map().Len() > 0;
+        }));
         tick();
     }
     // Holds a pan key for a few ticks, typing its letter as a field would get it.
@@ -50,7 +53,7 @@ protected:
 
 TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     enterVillage();
-    const double cx = desk::playPeek::cam(*ps).cx(), cy = desk::playPeek::cam(*ps).cy();
+    const double cx = cam().cx(), cy = cam().cy();
     struct Case {
         const char* name;
         std::function<void()> open;
@@ -60,41 +63,41 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
     const Case cases[] = {
         {"the feedback box",
          [&] {
-             desk::playPeek::feedback(*ps).enable(true);
-             desk::playPeek::feedback(*ps).open();
+             feedback().enable(true);
+             feedback().open();
          },
-         [&] { return desk::playPeek::feedback(*ps).text().text.starts_with("d"); }, [&] { desk::playPeek::feedback(*ps).close(); }},
+         [&] { return feedback().text().text.starts_with("d"); }, [&] { feedback().close(); }},
         {"a castle-name dialog",
          [&] {
-             desk::playPeek::dlg(*ps).askText("Name your castle", {}, field{.label = "Name", .max = 20},
+             dlg().askText("Name your castle", {}, field{.label = "Name", .max = 20},
                          [](const std::string&) { return std::string(); }, "", {{"Save", {}}, {"Cancel", {}}});
          },
-         [&] { return desk::playPeek::dlg(*ps).shown()->input->value.starts_with("d"); }, [&] { desk::playPeek::dlg(*ps).close(); }},
+         [&] { return dlg().shown()->input->value.starts_with("d"); }, [&] { dlg().close(); }},
         {"the Go-to pane",
          [&] {
-             desk::playPeek::nav(*ps).openGoto();
-             desk::playPeek::nav(*ps).gotoX()->value.clear();
+             nav().openGoto();
+             nav().gotoX()->value.clear();
          },
          // The pane keeps digits only: the letters go into the field and out again.
-         [&] { return desk::playPeek::nav(*ps).gotoX()->focused && desk::playPeek::nav(*ps).gotoX()->value.empty(); }, [&] { desk::playPeek::nav(*ps).closeGoto(); }},
+         [&] { return nav().gotoX()->focused && nav().gotoX()->value.empty(); }, [&] { nav().closeGoto(); }},
     };
     for (const auto& c : cases) {
         c.open();
         holdD();
         EXPECT_TRUE(c.took()) << c.name;
-        EXPECT_EQ(desk::playPeek::cam(*ps).cx(), cx) << c.name;
-        EXPECT_EQ(desk::playPeek::cam(*ps).cy(), cy) << c.name;
+        EXPECT_EQ(cam().cx(), cx) << c.name;
+        EXPECT_EQ(cam().cy(), cy) << c.name;
         c.close();
     }
     // With nothing open the same key pans.
     holdD();
-    EXPECT_GT(desk::playPeek::cam(*ps).cx(), cx);
+    EXPECT_GT(cam().cx(), cx);
 }
 
 TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
     enterVillage();
-    desk::playPeek::feedback(*ps).enable(true);
-    desk::playPeek::feedback(*ps).open();
+    feedback().enable(true);
+    feedback().open();
     // A point of each button's face, clear of its label and outline.
     auto faces = [&] {
         std::vector<Color> out;
@@ -118,11 +121,13 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
         tick();
         EXPECT_EQ(faces(), still) << "hovering slot " << slot;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen()) << slot;
-        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::worldOverlay(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen() || desk::playPeek::social(*ps)->isOpen()) << slot;
+        EXPECT_TRUE(feedback().isOpen()) << slot;
+        EXPECT_FALSE(research().isOpen() || worldOverlay().isOpen() || nav().gotoOpen() || nav().castlesOpen() ||
+                     social()->isOpen())
+            << slot;
     }
     // Closed again, a button under the pointer lights up as before.
-    desk::playPeek::feedback(*ps).close();
+    feedback().close();
     const rect rb = desk::playPeek::navPart(*ps).researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();
@@ -143,14 +148,14 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
     const modalKind kinds[] = {
         {"a kit question over the social window",
          [&] {
-             desk::playPeek::social(*ps)->openSocial(socChat);
+             social()->openSocial(socChat);
              tick();
              confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
          },
          [&] { return ui().kit.modal.isOpen(); }},
         {"the screen's dialog",
-         [&] { desk::playPeek::dlg(*ps).ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
-         [&] { return desk::playPeek::dlg(*ps).isOpen(); }},
+         [&] { dlg().ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
+         [&] { return dlg().isOpen(); }},
         {"the small-screen notice", [&] { g->res.show = true; }, [&] { return g->res.show; }},
     };
     const rect mr = ps->mapRect(*g);
@@ -161,7 +166,7 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
     const int stripBare = sum(screen.at(stripX, stripY));
     ASSERT_GT(stripBare, 30) << "the status strip is bright enough to see it dimmed";
     for (const auto& k : kinds) {
-        const bool socialWas = desk::playPeek::social(*ps)->isOpen();
+        const bool socialWas = social()->isOpen();
         k.open();
         pointAt(5, 600);
         tick();
@@ -191,18 +196,18 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
         for (int i = 0; i < 3; ++i) tick();
         EXPECT_FALSE(k.shown()) << k.name;
         EXPECT_EQ(g->scene, ps) << k.name;
-        EXPECT_EQ(desk::playPeek::social(*ps)->isOpen(), socialWas || std::string(k.name).find("social") != std::string::npos)
+        EXPECT_EQ(social()->isOpen(), socialWas || std::string(k.name).find("social") != std::string::npos)
             << k.name;
-        EXPECT_FALSE(desk::playPeek::research(*ps).isOpen() || desk::playPeek::worldOverlay(*ps).isOpen() || desk::playPeek::nav(*ps).gotoOpen() || desk::playPeek::nav(*ps).castlesOpen())
+        EXPECT_FALSE(research().isOpen() || worldOverlay().isOpen() || nav().gotoOpen() || nav().castlesOpen())
             << k.name;
-        desk::playPeek::social(*ps)->close();
+        social()->close();
     }
     EXPECT_EQ(answered, 0) << "the question was cancelled, never confirmed";
 }
 
 TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithTheSocialWindow) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(socChat);
+    social()->openSocial(socChat);
     tick();
     bool answered = false;
     confirm("Delete this message?", "Delete", "danger", [&] { answered = true; });
@@ -212,12 +217,12 @@ TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithT
     tick();
     gfx::input().release(gfx::Key::Tab);
     tick();
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(worldOverlay().isOpen());
     ASSERT_TRUE(ui().kit.modal.isOpen());
     ps->openWorldMap();
     tick();
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
-    EXPECT_FALSE(desk::playPeek::social(*ps)->isOpen());
+    EXPECT_TRUE(worldOverlay().isOpen());
+    EXPECT_FALSE(social()->isOpen());
     EXPECT_FALSE(ui().kit.modal.isOpen()) << "no question of a closed window stays over the map";
     EXPECT_FALSE(answered);
     // Nothing veils the window any more: a button under the pointer lights up.
@@ -241,15 +246,15 @@ TEST_F(CoveredInput, EscapeOverTheSocialWindowDropsTheFocusThenClosesItThenLeave
     gfx::input().release(gfx::Key::Enter);
     gfx::input().typed = U"hello there";
     tick();
-    ASSERT_TRUE(desk::playPeek::social(*ps)->isOpen());
+    ASSERT_TRUE(social()->isOpen());
     ASSERT_EQ(ui().kit.focus, desk::chatInput);
     ASSERT_EQ(ui().kit.fields[std::string(desk::chatInput)].value, "hello there");
     escape();
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_TRUE(desk::playPeek::social(*ps)->isOpen()) << "the first Escape only drops the focus";
+    EXPECT_TRUE(social()->isOpen()) << "the first Escape only drops the focus";
     EXPECT_EQ(g->scene, ps);
     escape();
-    EXPECT_FALSE(desk::playPeek::social(*ps)->isOpen());
+    EXPECT_FALSE(social()->isOpen());
     EXPECT_EQ(g->scene, ps) << "the second closes the window";
     escape();
     EXPECT_NE(g->scene, ps) << "on the bare map Escape leaves the world";
@@ -258,16 +263,16 @@ TEST_F(CoveredInput, EscapeOverTheSocialWindowDropsTheFocusThenClosesItThenLeave
 TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     enterVillage(true);
     std::int64_t mine = 0;
-    const std::int64_t me = desk::playPeek::session(*ps)->myID();
-    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+    const std::int64_t me = session()->myID();
+    session()->map().Each([&](const game::Entity& e) {
         if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
     });
     ASSERT_NE(mine, 0);
-    desk::playPeek::cam(*ps).select(mine);
+    cam().select(mine);
     const rect box = ps->visionToggleRect(*g);
     pointAt(int(box.x + box.w - 20), int(box.y + box.h / 2));
     tick();
-    const double cell = desk::playPeek::cam(*ps).cell(), cx = desk::playPeek::cam(*ps).cx();
+    const double cell = cam().cell(), cx = cam().cx();
     const std::size_t moves = sent("move_options") + sent("attack_check");
     auto& in = gfx::input();
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
@@ -276,16 +281,16 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
     in.mouseHeld.fill(0);
     in.wheelY = 1;
     tick();
-    EXPECT_EQ(desk::playPeek::cam(*ps).cell(), cell);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), cx);
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "");
+    EXPECT_EQ(cam().cell(), cell);
+    EXPECT_EQ(cam().cx(), cx);
+    EXPECT_FALSE(dlg().isOpen());
+    EXPECT_EQ(notices().toast().text, "");
     EXPECT_EQ(sent("move_options") + sent("attack_check"), moves);
     // Beside the box the wheel zooms the map.
     pointAt(int(box.x + box.w + 40), int(box.y + box.h / 2));
     in.wheelY = 1;
     tick();
-    EXPECT_GT(desk::playPeek::cam(*ps).cell(), cell);
+    EXPECT_GT(cam().cell(), cell);
 }
 
 TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
@@ -295,8 +300,8 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         tick();
         gfx::input().release(gfx::Key::Tab);
         tick();
-        const bool opened = desk::playPeek::worldOverlay(*ps).isOpen();
-        desk::playPeek::worldOverlay(*ps).close();
+        const bool opened = worldOverlay().isOpen();
+        worldOverlay().close();
         return opened;
     };
     ui().kit.modal = modalState{.text = "Leave the empire?"};
@@ -307,11 +312,11 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
     gfx::input().press(gfx::Key::Enter);
     tick();
     gfx::input().release(gfx::Key::Enter);
-    ASSERT_TRUE(desk::playPeek::social(*ps)->isOpen());
+    ASSERT_TRUE(social()->isOpen());
     ASSERT_EQ(ui().kit.focus, desk::chatInput);
     EXPECT_FALSE(tab());
     // ...and once the window is closed Tab is the map's again.
-    desk::playPeek::social(*ps)->close();
+    social()->close();
     EXPECT_TRUE(tab());
     ui().kit.focus.clear();
 }

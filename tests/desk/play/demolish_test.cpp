@@ -26,40 +26,41 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     desk::playPeek::demolitionPart(*ps).askDemolish(farm, "Elven Windmill");
     ASSERT_TRUE(dialogTitled("It cannot be destroyed yet"));
     std::string text;
-    for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines) text += (text.empty() ? "" : " ") + l;
+    for (const auto& l : dlg().shown()->lines) text += (text.empty() ? "" : " ") + l;
     EXPECT_EQ(text, "This building has workers assigned. Unassign the workers before it can be destroyed.");
-    ASSERT_EQ(desk::playPeek::dlg(*ps).shown()->buttons.size(), 1u);
+    ASSERT_EQ(dlg().shown()->buttons.size(), 1u);
     press("Close");
 
     // The selected house: its quote, then the demolition clears the selection.
-    desk::playPeek::cam(*ps).select(houses[0].ID);
+    cam().select(houses[0].ID);
     desk::playPeek::demolitionPart(*ps).askDemolish(houses[0], "Leafhome");
     ASSERT_TRUE(dialogTitled("Demolish?"));
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.front(), "Demolish the leafhome?");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.back(), "You get back: 50 wood.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0) << "nothing is lost";
+    EXPECT_EQ(dlg().shown()->lines.front(), "Demolish the leafhome?");
+    EXPECT_EQ(dlg().shown()->lines.back(), "You get back: 50 wood.");
+    EXPECT_EQ(dlg().shown()->warnFrom, 0) << "nothing is lost";
     tick();
     shoot("demolish_confirm.png");
     const auto wood = ps->player()->Wood;
     press("Demolish");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The leafhome is demolished. You got back 50 wood."; }))
-        << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 0);
+    ASSERT_TRUE(until([&] { return notices().toast().text == "The leafhome is demolished. You got back 50 wood."; }))
+        << notices().toast().text;
+    EXPECT_EQ(cam().sel(), 0);
     EXPECT_EQ(lastSent("demolish").value("entity", 0), houses[0].ID);
-    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(houses[0].ID); }));
+    ASSERT_TRUE(until([&] { return !session()->map().Get(houses[0].ID); }));
     ASSERT_TRUE(until([&] { return ps->player()->Wood == wood + 50; }));
 
     // Demolishing another building leaves the selection alone.
-    desk::playPeek::cam(*ps).select(farm.ID);
+    cam().select(farm.ID);
     desk::playPeek::demolitionPart(*ps).demolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(houses[1].ID); }));
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text.starts_with("The leafhome is demolished."); }));
-    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), farm.ID);
+    ASSERT_TRUE(until([&] { return !session()->map().Get(houses[1].ID); }));
+    ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The leafhome is demolished."); }));
+    EXPECT_EQ(cam().sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
     desk::playPeek::demolitionPart(*ps).askDemolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "That building is gone."; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "That building is gone."; }))
+        << notices().toast().text;
+    EXPECT_FALSE(dlg().isOpen());
 }
 
 TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) {
@@ -71,10 +72,10 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
     q.StorageAfter = 4000;
     q.Lost = {.Food = 1200, .Wood = 350};
     desk::playPeek::demolitionPart(*ps).confirmDemolish(ownCastle(), "Great Barn", q);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    ASSERT_TRUE(dlg().isOpen());
     tick();
     shoot("demolish_lost.png");
-    const dialog& d = *desk::playPeek::dlg(*ps).shown();
+    const dialog& d = *dlg().shown();
     EXPECT_EQ(d.title, "Demolish?");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
     // The question, the reason and the refund, then the warning behind its mark, its

@@ -111,13 +111,13 @@ protected:
         enter();
         ASSERT_TRUE(until([&] { return connected() && login.requests("/api/feedback/config").size() > before; }));
         // The answer is posted after the server has written it: frames bring it in.
-        ASSERT_TRUE(until([&] { return desk::playPeek::feedback(*ps).heard(); }));
+        ASSERT_TRUE(until([&] { return feedback().heard(); }));
     }
     desk::rect buttonRect() { return desk::feedbackOverlay::buttonRect(ps->mapRect(*g)); }
     void openOverlay() {
         const desk::rect b = buttonRect();
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(desk::playPeek::feedback(*ps).isOpen());
+        ASSERT_TRUE(feedback().isOpen());
     }
 
     fake::Server login;
@@ -128,47 +128,47 @@ TEST_F(FeedbackOverlay, TheButtonShowsOnlyWhereTheLoginServerSaysTheWorldTakesRe
     store->enable("w 1&x", true);
     store->enable("w2", false);
     enterWorld("w 1&x");
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).on());
+    EXPECT_TRUE(feedback().on());
     const auto asked = login.requests("/api/feedback/config").back();
     EXPECT_EQ(asked.target, "/api/feedback/config?world=w+1%26x");
     EXPECT_FALSE(asked.has("Authorization"));
     enterWorld("w2");
-    EXPECT_FALSE(desk::playPeek::feedback(*ps).on());
+    EXPECT_FALSE(feedback().on());
     // A failed switch hides the button for the visit.
     login.reply("GET", "/api/feedback/config", fake::Reply::json(500, {{"error", "down"}}));
     enterWorld("w 1&x");
-    EXPECT_FALSE(desk::playPeek::feedback(*ps).on());
+    EXPECT_FALSE(feedback().on());
     // Without the switch a click where the button would be opens nothing.
     const desk::rect b = buttonRect();
     clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-    EXPECT_FALSE(desk::playPeek::feedback(*ps).isOpen());
+    EXPECT_FALSE(feedback().isOpen());
 }
 
 TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
+    ASSERT_TRUE(feedback().on());
     tick();
     shoot("feedback-button.png");
     openOverlay();
-    EXPECT_EQ(desk::playPeek::feedback(*ps).text().max, 3500);
+    EXPECT_EQ(feedback().text().max, 3500);
     tick();
     shoot("feedback-empty.png");
     // A report of blanks cannot be sent.
-    desk::playPeek::feedback(*ps).choose("bug");
-    desk::playPeek::feedback(*ps).text().text = "   \n ";
+    feedback().choose("bug");
+    feedback().text().text = "   \n ";
     const double px = std::floor((g->w - 660) / 2), py = std::floor((g->h - 520) / 2);
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
-    EXPECT_FALSE(desk::playPeek::feedback(*ps).busy());
+    EXPECT_FALSE(feedback().busy());
     EXPECT_TRUE(store->reports().empty());
-    desk::playPeek::feedback(*ps).text().text = "  The bridge at 12,8 cannot be crossed.\n ";
+    feedback().text().text = "  The bridge at 12,8 cannot be crossed.\n ";
     tick();
     shoot("feedback-ready.png");
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Thank you! Your report was sent."; }));
-    EXPECT_FALSE(desk::playPeek::feedback(*ps).isOpen());
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).kind().empty());
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).text().text.empty());
+    ASSERT_TRUE(until([&] { return notices().toast().text == "Thank you! Your report was sent."; }));
+    EXPECT_FALSE(feedback().isOpen());
+    EXPECT_TRUE(feedback().kind().empty());
+    EXPECT_TRUE(feedback().text().text.empty());
     const auto reports = store->reports();
     ASSERT_EQ(reports.size(), 1u);
     const json want = {{"world", "w1"},
@@ -184,28 +184,28 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
 TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
+    ASSERT_TRUE(feedback().on());
     openOverlay();
     auto& in = platform::gfx::input();
     // Escape during a send goes nowhere.
-    desk::playPeek::feedback(*ps).sending();
+    feedback().sending();
     in.press(platform::gfx::Key::Escape);
     tick();
     in.release(platform::gfx::Key::Escape);
     tick();
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen());
-    desk::playPeek::feedback(*ps).answered(platform::Error::make("stopped"));
+    EXPECT_TRUE(feedback().isOpen());
+    feedback().answered(platform::Error::make("stopped"));
     // A refusal shows the login server's words and keeps kind and text.
     store->refuse(403, "this world takes no reports now");
-    desk::playPeek::feedback(*ps).choose("feedback");
-    desk::playPeek::feedback(*ps).text().text = "More music, please.";
+    feedback().choose("feedback");
+    feedback().text().text = "More music, please.";
     desk::playPeek::feedbackPart(*ps).sendFeedback();
-    EXPECT_EQ(desk::playPeek::feedback(*ps).status(), "Sending...");
-    ASSERT_TRUE(until([&] { return !desk::playPeek::feedback(*ps).busy(); }));
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).isOpen());
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).bad());
-    EXPECT_EQ(desk::playPeek::feedback(*ps).status(), "This world takes no reports now");
-    EXPECT_EQ(desk::playPeek::feedback(*ps).text().text, "More music, please.");
+    EXPECT_EQ(feedback().status(), "Sending...");
+    ASSERT_TRUE(until([&] { return !feedback().busy(); }));
+    EXPECT_TRUE(feedback().isOpen());
+    EXPECT_TRUE(feedback().bad());
+    EXPECT_EQ(feedback().status(), "This world takes no reports now");
+    EXPECT_EQ(feedback().text().text, "More music, please.");
     tick();
     shoot("feedback-refused.png");
     // Escape closes it once nothing runs; reopening shows the same report with no status.
@@ -213,42 +213,42 @@ TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     tick();
     in.release(platform::gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(desk::playPeek::feedback(*ps).isOpen());
+    EXPECT_FALSE(feedback().isOpen());
     openOverlay();
-    EXPECT_EQ(desk::playPeek::feedback(*ps).kind(), "feedback");
-    EXPECT_EQ(desk::playPeek::feedback(*ps).text().text, "More music, please.");
-    EXPECT_TRUE(desk::playPeek::feedback(*ps).status().empty());
+    EXPECT_EQ(feedback().kind(), "feedback");
+    EXPECT_EQ(feedback().text().text, "More music, please.");
+    EXPECT_TRUE(feedback().status().empty());
 }
 
 TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
+    ASSERT_TRUE(feedback().on());
     openOverlay();
     std::string text;
     for (int i = 0; i < 3499; ++i) text += "é";
-    desk::playPeek::feedback(*ps).text().text = text;
+    feedback().text().text = text;
     auto& in = platform::gfx::input();
     in.typed = U"abc";
     tick();
-    EXPECT_EQ(platform::utf8::count(desk::playPeek::feedback(*ps).text().text), 3500u);
+    EXPECT_EQ(platform::utf8::count(feedback().text().text), 3500u);
     // Only the first typed character fitted.
-    EXPECT_NE(desk::playPeek::feedback(*ps).text().text.find('a'), std::string::npos);
-    EXPECT_EQ(desk::playPeek::feedback(*ps).text().text.find('b'), std::string::npos);
+    EXPECT_NE(feedback().text().text.find('a'), std::string::npos);
+    EXPECT_EQ(feedback().text().text.find('b'), std::string::npos);
     // Typing reached the overlay alone: the map did not move or select.
-    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 0);
+    EXPECT_EQ(cam().sel(), 0);
 }
 
 TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     store->enable("w1", true);
     enterWorld("w1");
-    ASSERT_TRUE(desk::playPeek::feedback(*ps).on());
-    ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->map().Len() > 0; }));
+    ASSERT_TRUE(feedback().on());
+    ASSERT_TRUE(until([&] { return cam().centered() && session()->map().Len() > 0; }));
     auto p = ps->player();
     ASSERT_TRUE(p && !p->Castles.empty());
-    const auto here = desk::playPeek::session(*ps)->map().At(p->Castles[0].X, p->Castles[0].Y);
+    const auto here = session()->map().At(p->Castles[0].X, p->Castles[0].Y);
     ASSERT_FALSE(here.empty());
-    desk::playPeek::cam(*ps).select(here.front().ID);
+    cam().select(here.front().ID);
     // The button lies over the map: its press once began a drag there, which
     // chose the cell under the pointer as soon as the overlay closed.
     openOverlay();
@@ -258,9 +258,9 @@ TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     in.release(platform::gfx::Key::Escape);
     tick();
     tick();
-    ASSERT_FALSE(desk::playPeek::feedback(*ps).isOpen());
-    EXPECT_FALSE(desk::playPeek::cam(*ps).dragging());
-    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), here.front().ID);
+    ASSERT_FALSE(feedback().isOpen());
+    EXPECT_FALSE(cam().dragging());
+    EXPECT_EQ(cam().sel(), here.front().ID);
 }
 
 }  // namespace

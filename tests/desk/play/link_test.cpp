@@ -132,17 +132,17 @@ TEST_F(Play, RefusalsEndTheLinkOrSignOut) {
     world->refuse(503);
     enter();
     ASSERT_TRUE(until([&] { return attemptsSoFar().size() >= 3; }));
-    EXPECT_TRUE(desk::playPeek::session(*ps)->linkBlocks());
+    EXPECT_TRUE(session()->linkBlocks());
     // 403 ends the link with the server's reason and takes the overlay away.
     world->refuse(403);
     const std::string banned = "You are banned from this world.";
     ASSERT_TRUE(until([&] { return statusLine() == banned; }));
-    EXPECT_FALSE(desk::playPeek::session(*ps)->linkBlocks());
+    EXPECT_FALSE(session()->linkBlocks());
     auto tries = attemptsSoFar().size();
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(attemptsSoFar().size(), tries);
     EXPECT_EQ(g->scene, ps);
-    EXPECT_TRUE(desk::playPeek::session(*ps)->status().bad);
+    EXPECT_TRUE(session()->status().bad);
 }
 
 TEST_F(Play, RefusedSignInSignsOut) {
@@ -229,11 +229,11 @@ TEST_F(Play, OneProbeAtATime) {
         st->cv.wait(l, [&] { return st->open; });
         return platform::Expect<game::Me>(platform::fail(transportDown()));
     };
-    desk::playPeek::session(*ps)->probeLink();
-    desk::playPeek::session(*ps)->probeLink();
-    desk::playPeek::session(*ps)->probeLink();
+    session()->probeLink();
+    session()->probeLink();
+    session()->probeLink();
     ASSERT_TRUE(until([&] { return probes.load() >= 1; }));
-    EXPECT_TRUE(desk::playPeek::session(*ps)->probing());
+    EXPECT_TRUE(session()->probing());
     EXPECT_EQ(probes.load(), 1);
     mode = 1;
     {
@@ -242,12 +242,12 @@ TEST_F(Play, OneProbeAtATime) {
     }
     st->cv.notify_all();
     // Its retryable failure broke the connection; the link came back by itself.
-    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->probing() && world->opened() == 2 && connected(); }));
+    ASSERT_TRUE(until([&] { return !session()->probing() && world->opened() == 2 && connected(); }));
     EXPECT_EQ(probes.load(), 1);
     // A later failure starts another probe; a refusal breaks nothing.
     mode = 2;
-    desk::playPeek::session(*ps)->probeLink();
-    ASSERT_TRUE(until([&] { return probes.load() == 2 && !desk::playPeek::session(*ps)->probing(); }));
+    session()->probeLink();
+    ASSERT_TRUE(until([&] { return probes.load() == 2 && !session()->probing(); }));
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(world->opened(), 2u);
     mode = 1;
@@ -258,7 +258,7 @@ TEST_F(Play, OverlayOffersExitAfterThreeSeconds) {
     clock.freeze();
     world->refuse(503);
     enter();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
     rect exit = playScene::linkExitRect(*g);
     int ex = int(exit.x + 10), ey = int(exit.y + 10);
     clock.advance(2900ms);
@@ -275,7 +275,7 @@ TEST_F(Play, EachConnectionLoadsTheRuleBookAndAsksForTheView) {
                {fake::Reply::json(500, {{"error", "x"}}), fake::Reply::json(500, {{"error", "x"}}),
                 fake::Reply::json(200, fake::catalogJSON())});
     enter();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->catalog() != nullptr; }));
+    ASSERT_TRUE(until([&] { return session()->catalog() != nullptr; }));
     EXPECT_EQ(srv.requests("/api/catalog").size(), 3u);
     ASSERT_TRUE(until([&] { return sent("view") >= 1; }));
     auto views = sent("view");
@@ -296,7 +296,7 @@ TEST_F(Play, FullVisionIsSwitchedOnOnlyForASuperAdmin) {
         g->me = acc;
         auto before = sent("full_vision");
         enter();
-        EXPECT_EQ(desk::playPeek::session(*ps)->fullVision(), super);
+        EXPECT_EQ(session()->fullVision(), super);
         ASSERT_TRUE(until([&] { return connected(); }));
         if (super) {
             ASSERT_TRUE(until([&] { return sent("full_vision") == before + 1; }));
@@ -332,23 +332,24 @@ TEST_F(Play, FramesGoWhereTheyBelong) {
     ps = std::make_shared<playScene>(*g, w);
     g->scene = ps;
     auto me = nlohmann::json{{"type", "me"}, {"player", fake::playerJSON()}}.dump();
-    desk::playPeek::session(*ps)->dispatch({"me", me});
+    session()->dispatch({"me", me});
     ASSERT_TRUE(ps->player());
-    EXPECT_EQ(desk::playPeek::session(*ps)->myID(), 7);
-    desk::playPeek::session(*ps)->dispatch({"me", R"({"type":"me","player":{"id":"seven"}})"});  // does not decode: kept
-    EXPECT_EQ(desk::playPeek::session(*ps)->myID(), 7);
+    EXPECT_EQ(session()->myID(), 7);
+    session()->dispatch({"me", R"({"type":"me","player":{"id":"seven"}})"});  // does not decode: kept
+    EXPECT_EQ(session()->myID(), 7);
     // State frames reach the model at once; unknown and empty types change nothing.
-    desk::playPeek::session(*ps)->dispatch({"snapshot", R"({"type":"snapshot","entities":[{"id":5,"class":"unit","type":19,"x":1,"y":1}]})"});
-    EXPECT_EQ(desk::playPeek::session(*ps)->map().Len(), 1u);
-    desk::playPeek::session(*ps)->dispatch({"", "not json at all"});
-    desk::playPeek::session(*ps)->dispatch({"weather", R"({"type":"weather"})"});
-    EXPECT_EQ(desk::playPeek::session(*ps)->map().Len(), 1u);
+    session()->dispatch(
+        {"snapshot", R"({"type":"snapshot","entities":[{"id":5,"class":"unit","type":19,"x":1,"y":1}]})"});
+    EXPECT_EQ(session()->map().Len(), 1u);
+    session()->dispatch({"", "not json at all"});
+    session()->dispatch({"weather", R"({"type":"weather"})"});
+    EXPECT_EQ(session()->map().Len(), 1u);
     // Results wait for the frame loop.
     bool answered = false;
     // What sending order 1 files: its answer is awaited.
-    desk::playPeek::session(*ps)->await(1, [&](const game::Result& r) { answered = r.OK; });
-    desk::playPeek::session(*ps)->dispatch({"result", R"({"type":"result","id":1,"ok":true})"});
-    desk::playPeek::session(*ps)->dispatch({"chat", R"({"type":"chat","message":{"text":"hi"}})"});
+    session()->await(1, [&](const game::Result& r) { answered = r.OK; });
+    session()->dispatch({"result", R"({"type":"result","id":1,"ok":true})"});
+    session()->dispatch({"chat", R"({"type":"chat","message":{"text":"hi"}})"});
     EXPECT_FALSE(answered);
     tick();
     EXPECT_TRUE(answered);
@@ -375,7 +376,7 @@ TEST_F(Play, OneRuleBookLoaderGoesFromConnectionToConnection) {
     EXPECT_TRUE(until([&] { return g->tasks.running() <= 3; }, std::chrono::seconds(2))) << g->tasks.running() << " tasks";
     // The one loader still tries, and loads once the rule book is back.
     srv.reply("GET", "/api/catalog", fake::Reply::json(200, fake::catalogJSON()));
-    EXPECT_TRUE(until([&] { return desk::playPeek::session(*ps)->catalog() != nullptr; }));
+    EXPECT_TRUE(until([&] { return session()->catalog() != nullptr; }));
     EXPECT_TRUE(until([&] { return g->tasks.running() <= 2; }, std::chrono::seconds(2))) << g->tasks.running() << " tasks";
 }
 

@@ -43,20 +43,21 @@ protected:
         g->scene = ps;
         auto c = std::make_shared<game::Catalog>();
         c->Book.Castle.Radius = 4;
-        desk::playPeek::session(*ps)->setCatalog(c);
+        session()->setCatalog(c);
     }
     void setPlayer(std::vector<game::XY> castles) {
         auto p = std::make_shared<game::Player>();
         p->ID = 7;
         p->Castles = std::move(castles);
-        desk::playPeek::session(*ps)->setPlayer(p);
+        session()->setPlayer(p);
     }
     void setMap(const json& ents) {
-        ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+        ASSERT_TRUE(session()->map().Apply("snapshot",
+                                           json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
     }
     // An answer already in the cache, fresh, so that no request is due.
     void cached(std::int64_t id, const char* tier) {
-        auto& st = desk::playPeek::markers(*ps).entry(id);
+        auto& st = markers().entry(id);
         st.info = decodeMarker(markerAnswer(tier));
         ASSERT_TRUE(st.info);
         st.at = platform::steadyNow();
@@ -105,47 +106,50 @@ TEST_F(Play, MarkerRequestsFollowTheirAgesAndAtMostFourAreInFlight) {
     clock.freeze();
     enter();
     // The village's markers in view are asked for and answered first.
-    ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->catalog() && ps->player() && desk::playPeek::markers(*ps).size() >= 2 && desk::playPeek::markers(*ps).inFlight() == 0; }));
+    ASSERT_TRUE(until([&] {
+        return connected() && session()->catalog() && ps->player() && markers().size() >= 2 &&
+               markers().inFlight() == 0;
+    }));
     world->silence(true);
-    const std::size_t before = desk::playPeek::session(*ps)->inFlight();
+    const std::size_t before = session()->inFlight();
     std::map<std::int64_t, std::int64_t> order;  // marker id -> its order's number
     for (std::int64_t id = 1; id <= 6; ++id) {
-        desk::playPeek::markers(*ps).markerFor(id, 30s);
-        if (desk::playPeek::markers(*ps).entry(id).busy) order[id] = desk::playPeek::session(*ps)->lastOrderID();
+        markers().markerFor(id, 30s);
+        if (markers().entry(id).busy) order[id] = session()->lastOrderID();
     }
-    EXPECT_EQ(desk::playPeek::markers(*ps).inFlight(), 4);
-    EXPECT_EQ(desk::playPeek::session(*ps)->inFlight(), before + 4);
+    EXPECT_EQ(markers().inFlight(), 4);
+    EXPECT_EQ(session()->inFlight(), before + 4);
     EXPECT_EQ(order.size(), 4u);
-    EXPECT_FALSE(desk::playPeek::markers(*ps).entry(5).busy || desk::playPeek::markers(*ps).entry(5).at);
+    EXPECT_FALSE(markers().entry(5).busy || markers().entry(5).at);
     // Asking again while busy starts nothing.
-    desk::playPeek::markers(*ps).markerFor(1, 30s);
-    EXPECT_EQ(desk::playPeek::session(*ps)->inFlight(), before + 4);
+    markers().markerFor(1, 30s);
+    EXPECT_EQ(session()->inFlight(), before + 4);
 
     auto reply = [&](std::int64_t id, const game::Result& r) {
-        auto fn = desk::playPeek::session(*ps)->take(order.at(id));
+        auto fn = session()->take(order.at(id));
         ASSERT_TRUE(fn);
         fn(r);
     };
     reply(1, answer(markerAnswer("other")));
     reply(2, failure());
     reply(3, answer(json{{"tier", 5}}));  // does not decode: dropped
-    EXPECT_EQ(desk::playPeek::markers(*ps).inFlight(), 1);
-    ASSERT_TRUE(desk::playPeek::markers(*ps).entry(1).info);
-    EXPECT_FALSE(desk::playPeek::markers(*ps).entry(2).info || desk::playPeek::markers(*ps).entry(3).info);
+    EXPECT_EQ(markers().inFlight(), 1);
+    ASSERT_TRUE(markers().entry(1).info);
+    EXPECT_FALSE(markers().entry(2).info || markers().entry(3).info);
     // The freed slots go to the markers that waited.
-    desk::playPeek::markers(*ps).markerFor(5, 30s);
-    desk::playPeek::markers(*ps).markerFor(6, 30s);
-    EXPECT_EQ(desk::playPeek::markers(*ps).inFlight(), 3);
-    EXPECT_TRUE(desk::playPeek::markers(*ps).entry(5).busy && desk::playPeek::markers(*ps).entry(6).busy);
+    markers().markerFor(5, 30s);
+    markers().markerFor(6, 30s);
+    EXPECT_EQ(markers().inFlight(), 3);
+    EXPECT_TRUE(markers().entry(5).busy && markers().entry(6).busy);
 
     // Unanswered: asked again only after 6 s, whatever the age asked for.
     clock.advance(5900ms);
-    desk::playPeek::markers(*ps).markerFor(2, 1s);
-    EXPECT_FALSE(desk::playPeek::markers(*ps).entry(2).busy);
+    markers().markerFor(2, 1s);
+    EXPECT_FALSE(markers().entry(2).busy);
     clock.advance(200ms);
-    desk::playPeek::markers(*ps).markerFor(2, 30s);
-    EXPECT_TRUE(desk::playPeek::markers(*ps).entry(2).busy);
-    EXPECT_EQ(desk::playPeek::markers(*ps).inFlight(), 4);
+    markers().markerFor(2, 30s);
+    EXPECT_TRUE(markers().entry(2).busy);
+    EXPECT_EQ(markers().inFlight(), 4);
 }
 
 // The cache on its own, its orders answered by hand: no screen, no link.
@@ -208,28 +212,28 @@ TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
     for (const auto& c : ages) {
         cached(++id, "ally");
         clock.advance(c.age - 100ms);
-        desk::playPeek::markers(*ps).markerFor(id, c.age);
-        EXPECT_FALSE(desk::playPeek::markers(*ps).entry(id).busy) << c.age.count();
+        markers().markerFor(id, c.age);
+        EXPECT_FALSE(markers().entry(id).busy) << c.age.count();
         clock.advance(200ms);
-        desk::playPeek::markers(*ps).markerFor(id, c.age);
-        EXPECT_TRUE(desk::playPeek::markers(*ps).entry(id).busy) << c.age.count();
+        markers().markerFor(id, c.age);
+        EXPECT_TRUE(markers().entry(id).busy) << c.age.count();
         // The failure that comes for a request sent while not connected.
-        desk::playPeek::markers(*ps).answered(id, std::unexpected(game::orders::Refusal{}));
-        EXPECT_EQ(desk::playPeek::markers(*ps).inFlight(), 0);
+        markers().answered(id, std::unexpected(game::orders::Refusal{}));
+        EXPECT_EQ(markers().inFlight(), 0);
     }
 }
 
 TEST_F(Markers, OwnReservationsAreFriendlyWithoutARequest) {
     setPlayer({{10, 10, 0}});
     setMap(json::array({reservation(50, 12, 10, 7), reservation(51, 12, 11, 8)}));
-    EXPECT_TRUE(desk::playPeek::markers(*ps).markerFriendly(*desk::playPeek::session(*ps)->map().Get(50)));
-    EXPECT_FALSE(desk::playPeek::markers(*ps).has(50));
-    EXPECT_EQ(desk::playPeek::markers(*ps).inFlight(), 0);
+    EXPECT_TRUE(markers().markerFriendly(*session()->map().Get(50)));
+    EXPECT_FALSE(markers().has(50));
+    EXPECT_EQ(markers().inFlight(), 0);
     // Another player's marker is asked for, and unfriendly until an answer says otherwise.
-    EXPECT_FALSE(desk::playPeek::markers(*ps).markerFriendly(*desk::playPeek::session(*ps)->map().Get(51)));
-    EXPECT_TRUE(desk::playPeek::markers(*ps).has(51));
+    EXPECT_FALSE(markers().markerFriendly(*session()->map().Get(51)));
+    EXPECT_TRUE(markers().has(51));
     cached(51, "ally");
-    EXPECT_TRUE(desk::playPeek::markers(*ps).markerFriendly(*desk::playPeek::session(*ps)->map().Get(51)));
+    EXPECT_TRUE(markers().markerFriendly(*session()->map().Get(51)));
 }
 
 TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
@@ -254,23 +258,23 @@ TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
     for (const auto& m : marks) {
         ents.push_back(reservation(m.id, m.x, m.y, m.owner));
         if (m.tier) cached(m.id, m.tier);
-        else desk::playPeek::markers(*ps).entry(m.id).at = platform::steadyNow();  // asked a moment ago
+        else markers().entry(m.id).at = platform::steadyNow();  // asked a moment ago
     }
     setMap(ents);
-    desk::playPeek::markers(*ps).updateThreats();
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatMarkers(), (std::set<std::int64_t>{1, 3}));
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatCastles(), (std::set<int>{0, 1}));
-    EXPECT_TRUE(desk::playPeek::markers(*ps).markerThreat(*desk::playPeek::session(*ps)->map().Get(3)));
-    EXPECT_FALSE(desk::playPeek::markers(*ps).markerThreat(*desk::playPeek::session(*ps)->map().Get(2)));
+    markers().updateThreats();
+    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{1, 3}));
+    EXPECT_EQ(markers().threatCastles(), (std::set<int>{0, 1}));
+    EXPECT_TRUE(markers().markerThreat(*session()->map().Get(3)));
+    EXPECT_FALSE(markers().markerThreat(*session()->map().Get(2)));
 
     // The scan runs at most every half second, and then sees the new answer.
     cached(7, "other");
     frozen.advance(400ms);
-    desk::playPeek::markers(*ps).updateThreats();
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatMarkers(), (std::set<std::int64_t>{1, 3}));
+    markers().updateThreats();
+    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{1, 3}));
     frozen.advance(100ms);
-    desk::playPeek::markers(*ps).updateThreats();
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatMarkers(), (std::set<std::int64_t>{1, 3, 7}));
+    markers().updateThreats();
+    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{1, 3, 7}));
 }
 
 TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
@@ -306,23 +310,23 @@ TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
         g->me = acc;
         auto p = ps->player();
         panel pn(*ps, img, {0, 0, 400, 400}, p.get());
-        desk::playPeek::markers(*ps).unitTrip(pn, *desk::playPeek::session(*ps)->map().Get(c.unit));
+        markers().unitTrip(pn, *session()->map().Get(c.unit));
         EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
     }
-    EXPECT_EQ(desk::playPeek::markers(*ps).markerOf(*desk::playPeek::session(*ps)->map().Get(3))->ID, 12);
-    EXPECT_FALSE(desk::playPeek::markers(*ps).markerOf(*desk::playPeek::session(*ps)->map().Get(4)));
+    EXPECT_EQ(markers().markerOf(*session()->map().Get(3))->ID, 12);
+    EXPECT_FALSE(markers().markerOf(*session()->map().Get(4)));
 }
 
 TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
     qvtest::FakeClock frozen;
-    desk::playPeek::markers(*ps).scanned({9}, {0}, std::nullopt);
-    desk::playPeek::markers(*ps).updateThreats();  // no player record yet
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatMarkers(), (std::set<std::int64_t>{9}));
+    markers().scanned({9}, {0}, std::nullopt);
+    markers().updateThreats();  // no player record yet
+    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{9}));
     setPlayer({{10, 10, 0}});
-    desk::playPeek::session(*ps)->setCatalog(nullptr);
+    session()->setCatalog(nullptr);
     frozen.advance(600ms);
-    desk::playPeek::markers(*ps).updateThreats();
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatCastles(), (std::set<int>{0}));
+    markers().updateThreats();
+    EXPECT_EQ(markers().threatCastles(), (std::set<int>{0}));
 }
 
 TEST(ThreatBadge, StaysBetween16And30PixelsAndPulsesBetween150And255) {
@@ -359,13 +363,13 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     enter();
     // The village: the player's scout (901), an ally passing by (903) and the
     // neighbour's grunt bound for a cell next to the castle (905).
-    ASSERT_TRUE(until([&] { return connected() && !desk::playPeek::markers(*ps).threatMarkers().empty(); }));
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatMarkers(), (std::set<std::int64_t>{905}));
-    EXPECT_EQ(desk::playPeek::markers(*ps).threatCastles(), (std::set<int>{0}));
-    ASSERT_TRUE(until([&] { return desk::playPeek::markers(*ps).has(903) && desk::playPeek::markers(*ps).entry(903).info; }));
-    EXPECT_EQ(desk::playPeek::markers(*ps).entry(903).info->Tier, "ally");
-    EXPECT_FALSE(desk::playPeek::markers(*ps).has(901));
-    const auto& rival = *desk::playPeek::markers(*ps).entry(905).info;
+    ASSERT_TRUE(until([&] { return connected() && !markers().threatMarkers().empty(); }));
+    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{905}));
+    EXPECT_EQ(markers().threatCastles(), (std::set<int>{0}));
+    ASSERT_TRUE(until([&] { return markers().has(903) && markers().entry(903).info; }));
+    EXPECT_EQ(markers().entry(903).info->Tier, "ally");
+    EXPECT_FALSE(markers().has(901));
+    const auto& rival = *markers().entry(905).info;
     EXPECT_EQ(rival.Owner.Handle, "Grimtooth");
     ASSERT_TRUE(rival.Unit && rival.From && rival.PercentDone);
     EXPECT_EQ(rival.Unit->ID, 904);
@@ -377,33 +381,34 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     EXPECT_LE(*rival.PercentDone, 45);
 
     // The marker panel asks again once its answer is older than 4 s.
-    desk::playPeek::cam(*ps).select(905);
+    cam().select(905);
     const auto asked = sent("marker");
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("marker") > asked; }));
 
     // A unit's marker is the reservation of its owner on its destination.
-    auto grunt = desk::playPeek::session(*ps)->map().Get(904);
+    auto grunt = session()->map().Get(904);
     ASSERT_TRUE(grunt && grunt->Move);
-    auto mark = desk::playPeek::markers(*ps).markerOf(*grunt);
+    auto mark = markers().markerOf(*grunt);
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->ID, 905);
 }
 
 TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
     enter();
-    ASSERT_TRUE(until([&] { return connected() && desk::playPeek::markers(*ps).threatMarkers().contains(905) && desk::playPeek::markers(*ps).entry(905).info; }));
-    desk::playPeek::cam(*ps).select(905);
-    desk::playPeek::cam(*ps).clearCell();
-    desk::playPeek::cam(*ps).centreOn(0, 0);
+    ASSERT_TRUE(
+        until([&] { return connected() && markers().threatMarkers().contains(905) && markers().entry(905).info; }));
+    cam().select(905);
+    cam().clearCell();
+    cam().centreOn(0, 0);
     tick();
     // Rows from the body's top (120): "Not friendly.", the two lines of the threat
     // note, 4 pixels, four key-value rows, then the link.
     const double linkY = 120 + 17 + 2 * 17 + 4 + 4 * 20;
-    clickAt(int(desk::playPeek::side(*ps).x(g->w) + 14 + 20), int(linkY + 8));
-    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 904);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 16);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), 11);
+    clickAt(int(side().x(g->w) + 14 + 20), int(linkY + 8));
+    EXPECT_EQ(cam().sel(), 904);
+    EXPECT_EQ(cam().cx(), 16);
+    EXPECT_EQ(cam().cy(), 11);
 }
 
 TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
@@ -413,19 +418,20 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     // The world knows the account behind the socket as a super admin too.
     world->superAdmins([](const std::string& token) { return token == "tok"; });
     enter();
-    ASSERT_TRUE(until([&] { return connected() && desk::playPeek::markers(*ps).threatMarkers().contains(905) && desk::playPeek::markers(*ps).entry(905).info; }));
-    desk::playPeek::cam(*ps).select(905);
-    desk::playPeek::cam(*ps).clearCell();
+    ASSERT_TRUE(
+        until([&] { return connected() && markers().threatMarkers().contains(905) && markers().entry(905).info; }));
+    cam().select(905);
+    cam().clearCell();
     tick();
     // The button row under the link, its button at the row's right end.
     const double rowY = 120 + 17 + 2 * 17 + 4 + 4 * 20 + 20;
-    clickAt(int(desk::playPeek::side(*ps).x(g->w) + 14 + 282 - 10), int(rowY + 10));
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "They arrive."; }));
+    clickAt(int(side().x(g->w) + 14 + 282 - 10), int(rowY + 10));
+    ASSERT_TRUE(until([&] { return notices().toast().text == "They arrive."; }));
     // The answer is forgotten; a frame drawn since may have asked afresh.
-    EXPECT_TRUE(!desk::playPeek::markers(*ps).has(905) || !desk::playPeek::markers(*ps).entry(905).info);
+    EXPECT_TRUE(!markers().has(905) || !markers().entry(905).info);
     // The world made them arrive: the marker is gone and the grunt stands on its cell.
-    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(905); }));
-    auto grunt = desk::playPeek::session(*ps)->map().Get(904);
+    ASSERT_TRUE(until([&] { return !session()->map().Get(905); }));
+    auto grunt = session()->map().Get(904);
     ASSERT_TRUE(grunt);
     EXPECT_FALSE(grunt->Move);
     EXPECT_EQ(grunt->X, 13);
@@ -437,19 +443,20 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
 TEST_F(Play, TheMarkerCacheForgetsMarkersLongUnused) {
     clock.freeze();
     enter();
-    ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->catalog() && ps->player() && desk::playPeek::markers(*ps).inFlight() == 0; }));
+    ASSERT_TRUE(
+        until([&] { return connected() && session()->catalog() && ps->player() && markers().inFlight() == 0; }));
     world->silence(true);
     const auto old = platform::steadyNow();
-    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) desk::playPeek::markers(*ps).entry(id).at = old;
-    desk::playPeek::markers(*ps).entry(1000).busy = true;
+    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) markers().entry(id).at = old;
+    markers().entry(1000).busy = true;
     clock.advance(markerForget + 1s);
-    desk::playPeek::markers(*ps).entry(1001).at = platform::steadyNow();
-    desk::playPeek::markers(*ps).markerFor(5, 30s);
-    EXPECT_LT(desk::playPeek::markers(*ps).size(), 16u);
-    EXPECT_TRUE(desk::playPeek::markers(*ps).has(5));
-    EXPECT_TRUE(desk::playPeek::markers(*ps).has(1000)) << "in flight";
-    EXPECT_TRUE(desk::playPeek::markers(*ps).has(1001)) << "recent";
-    EXPECT_FALSE(desk::playPeek::markers(*ps).has(1002));
+    markers().entry(1001).at = platform::steadyNow();
+    markers().markerFor(5, 30s);
+    EXPECT_LT(markers().size(), 16u);
+    EXPECT_TRUE(markers().has(5));
+    EXPECT_TRUE(markers().has(1000)) << "in flight";
+    EXPECT_TRUE(markers().has(1001)) << "recent";
+    EXPECT_FALSE(markers().has(1002));
 }
 
 }  // namespace

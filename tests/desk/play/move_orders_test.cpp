@@ -178,7 +178,7 @@ protected:
     // The entity of this type with the lowest id.
     game::Entity ofType(int type) {
         std::optional<game::Entity> found;
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Type == type && (!found || e.ID < found->ID)) found = e;
         });
         EXPECT_TRUE(found) << "type " << type;
@@ -198,23 +198,23 @@ protected:
         answered.insert(id);
         result["type"] = "result";
         result["id"] = id;
-        desk::playPeek::session(*ps)->onResult(result.dump());
+        session()->onResult(result.dump());
     }
     std::set<std::int64_t> answered;
     std::vector<std::string> labels() {
         std::vector<std::string> out;
-        if (desk::playPeek::dlg(*ps).isOpen())
-            for (const auto& b : desk::playPeek::dlg(*ps).shown()->buttons) out.push_back(b.label);
+        if (dlg().isOpen())
+            for (const auto& b : dlg().shown()->buttons) out.push_back(b.label);
         return out;
     }
     // A unit of this owner on its way, and the marker on its goal.
     std::pair<std::optional<game::Entity>, std::optional<game::Entity>> marching(std::int64_t owner) {
         std::optional<game::Entity> unit, marker;
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Class == "unit" && e.Move && e.Owner == owner) unit = e;
         });
         if (!unit) return {};
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Class == "reservation" && e.Owner == owner && e.X == unit->Move->ToX && e.Y == unit->Move->ToY)
                 marker = e;
         });
@@ -222,7 +222,7 @@ protected:
     }
     // The dialog's lines that show on the screen: a bright pixel in the line's band.
     int linesDrawn() {
-        const auto& d = *desk::playPeek::dlg(*ps).shown();
+        const auto& d = *dlg().shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         int n = 0;
         for (std::size_t i = 0; i < d.lines.size(); ++i) {
@@ -275,27 +275,27 @@ TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
     };
     for (const auto& c : cases) {
         desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, c.q);
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen()) << c.name;
-        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, c.title) << c.name;
+        ASSERT_TRUE(dlg().isOpen()) << c.name;
+        EXPECT_EQ(dlg().shown()->title, c.title) << c.name;
         EXPECT_EQ(labels(), c.buttons) << c.name;
-        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, c.lines) << c.name;
-        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, c.warnFrom) << c.name;
+        EXPECT_EQ(dlg().shown()->lines, c.lines) << c.name;
+        EXPECT_EQ(dlg().shown()->warnFrom, c.warnFrom) << c.name;
     }
     // A walk that leaves it under a third warns first; the bunker's own words follow.
     auto q = quote(true, true, true);
     q.UnitEnergy = 45;
     q.BunkerRisk->Message = "The bunker could shoot it.";
     desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, q);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[4], "! The bunker could shoot it.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.size(), 5u);  // the teleporter's warning only when the walk is out
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 4);
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
+    EXPECT_EQ(dlg().shown()->lines[4], "! The bunker could shoot it.");
+    EXPECT_EQ(dlg().shown()->lines.size(), 5u);  // the teleporter's warning only when the walk is out
+    EXPECT_EQ(dlg().shown()->warnFrom, 4);
     // An instant walk takes no time.
     q = quote(true, false, false);
     q.Plain.Instant = true;
     desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, q);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Cost: 20 energy. Time: no time.");
+    EXPECT_EQ(dlg().shown()->lines[1], "Cost: 20 energy. Time: no time.");
 }
 
 TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
@@ -304,17 +304,17 @@ TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
     auto r = quietFight(true);
     r.Fight->DefenderRace = 99;
     desk::playPeek::troopPart(*ps).showCombat("Goblin Grunt", "Glade Warden", r);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "The fight");
-    EXPECT_TRUE(desk::playPeek::dlg(*ps).shown()->reveal);
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "The fight");
+    EXPECT_TRUE(dlg().shown()->reveal);
     EXPECT_EQ(labels(), std::vector<std::string>{"OK"});
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
+    EXPECT_EQ(dlg().shown()->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
+    EXPECT_EQ(dlg().shown()->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
     // Before the object list exists a race is its number.
     g->assets.reset();
     desk::playPeek::troopPart(*ps).showCombat("Goblin Grunt", "Glade Warden", r);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
+    EXPECT_EQ(dlg().shown()->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
+    EXPECT_EQ(dlg().shown()->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
 }
 
 TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
@@ -326,15 +326,15 @@ TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
     ASSERT_GE(pieces, 4);
     desk::playPeek::troopPart(*ps).askOrder("Demolish?", {"Tear it down?"}, {longWarning, "Short."},
                                             {{"Cancel", nullptr}});
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    const auto& l = desk::playPeek::dlg(*ps).shown()->lines;
+    ASSERT_TRUE(dlg().isOpen());
+    const auto& l = dlg().shown()->lines;
     ASSERT_EQ(l.size(), 1u + pieces);
     EXPECT_TRUE(l[1].starts_with("! This warning"));
     for (int i = 2; i < pieces; ++i) EXPECT_TRUE(l[i].starts_with("  ") && l[i][2] != ' ') << l[i];
     EXPECT_EQ(l.back(), "! Short.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 2);
+    EXPECT_EQ(dlg().shown()->warnFrom, 2);
     desk::playPeek::troopPart(*ps).askOrder("Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0);
+    EXPECT_EQ(dlg().shown()->warnFrom, 0);
 }
 
 TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
@@ -364,20 +364,20 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     };
     for (const auto& c : done) {
         answer("move", {{"ok", true}, {"data", c.data}});
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.toast) << c.name;
-        EXPECT_FALSE(desk::playPeek::notices(*ps).toast().bad) << c.name;
+        EXPECT_EQ(notices().toast().text, c.toast) << c.name;
+        EXPECT_FALSE(notices().toast().bad) << c.name;
         desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, false, false);
     }
     answer("move", {{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Something is in the way there.");
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
+    EXPECT_EQ(notices().toast().text, "Something is in the way there.");
+    EXPECT_TRUE(notices().toast().bad);
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
     desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, true, false);
     answer("move", {{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Move into a bunker's reach?");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Move into a bunker's reach?");
+    EXPECT_EQ(dlg().shown()->lines, std::vector<std::string>{"A bunker could shoot this unit there."});
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move anyway", "Cancel"}));
     ASSERT_TRUE(until([&] { return sentOps("move").size() == 5; }));
     clickDialog("Move anyway");
@@ -394,17 +394,17 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm_marked"], false);
     EXPECT_EQ(f["target"], grunt.ID);
     answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"mark", "do_not_attack"}}}});
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Attack anyway?");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Attack anyway?");
+    EXPECT_EQ(dlg().shown()->lines, std::vector<std::string>{"Your empire has marked This player as do not attack."});
     clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 2; }));
     f = sentOps("attack")[1];
     EXPECT_EQ(f["confirm"], false);
     EXPECT_EQ(f["confirm_marked"], true);
     answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}});
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, (std::vector<std::string>{"This player is above your attack tier.",
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines, (std::vector<std::string>{"This player is above your attack tier.",
                                                         "Attacking them raises your attack tier",
                                                         "so stronger players may attack you too."}));
     clickDialog("Attack");
@@ -414,26 +414,26 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["confirm_marked"], true);
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
     answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Attacking them raises your attack tier to 4,");
+    EXPECT_EQ(dlg().shown()->lines[1], "Attacking them raises your attack tier to 4,");
     desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
     answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Your empire has marked Grimtooth as war.");
-    desk::playPeek::dlg(*ps).close();
+    EXPECT_EQ(dlg().shown()->lines[0], "Your empire has marked Grimtooth as war.");
+    dlg().close();
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
     desk::playPeek::troopPart(*ps).attack(king, grunt, true, true);
     answer("attack", {{"ok", true}, {"data", {{"damage", "lots"}}}});
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text,
+    EXPECT_EQ(notices().toast().text,
               "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "The fight");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
-                                                        desk::playPeek::notices(*ps).toast().text}));
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "The fight");
+    EXPECT_EQ(dlg().shown()->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
+                                                        notices().toast().text}));
+    dlg().close();
     // Any other refusal is a warning toast.
     desk::playPeek::troopPart(*ps).attack(king, grunt, true, true);
     answer("attack", {{"ok", false}, {"error", "out_of_range"}});
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The server refused (out_of_range).");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(notices().toast().text, "The server refused (out_of_range).");
+    EXPECT_FALSE(dlg().isOpen());
 }
 
 TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
@@ -446,17 +446,18 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     answer("attack_check", {{"ok", true},
             {"data", {{"energy_cost", 10}, {"unit_energy", 40}, {"max_energy", 100}, {"outside_tier", true},
                       {"marked", {{"mark", "do_not_attack"}, {"handle", ""}}}}}});
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Attack?");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Attack?");
     EXPECT_EQ(labels(), (std::vector<std::string>{"Attack", "Cancel"}));
     std::string all;
-    for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines) all += l.starts_with("! ") || l.starts_with("  ") ? l.substr(2) + " " : l + "\n";
+    for (const auto& l : dlg().shown()->lines)
+        all += l.starts_with("! ") || l.starts_with("  ") ? l.substr(2) + " " : l + "\n";
     EXPECT_EQ(all,
               "Attack the Goblin Grunt with the Sylvan King?\nCost: 10 energy. Time: at once.\n"
               "This player is above your attack tier. Attacking them raises your attack tier, so stronger players "
               "may attack you too. Your empire has marked this player as do not attack. This leaves it with 30 of "
               "100 energy: under a third. ");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 3);
+    EXPECT_EQ(dlg().shown()->warnFrom, 3);
     // "Attack" sends the flags the quote asked for.
     clickDialog("Attack");
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
@@ -473,47 +474,47 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
         {"unreadable", {{"ok", true}, {"data", {{"energy_cost", "ten"}}}}, "The answer could not be read."},
     };
     for (const auto& c : bad) {
-        desk::playPeek::dlg(*ps).close();
+        dlg().close();
         desk::playPeek::troopPart(*ps).confirmAttack(king, grunt);
         answer("attack_check", c.result);
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.toast) << c.name;
-        EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen()) << c.name;
+        EXPECT_EQ(notices().toast().text, c.toast) << c.name;
+        EXPECT_FALSE(dlg().isOpen()) << c.name;
     }
     desk::playPeek::troopPart(*ps).moveTo(king, 11, 11);
     answer("move_options", {{"ok", true}, {"data", json::array()}});
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The answer could not be read.");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_EQ(notices().toast().text, "The answer could not be read.");
+    EXPECT_FALSE(dlg().isOpen());
 }
 
 TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     enterVillage();
     const auto king = ofType(32), grunt = ofType(56);
-    desk::playPeek::cam(*ps).select(king.ID);
+    cam().select(king.ID);
     ps->centreOn(grunt.X, grunt.Y);
     tick();
-    auto [px, py] = desk::playPeek::cam(*ps).screenOf(ps->mapRect(*g), grunt.X, grunt.Y);
+    auto [px, py] = cam().screenOf(ps->mapRect(*g), grunt.X, grunt.Y);
     auto& in = gfx::input();
     in.mouseX = int(std::lround(px));
     in.mouseY = int(std::lround(py));
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
     tick();
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Attack?"; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Cost: 10 energy. Time: at once.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 3);
-    EXPECT_TRUE(desk::playPeek::dlg(*ps).shown()->lines[2].starts_with("! This player is above your attack tier."));
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Attack?"; })) << notices().toast().text;
+    EXPECT_EQ(dlg().shown()->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
+    EXPECT_EQ(dlg().shown()->lines[1], "Cost: 10 energy. Time: at once.");
+    EXPECT_EQ(dlg().shown()->warnFrom, 3);
+    EXPECT_TRUE(dlg().shown()->lines[2].starts_with("! This player is above your attack tier."));
     // The player is in no empire, so no empire has marked anyone.
-    for (const auto& l : desk::playPeek::dlg(*ps).shown()->lines) EXPECT_EQ(l.find("marked"), std::string::npos) << l;
+    for (const auto& l : dlg().shown()->lines) EXPECT_EQ(l.find("marked"), std::string::npos) << l;
     tick();
     shoot("attack_confirm.png");
 
     clickDialog("Attack");
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "The fight"; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "The fight"; })) << notices().toast().text;
     auto f = sentOps("attack").back();
     EXPECT_EQ(f["confirm"], true);
     EXPECT_EQ(f["confirm_marked"], false);
     // The king (18, +10% against goblins) against a grunt of 10 defense: 20 damage, 3 back.
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text,
+    EXPECT_EQ(notices().toast().text,
               "The Sylvan King hit the Goblin Grunt for 20: it has 10 hit points left (the Sylvan King has 97).");
     const std::vector<std::string> want = {
         "Attacker: Sylvan King (Elf, no class troops), 100 hit points.",
@@ -531,17 +532,17 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
         "The Sylvan King goes from 100 to 97 hit points.",
     };
     ASSERT_TRUE(g->assets);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, want);
-    EXPECT_TRUE(desk::playPeek::dlg(*ps).shown()->reveal);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->width(), 560);
+    EXPECT_EQ(dlg().shown()->lines, want);
+    EXPECT_TRUE(dlg().shown()->reveal);
+    EXPECT_EQ(dlg().shown()->width(), 560);
     // The map follows: the grunt is hurt, the king tired.
     ASSERT_TRUE(until([&] {
-        auto e = desk::playPeek::session(*ps)->map().Get(grunt.ID);
+        auto e = session()->map().Get(grunt.ID);
         return e && e->HP == 10;
     }));
     // One line at once, one more each half second.
     clock.freeze();
-    desk::playPeek::dlg(*ps).shown()->openedAt = platform::steadyNow();
+    dlg().shown()->openedAt = platform::steadyNow();
     struct {
         std::chrono::milliseconds after;
         int lines;
@@ -553,73 +554,75 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     }
     shoot("fight_report.png");
     clickDialog("OK");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
 
     // Again, now in an empire that marked the grunt's owner: the tier was raised,
     // so only the mark is asked about; the grunt falls.
     world->empires().join(fake::WorldEmpires::me, "GV", "D", false);
     world->empires().markPlayer("GV", fake::neighbourID, "do_not_attack");
     desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Attack anyway?"; }));
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Attack anyway?"; }));
+    EXPECT_EQ(dlg().shown()->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
     clickDialog("Attack");
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "The fight"; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The Sylvan King destroyed the Goblin Grunt.");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[11], "The Goblin Grunt is destroyed.");
-    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(grunt.ID); }));
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "The fight"; })) << notices().toast().text;
+    EXPECT_EQ(notices().toast().text, "The Sylvan King destroyed the Goblin Grunt.");
+    EXPECT_EQ(dlg().shown()->lines[11], "The Goblin Grunt is destroyed.");
+    ASSERT_TRUE(until([&] { return !session()->map().Get(grunt.ID); }));
 
     // A marcher that falls takes the marker on its goal with it.
     auto [marcher, marker] = marching(fake::neighbourID);
     ASSERT_TRUE(marcher && marker);
-    for (int blow = 0; blow < 5 && desk::playPeek::session(*ps)->map().Get(marcher->ID); ++blow) {
-        const auto hp = desk::playPeek::session(*ps)->map().Get(marcher->ID)->HP;
-        desk::playPeek::dlg(*ps).close();
+    for (int blow = 0; blow < 5 && session()->map().Get(marcher->ID); ++blow) {
+        const auto hp = session()->map().Get(marcher->ID)->HP;
+        dlg().close();
         desk::playPeek::troopPart(*ps).attack(king, *marcher, true, true);
-        ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "The fight"; })) << desk::playPeek::notices(*ps).toast().text;
+        ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "The fight"; }))
+            << notices().toast().text;
         // The map hears of the blow on the link's own thread.
         ASSERT_TRUE(until([&] {
-            auto e = desk::playPeek::session(*ps)->map().Get(marcher->ID);
+            auto e = session()->map().Get(marcher->ID);
             return !e || e->HP < hp;
         }));
     }
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The Sylvan King destroyed the Goblin Grunt.");
-    ASSERT_TRUE(until([&] { return !desk::playPeek::session(*ps)->map().Get(marcher->ID) && !desk::playPeek::session(*ps)->map().Get(marker->ID); }));
+    EXPECT_EQ(notices().toast().text, "The Sylvan King destroyed the Goblin Grunt.");
+    ASSERT_TRUE(until([&] { return !session()->map().Get(marcher->ID) && !session()->map().Get(marker->ID); }));
 }
 
 TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     enterVillage();
     const auto guard = ofType(19);
     ASSERT_EQ(guard.MaxEnergy, 100);
-    desk::playPeek::cam(*ps).select(guard.ID);
+    cam().select(guard.ID);
     ps->centreOn(11, 11);
     tick();
-    auto [px, py] = desk::playPeek::cam(*ps).screenOf(ps->mapRect(*g), 11, 11);
+    auto [px, py] = cam().screenOf(ps->mapRect(*g), 11, 11);
     auto& in = gfx::input();
     in.mouseX = int(std::lround(px));
     in.mouseY = int(std::lround(py));
     in.mouseDown[int(gfx::MouseButton::Right)] = true;
     tick();
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move?"; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Move the Glade Warden to 11, 11?");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "Cost: 4 energy. Time: 6s.");
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move?"; })) << notices().toast().text;
+    EXPECT_EQ(dlg().shown()->lines[0], "Move the Glade Warden to 11, 11?");
+    EXPECT_EQ(dlg().shown()->lines[1], "Cost: 4 energy. Time: 6s.");
     // The tired guard would keep about 32 of 100.
-    ASSERT_EQ(desk::playPeek::dlg(*ps).shown()->lines.size(), 3u);
-    EXPECT_TRUE(desk::playPeek::dlg(*ps).shown()->lines[2].starts_with("! This leaves it with 3")) << desk::playPeek::dlg(*ps).shown()->lines[2];
+    ASSERT_EQ(dlg().shown()->lines.size(), 3u);
+    EXPECT_TRUE(dlg().shown()->lines[2].starts_with("! This leaves it with 3")) << dlg().shown()->lines[2];
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
     tick();
     shoot("move_confirm.png");
     clickDialog("Move");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "On its way: 2 cells, 6s, 4 energy."; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return notices().toast().text == "On its way: 2 cells, 6s, 4 energy."; }))
+        << notices().toast().text;
     ASSERT_TRUE(until([&] {
-        auto e = desk::playPeek::session(*ps)->map().Get(guard.ID);
+        auto e = session()->map().Get(guard.ID);
         return e && e->Move && e->Move->ToX == 11 && e->Move->ToY == 11;
     }));
-    EXPECT_EQ(desk::playPeek::session(*ps)->map().Get(guard.ID)->X, guard.X);  // still on its way
+    EXPECT_EQ(session()->map().Get(guard.ID)->X, guard.X);  // still on its way
     // Once the world's clock has passed the arrival, the guard stands there.
     fake::clockShiftMs += 7000;
     ps->refreshMe();
     const bool arrived = until([&] {
-        auto e = desk::playPeek::session(*ps)->map().Get(guard.ID);
+        auto e = session()->map().Get(guard.ID);
         return e && e->X == 11 && e->Y == 11 && !e->Move;
     });
     fake::clockShiftMs -= 7000;
@@ -627,47 +630,51 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
 
     // Too far for the energy it has left: the world's quote says so, and nothing is offered.
     desk::playPeek::troopPart(*ps).moveTo(guard, 30, 30);
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "It cannot go there"; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[1], "On foot it costs 38 energy and takes 57s,");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines.back(), "Wait for its energy to come back.");
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "It cannot go there"; }))
+        << notices().toast().text;
+    EXPECT_EQ(dlg().shown()->lines[1], "On foot it costs 38 energy and takes 57s,");
+    EXPECT_EQ(dlg().shown()->lines.back(), "Wait for its energy to come back.");
     EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
-    desk::playPeek::dlg(*ps).close();
+    dlg().close();
 
     // A unit that keeps no account of energy (a marcher of the village's) may always walk.
     std::optional<game::Entity> fresh;
-    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+    session()->map().Each([&](const game::Entity& e) {
         if (e.Class == "unit" && e.Owner == 7 && e.MaxEnergy == 0) fresh = e;
     });
     ASSERT_TRUE(fresh);
     desk::playPeek::troopPart(*ps).moveTo(*fresh, 12, 12);
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move?"; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move?"; })) << notices().toast().text;
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0);
-    desk::playPeek::dlg(*ps).close();
+    EXPECT_EQ(dlg().shown()->warnFrom, 0);
+    dlg().close();
 
     // Into the bunker's reach: the quote warns, and "Move" says the player knows.
     const auto king = ofType(32);
     // The dialog's lines from one on as one text; indent is the width of a warning's inset.
     auto joined = [&](std::size_t from, std::size_t indent) {
         std::string all;
-        for (std::size_t i = from; i < desk::playPeek::dlg(*ps).shown()->lines.size(); ++i)
-            all += (all.empty() ? "" : " ") + desk::playPeek::dlg(*ps).shown()->lines[i].substr(i == from ? 0 : indent);
+        for (std::size_t i = from; i < dlg().shown()->lines.size(); ++i)
+            all += (all.empty() ? "" : " ") + dlg().shown()->lines[i].substr(i == from ? 0 : indent);
         return all;
     };
     desk::playPeek::troopPart(*ps).moveTo(king, 19, 11);
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move?"; })) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 3);
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move?"; })) << notices().toast().text;
+    EXPECT_EQ(dlg().shown()->warnFrom, 3);
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "On its way: 8 cells, 24s, 16 energy."; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return notices().toast().text == "On its way: 8 cells, 24s, 16 energy."; }))
+        << notices().toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     // Asked without that, the world refuses until the player says so.
-    desk::playPeek::notices(*ps).clearToast();
+    notices().clearToast();
     desk::playPeek::troopPart(*ps).sendMove(king, 19, 10, false, false);
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Move into a bunker's reach?"; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move into a bunker's reach?"; }))
+        << notices().toast().text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
     clickDialog("Move anyway");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "On its way: 8 cells, 24s, 16 energy."; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return notices().toast().text == "On its way: 8 cells, 24s, 16 energy."; }))
+        << notices().toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     EXPECT_EQ(sentOps("move").back()["y"], 10);
 
@@ -677,8 +684,9 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     fake::clockShiftMs += 3'600'000;
     ps->refreshMe();
     const bool ended = until([&] {
-        auto e = desk::playPeek::session(*ps)->map().Get(marcher->ID);
-        return e && !e->Move && e->X == marcher->Move->ToX && e->Y == marcher->Move->ToY && !desk::playPeek::session(*ps)->map().Get(marker->ID);
+        auto e = session()->map().Get(marcher->ID);
+        return e && !e->Move && e->X == marcher->Move->ToX && e->Y == marcher->Move->ToY &&
+               !session()->map().Get(marker->ID);
     });
     fake::clockShiftMs -= 3'600'000;
     EXPECT_TRUE(ended);

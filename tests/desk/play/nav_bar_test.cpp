@@ -210,7 +210,7 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
     auto p = std::make_shared<game::Player>();
     p->ID = 7;
     p->Castles = {{10, 10, 0}};
-    desk::playPeek::session(*ps)->setPlayer(p);
+    session()->setPlayer(p);
     const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     auto frameRed = [&] {
         // Left of the button, inside the 3-pixel frame 2 pixels out.
@@ -218,12 +218,12 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
         return int(c.r) - int(c.g);
     };
     // No scan runs while the clock stands: the test sets the threats itself.
-    desk::playPeek::markers(*ps).scanned({}, {}, platform::steadyNow());
+    markers().scanned({}, {}, platform::steadyNow());
     tick();
     EXPECT_LT(frameRed(), 20);
     for (std::uint64_t t : {0, 36, 72, 108}) {  // ticks across the 2.4 s pulse
         g->frame = 1'000'000 + t - 1;  // the tick about to be drawn is 1,000,000 + t
-        desk::playPeek::markers(*ps).scanned({}, {0}, platform::steadyNow());
+        markers().scanned({}, {0}, platform::steadyNow());
         tick();
         EXPECT_GT(frameRed(), 40) << t;
         // (255, 48, 48) at alpha a over the top bar, its colour multiplied by a once.
@@ -241,7 +241,7 @@ protected:
     void SetUp() override {
         Play::SetUp();
         enter();
-        ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::cam(*ps).centered(); }));
+        ASSERT_TRUE(until([&] { return connected() && ps->player() && cam().centered(); }));
     }
     void press(gfx::Key k) {
         gfx::input().press(k);
@@ -253,51 +253,52 @@ protected:
 TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     const rect gb = desk::playPeek::navPart(*ps).gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    ASSERT_TRUE(desk::playPeek::nav(*ps).gotoOpen() && desk::playPeek::nav(*ps).gotoX() && desk::playPeek::nav(*ps).gotoY());
-    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
-    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoY()->focused);
+    ASSERT_TRUE(nav().gotoOpen() && nav().gotoX() && nav().gotoY());
+    EXPECT_TRUE(nav().gotoX()->focused);
+    EXPECT_FALSE(nav().gotoY()->focused);
 
     gfx::input().typed = U"12a4";
     tick();
-    EXPECT_EQ(desk::playPeek::nav(*ps).gotoX()->value, "124");
+    EXPECT_EQ(nav().gotoX()->value, "124");
     // Keys go to the pane, not to the camera.
-    const double cx = desk::playPeek::cam(*ps).cx();
+    const double cx = cam().cx();
     gfx::input().press(gfx::Key::D);
     tick();
     gfx::input().release(gfx::Key::D);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), cx);
-    EXPECT_EQ(desk::playPeek::nav(*ps).gotoX()->value, "124");
+    EXPECT_EQ(cam().cx(), cx);
+    EXPECT_EQ(nav().gotoX()->value, "124");
 
     // Enter in X with Y empty moves the focus; Enter in Y with X empty asks for both.
     press(gfx::Key::Enter);
-    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoX()->focused);
-    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoY()->focused);
+    EXPECT_FALSE(nav().gotoX()->focused);
+    EXPECT_TRUE(nav().gotoY()->focused);
     EXPECT_EQ(sent("goto"), 0u);
-    desk::playPeek::nav(*ps).gotoX()->value.clear();
-    desk::playPeek::nav(*ps).gotoY()->value = "7";
+    nav().gotoX()->value.clear();
+    nav().gotoY()->value = "7";
     press(gfx::Key::Enter);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Type an x and a y: whole numbers, 0 or more.");
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
+    EXPECT_EQ(notices().toast().text, "Type an x and a y: whole numbers, 0 or more.");
+    EXPECT_TRUE(notices().toast().bad);
     EXPECT_EQ(sent("goto"), 0u);
     // Tab swaps the focus.
     press(gfx::Key::Tab);
-    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
-    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoY()->focused);
+    EXPECT_TRUE(nav().gotoX()->focused);
+    EXPECT_FALSE(nav().gotoY()->focused);
 
     // The local world has made no ground at x 500: the camera goes to the
     // nearest ground it names, and the toast names both places.
-    desk::playPeek::nav(*ps).gotoX()->value = "500";
+    nav().gotoX()->value = "500";
     press(gfx::Key::NumpadEnter);
-    ASSERT_TRUE(until([&] { return !desk::playPeek::nav(*ps).gotoOpen(); }));
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 40);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), 7);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
+    ASSERT_TRUE(until([&] { return !nav().gotoOpen(); }));
+    EXPECT_EQ(cam().cx(), 40);
+    EXPECT_EQ(cam().cy(), 7);
+    EXPECT_EQ(notices().toast().text,
+              "No ground has been made at 500, 7 yet: the map is at the nearest ground, 40, 7.");
     // The typed values stay for the next opening.
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    EXPECT_EQ(desk::playPeek::nav(*ps).gotoX()->value, "500");
-    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoX()->focused);
+    EXPECT_EQ(nav().gotoX()->value, "500");
+    EXPECT_TRUE(nav().gotoX()->focused);
     press(gfx::Key::Escape);
-    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoOpen());
+    EXPECT_FALSE(nav().gotoOpen());
     EXPECT_TRUE(g->scene == ps);  // Escape closed the pane, not the world
 }
 
@@ -314,56 +315,56 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         {"a refusal", false, nullptr, "That is not allowed."},
     };
     for (const auto& c : cases) {
-        desk::playPeek::cam(*ps).centreOn(0, 0);
+        cam().centreOn(0, 0);
         desk::playPeek::navPart(*ps).gotoXY(8, 9);
         game::Result r;
         r.OK = c.ok;
         r.Data = c.data;
         if (!c.ok) r.Message = "That is not allowed.";
-        auto fn = desk::playPeek::session(*ps)->take(desk::playPeek::session(*ps)->lastOrderID());
+        auto fn = session()->take(session()->lastOrderID());
         ASSERT_TRUE(fn) << c.name;
         fn(r);
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.toast) << c.name;
-        EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad) << c.name;
-        EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 0) << c.name;
+        EXPECT_EQ(notices().toast().text, c.toast) << c.name;
+        EXPECT_TRUE(notices().toast().bad) << c.name;
+        EXPECT_EQ(cam().cx(), 0) << c.name;
     }
 }
 
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
     const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
+    ASSERT_TRUE(nav().castlesOpen());
     // The village's one castle, in zone 1: a heading, then the castle's row.
     const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 2);
-    desk::playPeek::cam(*ps).centreOn(0, desk::playPeek::cam(*ps).cy());
-    desk::playPeek::cam(*ps).centreOn(desk::playPeek::cam(*ps).cx(), 0);
-    desk::playPeek::cam(*ps).select(0);
-    desk::playPeek::cam(*ps).clearCell();
+    cam().centreOn(0, cam().cy());
+    cam().centreOn(cam().cx(), 0);
+    cam().select(0);
+    cam().clearCell();
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 + 10));
-    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 10);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), 10);
-    EXPECT_FALSE(desk::playPeek::cam(*ps).selCell().ok) << "the map under the menu took the click";
+    EXPECT_FALSE(nav().castlesOpen());
+    EXPECT_EQ(cam().cx(), 10);
+    EXPECT_EQ(cam().cy(), 10);
+    EXPECT_FALSE(cam().selCell().ok) << "the map under the menu took the click";
 
     // A click on the map beside the open menu closes it and selects as usual.
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
+    ASSERT_TRUE(nav().castlesOpen());
     const rect mr = ps->mapRect(*g);
     clickAt(int(mr.x + 40), int(mr.y + mr.h - 80));
-    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
-    EXPECT_TRUE(desk::playPeek::cam(*ps).selCell().ok || desk::playPeek::cam(*ps).sel() != 0);
+    EXPECT_FALSE(nav().castlesOpen());
+    EXPECT_TRUE(cam().selCell().ok || cam().sel() != 0);
 
     // Opening the Go-to pane closes the menu; Escape closes the menu first.
     clickAt(int(cb.x + 5), int(cb.y + 5));
     const rect gb = desk::playPeek::navPart(*ps).gotoButton();
     clickAt(int(gb.x + 5), int(gb.y + 5));
-    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
-    EXPECT_TRUE(desk::playPeek::nav(*ps).gotoOpen());
+    EXPECT_FALSE(nav().castlesOpen());
+    EXPECT_TRUE(nav().gotoOpen());
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    EXPECT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
-    EXPECT_FALSE(desk::playPeek::nav(*ps).gotoOpen());
+    EXPECT_TRUE(nav().castlesOpen());
+    EXPECT_FALSE(nav().gotoOpen());
     press(gfx::Key::Escape);
-    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
+    EXPECT_FALSE(nav().castlesOpen());
     EXPECT_TRUE(g->scene == ps);
 }
 
@@ -373,7 +374,7 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     ASSERT_NO_FATAL_FAILURE(holdCastles(many));
     const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    ASSERT_TRUE(desk::playPeek::nav(*ps).castlesOpen());
+    ASSERT_TRUE(nav().castlesOpen());
     const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 15);
     EXPECT_EQ(menu.h, 12 * 30 + 8);
     auto wheel = [&](double notches) {
@@ -382,35 +383,35 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
         gfx::input().wheelY = notches;
         tick();
     };
-    const double zoom = desk::playPeek::cam(*ps).cell();
+    const double zoom = cam().cell();
     wheel(-2);
-    EXPECT_EQ(desk::playPeek::nav(*ps).castleScroll(), 2);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cell(), zoom) << "the wheel over the menu zoomed the map";
+    EXPECT_EQ(nav().castleScroll(), 2);
+    EXPECT_EQ(cam().cell(), zoom) << "the wheel over the menu zoomed the map";
     wheel(-10);
-    EXPECT_EQ(desk::playPeek::nav(*ps).castleScroll(), 3);
+    EXPECT_EQ(nav().castleScroll(), 3);
     wheel(5);
-    EXPECT_EQ(desk::playPeek::nav(*ps).castleScroll(), 0);
+    EXPECT_EQ(nav().castleScroll(), 0);
     // The last row shown is castle 15 once scrolled to the end.
     wheel(-3);
-    desk::playPeek::cam(*ps).centreOn(0, 0);
+    cam().centreOn(0, 0);
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 * 11 + 10));
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), 14);
+    EXPECT_EQ(cam().cx(), 14);
 }
 
 TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
     const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     // The social window stands where the research window would open.
-    desk::playPeek::social(*ps)->openSocial(socChat);
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.w = desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.h = 0;
+    social()->openSocial(socChat);
+    desk::socialPeek::soc(*social()).box.w = desk::socialPeek::soc(*social()).box.h = 0;
     const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
-    EXPECT_TRUE(desk::playPeek::research(*ps).isOpen());
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.empty()) << desk::playPeek::notices(*ps).toast().text;
-    EXPECT_FALSE(covers(desk::playPeek::social(*ps)->socialRect(*g), desk::playPeek::research(*ps).box(ps->mapRect(*g)))) << "the window opened hidden";
+    EXPECT_FALSE(nav().castlesOpen());
+    EXPECT_TRUE(research().isOpen());
+    EXPECT_TRUE(notices().toast().text.empty()) << notices().toast().text;
+    EXPECT_FALSE(covers(social()->socialRect(*g), research().box(ps->mapRect(*g)))) << "the window opened hidden";
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
+    EXPECT_FALSE(research().isOpen());
 }
 
 }  // namespace

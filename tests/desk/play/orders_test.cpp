@@ -26,7 +26,7 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     ASSERT_TRUE(until([&] { return connected(); }));
     world->silence(true);
     // The screen may have sent orders of its own since connecting (the welcome message, markers in view).
-    const std::int64_t base = desk::playPeek::session(*ps)->lastOrderID();
+    const std::int64_t base = session()->lastOrderID();
     auto result = [](std::int64_t id) { return json{{"type", "result"}, {"id", id}, {"ok", true}}.dump(); };
     std::vector<std::int64_t> calls;
     ps->command("upgrade", {{"entity", 1}}, [&](const game::Result& r) { calls.push_back(r.ID); });
@@ -37,11 +37,11 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::int64_t>{base + 1, base + 2, base + 3}));
     // Unknown, undecodable and repeated answers call nothing more.
-    desk::playPeek::session(*ps)->onResult(result(base + 99));
-    desk::playPeek::session(*ps)->onResult(result(base + 2));
-    desk::playPeek::session(*ps)->onResult("not json");
-    desk::playPeek::session(*ps)->onResult(result(base + 3));
-    desk::playPeek::session(*ps)->onResult(result(base + 3));
+    session()->onResult(result(base + 99));
+    session()->onResult(result(base + 2));
+    session()->onResult("not json");
+    session()->onResult(result(base + 3));
+    session()->onResult(result(base + 3));
     EXPECT_EQ(calls, (std::vector<std::int64_t>{base + 3}));
 }
 
@@ -55,7 +55,7 @@ TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
     // A reply carrying the view request's id is not the order's answer.
     for (auto id : idsOf(srv, "view")) {
         EXPECT_NE(id, idsOf(srv, "queue")[0]);
-        desk::playPeek::session(*ps)->onResult(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
+        session()->onResult(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
     }
     EXPECT_FALSE(called);
 }
@@ -64,29 +64,29 @@ TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
     // A frozen clock: only the test moves it, however slow the machine is.
     clock.freeze();
     enter();
-    ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !desk::playPeek::cam(*ps).sending(); }));
+    ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !cam().sending(); }));
     rect mr = ps->mapRect(*g);
     clock.advance(1s);
     // Panning less than the margin asks for nothing.
-    desk::playPeek::cam(*ps).centreOn(desk::playPeek::cam(*ps).cx() + 2, desk::playPeek::cam(*ps).cy());
+    cam().centreOn(cam().cx() + 2, cam().cy());
     ps->requestView(mr);
-    EXPECT_FALSE(desk::playPeek::cam(*ps).sending());
-    desk::playPeek::cam(*ps).centreOn(desk::playPeek::cam(*ps).cx() + 50, desk::playPeek::cam(*ps).cy());
+    EXPECT_FALSE(cam().sending());
+    cam().centreOn(cam().cx() + 50, cam().cy());
     ps->requestView(mr);
-    EXPECT_TRUE(desk::playPeek::cam(*ps).sending());
-    ASSERT_TRUE(until([&] { return !desk::playPeek::cam(*ps).sending(); }));
+    EXPECT_TRUE(cam().sending());
+    ASSERT_TRUE(until([&] { return !cam().sending(); }));
     // A second jump within 150 ms of the last send waits.
-    desk::playPeek::cam(*ps).centreOn(desk::playPeek::cam(*ps).cx() + 50, desk::playPeek::cam(*ps).cy());
-    auto before = desk::playPeek::cam(*ps).viewsAsked();
+    cam().centreOn(cam().cx() + 50, cam().cy());
+    auto before = cam().viewsAsked();
     clock.advance(100ms);
     ps->requestView(mr);
-    EXPECT_FALSE(desk::playPeek::cam(*ps).sending());
-    EXPECT_EQ(desk::playPeek::cam(*ps).viewsAsked(), before);
+    EXPECT_FALSE(cam().sending());
+    EXPECT_EQ(cam().viewsAsked(), before);
     clock.advance(100ms);
     ps->requestView(mr);
-    EXPECT_TRUE(desk::playPeek::cam(*ps).sending());
-    EXPECT_EQ(desk::playPeek::cam(*ps).viewsAsked(), before + 1);
-    ASSERT_TRUE(until([&] { return std::int64_t(sent("view")) == desk::playPeek::cam(*ps).viewsAsked() && !desk::playPeek::cam(*ps).sending(); }));
+    EXPECT_TRUE(cam().sending());
+    EXPECT_EQ(cam().viewsAsked(), before + 1);
+    ASSERT_TRUE(until([&] { return std::int64_t(sent("view")) == cam().viewsAsked() && !cam().sending(); }));
     auto ids = idsOf(srv, "view");
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], viewIDBase + 1 + std::int64_t(i));
 }
@@ -97,8 +97,8 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     g->scene = ps;
     // Only the orders sent here: the welcome message and the zones' names are not asked on the
     // connections handed in below.
-    desk::playPeek::welcome(*ps)->state().asked = true;
-    desk::playPeek::session(*ps)->zonesAnswered = true;
+    welcome()->state().asked = true;
+    session()->zonesAnswered = true;
     std::vector<game::Result> got;
     auto record = [&](const game::Result& r) { got.push_back(r); };
     ps->command("build", {}, record);
@@ -106,9 +106,9 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].OK);
     EXPECT_EQ(got[0].Error, "not_connected");
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Not connected to the game yet.");
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
-    EXPECT_EQ(desk::playPeek::session(*ps)->lastOrderID(), 0);
+    EXPECT_EQ(notices().toast().text, "Not connected to the game yet.");
+    EXPECT_TRUE(notices().toast().bad);
+    EXPECT_EQ(session()->lastOrderID(), 0);
 
     // A send that fails: its callback hears once, and only the connection it went out on is closed.
     auto ctx = platform::Context::background().withTimeout(10s);
@@ -117,14 +117,14 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(srv.waitClients(2));
     first->Close();
-    desk::playPeek::session(*ps)->useConnection(*first);
+    session()->useConnection(*first);
     ps->command("build", {}, record);
-    desk::playPeek::session(*ps)->useConnection(*second);  // a newer connection came up before the failure was noticed
+    session()->useConnection(*second);  // a newer connection came up before the failure was noticed
     ASSERT_TRUE(until([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1].Error, "send_failed");
     EXPECT_EQ(got[1].ID, 1);
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.starts_with("The order could not be sent: "));
-    EXPECT_EQ(desk::playPeek::session(*ps)->inFlight(), 0u);
+    EXPECT_TRUE(notices().toast().text.starts_with("The order could not be sent: "));
+    EXPECT_EQ(session()->inFlight(), 0u);
     ASSERT_TRUE(second->Send(ctx, json{{"op", "me"}}));
     EXPECT_TRUE(second->Read(ctx));
     second->Close();
@@ -136,7 +136,7 @@ TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     auto opened = world->opened();
     std::vector<game::Result> got;
     // The screen may have sent orders of its own since connecting (the welcome message, under load later).
-    const std::int64_t badID = desk::playPeek::session(*ps)->lastOrderID() + 1;
+    const std::int64_t badID = session()->lastOrderID() + 1;
     ps->command("rename", {{"name", std::string("Castle \xff\xfe")}},
                 [&](const game::Result& r) { got.push_back(r); });
     bool waitingOK = false;
@@ -144,11 +144,11 @@ TEST_F(Play, AnOrderWhoseTextIsNotUTF8FailsAloneAndTheConnectionStays) {
     ASSERT_TRUE(until([&] { return got.size() == 1 && waitingOK; }));
     EXPECT_EQ(got[0].Error, "send_failed");
     EXPECT_EQ(got[0].ID, badID);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "The order could not be sent: its text is not valid UTF-8");
+    EXPECT_EQ(notices().toast().text, "The order could not be sent: its text is not valid UTF-8");
     EXPECT_EQ(sent("rename"), 1u);  // the good one only
     // No overlay, no new connection: the same socket answers the next order.
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_FALSE(desk::playPeek::session(*ps)->linkBlocks());
+    EXPECT_FALSE(session()->linkBlocks());
     EXPECT_EQ(world->opened(), opened);
     bool ok = false;
     ps->command("rename", {{"name", "Keep"}}, [&](const game::Result& r) { ok = r.OK; });
@@ -160,12 +160,12 @@ TEST_F(Play, ToastsReplaceEachOther) {
     ps = std::make_shared<playScene>(*g, w);
     ps->say("Built.");
     auto t0 = platform::steadyNow();
-    EXPECT_FALSE(desk::playPeek::notices(*ps).toast().bad);
-    EXPECT_GE(desk::playPeek::notices(*ps).toast().until - t0, 5900ms);
+    EXPECT_FALSE(notices().toast().bad);
+    EXPECT_GE(notices().toast().until - t0, 5900ms);
     ps->sayBad("Not enough gold.");
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Not enough gold.");
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
-    EXPECT_GE(desk::playPeek::notices(*ps).toast().until - t0, 7900ms);
+    EXPECT_EQ(notices().toast().text, "Not enough gold.");
+    EXPECT_TRUE(notices().toast().bad);
+    EXPECT_GE(notices().toast().until - t0, 7900ms);
 }
 
 TEST_F(Play, ToastsStayClearOfTheStatusLineAndTheFeedbackButton) {
@@ -176,7 +176,7 @@ TEST_F(Play, ToastsStayClearOfTheStatusLineAndTheFeedbackButton) {
         Image dst(700, 500);
         dst.fill(Color{0, 0, 0, 255});
         const rect mr{0, 0, 700, 500};
-        desk::playPeek::notices(*ps).drawToast(dst, mr);
+        notices().drawToast(dst, mr);
         int lowest = -1;
         for (int y = 0; y < dst.height(); ++y)
             for (int x = 0; x < dst.width(); ++x)

@@ -94,8 +94,10 @@ protected:
     void enterVillage() {
         enter();
         // The vision frame follows the snapshot; until it is in, every cell counts as seen.
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog() && ps->player() &&
-                                 desk::playPeek::session(*ps)->map().Fog(); }));
+        ASSERT_TRUE(until([&] {
+            return connected() && session()->map().Len() > 20 && cam().centered() && session()->catalog() &&
+                   ps->player() && session()->map().Fog();
+        }));
         // Tests put castles, units and markers on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
@@ -104,7 +106,7 @@ protected:
         return panel(*ps, screen, clip, ps->player().get());
     }
     std::pair<int, int> at(int x, int y) {
-        auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(ps->mapRect(*g), x, y);
+        auto [sx, sy] = cam().screenOf(ps->mapRect(*g), x, y);
         return {int(std::lround(sx)), int(std::lround(sy))};
     }
     void rightClickCell(int x, int y) {
@@ -115,7 +117,7 @@ protected:
         in.mouseDown[int(gfx::MouseButton::Right)] = true;
         tick();
     }
-    std::string toast() const { return desk::playPeek::notices(*ps).toast().text; }
+    std::string toast() const { return notices().toast().text; }
 };
 
 TEST_F(SidePanel, EveryRowAdvancesTheCursorWhetherItShowsOrNot) {
@@ -166,7 +168,7 @@ TEST_F(SidePanel, ADisabledCardOrButtonNeverTakesTheClick) {
 TEST_F(SidePanel, TerritoryAndCastleLookups) {
     enterVillage();
     auto me = ps->player();
-    const int r = desk::playPeek::session(*ps)->catalog()->Book.Castle.Radius;
+    const int r = session()->catalog()->Book.Castle.Radius;
     ASSERT_GT(r, 0);
     EXPECT_TRUE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10 + r, 10 - r));
     EXPECT_FALSE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10 + r + 1, 10));
@@ -174,8 +176,8 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     // A second own castle with a higher id covering the same cell: the lower id wins.
     json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
     json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
+    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
+    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
     auto c = desk::playPeek::actionPart(*ps).castleFor(me.get(), 13, 13);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
@@ -188,25 +190,25 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     enterVillage();
     // The king (unit 32 at 11,9) is selected.
     std::int64_t king = 0;
-    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+    session()->map().Each([&](const game::Entity& e) {
         if (e.Type == 32) king = e.ID;
     });
     ASSERT_NE(king, 0);
-    desk::playPeek::cam(*ps).select(king);
+    cam().select(king);
     // What a right click asks: a warning toast, or the world for a quote whose
     // answer opens a confirmation (then closed, so the next click reaches the map).
     auto rightClick = [&](int x, int y) -> std::string {
         const auto moves = sent("move_options"), attacks = sent("attack_check");
-        desk::playPeek::notices(*ps).clearToast();
+        notices().clearToast();
         ps->centreOn(x, y);
         tick();
         rightClickCell(x, y);
         if (!toast().empty()) return toast();
-        if (!until([&] { return desk::playPeek::dlg(*ps).isOpen(); })) return "nothing";
+        if (!until([&] { return dlg().isOpen(); })) return "nothing";
         std::string asked = sent("move_options") > moves ? "move_options" : sent("attack_check") > attacks ? "attack_check" : "?";
-        desk::playPeek::dlg(*ps).close();
+        dlg().close();
         tick();
-        return asked + ": " + (desk::playPeek::notices(*ps).toast().text.empty() ? "" : desk::playPeek::notices(*ps).toast().text);
+        return asked + ": " + (notices().toast().text.empty() ? "" : notices().toast().text);
     };
     struct Case {
         const char* name;
@@ -225,12 +227,12 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
+    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
     world->silence(true);
     rightClickCell(20, 15);
     ASSERT_TRUE(until([&] { return sent("attack_check") == 2; }));
     std::int64_t stronghold = 0;
-    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+    session()->map().Each([&](const game::Entity& e) {
         if (e.Type == 39) stronghold = e.ID;
     });
     json asked;
@@ -243,7 +245,7 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
+    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
     EXPECT_EQ(rightClick(12, 13), "move_options: ");
 }
 
@@ -253,27 +255,27 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     // An empty cell in the territory, selected with a click.
     auto [px, py] = at(11, 11);
     clickAt(px, py);
-    ASSERT_TRUE(desk::playPeek::cam(*ps).selCell().ok);
-    EXPECT_EQ(desk::playPeek::cam(*ps).selCell().x, 11);
-    EXPECT_EQ(desk::playPeek::cam(*ps).selCell().y, 11);
+    ASSERT_TRUE(cam().selCell().ok);
+    EXPECT_EQ(cam().selCell().x, 11);
+    EXPECT_EQ(cam().selCell().y, 11);
     // The castle's terrain answer puts its section (heading, note, one button) above the build list.
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
     tick();
     shoot("panel_build.png");
     // The cards follow the rule book's build order; the barracks costs wood and gold.
-    const rect area = desk::playPeek::side(*ps).listArea();
+    const rect area = side().listArea();
     ASSERT_GT(area.h, 40);
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-    const auto order = desk::playPeek::session(*ps)->catalog()->Buildable(before->Race);
+    const auto order = session()->catalog()->Buildable(before->Race);
     const auto hall = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Warden Hall"; });
     ASSERT_NE(hall, order.end());
     clickAt(int(area.x + 100), int(firstCard + 46 * double(hall - order.begin()) + 20));
     // The answer names the new hall (the map may show it a frame earlier).
     ASSERT_TRUE(until([&] { return toast() == "Building a Warden Hall."; })) << toast();
-    EXPECT_NE(desk::playPeek::cam(*ps).sel(), 0);
-    EXPECT_FALSE(desk::playPeek::cam(*ps).selCell().ok);
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(desk::playPeek::cam(*ps).sel()).has_value(); }));
-    EXPECT_EQ(desk::playPeek::session(*ps)->map().Get(desk::playPeek::cam(*ps).sel())->Type, 5);
+    EXPECT_NE(cam().sel(), 0);
+    EXPECT_FALSE(cam().selCell().ok);
+    ASSERT_TRUE(until([&] { return session()->map().Get(cam().sel()).has_value(); }));
+    EXPECT_EQ(session()->map().Get(cam().sel())->Type, 5);
     ASSERT_TRUE(until([&] { return ps->player() && ps->player()->Wood == before->Wood - 150; }));
     EXPECT_EQ(ps->player()->Gold, before->Gold - 50);
     tick();
@@ -281,14 +283,15 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
 
     // The same cell again, on a map that has not shown the hall yet: the world
     // says it is taken, and the toast says so.
-    const std::int64_t hallID = desk::playPeek::cam(*ps).sel();
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
-    desk::playPeek::cam(*ps).select(0);
-    desk::playPeek::cam(*ps).selectCell({11, 11, true});
+    const std::int64_t hallID = cam().sel();
+    ASSERT_TRUE(session()->map().Apply(
+        "change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
+    cam().select(0);
+    cam().selectCell({11, 11, true});
     tick();
     clickAt(int(area.x + 100), int(firstCard + 20));
     ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
+    EXPECT_TRUE(notices().toast().bad);
 }
 
 // The build answer's key is matched in any case, and the toast puts the right
@@ -297,12 +300,12 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     enterVillage();
     auto [px, py] = at(11, 11);
     clickAt(px, py);
-    ASSERT_TRUE(desk::playPeek::cam(*ps).selCell().ok);
+    ASSERT_TRUE(cam().selCell().ok);
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
     tick();
-    const rect area = desk::playPeek::side(*ps).listArea();
+    const rect area = side().listArea();
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-    const auto order = desk::playPeek::session(*ps)->catalog()->Buildable(ps->player()->Race);
+    const auto order = session()->catalog()->Buildable(ps->player()->Race);
     struct Case {
         const char* name;
         const char* key;
@@ -312,8 +315,8 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     world->silence(true);
     std::int64_t id = 4200;
     for (const auto& c : cases) {
-        desk::playPeek::cam(*ps).select(0);
-        desk::playPeek::cam(*ps).selectCell({11, 11, true});
+        cam().select(0);
+        cam().selectCell({11, 11, true});
         tick();
         const auto it = std::find_if(order.begin(), order.end(), [&](const auto& o) { return o.Name == c.name; });
         ASSERT_NE(it, order.end()) << c.name;
@@ -321,8 +324,9 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
         clickAt(int(area.x + 100), int(firstCard + 46 * double(it - order.begin()) + 20));
         ASSERT_TRUE(until([&] { return sent("build") > asked; })) << c.name;
         ++id;
-        desk::playPeek::session(*ps)->onResult(json{{"type", "result"}, {"id", desk::playPeek::session(*ps)->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
-        EXPECT_EQ(desk::playPeek::cam(*ps).sel(), id) << c.name;
+        session()->onResult(
+            json{{"type", "result"}, {"id", session()->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
+        EXPECT_EQ(cam().sel(), id) << c.name;
         EXPECT_EQ(toast(), c.toast);
     }
     world->silence(false);
@@ -330,9 +334,9 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
 
 TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     enterVillage();
-    desk::playPeek::cam(*ps).selectCell({30, 30, true});
+    cam().selectCell({30, 30, true});
     tick();
-    panel p = cursor(desk::playPeek::side(*ps).listArea());
+    panel p = cursor(side().listArea());
     desk::playPeek::actionPart(*ps).cellActions(p, 30, 30);
     EXPECT_EQ(p.y, 36 + 17 * 2.0) << "a heading and a two-line note";
 }

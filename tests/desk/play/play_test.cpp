@@ -22,12 +22,13 @@ protected:
     // Enters the village and waits until the map is filled around the castle.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog(); }));
-        ASSERT_TRUE(until([&] { return !desk::playPeek::cam(*ps).sending(); }));
+        ASSERT_TRUE(until(
+            [&] { return connected() && session()->map().Len() > 20 && cam().centered() && session()->catalog(); }));
+        ASSERT_TRUE(until([&] { return !cam().sending(); }));
     }
     // A screen point of a cell's centre.
     std::pair<int, int> at(int x, int y) {
-        auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(ps->mapRect(*g), x, y);
+        auto [sx, sy] = cam().screenOf(ps->mapRect(*g), x, y);
         return {int(std::lround(sx)), int(std::lround(sy))};
     }
     void key(gfx::Key k) {
@@ -47,20 +48,20 @@ TEST_F(Playing, CentresOnceTheFirstRecordWithACastleArrives) {
                                       {"joined", true},
                                       {"player", bare}}));
     enterVillage();
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10);
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cy(), 10);
+    EXPECT_DOUBLE_EQ(cam().cx(), 10);
+    EXPECT_DOUBLE_EQ(cam().cy(), 10);
     // Once only: moving away stays moved.
     ps->centreOn(30, 30);
     tick();
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 30);
+    EXPECT_DOUBLE_EQ(cam().cx(), 30);
 }
 
 TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
     enterVillage();
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10);
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cy(), 10);
+    EXPECT_DOUBLE_EQ(cam().cx(), 10);
+    EXPECT_DOUBLE_EQ(cam().cy(), 10);
     EXPECT_EQ(statusLine(), "Connected");
-    EXPECT_EQ(desk::playPeek::session(*ps)->myID(), 7);
+    EXPECT_EQ(session()->myID(), 7);
 }
 
 TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
@@ -68,12 +69,12 @@ TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
     auto views = sent("view");
     world->refuse(503);  // holds the link down until the test has looked
     dropConnection();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
     EXPECT_TRUE(statusLine().starts_with("Connection lost: "));
-    desk::playPeek::session(*ps)->map().Apply("snapshot", R"({"type":"snapshot","entities":[]})");  // forget what was shown
+    session()->map().Apply("snapshot", R"({"type":"snapshot","entities":[]})");  // forget what was shown
     world->refuse(0);
-    ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20; }));
-    EXPECT_FALSE(desk::playPeek::session(*ps)->linkBlocks());
+    ASSERT_TRUE(until([&] { return connected() && session()->map().Len() > 20; }));
+    EXPECT_FALSE(session()->linkBlocks());
     EXPECT_EQ(statusLine(), "Connected");
     ASSERT_TRUE(until([&] { return sent("view") > views; }));
 }
@@ -97,16 +98,16 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        desk::playPeek::cam(*ps).select(0);
+        cam().select(0);
         g->scene = ps;
         if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
-        else desk::playPeek::dlg(*ps).close();
-        if (c.linkDown) desk::playPeek::session(*ps)->setLinkSince(platform::steadyNow());
+        else dlg().close();
+        if (c.linkDown) session()->setLinkSince(platform::steadyNow());
         c.act();
-        if (c.linkDown) desk::playPeek::session(*ps)->setLinkSince({});
+        if (c.linkDown) session()->setLinkSince({});
         EXPECT_EQ(g->scene != ps, c.left);
-        EXPECT_EQ(desk::playPeek::dlg(*ps).isOpen(), c.dialogAfter);
-        EXPECT_EQ(desk::playPeek::cam(*ps).sel() != 0, c.selected);
+        EXPECT_EQ(dlg().isOpen(), c.dialogAfter);
+        EXPECT_EQ(cam().sel() != 0, c.selected);
     }
 }
 
@@ -115,26 +116,26 @@ TEST_F(Playing, DialogButtonsEnterAndChecks) {
     int ran = 0;
     field name;
     name.value = "A#";
-    desk::playPeek::dlg(*ps).askText("Name your castle", {"Pick a name."}, name,
+    dlg().askText("Name your castle", {"Pick a name."}, name,
                 [](const std::string& v) { return v.find('#') == std::string::npos ? "" : "Letters only."; }, "",
                 {{"Save", [&] { ++ran; }}, {"Cancel", nullptr}});
-    EXPECT_DOUBLE_EQ(desk::playPeek::dlg(*ps).shown()->height(), 70 + 20 + 56 + 84);
+    EXPECT_DOUBLE_EQ(dlg().shown()->height(), 70 + 20 + 56 + 84);
     key(gfx::Key::Enter);
     tick();
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->err, "Letters only.");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->err, "Letters only.");
     EXPECT_EQ(ran, 0);
-    desk::playPeek::dlg(*ps).shown()->input->value = "Avalon";
+    dlg().shown()->input->value = "Avalon";
     key(gfx::Key::Enter);
     tick();
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
     EXPECT_EQ(ran, 1);
     // Without an input, Enter does nothing.
     ps->ask("Report", {"one", "two", "three"}, {{"OK", [&] { ++ran; }}});
-    EXPECT_DOUBLE_EQ(desk::playPeek::dlg(*ps).shown()->height(), 186);
+    EXPECT_DOUBLE_EQ(dlg().shown()->height(), 186);
     key(gfx::Key::Enter);
     tick();
-    EXPECT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_TRUE(dlg().isOpen());
     EXPECT_EQ(ran, 1);
 }
 
@@ -142,24 +143,24 @@ TEST_F(Playing, WheelZoomKeepsTheCellUnderTheCursor) {
     enterVillage();
     for (bool iso : {false, true}) {
         ps->setIso(iso);
-        desk::playPeek::cam(*ps).setCell(48);
+        cam().setCell(48);
         rect mr = ps->mapRect(*g);
         int mx = 300, my = 200;
-        auto [bx, by] = desk::playPeek::cam(*ps).relCell(mr, mx, my);
-        double wx = desk::playPeek::cam(*ps).cx() + bx, wy = desk::playPeek::cam(*ps).cy() + by;
+        auto [bx, by] = cam().relCell(mr, mx, my);
+        double wx = cam().cx() + bx, wy = cam().cy() + by;
         auto& in = gfx::input();
         in.mouseX = mx, in.mouseY = my;
         in.wheelY = 1;
         tick();
-        EXPECT_NEAR(desk::playPeek::cam(*ps).cell(), 48 * 1.15, 1e-9);
-        auto [ax, ay] = desk::playPeek::cam(*ps).relCell(mr, mx, my);
-        EXPECT_NEAR(desk::playPeek::cam(*ps).cx() + ax, wx, 1e-9);
-        EXPECT_NEAR(desk::playPeek::cam(*ps).cy() + ay, wy, 1e-9);
+        EXPECT_NEAR(cam().cell(), 48 * 1.15, 1e-9);
+        auto [ax, ay] = cam().relCell(mr, mx, my);
+        EXPECT_NEAR(cam().cx() + ax, wx, 1e-9);
+        EXPECT_NEAR(cam().cy() + ay, wy, 1e-9);
         for (int i = 0; i < 20; ++i) {
             in.wheelY = 1;
             tick();
         }
-        EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cell(), maxZoom);
+        EXPECT_DOUBLE_EQ(cam().cell(), maxZoom);
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
     auto& in = gfx::input();
     for (auto [dx, dy, drags] : {std::tuple{3, 1, false}, {4, 1, true}}) {
         SCOPED_TRACE(dx + dy);
-        desk::playPeek::cam(*ps).select(0);
+        cam().select(0);
         ps->centreOn(10, 10);
         in.click(kx, ky);
         tick();
@@ -177,8 +178,8 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
         tick();
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_EQ(desk::playPeek::cam(*ps).sel() != 0, !drags);
-        EXPECT_EQ(desk::playPeek::cam(*ps).cx() != 10, drags);
+        EXPECT_EQ(cam().sel() != 0, !drags);
+        EXPECT_EQ(cam().cx() != 10, drags);
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(Playing, AtAThousandPixelsTheStatusLineEndsBeforeTheFeedbackButton) {
     g->Layout(1000, 720, lw, lh);
     enterVillage();
     viewAnswered();  // the ground under the box is the world's answer, which a busy machine brings late
-    desk::playPeek::feedback(*ps).enable(true);
+    feedback().enable(true);
     tick();
     const rect mr = ps->mapRect(*g), b = feedbackOverlay::buttonRect(mr);
     // Just left of the button's outline, the row through the status box against the rows above the box.
@@ -218,7 +219,7 @@ TEST_F(Playing, LeavingTheWorldGivesBackWhatItsDrawingKept) {
     // Both views drawn, so the map's art has filled its caches.
     for (int i = 0; i < 5; ++i) tick();
     key(gfx::Key::I);
-    ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).iso() && !desk::playPeek::cam(*ps).sending(); }));
+    ASSERT_TRUE(until([&] { return cam().iso() && !cam().sending(); }));
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_GT(budget::used(Cache::GroundTiles) + budget::used(Cache::GroundChunks), 0u);
     std::weak_ptr<playScene> gone = ps;
@@ -241,23 +242,23 @@ TEST_F(Playing, Screenshots) {
     enterVillage();
     auto [kx, ky] = at(11, 9);
     clickAt(kx, ky);
-    ASSERT_NE(desk::playPeek::cam(*ps).sel(), 0);
+    ASSERT_NE(cam().sel(), 0);
     ps->say("Leafhome: built.");
     tick();
     shoot("play-flat.png");
     key(gfx::Key::I);
-    ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).iso() && !desk::playPeek::cam(*ps).sending(); }));
+    ASSERT_TRUE(until([&] { return cam().iso() && !cam().sending(); }));
     tick();
     shoot("play-iso.png");
     ps->ask("Demolish Leafhome?", {"The house will be gone for good.", "Workers inside go home."},
             {{"Demolish", nullptr}, {"Cancel", nullptr}});
     tick();
     shoot("play-dialog.png");
-    desk::playPeek::dlg(*ps).close();
-    desk::playPeek::session(*ps)->setLinkSince(platform::steadyNow() - 5s);
+    dlg().close();
+    session()->setLinkSince(platform::steadyNow() - 5s);
     tick();
     shoot("play-reconnect.png");
-    desk::playPeek::session(*ps)->setLinkSince({});
+    session()->setLinkSince({});
 }
 
 }  // namespace

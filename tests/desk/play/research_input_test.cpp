@@ -20,13 +20,16 @@ protected:
     void SetUp() override {
         Play::SetUp();
         enter();
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog() && ps->player(); }));
-        ASSERT_TRUE(until([&] { return !desk::playPeek::cam(*ps).sending(); }));
+        ASSERT_TRUE(until([&] {
+            return connected() && session()->map().Len() > 20 && cam().centered() && session()->catalog() &&
+                   ps->player();
+        }));
+        ASSERT_TRUE(until([&] { return !cam().sending(); }));
     }
     // A rule book whose groups hold a long list: every id from 1 to 33 is a tech,
     // so the list runs well past the window.
     void longTechList() {
-        auto c = std::make_shared<game::Catalog>(*desk::playPeek::session(*ps)->catalog());
+        auto c = std::make_shared<game::Catalog>(*session()->catalog());
         for (int id = 1; id <= 33; ++id) {
             if (c->TechByID(id)) continue;
             game::Tech t;
@@ -36,7 +39,7 @@ protected:
             t.ArmoryLevel = 1;
             c->Techs.push_back(t);
         }
-        desk::playPeek::session(*ps)->setCatalog(c);
+        session()->setCatalog(c);
     }
     // The player holds n castles (the village's first), in the world's record too.
     void holdCastles(int n) {
@@ -53,7 +56,7 @@ protected:
         in.wheelY = notches;
         tick();
     }
-    rect win() { return desk::playPeek::research(*ps).box(ps->mapRect(*g)); }
+    rect win() { return research().box(ps->mapRect(*g)); }
     // The castle button's centre, fixed by the window whatever the label.
     std::pair<int, int> castleButton() {
         const rect r = win();
@@ -64,7 +67,7 @@ protected:
         auto [bx, by] = castleButton();
         holdCastles(n);
         clickAt(bx, by);
-        EXPECT_TRUE(desk::playPeek::research(*ps).menuOpen());
+        EXPECT_TRUE(research().menuOpen());
         const rect r = win();
         const int rows = std::max(3, int((r.h - 90) / 28));
         return {bx - 150.0, r.y + 46, 300, std::min(n, rows) * 28.0 + 8};
@@ -76,10 +79,10 @@ protected:
 
 TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     longTechList();
-    desk::playPeek::research(*ps).open();
+    research().open();
     tick();
     const rect r = win();
-    const double zoom = desk::playPeek::cam(*ps).cell();
+    const double zoom = cam().cell();
     const int lx = int(r.x + 60), ly = int(r.y + 200);
 
     // 40 px a notch toward the player, the notch cut toward zero; back up to the top and no further.
@@ -90,29 +93,29 @@ TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
     const Step steps[] = {{-1, 40}, {-2.7, 120}, {1, 80}, {100, 0}, {0.5, 0}};
     for (const auto& s : steps) {
         wheelAt(lx, ly, s.notches);
-        EXPECT_EQ(desk::playPeek::research(*ps).scroll(), s.scroll) << "after " << s.notches;
+        EXPECT_EQ(research().scroll(), s.scroll) << "after " << s.notches;
     }
     // Over the detail column the list stays.
     wheelAt(int(r.x + r.w - 100), ly, -3);
-    EXPECT_EQ(desk::playPeek::research(*ps).scroll(), 0);
+    EXPECT_EQ(research().scroll(), 0);
 
     // Far down, the list stops where its last row is near the bottom of the list area.
     wheelAt(lx, ly, -100);
-    const int end = desk::playPeek::research(*ps).scroll();
+    const int end = research().scroll();
     EXPECT_GT(end, 0);
     EXPECT_LT(end, 4000);
     wheelAt(lx, ly, -1);
-    EXPECT_EQ(desk::playPeek::research(*ps).scroll(), end) << "no further than the end";
+    EXPECT_EQ(research().scroll(), end) << "no further than the end";
     tick();
     shoot("research_list_end.png");
     // The last row of the last group lies just above the list area's bottom: a click there chooses it.
     clickAt(lx, int(r.y + 62 + (r.h - 80) - 30));
-    EXPECT_EQ(desk::playPeek::research(*ps).chosen(), 33);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cell(), zoom) << "the wheel over the window never zooms the map";
+    EXPECT_EQ(research().chosen(), 33);
+    EXPECT_EQ(cam().cell(), zoom) << "the wheel over the window never zooms the map";
 }
 
 TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastle) {
-    desk::playPeek::research(*ps).open();
+    research().open();
     holdCastles(20);
     tick();
     // 20 castles in a menu of 15 rows: the first shown row after each turn of the wheel.
@@ -132,15 +135,15 @@ TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastl
         const rect menu = openMenu(20);
         ASSERT_EQ(menu.h, 15 * 28.0 + 8) << c.name;
         for (double t : c.turns) wheelAt(int(menu.x + 250), int(menu.y + 100), t);
-        EXPECT_TRUE(desk::playPeek::research(*ps).menuOpen()) << c.name;
+        EXPECT_TRUE(research().menuOpen()) << c.name;
         clickMenuRow(menu, c.row);
-        EXPECT_FALSE(desk::playPeek::research(*ps).menuOpen()) << c.name;
-        EXPECT_EQ(desk::playPeek::research(*ps).castle(), c.castle) << c.name;
+        EXPECT_FALSE(research().menuOpen()) << c.name;
+        EXPECT_EQ(research().castle(), c.castle) << c.name;
     }
 }
 
 TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow) {
-    desk::playPeek::research(*ps).open();
+    research().open();
     holdCastles(15);
     tick();
     // 15 castles fill the menu's 15 rows exactly: no note. The strip under the menu as drawn then.
@@ -159,7 +162,7 @@ TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow)
     // Five more: the same menu, and the note under it.
     holdCastles(20);
     tick();
-    ASSERT_TRUE(desk::playPeek::research(*ps).menuOpen());
+    ASSERT_TRUE(research().menuOpen());
     shoot("research_menu_note.png");
     const double noteEnd = menu.x + 8 + textWidth("20 castles - scroll for more", 12);
     int changed = 0, stray = 0;
@@ -175,11 +178,11 @@ TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow)
 }
 
 TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnderItMoves) {
-    desk::playPeek::research(*ps).open();
+    research().open();
     tick();
     const rect m = ps->mapRect(*g), r0 = win();
-    const auto camera = std::pair(desk::playPeek::cam(*ps).cx(), desk::playPeek::cam(*ps).cy());
-    const auto selected = desk::playPeek::cam(*ps).selCell();
+    const auto camera = std::pair(cam().cx(), cam().cy());
+    const auto selected = cam().selCell();
     auto& in = gfx::input();
 
     // Pressed on the grip and dragged up and left past the least size.
@@ -205,19 +208,19 @@ TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnd
     in.mouseY = int(r0.y + 50);
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
-    EXPECT_EQ(std::pair(desk::playPeek::cam(*ps).cx(), desk::playPeek::cam(*ps).cy()), camera) << "the press did not drag the map";
-    EXPECT_EQ(desk::playPeek::cam(*ps).selCell().ok, selected.ok) << "nor select a cell";
+    EXPECT_EQ(std::pair(cam().cx(), cam().cy()), camera) << "the press did not drag the map";
+    EXPECT_EQ(cam().selCell().ok, selected.ok) << "nor select a cell";
 
     // The size outlives closing and opening again.
-    desk::playPeek::research(*ps).close();
+    research().close();
     tick();
-    desk::playPeek::research(*ps).open();
+    research().open();
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
 }
 
 TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes) {
-    desk::playPeek::research(*ps).open();
+    research().open();
     holdCastles(3);
     tick();
     openMenu(3);
@@ -226,18 +229,18 @@ TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes)
     holdCastles(3);
     in.click(int(r0.x + r0.w - 8), int(r0.y + r0.h - 8));
     tick();
-    EXPECT_FALSE(desk::playPeek::research(*ps).menuOpen());
+    EXPECT_FALSE(research().menuOpen());
     in.mouseX = int(r0.x + r0.w + 32);
     in.mouseY = int(r0.y + r0.h + 12);
     tick();
     in.mouseHeld.fill(0);
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r0.w + 40, r0.h + 20));
-    EXPECT_EQ(desk::playPeek::research(*ps).castle(), 0) << "no castle was chosen";
+    EXPECT_EQ(research().castle(), 0) << "no castle was chosen";
 }
 
 TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
-    desk::playPeek::research(*ps).open();
+    research().open();
     tick();
     auto& in = gfx::input();
     // Moved by its header down and right, then shrunk by its grip to the least size:
@@ -262,11 +265,11 @@ TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
     tick();
     const rect u = win();
     ASSERT_EQ(std::pair(u.w, u.h), std::pair(500.0, 500.0));
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.w = desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.h = 0;
-    ASSERT_TRUE(covers(desk::playPeek::social(*ps)->socialRect(*g), u));
-    desk::playPeek::social(*ps)->openSocial(1);
+    desk::socialPeek::soc(*social()).box.w = desk::socialPeek::soc(*social()).box.h = 0;
+    ASSERT_TRUE(covers(social()->socialRect(*g), u));
+    social()->openSocial(1);
     tick();
-    const rect t = desk::playPeek::social(*ps)->socialRect(*g);
+    const rect t = social()->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h))
         << "at least 50 px of the research window stick out";
     shoot("research_small_under_social.png");

@@ -59,26 +59,26 @@ TEST_F(ResearchWindow, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     enterVillage();
     const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    ASSERT_TRUE(desk::playPeek::research(*ps).isOpen());
-    EXPECT_NE(desk::playPeek::notices(*ps).toast().text, "The research window is not part of this version yet.");
-    const rect r = desk::playPeek::research(*ps).box(ps->mapRect(*g));
+    ASSERT_TRUE(research().isOpen());
+    EXPECT_NE(notices().toast().text, "The research window is not part of this version yet.");
+    const rect r = research().box(ps->mapRect(*g));
     // The first row of the first group: "Forestry", available in the castle.
     const double listY = r.y + 62 + 28;
     clickAt(int(r.x + 60), int(listY + 10));
-    EXPECT_EQ(desk::playPeek::research(*ps).chosen(), 3);
+    EXPECT_EQ(research().chosen(), 3);
     tick();
     shoot("research_window.png");
     // The terrain group lies below; choose a locked tech by scrolling to it.
-    desk::playPeek::research(*ps).choose(32);
+    research().choose(32);
     tick();
     shoot("research_window_locked.png");
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
+    EXPECT_FALSE(research().isOpen());
     clickAt(int(rb.x + 5), int(rb.y + 5));
-    ASSERT_TRUE(desk::playPeek::research(*ps).isOpen());
+    ASSERT_TRUE(research().isOpen());
     gfx::input().press(gfx::Key::Escape);
     tick();
-    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
+    EXPECT_FALSE(research().isOpen());
     EXPECT_TRUE(ps == g->scene) << "Escape closed the window and did not leave the world";
 }
 
@@ -86,21 +86,22 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     worldClockShift shift(0);
     enterVillage();
     std::optional<game::Entity> armory;
-    desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+    session()->map().Each([&](const game::Entity& e) {
         if (e.Type == 9 && e.Owner == 7) armory = e;
     });
     ASSERT_TRUE(armory);
     bool started = false;
     ps->command("research", {{"entity", armory->ID}, {"type", 2}}, [&](const game::Result& r) { started = r.OK; });
-    ASSERT_TRUE(until([&] { return started; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return started; })) << notices().toast().text;
     ps->refreshMe();
     ASSERT_TRUE(until([&] {
         auto p = ps->player();
-        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() && desk::playPeek::session(*ps)->map().Get(armory->ID)->Research == 2;
+        return p && !p->CastleTechs.empty() && !p->CastleTechs[0].Researching.empty() &&
+               session()->map().Get(armory->ID)->Research == 2;
     }));
     auto me = ps->player();
     const auto at = castleTechsAt(*me, me->Castles[0]);
-    EXPECT_EQ(techStateOf(at, *desk::playPeek::session(*ps)->catalog()->TechByID(2)), techInProgress);
+    EXPECT_EQ(techStateOf(at, *session()->catalog()->TechByID(2)), techInProgress);
     const int left = ps->techTimeLeft(*me, me->Castles[0], 2);
     EXPECT_GT(left, 590);
     // Seconds are rounded up, and the world's clock is estimated from its frames: a
@@ -109,8 +110,8 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     EXPECT_EQ(ps->techTimeLeft(*me, {40, 40, 1}, 2), 0) << "no armory of that castle";
     EXPECT_EQ(ps->techTimeLeft(*me, me->Castles[0], 12), 0) << "not being researched";
 
-    desk::playPeek::research(*ps).open();
-    desk::playPeek::research(*ps).choose(2);
+    research().open();
+    research().choose(2);
     tick();
     shoot("research_window_progress.png");
 }
@@ -119,44 +120,44 @@ TEST_F(ResearchWindow, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElse
     enterVillage();
     // Three castles (the first is the village's).
     ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}, {50, 50, 2}}));
-    desk::playPeek::research(*ps).open();
-    desk::playPeek::research(*ps).showCastle(7);  // beyond the list: clamped to the last castle
-    desk::playPeek::research(*ps).scrollTo(40);
+    research().open();
+    research().showCastle(7);  // beyond the list: clamped to the last castle
+    research().scrollTo(40);
     tick();
-    EXPECT_EQ(desk::playPeek::research(*ps).castle(), 2);
-    const rect r = desk::playPeek::research(*ps).box(ps->mapRect(*g));
+    EXPECT_EQ(research().castle(), 2);
+    const rect r = research().box(ps->mapRect(*g));
     // The castle button's centre is fixed by the window; a click there opens the menu.
     const double cbx = r.x + 135 + (r.w - 255) / 2;
     clickAt(int(cbx), int(r.y + 20));
-    ASSERT_TRUE(desk::playPeek::research(*ps).menuOpen());
+    ASSERT_TRUE(research().menuOpen());
     tick();
     shoot("research_castle_menu.png");
     // A click elsewhere in the window only closes the menu.
     clickAt(int(r.x + 60), int(r.y + 62 + 28 + 10));
-    EXPECT_FALSE(desk::playPeek::research(*ps).menuOpen());
-    EXPECT_EQ(desk::playPeek::research(*ps).chosen(), 0) << "the click did not reach the list";
+    EXPECT_FALSE(research().menuOpen());
+    EXPECT_EQ(research().chosen(), 0) << "the click did not reach the list";
     // A row of the menu switches the castle and puts the list back to its top.
     clickAt(int(cbx), int(r.y + 20));
-    ASSERT_TRUE(desk::playPeek::research(*ps).menuOpen());
+    ASSERT_TRUE(research().menuOpen());
     clickAt(int(cbx), int(r.y + 10 + 32 + 4 + 4 + 28 * 1 + 10));
-    EXPECT_FALSE(desk::playPeek::research(*ps).menuOpen());
-    EXPECT_EQ(desk::playPeek::research(*ps).castle(), 1);
-    EXPECT_EQ(desk::playPeek::research(*ps).scroll(), 0);
+    EXPECT_FALSE(research().menuOpen());
+    EXPECT_EQ(research().castle(), 1);
+    EXPECT_EQ(research().scroll(), 0);
 }
 
 TEST_F(ResearchWindow, AResearchWindowWithoutCastlesSaysSo) {
     enterVillage();
     auto none = std::make_shared<game::Player>(*ps->player());
     none->Castles.clear();
-    desk::playPeek::session(*ps)->setPlayer(none);
-    desk::playPeek::research(*ps).open();
+    session()->setPlayer(none);
+    research().open();
     tick();
     shoot("research_no_castles.png");
-    const rect r = desk::playPeek::research(*ps).box(ps->mapRect(*g));
+    const rect r = research().box(ps->mapRect(*g));
     // Close is there and works.
-    desk::playPeek::session(*ps)->setPlayer(none);
+    session()->setPlayer(none);
     clickAt(int(r.x + r.w - 100), int(r.y + 20));
-    EXPECT_FALSE(desk::playPeek::research(*ps).isOpen());
+    EXPECT_FALSE(research().isOpen());
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
 
 TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     enter();
-    desk::playPeek::welcome(*ps)->state().show = true;
+    welcome()->state().show = true;
     Image img(800, 600);
     rect body{100, 100, 500, 300};
     std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
@@ -73,41 +73,41 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
         ui().pendingClick = {};
     };
     ps->drawWelcomeText(img, body, text);
-    ASSERT_EQ(desk::playPeek::welcome(*ps)->state().richBlocks.size(), 2u);
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().richBlocks[1].h, 80) << "the picture is loading";
+    ASSERT_EQ(welcome()->state().richBlocks.size(), 2u);
+    EXPECT_EQ(welcome()->state().richBlocks[1].h, 80) << "the picture is loading";
     ASSERT_TRUE(until([&] { return desk::playPeek::pics(*ps).version() > 0; }));
     ps->drawWelcomeText(img, body, text);
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
+    EXPECT_EQ(welcome()->state().richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
 
     double x = body.x + textWidth("Go to ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_EQ(std::pair(desk::playPeek::cam(*ps).cx(), desk::playPeek::cam(*ps).cy()), std::pair(5.0, -7.0));
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
+    EXPECT_EQ(std::pair(cam().cx(), cam().cy()), std::pair(5.0, -7.0));
+    EXPECT_FALSE(welcome()->state().show);
 
-    desk::playPeek::welcome(*ps)->state().show = true;
+    welcome()->state().show = true;
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
     clickAt(x, body.y + 5);
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, 2);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, 2);
+    EXPECT_FALSE(welcome()->state().show);
 
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
     clickAt(x, body.y + 5);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Open website");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines,
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Open website");
+    EXPECT_EQ(dlg().shown()->lines,
               (std::vector<std::string>{"Open this website in your browser?", "https://example.org/guide"}));
     EXPECT_TRUE(opened.empty()) << "nothing opens before the player agrees";
-    ASSERT_EQ(desk::playPeek::dlg(*ps).shown()->buttons.size(), 2u);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->buttons[0].label, "Open");
-    desk::playPeek::dlg(*ps).shown()->buttons[0].fn();
+    ASSERT_EQ(dlg().shown()->buttons.size(), 2u);
+    EXPECT_EQ(dlg().shown()->buttons[0].label, "Open");
+    dlg().shown()->buttons[0].fn();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/guide"}));
 
     // An address that fails the test opens no dialog.
-    desk::playPeek::dlg(*ps).close();
+    dlg().close();
     ps->askOpenURL("http://example.org");
     ps->askOpenURL("https://u:p@example.org");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
 }
 
 }  // namespace
@@ -116,20 +116,20 @@ namespace {
 
 TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     enter();
-    desk::playPeek::research(*ps).open();
-    rect u = desk::playPeek::research(*ps).box(ps->mapRect(*g));
-    rect t0 = desk::playPeek::social(*ps)->socialRect(*g);
+    research().open();
+    rect u = research().box(ps->mapRect(*g));
+    rect t0 = social()->socialRect(*g);
     ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
-    desk::playPeek::social(*ps)->openSocial(1);
-    rect t = desk::playPeek::social(*ps)->socialRect(*g);
+    social()->openSocial(1);
+    rect t = social()->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h));
     rect m = ps->mapRect(*g);
     EXPECT_GE(t.x, m.x);
     EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
     // Opening it again (already open) moves nothing.
-    auto before = std::pair(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.ox, desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.oy);
-    desk::playPeek::social(*ps)->openSocial(2);
-    EXPECT_EQ(std::pair(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.ox, desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.oy), before);
+    auto before = std::pair(desk::socialPeek::soc(*social()).box.ox, desk::socialPeek::soc(*social()).box.oy);
+    social()->openSocial(2);
+    EXPECT_EQ(std::pair(desk::socialPeek::soc(*social()).box.ox, desk::socialPeek::soc(*social()).box.oy), before);
 }
 
 }  // namespace

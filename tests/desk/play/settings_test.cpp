@@ -31,7 +31,7 @@ protected:
         auto p = std::make_shared<game::Player>();
         p->ID = 7;
         p->Unread = unread;
-        desk::playPeek::session(*ps)->setPlayer(p);
+        session()->setPlayer(p);
     }
     // The "on" of each full_vision frame the client sent.
     std::vector<bool> visionFrames() {
@@ -57,8 +57,8 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         SCOPED_TRACE(super ? "super admin" : "player");
         signIn(super);
         enter();
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered(); }));
-        ASSERT_TRUE(until([&] { return !desk::playPeek::cam(*ps).sending(); }));
+        ASSERT_TRUE(until([&] { return connected() && session()->map().Len() > 20 && cam().centered(); }));
+        ASSERT_TRUE(until([&] { return !cam().sending(); }));
         rect box = ps->visionToggleRect(*g);
         EXPECT_EQ(box.x, ps->mapRect(*g).x + 10);
         int edgeX = int(box.x + box.w - 4), edgeY = int(box.y + box.h - 4);  // the box, off its tick box
@@ -71,23 +71,23 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
 
         // The wheel over the box zooms the map only where there is no box.
         in.mouseX = edgeX, in.mouseY = edgeY;
-        desk::playPeek::cam(*ps).setCell(48);
+        cam().setCell(48);
         in.wheelY = 1;
         tick();
-        EXPECT_EQ(desk::playPeek::cam(*ps).cell() > 48, !super);
+        EXPECT_EQ(cam().cell() > 48, !super);
 
         // A left click on the box's own ground is the box's: no drag starts on the map.
         in.click(edgeX, edgeY);
         tick();
-        EXPECT_EQ(desk::playPeek::cam(*ps).dragging(), !super);
+        EXPECT_EQ(cam().dragging(), !super);
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_FALSE(desk::playPeek::session(*ps)->fullVision());
+        EXPECT_FALSE(session()->fullVision());
 
         // The tick box switches full vision, saves it and tells the world server.
         auto before = visionFrames().size();
         clickAt(tickX, tickY);
-        EXPECT_EQ(desk::playPeek::session(*ps)->fullVision(), super);
+        EXPECT_EQ(session()->fullVision(), super);
         EXPECT_EQ(desk::loadPrefs(dir.string()).FullVision, super);
         if (super) {
             ASSERT_TRUE(until([&] { return visionFrames().size() == before + 1; }));
@@ -100,7 +100,7 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         // Called directly, the switch does nothing for an ordinary account either.
         if (!super) {
             ps->setFullVision(true);
-            EXPECT_FALSE(desk::playPeek::session(*ps)->fullVision());
+            EXPECT_FALSE(session()->fullVision());
             EXPECT_FALSE(desk::loadPrefs(dir.string()).FullVision);
         }
         ps->close();
@@ -122,20 +122,20 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
         bool viewAgain;
     };
     const Case cases[] = {
-        {"notifications off", [&] { ps->setNotifyOff(true); }, [&] { return desk::playPeek::notices(*ps).off(); }, false},
-        {"isometric", [&] { ps->setIso(true); }, [&] { return desk::playPeek::cam(*ps).iso(); }, true},
-        {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !desk::playPeek::side(*ps).left() && desk::playPeek::side(*ps).scroll() == 0; },
+        {"notifications off", [&] { ps->setNotifyOff(true); }, [&] { return notices().off(); }, false},
+        {"isometric", [&] { ps->setIso(true); }, [&] { return cam().iso(); }, true},
+        {"panel on the right", [&] { ps->setPanelLeft(false); }, [&] { return !side().left() && side().scroll() == 0; },
          true},
-        {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return desk::playPeek::session(*ps)->fullVision(); },
+        {"full vision without a connection", [&] { ps->setFullVision(true); }, [&] { return session()->fullVision(); },
          true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        desk::playPeek::cam(*ps).holdView({});
-        desk::playPeek::side(*ps).scrollTo(5);
+        cam().holdView({});
+        side().scrollTo(5);
         c.act();
         EXPECT_TRUE(c.screenChanged());
-        EXPECT_EQ(desk::playPeek::cam(*ps).haveView(), !c.viewAgain);
+        EXPECT_EQ(cam().haveView(), !c.viewAgain);
     }
     auto p = desk::loadPrefs(dir.string());
     EXPECT_TRUE(p.NotifyOff);
@@ -174,9 +174,9 @@ TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
         SCOPED_TRACE(s.at);
         at(s.at);
         setMe(s.unread);
-        desk::playPeek::notices(*ps).clearToast();
+        notices().clearToast();
         tick();
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text == "You have a new message.", s.announced);
+        EXPECT_EQ(notices().toast().text == "You have a new message.", s.announced);
         announced += s.announced;
     }
     EXPECT_TRUE(waitFor(notes->sounds, announced));
@@ -198,11 +198,11 @@ TEST_F(PlaySettings, NotificationsOffSilenceToastChimeAndFlash) {
     int sounds = 0, flashes = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "off " << c.off << ", focused " << c.focused);
-        desk::playPeek::notices(*ps).setOff(c.off);
+        notices().setOff(c.off);
         notes->focused = c.focused;
-        desk::playPeek::notices(*ps).clearToast();
+        notices().clearToast();
         ps->notifyPlayer("Ann mentioned you in the chat.");
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text == "Ann mentioned you in the chat.", c.toast);
+        EXPECT_EQ(notices().toast().text == "Ann mentioned you in the chat.", c.toast);
         sounds += c.chime;
         flashes += c.flash;
         EXPECT_TRUE(waitFor(notes->sounds, sounds));
@@ -215,7 +215,7 @@ TEST_F(PlaySettings, Screenshots) {
     QV_SHOTS_ONLY();
     signIn(true);
     enter();
-    ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered(); }));
+    ASSERT_TRUE(until([&] { return connected() && session()->map().Len() > 20 && cam().centered(); }));
     tick();
     shoot("play-vision-off.png");
     clickAt(int(ps->visionToggleRect(*g).x + 18), 74);

@@ -24,18 +24,18 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     ASSERT_TRUE(until([&] { return trained; }));
     shift.to(3'601'000);
     // The castle's panel offers the waiting settler.
-    desk::playPeek::cam(*ps).select(castle.ID);
-    desk::playPeek::cam(*ps).clearCell();
+    cam().select(castle.ID);
+    cam().clearCell();
     ASSERT_TRUE(until([&] {
-        auto q = desk::playPeek::side(*ps).knownQueue(castle.ID);
+        auto q = side().knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
     shoot("settler_ready.png");
-    desk::playPeek::cam(*ps).select(0);
+    cam().select(0);
 
     desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << notices().toast().text;
     ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "the recommended zone is chosen at first";
     tick();
@@ -51,18 +51,19 @@ TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     tick();
     shoot("settler_far.png");
     press("Send it there");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text.starts_with("The settler founded a castle in zone 4 at "); }))
-        << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The settler founded a castle in zone 4 at "); }))
+        << notices().toast().text;
     const json again = lastSent("send_settler");
     EXPECT_EQ(again.value("confirm_far", false), true);
     EXPECT_EQ(again.value("n", 0), 4);
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
-    EXPECT_FALSE((desk::playPeek::side(*ps).findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
+    EXPECT_FALSE((side().findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 
     // No settler left: the server's refusal, no map.
     desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "No settler waits here."; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "No settler waits here."; }))
+        << notices().toast().text;
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
 }
 
@@ -89,16 +90,16 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
     };
     for (const auto& c : cases) {
         desk::playPeek::settlerZoneMap(*ps).close();
-        desk::playPeek::notices(*ps).clearToast();
+        notices().clearToast();
         game::SettlerZones z;
         z.Castles = c.castles;
         z.Limit = c.limit;
         z.Zones = c.zones;
         desk::playPeek::settlerPart(*ps).askSettlerZone(castle, z);
         EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).isOpen(), std::string(c.warning).empty()) << c.name;
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.warning) << c.name;
+        EXPECT_EQ(notices().toast().text, c.warning) << c.name;
         if (*c.warning) {
-            EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad) << c.name;
+            EXPECT_TRUE(notices().toast().bad) << c.name;
         }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
@@ -114,9 +115,9 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     worldClockShift shift(0);
     enterVillage();
     const auto castle = ownCastle();
-    desk::playPeek::cam(*ps).select(castle.ID);
-    desk::playPeek::cam(*ps).clearCell();
-    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(castle.ID) != nullptr; }));
+    cam().select(castle.ID);
+    cam().clearCell();
+    ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
     tick();
     const auto without = panelButtons();
 
@@ -127,7 +128,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     // The queue shown is asked again 4 s after its last answer: the clock goes there rather than waiting.
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] {
-        auto q = desk::playPeek::side(*ps).knownQueue(castle.ID);
+        auto q = side().knownQueue(castle.ID);
         return q && q->ReadySettlers == 1;
     }));
     tick();
@@ -137,7 +138,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     while (at < with.size() && at < without.size() && with[at] == without[at]) ++at;
     ASSERT_LT(at, with.size()) << "no new button";
     clickBand(with[at]);
-    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << notices().toast().text;
     ASSERT_EQ(sentOps("settler_zones").size(), 1u);
     EXPECT_EQ(sentOps("settler_zones")[0].value("entity", 0), castle.ID);
     ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
@@ -149,17 +150,17 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     clickZone(3);
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3);
     clickSend();
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Very far away");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Very far away");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->warnFrom, 0);
+    EXPECT_EQ(dlg().shown()->warnFrom, 0);
     shoot("settler_far_by_mouse.png");
     // While the question is open the map's own buttons are dead.
     clickZone(1);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+    ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3);
     clickDialog("Choose again");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
     ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays";
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 3) << "with the same choice";
     EXPECT_TRUE(sentOps("send_settler").empty());
@@ -168,13 +169,14 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     clickZone(1);
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1);
     clickSend();
-    ASSERT_TRUE(until([&] { return !desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return !desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << notices().toast().text;
     const auto sends = sentOps("send_settler");
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].value("entity", 0), castle.ID);
     EXPECT_EQ(sends[0].value("n", 0), 2);
     EXPECT_FALSE(sends[0].contains("confirm_far"));
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.starts_with("The settler founded a castle in zone 2 at ")) << desk::playPeek::notices(*ps).toast().text;
+    EXPECT_TRUE(notices().toast().text.starts_with("The settler founded a castle in zone 2 at "))
+        << notices().toast().text;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     worldClockShift shift(0);
     enterVillage();
     // An empty cell in the castle's area.
-    desk::playPeek::cam(*ps).select(0);
-    desk::playPeek::cam(*ps).selectCell({12, 12, true});
+    cam().select(0);
+    cam().selectCell({12, 12, true});
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
     EXPECT_EQ(sent("terrain_info"), 1u);
     for (int i = 0; i < 20; ++i) tick();
@@ -31,10 +31,10 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
 
     // Digging changes the map (so the ground drawn) and makes the answer due at once.
     desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The lake tile is dug."; })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return notices().toast().text == "The lake tile is dug."; })) << notices().toast().text;
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
     ASSERT_TRUE(until([&] {
-        for (const auto& e : desk::playPeek::session(*ps)->map().At(12, 12))
+        for (const auto& e : session()->map().At(12, 12))
             if (e.Type == game::NatureWater) return true;
         return false;
     }));
@@ -42,11 +42,12 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
 
     // A refusal names the reason and changes nothing.
     desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().bad && desk::playPeek::notices(*ps).toast().text == "Something is in the way there."; }))
-        << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] {
+        return notices().toast().bad && notices().toast().text == "Something is in the way there.";
+    })) << notices().toast().text;
     desk::playPeek::terrainPart(*ps).terrainOrder("fill_water", 12, 12, "The tile is filled.");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The tile is filled."; }));
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().At(12, 12).empty(); }));
+    ASSERT_TRUE(until([&] { return notices().toast().text == "The tile is filled."; }));
+    ASSERT_TRUE(until([&] { return session()->map().At(12, 12).empty(); }));
 }
 
 TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
@@ -60,15 +61,15 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         });
     };
     auto selectCell = [&](int x, int y) {
-        desk::playPeek::cam(*ps).select(0);
-        desk::playPeek::cam(*ps).selectCell({x, y, true});
+        cam().select(0);
+        cam().selectCell({x, y, true});
     };
     auto selectEntityAt = [&](int type, int x, int y) {
         return until([&] {
-            for (const auto& e : desk::playPeek::session(*ps)->map().At(x, y))
+            for (const auto& e : session()->map().At(x, y))
                 if (e.Type == type) {
-                    desk::playPeek::cam(*ps).select(e.ID);
-                    desk::playPeek::cam(*ps).clearCell();
+                    cam().select(e.ID);
+                    cam().clearCell();
                     return true;
                 }
             return false;
@@ -94,9 +95,10 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         {"clear a tree",
          [&] {
              json tree{{"id", 9100}, {"class", "nature"}, {"type", game::NatureTree}, {"x", 11}, {"y", 13}, {"owner", 0}};
-             ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
-             desk::playPeek::cam(*ps).select(9100);
-             desk::playPeek::cam(*ps).clearCell();
+             ASSERT_TRUE(
+                 session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
+             cam().select(9100);
+             cam().clearCell();
          },
          0, "Clear this tree?", "Clear tree", "clear_tree", 11, 13},
         {"plant a tree back beside the dig button",
@@ -117,18 +119,18 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         ASSERT_GT(buttons.size(), c.button);
         const std::size_t before = sentOps("terrain").size();
         clickBand(buttons[c.button]);
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, c.title);
+        ASSERT_TRUE(dlg().isOpen());
+        EXPECT_EQ(dlg().shown()->title, c.title);
         EXPECT_EQ(sentOps("terrain").size(), before) << "nothing goes before the player confirms";
         clickDialog(c.verb);
-        EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+        EXPECT_FALSE(dlg().isOpen());
         ASSERT_TRUE(until([&] { return sentOps("terrain").size() == before + 1; }));
         const json sent = sentOps("terrain").back();
         EXPECT_EQ(sent.value("text", ""), c.change);
         EXPECT_EQ(sent.value("x", -1), c.x);
         EXPECT_EQ(sent.value("y", -1), c.y);
-        ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
-        desk::playPeek::notices(*ps).clearToast();
+        ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+        notices().clearToast();
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
                       return browser;
                   }));
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->player() && desk::playPeek::session(*ps)->catalog(); }));
+    ASSERT_TRUE(until([&] { return connected() && ps->player() && session()->catalog(); }));
     // The navigation bar's Wiki button opens the front page.
     const rect wb = desk::playPeek::navPart(*ps).wikiButton();
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
@@ -87,14 +87,14 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     // The side panel's button opens the selected thing's page; its tip shows while the cursor is on it.
     const auto found = [&] {
         std::optional<game::Entity> u;
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Class == "unit" && e.Owner == 7 && !u) u = e;
         });
         return u;
     }();
     ASSERT_TRUE(found);
-    desk::playPeek::cam(*ps).select(found->ID);
-    const double px = desk::playPeek::side(*ps).x(g->w);
+    cam().select(found->ID);
+    const double px = side().x(g->w);
     const rect b{px + 260, 60, 34, 34};
     gfx::input().mouseX = 5;
     gfx::input().mouseY = 300;
@@ -110,19 +110,19 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     clickAt(int(b.x + 17), int(b.y + 17));
     EXPECT_GT(tipArea(), without + 100) << "no tip under the cursor";
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1], wikiURL(wikiTitle(desk::playPeek::session(*ps)->catalog().get(), found->Type)));
+    EXPECT_EQ(opened[1], wikiURL(wikiTitle(session()->catalog().get(), found->Type)));
     EXPECT_NE(opened[1], wikiBase);
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.empty()) << desk::playPeek::notices(*ps).toast().text;
+    EXPECT_TRUE(notices().toast().text.empty()) << notices().toast().text;
 
     // Where no browser can be opened, both buttons say so.
     browser = false;
     clickAt(int(b.x + 17), int(b.y + 17));
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, noBrowserText);
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().bad);
-    desk::playPeek::notices(*ps).clearToast();
+    EXPECT_EQ(notices().toast().text, noBrowserText);
+    EXPECT_TRUE(notices().toast().bad);
+    notices().clearToast();
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
     EXPECT_EQ(opened.size(), 4u);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, noBrowserText);
+    EXPECT_EQ(notices().toast().text, noBrowserText);
 }
 
 }  // namespace

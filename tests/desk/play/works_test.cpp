@@ -30,29 +30,32 @@ class Works : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && desk::playPeek::session(*ps)->catalog() && ps->player(); }));
+        ASSERT_TRUE(until([&] {
+            return connected() && session()->map().Len() > 20 && cam().centered() && session()->catalog() &&
+                   ps->player();
+        }));
         // Tests put buildings and techs on the client's map that the world lacks.
         ASSERT_NO_FATAL_FAILURE(viewAnswered());
     }
     // The own building of a type.
     game::Entity own(int type) {
         std::optional<game::Entity> found;
-        desk::playPeek::session(*ps)->map().Each([&](const game::Entity& e) {
+        session()->map().Each([&](const game::Entity& e) {
             if (e.Type == type && e.Owner == 7 && e.Class == "building") found = e;
         });
         EXPECT_TRUE(found) << "no building of type " << type;
         return found.value_or(game::Entity{});
     }
     void select(std::int64_t id) {
-        desk::playPeek::cam(*ps).select(id);
-        desk::playPeek::cam(*ps).clearCell();
+        cam().select(id);
+        cam().clearCell();
         tick();
     }
     // A click on the row that starts offset pixels into the action list.
     void clickRow(double offset, double x = 100) {
-        clickAt(int(desk::playPeek::side(*ps).listArea().x + x), int(desk::playPeek::side(*ps).listArea().y + offset - desk::playPeek::side(*ps).scroll()));
+        clickAt(int(side().listArea().x + x), int(side().listArea().y + offset - side().scroll()));
     }
-    std::string toast() const { return desk::playPeek::notices(*ps).toast().text; }
+    std::string toast() const { return notices().toast().text; }
     // Ticks until the player record says so (the keep-alive asks for it every few seconds).
     bool meSays(const std::function<bool(const game::Player&)>& cond) {
         return until([&] {
@@ -72,16 +75,16 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     enterVillage();
     const auto castle = own(2);
     select(castle.ID);
-    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(castle.ID) != nullptr; }));
+    ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
     EXPECT_EQ(sent("queue"), 1u);
-    EXPECT_NEAR(double(desk::playPeek::session(*ps)->map().ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
-    EXPECT_NEAR(double(desk::playPeek::side(*ps).queue(castle.ID).skew), 3'600'000, 2'000);
+    EXPECT_NEAR(double(session()->map().ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
+    EXPECT_NEAR(double(side().queue(castle.ID).skew), 3'600'000, 2'000);
     // Shown frame after frame, it is not asked again until 4 s have passed since the answer.
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(sent("queue"), 1u);
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("queue") == 2; }));
-    ASSERT_TRUE(until([&] { return !desk::playPeek::side(*ps).queue(castle.ID).busy; }));
+    ASSERT_TRUE(until([&] { return !side().queue(castle.ID).busy; }));
     // A building not shown is not asked for.
     select(own(12).ID);
     clock.advance(5s);
@@ -94,7 +97,7 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     clock.advance(10s);
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(sent("queue"), 3u);
-    EXPECT_TRUE(desk::playPeek::side(*ps).queue(castle.ID).busy);
+    EXPECT_TRUE(side().queue(castle.ID).busy);
     world->silence(false);
 }
 
@@ -103,7 +106,7 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     enterVillage();
     const auto castle = own(2);
     select(castle.ID);
-    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(castle.ID) != nullptr; }));
+    ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
     const auto before = ps->player();
     const int idleFarmers = before->Idle[0];
     // The first card under "Train workers" is the farmer's, below the Name section
@@ -111,14 +114,14 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     clickRow(heading + 17 + 38 + heading + 2 * 17 + heading + 20);
     ASSERT_TRUE(until([&] { return toast() == "Training a farmer."; })) << toast();
     ASSERT_TRUE(until([&] {
-        auto q = desk::playPeek::side(*ps).knownQueue(castle.ID);
+        auto q = side().knownQueue(castle.ID);
         return q && q->Items.size() == 1;
     }));
-    const auto item = desk::playPeek::side(*ps).knownQueue(castle.ID)->Items[0];
+    const auto item = side().knownQueue(castle.ID)->Items[0];
     EXPECT_EQ(item.Kind, "worker");
     EXPECT_EQ(item.Type, 1);
-    EXPECT_EQ(queueLineName(desk::playPeek::session(*ps)->catalog().get(), item), "Farmer");
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(castle.ID)->Queue == 1; }));
+    EXPECT_EQ(queueLineName(session()->catalog().get(), item), "Farmer");
+    ASSERT_TRUE(until([&] { return session()->map().Get(castle.ID)->Queue == 1; }));
     ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Food == before->Food - 30 && p.Pop == before->Pop + 1; }));
     tick();
     shoot("works_castle_queue.png");
@@ -126,7 +129,7 @@ TEST_F(Works, AWorkerFillsTheCastleQueueAndFinishesOnTheServerClock) {
     // A minute later on the world's clock the farmer is idle at home and the queue is empty.
     shift.to(61'000);
     ASSERT_TRUE(meSays([&](const game::Player& p) { return p.Idle[0] == idleFarmers + 1; }));
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(castle.ID)->Queue == 0; }));
+    ASSERT_TRUE(until([&] { return session()->map().Get(castle.ID)->Queue == 0; }));
 }
 
 TEST_F(Works, TheCardsStayUnderThePointerAsTheCastleQueueAppearsAndFills) {
@@ -134,12 +137,12 @@ TEST_F(Works, TheCardsStayUnderThePointerAsTheCastleQueueAppearsAndFills) {
     enterVillage();
     const auto castle = own(2);
     select(castle.ID);
-    ASSERT_TRUE(until([&] { return desk::playPeek::side(*ps).knownQueue(castle.ID) != nullptr; }));
+    ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
     tick();
     // The tops of the action cards, read off the screen down a column inside their left edge:
     // runs of a card's face as tall as a card (a row of buttons is lower).
     auto cardTops = [&] {
-        const rect a = desk::playPeek::side(*ps).listArea();
+        const rect a = side().listArea();
         std::vector<int> tops;
         int from = -1;
         for (int y = int(a.y); y <= int(a.y + a.h); ++y) {
@@ -156,11 +159,11 @@ TEST_F(Works, TheCardsStayUnderThePointerAsTheCastleQueueAppearsAndFills) {
     const auto before = cardTops();
     ASSERT_GE(before.size(), 2u) << "the farmer's card and those under it";
     // Twice at the same point: the farmer's card, the first of the list, both times.
-    const rect a = desk::playPeek::side(*ps).listArea();
+    const rect a = side().listArea();
     const int x = int(a.x + 100), y = before[0] + 21;
     const auto trained = [&](std::size_t n) {
         return until([&] {
-            auto q = desk::playPeek::side(*ps).knownQueue(castle.ID);
+            auto q = side().knownQueue(castle.ID);
             return q && q->Items.size() == n;
         });
     };
@@ -172,13 +175,13 @@ TEST_F(Works, TheCardsStayUnderThePointerAsTheCastleQueueAppearsAndFills) {
     ASSERT_TRUE(trained(2)) << toast();
     tick();
     EXPECT_EQ(cardTops(), before) << "the queue full";
-    for (const auto& item : desk::playPeek::side(*ps).knownQueue(castle.ID)->Items) EXPECT_EQ(item.Type, 1) << "a farmer";
+    for (const auto& item : side().knownQueue(castle.ID)->Items) EXPECT_EQ(item.Type, 1) << "a farmer";
 }
 
 TEST_F(Works, ACutDescriptionShowsWholeUnderThePointer) {
     enterVillage();
     select(own(2).ID);  // the castle's description runs to six lines, four of them shown
-    const rect list = desk::playPeek::side(*ps).listArea();
+    const rect list = side().listArea();
     // The four lines end 6 px above the list; a point just inside the tip, over the list's first row.
     const int descX = int(list.x + 100), descY = int(list.y - 6 - 36);
     const int tipX = int(list.x + 12), tipY = int(list.y + 20);
@@ -199,24 +202,24 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     select(armory.ID);
     // The list: Military science first, open to research.
     clickRow(heading + 20);
-    ASSERT_EQ(desk::playPeek::side(*ps).armoryTech(), 17);
+    ASSERT_EQ(side().armoryTech(), 17);
     tick();
     shoot("works_tech_page.png");
     // The page: heading, status, effect, cost, time, armory level, needs, then the buttons.
     const double buttonsAt = heading + 17 + 4 + 17 + 8 + 42 + 20 * 3 + 6;
     clickRow(buttonsAt + 15, 60);
     ASSERT_TRUE(until([&] { return toast() == "Researching Military science."; })) << toast();
-    EXPECT_EQ(desk::playPeek::side(*ps).armoryTech(), 0) << "a successful order closes the page";
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(armory.ID)->Research == 17; }));
+    EXPECT_EQ(side().armoryTech(), 0) << "a successful order closes the page";
+    ASSERT_TRUE(until([&] { return session()->map().Get(armory.ID)->Research == 17; }));
     tick();
     shoot("works_researching.png");
 
     // Before the research ends the barracks' tier-2 unit needs it; after, it does not.
     auto me = ps->player();
-    const auto& spear = desk::playPeek::session(*ps)->catalog()->Objects.at(20);
+    const auto& spear = session()->catalog()->Objects.at(20);
     auto covering = desk::playPeek::actionPart(*ps).castleFor(me.get(), barracks.X, barracks.Y);
     ASSERT_TRUE(covering);
-    EXPECT_EQ(unitWhy(*desk::playPeek::session(*ps)->catalog(), *me, barracks, "barracks", spear, &*covering), "Needs Military science");
+    EXPECT_EQ(unitWhy(*session()->catalog(), *me, barracks, "barracks", spear, &*covering), "Needs Military science");
     ASSERT_TRUE(meSays([](const game::Player& p) {
         return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs.empty() &&
                p.CastleTechs[0].Researching == std::vector<int>{17};
@@ -224,7 +227,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     shift.to(601'000);
     ASSERT_TRUE(until([&] {
         auto c = desk::playPeek::actionPart(*ps).castleFor(ps->player().get(), barracks.X, barracks.Y);
-        if (c && c->Techs == std::vector<int>{17} && desk::playPeek::session(*ps)->map().Get(armory.ID)->Research == 0) return true;
+        if (c && c->Techs == std::vector<int>{17} && session()->map().Get(armory.ID)->Research == 0) return true;
         ps->refreshMe();  // any word to the world brings it up to its clock
         return false;
     }));
@@ -234,7 +237,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
                p.CastleTechs[0].Researching.empty();
     }));
     covering = desk::playPeek::actionPart(*ps).castleFor(ps->player().get(), barracks.X, barracks.Y);
-    EXPECT_EQ(unitWhy(*desk::playPeek::session(*ps)->catalog(), *ps->player(), barracks, "barracks", spear, &*covering), "");
+    EXPECT_EQ(unitWhy(*session()->catalog(), *ps->player(), barracks, "barracks", spear, &*covering), "");
     select(barracks.ID);
     tick();
     shoot("works_barracks.png");
@@ -251,9 +254,9 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
     for (const auto& k : cases) {
         select(armory.ID);
         clickRow(heading + 20);
-        ASSERT_EQ(desk::playPeek::side(*ps).armoryTech(), 17) << k.name;
+        ASSERT_EQ(side().armoryTech(), 17) << k.name;
         for (int i = 0; i < 5; ++i) tick();
-        EXPECT_EQ(desk::playPeek::side(*ps).armoryTech(), 17) << k.name << ": drawn every tick";
+        EXPECT_EQ(side().armoryTech(), 17) << k.name << ": drawn every tick";
         // A slow frame runs up to four ticks before it is drawn; the page is still shown.
         for (int f = 0; f < 3; ++f) {
             for (int i = 0; i < 4; ++i) {
@@ -262,21 +265,21 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
             }
             tick();
         }
-        EXPECT_EQ(desk::playPeek::side(*ps).armoryTech(), 17) << k.name << ": drawn every frame, five ticks apart";
-        desk::playPeek::cam(*ps).select(farm.ID);
+        EXPECT_EQ(side().armoryTech(), 17) << k.name << ": drawn every frame, five ticks apart";
+        cam().select(farm.ID);
         for (int i = 0; i < k.away; ++i) tick();
         select(armory.ID);
-        EXPECT_EQ(desk::playPeek::side(*ps).armoryTech() != 0, k.open) << k.name;
-        desk::playPeek::side(*ps).closeTechPage();
+        EXPECT_EQ(side().armoryTech() != 0, k.open) << k.name;
+        side().closeTechPage();
     }
     // Another armory does not show this one's page.
     select(armory.ID);
     clickRow(heading + 20);
-    ASSERT_EQ(desk::playPeek::side(*ps).armoryTech(), 17);
+    ASSERT_EQ(side().armoryTech(), 17);
     json twin = {{"id", 7000}, {"class", "building"}, {"type", 9}, {"x", 9}, {"y", 7}, {"owner", 7}, {"level", 1}};
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
+    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
     select(7000);
-    EXPECT_EQ(desk::playPeek::side(*ps).armoryTech(), 0);
+    EXPECT_EQ(side().armoryTech(), 0);
 }
 
 TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
@@ -292,7 +295,7 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
     const double row = heading + 17 + 15;
     clickRow(row, 14 + 2.5 * (282 + 6) / 4);  // the third button, +1
     ASSERT_TRUE(until([&] { return toast() == "2 farmers at work."; })) << toast();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(farm.ID)->Workers == 2; }));
+    ASSERT_TRUE(until([&] { return session()->map().Get(farm.ID)->Workers == 2; }));
     ASSERT_TRUE(meSays([](const game::Player& p) { return p.Idle[0] == 0 && p.Working[0] == 2; }));
     // No idle farmer is left: +1 is off and sends nothing; -1 sends one home.
     const auto sentBefore = sent("workers");
@@ -301,13 +304,14 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
     EXPECT_EQ(sent("workers"), sentBefore);
     clickRow(row, 14 + 1.5 * (282 + 6) / 4);
     ASSERT_TRUE(until([&] { return toast() == "1 farmer at work."; })) << toast();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(farm.ID)->Workers == 1; }));
+    ASSERT_TRUE(until([&] { return session()->map().Get(farm.ID)->Workers == 1; }));
     // Down to none and up again: the buttons keep their place on the screen,
     // so the point where +1 was is +1 still.
-    const int plusX = int(desk::playPeek::side(*ps).listArea().x + 14 + 2.5 * (282 + 6) / 4), plusY = int(desk::playPeek::side(*ps).listArea().y + row - desk::playPeek::side(*ps).scroll());
+    const int plusX = int(side().listArea().x + 14 + 2.5 * (282 + 6) / 4),
+              plusY = int(side().listArea().y + row - side().scroll());
     clickRow(row, 14 + 1.5 * (282 + 6) / 4);
     ASSERT_TRUE(until([&] { return toast() == "0 farmers at work."; })) << toast();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->map().Get(farm.ID)->Workers == 0; }));
+    ASSERT_TRUE(until([&] { return session()->map().Get(farm.ID)->Workers == 0; }));
     tick();
     clickAt(plusX, plusY);
     ASSERT_TRUE(until([&] { return toast() == "1 farmer at work."; })) << toast();
@@ -321,14 +325,14 @@ TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
     const auto castle = own(2);
     json c = {{"id", castle.ID}, {"class", "building"}, {"type", 2}, {"x", castle.X}, {"y", castle.Y},
               {"owner", 7},      {"level", 1},          {"techs", {11}}};
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
+    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
     auto house = [](std::int64_t id, int x, int y) {
         return json{{"type", "change"},
                     {"kind", "add"},
                     {"entity", {{"id", id}, {"class", "building"}, {"type", 3}, {"x", x}, {"y", y}, {"owner", 7}, {"level", 2}}}};
     };
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", house(8000, 40, 40).dump()));
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", house(8001, 9, 11).dump()));
+    ASSERT_TRUE(session()->map().Apply("change", house(8000, 40, 40).dump()));
+    ASSERT_TRUE(session()->map().Apply("change", house(8001, 9, 11).dump()));
     // The camera stays and the view is answered, so no view answer brings the castle back as the world has it.
     select(8000);
     clickRow(heading + 20);
@@ -370,9 +374,11 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     enterVillage();
     // The gold mine is still being built, a third of a build left.
     auto mine = own(14);
-    json soon = {{"id", mine.ID}, {"class", "building"}, {"type", 14},       {"x", mine.X},
-                 {"y", mine.Y},   {"owner", 7},          {"level", 1},       {"ready_at", desk::playPeek::session(*ps)->map().ServerNow() + 20'000}};
-    ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump()));
+    json soon = {
+        {"id", mine.ID}, {"class", "building"}, {"type", 14}, {"x", mine.X},
+        {"y", mine.Y},   {"owner", 7},          {"level", 1}, {"ready_at", session()->map().ServerNow() + 20'000}};
+    ASSERT_TRUE(
+        session()->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump()));
     select(mine.ID);
     tick();
     shoot("works_construction.png");
@@ -380,14 +386,14 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     auto pointer = std::make_shared<int>(0);
     hooks.replace(ui().cursorPos, std::function<std::pair<int, int>()>([pointer] { return std::pair{*pointer, 20}; }));
     for (std::string res : {"gold", "food"}) {
-        for (*pointer = 40; *pointer < 900 && desk::playPeek::side(*ps).tipRes() != res; *pointer += 8) tick();
-        ASSERT_EQ(desk::playPeek::side(*ps).tipRes(), res);
+        for (*pointer = 40; *pointer < 900 && side().tipRes() != res; *pointer += 8) tick();
+        ASSERT_EQ(side().tipRes(), res);
         shoot("works_tip_" + res + ".png");
     }
     *pointer = 0;
     // A build card beside berries and water.
-    desk::playPeek::cam(*ps).select(0);
-    desk::playPeek::cam(*ps).selectCell({12, 7, true});
+    cam().select(0);
+    cam().selectCell({12, 7, true});
     tick();
     shoot("works_build_badges.png");
 }

@@ -28,22 +28,24 @@ class WorldMap : public Play {
 protected:
     void enterVillage() {
         enter();
-        ASSERT_TRUE(until([&] { return connected() && desk::playPeek::session(*ps)->map().Len() > 20 && desk::playPeek::cam(*ps).centered() && ps->player(); }));
+        ASSERT_TRUE(
+            until([&] { return connected() && session()->map().Len() > 20 && cam().centered() && ps->player(); }));
     }
     // The overview as it is, but spanning n x n cells.
     void spanWorld(int n) {
-        auto big = std::make_shared<game::Minimap>(*desk::playPeek::worldOverlay(*ps).overview());
+        auto big = std::make_shared<game::Minimap>(*worldOverlay().overview());
         big->SpanX = big->SpanY = n;
-        desk::playPeek::worldOverlay(*ps).setOverview(big);
+        worldOverlay().setOverview(big);
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
     void openFitted() {
         rect b = ps->topButton(7);
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+        ASSERT_TRUE(worldOverlay().isOpen());
         // The overview the opening asked for too: the one the zones' names brought may be older.
         ASSERT_TRUE(until([&] {
-            return desk::playPeek::worldOverlay(*ps).overview() && desk::playPeek::worldOverlay(*ps).detail() && !desk::playPeek::worldOverlay(*ps).detailBusy() && !desk::playPeek::worldOverlay(*ps).overviewBusy();
+            return worldOverlay().overview() && worldOverlay().detail() && !worldOverlay().detailBusy() &&
+                   !worldOverlay().overviewBusy();
         }));
         tick();
     }
@@ -51,10 +53,10 @@ protected:
     // (the village), and waits for the detail of that view.
     void openWithDetail() {
         openFitted();
-        desk::playPeek::worldOverlay(*ps).lookAt({3, 0, 0});
+        worldOverlay().lookAt({3, 0, 0});
         ASSERT_TRUE(until([&] {
-            return desk::playPeek::worldOverlay(*ps).detail() && !desk::playPeek::worldOverlay(*ps).detailBusy() && desk::playPeek::worldOverlay(*ps).detailBlock() == 1 &&
-                   desk::playPeek::worldOverlay(*ps).detailCovers(rects().second, view());
+            return worldOverlay().detail() && !worldOverlay().detailBusy() && worldOverlay().detailBlock() == 1 &&
+                   worldOverlay().detailCovers(rects().second, view());
         }));
         tick();
     }
@@ -64,7 +66,7 @@ protected:
         gfx::input().release(k);
     }
     std::pair<rect, rect> rects() { return worldMap::rects(ps->mapRect(*g)); }
-    game::MmView view() { return desk::playPeek::worldOverlay(*ps).layout(rects().second); }
+    game::MmView view() { return worldOverlay().layout(rects().second); }
     // The screen point of a cell's centre on the picture.
     std::pair<int, int> at(int x, int y) {
         auto v = view();
@@ -141,9 +143,9 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     auto v = view();
     EXPECT_DOUBLE_EQ(v.scale, 3);
     EXPECT_EQ(detail["block"], 1);
-    EXPECT_EQ(detail["x"], int(desk::playPeek::worldOverlay(*ps).mapCamera().cx));
-    EXPECT_EQ(desk::playPeek::worldOverlay(*ps).detailBlock(), 1);
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).detailCovers(rects().second, v));
+    EXPECT_EQ(detail["x"], int(worldOverlay().mapCamera().cx));
+    EXPECT_EQ(worldOverlay().detailBlock(), 1);
+    EXPECT_TRUE(worldOverlay().detailCovers(rects().second, v));
 
     // Mouse away from the castles; then the castle dots in their relation's colours.
     mouseTo(5, 5);
@@ -168,12 +170,12 @@ TEST_F(WorldMap, OpensAsksAndPaintsTheWorld) {
     }
 
     // Each answer's raster is decoded once, however many frames draw it.
-    auto held = desk::playPeek::worldOverlay(*ps).detail();
-    int decodes = desk::playPeek::worldOverlay(*ps).decodes();
+    auto held = worldOverlay().detail();
+    int decodes = worldOverlay().decodes();
     for (int i = 0; i < 10; ++i) tick();
     // The view stands still and is younger than 15 s: no new detail came meanwhile.
-    ASSERT_EQ(desk::playPeek::worldOverlay(*ps).detail(), held);
-    EXPECT_EQ(desk::playPeek::worldOverlay(*ps).decodes(), decodes);
+    ASSERT_EQ(worldOverlay().detail(), held);
+    EXPECT_EQ(worldOverlay().decodes(), decodes);
 }
 
 // The local world opens fitted, below the closest zoom: "+", "-", "Fit", the
@@ -197,7 +199,7 @@ TEST_F(WorldMap, TheLocalWorldOpensFittedAndZooms) {
     EXPECT_NEAR(view().scale, std::min(3.0, view().fit * 1.25 * 1.25), 1e-9);
     ASSERT_GT(view().scale, fit);
     // Zoomed in, a drag moves the world under the picture.
-    const double cx = desk::playPeek::worldOverlay(*ps).mapCamera().cx, cy = desk::playPeek::worldOverlay(*ps).mapCamera().cy;
+    const double cx = worldOverlay().mapCamera().cx, cy = worldOverlay().mapCamera().cy;
     auto& in = gfx::input();
     const int px = int(sq.x + sq.w / 2), py = int(sq.y + sq.h / 2);
     in.click(px, py);
@@ -206,9 +208,9 @@ TEST_F(WorldMap, TheLocalWorldOpensFittedAndZooms) {
     tick();
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
-    EXPECT_NE(desk::playPeek::worldOverlay(*ps).mapCamera().cx, cx);
-    EXPECT_NE(desk::playPeek::worldOverlay(*ps).mapCamera().cy, cy);
+    EXPECT_TRUE(worldOverlay().isOpen());
+    EXPECT_NE(worldOverlay().mapCamera().cx, cx);
+    EXPECT_NE(worldOverlay().mapCamera().cy, cy);
     shoot("world-map-local-zoomed.png");
     clickAt(int(R - 150 + 10), int(r.y + 20));  // "Fit"
     EXPECT_DOUBLE_EQ(view().scale, fit);
@@ -222,23 +224,23 @@ TEST_F(WorldMap, AZoneReadsOneWayFromTheFirstFrame) {
     enter();
     std::set<std::string> shown;
     ASSERT_TRUE(until([&] {
-        shown.insert(desk::playPeek::session(*ps)->zoneLabel(1));
-        return desk::playPeek::session(*ps)->zoneLabel(1) == "Northreach";
+        shown.insert(session()->zoneLabel(1));
+        return session()->zoneLabel(1) == "Northreach";
     }));
     EXPECT_EQ(shown, (std::set<std::string>{"...", "Northreach"}));
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(worldOverlay().isOpen());
     EXPECT_EQ(sentOps("minimap").size(), 1u) << "asked once";
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sentOps("minimap").size(), 1u);
 
     world->silence(true);
     enter();  // a fresh play screen whose overview fails with the link
-    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneLabel(1), "...");
+    ASSERT_TRUE(until([&] { return worldOverlay().overviewBusy(); }));
+    EXPECT_EQ(session()->zoneLabel(1), "...");
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->zonesAnswered; }));
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneLabel(1), "Zone 1");
+    ASSERT_TRUE(until([&] { return session()->zonesAnswered; }));
+    EXPECT_EQ(session()->zoneLabel(1), "Zone 1");
     world->silence(false);
     world->refuse(0);
 }
@@ -246,23 +248,23 @@ TEST_F(WorldMap, AZoneReadsOneWayFromTheFirstFrame) {
 TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
     enterVillage();
     openWithDetail();
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(1), "Northreach");
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(2), "Saltmarsh");
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(99), "Zone 99");
+    EXPECT_EQ(session()->zoneName(1), "Northreach");
+    EXPECT_EQ(session()->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(session()->zoneName(99), "Zone 99");
     // A name of another shape, or a blank one, names nothing; a later one renames.
-    desk::playPeek::session(*ps)->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
+    session()->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
                                                           {{"number", "4"}, {"name", "Four"}},
                                                           {{"number", 5}, {"name", "   "}},
                                                           {{"number", 1}, {"name", "North Reach"}}})}});
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(3), "Emberfell");
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(4), "Greywater");
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(5), "Thornwood");
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(1), "North Reach");
+    EXPECT_EQ(session()->zoneName(3), "Emberfell");
+    EXPECT_EQ(session()->zoneName(4), "Greywater");
+    EXPECT_EQ(session()->zoneName(5), "Thornwood");
+    EXPECT_EQ(session()->zoneName(1), "North Reach");
     // The tooltip over a zone names it.
     auto [zx, zy] = at(fake::minimapSpan + 10, 10);
     mouseTo(zx, zy);
     tick();
-    EXPECT_EQ(desk::playPeek::session(*ps)->zoneName(2), "Saltmarsh");
+    EXPECT_EQ(session()->zoneName(2), "Saltmarsh");
     shoot("world-map-zone-name.png");
 }
 
@@ -289,21 +291,21 @@ TEST_F(WorldMap, LegendHidesAndSinglesOut) {
 
     auto [kx, ky] = rowAt(game::MmEnemy);
     clickAt(kx, ky);
-    EXPECT_TRUE(game::MmIsHidden(desk::playPeek::worldOverlay(*ps).hidden(), game::MmEnemy));
+    EXPECT_TRUE(game::MmIsHidden(worldOverlay().hidden(), game::MmEnemy));
     mouseTo(5, 5);
     tick();
     EXPECT_NE(screen.at(ex, ey), enemy) << "hidden enemies are not drawn";
     EXPECT_EQ(screen.at(sx, sy), self);
     // Still counted while hidden.
-    auto counts = game::MmCounts(*desk::playPeek::worldOverlay(*ps).overview(), mmBox(sq), view());
+    auto counts = game::MmCounts(*worldOverlay().overview(), mmBox(sq), view());
     EXPECT_EQ(counts[game::MmEnemy], 1);
     shoot("world-map-hidden.png");
     // The choice outlives closing and opening again.
     key(gfx::Key::Escape);
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(worldOverlay().isOpen());
     key(gfx::Key::Tab);
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
-    EXPECT_TRUE(game::MmIsHidden(desk::playPeek::worldOverlay(*ps).hidden(), game::MmEnemy));
+    EXPECT_TRUE(worldOverlay().isOpen());
+    EXPECT_TRUE(game::MmIsHidden(worldOverlay().hidden(), game::MmEnemy));
 }
 
 TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
@@ -321,7 +323,7 @@ TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
     for (int y = int(win.y) + 19; y < int(win.y) + 37; ++y)
         for (int x = right - 384; x < right - 372; ++x) inked += screen.at(x, y) != bg;
     EXPECT_EQ(inked, 0) << "the hovered zone's line runs into the zoom words";
-    const std::string name = game::TipName(*desk::playPeek::worldOverlay(*ps).overview(), desk::playPeek::worldOverlay(*ps).overview()->Castles[1]);
+    const std::string name = game::TipName(*worldOverlay().overview(), worldOverlay().overview()->Castles[1]);
     EXPECT_EQ(name, "Grimtooth [GOB]");
     // The box sits up and to the right of the mouse, outlined in the castle's colour.
     EXPECT_EQ(screen.at(ex + 2 + 14, ey + 1 - 44 + 20), mmColour(game::MmColor(game::MmEnemy)));
@@ -340,9 +342,9 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
     // The drag first: the overlay it leaves open takes the click.
     for (auto [dx, dy, drags] : {std::tuple{4, 1, true}, {3, 1, false}}) {
         SCOPED_TRACE(dx + dy);
-        ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
-        desk::playPeek::worldOverlay(*ps).lookAt({3, 300, 300});
-        desk::playPeek::cam(*ps).centreOn(10, 10);
+        ASSERT_TRUE(worldOverlay().isOpen());
+        worldOverlay().lookAt({3, 300, 300});
+        cam().centreOn(10, 10);
         auto v = view();
         auto [px, py] = at(300, 300);
         in.click(px, py);
@@ -351,15 +353,15 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
         tick();
         in.mouseHeld.fill(0);
         tick();
-        EXPECT_EQ(desk::playPeek::worldOverlay(*ps).isOpen(), drags);
+        EXPECT_EQ(worldOverlay().isOpen(), drags);
         if (drags) {
-            EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10) << "a drag leaves the play camera";
-            EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cx, 300 - dx / 3.0);
-            EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cy, 300 + dy / 3.0);
+            EXPECT_DOUBLE_EQ(cam().cx(), 10) << "a drag leaves the play camera";
+            EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cx, 300 - dx / 3.0);
+            EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cy, 300 + dy / 3.0);
         } else {
-            EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), (px - v.ox) / v.scale);
-            EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cy(), (v.oy - py) / v.scale);
-            EXPECT_NEAR(desk::playPeek::cam(*ps).cx(), 300.5, 0.5);
+            EXPECT_DOUBLE_EQ(cam().cx(), (px - v.ox) / v.scale);
+            EXPECT_DOUBLE_EQ(cam().cy(), (v.oy - py) / v.scale);
+            EXPECT_NEAR(cam().cx(), 300.5, 0.5);
         }
     }
 }
@@ -369,7 +371,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     openWithDetail();
     // A world far larger than the picture: fitted, it is shown below 1 px a cell.
     spanWorld(640);
-    desk::playPeek::worldOverlay(*ps).lookAt({0, desk::playPeek::worldOverlay(*ps).mapCamera().cx, desk::playPeek::worldOverlay(*ps).mapCamera().cy});
+    worldOverlay().lookAt({0, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
     mouseTo(5, 5);
     tick();
     auto [r, sq] = rects();
@@ -412,12 +414,12 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     in.wheelY = -2;
     tick();
     EXPECT_DOUBLE_EQ(view().scale, 3);
-    desk::playPeek::cam(*ps).centreOn(10, 10);
+    cam().centreOn(10, 10);
     clickAt(px, py);
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10);
+    EXPECT_TRUE(worldOverlay().isOpen());
+    EXPECT_DOUBLE_EQ(cam().cx(), 10);
     // Without it, the wheel zooms about the cursor.
-    desk::playPeek::dlg(*ps).close();
+    dlg().close();
     in.wheelY = -1;
     tick();
     EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);
@@ -438,7 +440,7 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     const rect sq = rects().second;
     const int px = g->w / 2, py = g->h / 2;
     ASSERT_TRUE(sq.has(px, py));
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->popupBody(*g).has(px, py));
+    ASSERT_TRUE(welcome()->popupBody(*g).has(px, py));
     const rect pane = navBar::gotoPaneRect(desk::playPeek::navPart(*ps).gotoButton());
     const int gx = int(pane.x + 4), gy = int(pane.y + pane.h - 4);
     ASSERT_TRUE(sq.has(gx, gy)) << pane.x << "," << pane.y << " " << sq.x << "," << sq.y << " " << sq.w << "x" << sq.h;
@@ -456,14 +458,14 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        welcomeState& wel = desk::playPeek::welcome(*ps)->state();
+        welcomeState& wel = welcome()->state();
         wel.show = c.popup;
         wel.preview = false;
         wel.text = longText;
         wel.scroll = 0;
-        if (c.gotoPane) desk::playPeek::nav(*ps).openGoto();
+        if (c.gotoPane) nav().openGoto();
         if (c.dialog) ps->ask("Careful", {"A question."}, {{"OK", nullptr}});
-        desk::playPeek::worldOverlay(*ps).lookAt({3, desk::playPeek::worldOverlay(*ps).mapCamera().cx, desk::playPeek::worldOverlay(*ps).mapCamera().cy});
+        worldOverlay().lookAt({3, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
         mouseTo(c.gotoPane ? gx : px, c.gotoPane ? gy : py);
         tick();
         ASSERT_DOUBLE_EQ(view().scale, 3);
@@ -471,9 +473,9 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
         tick();
         EXPECT_NEAR(view().scale, c.scale, 1e-9);
         EXPECT_EQ(wel.scroll, c.popupScroll);
-        EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
-        desk::playPeek::dlg(*ps).close();
-        desk::playPeek::nav(*ps).closeMenus();
+        EXPECT_TRUE(worldOverlay().isOpen());
+        dlg().close();
+        nav().closeMenus();
         wel.show = false;
         tick();
     }
@@ -485,38 +487,38 @@ TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
     g->me = acc;
     enterVillage();
     key(gfx::Key::Tab);
-    ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    ASSERT_TRUE(worldOverlay().isOpen());
     // Where the box's tick box lies, under the overlay's title.
     rect box = ps->visionToggleRect(*g);
     clickAt(int(box.x + 18), 74);
-    EXPECT_FALSE(desk::playPeek::session(*ps)->fullVision());
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(session()->fullVision());
+    EXPECT_TRUE(worldOverlay().isOpen());
 }
 
 TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
     enterVillage();
     // The zones' names were asked for once the link came up.
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->zonesAnswered; }));
+    ASSERT_TRUE(until([&] { return session()->zonesAnswered; }));
     const std::size_t asked = sentOps("minimap").size();
     // Without that answer held, as when it failed: opening asks for the overview alone.
-    desk::playPeek::worldOverlay(*ps).setOverview(nullptr);
+    worldOverlay().setOverview(nullptr);
     world->silence(true);
     key(gfx::Key::Tab);
-    ASSERT_TRUE(desk::playPeek::worldOverlay(*ps).isOpen());
+    ASSERT_TRUE(worldOverlay().isOpen());
     ASSERT_TRUE(until([&] { return sentOps("minimap").size() == asked + 1; }));
-    EXPECT_TRUE(desk::playPeek::worldOverlay(*ps).overviewBusy());
+    EXPECT_TRUE(worldOverlay().overviewBusy());
     tick();
     EXPECT_EQ(sentOps("minimap").size(), asked + 1) << "one request in flight at a time";
     // The connection goes: the pending order fails, and its flag clears.
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->linkBlocks(); }));
-    ASSERT_TRUE(until([&] { return !desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).overview());
+    ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return !worldOverlay().overviewBusy(); }));
+    EXPECT_FALSE(worldOverlay().overview());
     world->silence(false);
     world->refuse(0);
     // Back: the overlay asks again at once and leaves "Asking the world...".
-    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).overview() != nullptr; }));
+    ASSERT_TRUE(until([&] { return worldOverlay().overview() != nullptr; }));
     EXPECT_GE(sentOps("minimap").size(), asked + 2);
 }
 
@@ -526,40 +528,40 @@ TEST_F(WorldMap, AFailedDetailClearsItsFlag) {
     auto held = std::make_shared<game::Minimap>();
     held->Zones = {{1, 0, 0}};
     held->SpanX = held->SpanY = 64;
-    desk::playPeek::worldOverlay(*ps).setOverview(held);
+    worldOverlay().setOverview(held);
     world->silence(true);
     key(gfx::Key::Tab);
-    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).detailBusy() && desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
+    ASSERT_TRUE(until([&] { return worldOverlay().detailBusy() && worldOverlay().overviewBusy(); }));
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return !desk::playPeek::worldOverlay(*ps).detailBusy() && !desk::playPeek::worldOverlay(*ps).overviewBusy(); }));
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).detail());
+    ASSERT_TRUE(until([&] { return !worldOverlay().detailBusy() && !worldOverlay().overviewBusy(); }));
+    EXPECT_FALSE(worldOverlay().detail());
     world->silence(false);
     world->refuse(0);
-    ASSERT_TRUE(until([&] { return desk::playPeek::worldOverlay(*ps).detail() != nullptr; }));
+    ASSERT_TRUE(until([&] { return worldOverlay().detail() != nullptr; }));
 }
 
 TEST_F(WorldMap, KeysPanAndClose) {
     enterVillage();
     openWithDetail();
-    desk::playPeek::worldOverlay(*ps).lookAt({3, desk::playPeek::worldOverlay(*ps).mapCamera().cx, desk::playPeek::worldOverlay(*ps).mapCamera().cy});
+    worldOverlay().lookAt({3, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
     auto v = view();
-    desk::playPeek::worldOverlay(*ps).lookAt({desk::playPeek::worldOverlay(*ps).mapCamera().scale, 60, 60});
+    worldOverlay().lookAt({worldOverlay().mapCamera().scale, 60, 60});
     const double step = 12 / v.scale;
     gfx::input().press(gfx::Key::D);
     gfx::input().press(gfx::Key::W);
     ASSERT_TRUE(g->Update());
     gfx::input().release(gfx::Key::D);
     gfx::input().release(gfx::Key::W);
-    EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cx, 60 + step);
-    EXPECT_DOUBLE_EQ(desk::playPeek::worldOverlay(*ps).mapCamera().cy, 60 + step);
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cx(), 10) << "the play camera stays while the overlay has the keys";
+    EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cx, 60 + step);
+    EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cy, 60 + step);
+    EXPECT_DOUBLE_EQ(cam().cx(), 10) << "the play camera stays while the overlay has the keys";
     key(gfx::Key::Tab);
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(worldOverlay().isOpen());
     // Escape closes the overlay, not the world.
     key(gfx::Key::Tab);
     key(gfx::Key::Escape);
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(worldOverlay().isOpen());
     EXPECT_EQ(g->scene, ps);
 }
 

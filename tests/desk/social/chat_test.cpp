@@ -20,22 +20,22 @@ class Chat : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
     const std::vector<desk::chatMsg>& lines(const std::string& key) {
-        return desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs[key];
+        return desk::socialPeek::chat(*social()).msgs[key];
     }
     std::string input() { return ui().kit.fields[std::string(desk::chatInput)].value; }
     // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
         world->rename(handle);
-        auto p = std::make_shared<game::Player>(*desk::playPeek::session(*ps)->player());
+        auto p = std::make_shared<game::Player>(*session()->player());
         p->Handle = handle;
-        desk::playPeek::session(*ps)->setPlayer(p);
+        session()->setPlayer(p);
     }
     // Pushes a line of another player and waits until the client has it filed.
     void heard(const std::string& channel, std::int64_t from, const std::string& to, const std::string& text) {
         auto l = chat().say(srv, channel, from, to, text);
         std::uint64_t id = l["id"];
         ASSERT_TRUE(until([&] {
-            for (const auto& [k, list] : desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs)
+            for (const auto& [k, list] : desk::socialPeek::chat(*social()).msgs)
                 for (const auto& m : list)
                     if (m.ID == id) return true;
             return false;
@@ -46,7 +46,7 @@ protected:
 TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+    auto& c = desk::socialPeek::chat(*social());
     ASSERT_EQ(lines("global").size(), 60u);
     EXPECT_TRUE(c.more["global"]);
     EXPECT_EQ(c.next["global"], lines("global").front().ID);
@@ -55,14 +55,14 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     EXPECT_EQ(srv.requests("/api/chat/history")[0].target, "/api/chat/history?channel=global&limit=60");
     EXPECT_EQ(srv.requests("/api/chat/history")[0].header("Authorization"), "Bearer tok");
     // "Older messages" asks for the page before the cursor.
-    desk::playPeek::social(*ps)->chat().chatLoad("global", c.next["global"]);
+    social()->chat().chatLoad("global", c.next["global"]);
     ASSERT_TRUE(until([&] { return lines("global").size() == 75; }));
     EXPECT_FALSE(c.more["global"]);
     EXPECT_EQ(srv.requests("/api/chat/history")[1].param("before"), "16");
     // Showing the channel again asks for nothing; a channel not yet loaded is asked once.
-    desk::playPeek::social(*ps)->chat().chatShow("help");
-    desk::playPeek::social(*ps)->chat().chatShow("global");
-    desk::playPeek::social(*ps)->chat().chatShow("help");
+    social()->chat().chatShow("help");
+    social()->chat().chatShow("global");
+    social()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return lines("help").size() == 2; }));
     EXPECT_EQ(srv.requests("/api/chat/history").size(), 3u);
     EXPECT_EQ(c.zones, std::vector<int>{1});
@@ -73,8 +73,8 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
 TEST_F(Chat, OnlyAFirstPageOfTheShownChannelScrolls) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).open = false;  // nothing drawn takes the scroll meanwhile
+    auto& c = desk::socialPeek::chat(*social());
+    desk::socialPeek::soc(*social()).open = false;  // nothing drawn takes the scroll meanwhile
     struct row {
         const char* shown;
         const char* loaded;
@@ -89,7 +89,7 @@ TEST_F(Chat, OnlyAFirstPageOfTheShownChannelScrolls) {
         c.key = r.shown;
         c.bottom = false;
         c.more.erase(r.loaded);
-        desk::playPeek::social(*ps)->chat().chatLoad(r.loaded, r.older ? c.next["global"] : 0);
+        social()->chat().chatLoad(r.loaded, r.older ? c.next["global"] : 0);
         ASSERT_TRUE(until([&] { return c.more.contains(r.loaded); }));
         EXPECT_EQ(c.bottom, r.scrolls);
     }
@@ -100,52 +100,52 @@ TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
     openChat();
     srv.script("GET", "/api/chat/history",
                {fake::Reply::json(503, {{"error", "unavailable"}, {"message", "world: resting, try later"}})});
-    desk::playPeek::social(*ps)->chat().chatShow("help");
-    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*desk::playPeek::social(*ps)).err.empty(); }));
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).err, "Resting, try later");
-    EXPECT_FALSE(desk::socialPeek::chat(*desk::playPeek::social(*ps)).loaded.contains("help"));
+    social()->chat().chatShow("help");
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
+    EXPECT_EQ(desk::socialPeek::chat(*social()).err, "Resting, try later");
+    EXPECT_FALSE(desk::socialPeek::chat(*social()).loaded.contains("help"));
     // An answer that is not a history at all: "more" as text counts as no older lines.
     srv.reply("GET", "/api/chat/history", fake::Reply::json(200, {{"messages", nlohmann::json::array()}, {"more", "yes"}}));
-    desk::playPeek::social(*ps)->chat().chatShow("help");
+    social()->chat().chatShow("help");
     ASSERT_TRUE(until([&] {
-        const auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+        const auto& c = desk::socialPeek::chat(*social());
         return c.loaded.contains("help") && c.more.contains("help");
     }));
-    EXPECT_FALSE(desk::socialPeek::chat(*desk::playPeek::social(*ps)).more["help"]);
-    EXPECT_TRUE(desk::socialPeek::chat(*desk::playPeek::social(*ps)).err.empty());
+    EXPECT_FALSE(desk::socialPeek::chat(*social()).more["help"]);
+    EXPECT_TRUE(desk::socialPeek::chat(*social()).err.empty());
 }
 
 TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     enterVillage();
     setHandle("Ärger");
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+    auto& c = desk::socialPeek::chat(*social());
     // Closed window: a line of someone else counts; a mention notifies, in any letter case.
     heard("global", 8, "", "hello all");
     EXPECT_EQ(c.unseen, 1);
-    EXPECT_NE(desk::playPeek::notices(*ps).toast().text, "Mira mentioned you in the chat.");
+    EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
     heard("help", 9, "", "thanks @ÄRGER!");
     EXPECT_EQ(c.unseen, 2);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Oswin mentioned you in the chat.");
+    EXPECT_EQ(notices().toast().text, "Oswin mentioned you in the chat.");
     // The player's own line (another letter case of the handle) counts nothing and mentions nobody.
-    desk::playPeek::notices(*ps).clearToast();
+    notices().clearToast();
     srv.push(R"({"type":"chat","message":{"id":900,"channel":"global","from":{"id":7,"handle":"äRGER"},"text":"ärger says ärger"}})");
     ASSERT_TRUE(until([&] { return !lines("global").empty() && lines("global").back().ID == 900; }));
     EXPECT_EQ(c.unseen, 2);
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.empty());
+    EXPECT_TRUE(notices().toast().text.empty());
     // The same line again (by history, or twice in a batch) is filed once and counted once.
     srv.push(R"({"type":"chat_batch","messages":[{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"},{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"}]})");
     ASSERT_TRUE(until([&] { return lines("global").back().ID == 901; }));
     EXPECT_EQ(c.unseen, 3);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(notices().toast().text, "Mira mentioned you in the chat.");
     // Notifications off: the count still grows, nobody is told.
-    desk::playPeek::notices(*ps).clearToast();
-    desk::playPeek::notices(*ps).setOff(true);
+    notices().clearToast();
+    notices().setOff(true);
     heard("global", 8, "", "ärger?");
     EXPECT_EQ(c.unseen, 4);
-    EXPECT_TRUE(desk::playPeek::notices(*ps).toast().text.empty());
-    desk::playPeek::notices(*ps).setOff(false);
+    EXPECT_TRUE(notices().toast().text.empty());
+    notices().setOff(false);
     // Opening the chat clears the count; a line in the channel in view only scrolls.
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
+    social()->openSocial(desk::socChat);
     EXPECT_EQ(c.unseen, 0);
     // The history page is asked for as the tab opens; "loaded" is set with the ask, so wait for its lines.
     ASSERT_TRUE(until([&] { return lines("global").size() > 60 && !c.bottom; }));
@@ -153,24 +153,24 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_EQ(c.unseen, 0);
     tick();
     auto& sc = ui().kit.scroll("soc.chat.msgs");
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     EXPECT_GT(sc.y, 0);
     EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
     // Another channel's line while the Chat tab is shown is read too; a direct line that
     // names the player is written to them, which is no mention.
-    desk::playPeek::notices(*ps).clearToast();
+    notices().clearToast();
     heard("direct", 8, "Ärger", "psst, ärger");
     EXPECT_EQ(c.unseen, 0);
     EXPECT_EQ(lines("dm:mira").back().Text, "psst, ärger");
-    EXPECT_NE(desk::playPeek::notices(*ps).toast().text, "Mira mentioned you in the chat.");
+    EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
     tick();
-    EXPECT_EQ(desk::playPeek::social(*ps)->socialUnread(), 0);
+    EXPECT_EQ(social()->socialUnread(), 0);
     // On another tab lines count again; drawn once, the social button carries the count.
-    desk::playPeek::social(*ps)->setSocialTab(desk::socRank);
+    social()->setSocialTab(desk::socRank);
     heard("direct", 8, "Ärger", "still there?");
     EXPECT_EQ(c.unseen, 1);
     tick();
-    EXPECT_EQ(desk::playPeek::social(*ps)->socialUnread(), 1);
+    EXPECT_EQ(social()->socialUnread(), 1);
 }
 
 // The line pane opens on the newest lines even under the pointer, keeps to them as lines
@@ -178,7 +178,7 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
 // line that names the player stands on the highlighted ground.
 TEST_F(Chat, TheLinesOpenAtTheNewestAndFollowThemUntilThePlayerScrollsUp) {
     enterVillage();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     const double rx = body.x + 232, paneH = body.h - 70, paneBottom = body.y + paneH;
     const int lineY = int(paneBottom - 25), groundX = int(rx + 11);
@@ -207,7 +207,7 @@ TEST_F(Chat, TheLinesOpenAtTheNewestAndFollowThemUntilThePlayerScrollsUp) {
     tick();
     EXPECT_TRUE(atEnd()) << sc.y << " of " << sc.h;
     EXPECT_NE(screen.at(groundX, lineY), desk::colHotRow);
-    heard("global", 9, "", "over to you, @" + desk::playPeek::session(*ps)->player()->Handle + "!");
+    heard("global", 9, "", "over to you, @" + session()->player()->Handle + "!");
     tick();
     EXPECT_TRUE(atEnd());
     EXPECT_EQ(screen.at(groundX, lineY), desk::colHotRow);
@@ -217,19 +217,19 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     enterVillage();
     openChat();
     // Writing Mira's name in the global chat brings her answer as a direct message.
-    desk::playPeek::social(*ps)->chat().chatShow("global");
+    social()->chat().chatShow("global");
     type("Is Mira around?");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     // Her direct line is no mention, and it came while the player reads the chat.
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
-    EXPECT_NE(desk::playPeek::notices(*ps).toast().text, "Mira mentioned you in the chat.");
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).unseen, 0);
+    EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
+    EXPECT_EQ(desk::socialPeek::chat(*social()).unseen, 0);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.
-    desk::playPeek::social(*ps)->chat().chatShow("dm:mira");
+    social()->chat().chatShow("dm:mira");
     ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3; }));  // her answer and the earlier two
     type("  on my way  ");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     ASSERT_TRUE(until([&] { return lines("dm:mira").back().Text == "on my way"; }));
     const auto& mine = lines("dm:mira").back();
     EXPECT_EQ(mine.From, "Tester");
@@ -249,17 +249,17 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
 TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+    auto& c = desk::socialPeek::chat(*social());
     // Only white space: nothing is sent and the input stays as it was.
     auto orders = sent("chat");
     type("   ");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     EXPECT_EQ(input(), "   ");
     // Refused by the world: a zone the player has no castle in.
-    desk::playPeek::social(*ps)->chat().chatShow("zone:9");
+    social()->chat().chatShow("zone:9");
     ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
     type("hello zone nine");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     EXPECT_EQ(input(), "");  // emptied while the order is out
     ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
     EXPECT_EQ(c.err, "You have no castle in that zone.");
@@ -273,12 +273,12 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     tick();
     EXPECT_TRUE(c.err.empty());
     // No connection: the order fails at once, and the text comes back all the same.
-    desk::playPeek::social(*ps)->chat().chatShow("global");
+    social()->chat().chatShow("global");
     world->refuse(503);
     dropConnection();
-    ASSERT_TRUE(until([&] { return desk::playPeek::session(*ps)->linkBlocks(); }));
+    ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
     type("are you there?");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));
     EXPECT_EQ(input(), "are you there?");
     EXPECT_EQ(c.err, "The connection was lost.");
@@ -288,10 +288,10 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
 TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+    auto& c = desk::socialPeek::chat(*social());
     c.emojiOpen = false;
-    desk::playPeek::social(*ps)->chat().loadEmoji();
-    desk::playPeek::social(*ps)->chat().loadEmoji();  // while one runs, no second request
+    social()->chat().loadEmoji();
+    social()->chat().loadEmoji();  // while one runs, no second request
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 1u);
     EXPECT_EQ(c.emoji.front(), "😀");
@@ -317,16 +317,16 @@ TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
 TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+    auto& c = desk::socialPeek::chat(*social());
     chat().failEmoji(true);
     c.emojiOpen = true;
-    desk::playPeek::social(*ps)->chat().loadEmoji();
+    social()->chat().loadEmoji();
     ASSERT_TRUE(until([&] { return !c.emojiErr.empty(); }));
     EXPECT_EQ(c.emojiErr, "The emoji are resting");
     EXPECT_FALSE(c.emojiBusy);
     chat().failEmoji(false);
     // The pane's "Try again" sits under its message.
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     double paneTop = body.y + body.h - 70 - 150;
     clickAt(int(body.x + 232 + 14 + 20), int(paneTop + 12 + 18 + 10));
@@ -338,8 +338,8 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
 TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
-    desk::playPeek::social(*ps)->chat().chatShow("zone:1");
+    auto& c = desk::socialPeek::chat(*social());
+    social()->chat().chatShow("zone:1");
     ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
     std::size_t asked = requestsTo("/api/chat/zones");
     srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", nlohmann::json::array()}}));
@@ -363,9 +363,9 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     enterVillage();
     openChat();
     tick();
-    auto& c = desk::socialPeek::chat(*desk::playPeek::social(*ps));
+    auto& c = desk::socialPeek::chat(*social());
     const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
     const int lineY = int(paneBottom - 25);
@@ -377,17 +377,17 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     pointAt(int(rx + 100), lineY);
     tick();
     EXPECT_EQ(copied, "[" + desk::socTimeMs(last.At) + "] " + last.From + ": " + last.Text);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "Copied.");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Copied.");
     // Report: the mark at the line's right end asks first, then sends the order.
     const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
     clickAt(markX, lineY + 3);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Report");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this chat message from " + last.From + "?");
-    auto report = desk::playPeek::dlg(*ps).shown()->buttons[0].fn;
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Report");
+    EXPECT_EQ(dlg().shown()->lines[0], "Report this chat message from " + last.From + "?");
+    auto report = dlg().shown()->buttons[0].fn;
+    dlg().close();
     report();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Reported. Thank you."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Reported. Thank you."; }));
     int reports = 0;
     for (const auto& t : srv.received()) {
         auto j = nlohmann::json::parse(t, nullptr, false);
@@ -402,12 +402,12 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     c.put("help", last);
     c.put("dm:brann", last);
     clickAt(markX - 24, lineY + 3);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Delete message");
-    auto del = desk::playPeek::dlg(*ps).shown()->buttons[0].fn;
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Delete message");
+    auto del = dlg().shown()->buttons[0].fn;
+    dlg().close();
     del();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message deleted."; }));
     auto has = [&](const std::string& key) {
         for (const auto& m : lines(key))
             if (m.ID == last.ID) return true;
@@ -420,7 +420,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     // A player who is no moderator gets no trash mark.
     signedInAs(false, 0);
     clickAt(markX - 24, lineY + 3);
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
 }
 
 TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
@@ -428,7 +428,7 @@ TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
     enterVillage();
     openChat();
     tick();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
     const int lineY = int(paneBottom - 25), markX = int(rx + 14 + (rw - 36) - 22 + 9);
@@ -442,17 +442,17 @@ TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
     ASSERT_NE(arrived.From, aimed.From);
     for (int i = 0; i < 3; ++i) tick();
     clickAt(markX, lineY + 3);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this chat message from " + aimed.From + "?");
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines[0], "Report this chat message from " + aimed.From + "?");
+    dlg().close();
     // Once the pointer leaves the lines, the list goes on to its end.
     pointAt(int(r.x + 2), int(r.y + 2));
     tick();
     tick();
     clickAt(markX, lineY + 3);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this chat message from " + arrived.From + "?");
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines[0], "Report this chat message from " + arrived.From + "?");
+    dlg().close();
 }
 
 TEST_F(Chat, ASendersNameStartsADirectConversation) {
@@ -461,31 +461,31 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     tick();
     const desk::chatMsg last = lines("global").back();
     ASSERT_EQ(last.From, "Brann");
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
     // The name follows the time in brackets.
     const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
     // The name opens the player's profile, whose Chat button leads to the conversation.
     clickAt(int(nameX), int(paneBottom - 25));
-    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*desk::playPeek::social(*ps)).view == "player"; }));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socRank);
-    EXPECT_EQ(desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof.value("handle", ""), "Brann");
-    desk::playPeek::social(*ps)->rankings().profileChat();
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).key, "dm:brann");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).view == "player"; }));
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::rank(*social()).prof.value("handle", ""), "Brann");
+    social()->rankings().profileChat();
+    EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:brann");
     type("Hello Brann");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     EXPECT_EQ(lines("dm:brann").back().ToID, 11);
-    EXPECT_TRUE(desk::socialPeek::chat(*desk::playPeek::social(*ps)).err.empty());
+    EXPECT_TRUE(desk::socialPeek::chat(*social()).err.empty());
     // A conversation whose player is not known by id says how to reach them instead of losing the text.
-    desk::playPeek::social(*ps)->chat().chatShow("dm:nobody");
+    social()->chat().chatShow("dm:nobody");
     // its history is refused
-    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*desk::playPeek::social(*ps)).err == "No such player"; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).err == "No such player"; }));
     type("hi");
     auto orders = sent("chat");
-    desk::playPeek::social(*ps)->chat().chatSend();
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).err,
+    social()->chat().chatSend();
+    EXPECT_EQ(desk::socialPeek::chat(*social()).err,
               "Open this conversation from the player's name to write to them.");
     EXPECT_EQ(input(), "hi");
     EXPECT_EQ(sent("chat"), orders);
@@ -494,16 +494,16 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
 TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
     enterVillage();
     openChat();
-    desk::playPeek::social(*ps)->chat().chatShowDM("Brann", 11);
+    social()->chat().chatShowDM("Brann", 11);
     type("Hello Brann");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     // Leaving and entering the same world again in the same session.
     ps->close();
     ps = desk::makePlayScene(*g, w);
     g->scene = ps;
-    EXPECT_TRUE(desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs.contains("dm:brann"));
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).dmIDs["dm:brann"], 11)
+    EXPECT_TRUE(desk::socialPeek::chat(*social()).msgs.contains("dm:brann"));
+    EXPECT_EQ(desk::socialPeek::chat(*social()).dmIDs["dm:brann"], 11)
         << "the conversation can be written to at once";
     // Another world does not list it.
     auto other = w;
@@ -518,36 +518,36 @@ TEST_F(Chat, Screenshots) {
     enterVillage();
     openChat();
     type("Is Mira around?");
-    desk::playPeek::social(*ps)->chat().chatSend();
+    social()->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
     tick();
     tick();
     shoot("social-chat.png");
-    desk::playPeek::social(*ps)->chat().chatShow("dm:mira");
+    social()->chat().chatShow("dm:mira");
     ASSERT_TRUE(
-        until([&] { return lines("dm:mira").size() >= 3 && desk::socialPeek::chat(*desk::playPeek::social(*ps)).loaded["dm:mira"]; }));
+        until([&] { return lines("dm:mira").size() >= 3 && desk::socialPeek::chat(*social()).loaded["dm:mira"]; }));
     type("On my way 😀");
     tick();
     tick();
     shoot("social-direct.png");
-    desk::socialPeek::chat(*desk::playPeek::social(*ps)).emojiOpen = true;
-    desk::playPeek::social(*ps)->chat().loadEmoji();
-    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*desk::playPeek::social(*ps)).emoji.empty(); }));
+    desk::socialPeek::chat(*social()).emojiOpen = true;
+    social()->chat().loadEmoji();
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).emoji.empty(); }));
     tick();
     shoot("social-emoji.png");
-    desk::playPeek::social(*ps)->chat().chatShow("help");
+    social()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
-    desk::socialPeek::chat(*desk::playPeek::social(*ps)).emojiOpen = false;
+    desk::socialPeek::chat(*social()).emojiOpen = false;
     tick();
     tick();
     shoot("social-help.png");
     // A moderator's marks on the line under the pointer.
     signedInAs(true, 1);
-    desk::playPeek::social(*ps)->chat().chatShow("global");
+    social()->chat().chatShow("global");
     tick();
     tick();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     pointAt(int(r.x + 400), int(r.y + r.h - 82 - 70 + 52 - 25));
     tick();
     shoot("social-marks.png");

@@ -24,21 +24,21 @@ using nlohmann::json;
 class EmpireTab : public Social {
 protected:
     fake::WorldEmpires& realm() { return world->empires(); }
-    const json& answer() { return *desk::socialPeek::empire(*desk::playPeek::social(*ps)).data; }
+    const json& answer() { return *desk::socialPeek::empire(*social()).data; }
     const json& mine() { return answer()["empire"]; }
     void openEmpire() {
-        desk::playPeek::social(*ps)->openSocial(desk::socEmpire);
-        ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*desk::playPeek::social(*ps)).loaded; }));
+        social()->openSocial(desk::socEmpire);
+        ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).loaded; }));
     }
     // Sends a request and waits for its answer and the tab's reload after a success.
-    void post(const desk::empReq& r) { run([&] { desk::playPeek::social(*ps)->empire().empPost(r.path, r.body, r.ok); }); }
+    void post(const desk::empReq& r) { run([&] { social()->empire().empPost(r.path, r.body, r.ok); }); }
     void run(const std::function<void()>& act) {
-        desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
-        auto before = desk::socialPeek::empire(*desk::playPeek::social(*ps)).data;
+        desk::socialPeek::soc(*social()).msg.clear();
+        auto before = desk::socialPeek::empire(*social()).data;
         act();
         ASSERT_TRUE(until([&] {
-            const auto& soc = desk::socialPeek::soc(*desk::playPeek::social(*ps));
-            return !soc.msg.empty() && (soc.bad || desk::socialPeek::empire(*desk::playPeek::social(*ps)).data != before);
+            const auto& soc = desk::socialPeek::soc(*social());
+            return !soc.msg.empty() && (soc.bad || desk::socialPeek::empire(*social()).data != before);
         }));
     }
     json lastBody(const std::string& path) {
@@ -58,18 +58,18 @@ TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
     const std::uint64_t nr = desk::idOf(invs[0]["empire"]);
     ASSERT_EQ(nr, 5000000001ULL);
     post(desk::empAccept(nr));
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad) << desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg;
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "You joined the empire.");
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You joined the empire.");
     EXPECT_EQ(srv.requests("/api/empire/accept").back().body, R"({"empire":5000000001})");
     EXPECT_EQ(mine()["tag"], "NR");
     // The fresh player record names the empire: the Forum tab shows.
-    ASSERT_TRUE(until([&] { return desk::playPeek::social(*ps)->myEmpire() == "NR"; }));
-    EXPECT_TRUE(desk::playPeek::social(*ps)->socTabShown(desk::socForum));
+    ASSERT_TRUE(until([&] { return social()->myEmpire() == "NR"; }));
+    EXPECT_TRUE(social()->socTabShown(desk::socForum));
     // Leaving asks nothing of the world but the request; the founding view comes back.
     post(desk::empLeave());
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "You left the empire.");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You left the empire.");
     EXPECT_TRUE(mine().empty());
-    ASSERT_TRUE(until([&] { return desk::playPeek::social(*ps)->myEmpire().empty(); }));
+    ASSERT_TRUE(until([&] { return social()->myEmpire().empty(); }));
 }
 
 TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
@@ -78,44 +78,44 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     openEmpire();
     // A member without I, D: the world refuses, the fields keep the text.
     ui().kit.setValue("emp.invite", "  Ivo ");
-    run([&] { desk::playPeek::social(*ps)->empire().empSendInvite(); });
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "You lack the power to do that");
+    run([&] { social()->empire().empSendInvite(); });
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You lack the power to do that");
     EXPECT_EQ(field("emp.invite"), "  Ivo ");
     ui().kit.setValue("emp.war", "GV");
-    run([&] { desk::playPeek::social(*ps)->empire().empDeclareWar(); });
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    run([&] { social()->empire().empDeclareWar(); });
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.war"), "GV");
 
     realm().join(7, "NR", "ID", false);
-    run([&] { desk::playPeek::social(*ps)->empire().empSendInvite(); });
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "Invitation sent to Ivo.");
+    run([&] { social()->empire().empSendInvite(); });
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Invitation sent to Ivo.");
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
     ASSERT_EQ(mine()["invites"].size(), 1u);
     EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
     // An unknown tag: the world says so, the typed tags stay to be mended.
     ui().kit.setValue("emp.ptags", " SH , ZZ ,");
-    run([&] { desk::playPeek::social(*ps)->empire().empProposePact(); });
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    run([&] { social()->empire().empProposePact(); });
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
     EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
     ui().kit.setValue("emp.pinv.6000000007", "ZZ");
-    run([&] { desk::playPeek::social(*ps)->empire().empPactInviteFrom(6000000007ULL); });
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    run([&] { social()->empire().empPactInviteFrom(6000000007ULL); });
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
     ui().kit.setValue("emp.pinv.6000000007", " GV ");
-    run([&] { desk::playPeek::social(*ps)->empire().empPactInviteFrom(6000000007ULL); });
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad) << desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg;
+    run([&] { social()->empire().empPactInviteFrom(6000000007ULL); });
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
     EXPECT_EQ(field("emp.pinv.6000000007"), "");
     EXPECT_EQ(lastBody("/api/empire/pact/invite"), json({{"pact", 6000000007ULL}, {"tag", "GV"}}));
-    run([&] { desk::playPeek::social(*ps)->empire().empDeclareWar(); });
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "War declared on [GV].");
+    run([&] { social()->empire().empDeclareWar(); });
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "War declared on [GV].");
     EXPECT_EQ(field("emp.war"), "");
     ASSERT_EQ(mine()["diplomacy"].size(), 1u);
     // Without K the world will not remove a member either.
     post(desk::empKick(9, "Oswin"));
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(mine()["roster"].size(), 4u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
         const char* path;
         std::function<void()> send;
     };
-    auto* sw = desk::playPeek::social(*ps).get();
+    auto* sw = social().get();
     const row rows[] = {
         {"emp.invite", "/api/empire/invite", [sw] { sw->empire().empSendInvite(); }},
         {"emp.war", "/api/empire/relation", [sw] { sw->empire().empDeclareWar(); }},
@@ -147,19 +147,19 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
             return fake::Reply::json(200, {{"ok", true}});
         });
         ui().kit.setValue(r.field, "GV");
-        desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
+        desk::socialPeek::soc(*social()).msg.clear();
         r.send();
         ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
-        EXPECT_FALSE(desk::playPeek::social(*ps)->empire().empFieldFree(r.field));
+        EXPECT_FALSE(social()->empire().empFieldFree(r.field));
         r.send();
         tick();
         EXPECT_EQ(field(r.field), "GV");  // kept while out: nothing typed is lost
         release->set_value();
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.empty(); }));
-        EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad) << desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg;
+        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); }));
+        EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
         EXPECT_EQ(arrived->load(), 1);
         EXPECT_EQ(field(r.field), "");
-        EXPECT_TRUE(desk::playPeek::social(*ps)->empire().empFieldFree(r.field));
+        EXPECT_TRUE(social()->empire().empFieldFree(r.field));
     }
 }
 
@@ -174,10 +174,10 @@ TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
     EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
     ui().kit.focus = "emp.invite";
     ui().kit.setValue("emp.invite", "  Ivo  ");
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
+    desk::socialPeek::soc(*social()).msg.clear();
     key(gfx::Key::Enter);
-    ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.empty(); }));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "Invitation sent to Ivo.");
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); }));
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Invitation sent to Ivo.");
     ASSERT_EQ(srv.requests("/api/empire/invite").size(), 1u);
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
@@ -190,7 +190,7 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     EXPECT_TRUE(mine()["is_leader"].get<bool>());
     // The pact's id is above 32 bits.
     post(desk::empPact("leave", 6000000007ULL));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "Notice given.");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Notice given.");
     EXPECT_EQ(srv.requests("/api/empire/pact/leave").back().body, R"({"pact":6000000007})");
     const json& pact = mine()["pacts"][0];
     EXPECT_EQ(desk::idOf(pact["id"]), 6000000007ULL);
@@ -204,7 +204,7 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     EXPECT_EQ(desk::markLine(mine()["marks"][0]), "do not attack: [SH] Stonehold");
     // Powers typed in lower case with spaces reach the world as letters.
     post(desk::empPowers(9, " dk "));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "Powers set.");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Powers set.");
     EXPECT_EQ(mine()["roster"][1]["powers"], "DK");
 }
 
@@ -216,24 +216,24 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
     EXPECT_EQ(ui().kit.fields["emp.msg"].max, 300);
     ui().kit.focus = "emp.msg";
     ui().kit.setValue("emp.msg", "March at dawn");
-    auto before = desk::socialPeek::empire(*desk::playPeek::social(*ps)).data;
-    desk::playPeek::social(*ps)->empire().empireReload();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*desk::playPeek::social(*ps)).data != before; }));
+    auto before = desk::socialPeek::empire(*social()).data;
+    social()->empire().empireReload();
+    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
     EXPECT_EQ(field("emp.msg"), "March at dawn");
     ui().kit.focus.clear();
-    before = desk::socialPeek::empire(*desk::playPeek::social(*ps)).data;
-    desk::playPeek::social(*ps)->empire().empireReload();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*desk::playPeek::social(*ps)).data != before; }));
+    before = desk::socialPeek::empire(*social()).data;
+    social()->empire().empireReload();
+    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
     EXPECT_EQ(field("emp.msg"), "Hold the river.");
 }
 
 class ForumTab : public EmpireTab {
 protected:
     void openForum() {
-        desk::playPeek::social(*ps)->openSocial(desk::socForum);
-        ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*desk::playPeek::social(*ps)).loaded; }));
+        social()->openSocial(desk::socForum);
+        ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).loaded; }));
     }
-    const json& page() { return *desk::socialPeek::forum(*desk::playPeek::social(*ps)).data; }
+    const json& page() { return *desk::socialPeek::forum(*social()).data; }
     std::vector<std::string> targets(const std::string& path) {
         std::vector<std::string> out;
         for (const auto& r : srv.requests(path)) out.push_back(r.target);
@@ -242,7 +242,7 @@ protected:
     // Waits for a topic answer other than before, asked for that topic and page.
     void waitTopic(const std::shared_ptr<const json>& before, std::uint64_t id, int page) {
         ASSERT_TRUE(until([&] {
-            const auto& f = desk::socialPeek::forum(*desk::playPeek::social(*ps));
+            const auto& f = desk::socialPeek::forum(*social());
             return f.tdata != before && f.mode.empty();
         }));
         auto rs = srv.requests("/api/forum/topic/" + std::to_string(id));
@@ -253,46 +253,46 @@ protected:
 
 TEST_F(ForumTab, APlayerInNoEmpireSendsNothing) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
-    desk::playPeek::social(*ps)->forum().forumOpened();
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab = desk::socForum;
+    social()->openSocial(desk::socChat);
+    social()->forum().forumOpened();
+    desk::socialPeek::soc(*social()).tab = desk::socForum;
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_TRUE(srv.requests("/api/forum").empty());
-    EXPECT_FALSE(desk::socialPeek::forum(*desk::playPeek::social(*ps)).loaded);
+    EXPECT_FALSE(desk::socialPeek::forum(*social()).loaded);
 }
 
 TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     realm().join(7, "NR", "", false);
     enterVillage();
-    ASSERT_TRUE(until([&] { return desk::playPeek::social(*ps)->myEmpire() == "NR"; }));
+    ASSERT_TRUE(until([&] { return social()->myEmpire() == "NR"; }));
     openForum();
     EXPECT_EQ(targets("/api/forum"), std::vector<std::string>{"/api/forum?forum=0&page=1&per_page=20"});
     ASSERT_EQ(page()["forums"].size(), 2u);
     EXPECT_FALSE(page()["can_moderate"].get<bool>());
     // The General forum holds 25 topics: two pages.
-    desk::playPeek::social(*ps)->forum().forumShow(1, 2);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*desk::playPeek::social(*ps)).data && page()["page"] == 2; }));
+    social()->forum().forumShow(1, 2);
+    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).data && page()["page"] == 2; }));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=2&per_page=20");
     EXPECT_EQ(page()["pages"], 2);
     EXPECT_EQ(page()["topics"].size(), 5u);
 
     // The four checks send nothing.
-    auto& f = desk::socialPeek::forum(*desk::playPeek::social(*ps));
+    auto& f = desk::socialPeek::forum(*social());
     f.mode = "topic";
     ui().kit.setValue("forum.title", "   ");
     f.body->text = "words";
-    desk::playPeek::social(*ps)->forum().forumSubmit();
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "A topic needs a title and a first post.");
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    social()->forum().forumSubmit();
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "A topic needs a title and a first post.");
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_TRUE(srv.requests("/api/forum/topic").empty());
 
     // A new topic opens at its first page by the id the world gave.
     ui().kit.setValue("forum.title", " Harvest ");
     ui().kit.setValue("forum.desc", "");
     f.body->text = " Bring the carts. ";
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
-    desk::playPeek::social(*ps)->forum().forumSubmit();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Topic started."; }));
+    desk::socialPeek::soc(*social()).msg.clear();
+    social()->forum().forumSubmit();
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Topic started."; }));
     EXPECT_EQ(lastBody("/api/forum/topic"),
               json({{"forum", 1}, {"title", "Harvest"}, {"desc", ""}, {"body", "Bring the carts."}}));
     waitTopic(nullptr, 2000, 1);
@@ -305,21 +305,21 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     f.mode = "reply";
     f.body->text = "Two carts from me.";
     auto shown = f.tdata;
-    desk::playPeek::social(*ps)->forum().forumSubmit();
+    social()->forum().forumSubmit();
     waitTopic(shown, 2000, desk::forumLastPage);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "Reply posted.");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Reply posted.");
     EXPECT_EQ((*f.tdata)["page"], 1);
     EXPECT_EQ((*f.tdata)["posts"].size(), 2u);
     EXPECT_TRUE(f.body->text.empty());
 
     // Deleting the first post takes the topic with it and shows its forum.
     const std::uint64_t firstID = desk::idOf((*f.tdata)["posts"][0]["id"]);
-    desk::playPeek::social(*ps)->forum().forumDelete(firstID, "the whole topic", "delete topic", 1);
+    social()->forum().forumDelete(firstID, "the whole topic", "delete topic", 1);
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
     ui().kit.modal->finish(true);
     ASSERT_TRUE(until([&] {
-        return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1;
+        return desk::socialPeek::soc(*social()).msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1;
     }));
     EXPECT_EQ(lastBody("/api/forum/delete"), json({{"id", firstID}}));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=1&per_page=20");
@@ -335,7 +335,7 @@ TEST_F(ForumTab, Screenshots) {
     shoot("social-empire-none.png");
     realm().join(7, "NR", "IDKRFPX", true);
     post(desk::empMessage("Hold the river."));
-    desk::socialPeek::empire(*desk::playPeek::social(*ps)).sel = 9;
+    desk::socialPeek::empire(*social()).sel = 9;
     tick();
     tick();
     shoot("social-empire-top.png");
@@ -347,18 +347,18 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     tick();
     shoot("social-empire-end.png");
-    ASSERT_TRUE(until([&] { return desk::playPeek::social(*ps)->myEmpire() == "NR"; }));
+    ASSERT_TRUE(until([&] { return social()->myEmpire() == "NR"; }));
     openForum();
     tick();
     tick();
     shoot("social-forum-root.png");
-    desk::playPeek::social(*ps)->forum().forumTopic(1000, 1);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*desk::playPeek::social(*ps)).tdata != nullptr; }));
+    social()->forum().forumTopic(1000, 1);
+    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).tdata != nullptr; }));
     tick();
     tick();
     shoot("social-forum-topic.png");
-    desk::socialPeek::forum(*desk::playPeek::social(*ps)).mode = "reply";
-    desk::socialPeek::forum(*desk::playPeek::social(*ps)).body->text = "Count me in.";
+    desk::socialPeek::forum(*social()).mode = "reply";
+    desk::socialPeek::forum(*social()).body->text = "Count me in.";
     tick();
     tick();
     shoot("social-forum-reply.png");

@@ -23,16 +23,16 @@ protected:
     // The forum tab showing a page the world served.
     void showForum(const std::string& raw) {
         {
-            auto p = std::make_shared<game::Player>(*desk::playPeek::session(*ps)->player());
+            auto p = std::make_shared<game::Player>(*session()->player());
             p->Empire = "NR";
-            desk::playPeek::session(*ps)->setPlayer(p);
+            session()->setPlayer(p);
             // And in the world's record, or its next "me" takes the forum away.
             world->amendPlayer({{"empire", "NR"}});
         }
-        desk::playPeek::social(*ps)->openSocial(desk::socForum);
-        desk::socialPeek::forum(*desk::playPeek::social(*ps)).data = std::make_shared<const json>(json::parse(raw));
-        desk::socialPeek::forum(*desk::playPeek::social(*ps)).loaded = true;
-        desk::socialPeek::forum(*desk::playPeek::social(*ps)).topic = 0;
+        social()->openSocial(desk::socForum);
+        desk::socialPeek::forum(*social()).data = std::make_shared<const json>(json::parse(raw));
+        desk::socialPeek::forum(*social()).loaded = true;
+        desk::socialPeek::forum(*social()).topic = 0;
     }
 };
 
@@ -47,10 +47,10 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     showForum(qvtest::hostile("forum-page-5000-authors.json"));
     tick();
     tick();
-    ASSERT_TRUE(desk::playPeek::session(*ps)->nameWorkers());
+    ASSERT_TRUE(session()->nameWorkers());
     EXPECT_LE(g->tasks.running(), before + 4);
-    EXPECT_GE(desk::playPeek::session(*ps)->nameWorkers()->waiting(), 4000u);
-    EXPECT_GE(desk::playPeek::session(*ps)->namesAsked(), 4000u);
+    EXPECT_GE(session()->nameWorkers()->waiting(), 4000u);
+    EXPECT_GE(session()->namesAsked(), 4000u);
 
     // A fresh visit at the process's thread limit.
     ps->close();
@@ -72,7 +72,7 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     tick();
     tick();
     platform::startThread = saved;
-    EXPECT_EQ(desk::playPeek::session(*ps)->namesAsked(), 0u) << "a name that could not be asked is asked again later";
+    EXPECT_EQ(session()->namesAsked(), 0u) << "a name that could not be asked is asked again later";
 }
 
 // A welcome text of 600 pictures from a world that never answers: a few
@@ -112,7 +112,7 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
     // The player's own name: the world sends its player record again now and
     // then, so a name set here could be gone before the batch is read.
     std::string handle;
-    handle = desk::playPeek::session(*ps)->player()->Handle;
+    handle = session()->player()->Handle;
     ASSERT_FALSE(handle.empty());
     notes->focused = false;
     json lines = json::array();
@@ -120,8 +120,8 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
         lines.push_back(
             {{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@" + handle}});
     const int sounds = notes->sounds, flashes = notes->flashes;
-    desk::playPeek::social(*ps)->chat().onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Mira mentioned you in the chat.");
+    social()->chat().onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+    EXPECT_EQ(notices().toast().text, "Mira mentioned you in the chat.");
     ASSERT_TRUE(qvtest::until([&] { return notes->sounds > sounds && notes->flashes > flashes; },
                               std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
     EXPECT_EQ(notes->sounds, sounds + 1);
@@ -147,7 +147,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     }
     const std::uint64_t lastID = id;
     auto top = [&]() -> std::uint64_t {
-        const auto& list = desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs["global"];
+        const auto& list = desk::socialPeek::chat(*social()).msgs["global"];
         return list.empty() ? 0 : list.back().ID;
     };
     auto filed = [&] { return top() == lastID; };
@@ -163,7 +163,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     EXPECT_LE(mostHeld, desk::eventQueue::maxBytes);
     EXPECT_GT(mostFiled, 0u);
     EXPECT_LT(mostFiled, 2 * (lastID - 100000) / batches) << "more than one batch filed in one tick";
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs["global"].size(), desk::chatKeep);
+    EXPECT_EQ(desk::socialPeek::chat(*social()).msgs["global"].size(), desk::chatKeep);
 }
 
 // Results the player never asked for are dropped on the link's task; the
@@ -177,7 +177,7 @@ TEST_F(HostileWorld, ResultsNobodyAskedForNeverReachTheQueue) {
     srv.push(R"({"type":"chat","message":{"id":777,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"hi"}})");
     int ran = 0;
     auto filed = [&] {
-        for (const auto& m : desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs["global"])
+        for (const auto& m : desk::socialPeek::chat(*social()).msgs["global"])
             if (m.ID == 777) return true;
         return false;
     };

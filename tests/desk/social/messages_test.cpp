@@ -25,17 +25,17 @@ using nlohmann::json;
 class Mailbox : public Social {
 protected:
     fake::WorldMail& post() { return world->mail(); }
-    desk::mailTab& m() { return desk::socialPeek::mail(*desk::playPeek::social(*ps)); }
+    desk::mailTab& m() { return desk::socialPeek::mail(*social()); }
     void openMail() {
-        desk::playPeek::social(*ps)->openSocial(desk::socMail);
+        social()->openSocial(desk::socMail);
         ASSERT_TRUE(until([&] { return m().loaded; }));
     }
     // Runs act and waits for the status line it leads to.
     void expectSays(const std::function<void()>& act, const std::string& want) {
-        desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
+        desk::socialPeek::soc(*social()).msg.clear();
         act();
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.empty(); }));
-        EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, want);
+        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); }));
+        EXPECT_EQ(desk::socialPeek::soc(*social()).msg, want);
     }
     void yes() {
         ASSERT_TRUE(ui().kit.modal.has_value());
@@ -43,7 +43,7 @@ protected:
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {
-        desk::playPeek::social(*ps)->mail().mailSend();
+        social()->mail().mailSend();
         yes();
     }
     const json& rows() { return (*m().data)["messages"]; }
@@ -64,7 +64,7 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
 
     // Reading marks it read in the world; the list and the player's count follow.
     const std::uint64_t trade = idAt(0);
-    desk::playPeek::social(*ps)->mail().mailRead(trade);
+    social()->mail().mailRead(trade);
     ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
     EXPECT_EQ((*m().open)["from"], "Mira");
     EXPECT_EQ((*m().open)["from_id"], 8);
@@ -73,10 +73,10 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     shoot("mail_read.png");
 
     // The reply reaches Mira, and she answers.
-    desk::playPeek::social(*ps)->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    social()->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
     m().body->text = "I will bring the iron.";
     const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
-    expectSays([&] { desk::playPeek::social(*ps)->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { social()->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
     EXPECT_EQ(post().inboxSize(8), hers + 1);
     EXPECT_EQ(post().inboxSize(7), mine + 1);
@@ -84,35 +84,35 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
 
     // Deleting removes only the own copy.
-    desk::playPeek::social(*ps)->mail().mailLoad("inbox", 1);
+    social()->mail().mailLoad("inbox", 1);
     ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
-    desk::playPeek::social(*ps)->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
+    social()->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
     expectSays([&] { yes(); }, "Message deleted.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
     // A blocked player's answers no longer arrive; the chat hears them no more either.
-    desk::playPeek::social(*ps)->mail().mailBlock(8, "Mira");
+    social()->mail().mailBlock(8, "Mira");
     expectSays([&] { yes(); }, "Mira is blocked.");
     EXPECT_TRUE(post().blocks(7, 8));
     // One block list: the profile says so, and a block made there reaches the mailbox.
-    desk::playPeek::social(*ps)->rankings().openProfile(8, "Mira");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof.value("id", 0) == 8; }));
-    EXPECT_EQ(desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof["blocked"], true);
+    social()->rankings().openProfile(8, "Mira");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).prof.value("id", 0) == 8; }));
+    EXPECT_EQ(desk::socialPeek::rank(*social()).prof["blocked"], true);
     auto heard = std::make_shared<bool>(false);
     ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
     ASSERT_TRUE(until([&] { return *heard; }));
     EXPECT_TRUE(post().blocks(7, 11));
-    desk::playPeek::social(*ps)->setSocialTab(desk::socMail);
-    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "Iron", 0);
+    social()->setSocialTab(desk::socMail);
+    social()->mail().mailWrite("Mira", "Iron", 0);
     m().body->text = "Sent.";
-    expectSays([&] { desk::playPeek::social(*ps)->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { social()->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
-    desk::playPeek::social(*ps)->mail().mailBlocked();
+    social()->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
     EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
     EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
-    expectSays([&] { desk::playPeek::social(*ps)->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    expectSays([&] { social()->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
     EXPECT_TRUE(m().showBlk);
     EXPECT_FALSE(post().blocks(7, 8));
@@ -123,18 +123,18 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     openMail();
     EXPECT_EQ((*m().data)["total"], 0);
     // Not a world admin: the order is refused.
-    desk::playPeek::social(*ps)->mail().mailWriteMode("announce");
+    social()->mail().mailWriteMode("announce");
     ui().kit.setValue(desk::mailTitle, "Hear ye");
     m().body->text = "Rest tonight.";
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_TRUE(m().compose);
     post().announcers([](const std::string&) { return true; });
     expectSays([&] { sendConfirmed(); }, "Going to 7 player(s).");
     EXPECT_EQ(post().inboxSize(8), 1u);
 
     // In no empire, then a member without powers, then an officer.
-    desk::playPeek::social(*ps)->mail().mailWriteMode("empire");
+    social()->mail().mailWriteMode("empire");
     ui().kit.setValue(desk::mailTitle, "Muster");
     m().body->text = "At dawn.";
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
@@ -144,13 +144,13 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
 
     // A name no player has, the world's own senders, and a message of another player's box.
-    desk::playPeek::social(*ps)->mail().mailWrite("Nobody", "Hi", 0);
+    social()->mail().mailWrite("Nobody", "Hi", 0);
     m().body->text = "x";
-    expectSays([&] { desk::playPeek::social(*ps)->mail().mailSend(); }, "There is no player called Nobody.");
-    desk::playPeek::social(*ps)->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
+    expectSays([&] { social()->mail().mailSend(); }, "There is no player called Nobody.");
+    social()->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
     expectSays([&] { yes(); }, "That sender cannot be blocked.");
     const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
-    expectSays([&] { desk::playPeek::social(*ps)->mail().mailRead(theirs); }, "There is no such message.");
+    expectSays([&] { social()->mail().mailRead(theirs); }, "There is no such message.");
     // Without a token the world answers nothing.
     auto r = platform::http::transport()->roundTrip(
         {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
@@ -161,7 +161,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
 TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     enterVillage();
     openMail();
-    auto& sw = *desk::playPeek::social(*ps);
+    auto& sw = *social();
     auto tab = [&](bool shift) {
         if (shift) gfx::input().press(gfx::Key::ShiftLeft);
         key(gfx::Key::Tab);
@@ -204,22 +204,22 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     signedInAs(true, 2);
     enterVillage();
     openMail();
-    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "", 0);
+    social()->mail().mailWrite("Mira", "", 0);
     ui().kit.setValue(desk::mailTitle, "Iron at dawn");
     m().body->text = "Meet me at the river with the iron.";
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
-    desk::playPeek::social(*ps)->mail().mailBlocked();
-    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = true;
+    social()->mail().mailBlocked();
+    desk::socialPeek::mail(*social()).selecting = true;
     ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_select.png");
     // Two ticks, kept across leaving the selection; the list scrolled to its button.
     clickAt(147, 401);
     clickAt(147, 433);
-    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = false;
+    desk::socialPeek::mail(*social()).selecting = false;
     tick();
-    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = true;
+    desk::socialPeek::mail(*social()).selecting = true;
     ui().kit.scroll("soc.mail.list").y = 1000;
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t before = post().inboxSize(7);
@@ -227,17 +227,17 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Messages deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Messages deleted."; }));
     EXPECT_EQ(post().inboxSize(7), before - 2);
     EXPECT_FALSE(m().selecting);
     const auto ids = srv.requests("/api/messages/delete_many").back().json()["ids"];
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_LT(ids[1], ids[0]);  // in list order, newest first
-    EXPECT_TRUE(desk::playPeek::social(*ps)->isWorldAdmin());
+    EXPECT_TRUE(social()->isWorldAdmin());
     signedInAs(true, 1);
-    EXPECT_FALSE(desk::playPeek::social(*ps)->isWorldAdmin());
+    EXPECT_FALSE(social()->isWorldAdmin());
     signedInAs(false, 0, true);
-    EXPECT_FALSE(desk::playPeek::social(*ps)->isWorldAdmin());
+    EXPECT_FALSE(social()->isWorldAdmin());
 }
 
 // Places in the default window (740 by 528 at 115, 103) where the tab draws them.
@@ -254,7 +254,7 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
         go.wait_for(std::chrono::seconds(10));
         return fake::Reply::json(200, {{"ok", true}});
     });
-    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    social()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     m().body->text = "On my way.";
     for (int i = 0; i < 3; ++i) tick();
     clickAt(499, 521);  // Send
@@ -262,15 +262,15 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
     clickAt(499, 521);
     for (int i = 0; i < 3; ++i) tick();
     release->set_value();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 1);
     // Answered, Send sends again.
-    desk::playPeek::social(*ps)->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    social()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     m().body->text = "Still on my way.";
     for (int i = 0; i < 3; ++i) tick();
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
+    desk::socialPeek::soc(*social()).msg.clear();
     clickAt(499, 521);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 2);
 }
 
@@ -290,11 +290,11 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
     for (int i = 0; i < 3; ++i) tick();
     clickAt(600, 400);  // the text
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, m().body.get());
+    EXPECT_EQ(desk::socialPeek::soc(*social()).area, m().body.get());
     m().body->text = "On my way.";
     const std::size_t hers = post().inboxSize(8);
     clickAt(499, 521);  // Send
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
     EXPECT_EQ(post().inboxSize(8), hers + 1);
 
     clickAt(168, 181);  // Inbox
@@ -312,7 +312,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message deleted."; }));
     EXPECT_EQ(post().inboxSize(7), mine - 1);
 
     ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
@@ -323,22 +323,22 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     clickAt(626, 354);  // Block sender
     ASSERT_TRUE(ui().kit.modal.has_value());
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Mira is blocked."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Mira is blocked."; }));
     EXPECT_TRUE(post().blocks(7, 8));
     // The sender's name leads to the profile.
     pointAt(650, 212);
     clickAt(650, 212);
     ASSERT_TRUE(until([&] { return sent("profile") == 1; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*desk::playPeek::social(*ps)).view == "player"; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).view == "player"; }));
     for (int i = 0; i < 3; ++i) tick();
     // The profile shows the block and writes to the player in the Messages tab.
-    EXPECT_EQ(desk::socialPeek::rank(*desk::playPeek::social(*ps)).prof["blocked"], true);
+    EXPECT_EQ(desk::socialPeek::rank(*social()).prof["blocked"], true);
     // At the window's full size the button lies above the fold.
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = true;
+    desk::socialPeek::soc(*social()).maximized = true;
     for (int i = 0; i < 3; ++i) tick();
     clickAt(90, 541);  // Write a message
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socMail);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socMail);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
@@ -362,17 +362,17 @@ TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
     });
     openMail();
     for (int i = 0; i < 3; ++i) tick();
-    desk::socialPeek::mail(*desk::playPeek::social(*ps)).selecting = true;
+    desk::socialPeek::mail(*social()).selecting = true;
     for (int i = 0; i < 3; ++i) tick();
-    desk::playPeek::social(*ps)->mail().mailRead(1);
+    social()->mail().mailRead(1);
     ASSERT_TRUE(until([&] { return m().open != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_hostile.png");
-    desk::playPeek::social(*ps)->mail().mailBlocked();
+    social()->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
     EXPECT_EQ((*m().blocked)[0], json::object());
     for (int i = 0; i < 3; ++i) tick();
-    EXPECT_TRUE(desk::playPeek::social(*ps)->isOpen());
+    EXPECT_TRUE(social()->isOpen());
 }
 
 }  // namespace

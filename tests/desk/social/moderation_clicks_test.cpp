@@ -27,7 +27,7 @@ protected:
         fake::clockShiftMs = 0;
         Social::TearDown();
     }
-    desk::rankTab& rank() { return desk::socialPeek::rank(*desk::playPeek::social(*ps)); }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*social()); }
     fake::WorldChat& chat() { return world->chat(); }
     game::Result order(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -36,7 +36,7 @@ protected:
         return got.value_or(game::Result{});
     }
     void openMira() {
-        desk::playPeek::social(*ps)->rankings().openProfile(8, "Mira");
+        social()->rankings().openProfile(8, "Mira");
         ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Mira"; }));
     }
 
@@ -47,7 +47,7 @@ protected:
         controls.fill({0, 0, 0, 0});
         desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
         desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
-        desk::playPeek::social(*ps)->rankings().drawProfileSocial(p, rank().prof);
+        social()->rankings().drawProfileSocial(p, rank().prof);
         p.end();
         desk::ui().pendingClick = {};
     }
@@ -73,29 +73,29 @@ protected:
         EXPECT_NE(id, 0);
         world->nameBuilding(id, name);
         EXPECT_TRUE(until([&] {
-            auto e = desk::playPeek::session(*ps)->map().Get(id);
+            auto e = session()->map().Get(id);
             return e && e->DisplayName() == name;
         }));
         return id;
     }
     // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
     std::string say(const std::string& channel, const std::string& text) {
-        desk::playPeek::social(*ps)->chat().chatShow(channel);
+        social()->chat().chatShow(channel);
         type(text);
-        desk::playPeek::social(*ps)->chat().chatSend();
-        EXPECT_TRUE(until([&] { return !desk::socialPeek::chat(*desk::playPeek::social(*ps)).err.empty() || settled(channel, text); }));
-        return desk::socialPeek::chat(*desk::playPeek::social(*ps)).err;
+        social()->chat().chatSend();
+        EXPECT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty() || settled(channel, text); }));
+        return desk::socialPeek::chat(*social()).err;
     }
     // A line with text filed under key.
     bool settled(const std::string& key, const std::string& text) {
-        for (const auto& m : desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs[key])
+        for (const auto& m : desk::socialPeek::chat(*social()).msgs[key])
             if (m.Text == text) return true;
         return false;
     }
     // Clicks the play dialog's button by label where it is drawn.
     void clickDialog(const std::string& label) {
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-        const desk::dialog& d = *desk::playPeek::dlg(*ps).shown();
+        ASSERT_TRUE(dlg().isOpen());
+        const desk::dialog& d = *dlg().shown();
         const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
         const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
         for (std::size_t j = 0; j < d.buttons.size(); ++j)
@@ -133,17 +133,17 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
         auto at = buttonFaced(c.face, c.nth);
         ASSERT_TRUE(at);
         drawControls(at);
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-        EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, c.title);
+        ASSERT_TRUE(dlg().isOpen());
+        EXPECT_EQ(dlg().shown()->title, c.title);
         clickDialog("Cancel");
-        EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+        EXPECT_FALSE(dlg().isOpen());
         // Whatever was sent before this order has reached the world by its answer.
         ASSERT_TRUE(order("profile", {{"to_id", 8}}).OK);
         EXPECT_EQ(sent(c.op), before);
     }
 
     // Mute asks, and once the world answered the same spot reads Unmute, which acts at once; no toast either way.
-    desk::playPeek::notices(*ps).clearToast();
+    notices().clearToast();
     const std::size_t profiles = sent("profile");
     drawControls();
     const auto mute = buttonFaced(desk::colButton);
@@ -154,24 +154,24 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     drawControls();
     EXPECT_EQ(buttonFaced(desk::colButton), mute);  // Unmute stands where Mute in chat stood
     drawControls(mute);
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
     ASSERT_TRUE(until([&] { return !desk::jb(rank().prof, "muted"); }));
     EXPECT_EQ(sent("unmute"), 1u);
     EXPECT_EQ(sent("profile"), profiles);  // changed in place, not asked again
 
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "");
+    EXPECT_EQ(notices().toast().text, "");
     // Lift goes by the sanction's whole id (past 2^53 here) and shows the profile again, without a toast.
     const json held = rank().prof["sanctions"][0];
     drawControls();
     const auto lift = buttonFaced(desk::colGoodBg);
     ASSERT_TRUE(lift);
     drawControls(lift);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, std::vector<std::string>{"Lift this mute on Mira?"});
+    EXPECT_EQ(dlg().shown()->lines, std::vector<std::string>{"Lift this mute on Mira?"});
     clickDialog("Lift");
-    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << desk::playPeek::notices(*ps).toast().text;
+    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << notices().toast().text;
     EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], held["id"]);
     EXPECT_GT(held["id"].get<std::uint64_t>(), 1ULL << 53);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "");
+    EXPECT_EQ(notices().toast().text, "");
 }
 
 // The new sanction's current kind, channel and length all read as the chosen
@@ -206,54 +206,54 @@ TEST_F(ClickedModeration, EveryCurrentSanctionChoiceIsDrawnAsChosen) {
 TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheMap) {
     enterVillage();
     const std::int64_t rival = nameRivalCastle("Rivalkeep");
-    auto e = desk::playPeek::session(*ps)->map().Get(rival);
+    auto e = session()->map().Get(rival);
     ASSERT_TRUE(e);
-    desk::playPeek::cam(*ps).setCell(48);
+    cam().setCell(48);
     ps->centreOn(e->X, e->Y);
     pointAt(-100, -100);
     tick();
     tick();
     // Only the other player's label carries a mark; the own castle's does not.
-    ASSERT_EQ(desk::playPeek::cam(*ps).marks().size(), 1u);
-    const rect mk = desk::playPeek::cam(*ps).marks()[0];
+    ASSERT_EQ(cam().marks().size(), 1u);
+    const rect mk = cam().marks()[0];
     const int mx = int(mk.x + 9), my = int(mk.y + 9);
     pointAt(mx, my);
     tick();
-    const double camX = desk::playPeek::cam(*ps).cx(), camY = desk::playPeek::cam(*ps).cy();
+    const double camX = cam().cx(), camY = cam().cy();
     auto& in = gfx::input();
     in.click(mx, my);
     tick();
-    EXPECT_FALSE(desk::playPeek::cam(*ps).dragging());
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this castle name (Rivalkeep)?");
+    EXPECT_FALSE(cam().dragging());
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines[0], "Report this castle name (Rivalkeep)?");
     // Held and moved, the press still moves nothing.
     pointAt(mx + 150, my + 40);
     tick();
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), camX);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), camY);
+    EXPECT_EQ(cam().cx(), camX);
+    EXPECT_EQ(cam().cy(), camY);
     clickDialog("Report");
     ASSERT_TRUE(until([&] { return sent("report") == 1; }));
     EXPECT_EQ(lastSent("report")["kind"], "castle_name");
     EXPECT_EQ(lastSent("report")["entity"], rival);
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "Reported. Thank you."; }));
+    ASSERT_TRUE(until([&] { return notices().toast().text == "Reported. Thank you."; }));
     EXPECT_EQ(world->reports().count(), 1u);
 }
 
 TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksItsOwner) {
     enterVillage();
     const std::int64_t rival = nameRivalCastle("Rivalkeep");
-    const double x = desk::playPeek::side(*ps).x(g->w);
+    const double x = side().x(g->w);
     const int markX = int(x + 274 + 9), markY = 98 + 9;
     // The own named castle: no mark where it would be, even with the cursor there.
-    desk::playPeek::cam(*ps).select(100);
+    cam().select(100);
     pointAt(markX, markY);
     clickAt(markX, markY);
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    EXPECT_FALSE(dlg().isOpen());
     // The neighbour's: the mark shows while the cursor is over the header and its click asks.
-    desk::playPeek::cam(*ps).select(rival);
-    ASSERT_TRUE(until([&] { return (desk::playPeek::session(*ps)->knownName(8) != nullptr); }));
+    cam().select(rival);
+    ASSERT_TRUE(until([&] { return (session()->knownName(8) != nullptr); }));
     pointAt(int(x + 40), 200);  // below the header
     tick();
     const desk::Color off = screen.at(markX, markY + 6);
@@ -262,8 +262,8 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     EXPECT_FALSE(screen.at(markX, markY + 6) == off) << "the mark shows over the header";
     shoot("side_mark.png");
     clickAt(markX, markY);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this castle name (Rivalkeep)?");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines[0], "Report this castle name (Rivalkeep)?");
     clickDialog("Report");
     ASSERT_TRUE(until([&] { return world->reports().count() == 1; }));
     EXPECT_EQ(lastSent("report")["entity"], rival);
@@ -272,7 +272,7 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     ASSERT_TRUE(until([&] { return rank().view == "player"; }));
     EXPECT_EQ(lastSent("profile")["to_id"], 8);
     EXPECT_EQ(desk::ji(rank().prof, "id"), 8);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
 }
 
 TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd) {
@@ -292,11 +292,11 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A timeout until lifted: no writing and no reading there.
     const std::int64_t out = reps.impose(7, "timeout", "help", 0, "Oswin");
     EXPECT_EQ(order("chat", {{"channel", "help"}, {"text", "hi"}}).Error, "timed_out");
-    desk::socialPeek::chat(*desk::playPeek::social(*ps)).loaded.erase("help");
-    desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs.erase("help");
-    desk::playPeek::social(*ps)->chat().chatShow("help");
-    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*desk::playPeek::social(*ps)).err.empty(); }));
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).err, "You are timed out of this chat until a moderator lifts it.");
+    desk::socialPeek::chat(*social()).loaded.erase("help");
+    desk::socialPeek::chat(*social()).msgs.erase("help");
+    social()->chat().chatShow("help");
+    ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
+    EXPECT_EQ(desk::socialPeek::chat(*social()).err, "You are timed out of this chat until a moderator lifts it.");
     chat().say(srv, "help", 11, "", "unseen while timed out");
     ASSERT_TRUE(order("sanction_lift", {{"sanction", out}}).OK);
     EXPECT_TRUE(order("chat", {{"channel", "help"}, {"text", "hi"}}).OK);
@@ -313,7 +313,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     const json heard = chat().say(srv, "global", 8, "", "now you can");
     ASSERT_TRUE(heard.is_object());
     ASSERT_TRUE(until([&] { return settled("global", "now you can"); }));
-    desk::playPeek::social(*ps)->rankings().refreshProfile(8);
+    social()->rankings().refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); }));
 }
 

@@ -34,12 +34,12 @@ protected:
     }
     // Opens the window at its largest, so lists and profiles show more.
     void openOn(int tab) {
-        desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = true;
-        desk::playPeek::social(*ps)->openSocial(tab);
+        desk::socialPeek::soc(*social()).maximized = true;
+        social()->openSocial(tab);
     }
-    desk::rankTab& rank() { return desk::socialPeek::rank(*desk::playPeek::social(*ps)); }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*social()); }
     rect body() {
-        rect r = desk::playPeek::social(*ps)->socialRect(*g);
+        rect r = social()->socialRect(*g);
         return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
     }
     // A few frames with the cursor out of the way, so no button shows its hover face.
@@ -161,20 +161,20 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     shoot("rank_directory.png");
     // The pager's "Next".
     rank().dirPage = 2;
-    desk::playPeek::social(*ps)->rankings().rankShow("directory");
+    social()->rankings().rankShow("directory");
     ASSERT_TRUE(until([&] { return rank().dir.value("page", 0) == 2; }));
     EXPECT_EQ(srv.requests("/api/empires").back().param("page"), "2");
     EXPECT_EQ(srv.requests("/api/empires").back().param("per_page"), "20");
 
     // A tag that holds "/" travels as one segment, and its empire opens.
-    desk::playPeek::social(*ps)->rankings().rankEmpire("N/S");
+    social()->rankings().rankEmpire("N/S");
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("name", "") == "Rivers North/South"; }));
     EXPECT_EQ(srv.requests("/api/empires/N%2FS").size(), 1u);
     EXPECT_EQ(rank().back, "directory");
     // A tag the world does not know: the status line says so and the profile stays.
-    desk::playPeek::social(*ps)->rankings().rankEmpire("ZZ");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad; }));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "There is no empire with that tag");
+    social()->rankings().rankEmpire("ZZ");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad; }));
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "There is no empire with that tag");
     EXPECT_EQ(rank().ep["name"], "Rivers North/South");
 }
 
@@ -187,8 +187,8 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         ps->refreshMe();
         return false;
     }));
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = true;
-    desk::playPeek::social(*ps)->rankings().openProfile(0, "Edda");
+    desk::socialPeek::soc(*social()).maximized = true;
+    social()->rankings().openProfile(0, "Edda");
     ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Edda"; }));
     // Greyvale declared war on Northreach.
     EXPECT_EQ(rank().prof["empire"], "GV");
@@ -206,12 +206,12 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         return tops.empty() ? -100 : tops[0];
     };
     clickAt(int(body().x + desk::panePadLeft + 10), marksTop() + 15);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "Edda is marked \"friendly\"."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Edda is marked \"friendly\"."; }));
     EXPECT_EQ(srv.requests("/api/empire/mark").back().json(), (json{{"mark", "friendly"}, {"player_id", 12}}));
     EXPECT_EQ(world->empires().markOn(7, 12), "friendly");
     // The profile comes back with its mark; opening it empties the status line.
     ASSERT_TRUE(until([&] { return rank().prof.value("mark", "") == "friendly"; }));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "");
     // "Remove mark" is now enabled, two buttons to the right.
     const double removeX = body().x + desk::panePadLeft + desk::textWidth("Mark friendly", 14) + 26 + 8 +
                            desk::textWidth("Mark do not attack", 14) + 26 + 8 + 10;
@@ -222,31 +222,31 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     // "Write a message": the row above the marks' note and buttons.
     const int write = marksTop() - 56;
     clickAt(int(body().x + desk::panePadLeft + 10), write + 15);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socMail);
-    EXPECT_TRUE(desk::socialPeek::mail(*desk::playPeek::social(*ps)).compose);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socMail);
+    EXPECT_TRUE(desk::socialPeek::mail(*social()).compose);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Edda");
     EXPECT_EQ(ui().kit.value(desk::mailTitle), "");
 
     // "Chat", beside it: the direct conversation, its key in lower case.
-    desk::playPeek::social(*ps)->rankings().openProfile(12, "");
+    social()->rankings().openProfile(12, "");
     ASSERT_TRUE(
-        until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab == desk::socRank && rank().view == "player"; }));
+        until([&] { return desk::socialPeek::soc(*social()).tab == desk::socRank && rank().view == "player"; }));
     clickAt(int(body().x + desk::panePadLeft + desk::textWidth("Write a message", 14) + 26 + 8 + 10),
             marksTop() - 56 + 15);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socChat);
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).key, "dm:edda");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:edda");
 }
 
 TEST_F(Rankings, AnInvitationsLookAtItShowsTheEmpire) {
     enterVillage();
     openOn(desk::socEmpire);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*desk::playPeek::social(*ps)).loaded; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).loaded; }));
     settle();
     // The first invitation is Northreach's; its link is the first underline in the tab.
     auto links = linkLines();
     ASSERT_FALSE(links.empty());
     clickAt(links[0].first + 10, links[0].second - 10);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("tag", "") == "NR"; }));
     EXPECT_EQ(rank().back, "players");
     EXPECT_EQ(rank().ep["leader"], "Mira");
@@ -257,7 +257,7 @@ TEST_F(Rankings, AnInvitationsLookAtItShowsTheEmpire) {
     auto plain = buttonTops(desk::kindFace(""));
     ASSERT_GE(plain.size(), 2u);
     clickAt(int(body().x + desk::panePadLeft + 10), plain[1] + 15);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socMail);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socMail);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
 }
 
@@ -280,17 +280,17 @@ TEST_F(Rankings, OddAnswersDrawWhatTheyCanAndNothingBreaks) {
     EXPECT_EQ(rank().view, "players");
     EXPECT_EQ(sent("profile"), 0u);
 
-    desk::playPeek::social(*ps)->rankings().rankShow("empires");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad; }));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg,
+    social()->rankings().rankShow("empires");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad; }));
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg,
               "The world could not be reached: the answer is not a JSON object");
     EXPECT_TRUE(rank().empires.is_null());
     settle();
 
-    desk::playPeek::social(*ps)->rankings().rankShow("directory");
+    social()->rankings().rankShow("directory");
     ASSERT_TRUE(until([&] { return rank().dir.is_object(); }));
     settle();
-    desk::playPeek::social(*ps)->rankings().rankEmpire("NR");
+    social()->rankings().rankEmpire("NR");
     ASSERT_TRUE(until([&] { return rank().view == "empire"; }));
     settle();
     shoot("rank_odd_empire.png");

@@ -22,8 +22,8 @@ using nlohmann::json;
 class Moderation : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    desk::reportsTab& reps() { return desk::socialPeek::reports(*desk::playPeek::social(*ps)); }
-    desk::rankTab& rankRec() { return desk::socialPeek::rank(*desk::playPeek::social(*ps)); }
+    desk::reportsTab& reps() { return desk::socialPeek::reports(*social()); }
+    desk::rankTab& rankRec() { return desk::socialPeek::rank(*social()); }
     // Sends one order and waits for its result.
     game::Result run(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -33,16 +33,16 @@ protected:
     }
     // Presses the dialog's button by label, as its click does: the dialog closes, then the action runs.
     void press(const std::string& label) {
-        ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
+        ASSERT_TRUE(dlg().isOpen());
         std::function<void()> fn;
         bool found = false;
-        for (const auto& b : desk::playPeek::dlg(*ps).shown()->buttons)
+        for (const auto& b : dlg().shown()->buttons)
             if (b.label == label) fn = b.fn, found = true;
         ASSERT_TRUE(found) << label;
-        desk::playPeek::dlg(*ps).close();
+        dlg().close();
         if (fn) fn();
     }
-    game::Entity castle() { return desk::playPeek::session(*ps)->map().Get(100).value_or(game::Entity{}); }
+    game::Entity castle() { return session()->map().Get(100).value_or(game::Entity{}); }
     game::Entity rivalCastle() {
         game::Entity e;
         e.ID = 555;
@@ -72,21 +72,21 @@ TEST_F(Moderation, ModeratorsHaveTwoFactorAndARoleHereOrAreSuperAdmins) {
     for (const auto& c : cases) {
         if (c.account) signedInAs(c.twoFactor, c.level, c.super);
         else g->me.reset();
-        EXPECT_EQ(desk::playPeek::social(*ps)->isModerator(), c.want) << c.what;
+        EXPECT_EQ(social()->isModerator(), c.want) << c.what;
     }
     // A role in another world counts for nothing here.
     auto a = std::make_shared<auth::Account>();
     a->TwoFactor = true;
     a->Roles.Worlds["elsewhere"] = 2;
     g->me = a;
-    EXPECT_FALSE(desk::playPeek::social(*ps)->isModerator());
+    EXPECT_FALSE(social()->isModerator());
 }
 
 TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     enterVillage();
     const json line = chat().say(srv, "global", 8, "", "buy gold at example dot com");
     const std::string ref = std::to_string(line["id"].get<std::uint64_t>());
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
+    social()->openSocial(desk::socChat);
     struct Case {
         std::string what;
         game::Fields fields;
@@ -103,13 +103,13 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
         {"a kind the world refuses", {{"kind", "graffiti"}, {"ref", "x"}}, "That cannot be reported.", true},
     };
     for (const auto& c : cases) {
-        desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
+        desk::socialPeek::soc(*social()).msg.clear();
         const std::size_t before = sentOps("report").size();
-        desk::playPeek::social(*ps)->sendReport(c.fields);
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.empty(); })) << c.what;
-        EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, c.said) << c.what;
-        EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad, c.bad) << c.what;
-        EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, c.said) << c.what;
+        social()->sendReport(c.fields);
+        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); })) << c.what;
+        EXPECT_EQ(desk::socialPeek::soc(*social()).msg, c.said) << c.what;
+        EXPECT_EQ(desk::socialPeek::soc(*social()).bad, c.bad) << c.what;
+        EXPECT_EQ(notices().toast().text, c.said) << c.what;
         auto sent = sentOps("report");
         ASSERT_EQ(sent.size(), before + 1) << c.what;
         // Exactly the caller's fields, besides the order's id and op.
@@ -123,13 +123,13 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     // The same line twice is one report counted twice.
     EXPECT_EQ(world->reports().count(), 3u);
     // With the window closed only the toast says it.
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).open = false;
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg.clear();
-    desk::playPeek::notices(*ps).clearToast();
-    desk::playPeek::social(*ps)->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
-    ASSERT_TRUE(until([&] { return !desk::playPeek::notices(*ps).toast().text.empty(); }));
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Reported. Thank you.");
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg, "");
+    desk::socialPeek::soc(*social()).open = false;
+    desk::socialPeek::soc(*social()).msg.clear();
+    notices().clearToast();
+    social()->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
+    ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+    EXPECT_EQ(notices().toast().text, "Reported. Thank you.");
+    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "");
 }
 
 TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
@@ -142,10 +142,10 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}).OK);
     ASSERT_TRUE(run("report", {{"kind", "player_name"}, {"ref", "Mira"}}).OK);
 
-    desk::playPeek::social(*ps)->openSocial(desk::socReports);
+    social()->openSocial(desk::socReports);
     auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }))
-        << desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg << " " << desk::playPeek::notices(*ps).toast().text;
+        << desk::socialPeek::soc(*social()).msg << " " << notices().toast().text;
     EXPECT_EQ(t.status, "open");
     auto listed = sentOps("reports");
     ASSERT_EQ(listed.size(), 1u);
@@ -164,36 +164,37 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_TRUE(chatReport["context"].back()["self"]);
 
     // Dismissing asks first, then reports and loads the queue again.
-    desk::playPeek::social(*ps)->reports().askReportAction(t.data["reports"][0], "dismiss");
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Dismiss");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines, (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
+    social()->reports().askReportAction(t.data["reports"][0], "dismiss");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Dismiss");
+    EXPECT_EQ(dlg().shown()->lines,
+              (std::vector<std::string>{"Dismiss this report?", "Nothing needs doing about it."}));
     press("Dismiss");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "The report was dismissed."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "The report was dismissed."; }));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 2 && !t.busy; }));
     ASSERT_EQ(t.data["reports"].size(), 1u);
     EXPECT_EQ(t.data["dismissed"], 1);
 
     // Deleting the line removes it for everyone and resolves the report.
-    desk::playPeek::social(*ps)->reports().askReportAction(chatReport, "delete");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Delete this chat message?");
+    social()->reports().askReportAction(chatReport, "delete");
+    EXPECT_EQ(dlg().shown()->lines[0], "Delete this chat message?");
     press("Delete");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "The report was deleted."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "The report was deleted."; }));
     EXPECT_TRUE(chat().line(bad["id"].get<std::uint64_t>())->value("removed", false));
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 3 && !t.busy; }));
     EXPECT_TRUE(t.data["reports"].empty());
 
     // A failed action says why and reloads all the same.
-    desk::playPeek::social(*ps)->reports().askReportAction(chatReport, "resolve");
+    social()->reports().askReportAction(chatReport, "resolve");
     press("Resolve");
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).msg == "That report is closed already."; }));
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad);
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "That report is closed already."; }));
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
 
     // The closed list: "Loading..." until its answer, even with the old list loaded.
     t.status = "closed";
     t.loaded = false;
-    desk::playPeek::social(*ps)->reports().reportsLoad();
+    social()->reports().reportsLoad();
     EXPECT_FALSE(t.loaded);
     ASSERT_TRUE(until([&] { return t.loaded; }));
     ASSERT_EQ(t.data["reports"].size(), 2u);
@@ -226,9 +227,9 @@ TEST_F(Moderation, AFailedQueueLoadIsTriedAgainWhileTheTabIsDrawn) {
     // Held still from before the first load: on a slow run the wait for its
     // refusal would otherwise count towards the 30 seconds.
     clock.freeze();
-    desk::playPeek::social(*ps)->openSocial(desk::socReports);
+    social()->openSocial(desk::socReports);
     auto& t = reps();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*desk::playPeek::social(*ps)).bad && !t.busy; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad && !t.busy; }));
     EXPECT_FALSE(t.loaded);
     chat().setModerator(true);
     clock.advance(std::chrono::seconds(29));
@@ -247,10 +248,10 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
         ids.push_back(chat().say(srv, "help", 8 + i % 2, "", "help line " + std::to_string(i))["id"]);
     ASSERT_TRUE(chat().remove(ids[11]));
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "help"}, {"ref", std::to_string(ids[12])}}).OK);
-    desk::playPeek::social(*ps)->openSocial(desk::socReports);
+    social()->openSocial(desk::socReports);
     auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }));
-    desk::playPeek::social(*ps)->reports().reportHistoryOpen(t.data["reports"][0]);
+    social()->reports().reportHistoryOpen(t.data["reports"][0]);
     auto h = t.hist;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->ref, std::to_string(ids[12]));
@@ -261,7 +262,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_EQ(h->after.size(), 2u);
     EXPECT_EQ(h->after[0]["id"], ids[13]);
     EXPECT_EQ(sentOps("report_context").back()["before"], 0);
-    desk::playPeek::social(*ps)->reports().reportHistoryLoad(h->next);
+    social()->reports().reportHistoryLoad(h->next);
     ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
     EXPECT_FALSE(h->more);
     EXPECT_EQ(sentOps("report_context").back()["before"], h->lines[5]["id"]);
@@ -272,20 +273,20 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     const json& removed = h->lines[h->lines.size() - 2];
     EXPECT_TRUE(removed["removed"]);
     EXPECT_TRUE(desk::reportHistLine(removed).ends_with("   (removed)"));
-    desk::playPeek::social(*ps)->openSocial(desk::socReports);
+    social()->openSocial(desk::socReports);
     tick();
     shoot("reports_history.png");
 }
 
 TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     enterVillage();
-    desk::playPeek::social(*ps)->rankings().openProfile(0, "");
+    social()->rankings().openProfile(0, "");
     tick();
     EXPECT_TRUE(sentOps("profile").empty());
-    desk::playPeek::social(*ps)->rankings().openProfile(11, "Brann");
+    social()->rankings().openProfile(11, "Brann");
     auto& rank = rankRec();
     ASSERT_TRUE(until([&] { return rank.view == "player"; }));
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socRank);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     EXPECT_EQ(rank.back, "players");
     EXPECT_EQ(rank.prof["handle"], "Brann");
     auto sent = sentOps("profile");
@@ -294,39 +295,39 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     EXPECT_FALSE(sent[0].contains("to"));
     // By name when the id is not known; from a profile the earlier list stays the one to go back to.
     rank.back = "empires";
-    desk::playPeek::social(*ps)->rankings().openProfile(0, "mira");
+    social()->rankings().openProfile(0, "mira");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     sent = sentOps("profile");
     EXPECT_EQ(sent.back()["to"], "mira");
     EXPECT_FALSE(sent.back().contains("to_id"));
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
-    desk::playPeek::social(*ps)->rankings().openProfile(0, "Nobody");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "There is no such player."; }));
+    social()->rankings().openProfile(0, "Nobody");
+    ASSERT_TRUE(until([&] { return notices().toast().text == "There is no such player."; }));
     EXPECT_EQ(rank.prof["handle"], "Mira");
     // The profile's Chat button opens the direct conversation.
-    desk::playPeek::social(*ps)->rankings().profileChat();
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socChat);
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).key, "dm:mira");
-    EXPECT_EQ(desk::socialPeek::chat(*desk::playPeek::social(*ps)).dmIDs["dm:mira"], 8);
+    social()->rankings().profileChat();
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:mira");
+    EXPECT_EQ(desk::socialPeek::chat(*social()).dmIDs["dm:mira"], 8);
 }
 
 // Only a refreshed profile that still matches the one shown replaces it.
 TEST_F(Moderation, ARefreshedProfileThatNoLongerMatchesIsDropped) {
     enterVillage();
     auto& rank = rankRec();
-    desk::playPeek::social(*ps)->rankings().openProfile(11, "Brann");
+    social()->rankings().openProfile(11, "Brann");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Brann"; }));
     // Answers come in order: Mira's (asked for while Brann's shows) is dropped, Brann's replaces.
     rank.prof["stale"] = true;
-    desk::playPeek::social(*ps)->rankings().refreshProfile(8);
-    desk::playPeek::social(*ps)->rankings().refreshProfile(11);
+    social()->rankings().refreshProfile(8);
+    social()->rankings().refreshProfile(11);
     ASSERT_TRUE(until([&] { return !rank.prof.contains("stale"); }));
     EXPECT_EQ(rank.prof["handle"], "Brann");
     // Back on a list: nothing is replaced.
     rank.view = "players";
     rank.prof["stale"] = true;
-    desk::playPeek::social(*ps)->rankings().refreshProfile(11);
+    social()->rankings().refreshProfile(11);
     ASSERT_TRUE(run("profile", {{"to_id", 11}}).OK);
     EXPECT_TRUE(rank.prof.contains("stale"));
 }
@@ -351,7 +352,7 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
         prof.update(c.change);
         desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
         const double before = p.y;
-        desk::playPeek::social(*ps)->rankings().drawProfileSocial(p, prof);
+        social()->rankings().drawProfileSocial(p, prof);
         EXPECT_EQ(p.y > before, c.shown) << c.what;
     }
     // The sanctions block sets its defaults once; the draft outlives the profile.
@@ -363,8 +364,8 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
 
 TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs.contains("global"); }));
+    social()->openSocial(desk::socChat);
+    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).msgs.contains("global"); }));
     auto r = run("mute", {{"to_id", 8}});
     ASSERT_TRUE(r.OK);
     EXPECT_EQ(r.Data, (json{{"muted", true}, {"blocked", false}}));
@@ -374,7 +375,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     const json quiet = chat().say(srv, "global", 8, "", "you cannot hear me");
     const json loud = chat().say(srv, "global", 11, "", "you can hear me");
     auto has = [&](const json& l) {
-        for (const auto& m : desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs["global"])
+        for (const auto& m : desk::socialPeek::chat(*social()).msgs["global"])
             if (m.ID == l["id"].get<std::uint64_t>()) return true;
         return false;
     };
@@ -386,7 +387,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
 
     // A sanction shows in the profile until lifted.
     ASSERT_TRUE(run("sanction", {{"to_id", 8}, {"kind", "timeout"}, {"channel", "help"}, {"n", 0}}).OK);
-    desk::playPeek::social(*ps)->rankings().openProfile(8, "Mira");
+    social()->rankings().openProfile(8, "Mira");
     auto& rank = rankRec();
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     ASSERT_EQ(rank.prof["sanctions"].size(), 1u);
@@ -397,7 +398,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     tick();
     shoot("profile.png");
     ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
-    desk::playPeek::social(*ps)->rankings().refreshProfile(8);
+    social()->rankings().refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
     chat().setModerator(false);
     EXPECT_EQ(run("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).Error, "forbidden");
@@ -408,37 +409,38 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     const game::Entity home = castle();
     ASSERT_EQ(home.DisplayName(), "Stonehold");
     desk::playPeek::castleNamePart(*ps).renameCastle(home, "Rivermo", "");
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Name your castle");
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).shown()->input);
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->input->label, "Castle name");
-    EXPECT_EQ(desk::inputCount(*desk::playPeek::dlg(*ps).shown()->input), "7 / 20");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Name your castle");
+    ASSERT_TRUE(dlg().shown()->input);
+    EXPECT_EQ(dlg().shown()->input->label, "Castle name");
+    EXPECT_EQ(desk::inputCount(*dlg().shown()->input), "7 / 20");
     // A name the rule refuses keeps the dialog open and sends nothing.
-    desk::playPeek::dlg(*ps).shown()->input->value = "Bad@Name";
-    desk::playPeek::dlg(*ps).pressEnter();
+    dlg().shown()->input->value = "Bad@Name";
+    dlg().pressEnter();
     tick();
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).shown()->err.empty());
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_FALSE(dlg().shown()->err.empty());
     EXPECT_TRUE(sentOps("castle_name").empty());
     // Save sends the text as typed.
-    desk::playPeek::dlg(*ps).shown()->input->value = "  Riverholm";
-    desk::playPeek::dlg(*ps).pressEnter();
+    dlg().shown()->input->value = "  Riverholm";
+    dlg().pressEnter();
     tick();
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The castle is named."; }));
+    EXPECT_FALSE(dlg().isOpen());
+    ASSERT_TRUE(until([&] { return notices().toast().text == "The castle is named."; }));
     EXPECT_EQ(sentOps("castle_name").back()["text"], "  Riverholm");
     EXPECT_EQ(sentOps("castle_name").back()["entity"], 100);
     ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
     // The world's own refusal reopens the dialog with what was sent and its sentence.
     desk::playPeek::castleNamePart(*ps).sendCastleName(home, "Bad@Name");
-    ASSERT_TRUE(until([&] { return desk::playPeek::dlg(*ps).isOpen(); }));
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Name your castle");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->input->value, "Bad@Name");
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->err, game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(until([&] { return dlg().isOpen(); }));
+    EXPECT_EQ(dlg().shown()->title, "Name your castle");
+    EXPECT_EQ(dlg().shown()->input->value, "Bad@Name");
+    EXPECT_EQ(dlg().shown()->err,
+              game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
+    dlg().close();
     // An empty name removes it.
     desk::playPeek::castleNamePart(*ps).setCastleName(home, "");
-    ASSERT_TRUE(until([&] { return desk::playPeek::notices(*ps).toast().text == "The castle's name is gone."; }));
+    ASSERT_TRUE(until([&] { return notices().toast().text == "The castle's name is gone."; }));
     ASSERT_TRUE(until([&] { return castle().DisplayName().empty(); }));
 }
 
@@ -453,11 +455,11 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     // The label box is centred on x and ends 2 px below top.
     for (double cell : {27.0, 28.0}) {
         img.fill({0, 0, 0, 0});
-        desk::playPeek::cam(*ps).setCell(cell);
+        cam().setCell(cell);
         desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, own, 200, 100);
         EXPECT_EQ(!blank(200, 95), cell >= 28) << cell;
     }
-    EXPECT_TRUE(desk::playPeek::cam(*ps).marksDrawn().empty());  // the own castle: no mark
+    EXPECT_TRUE(cam().marksDrawn().empty());  // the own castle: no mark
     // Another player's castle: the mark right of the label, shown while the cursor is on the strip.
     const game::Entity rival = rivalCastle();
     const double w = desk::textWidth("Rivalkeep", 12) + 12, x = 200 - w / 2;
@@ -466,19 +468,19 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     pointAt(0, 0);
     img.fill({0, 0, 0, 0});
     desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
-    ASSERT_EQ(desk::playPeek::cam(*ps).marksDrawn().size(), 1u);
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).marksDrawn()[0].x, mark.x + mr.x);
+    ASSERT_EQ(cam().marksDrawn().size(), 1u);
+    EXPECT_DOUBLE_EQ(cam().marksDrawn()[0].x, mark.x + mr.x);
     EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
-    desk::playPeek::cam(*ps).nextMarkFrame();
+    cam().nextMarkFrame();
     // The layers that hold the click hide the mark and keep it from being clicked.
     struct Layer {
         std::string what;
         std::function<void(bool)> set;
     } layers[] = {
-        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : desk::playPeek::dlg(*ps).close(); }},
+        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : dlg().close(); }},
         {"the kit's modal",
          [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
-        {"the welcome message", [&](bool on) { desk::playPeek::welcome(*ps)->state().show = on; }},
+        {"the welcome message", [&](bool on) { welcome()->state().show = on; }},
         {"nothing", [](bool) {}},
     };
     for (const auto& l : layers) {
@@ -489,10 +491,10 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
         const bool none = l.what == "nothing";
         EXPECT_EQ(!blank(int(mark.x + 9), int(mark.y + 16)), none) << l.what;
-        const bool asked = desk::playPeek::dlg(*ps).isOpen() && desk::playPeek::dlg(*ps).shown()->title == "Report";
+        const bool asked = dlg().isOpen() && dlg().shown()->title == "Report";
         EXPECT_EQ(asked, none) << l.what;
         l.set(false);
-        desk::playPeek::dlg(*ps).close();
+        dlg().close();
         desk::ui().pendingClick = {};
     }
     // A click on the mark reports the castle name.
@@ -500,8 +502,8 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     desk::ui().pendingClick = {markX, markY, true};
     desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
     desk::ui().pendingClick = {};
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->lines[0], "Report this castle name (Rivalkeep)?");
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->lines[0], "Report this castle name (Rivalkeep)?");
     press("Report");
     ASSERT_TRUE(until([&] { return !sentOps("report").empty(); }));
     EXPECT_EQ(sentOps("report")[0]["kind"], "castle_name");
@@ -513,20 +515,20 @@ TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
     const rect mr = ps->mapRect(*g);
     const int x = int(mr.x + mr.w / 2), y = int(mr.y + mr.h / 2);
     const rect mark{double(x - 9), double(y - 9), 18, 18};
-    desk::playPeek::cam(*ps).nextMarkFrame();
-    desk::playPeek::cam(*ps).markOnMap(mark);
-    desk::playPeek::cam(*ps).nextMarkFrame();
-    desk::playPeek::cam(*ps).markOnMap(mark);  // the next frame's map keeps it there
+    cam().nextMarkFrame();
+    cam().markOnMap(mark);
+    cam().nextMarkFrame();
+    cam().markOnMap(mark);  // the next frame's map keeps it there
     auto& in = gfx::input();
     in.click(x, y);
     ASSERT_TRUE(g->Update());
-    EXPECT_FALSE(desk::playPeek::cam(*ps).dragging());
+    EXPECT_FALSE(cam().dragging());
     in.endTick();
     in.mouseHeld.fill(0);
     tick();
     in.click(x + 100, y);
     ASSERT_TRUE(g->Update());
-    EXPECT_TRUE(desk::playPeek::cam(*ps).dragging());
+    EXPECT_TRUE(cam().dragging());
     in.endTick();
     in.mouseHeld.fill(0);
     tick();

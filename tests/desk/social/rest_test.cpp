@@ -89,7 +89,7 @@ TEST_F(Social, TheScreensRestProbesTheLinkOnlyWhenNoServerAnswered) {
     EXPECT_EQ(probes->load(), 0);
     // No callback: the call is made all the same and its failure still probes the link.
     ps->rest("GET", "/api/broken", std::nullopt, nullptr);
-    ASSERT_TRUE(until([&] { return probes->load() == 1 && !desk::playPeek::session(*ps)->probing(); }));
+    ASSERT_TRUE(until([&] { return probes->load() == 1 && !session()->probing(); }));
     EXPECT_EQ(srv.requests("/api/broken").size(), 1u);
     EXPECT_EQ(srv.requests("/api/broken")[0].target, "/api/broken");
 }

@@ -46,10 +46,10 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
     };
     for (const auto& c : cases) {
         g->w = c.gw, g->h = c.gh;
-        auto& box = desk::socialPeek::soc(*desk::playPeek::social(*ps)).box;
+        auto& box = desk::socialPeek::soc(*social()).box;
         box.w = c.w, box.h = c.h, box.ox = c.ox, box.oy = c.oy;
-        desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = c.max;
-        expectRect(desk::playPeek::social(*ps)->socialRect(*g), c.want, c.what);
+        desk::socialPeek::soc(*social()).maximized = c.max;
+        expectRect(social()->socialRect(*g), c.want, c.what);
     }
     g->w = 1280, g->h = 720;
     expectRect(ps->overlayRect(*g), {16, 60, 938, 614}, "overlay");
@@ -57,13 +57,13 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
 
 TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     enterVillage();
-    auto labels = [&] { return desk::playPeek::social(*ps)->socTabLabels(); };
+    auto labels = [&] { return social()->socTabLabels(); };
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "OAK"}, {"unread_messages", 2}},
                                         [](const game::Player& p) { return p.Empire == "OAK" && p.Unread == 2; }));
-    desk::socialPeek::chat(*desk::playPeek::social(*ps)).unseen = 3;
+    desk::socialPeek::chat(*social()).unseen = 3;
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
-    EXPECT_EQ(desk::playPeek::social(*ps)->socialUnread(), 5);
+    EXPECT_EQ(social()->socialUnread(), 5);
     struct Case {
         bool twoFactor;
         std::int64_t level;
@@ -74,42 +74,42 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     };
     for (const auto& r : rights) {
         signedInAs(r.twoFactor, r.level, r.super);
-        EXPECT_EQ(desk::playPeek::social(*ps)->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
+        EXPECT_EQ(social()->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
         EXPECT_EQ(labels()[5].empty(), !r.moderator);
-        desk::playPeek::social(*ps)->setSocialTab(desk::socReports);
-        EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, r.moderator ? desk::socReports : desk::socChat);
+        social()->setSocialTab(desk::socReports);
+        EXPECT_EQ(desk::socialPeek::soc(*social()).tab, r.moderator ? desk::socReports : desk::socChat);
     }
     // Leaving the empire while its forum shows moves the window to the chat on the next frame.
-    desk::playPeek::social(*ps)->openSocial(desk::socForum);
+    social()->openSocial(desk::socForum);
     tick();
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socForum);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socForum);
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", ""}}, [](const game::Player& p) { return p.Empire.empty(); }));
     tick();
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socChat);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socChat);
 }
 
 TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
+    social()->openSocial(desk::socChat);
     tick();
     desk::textArea area;
     ui().kit.focus = std::string(desk::chatInput);
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).area = &area;
+    desk::socialPeek::soc(*social()).area = &area;
     key(gfx::Key::Escape);
     // The kit field had the keyboard, so the area let go of it first.
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).area = &area;
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
+    desk::socialPeek::soc(*social()).area = &area;
     key(gfx::Key::Escape);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, nullptr);
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).area, nullptr);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
     // A kit modal keeps the window open.
     desk::confirm("Sure?", "Yes", "", [] {});
     key(gfx::Key::Escape);
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
     ui().kit.modal.reset();
     key(gfx::Key::Escape);
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).open);
     // The map's own Escape leaves the world; the window kept it from doing so until now.
     EXPECT_EQ(g->scene.get(), ps.get());
 }
@@ -121,14 +121,14 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     auto frame = [&](std::optional<std::pair<int, int>> at) {
         desk::ui().pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
         auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
-        desk::playPeek::social(*ps)->areaBox(p, a, 100);
-        desk::playPeek::social(*ps)->areaBox(p, other, 100);
+        social()->areaBox(p, a, 100);
+        social()->areaBox(p, other, 100);
         p.end();
         desk::ui().pendingClick = {};
     };
     ui().kit.focus = std::string(desk::chatInput);
     frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, &a);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).area, &a);
     EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_TRUE(ui().kit.consumed);
     ui().kit.consumed = false;
@@ -136,65 +136,65 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     EXPECT_TRUE(a.focused);
     EXPECT_FALSE(other.focused);
     frame(std::pair{200, 170});  // the second, below it
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).area, &other);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).area, &other);
     EXPECT_FALSE(a.focused);
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).area = nullptr;
+    desk::socialPeek::soc(*social()).area = nullptr;
 }
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     enterVillage();
-    desk::playPeek::nav(*ps).openCastles();  // the navigation bar's menu closes as the window opens
+    nav().openCastles();  // the navigation bar's menu closes as the window opens
     key(gfx::Key::Enter);
-    EXPECT_FALSE(desk::playPeek::nav(*ps).castlesOpen());
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socChat);
+    EXPECT_FALSE(nav().castlesOpen());
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socChat);
     EXPECT_EQ(ui().kit.focus, desk::chatInput);
 }
 
 TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
+    social()->openSocial(desk::socChat);
     tick();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     auto& in = gfx::input();
     // A tab button, Maximize and Close lie in the band but do not start a drag.
     for (auto [x, y] : {std::pair{int(r.x) + 30, int(r.y) + 20}, std::pair{int(r.x + r.w) - 150, int(r.y) + 20}}) {
         in.click(x, y);
         tick();
-        EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.moving) << x;
+        EXPECT_FALSE(desk::socialPeek::soc(*social()).box.moving) << x;
         in.mouseHeld.fill(0);
         tick();
     }
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized);  // that was Maximize
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = false;
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).maximized);  // that was Maximize
+    desk::socialPeek::soc(*social()).maximized = false;
     tick();
-    r = desk::playPeek::social(*ps)->socialRect(*g);
+    r = social()->socialRect(*g);
     // The empty part of the band does.
     int gx = int(r.x + r.w) - 250, gy = int(r.y) + 44;
     in.click(gx, gy);
     tick();
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.moving);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).box.moving);
     in.mouseX = gx - 60, in.mouseY = gy + 30;
     tick();
-    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.ox, -60);
-    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.oy, 30);
+    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*social()).box.ox, -60);
+    EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*social()).box.oy, 30);
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.moving);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).box.moving);
     // The click on the window never reached the map beneath.
-    EXPECT_EQ(desk::playPeek::cam(*ps).sel(), 0);
+    EXPECT_EQ(cam().sel(), 0);
 }
 
 TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
+    social()->openSocial(desk::socChat);
     tick();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     auto& in = gfx::input();
     int gx = int(r.x + r.w) - 8, gy = int(r.y + r.h) - 8;
     in.click(gx, gy);
     tick();
-    ASSERT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.resizing);
+    ASSERT_TRUE(desk::socialPeek::soc(*social()).box.resizing);
     struct Case {
         int dx, dy;
         double w, h;
@@ -206,47 +206,47 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     for (const auto& c : cases) {
         in.mouseX = gx + c.dx, in.mouseY = gy + c.dy;
         tick();
-        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.w, c.w) << c.dx;
-        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.h, c.h) << c.dy;
+        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*social()).box.w, c.w) << c.dx;
+        EXPECT_DOUBLE_EQ(desk::socialPeek::soc(*social()).box.h, c.h) << c.dy;
     }
     in.mouseHeld.fill(0);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.resizing);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).box.resizing);
     // Maximised, the grip does nothing.
-    desk::socialPeek::soc(*desk::playPeek::social(*ps)).maximized = true;
-    r = desk::playPeek::social(*ps)->socialRect(*g);
+    desk::socialPeek::soc(*social()).maximized = true;
+    r = social()->socialRect(*g);
     in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).box.resizing);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).box.resizing);
     in.mouseHeld.fill(0);
 }
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socRank);
+    social()->openSocial(desk::socRank);
     tick();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     clickAt(int(r.x + r.w) - 50, int(r.y) + 20);
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).open);
     rect b = ps->topButton(6);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_TRUE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
-    EXPECT_EQ(desk::socialPeek::soc(*desk::playPeek::social(*ps)).tab, desk::socRank);
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     clickAt(int(b.x + 5), int(b.y + 5));
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).open);
 }
 
 TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
     enterVillage();
-    desk::playPeek::social(*ps)->openSocial(desk::socChat);
+    social()->openSocial(desk::socChat);
     tick();
-    rect r = desk::playPeek::social(*ps)->socialRect(*g);
+    rect r = social()->socialRect(*g);
     const int bx = int(r.x + 240), by = int(r.y + r.h - 120);  // inside the chat's line pane
     ASSERT_EQ(screen.at(bx, by), desk::colBG);
     auto& in = gfx::input();
     in.click(int(r.x + r.w) - 50, int(r.y) + 20);
     tick();
-    EXPECT_FALSE(desk::socialPeek::soc(*desk::playPeek::social(*ps)).open);
+    EXPECT_FALSE(desk::socialPeek::soc(*social()).open);
     // The frame of the press drew no body: what lies there is the map.
     EXPECT_NE(screen.at(bx, by), desk::colBG);
     in.mouseHeld.fill(0);
@@ -256,7 +256,7 @@ TEST_F(Social, NamesOfPlayers) {
     enterVillage();
     srv.clearRequests();
     EXPECT_EQ(ps->nameOf(0), "Nature");
-    desk::playPeek::session(*ps)->nameOwner(8, "Mira");
+    session()->nameOwner(8, "Mira");
     EXPECT_EQ(ps->nameOf(8), "Mira");
     tick();
     EXPECT_EQ(requestsTo("/api/player/0") + requestsTo("/api/player/8"), 0u);

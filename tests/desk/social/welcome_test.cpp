@@ -34,16 +34,16 @@ protected:
     void visit() {
         if (ps) ps->close();
         enter();
-        ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().doc.has_value(); }));
+        ASSERT_TRUE(until([&] { return welcome()->state().doc.has_value(); }));
     }
     // The centre of a popup button counted from the right: its width and the widths to its right.
     void clickPopup(double w, double rightOf) {
-        const rect b = desk::playPeek::welcome(*ps)->popupRect(*g);
+        const rect b = welcome()->popupRect(*g);
         clickAt(int(b.x + b.w - 20 - rightOf - w / 2), int(b.y + b.h - 54 + 18));
     }
     // The centre of the editor's n-th button from the right (Save 0, Preview 1, Cancel 2).
     void clickEditor(int n) {
-        const rect b = desk::playPeek::welcome(*ps)->editorRect(*g);
+        const rect b = welcome()->editorRect(*g);
         clickAt(int(b.x + b.w - 20 - 55 - 120 * n), int(b.y + b.h - 54 + 18));
     }
     void adminHere() {
@@ -64,23 +64,23 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     start.WelcomeSeen = {{"elsewhere|tester", "x"}};
     start.save(dir.string());
     visit();
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().show) << "a fresh player sees the message";
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().text, world->welcome().text());
+    ASSERT_TRUE(welcome()->state().show) << "a fresh player sees the message";
+    EXPECT_EQ(welcome()->state().text, world->welcome().text());
     EXPECT_TRUE(ps->covered()) << "marks sleep under the popup";
     ASSERT_TRUE(until([&] { return desk::playPeek::pics(*ps).version() > 0; })) << "its picture loads";
     shoot("welcome_popup.png");
 
     // Tab goes nowhere while it is open; OK closes it for this visit only.
     key(gfx::Key::Tab);
-    EXPECT_FALSE(desk::playPeek::worldOverlay(*ps).isOpen());
+    EXPECT_FALSE(worldOverlay().isOpen());
     clickPopup(110, 0);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
+    EXPECT_FALSE(welcome()->state().show);
     EXPECT_TRUE(loadPrefs(dir.string()).WelcomeSeen.size() == 1) << "OK stores nothing";
     visit();
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().show) << "OK did not dismiss it for good";
+    ASSERT_TRUE(welcome()->state().show) << "OK did not dismiss it for good";
 
     clickPopup(190, 110 + 12);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
+    EXPECT_FALSE(welcome()->state().show);
     const prefs after = loadPrefs(dir.string());
     EXPECT_TRUE(after.PanelLeft) << "every other setting kept";
     EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
@@ -88,20 +88,20 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
 
     g->sess.Username = "TESTER";
     visit();
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show) << "the same text for the same player (in any case) stays away";
+    EXPECT_FALSE(welcome()->state().show) << "the same text for the same player (in any case) stays away";
     g->sess.Username = "Ann";
     visit();
-    EXPECT_TRUE(desk::playPeek::welcome(*ps)->state().show) << "another account on this computer has its own entry";
+    EXPECT_TRUE(welcome()->state().show) << "another account on this computer has its own entry";
     g->sess.Username = "Tester";
     world->welcome().setText("Changed: come and see.");
     visit();
-    EXPECT_TRUE(desk::playPeek::welcome(*ps)->state().show) << "a new text comes back for everyone";
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().text, "Changed: come and see.");
+    EXPECT_TRUE(welcome()->state().show) << "a new text comes back for everyone";
+    EXPECT_EQ(welcome()->state().text, "Changed: come and see.");
 
     world->welcome().setText("");
     visit();
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show) << "no message, no popup";
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().doc->Set);
+    EXPECT_FALSE(welcome()->state().show) << "no message, no popup";
+    EXPECT_FALSE(welcome()->state().doc->Set);
 }
 
 // What a world sends as its hash (megabytes, bytes that are not UTF-8) is
@@ -118,10 +118,10 @@ TEST_F(Welcome, DismissingKeepsADigestWhateverTheHash) {
     const std::string hashes[] = {std::string(2 << 20, 'h'), "\xff\xfe\xc3(\x80", "h1"};
     for (const auto& hash : hashes) {
         SCOPED_TRACE(hash.size());
-        auto& doc = *desk::playPeek::welcome(*ps)->state().doc;
+        auto& doc = *welcome()->state().doc;
         doc.Set = true;
         doc.Hash = hash;
-        desk::playPeek::welcome(*ps)->dismissForGood();
+        welcome()->dismissForGood();
         const prefs after = loadPrefs(dir.string());
         EXPECT_TRUE(after.PanelLeft && after.NotifyOff) << "every other setting kept";
         EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
@@ -134,24 +134,24 @@ TEST_F(Welcome, DismissingKeepsADigestWhateverTheHash) {
     older.WelcomeSeen["w1|tester"] = world->welcome().hash();
     older.save(dir.string());
     visit();
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show) << "the hash an older client kept still matches";
+    EXPECT_FALSE(welcome()->state().show) << "the hash an older client kept still matches";
     EXPECT_EQ(loadPrefs(dir.string()).WelcomeSeen.at("w1|tester"), welcomeDigest(world->welcome().hash()));
     visit();
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
+    EXPECT_FALSE(welcome()->state().show);
 }
 
 // Settings that cannot be written say so on screen, from the popup and from
 // the play screen's switches alike; the popup still closes.
 TEST_F(Welcome, ASettingNotSavedSaysSo) {
     visit();
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().show);
+    ASSERT_TRUE(welcome()->state().show);
     std::filesystem::create_directories(prefsPath(dir.string()));  // a folder where the file goes
     clickPopup(190, 110 + 12);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, prefsNotSaved);
-    desk::playPeek::notices(*ps).clearToast();
+    EXPECT_FALSE(welcome()->state().show);
+    EXPECT_EQ(notices().toast().text, prefsNotSaved);
+    notices().clearToast();
     ps->setIso(true);
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, prefsNotSaved);
+    EXPECT_EQ(notices().toast().text, prefsNotSaved);
 }
 
 // The popup holds the tick, yet a map it covers is made ready under it: the
@@ -159,15 +159,15 @@ TEST_F(Welcome, ASettingNotSavedSaysSo) {
 // after the player's record (the camera starts afresh here, as if it had).
 TEST_F(Welcome, TheMapUnderThePopupIsMadeReady) {
     visit();
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().show);
-    desk::playPeek::cam(*ps) = camera{};
+    ASSERT_TRUE(welcome()->state().show);
+    cam() = camera{};
     const std::size_t views = sent("view");
-    ASSERT_TRUE(until([&] { return desk::playPeek::cam(*ps).centered() && sent("view") > views; }));
-    EXPECT_TRUE(desk::playPeek::welcome(*ps)->state().show) << "the popup still holds the tick";
+    ASSERT_TRUE(until([&] { return cam().centered() && sent("view") > views; }));
+    EXPECT_TRUE(welcome()->state().show) << "the popup still holds the tick";
     const auto p = ps->player();
     ASSERT_TRUE(p && !p->Castles.empty());
-    EXPECT_EQ(desk::playPeek::cam(*ps).cx(), p->Castles[0].X);
-    EXPECT_EQ(desk::playPeek::cam(*ps).cy(), p->Castles[0].Y);
+    EXPECT_EQ(cam().cx(), p->Castles[0].X);
+    EXPECT_EQ(cam().cy(), p->Castles[0].Y);
 }
 
 TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
@@ -178,7 +178,7 @@ TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
     EXPECT_EQ(sent("welcome"), 1u) << "one question a connection";
     world->silence(false);
     dropConnection();
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().show; })) << "the next connection asks again";
+    ASSERT_TRUE(until([&] { return welcome()->state().show; })) << "the next connection asks again";
     EXPECT_EQ(sent("welcome"), 2u);
 
     clickPopup(110, 0);
@@ -186,7 +186,7 @@ TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
     ASSERT_TRUE(until([&] { return world->opened() >= 3 && connected(); }));
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(sent("welcome"), 2u) << "an answered question is not asked again";
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
+    EXPECT_FALSE(welcome()->state().show);
 }
 
 TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
@@ -194,17 +194,17 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     world->welcome().setText("");
     visit();
     // The side panel's button, with nothing selected.
-    clickAt(int(desk::playPeek::side(*ps).x(g->w) + 18 + 137), 250 + 16);
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().editing);
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, "") << "no message: the editor opens empty";
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picsLoaded; }));
-    ASSERT_EQ(desk::playPeek::welcome(*ps)->state().pics.pics.size(), 1u);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().pics.pics[0].inUse);
+    clickAt(int(side().x(g->w) + 18 + 137), 250 + 16);
+    ASSERT_TRUE(welcome()->state().editing);
+    EXPECT_EQ(welcome()->state().edit->text, "") << "no message: the editor opens empty";
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
+    EXPECT_FALSE(welcome()->state().pics.pics[0].inUse);
 
     ui().kit.focus.clear();
     gfx::input().typed = U"Our harbour:";
     tick();
-    ASSERT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, "Our harbour:");
+    ASSERT_EQ(welcome()->state().edit->text, "Our harbour:");
     // A folder, a GIF and a PNG dropped at once: the folder passes, the GIF is
     // refused by its bytes, the PNG goes up on its own.
     const std::string png = fake::solidPNG(90, 40, 0x20, 0x70, 0xc0);
@@ -213,52 +213,53 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
     tick();
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "Uploading...");
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picMsg == "Added." && desk::playPeek::welcome(*ps)->state().picsLoaded; }));
+    EXPECT_EQ(welcome()->state().picMsg, "Uploading...");
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added." && welcome()->state().picsLoaded; }));
     std::size_t posts = 0;
     for (const auto& r : srv.requests("/api/images")) posts += r.method == "POST";
     EXPECT_EQ(posts, 1u) << "only the PNG went up";
-    ASSERT_EQ(desk::playPeek::welcome(*ps)->state().pics.pics.size(), 2u);
+    ASSERT_EQ(welcome()->state().pics.pics.size(), 2u);
     std::string id;
     for (const auto& p : world->welcome().pictures())
-        if (desk::playPeek::welcome(*ps)->state().edit->text.find("(img:" + p + ")") != std::string::npos) id = p;
-    ASSERT_FALSE(id.empty()) << desk::playPeek::welcome(*ps)->state().edit->text;
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
+        if (welcome()->state().edit->text.find("(img:" + p + ")") != std::string::npos) id = p;
+    ASSERT_FALSE(id.empty()) << welcome()->state().edit->text;
+    EXPECT_EQ(welcome()->state().edit->text, "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
     ASSERT_TRUE(until([&] { return desk::playPeek::pics(*ps).version() >= 2; })) << "both pictures of the panel load";
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_editor.png");
 
     clickEditor(1);
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().show && desk::playPeek::welcome(*ps)->state().preview) << "the preview opens over the editor";
+    ASSERT_TRUE(welcome()->state().show && welcome()->state().preview) << "the preview opens over the editor";
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_preview.png");
     key(gfx::Key::Escape);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().show);
-    ASSERT_TRUE(desk::playPeek::welcome(*ps)->state().editing) << "closing the preview returns to the editor";
+    EXPECT_FALSE(welcome()->state().show);
+    ASSERT_TRUE(welcome()->state().editing) << "closing the preview returns to the editor";
 
     clickEditor(0);
-    ASSERT_TRUE(until([&] { return !desk::playPeek::welcome(*ps)->state().editing; }));
+    ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
     EXPECT_EQ(world->welcome().text(), "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Welcome message saved. Players see it the next time they come into the world.");
+    EXPECT_EQ(notices().toast().text, "Welcome message saved. Players see it the next time they come into the world.");
 
     // The seed picture is unused now: pruned after the confirmation.
-    desk::playPeek::welcome(*ps)->openEditor();
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picsLoaded; }));
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, world->welcome().text()) << "the editor opens on the message";
-    desk::playPeek::welcome(*ps)->askPrunePictures(1);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    EXPECT_EQ(desk::playPeek::dlg(*ps).shown()->title, "Delete unused pictures");
-    auto yes = desk::playPeek::dlg(*ps).shown()->buttons.at(0).fn;
-    desk::playPeek::dlg(*ps).close();
+    welcome()->openEditor();
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    EXPECT_EQ(welcome()->state().edit->text, world->welcome().text()) << "the editor opens on the message";
+    welcome()->askPrunePictures(1);
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_EQ(dlg().shown()->title, "Delete unused pictures");
+    auto yes = dlg().shown()->buttons.at(0).fn;
+    dlg().close();
     yes();
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picMsg == "Deleted 1 picture(s)." && desk::playPeek::welcome(*ps)->state().picsLoaded; }));
+    ASSERT_TRUE(
+        until([&] { return welcome()->state().picMsg == "Deleted 1 picture(s)." && welcome()->state().picsLoaded; }));
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
 
     // Saving nothing removes the message.
-    desk::playPeek::welcome(*ps)->state().edit->text.clear();
-    desk::playPeek::welcome(*ps)->saveWelcome();
-    ASSERT_TRUE(until([&] { return !desk::playPeek::welcome(*ps)->state().editing; }));
-    EXPECT_EQ(desk::playPeek::notices(*ps).toast().text, "Welcome message removed.");
+    welcome()->state().edit->text.clear();
+    welcome()->saveWelcome();
+    ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
+    EXPECT_EQ(notices().toast().text, "Welcome message removed.");
     EXPECT_EQ(world->welcome().text(), "");
 }
 
@@ -270,10 +271,10 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     adminHere();
     world->welcome().setText("");
     visit();
-    desk::playPeek::welcome(*ps)->openEditor();
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picsLoaded; }));
-    ASSERT_EQ(desk::playPeek::welcome(*ps)->state().pics.pics.size(), 1u);
-    const std::string seed = desk::playPeek::welcome(*ps)->state().pics.pics[0].id;
+    welcome()->openEditor();
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
+    const std::string seed = welcome()->state().pics.pics[0].id;
     auto press = [&](const std::string& label) {
         tick();
         const rect* r = ui().paneButtons.find(label);
@@ -283,22 +284,22 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
 
     // Inserted, not yet saved: used by the text being edited.
     press("Insert");
-    ASSERT_NE(desk::playPeek::welcome(*ps)->state().edit->text.find("(img:" + seed + ")"), std::string::npos);
+    ASSERT_NE(welcome()->state().edit->text.find("(img:" + seed + ")"), std::string::npos);
     press("Delete");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen()) << "a picture the text uses cannot be deleted";
+    EXPECT_FALSE(dlg().isOpen()) << "a picture the text uses cannot be deleted";
     press("Delete unused pictures");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen()) << "nothing listed is unused";
+    EXPECT_FALSE(dlg().isOpen()) << "nothing listed is unused";
     // Taken out of the text again: unused, though the saved message never changed.
-    desk::playPeek::welcome(*ps)->state().edit->text.clear();
+    welcome()->state().edit->text.clear();
     press("Delete");
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    desk::playPeek::dlg(*ps).close();
+    ASSERT_TRUE(dlg().isOpen());
+    dlg().close();
 
     // A wrong path keeps what was typed, with the error.
     const std::string missing = (pics / "none.png").string();
     ui().kit.setValue(welPathID, missing);
     press("Add picture");
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "That file cannot be found.");
+    EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
     EXPECT_EQ(ui().kit.value(welPathID), missing);
 
     // Three clicks while the upload is out: one upload.
@@ -314,7 +315,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     ui().kit.setValue(welPathID, pictureFile("quay.png", fake::solidPNG(8, 8, 1, 2, 3)));
     for (int i = 0; i < 3; ++i) press("Add picture");
     release.set_value();
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picMsg == "Added."; }));
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; }));
     EXPECT_EQ(*posts, 1);
     EXPECT_EQ(ui().kit.value(welPathID), "") << "the field empties once the picture is in";
 
@@ -327,45 +328,45 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
         return n;
     };
     const std::size_t listed = lists();
-    desk::playPeek::welcome(*ps)->uploadPicture("quay.png", fake::solidPNG(8, 8, 1, 2, 3));
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picMsg != "Uploading..."; }));
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "Added.");
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().picBad);
+    welcome()->uploadPicture("quay.png", fake::solidPNG(8, 8, 1, 2, 3));
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg != "Uploading..."; }));
+    EXPECT_EQ(welcome()->state().picMsg, "Added.");
+    EXPECT_FALSE(welcome()->state().picBad);
     EXPECT_TRUE(until([&] { return lists() > listed; })) << "the list is asked again";
 
     // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
     srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
-    desk::playPeek::welcome(*ps)->askPrunePictures(1);
-    ASSERT_TRUE(desk::playPeek::dlg(*ps).isOpen());
-    auto yes = desk::playPeek::dlg(*ps).shown()->buttons.at(0).fn;
-    desk::playPeek::dlg(*ps).close();
+    welcome()->askPrunePictures(1);
+    ASSERT_TRUE(dlg().isOpen());
+    auto yes = dlg().shown()->buttons.at(0).fn;
+    dlg().close();
     yes();
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picBad; }));
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
-        << desk::playPeek::welcome(*ps)->state().picMsg;
+    ASSERT_TRUE(until([&] { return welcome()->state().picBad; }));
+    EXPECT_EQ(welcome()->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
+        << welcome()->state().picMsg;
 }
 
 TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     signedInAs(true, 2);  // the client believes it; the world does not
     world->welcome().setText("");
     visit();
-    desk::playPeek::welcome(*ps)->openEditor();
-    ASSERT_TRUE(until([&] { return !desk::playPeek::welcome(*ps)->state().picMsg.empty(); }));
-    EXPECT_TRUE(desk::playPeek::welcome(*ps)->state().picBad);
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "Only the world's administrators may change its pictures.");
+    welcome()->openEditor();
+    ASSERT_TRUE(until([&] { return !welcome()->state().picMsg.empty(); }));
+    EXPECT_TRUE(welcome()->state().picBad);
+    EXPECT_EQ(welcome()->state().picMsg, "Only the world's administrators may change its pictures.");
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(srv.requests("/api/images").size(), 1u) << "a failed load is not asked again by itself";
 
-    desk::playPeek::welcome(*ps)->state().edit->text = "Hello";
-    desk::playPeek::welcome(*ps)->saveWelcome();
-    ASSERT_TRUE(until([&] { return !desk::playPeek::welcome(*ps)->state().saving; }));
-    EXPECT_TRUE(desk::playPeek::welcome(*ps)->state().editing) << "the editor stays open with the text";
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().editErr, "Only the world's administrators may change the welcome message.");
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, "Hello");
+    welcome()->state().edit->text = "Hello";
+    welcome()->saveWelcome();
+    ASSERT_TRUE(until([&] { return !welcome()->state().saving; }));
+    EXPECT_TRUE(welcome()->state().editing) << "the editor stays open with the text";
+    EXPECT_EQ(welcome()->state().editErr, "Only the world's administrators may change the welcome message.");
+    EXPECT_EQ(welcome()->state().edit->text, "Hello");
 
     // An id that could leave its path segment opens no dialog and sends nothing.
-    desk::playPeek::welcome(*ps)->askDeletePicture("../me");
-    EXPECT_FALSE(desk::playPeek::dlg(*ps).isOpen());
+    welcome()->askDeletePicture("../me");
+    EXPECT_FALSE(dlg().isOpen());
 
     // An upload answered after its editor closed touches neither it nor the next one.
     std::promise<void> release;
@@ -375,24 +376,24 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         gate.wait();
         return nlohmann::json{{"id", "0a1b2c3d"}};
     };
-    desk::playPeek::welcome(*ps)->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "Uploading...");
+    welcome()->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
+    EXPECT_EQ(welcome()->state().picMsg, "Uploading...");
     key(gfx::Key::Escape);
-    EXPECT_FALSE(desk::playPeek::welcome(*ps)->state().editing);
-    desk::playPeek::welcome(*ps)->openEditor();
+    EXPECT_FALSE(welcome()->state().editing);
+    welcome()->openEditor();
     release.set_value();
     for (int i = 0; i < 20; ++i) tick();
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, "") << "the reference stays out of the new editor";
-    EXPECT_NE(desk::playPeek::welcome(*ps)->state().picMsg, "Added.");
+    EXPECT_EQ(welcome()->state().edit->text, "") << "the reference stays out of the new editor";
+    EXPECT_NE(welcome()->state().picMsg, "Added.");
 
     // An answer whose id is not the store's form is not written into the text.
     picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
                  const std::string&) -> platform::Expect<nlohmann::json> {
         return nlohmann::json{{"id", "../../api/x"}};
     };
-    desk::playPeek::welcome(*ps)->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
-    ASSERT_TRUE(until([&] { return desk::playPeek::welcome(*ps)->state().picMsg == "Added."; }));
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().edit->text, "");
+    welcome()->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; }));
+    EXPECT_EQ(welcome()->state().edit->text, "");
 
     // Refused before anything is sent: too large, empty, not a picture.
     struct {
@@ -404,14 +405,14 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         {"GIF89a...", "Only PNG and JPEG pictures can be added."},
     };
     for (const auto& r : refused) {
-        desk::playPeek::welcome(*ps)->uploadPicture("x.png", r.bytes);
-        EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, r.said);
-        EXPECT_TRUE(desk::playPeek::welcome(*ps)->state().picBad);
+        welcome()->uploadPicture("x.png", r.bytes);
+        EXPECT_EQ(welcome()->state().picMsg, r.said);
+        EXPECT_TRUE(welcome()->state().picBad);
     }
-    desk::playPeek::welcome(*ps)->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "That file cannot be found.");
-    desk::playPeek::welcome(*ps)->addPictureFromPath("   ");
-    EXPECT_EQ(desk::playPeek::welcome(*ps)->state().picMsg, "Type the path of a picture file, or drop one on the window.");
+    welcome()->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
+    EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
+    welcome()->addPictureFromPath("   ");
+    EXPECT_EQ(welcome()->state().picMsg, "Type the path of a picture file, or drop one on the window.");
 }
 
 }  // namespace
