@@ -238,11 +238,15 @@ struct Socket::Impl {
     }
 
     // Aborts one write: a queued one leaves the queue, the one on the wire
-    // can only end with the connection.
+    // can only end with the connection. That ends as a read given up ends it,
+    // with a goodbye after the write (the close timer bounds both): a visit
+    // that ends cancels its read and its write together, and which abort ran
+    // first decided whether the peer heard the goodbye.
     void abortWrite(const WaiterPtr& w) {
         for (auto it = outq.begin(); it != outq.end(); ++it) {
             if (it->w != w) continue;
-            if (it == outq.begin() && writing) return kill(ErrClosed);
+            if (it == outq.begin() && writing)
+                return close(websocket::close_reason(websocket::close_code::normal, "bye"), std::make_shared<Waiter>());
             it->w->finish(ErrClosed);
             outq.erase(it);
             return;
