@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "common/key_burst.hpp"
 #include "desk/game.hpp"
 #include "platform/gfx/input.hpp"
 
@@ -40,6 +41,26 @@ inline void frameTap(desk::Game& g, desk::Image& screen, platform::gfx::Key k, b
     frameTick(g, screen);
     in.release(k);
     if (shift) in.release(platform::gfx::Key::ShiftLeft);
+}
+
+// Events that reach the window together, queued at once and handed to the
+// ticks as the window loop hands them (each tick starts by taking its share);
+// the number of frames they took. The keys are let go afterwards.
+inline int frameBurst(desk::Game& g, desk::Image& screen, const burst& events) {
+    auto& in = platform::gfx::input();
+    for (const auto& e : events) in.queue(e);
+    int frames = 0;
+    while (in.hasQueued()) {
+        in.endTick();
+        in.takeQueued();
+        auto st = g.Update();
+        EXPECT_TRUE(st || st.error().is(desk::errQuit)) << st.error().text();
+        g.Draw(screen);
+        ++frames;
+    }
+    in.endTick();
+    in.takeQueued();
+    return frames;
 }
 
 }  // namespace qvtest

@@ -1,7 +1,7 @@
 // The window loop's keys over the dummy video driver: a press released within
 // one tick, and a press that several ticks before a frame would forget, both
-// reach the frame that draws the widgets; a modifier let go in the tick its
-// chord's key goes down still holds for that key; a loop that draws every tick
+// reach the frame that draws the widgets; a chord whose modifier comes up at
+// once after its key is still a chord; a loop that draws every tick
 // draws each tick before the next runs, even when catching up.
 #include "platform/gfx/app.hpp"
 

@@ -140,19 +140,10 @@ Key mapKey(SDL_Keycode k, SDL_Scancode sc) {
     return Key::Unknown;
 }
 
-// Keys that are down now, keys that went down during this tick (a press and
-// release inside one tick still counts as one tick held), and keys let go
-// during this tick: they still hold for it, so a quick Ctrl+A whose Control
-// comes up in the tick A goes down is still a chord.
-struct rawKeys {
-    std::array<bool, int(Key::Count)> down{};
-    std::array<bool, int(Key::Count)> went{};
-    std::array<bool, int(Key::Count)> left{};
-    std::array<bool, int(MouseButton::Count)> mdown{};
-};
-
-// The number of events taken.
-int pump(Input& in, rawKeys& raw) {
+// Takes the window's events into the input's queue, in the order they came,
+// and starts the tick with its share of them. The window's own events (a close,
+// focus, exposure, a wake) act at once. The number of events taken.
+int pump(Input& in) {
     SDL_Event e;
     int n = 0;
     while (SDL_PollEvent(&e)) {
@@ -160,41 +151,30 @@ int pump(Input& in, rawKeys& raw) {
         if (wakeEvent != 0 && e.type == wakeEvent) wakePending = false;
         switch (e.type) {
             case SDL_QUIT: in.closeRequested = true; break;
-            case SDL_KEYDOWN: {
-                auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
-                if (k != Key::Unknown && !e.key.repeat) {
-                    raw.down[int(k)] = true;
-                    raw.went[int(k)] = true;
-                }
-                break;
-            }
+            case SDL_KEYDOWN:
             case SDL_KEYUP: {
-                auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
-                if (k != Key::Unknown) {
-                    if (raw.down[int(k)]) raw.left[int(k)] = true;
-                    raw.down[int(k)] = false;
-                }
+                // Held keys repeat in the kit, by ticks held, not by the system's repeats.
+                if (e.type == SDL_KEYDOWN && e.key.repeat) break;
+                const auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
+                if (k == Key::Unknown) break;
+                in.queue(e.type == SDL_KEYDOWN ? InputEvent::keyDown(k) : InputEvent::keyUp(k));
                 break;
             }
-            case SDL_TEXTINPUT: in.typed += utf8::decode(e.text.text); break;
-            case SDL_MOUSEMOTION: in.mouseX = e.motion.x; in.mouseY = e.motion.y; break;
+            case SDL_TEXTINPUT: in.queue(InputEvent::typed(utf8::decode(e.text.text))); break;
+            case SDL_MOUSEMOTION: in.queue(InputEvent::motion(e.motion.x, e.motion.y)); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                        : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-                in.mouseX = e.button.x;
-                in.mouseY = e.button.y;
-                if (b < 0) break;
-                if (e.type == SDL_MOUSEBUTTONDOWN) {
-                    raw.mdown[b] = true;
-                    in.mouseDown[b] = true;
-                } else {
-                    raw.mdown[b] = false;
-                    in.mouseUp[b] = true;
+                const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                              : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                if (b < 0) {
+                    in.queue(InputEvent::motion(e.button.x, e.button.y));
+                    break;
                 }
+                in.queue(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::buttonDown(e.button.x, e.button.y, MouseButton(b))
+                                                       : InputEvent::buttonUp(e.button.x, e.button.y, MouseButton(b)));
                 break;
             }
-            case SDL_MOUSEWHEEL: in.wheelX += e.wheel.preciseX; in.wheelY += e.wheel.preciseY; break;
+            case SDL_MOUSEWHEEL: in.queue(InputEvent::wheel(e.wheel.preciseX, e.wheel.preciseY)); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     windowExposed = true;
@@ -203,26 +183,14 @@ int pump(Input& in, rawKeys& raw) {
                 break;
             case SDL_DROPFILE:
                 if (e.drop.file) {
-                    in.dropped.emplace_back(e.drop.file);
+                    in.queue(InputEvent::drop(e.drop.file));
                     SDL_free(e.drop.file);
                 }
                 break;
             default: break;
         }
     }
-    for (int k = 0; k < int(Key::Count); ++k) {
-        // A key that went down this tick is a new press, even when it was also
-        // down last tick (released and pressed again in between).
-        if (raw.went[k]) in.held[k] = 1;
-        else if (raw.down[k] || raw.left[k]) ++in.held[k];
-        else in.held[k] = 0;
-        raw.went[k] = false;
-        raw.left[k] = false;
-    }
-    for (int b = 0; b < int(MouseButton::Count); ++b) {
-        if (raw.mdown[b] || in.mouseDown[b]) in.mouseHeld[b] = in.mouseHeld[b] + 1;
-        else in.mouseHeld[b] = 0;
-    }
+    in.takeQueued();
     return n;
 }
 
@@ -401,7 +369,6 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
     flashWanted = false;  // asked for before there was a window to flash
 
     Input& in = input();
-    rawKeys raw;
     Image screen;
     presenter pres;
     windowExposed = false;
@@ -441,7 +408,7 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         bool happened = false;
         while (now >= next && ticks < 4) {
             in.endTick();
-            happened |= pump(in, raw) > 0;
+            happened |= pump(in) > 0;
             // The result is not looked at: a desktop without attention hints shows nothing.
             if (flashWanted.exchange(false)) (void)SDL_FlashWindow(win, SDL_FLASH_UNTIL_FOCUSED);
             if (in.closeRequested || windowGone()) {
@@ -463,7 +430,8 @@ Status runGame(GameLoop& game, const WindowOptions& opt) {
         SDL_GetWindowSize(win, &ow, &oh);
         int w = ow, h = oh;
         game.Layout(ow, oh, w, h);
-        const bool busy = game.drawsEveryFrame() || anythingHeld(in);
+        // Events still queued are the next ticks' input: no waiting for more.
+        const bool busy = game.drawsEveryFrame() || anythingHeld(in) || in.hasQueued();
         if (screen.width() != w || screen.height() != h || windowExposed) pacer.changed();
         if (windowExposed) pres.full = true;
         windowExposed = false;

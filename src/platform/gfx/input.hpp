@@ -1,8 +1,12 @@
 // Input of the current tick: keys held and just pressed (with how many ticks
 // they have been held), typed text, the mouse, window focus and dropped files.
-// The loop fills it from SDL; tests write it directly.
+// The loop queues the window's events in the order they came and hands each
+// tick the next share of them (takeQueued); tests queue events the same way or
+// write a tick's input directly.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,31 @@ enum class Key : int {
 };
 
 enum class MouseButton : int { Left = 0, Right = 1, Middle = 2, Count = 3 };
+
+// One event of the window, kept in the order it came.
+struct InputEvent {
+    enum class Kind : std::uint8_t { KeyDown, KeyUp, Text, Motion, ButtonDown, ButtonUp, Wheel, Drop };
+    Kind kind = Kind::Motion;
+    Key key = Key::Unknown;
+    MouseButton button = MouseButton::Left;
+    int x = 0, y = 0;
+    double wheelX = 0, wheelY = 0;
+    std::u32string text;  // Text
+    std::string file;     // Drop
+
+    static InputEvent keyDown(Key k) { return {.kind = Kind::KeyDown, .key = k}; }
+    static InputEvent keyUp(Key k) { return {.kind = Kind::KeyUp, .key = k}; }
+    static InputEvent typed(std::u32string t) { return {.kind = Kind::Text, .text = std::move(t)}; }
+    static InputEvent motion(int x, int y) { return {.kind = Kind::Motion, .x = x, .y = y}; }
+    static InputEvent buttonDown(int x, int y, MouseButton b = MouseButton::Left) {
+        return {.kind = Kind::ButtonDown, .button = b, .x = x, .y = y};
+    }
+    static InputEvent buttonUp(int x, int y, MouseButton b = MouseButton::Left) {
+        return {.kind = Kind::ButtonUp, .button = b, .x = x, .y = y};
+    }
+    static InputEvent wheel(double dx, double dy) { return {.kind = Kind::Wheel, .wheelX = dx, .wheelY = dy}; }
+    static InputEvent drop(std::string f) { return {.kind = Kind::Drop, .file = std::move(f)}; }
+};
 
 struct Input {
     // Ticks each key has been held, 0 when up; 1 in the tick it went down.
@@ -53,6 +82,28 @@ struct Input {
     void press(Key k);
     void release(Key k);
     void click(int x, int y, MouseButton b = MouseButton::Left);
+
+    // Events wait here, oldest first, until a tick takes them.
+    void queue(InputEvent e) { queued_.push_back(std::move(e)); }
+    bool hasQueued() const { return !queued_.empty(); }
+    // Starts a tick's input (after endTick): takes queued events in order and
+    // moves the held counts on. Handlers read a tick's input as a whole, so a
+    // tick never holds two events whose order matters: text and a control
+    // key, two control keys, a key and a click. Such an event waits for the
+    // next tick, and a tick ends with the first control key, click or drop it
+    // takes, so text typed after a Tab reaches the field the Tab moved to and a
+    // Backspace deletes only what was typed before it. Runs of text and of
+    // wheel steps stay together in one tick.
+    void takeQueued();
+
+private:
+    // Keys as the events left them: down now, went down in this tick, let go
+    // in this tick (still held for it).
+    std::array<bool, int(Key::Count)> down_{};
+    std::array<bool, int(Key::Count)> went_{};
+    std::array<bool, int(Key::Count)> left_{};
+    std::array<bool, int(MouseButton::Count)> buttonDown_{};
+    std::deque<InputEvent> queued_;
 };
 
 // The input of the running program.

@@ -192,4 +192,37 @@ TEST_F(NewWorldTest, CreatesAWorldWithAScheduleAndOpensItInTheWorldsList) {
     EXPECT_EQ(ui().kit.value("nw.world_id"), "");
 }
 
+TEST_F(NewWorldTest, KeysTypedInOneFrameReachTheFieldsInTheOrderTheyCame) {
+    using namespace qvtest;
+    using K = gfx::Key;
+    openForm();
+    struct Case {
+        const char* name;
+        burst keys;
+        std::string id, worldName;
+    };
+    // Tab gives the next field the focus with its text selected, so text after a Shift+Tab replaces it.
+    const std::vector<Case> cases = {
+        {"text, Tab, text", joined({typedKeys(U"iron"), tapKey(K::Tab), typedKeys(U"Iron Coast")}), "iron",
+         "Iron Coast"},
+        {"Shift+Tab back",
+         joined({typedKeys(U"iron"), tapKey(K::Tab), typedKeys(U"Iron"), withKey(K::ShiftLeft, tapKey(K::Tab)),
+                 typedKeys(U"iron-coast")}),
+         "iron-coast", "Iron"},
+        {"Backspace, then text", joined({typedKeys(U"iroq"), tapKey(K::Backspace), typedKeys(U"n")}), "iron", ""},
+        {"multi-byte text around a Tab",
+         joined({typedKeys(U"\u00e4\u6f22"), tapKey(K::Tab), typedKeys(U"\U0001F600\u00df")}), "\u00e4\u6f22",
+         "\U0001F600\u00df"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill("", "");
+        ui().kit.focusOn("nw.world_id");
+        tick();
+        frameBurst(*g, screen, c.keys);
+        EXPECT_EQ(ui().kit.value("nw.world_id"), c.id);
+        EXPECT_EQ(ui().kit.value("nw.name"), c.worldName);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include "common/fresh_ui.hpp"
+#include "common/frame_input.hpp"
+#include "desk/game.hpp"
 #include "desk/play/dialog.hpp"
 #include "platform/gfx/input.hpp"
 
@@ -64,6 +67,56 @@ TEST(PlayDialog, AnOpenDialogTakesEveryTickAndEscapeClosesIt) {
             d.ask("t", {}, {{"OK", nullptr}});
         EXPECT_EQ(dialogKeyTick(d, c.key), c.took) << c.name;
         EXPECT_EQ(d.isOpen(), c.openAfter) << c.name;
+    }
+}
+
+// The dialog as the play screen hosts it: its keys in the update, its buttons while drawn.
+struct dialogHost : scene {
+    playDialog d;
+    void update(Game&) override { d.update(); }
+    void draw(Game& g, Image& dst) override { d.draw(g, dst); }
+};
+
+TEST(PlayDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
+    using namespace qvtest;
+    using K = gfx::Key;
+    ASSERT_TRUE(loadFontOnce());
+    FreshUI fresh;
+    Game g{Config{}};
+    Image screen(1280, 720);
+    auto host = std::make_shared<dialogHost>();
+    g.scene = host;
+    struct Case {
+        const char* name;
+        burst keys;
+        std::optional<std::string> saved;  // none: still open
+        std::string left;                  // the field's text when still open
+    };
+    const std::vector<Case> cases = {
+        {"text, Enter, text", joined({typedKeys(U"Keep"), tapKey(K::Enter), typedKeys(U"x")}), "Keep", ""},
+        {"Backspace, then text, Enter",
+         joined({typedKeys(U"Kees"), tapKey(K::Backspace), typedKeys(U"p"), tapKey(K::Enter)}), "Keep", ""},
+        {"multi-byte text around a Left",
+         joined({typedKeys(U"\u00e4\u6f22"), tapKey(K::Left), typedKeys(U"\U0001F600")}), std::nullopt,
+         "\u00e4\U0001F600\u6f22"},
+        {"text, Escape, text", joined({typedKeys(U"Kee"), tapKey(K::Escape), typedKeys(U"p")}), std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> saved;
+        auto typed = std::make_shared<std::string>();
+        host->d.askText("Name your castle", {}, field{.label = "Castle name", .max = 20},
+                        [typed](const std::string& v) {
+                            *typed = v;
+                            return std::string();
+                        },
+                        "", {{"Save", [&saved, typed] { saved = *typed; }}, {"Cancel", nullptr}});
+        frameBurst(g, screen, c.keys);
+        EXPECT_EQ(saved, c.saved);
+        const bool escaped = std::string_view(c.name).find("Escape") != std::string_view::npos;
+        EXPECT_EQ(host->d.isOpen(), !c.saved && !escaped);
+        if (host->d.isOpen()) EXPECT_EQ(host->d.shown()->input->value, c.left);
+        host->d.close();
     }
 }
 

@@ -457,4 +457,53 @@ TEST_F(LoginTest, NewPlayerRegistersSignsOutAndIsRememberedNextTime) {
     EXPECT_TRUE(srv.requests("/api/login").size() == 1) << "no password was needed";
 }
 
+TEST_F(LoginTest, KeysTypedInOneFrameReachTheBoxesInTheOrderTheyCame) {
+    using namespace qvtest;
+    struct Case {
+        const char* name;
+        std::function<burst(const rect& passBox)> keys;
+        std::string user, pass;
+    };
+    const std::vector<Case> cases = {
+        {"text, Tab, text", [](auto&) { return joined({typedKeys(U"alpha"), tapKey(K::Tab), typedKeys(U"bravo")}); },
+         "alpha", "bravo"},
+        {"Shift+Tab back",
+         [](auto&) {
+             return joined({typedKeys(U"alpha"), tapKey(K::Tab), typedKeys(U"bravo"),
+                            withKey(K::ShiftLeft, tapKey(K::Tab)), typedKeys(U"x")});
+         },
+         "alphax", "bravo"},
+        {"Backspace, then text", [](auto&) { return joined({typedKeys(U"alpq"), tapKey(K::Backspace), typedKeys(U"ha")}); },
+         "alpha", ""},
+        {"a click on the other box between two texts",
+         [](const rect& box) {
+             return joined({typedKeys(U"alpha"), clickKeys(box.x + 20, box.y + 19), typedKeys(U"bravo")});
+         },
+         "alpha", "bravo"},
+        {"multi-byte text around a Tab",
+         [](auto&) { return joined({typedKeys(U"\u00e4\u6f22"), tapKey(K::Tab), typedKeys(U"\U0001F600\u00df")}); },
+         "\u00e4\u6f22", "\U0001F600\u00df"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ls = showLogin();
+        ASSERT_TRUE(ls->user.focused);
+        frameBurst(*g, screen, c.keys(ls->layout(*g).boxes.at(1)));
+        EXPECT_EQ(ls->user.value, c.user);
+        EXPECT_EQ(ls->pass.value, c.pass) << "the password's keys went astray";
+    }
+
+    // Enter signs in with exactly what was typed before it, though more keys came in the same frame; twelve
+    // keys with two focus changes settle in a few frames.
+    auto ls = showLogin();
+    const int frames = frameBurst(*g, screen,
+                                  joined({typedKeys(U"alice"), tapKey(K::Tab), typedKeys(U"correct horse battery"),
+                                          tapKey(K::Enter), typedKeys(U"zz")}));
+    EXPECT_LE(frames, 5);
+    ASSERT_TRUE(reach<homeScene>()) << ls->status;
+    ASSERT_TRUE(until([&] { return g->me != nullptr; }));
+    EXPECT_EQ(g->me->Username, "alice");
+    EXPECT_EQ(srv.requests("/api/prelogin").back().json().value("login", ""), "alice");
+}
+
 }  // namespace

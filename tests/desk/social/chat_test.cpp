@@ -513,6 +513,39 @@ TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
     elsewhere->close();
 }
 
+TEST_F(Chat, KeysTypedInOneFrameReachTheInputInTheOrderTheyCame) {
+    using namespace qvtest;
+    using K = gfx::Key;
+    enterVillage();
+    // Enter on the map opens the chat at its input: what follows in the same frame is typed there, and the
+    // next Enter sends exactly what came before it.
+    frameBurst(*g, screen, joined({tapKey(K::Enter), typedKeys(U"hello"), tapKey(K::Enter), typedKeys(U"world")}));
+    ASSERT_TRUE(social()->isOpen());
+    ASSERT_TRUE(until([&] { return sent("chat") == 1; }));
+    EXPECT_EQ(lastSent("chat").value("text", ""), "hello");
+    EXPECT_EQ(input(), "world");
+
+    struct Case {
+        const char* name;
+        burst keys;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"Backspace, then text", joined({typedKeys(U"helq"), tapKey(K::Backspace), typedKeys(U"lo")}), "hello"},
+        {"Ctrl+Backspace, then text",
+         joined({typedKeys(U"one two"), withKey(K::ControlLeft, tapKey(K::Backspace)), typedKeys(U"three")}),
+         "one three"},
+        {"multi-byte text around a Left",
+         joined({typedKeys(U"\u00e4\u00df"), tapKey(K::Left), typedKeys(U"\U0001F600")}), "\u00e4\U0001F600\u00df"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        type("");
+        frameBurst(*g, screen, c.keys);
+        EXPECT_EQ(input(), c.want);
+    }
+}
+
 TEST_F(Chat, Screenshots) {
     QV_SHOTS_ONLY();
     enterVillage();
