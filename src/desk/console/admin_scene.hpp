@@ -131,6 +131,10 @@ public:
     rect tabButton(adminTab t) const;
     rect backButton() const { return {double(g.w) - 124, 14, 100, 34}; }
     rect refreshButton() const { return {double(g.w) - 124, 56, 100, 34}; }
+
+private:
+    // The console itself, under the kit's dialog: the bar, the alerts, the tab shown.
+    void drawFrame(Game& g, Image& dst);
 };
 
 // A new console with every tab empty and its first requests sent; the caller

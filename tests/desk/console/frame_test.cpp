@@ -1,3 +1,6 @@
+#include <utility>
+#include <vector>
+
 #include "common/fake_clock.hpp"
 #include "common/fixed_tz.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -76,6 +79,74 @@ TEST_F(FrameTest, EscapeDropsAFieldsFocusFirstAndBelongsToAnOpenDialog) {
     EXPECT_FALSE(ui().kit.modal);
     tap(gfx::Key::Escape);
     EXPECT_TRUE(at<homeScene>());
+}
+
+// The kit's dialog is the one layer over the console: under it no button,
+// alert or row of the list lights up or takes a click, and the keys are the
+// dialog's. Once it is answered the pointer reaches the console again.
+TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
+    open();
+    tick();
+    ASSERT_FALSE(console->alerts.empty());
+    const rect* search = ui().paneButtons.find("Search");
+    ASSERT_TRUE(search);
+    std::vector<std::pair<int, int>> points;
+    for (const rect& b : {console->backButton(), console->refreshButton(), console->tabButton(adminTab::security), *search})
+        points.emplace_back(int(b.x + b.w / 2), int(b.y + b.h / 2));
+    // Down the alerts' buttons and the list of accounts.
+    for (int y = 112; y < g->h - 40; y += 26) {
+        points.emplace_back(g->w - 125, y);
+        points.emplace_back(300, y);
+    }
+    int answered = 0;
+    confirm("Sure?", "Yes", "good", [&] { ++answered; });
+    // The dialog's box: one line over its two buttons.
+    const rect box{double(g->w - 560) / 2, double(g->h - 130) / 2, 560, 130};
+    auto pixels = [&] {
+        std::vector<Color> out;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (!box.has(x, y)) out.push_back(screen.at(x, y));
+        return out;
+    };
+    auto& in = gfx::input();
+    auto pointAt = [&](int x, int y) {
+        in.mouseX = x;
+        in.mouseY = y;
+        tick();
+    };
+    pointAt(2, g->h - 2);
+    const auto still = pixels();
+    const std::size_t alertsAsked = asked("/api/admin/alerts"), listsAsked = asked("/api/admin/users");
+    for (auto [x, y] : points) {
+        if (box.has(x, y)) continue;
+        pointAt(x, y);
+        EXPECT_TRUE(pixels() == still) << "something lit up at " << x << "," << y;
+        clickAt(x, y);
+        ASSERT_TRUE(at<adminScene>()) << x << "," << y;
+        EXPECT_TRUE(console->tab == adminTab::users && console->users.sel == 0) << x << "," << y;
+        ASSERT_TRUE(ui().kit.modal.isOpen()) << x << "," << y;
+    }
+    EXPECT_EQ(asked("/api/admin/alerts"), alertsAsked);
+    EXPECT_EQ(asked("/api/admin/users"), listsAsked);
+
+    // Typing and Enter go to the dialog, even with a field focused under it.
+    ui().kit.focusOn("u.q");
+    in.typed = U"x";
+    tick();
+    EXPECT_EQ(ui().kit.value("u.q"), "");
+    tap(gfx::Key::Enter);
+    EXPECT_EQ(answered, 1);
+    EXPECT_FALSE(ui().kit.modal.isOpen());
+
+    // Answered, the same pointer lights a tab's button and its click opens the tab.
+    pointAt(2, g->h - 2);
+    const auto bare = pixels();
+    const rect security = console->tabButton(adminTab::security);
+    pointAt(int(security.x + security.w / 2), int(security.y + security.h / 2));
+    EXPECT_FALSE(pixels() == bare);
+    clickIn(security);
+    EXPECT_EQ(console->tab, adminTab::security);
 }
 
 TEST_F(FrameTest, StatusTakesPrecedenceOverWorking) {
