@@ -74,11 +74,8 @@ void adminScene::start() {
 
 void adminScene::loadAlerts() {
     alertsAt = platform::steadyNow();
-    std::weak_ptr<adminScene> weak = weak_from_this();
-    call("GET", "/api/admin/alerts", std::nullopt, [weak](const adminResult& res) {
-        auto s = weak.lock();
-        if (!s || !res) return;
-        s->alerts = ja(*res, "alerts");
+    callLatest(alertsReq, "GET", "/api/admin/alerts", std::nullopt, [](adminScene& s, const adminResult& res) {
+        if (res) s.alerts = ja(*res, "alerts");
     });
 }
 

@@ -86,6 +86,7 @@ public:
     bool statusBad = false;
     json alerts = json::array();  // the last good alerts answer's list
     platform::Clock::time_point alertsAt{};
+    latestSlot alertsReq;  // a poll and Refresh may cross: only the newest list counts
     std::int64_t selfID = 0;                         // the administrator's own account, from /api/me
     worldNames worldName;                            // world id -> name, as the last answers give them
 

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -147,6 +150,52 @@ TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
     EXPECT_FALSE(pixels() == bare);
     clickIn(security);
     EXPECT_EQ(console->tab, adminTab::security);
+}
+
+// Two loads of one kind overlap: the first, held on its way until the second
+// is answered, then meets an answer the server has changed since. What shows
+// is still the second's: the older request's answer is dropped.
+TEST_F(FrameTest, AnOlderLoadsAnswerNeverReplacesANewerOnes) {
+    struct Case {
+        const char* path;
+        std::function<json(const std::string& mark)> answer;
+        std::function<void(adminScene&)> load;
+        std::function<std::string(adminScene&)> shown;
+    };
+    const Case cases[] = {
+        {"/api/admin/alerts",
+         [](const std::string& m) { return json{{"alerts", {{{"kind", "staff_inactive"}, {"username", m}}}}}; },
+         [](adminScene& s) { s.loadAlerts(); },
+         [](adminScene& s) { return s.alerts.empty() ? "" : js(s.alerts[0], "username"); }},
+        {"/api/admin/feedback",
+         [](const std::string& m) { return json{{"entries", {{{"id", 1}, {"kind", "bug"}, {"text", m}}}}}; },
+         [](adminScene& s) { s.feedback.load(s); },
+         [](adminScene& s) { return s.feedback.entries.empty() ? "" : js(s.feedback.entries[0], "text"); }},
+        {"/api/admin/security",
+         [](const std::string& m) { return json{{"remember_device", {{"days", json::object()}, {"mark", m}}}}; },
+         [](adminScene& s) { s.security.load(s); },
+         [](adminScene& s) { return s.security.data ? js(*s.security.data, "mark") : ""; }},
+        {"/api/admin/world-options",
+         [](const std::string& m) { return json{{"fields", {{{"key", "name"}, {"kind", "text"}, {"label", m}}}}}; },
+         [](adminScene& s) { s.newworld.load(s); },
+         [](adminScene& s) { return s.newworld.fields.empty() ? "" : js(s.newworld.fields[0], "label"); }},
+    };
+    open();
+    for (const auto& c : cases) {
+        gate = {};
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        holdBack([first, path = std::string(c.path)](const std::string& p) { return p == path && first->exchange(false); });
+        login.reply("GET", c.path, fake::Reply::json(200, c.answer("newer")));
+        c.load(*console);
+        ASSERT_TRUE(until([&] { return !*first; })) << c.path << ": the first is held before the second goes";
+        c.load(*console);
+        ASSERT_TRUE(until([&] { return console->pending == 1; })) << c.path << ": the second is in, the first held";
+        EXPECT_EQ(c.shown(*console), "newer") << c.path;
+        login.reply("GET", c.path, fake::Reply::json(200, c.answer("older")));
+        gate.set_value();
+        ASSERT_TRUE(settled()) << c.path;
+        EXPECT_EQ(c.shown(*console), "newer") << c.path << ": the older request's answer was dropped";
+    }
 }
 
 TEST_F(FrameTest, StatusTakesPrecedenceOverWorking) {
