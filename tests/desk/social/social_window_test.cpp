@@ -2,6 +2,7 @@
 // maximising, the keys while it is open and the top bar's button.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -294,6 +295,45 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     tick();
     EXPECT_FALSE(desk::socialPeek::soc(*social()).box.resizing);
     in.mouseHeld.fill(0);
+}
+
+// A drag or a resize under way ends when a question comes over the window:
+// the pointer is away under it, and the window stays where and as large as it
+// was, not pulled after a pointer that is nowhere.
+TEST_F(Social, ADragOrAResizeUnderWayEndsUnderAQuestion) {
+    enterVillage();
+    social()->openSocial(desk::socChat);
+    tick();
+    auto& in = gfx::input();
+    const auto& soc = desk::socialPeek::soc(*social());
+    struct Case {
+        const char* name;
+        std::function<std::pair<int, int>(const rect&)> at;
+        std::function<bool()> underWay;
+    };
+    const Case cases[] = {
+        {"a resize", [](const rect& r) { return std::pair{int(r.x + r.w) - 8, int(r.y + r.h) - 8}; },
+         [&] { return soc.box.resizing; }},
+        {"a drag", [](const rect& r) { return std::pair{int(r.x + r.w) - 250, int(r.y) + 44}; },
+         [&] { return soc.box.moving; }},
+    };
+    for (const auto& c : cases) {
+        const auto [x, y] = c.at(social()->socialRect(*g));
+        in.click(x, y);
+        tick();
+        ASSERT_TRUE(c.underWay()) << c.name;
+        in.mouseX = x + 40, in.mouseY = y + 30;
+        tick();
+        const rect moved = social()->socialRect(*g);
+        desk::confirm("Block Hale?", "Block", "danger", [] {});
+        tick();
+        tick();
+        EXPECT_FALSE(c.underWay()) << c.name;
+        expectRect(social()->socialRect(*g), moved, c.name);
+        in.mouseHeld.fill(0);
+        ui().kit.modal.reset();
+        tick();
+    }
 }
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
