@@ -4,6 +4,7 @@
 
 #include "desk/chain.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 #include "platform/clock.hpp"
 #include "platform/gfx/input.hpp"
 #include "desk/ui/context.hpp"
@@ -73,11 +74,8 @@ void adminScene::start() {
 
 void adminScene::loadAlerts() {
     alertsAt = platform::steadyNow();
-    std::weak_ptr<adminScene> weak = weak_from_this();
-    call("GET", "/api/admin/alerts", std::nullopt, [weak](const adminResult& res) {
-        auto s = weak.lock();
-        if (!s || !res) return;
-        s->alerts = ja(*res, "alerts");
+    callLatest(alertsReq, "GET", "/api/admin/alerts", std::nullopt, [](adminScene& s, const adminResult& res) {
+        if (res) s.alerts = ja(*res, "alerts");
     });
 }
 
@@ -100,9 +98,7 @@ void adminScene::openWorld(const std::string& id, bool listAgain) {
 
 void adminScene::update(Game& game) {
     // A dialog open at the start of the tick takes its Escape, even when that closes it.
-    const bool dialog = ui().kit.modal.has_value();
-    ui().kit.update();
-    if (!dialog && !ui().kit.modal && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
+    if (!kitTick() && platform::gfx::input().justPressed(platform::gfx::Key::Escape)) {
         if (!ui().kit.focus.empty()) {
             ui().kit.focus.clear();
         } else {
@@ -121,8 +117,12 @@ rect adminScene::tabButton(adminTab t) const {
 }
 
 void adminScene::draw(Game& game, Image& dst) {
+    drawUnderDialog(dst, game.w, game.h, [&] { drawFrame(game, dst); });
+}
+
+void adminScene::drawFrame(Game& game, Image& dst) {
     const double W = game.w, H = game.h;
-    const bool free = !ui().kit.modal;
+    const bool free = !underModal();
     drawText(dst, "Admin", 24, 14, 28, colGold);
     if (buttonColored(dst, backButton(), "Back", free, colButton, colButtonH)) {
         game.show(openHome(game));
@@ -145,7 +145,6 @@ void adminScene::draw(Game& game, Image& dst) {
     if (!status.empty()) drawText(dst, fit(status, 14, W - 48), 24, H - 28, 14, statusBad ? colBad : colGood);
     else if (pending > 0) drawText(dst, "Working...", 24, H - 28, 14, colDim);
     ui().kit.endFrame();
-    drawModal(dst, game.w, game.h);
 }
 
 void drawTabPending(Image& dst, const rect& r, std::string_view caption) {

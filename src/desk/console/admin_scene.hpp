@@ -86,6 +86,7 @@ public:
     bool statusBad = false;
     json alerts = json::array();  // the last good alerts answer's list
     platform::Clock::time_point alertsAt{};
+    latestSlot alertsReq;  // a poll and Refresh may cross: only the newest list counts
     std::int64_t selfID = 0;                         // the administrator's own account, from /api/me
     worldNames worldName;                            // world id -> name, as the last answers give them
 
@@ -131,6 +132,10 @@ public:
     rect tabButton(adminTab t) const;
     rect backButton() const { return {double(g.w) - 124, 14, 100, 34}; }
     rect refreshButton() const { return {double(g.w) - 124, 56, 100, 34}; }
+
+private:
+    // The console itself, under the kit's dialog: the bar, the alerts, the tab shown.
+    void drawFrame(Game& g, Image& dst);
 };
 
 // A new console with every tab empty and its first requests sent; the caller

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "desk/console/admin_scene.hpp"
-#include "desk/ui/context.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 
 namespace desk {
 
@@ -45,7 +45,7 @@ double adminScene::drawAlerts(Image& dst, double top, double fw) {
         const double y = top + 26 + 26 * double(i);
         drawText(dst, fit(alertLine(a), 13, fw - 250), 34, y, 13, colText);
         const bool zone = js(a, "kind") == "zone_failed";
-        if (buttonColored(dst, {fw - 190, y - 3, 130, 24}, zone ? "Open world" : "Open profile", !ui().kit.modal,
+        if (buttonColored(dst, {fw - 190, y - 3, 130, 24}, zone ? "Open world" : "Open profile", !underModal(),
                           colButton, colButtonH)) {
             if (zone) openWorld(js(a, "world"), false);
             else openUser(ji(a, "account"));

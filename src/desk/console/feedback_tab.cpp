@@ -34,11 +34,8 @@ std::string feedbackStatusText(std::string_view status) {
 }
 
 void feedbackTab::load(adminScene& s) {
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/feedback", std::nullopt, [weak](const adminResult& res) {
-        auto s = weak.lock();
-        if (!s) return;
-        auto& t = s->feedback;
+    s.callLatest(loadReq, "GET", "/api/admin/feedback", std::nullopt, [](adminScene& sc, const adminResult& res) {
+        auto& t = sc.feedback;
         t.loaded = true;
         ++t.answers;
         t.entries.clear();

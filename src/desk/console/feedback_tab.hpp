@@ -10,6 +10,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/latest.hpp"
 #include "desk/ui/table_rows.hpp"
 
 namespace desk {
@@ -27,6 +28,7 @@ struct feedbackTab final : consoleTab {
     std::string msg;            // the last change's outcome
     bool bad = false;
     std::uint64_t answers = 0;  // counts the loads' answers
+    latestSlot loadReq;         // its loads: only the newest one's answer shows
     tableRows table;            // the rows shown, built again only when what they show changes
     std::vector<std::int64_t> ids;  // the report of each row
     bool noting = false;        // a note is on its way: "Add note" waits for its answer

@@ -28,11 +28,8 @@ std::optional<std::int64_t> newWorldWhole(std::string_view t) {
 
 void newWorldTab::load(adminScene& s) {
     created.reset();
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/world-options", std::nullopt, [weak](const adminResult& res) {
-        auto sp = weak.lock();
-        if (!sp) return;
-        newWorldTab& t = sp->newworld;
+    s.callLatest(optReq, "GET", "/api/admin/world-options", std::nullopt, [](adminScene& sc, const adminResult& res) {
+        newWorldTab& t = sc.newworld;
         if (!res) {
             t.opt.reset();
             t.err = adminError(res.error());

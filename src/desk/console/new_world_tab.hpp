@@ -11,6 +11,7 @@
 #include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -32,6 +33,7 @@ struct newWorldTab final : consoleTab {
     std::optional<json> created;  // the create answer: the created view shows while set
     json sentSettings = json::object();   // what was sent with it
     bool creating = false;        // a create request is out
+    latestSlot optReq;            // the form's loads: only the newest one's answer fills it
 
     // Opening the tab and Refresh: the form again, with the server's defaults.
     void load(adminScene& s) override;

@@ -48,11 +48,8 @@ std::string securitySummary(const json& data, const std::vector<std::pair<std::s
 }
 
 void securityTab::load(adminScene& s) {
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("GET", "/api/admin/security", std::nullopt, [weak](const adminResult& res) {
-        auto s = weak.lock();
-        if (!s) return;
-        auto& t = s->security;
+    s.callLatest(loadReq, "GET", "/api/admin/security", std::nullopt, [](adminScene& sc, const adminResult& res) {
+        auto& t = sc.security;
         if (!res) {
             t.data.reset();
             t.err = adminError(res.error());

@@ -11,6 +11,7 @@
 #include "desk/console/console_tab.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -21,6 +22,7 @@ struct securityTab final : consoleTab {
     std::string err;           // the last load's failure
     std::string msg;           // the last check's or save's outcome
     bool bad = false;
+    latestSlot loadReq;        // its loads: only the newest one's answer fills the fields
 
     // Opening the tab, Refresh and after a save: the fields get the server's values.
     void load(adminScene& s) override;

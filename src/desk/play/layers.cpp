@@ -56,6 +56,8 @@ void layerStack::draw(Image& dst) {
             const layer& l = at(i);
             if (!l.draw) continue;
             inert.set(i < floor);
+            // Asked at the moment: a dialog opened earlier in the frame covers the layers under it.
+            const modalCover cover([this, i] { return topModal() > i; });
             const clickOffer offer(i == owner);
             const wheelOffer wheel(i == wheelOwner);
             l.draw(dst);

@@ -44,8 +44,9 @@ public:
     // modal layer is reached. The layer that took it, or -1.
     int update(int px, int py);
     // One frame: the layers drawn bottom up. The frame's click is offered to
-    // its layer only, the pointer is nowhere for the layers under a modal one,
-    // and what the widgets asked for while drawn is carried out at the end.
+    // its layer only, the pointer is nowhere for the layers under a modal one
+    // (underModal() tells them so), and what the widgets asked for while drawn
+    // is carried out at the end.
     void draw(Image& dst);
 
     // While a frame is drawn: fn is carried out once the frame is drawn, so a

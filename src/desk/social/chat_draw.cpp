@@ -8,6 +8,7 @@
 #include "desk/social/tab_rankings.hpp"
 #include "desk/services.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/utf8.hpp"
@@ -106,7 +107,7 @@ void socialChat::drawChat(Image& dst, const rect& body) {
             chatLoad(c.key, n == c.next.end() ? 0 : n->second);
         }
         const bool staff = isModerator();
-        const bool calm = !port.covered() && !ui().kit.modal;
+        const bool calm = !underModal();
         const std::string me = myHandle();
         const bool direct = c.key.starts_with("dm:");
         static const std::vector<chatMsg> none;
@@ -184,12 +185,13 @@ void socialChat::drawChat(Image& dst, const rect& body) {
         p.lower(20);
         bool canSend = !(c.key == "empire" && tag.empty());
         bool send = p.button("Send", canSend, "good");
-        if (canSend && !ui().kit.modal && (send || ui().kit.submitted(chatInput))) chatSend();
+        if (canSend && (send || ui().kit.submitted(chatInput))) chatSend();
         p.end();
     }
 
     chatZones();
-    if (gfx::input().justPressed(gfx::Key::Enter) && ui().kit.focus.empty() && !soc.area && !ui().kit.modal)
+    // The keys are the topmost layer's: Enter under a dialog is not the chat's.
+    if (!underModal() && gfx::input().justPressed(gfx::Key::Enter) && ui().kit.focus.empty() && !soc.area)
         ui().kit.focus = std::string(chatInput);
 }
 

@@ -13,6 +13,7 @@
 #include "desk/social/tab_rankings.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 #include "desk/ui/modal.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
@@ -42,14 +43,12 @@ void socialForum::forumShow(std::uint64_t forum, int page) {
     f.page = page;
     f.topic = 0;
     f.mode.clear();
-    std::weak_ptr<socialForum> weak = weak_from_this();
-    rest("GET", forumPath(forum, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (err) return self->soc.sayBad(restMsg(err));
-        self->st_.data = std::make_shared<const json>(answer);
-        self->st_.loaded = true;
-    });
+    restLatest(f.pageReq, "GET", forumPath(forum, page), std::nullopt,
+               [](socialForum& self, const json& answer, const platform::Error& err) {
+                   if (err) return self.soc.sayBad(restMsg(err));
+                   self.st_.data = std::make_shared<const json>(answer);
+                   self.st_.loaded = true;
+               });
 }
 
 void socialForum::forumTopic(std::uint64_t topic, int page) {
@@ -57,13 +56,11 @@ void socialForum::forumTopic(std::uint64_t topic, int page) {
     f.topic = topic;
     f.tpage = page;
     f.mode.clear();
-    std::weak_ptr<socialForum> weak = weak_from_this();
-    rest("GET", forumTopicPath(topic, page), std::nullopt, [weak](const json& answer, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (err) return self->soc.sayBad(restMsg(err));
-        self->st_.tdata = std::make_shared<const json>(answer);
-    });
+    restLatest(f.topicReq, "GET", forumTopicPath(topic, page), std::nullopt,
+               [](socialForum& self, const json& answer, const platform::Error& err) {
+                   if (err) return self.soc.sayBad(restMsg(err));
+                   self.st_.tdata = std::make_shared<const json>(answer);
+               });
 }
 
 void socialForum::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
@@ -206,7 +203,7 @@ void socialForum::drawForumTopic(Image& dst, pane& p) {
     std::optional<std::int64_t> myID;
     if (me) myID = me->ID;
     const rect clip = p.clip;
-    const bool calm = !port.covered() && !ui().kit.modal;
+    const bool calm = !underModal();
     const std::uint64_t topicID = f.topic;
     for (const auto& post : ja(d, "posts")) {
         p.gap(6);

@@ -7,9 +7,9 @@
 #include "desk/social/tab_widgets.hpp"
 #include "desk/social/tab_chat.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 #include "desk/ui/rich.hpp"
 #include "platform/utf8.hpp"
-#include "desk/ui/context.hpp"
 
 namespace desk {
 
@@ -41,8 +41,8 @@ void drawTrashIcon(Image& dst, bool hot, const rect& r) {
 }
 
 bool socialWindow::markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash) {
-    // Marks sleep under every layer that holds the click: the dialog, the kit's modal, the welcome message.
-    if (port.covered() || ui().kit.modal || !hoveringIn(area, clip)) return false;
+    // Marks sleep under every modal layer: the dialog, the kit's question, the welcome message.
+    if (underModal() || !hoveringIn(area, clip)) return false;
     bool hot = hoveringIn(mark, clip);
     if (trash) drawTrashIcon(dst, hot, mark);
     else drawReportMark(dst, hot, mark);

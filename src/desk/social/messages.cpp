@@ -367,7 +367,8 @@ void socialMail::mailBlocked() {
 
 void socialMail::mailTabKey() {
     auto& m = st_;
-    if (soc.tab != socMail || !m.compose || ui().kit.modal || !keyOnce(platform::gfx::Key::Tab)) return;
+    // Runs in the window's tick, which an open dialog's layer takes before it.
+    if (soc.tab != socMail || !m.compose || !keyOnce(platform::gfx::Key::Tab)) return;
     textArea& body = mailBodyArea(m);
     std::vector<std::string_view> stops;
     if (m.replyTo == 0 && m.mode.empty()) stops.push_back(mailTo);

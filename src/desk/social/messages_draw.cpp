@@ -14,6 +14,7 @@
 #include "desk/ui/editor.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 #include "desk/ui/table_rows.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/ui/context.hpp"
@@ -159,7 +160,7 @@ void socialMail::drawMailView(Image& dst, pane& p) {
     p.h3W(title, p.w - 26);
     if (inbox && fromID > 0 && win.reportMark(dst, p.clip, p.clip))
         win.askReport("message from " + from, {{"kind", "mail"}, {"ref", std::to_string(id)}});
-    const bool calm = !port.covered() && !ui().kit.modal;
+    const bool calm = !underModal();
     auto nameRow = [&](const char* key, const std::string& name, std::int64_t who) {
         p.nl();
         const double top = p.y;

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "desk/social/messages.hpp"
+#include "desk/ui/latest.hpp"
 #include "desk/ui/winbox.hpp"
 #include "platform/clock.hpp"
 
@@ -155,6 +156,8 @@ struct forumTab {
     std::uint64_t topic = 0;  // 0: none, the forum page shows
     int tpage = 1;
     std::shared_ptr<const nlohmann::json> tdata;
+    // The pages asked for, of forums and of topics: only the newest one's answer shows.
+    latestSlot pageReq, topicReq;
     std::string mode;  // "", "topic", "forum", "reply" or "edit"
     std::uint64_t editID = 0;
     std::shared_ptr<textArea> body;

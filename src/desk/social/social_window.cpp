@@ -15,6 +15,7 @@
 #include "desk/social/tab_rankings.hpp"
 #include "desk/social/tab_reports.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/ui/winbox.hpp"
@@ -143,7 +144,7 @@ bool socialWindow::updateSocial() {
     if (!soc.open) return false;
     // While the kit's dialog is open its own layer takes the tick: it never reaches the window.
     tabs_[std::size_t(soc.tab)]->tick();
-    ui().kit.update();
+    const bool dialog = kitTick();
     if (soc.area) {
         if (!ui().kit.focus.empty()) {
             soc.area->focused = false;
@@ -153,7 +154,7 @@ bool socialWindow::updateSocial() {
             soc.area->update();
         }
     }
-    if (!ui().kit.modal && gfx::input().justPressed(gfx::Key::Escape)) {
+    if (!dialog && gfx::input().justPressed(gfx::Key::Escape)) {
         if (!ui().kit.focus.empty()) {
             ui().kit.focus.clear();
         } else if (soc.area) {
@@ -167,7 +168,8 @@ bool socialWindow::updateSocial() {
 }
 
 void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, const rect& r) {
-    if (soc.maximized || ui().kit.modal) {
+    // Under a modal layer the pointer is away: a drag ends there.
+    if (soc.maximized || underModal()) {
         soc.box.moving = false;
         return;
     }
@@ -176,8 +178,9 @@ void socialWindow::socialMove(const Game& gm, std::span<const rect> buttons, con
 
 void socialWindow::socialGripDraw(Image& dst, const Game& gm, const rect& r) {
     if (soc.maximized) return;
-    // A resize runs on under the kit's dialog; only a new one waits for it to close.
-    clickOffer offer(!ui().kit.modal);
+    // Under a modal layer the pointer is away: a resize ends there, and none starts.
+    if (underModal()) soc.box.resizing = false;
+    clickOffer offer(!underModal());
     soc.box.grip(clipView(dst), {0, 0, double(gm.w), double(gm.h)}, r, leastW, leastH);
 }
 
@@ -205,17 +208,17 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
         held.push_back(b);
         x += b.w + 6;
         if (i == soc.tab) drawSelectedButton(clipView(dst), b, l, size);
-        else if (buttonColored(dst, b, l, !ui().kit.modal, colButton, colButtonH)) setSocialTab(i);
+        else if (buttonColored(dst, b, l, !underModal(), colButton, colButtonH)) setSocialTab(i);
     }
     rect closeR{r.x + r.w - 96, r.y + 10, 84, 32}, maxR{r.x + r.w - 194, r.y + 10, 92, 32};
     held.push_back(closeR);
     held.push_back(maxR);
     socialMove(gm, held, r);
-    if (buttonColored(dst, closeR, "Close", !ui().kit.modal, colButton, colButtonH)) {
+    if (buttonColored(dst, closeR, "Close", !underModal(), colButton, colButtonH)) {
         soc.open = false;
         return;
     }
-    if (buttonColored(dst, maxR, soc.maximized ? "Restore" : "Maximize", !ui().kit.modal, colButton, colButtonH)) {
+    if (buttonColored(dst, maxR, soc.maximized ? "Restore" : "Maximize", !underModal(), colButton, colButtonH)) {
         soc.maximized = !soc.maximized;
         soc.box.resizing = false;
         soc.box.moving = false;

@@ -45,7 +45,7 @@ std::vector<consoleShot> tourUsersShots() {
          },
          "c01_users_confirm.png"},
         {[](adminScene& s) {
-             if (ui().kit.modal) ui().kit.modal->finish(false);
+             answerDialog(false);
              ui().kit.setChoice("u.f.banned", "");
              ui().kit.scroll("u.prof").y = 560;
          },
@@ -202,7 +202,7 @@ void tourFillNewWorld(adminScene& s) {
 std::vector<consoleShot> tourNewWorldShots() {
     auto create = [](adminScene& s) {
         s.newworld.submit(s);
-        if (ui().kit.modal) ui().kit.modal->finish(true);
+        answerDialog(true);
     };
     auto bottom = [](adminScene&) { ui().kit.scroll("nw").y = 1e6; };
     auto form = [](const adminScene& s) {

@@ -146,7 +146,8 @@ std::string kitState::value(std::string_view id) const {
     return it == fields.end() ? std::string() : trimSpace(it->second.value);
 }
 
-bool kitState::submitted(std::string_view id) const { return !enterID.empty() && enterID == id; }
+// A dialog has the keys from the moment it opens, later in the tick too.
+bool kitState::submitted(std::string_view id) const { return !modal && !enterID.empty() && enterID == id; }
 
 void kitState::focusOn(std::string_view id) {
     auto& f = fieldOf(id, 0);

@@ -102,7 +102,7 @@ struct kitState {
     void setValue(std::string_view id, std::string_view v);
     // The field's text trimmed of white space; "" when there is no such field.
     std::string value(std::string_view id) const;
-    // Enter went down in this tick while id had the focus.
+    // Enter went down in this tick while id had the focus, and no dialog is open.
     bool submitted(std::string_view id) const;
     // Focuses id and selects its whole text.
     void focusOn(std::string_view id);

@@ -4,6 +4,7 @@
 
 #include "desk/ui/context.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/pointer_away.hpp"
 
 namespace desk {
 
@@ -110,6 +111,28 @@ void drawModal(Image& dst, int w, int h) {
     }
     if (cancel) m.finish(false);
     else if (ok) m.finish(true);
+}
+
+void answerDialog(bool ok) {
+    if (auto* m = ui().kit.modal.shown()) m->finish(ok);
+}
+
+bool kitTick() {
+    const bool open = ui().kit.modal.isOpen();
+    ui().kit.update();
+    return open || ui().kit.modal.isOpen();
+}
+
+void drawUnderDialog(Image& dst, int w, int h, const std::function<void()>& screen) {
+    {
+        const bool open = ui().kit.modal.isOpen();
+        const pointerAway away(open);
+        const clickOffer click(!open);
+        const wheelOffer wheel(!open);
+        const modalCover cover([] { return ui().kit.modal.isOpen(); });
+        screen();
+    }
+    drawModal(dst, w, h);
 }
 
 }  // namespace desk

@@ -91,5 +91,20 @@ void confirm(std::string_view text, std::string_view okLabel, std::string_view k
 void drawModal(Image& dst, int w, int h);
 // A dialog button: face by kind, hover, label; true when this frame's click is on it.
 bool modalButton(Image& dst, const rect& r, std::string_view label, std::string_view kind);
+// Answers the open dialog as its confirming button (ok) or Cancel would;
+// nothing when none is open. For what drives the screens without a pointer.
+void answerDialog(bool ok);
+
+// A screen that stacks no layers of its own (the console) has the kit's dialog
+// as its one layer on top, and these two decide for it as a stack would.
+// One tick of the kit's input: the dialog's while one is open, else the
+// focused field's. True when the dialog has the tick (it was open as the tick
+// began, or is open now): the screen's own keys wait, an Escape that closed
+// the dialog included.
+bool kitTick();
+// Draws the screen, then the dialog over it. While the dialog is open the
+// screen's widgets see neither the pointer, the click nor the wheel, and
+// underModal() says so to them.
+void drawUnderDialog(Image& dst, int w, int h, const std::function<void()>& screen);
 
 }  // namespace desk

@@ -1,3 +1,9 @@
+#include <atomic>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "common/fake_clock.hpp"
 #include "common/fixed_tz.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -76,6 +82,120 @@ TEST_F(FrameTest, EscapeDropsAFieldsFocusFirstAndBelongsToAnOpenDialog) {
     EXPECT_FALSE(ui().kit.modal);
     tap(gfx::Key::Escape);
     EXPECT_TRUE(at<homeScene>());
+}
+
+// The kit's dialog is the one layer over the console: under it no button,
+// alert or row of the list lights up or takes a click, and the keys are the
+// dialog's. Once it is answered the pointer reaches the console again.
+TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
+    open();
+    tick();
+    ASSERT_FALSE(console->alerts.empty());
+    const rect* search = ui().paneButtons.find("Search");
+    ASSERT_TRUE(search);
+    std::vector<std::pair<int, int>> points;
+    for (const rect& b : {console->backButton(), console->refreshButton(), console->tabButton(adminTab::security), *search})
+        points.emplace_back(int(b.x + b.w / 2), int(b.y + b.h / 2));
+    // Down the alerts' buttons and the list of accounts.
+    for (int y = 112; y < g->h - 40; y += 26) {
+        points.emplace_back(g->w - 125, y);
+        points.emplace_back(300, y);
+    }
+    int answered = 0;
+    confirm("Sure?", "Yes", "good", [&] { ++answered; });
+    // The dialog's box: one line over its two buttons.
+    const rect box{double(g->w - 560) / 2, double(g->h - 130) / 2, 560, 130};
+    auto pixels = [&] {
+        std::vector<Color> out;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                if (!box.has(x, y)) out.push_back(screen.at(x, y));
+        return out;
+    };
+    auto& in = gfx::input();
+    auto pointAt = [&](int x, int y) {
+        in.mouseX = x;
+        in.mouseY = y;
+        tick();
+    };
+    pointAt(2, g->h - 2);
+    const auto still = pixels();
+    const std::size_t alertsAsked = asked("/api/admin/alerts"), listsAsked = asked("/api/admin/users");
+    for (auto [x, y] : points) {
+        if (box.has(x, y)) continue;
+        pointAt(x, y);
+        EXPECT_TRUE(pixels() == still) << "something lit up at " << x << "," << y;
+        clickAt(x, y);
+        ASSERT_TRUE(at<adminScene>()) << x << "," << y;
+        EXPECT_TRUE(console->tab == adminTab::users && console->users.sel == 0) << x << "," << y;
+        ASSERT_TRUE(ui().kit.modal.isOpen()) << x << "," << y;
+    }
+    EXPECT_EQ(asked("/api/admin/alerts"), alertsAsked);
+    EXPECT_EQ(asked("/api/admin/users"), listsAsked);
+
+    // Typing and Enter go to the dialog, even with a field focused under it.
+    ui().kit.focusOn("u.q");
+    in.typed = U"x";
+    tick();
+    EXPECT_EQ(ui().kit.value("u.q"), "");
+    tap(gfx::Key::Enter);
+    EXPECT_EQ(answered, 1);
+    EXPECT_FALSE(ui().kit.modal.isOpen());
+
+    // Answered, the same pointer lights a tab's button and its click opens the tab.
+    pointAt(2, g->h - 2);
+    const auto bare = pixels();
+    const rect security = console->tabButton(adminTab::security);
+    pointAt(int(security.x + security.w / 2), int(security.y + security.h / 2));
+    EXPECT_FALSE(pixels() == bare);
+    clickIn(security);
+    EXPECT_EQ(console->tab, adminTab::security);
+}
+
+// Two loads of one kind overlap: the first, held on its way until the second
+// is answered, then meets an answer the server has changed since. What shows
+// is still the second's: the older request's answer is dropped.
+TEST_F(FrameTest, AnOlderLoadsAnswerNeverReplacesANewerOnes) {
+    struct Case {
+        const char* path;
+        std::function<json(const std::string& mark)> answer;
+        std::function<void(adminScene&)> load;
+        std::function<std::string(adminScene&)> shown;
+    };
+    const Case cases[] = {
+        {"/api/admin/alerts",
+         [](const std::string& m) { return json{{"alerts", {{{"kind", "staff_inactive"}, {"username", m}}}}}; },
+         [](adminScene& s) { s.loadAlerts(); },
+         [](adminScene& s) { return s.alerts.empty() ? "" : js(s.alerts[0], "username"); }},
+        {"/api/admin/feedback",
+         [](const std::string& m) { return json{{"entries", {{{"id", 1}, {"kind", "bug"}, {"text", m}}}}}; },
+         [](adminScene& s) { s.feedback.load(s); },
+         [](adminScene& s) { return s.feedback.entries.empty() ? "" : js(s.feedback.entries[0], "text"); }},
+        {"/api/admin/security",
+         [](const std::string& m) { return json{{"remember_device", {{"days", json::object()}, {"mark", m}}}}; },
+         [](adminScene& s) { s.security.load(s); },
+         [](adminScene& s) { return s.security.data ? js(*s.security.data, "mark") : ""; }},
+        {"/api/admin/world-options",
+         [](const std::string& m) { return json{{"fields", {{{"key", "name"}, {"kind", "text"}, {"label", m}}}}}; },
+         [](adminScene& s) { s.newworld.load(s); },
+         [](adminScene& s) { return s.newworld.fields.empty() ? "" : js(s.newworld.fields[0], "label"); }},
+    };
+    open();
+    for (const auto& c : cases) {
+        gate = {};
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        holdBack([first, path = std::string(c.path)](const std::string& p) { return p == path && first->exchange(false); });
+        login.reply("GET", c.path, fake::Reply::json(200, c.answer("newer")));
+        c.load(*console);
+        ASSERT_TRUE(until([&] { return !*first; })) << c.path << ": the first is held before the second goes";
+        c.load(*console);
+        ASSERT_TRUE(until([&] { return console->pending == 1; })) << c.path << ": the second is in, the first held";
+        EXPECT_EQ(c.shown(*console), "newer") << c.path;
+        login.reply("GET", c.path, fake::Reply::json(200, c.answer("older")));
+        gate.set_value();
+        ASSERT_TRUE(settled()) << c.path;
+        EXPECT_EQ(c.shown(*console), "newer") << c.path << ": the older request's answer was dropped";
+    }
 }
 
 TEST_F(FrameTest, StatusTakesPrecedenceOverWorking) {

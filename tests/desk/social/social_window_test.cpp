@@ -2,7 +2,10 @@
 // maximising, the keys while it is open and the top bar's button.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "desk/ui/textarea.hpp"
 
@@ -114,6 +117,79 @@ TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     EXPECT_EQ(g->scene.get(), ps.get());
 }
 
+// The kit's question is the topmost layer: under it no part of the window
+// lights up or takes a click (its tabs, Close, Maximize, the band and the grip,
+// the lines' marks and names), and the keys are the question's. Once it is
+// answered the pointer and the keys reach the window again.
+TEST_F(Social, UnderTheKitsQuestionNothingOfTheWindowLightsUpOrTakesAClickOrAKey) {
+    enterVillage();
+    ASSERT_NO_FATAL_FAILURE(openChat());
+    tick();
+    const rect r = social()->socialRect(*g);
+    int answered = 0;
+    desk::confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
+    tick();
+    // The question's box: one line over its two buttons.
+    const rect box{double(screen.width() - 560) / 2, double(screen.height() - 130) / 2, 560, 130};
+    auto windowPixels = [&] {
+        std::vector<desk::Color> out;
+        for (int y = int(r.y); y < int(r.y + r.h); ++y)
+            for (int x = int(r.x); x < int(r.x + r.w); ++x)
+                if (!box.has(x, y)) out.push_back(screen.at(x, y));
+        return out;
+    };
+    auto& in = gfx::input();
+    pointAt(2, g->h - 2);
+    tick();
+    const auto still = windowPixels();
+    // Along the band (the tabs, Maximize, Close), the grip, and down the lines (names, marks).
+    std::vector<std::pair<int, int>> points = {{int(r.x + r.w - 260), int(r.y + 44)},
+                                               {int(r.x + r.w - 8), int(r.y + r.h - 8)}};
+    for (int x = int(r.x + 20); x < int(r.x + r.w - 20); x += 50) points.emplace_back(x, int(r.y + 26));
+    for (int y = int(r.y + 70); y < int(r.y + r.h - 100); y += 40)
+        for (double f : {0.25, 0.5, 0.97}) points.emplace_back(int(r.x + f * r.w), y);
+    const auto& soc = desk::socialPeek::soc(*social());
+    for (auto [x, y] : points) {
+        if (box.has(x, y)) continue;
+        pointAt(x, y);
+        tick();
+        EXPECT_TRUE(windowPixels() == still) << "something lit up at " << x << "," << y;
+        in.click(x, y);
+        tick();
+        EXPECT_TRUE(soc.open && soc.tab == desk::socChat && !soc.maximized) << x << "," << y;
+        EXPECT_FALSE(soc.box.moving || soc.box.resizing) << x << "," << y;
+        EXPECT_FALSE(dlg().isOpen()) << "a report asked for at " << x << "," << y;
+        in.mouseHeld.fill(0);
+        tick();
+        ASSERT_TRUE(ui().kit.modal.isOpen()) << x << "," << y;
+    }
+    expectRect(social()->socialRect(*g), r, "the window under the question");
+    key(gfx::Key::Escape);
+    EXPECT_FALSE(ui().kit.modal.isOpen());
+    EXPECT_TRUE(soc.open) << "Escape was the question's";
+
+    // Typing and Enter go to the question, even with the chat's field focused under it.
+    type("hello");
+    desk::confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
+    ui().kit.focus = std::string(desk::chatInput);
+    in.typed = U"x";
+    tick();
+    EXPECT_EQ(ui().kit.value(desk::chatInput), "hello");
+    key(gfx::Key::Enter);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(ui().kit.value(desk::chatInput), "hello") << "no chat line went out";
+
+    // Answered, the same pointer lights Close and its click closes the window.
+    pointAt(2, g->h - 2);
+    tick();
+    const auto bare = windowPixels();
+    pointAt(int(r.x + r.w - 54), int(r.y + 26));
+    tick();
+    EXPECT_FALSE(windowPixels() == bare);
+    clickAt(int(r.x + r.w - 54), int(r.y + 26));
+    EXPECT_FALSE(soc.open);
+}
+
 TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     enterVillage();
     desk::textArea a, other;
@@ -219,6 +295,45 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     tick();
     EXPECT_FALSE(desk::socialPeek::soc(*social()).box.resizing);
     in.mouseHeld.fill(0);
+}
+
+// A drag or a resize under way ends when a question comes over the window:
+// the pointer is away under it, and the window stays where and as large as it
+// was, not pulled after a pointer that is nowhere.
+TEST_F(Social, ADragOrAResizeUnderWayEndsUnderAQuestion) {
+    enterVillage();
+    social()->openSocial(desk::socChat);
+    tick();
+    auto& in = gfx::input();
+    const auto& soc = desk::socialPeek::soc(*social());
+    struct Case {
+        const char* name;
+        std::function<std::pair<int, int>(const rect&)> at;
+        std::function<bool()> underWay;
+    };
+    const Case cases[] = {
+        {"a resize", [](const rect& r) { return std::pair{int(r.x + r.w) - 8, int(r.y + r.h) - 8}; },
+         [&] { return soc.box.resizing; }},
+        {"a drag", [](const rect& r) { return std::pair{int(r.x + r.w) - 250, int(r.y) + 44}; },
+         [&] { return soc.box.moving; }},
+    };
+    for (const auto& c : cases) {
+        const auto [x, y] = c.at(social()->socialRect(*g));
+        in.click(x, y);
+        tick();
+        ASSERT_TRUE(c.underWay()) << c.name;
+        in.mouseX = x + 40, in.mouseY = y + 30;
+        tick();
+        const rect moved = social()->socialRect(*g);
+        desk::confirm("Block Hale?", "Block", "danger", [] {});
+        tick();
+        tick();
+        EXPECT_FALSE(c.underWay()) << c.name;
+        expectRect(social()->socialRect(*g), moved, c.name);
+        in.mouseHeld.fill(0);
+        ui().kit.modal.reset();
+        tick();
+    }
 }
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {

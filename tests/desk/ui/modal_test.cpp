@@ -161,6 +161,19 @@ TEST_F(ModalTest, OpeningSetsOrClearsTheFocusAndReplacesWithoutAnswering) {
     EXPECT_EQ(second.calls, 1);
 }
 
+// A field's Enter is the screen's only while no dialog is open: a dialog
+// opened later in the same tick (by a click drawn before the field) has it.
+TEST_F(ModalTest, ADialogOpenedLaterInTheTickTakesAFieldsEnter) {
+    ui().kit.field("name", "Name", 20);
+    ui().kit.focusOn("name");
+    gfx::input().press(K::Enter);
+    ui().kit.update();
+    EXPECT_TRUE(ui().kit.submitted("name"));
+    confirm("Sure?", "Yes", "", [] {});
+    EXPECT_FALSE(ui().kit.submitted("name"));
+    gfx::input().release(K::Enter);
+}
+
 TEST_F(ModalTest, ADoneMayOpenTheNextDialog) {
     answer next;
     std::string focusSeenByDone = "unset";
