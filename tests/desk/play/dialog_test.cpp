@@ -115,7 +115,9 @@ TEST(PlayDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
         EXPECT_EQ(saved, c.saved);
         const bool escaped = std::string_view(c.name).find("Escape") != std::string_view::npos;
         EXPECT_EQ(host->d.isOpen(), !c.saved && !escaped);
-        if (host->d.isOpen()) EXPECT_EQ(host->d.shown()->input->value, c.left);
+        if (host->d.isOpen()) {
+            EXPECT_EQ(host->d.shown()->input->value, c.left);
+        }
         host->d.close();
     }
 }
