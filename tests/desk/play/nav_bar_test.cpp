@@ -273,8 +273,14 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     EXPECT_FALSE(nav().gotoX()->focused);
     EXPECT_TRUE(nav().gotoY()->focused);
     EXPECT_EQ(sent("goto"), 0u);
-    nav().gotoX()->value.clear();
-    nav().gotoY()->value = "7";
+    // X emptied (Tab to it, three Backspaces, Tab back) and 7 in Y.
+    press(gfx::Key::Tab);
+    for (int i = 0; i < 3; ++i) press(gfx::Key::Backspace);
+    press(gfx::Key::Tab);
+    EXPECT_TRUE(nav().gotoX()->value.empty());
+    gfx::input().typed = U"7";
+    tick();
+    EXPECT_EQ(nav().gotoY()->value, "7");
     press(gfx::Key::Enter);
     EXPECT_EQ(notices().toast().text, "Type an x and a y: whole numbers, 0 or more.");
     EXPECT_TRUE(notices().toast().bad);
@@ -286,7 +292,8 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
 
     // The local world has made no ground at x 500: the camera goes to the
     // nearest ground it names, and the toast names both places.
-    nav().gotoX()->value = "500";
+    gfx::input().typed = U"500";
+    tick();
     press(gfx::Key::NumpadEnter);
     ASSERT_TRUE(until([&] { return !nav().gotoOpen(); }));
     EXPECT_EQ(cam().cx(), 40);
