@@ -23,7 +23,6 @@ struct playPeek {
     static const navBar& nav(const playScene& s) { return s.navPart.bar(); }
     static const recentActivity& activity(const playScene& s) { return s.activityPart.page(); }
     static const feedbackOverlay& feedback(const playScene& s) { return s.feedbackPart.overlay(); }
-    static layerStack& layers(playScene& s) { return s.layers; }
     static mapView& view(playScene& s) { return s.view; }
     static worldMap& worldOverlay(playScene& s) { return s.worldOverlay; }
     // The parts that own a feature's state and orders.
@@ -33,13 +32,12 @@ struct playPeek {
     static castleNaming& castleNamePart(playScene& s) { return s.castleNamePart; }
     static adminTools& adminPart(playScene& s) { return s.adminPart; }
     static activityReader& activityPart(playScene& s) { return s.activityPart; }
-    static feedbackWiring& feedbackPart(playScene& s) { return s.feedbackPart; }
-    static navWiring& navPart(playScene& s) { return s.navPart; }
+    static const feedbackWiring& feedbackPart(const playScene& s) { return s.feedbackPart; }
+    static const navWiring& navPart(const playScene& s) { return s.navPart; }
     static actionLists& actionPart(playScene& s) { return s.actionPart; }
     static worksPanel& worksPart(playScene& s) { return s.worksPart; }
     static troopOrders& troopPart(playScene& s) { return s.troopPart; }
     static mapPainter& paintPart(playScene& s) { return s.paintPart; }
-    static sideWiring& sidePart(playScene& s) { return s.sidePart; }
 };
 
 }  // namespace desk

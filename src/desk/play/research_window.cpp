@@ -58,7 +58,7 @@ bool researchWindow::update() {
 }
 
 int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const {
-    // Copies first: castleFor walks the map itself, so it must not run inside this walk.
+    // Copies first: castleCovering walks the map itself, so it must not run inside this walk.
     std::vector<game::Entity> found;
     session->map().Each([&](const game::Entity& e) {
         if (e.Owner == me.ID && e.Research == tech) found.push_back(e);

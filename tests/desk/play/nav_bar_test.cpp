@@ -321,9 +321,20 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         {"a place of the wrong type", true, {{"x", "far"}, {"y", 2}}, "The answer could not be read."},
         {"a refusal", false, nullptr, "That is not allowed."},
     };
+    // The place is typed once; Enter in the pane asks the world again.
+    const rect gb = desk::playPeek::navPart(*ps).gotoButton();
+    clickAt(int(gb.x + 5), int(gb.y + 5));
+    gfx::input().typed = U"8";
+    tick();
+    press(gfx::Key::Tab);
+    gfx::input().typed = U"9";
+    tick();
     for (const auto& c : cases) {
         cam().centreOn(0, 0);
-        desk::playPeek::navPart(*ps).gotoXY(8, 9);
+        ASSERT_TRUE(nav().gotoOpen()) << c.name;
+        const std::int64_t before = session()->lastOrderID();
+        press(gfx::Key::Enter);
+        ASSERT_GT(session()->lastOrderID(), before) << c.name;
         game::Result r;
         r.OK = c.ok;
         r.Data = c.data;
@@ -335,6 +346,9 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         EXPECT_TRUE(notices().toast().bad) << c.name;
         EXPECT_EQ(cam().cx(), 0) << c.name;
     }
+    ASSERT_TRUE(until([&] { return sent("goto") == std::size(cases); }));
+    EXPECT_EQ(lastSent("goto")["x"], 8);
+    EXPECT_EQ(lastSent("goto")["y"], 9);
 }
 
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "desk/play/works.hpp"
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
@@ -81,12 +82,12 @@ TEST(PanelWords, EnergyGrowsAtItsRateWithinItsBounds) {
     e.MaxEnergy = 50;
     e.EnergyRate = 2;
     e.EnergyAt = 1'000'000;
-    EXPECT_EQ(playScene::energyNow(e, 1'003'000), 16);
-    EXPECT_EQ(playScene::energyNow(e, 1'000'000 + 3'600'000), 50);
+    EXPECT_EQ(desk::energyAt(e, 1'003'000), 16);
+    EXPECT_EQ(desk::energyAt(e, 1'000'000 + 3'600'000), 50);
     e.EnergyRate = -2;
-    EXPECT_EQ(playScene::energyNow(e, 1'000'000 + 3'600'000), 0);
+    EXPECT_EQ(desk::energyAt(e, 1'000'000 + 3'600'000), 0);
     e.EnergyAt = 0;
-    EXPECT_EQ(playScene::energyNow(e, 5'000'000), 10);
+    EXPECT_EQ(desk::energyAt(e, 5'000'000), 10);
 }
 
 class SidePanel : public Play {

@@ -473,11 +473,20 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
     cam().nextMarkFrame();
     // On the screen the layer stack decides: a layer that holds the click keeps it from the mark under it.
+    std::optional<game::Entity> named;
+    for (const auto& e : session()->map().At(20, 15))
+        if (e.Class == "building" && e.Owner == 8) named = e;
+    ASSERT_TRUE(named);
+    world->nameBuilding(named->ID, "Rivalkeep");
+    ASSERT_TRUE(until([&] {
+        auto e = session()->map().Get(named->ID);
+        return e && e->DisplayName() == "Rivalkeep";
+    }));
     cam().setCell(28);
-    ps->centreOn(rival.X + 8, rival.Y + 8);
+    ps->centreOn(named->X + 8, named->Y + 8);
     tick();
     tick();
-    const auto [rx, ry] = cam().screenOf(mr, rival.X, rival.Y);
+    const auto [rx, ry] = cam().screenOf(mr, named->X, named->Y);
     std::optional<rect> onMap;
     for (const rect& m : cam().marksDrawn())
         if (m.x > rx && m.x < rx + 200 && m.y < ry && m.y > ry - 100) onMap = m;
