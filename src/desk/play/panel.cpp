@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "desk/assets.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
