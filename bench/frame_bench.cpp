@@ -129,7 +129,7 @@ std::vector<placed> spritesOf(world& w) {
         const gfx::Image* raw = g.assets ? g.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
         if (!raw) return;
         int n = int(std::lround(size));
-        const gfx::Image* spr = desk::playPeek::view(ps).scaledSprite(raw, n, desk::playPeek::g(ps).frame);
+        const gfx::Image* spr = desk::playPeek::view(ps).scaledSprite(raw, n, g.frame);
         if (!spr) return;
         out.push_back({spr, raw, int(std::floor(x + 0.5)) + int(mr.x), int(std::floor(y + 0.5)) + int(mr.y), n});
     });

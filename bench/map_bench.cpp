@@ -80,13 +80,13 @@ void BM_MapPass(benchmark::State& state) {
     desk::Image dst(W, H);
     // Bake every blend in sight first.
     for (int i = 0; i < 2000; ++i) {
-        desk::playPeek::paintPart(*ps).drawMap(g, dst, mr);
+        desk::playPeek::paintPart(*ps).drawMap(dst, mr);
         auto* art = desk::playPeek::view(*ps).art().get();
         if (!art || art->baked == 0) break;
     }
     for (auto _ : state) {
         ++g.frame;  // the water and the mist move
-        desk::playPeek::paintPart(*ps).drawMap(g, dst, mr);
+        desk::playPeek::paintPart(*ps).drawMap(dst, mr);
         benchmark::ClobberMemory();
     }
     state.counters["entities"] = double(desk::playPeek::session(*ps)->map().Len());

@@ -27,6 +27,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/services.hpp"
 #include "fake/server.hpp"
+#include "fake/world_admin.hpp"
 #include "fake/world_ws.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/http.hpp"
@@ -88,9 +89,25 @@ protected:
         g.reset();
         EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
         srv.stop();
+        login.stop();
         hooks.restore();
     }
 
+    // A login server with the feedback routes, signed in there: the world ids
+    // the store enables show the Feedback button (call before enter()).
+    void serveFeedback() {
+        fake::feedbackRoutes(login, feedbackStore);
+        ASSERT_TRUE(login.start());
+        // The sign-in's address may end in "/".
+        g->sess.LoginURL = login.url() + "/";
+        g->sess.Username = "Tester";
+    }
+    // Opens the feedback form with a click on its button.
+    void openFeedback() {
+        const desk::rect b = desk::feedbackOverlay::buttonRect(ps->mapRect(*g));
+        clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        ASSERT_TRUE(feedback().isOpen());
+    }
     // Enters the world: the play screen becomes the current scene.
     void enter() {
         ps = makePlayScene(*g, w);
@@ -190,8 +207,8 @@ protected:
     desk::researchWindow& research() const { return desk::playPeek::research(*ps); }
     desk::troopMarkers& markers() const { return desk::playPeek::markers(*ps); }
     desk::worldMap& worldOverlay() const { return desk::playPeek::worldOverlay(*ps); }
-    desk::feedbackOverlay& feedback() const { return desk::playPeek::feedback(*ps); }
-    desk::navBar& nav() const { return desk::playPeek::nav(*ps); }
+    const desk::feedbackOverlay& feedback() const { return desk::playPeek::feedback(*ps); }
+    const desk::navBar& nav() const { return desk::playPeek::nav(*ps); }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
     std::string statusLine() {
         return session()->status().text;
@@ -209,6 +226,8 @@ protected:
     qvtest::TempDir dir{"qv-play"};
     fake::Server srv;
     std::shared_ptr<fake::PlayState> world;
+    fake::Server login;
+    std::shared_ptr<fake::FeedbackStore> feedbackStore = std::make_shared<fake::FeedbackStore>();
     std::unique_ptr<Game> g;
     game::World w;
     std::shared_ptr<playScene> ps;

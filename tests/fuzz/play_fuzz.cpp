@@ -78,7 +78,7 @@ void playNumbers(const json& costDoc, const json& clockDoc) {
     auto e = platform::decode<game::Entity>(desk::jm(clockDoc, "entity"));
     if (!e) return;
     const std::int64_t now = desk::ji(clockDoc, "now");
-    const int energy = desk::playScene::energyNow(*e, now);
+    const int energy = desk::energyAt(*e, now);
     if (energy < 0 || energy > std::max(e->MaxEnergy, 0)) fuzz::broken("energy outside 0 to its most");
     (void)desk::secondsUntil(e->ReadyAt, now);
     (void)desk::energyWarning(desk::ji(clockDoc, "after"), e->MaxEnergy);

@@ -9,7 +9,9 @@
 #include "desk/play/activity.hpp"
 #include "desk/play/panel.hpp"
 #include "core/game/orders/navigation.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/part_activity.hpp"
+#include "desk/play/session.hpp"
 
 namespace desk {
 
@@ -31,10 +33,10 @@ std::string activityClock(std::int64_t unixMs) {
     return buf;
 }
 
-bool activityReader::staffReader() const { return staffReaderOf(ps.g.me.get(), ps.w.ID); }
+bool activityReader::staffReader() const { return staffReaderOf(g_.me.get(), worldID_); }
 
 bool activityReader::canReadActivity(const game::Entity& e) const {
-    auto me = ps.player();
+    auto me = session_.player();
     if (!me || (e.Class != "unit" && e.Class != "building")) return false;
     return e.Owner == me->ID || staffReader();
 }
@@ -42,23 +44,27 @@ bool activityReader::canReadActivity(const game::Entity& e) const {
 void activityReader::activityButton(panel& p, const game::Entity& e) {
     if (!canReadActivity(e)) return;
     p.gap(4);
-    if (p.buttons({"Recent activity"}, {true}) != 0) return;
-    activity.close();
-    activity.open(e.ID, ps.g.frame);
+    if (p.buttons({"Recent activity"}, {true}) == 0) openPage(e.ID);
+}
+
+void activityReader::openPage(std::int64_t entity) {
+    activity_.close();
+    activity_.open(entity, g_.frame);
 }
 
 void activityReader::readActivity(std::int64_t id) {
-    activity.reading(id);
-    ps.sendOrder(
-        game::orders::Activity{id},
-        [id](playScene& s, game::orders::Answered<game::Activity> got) { s.activityPart.activity.answered(id, std::move(got)); },
+    activity_.reading(id);
+    line_.send(
+        *this, game::orders::Activity{id},
+        [id](activityReader& a, game::orders::Answered<game::Activity> got) { a.activity_.answered(id, std::move(got)); },
         game::orders::Quietly());
 }
 
 bool activityReader::activityPage(panel& p, const game::Entity& e) {
-    if (!activity.keep(e.ID, ps.g.frame)) return false;
-    if (activity.due(e.ID)) readActivity(e.ID);
-    if (activity.draw(p, e, ps.session->catalog() ? ps.session->catalog()->Object(e.Type) : nullptr)) readActivity(e.ID);
+    if (!activity_.keep(e.ID, g_.frame)) return false;
+    if (activity_.due(e.ID)) readActivity(e.ID);
+    const game::CatObject* o = session_.catalog() ? session_.catalog()->Object(e.Type) : nullptr;
+    if (activity_.draw(p, e, o)) readActivity(e.ID);
     return true;
 }
 

@@ -10,7 +10,11 @@
 #include "core/game/orders/admin.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_admin.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/side_panel.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/formats.hpp"
@@ -55,47 +59,25 @@ bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
 
 void adminTools::finishTimer(const game::Entity& e, const std::string& kind, int n) {
     const std::int64_t id = e.ID;
-    ps.sendOrder(game::orders::AdminFinish{id, kind, n}, [id](playScene& s, const game::orders::Done&) {
-        s.side.forgetQueue(id);
-        s.say("Finished.");
-        s.refreshMe();
+    line_.send(*this, game::orders::AdminFinish{id, kind, n}, [id](adminTools& a, const game::orders::Done&) {
+        a.side_.forgetQueue(id);
+        a.notices_.say("Finished.");
+        a.session_.refreshMe();
     });
-}
-
-void adminTools::adminTimers(panel& p, const game::Entity& e) {
-    if (e.Class != "building") return;
-    const std::int64_t now = ps.session->map().ServerNow();
-    const std::int64_t left = secondsUntil(e.ReadyAt, now);
-    if (e.ReadyAt > 0 && left > 0) {
-        p.heading("Being built");
-        if (p.noteBtn("ready in " + durationText(left), colText, "Finish now")) finishTimer(e, "build", 0);
-        return;
-    }
-    ps.worksPart.queueActions(p, e);
-    if (e.Research != 0) {
-        p.heading("Research");
-        const std::string line =
-            ps.actionPart.techName(e.Research) + ": " + durationText(secondsUntil(e.ResearchAt, now)) + " left";
-        if (p.noteBtn(line, colText, "Finish now")) finishTimer(e, "research", 0);
-    }
-}
-
-int adminTools::energyNow(const game::Entity& e) const {
-    return playScene::energyNow(e, ps.session->map().ServerNow());
 }
 
 void adminTools::fillEnergyRow(panel& p, const game::Entity& e) {
     char line[64];
-    std::snprintf(line, sizeof line, "Energy %d / %d", energyNow(e), e.MaxEnergy);
+    std::snprintf(line, sizeof line, "Energy %d / %d", energyAt(e, session_.map().ServerNow()), e.MaxEnergy);
     if (!p.noteBtn(line, colText, "Fill energy")) return;
-    ps.sendOrder(game::orders::AdminFinish{e.ID, "energy", std::nullopt},
-         [](playScene& s, const game::orders::Done&) { s.say("Energy filled."); });
+    line_.send(*this, game::orders::AdminFinish{e.ID, "energy", std::nullopt},
+               [](adminTools& a, const game::orders::Done&) { a.notices_.say("Energy filled."); });
 }
 
 void adminTools::grantSend(const std::string& resource, std::int64_t n) {
-    ps.sendOrder(game::orders::AdminGrant{resource, n}, [resource, n](playScene& s, const game::orders::Done&) {
-        s.say("Added " + game::Num(n) + " " + resource + ".");
-        s.refreshMe();
+    line_.send(*this, game::orders::AdminGrant{resource, n}, [resource, n](adminTools& a, const game::orders::Done&) {
+        a.notices_.say("Added " + game::Num(n) + " " + resource + ".");
+        a.session_.refreshMe();
     });
 }
 
@@ -110,23 +92,24 @@ void adminTools::grantDialog(const std::string& resource) {
         *typed = v;
         return grantAmount(v) ? std::string() : std::string("Type a whole number, 1 or more.");
     };
-    auto self = ps.weak_from_this();
-    ps.dlg.askText("Add " + resource,
-            {"Adds to your own store (the world limits the amount).", "Type an amount, or add a quick amount at once."},
-            std::move(in), check, "",
-            {{"Add",
-              [self, resource, typed] {
-                  auto s = self.lock();
-                  if (!s) return;
-                  if (auto n = grantAmount(*typed)) s->adminPart.grantSend(resource, *n);
-              }},
-             {"Cancel", nullptr}});
-    ps.dlg.shown()->hideCount = true;
-    ps.dlg.shown()->quickStay = true;
+    auto self = line_.weak(*this);
+    dlg_.askText("Add " + resource,
+                 {"Adds to your own store (the world limits the amount).",
+                  "Type an amount, or add a quick amount at once."},
+                 std::move(in), check, "",
+                 {{"Add",
+                   [self, resource, typed] {
+                       auto a = self.lock();
+                       if (!a) return;
+                       if (auto n = grantAmount(*typed)) a->grantSend(resource, *n);
+                   }},
+                  {"Cancel", nullptr}});
+    dlg_.shown()->hideCount = true;
+    dlg_.shown()->quickStay = true;
     for (std::int64_t n : {100, 500, 1000, 10000})
-        ps.dlg.shown()->quick.push_back({"+" + game::Num(n), [self, resource, n] {
-                                  if (auto s = self.lock()) s->adminPart.grantSend(resource, n);
-                              }});
+        dlg_.shown()->quick.push_back({"+" + game::Num(n), [self, resource, n] {
+                                           if (auto a = self.lock()) a->grantSend(resource, n);
+                                       }});
 }
 
 }  // namespace desk

@@ -4,18 +4,18 @@
 #include <limits>
 
 #include "core/game/answers.hpp"
-#include "desk/play/move_orders.hpp"
 #include "core/game/orders/troops.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/move_orders.hpp"
+#include "desk/play/part_troops.hpp"
+#include "desk/play/session.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 
 namespace desk {
 
 namespace {
-
 constexpr double lineWidth = 400, warnWidth = 380, confirmSize = 15;
-
 }  // namespace
 
 bool lowEnergy(std::int64_t after, std::int64_t max) { return max > 0 && after * 3 < max; }
@@ -38,14 +38,63 @@ int countLines(const std::vector<std::string>& warnings) {
     return n;
 }
 
-std::string troopOrders::objName(const game::Entity& e) const {
-    if (ps.session->catalog())
-        if (const auto* o = ps.session->catalog()->Object(e.Type); o && !o->Name.empty()) return o->Name;
-    return "unit";
+moveQuestion moveQuestionFor(const std::string& unit, int maxEnergy, int x, int y, const game::MoveQuote& q) {
+    moveQuestion out;
+    out.title = "Move?";
+    // Nanoseconds; the fraction of a second is dropped.
+    const std::string onFoot = q.Plain.Instant ? "no time" : durationText(q.Plain.Duration / 1'000'000'000);
+    out.lines.push_back("Move the " + unit + " to " + std::to_string(x) + ", " + std::to_string(y) + "?");
+    out.bunker = q.BunkerRisk.has_value();
+    out.walk = q.PlainOK;
+    if (q.PlainOK) {
+        out.lines.push_back("Cost: " + std::to_string(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
+        if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.Plain.EnergyCost, maxEnergy); !w.empty())
+            out.warnings.push_back(std::move(w));
+    } else {
+        out.lines.push_back("On foot it costs " + std::to_string(q.Plain.EnergyCost) + " energy and takes " + onFoot +
+                            ",");
+        out.lines.push_back("but it has only " + std::to_string(q.UnitEnergy) + ".");
+    }
+    if (out.bunker)
+        out.warnings.push_back(q.BunkerRisk->Message.empty() ? "A bunker could shoot this unit there."
+                                                              : q.BunkerRisk->Message);
+    if (q.Teleport) {
+        const auto& t = *q.Teleport;
+        out.teleport = true;
+        const std::string trip = t.Instant ? "no time" : durationText(ceilSec(t.Seconds));
+        out.lines.push_back("Through the teleporter: " + trip + ", " + std::to_string(t.EnergyCost) +
+                            " energy (it keeps " + std::to_string(t.EnergyAfter) + ").");
+        // With the walk possible its own warning speaks for the energy.
+        if (!q.PlainOK)
+            if (auto w = energyWarning(t.EnergyAfter, maxEnergy); !w.empty()) out.warnings.push_back(std::move(w));
+    }
+    if (!out.walk && !out.teleport) {
+        out.title = "It cannot go there";
+        out.lines.push_back("Wait for its energy to come back.");
+    }
+    return out;
 }
 
-void troopOrders::askOrder(std::string title, const std::vector<std::string>& lines,
-                           const std::vector<std::string>& warnings, std::vector<dialogButton> buttons) {
+orderQuestion attackQuestionFor(const std::string& target, const std::string& unit, const game::AttackCheck& q) {
+    orderQuestion out;
+    out.title = "Attack?";
+    out.lines = {"Attack the " + target + " with the " + unit + "?",
+                 "Cost: " + std::to_string(q.EnergyCost) + " energy. Time: at once."};
+    if (q.OutsideTier)
+        out.warnings.push_back("This player is above your attack tier. Attacking them raises your attack tier" +
+                               (q.RaiseTo > 0 ? " to " + std::to_string(q.RaiseTo) : std::string()) +
+                               ", so stronger players may attack you too.");
+    if (q.Marked)
+        out.warnings.push_back("Your empire has marked " +
+                               (q.Marked->Handle.empty() ? "this player" : q.Marked->Handle) + " as " +
+                               spaced(q.Marked->Mark) + ".");
+    if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.EnergyCost, q.MaxEnergy); !w.empty())
+        out.warnings.push_back(std::move(w));
+    return out;
+}
+
+void askOrder(playDialog& dlg, std::string title, const std::vector<std::string>& lines,
+              const std::vector<std::string>& warnings, std::vector<dialogButton> buttons) {
     std::vector<std::string> out;
     for (const auto& l : lines)
         for (auto& piece : wrap(l, confirmSize, lineWidth)) out.push_back(std::move(piece));
@@ -58,80 +107,46 @@ void troopOrders::askOrder(std::string title, const std::vector<std::string>& li
         }
     }
     const int total = int(out.size());
-    ps.ask(std::move(title), std::move(out), std::move(buttons));
-    if (!warnings.empty()) ps.dlg.shown()->warnFrom = total - countLines(warnings) + 1;
+    dlg.ask(std::move(title), std::move(out), std::move(buttons));
+    if (!warnings.empty()) dlg.shown()->warnFrom = total - countLines(warnings) + 1;
+}
+
+std::string troopOrders::objName(const game::Entity& e) const {
+    if (session_.catalog())
+        if (const auto* o = session_.catalog()->Object(e.Type); o && !o->Name.empty()) return o->Name;
+    return "unit";
 }
 
 void troopOrders::confirmMove(const game::Entity& unit, int x, int y, const game::MoveQuote& q) {
-    const std::string name = objName(unit);
-    // Nanoseconds; the fraction of a second is dropped.
-    const std::string onFoot = q.Plain.Instant ? "no time" : durationText(q.Plain.Duration / 1'000'000'000);
-    std::vector<std::string> lines{"Move the " + name + " to " + std::to_string(x) + ", " + std::to_string(y) + "?"};
-    std::vector<std::string> warnings;
+    moveQuestion ask = moveQuestionFor(objName(unit), unit.MaxEnergy, x, y, q);
+    if (!ask.walk && !ask.teleport) return dlg_.ask(std::move(ask.title), std::move(ask.lines), {{"Close", nullptr}});
     std::vector<dialogButton> buttons;
-    const bool bunker = q.BunkerRisk.has_value();
-    auto self = ps.weak_from_this();
-    if (q.PlainOK) {
-        lines.push_back("Cost: " + std::to_string(q.Plain.EnergyCost) + " energy. Time: " + onFoot + ".");
-        if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.Plain.EnergyCost, unit.MaxEnergy); !w.empty())
-            warnings.push_back(std::move(w));
-    } else {
-        lines.push_back("On foot it costs " + std::to_string(q.Plain.EnergyCost) + " energy and takes " + onFoot + ",");
-        lines.push_back("but it has only " + std::to_string(q.UnitEnergy) + ".");
-    }
-    if (bunker)
-        warnings.push_back(q.BunkerRisk->Message.empty() ? "A bunker could shoot this unit there."
-                                                          : q.BunkerRisk->Message);
-    if (q.PlainOK)
+    const bool bunker = ask.bunker;
+    auto self = line_.weak(*this);
+    if (ask.walk)
         buttons.push_back({"Move", [self, unit, x, y, bunker] {
-                               if (auto s = self.lock()) s->troopPart.sendMove(unit, x, y, false, bunker);
+                               if (auto t = self.lock()) t->sendMove(unit, x, y, false, bunker);
                            }});
-    if (q.Teleport) {
-        const auto& t = *q.Teleport;
-        const std::string trip = t.Instant ? "no time" : durationText(ceilSec(t.Seconds));
-        lines.push_back("Through the teleporter: " + trip + ", " + std::to_string(t.EnergyCost) + " energy (it keeps " +
-                        std::to_string(t.EnergyAfter) + ").");
-        // With the walk possible its own warning speaks for the energy.
-        if (!q.PlainOK)
-            if (auto w = energyWarning(t.EnergyAfter, unit.MaxEnergy); !w.empty()) warnings.push_back(std::move(w));
+    if (ask.teleport)
         buttons.push_back({"Teleport", [self, unit, x, y, bunker] {
-                               if (auto s = self.lock()) s->troopPart.sendMove(unit, x, y, true, bunker);
+                               if (auto t = self.lock()) t->sendMove(unit, x, y, true, bunker);
                            }});
-    }
-    if (buttons.empty()) {
-        lines.push_back("Wait for its energy to come back.");
-        return ps.ask("It cannot go there", std::move(lines), {{"Close", nullptr}});
-    }
     buttons.push_back({"Cancel", nullptr});
-    askOrder("Move?", lines, warnings, std::move(buttons));
+    askOrder(dlg_, std::move(ask.title), ask.lines, ask.warnings, std::move(buttons));
 }
 
 void troopOrders::confirmAttack(const game::Entity& unit, const game::Entity& target) {
-    ps.sendOrder(game::orders::AttackCheck{unit.ID, target.ID}, [unit, target](playScene& s,
-                                                                               const game::AttackCheck& q) {
-        std::vector<std::string> lines{
-            "Attack the " + s.troopPart.objName(target) + " with the " + s.troopPart.objName(unit) + "?",
-            "Cost: " + std::to_string(q.EnergyCost) + " energy. Time: at once."};
-        std::vector<std::string> warnings;
-        if (q.OutsideTier)
-            warnings.push_back("This player is above your attack tier. Attacking them raises your attack tier" +
-                               (q.RaiseTo > 0 ? " to " + std::to_string(q.RaiseTo) : std::string()) +
-                               ", so stronger players may attack you too.");
-        if (q.Marked)
-            warnings.push_back("Your empire has marked " + (q.Marked->Handle.empty() ? "this player" : q.Marked->Handle) +
-                               " as " + spaced(q.Marked->Mark) + ".");
-        if (auto w = energyWarning(std::int64_t(q.UnitEnergy) - q.EnergyCost, q.MaxEnergy); !w.empty())
-            warnings.push_back(std::move(w));
-        const bool confirm = q.OutsideTier, confirmMarked = q.Marked.has_value();
-        std::weak_ptr<playScene> again = s.weak_from_this();
-        s.troopPart.askOrder("Attack?", lines, warnings,
-                             {{"Attack",
-                               [again, unit, target, confirm, confirmMarked] {
-                                   if (auto s2 = again.lock())
-                                       s2->troopPart.attack(unit, target, confirm, confirmMarked);
-                               }},
-                              {"Cancel", nullptr}});
-    });
+    line_.send(*this, game::orders::AttackCheck{unit.ID, target.ID},
+               [unit, target](troopOrders& t, const game::AttackCheck& q) {
+                   orderQuestion ask = attackQuestionFor(t.objName(target), t.objName(unit), q);
+                   const bool confirm = q.OutsideTier, confirmMarked = q.Marked.has_value();
+                   askOrder(t.dlg_, std::move(ask.title), ask.lines, ask.warnings,
+                            {{"Attack",
+                              [again = t.line_.weak(t), unit, target, confirm, confirmMarked] {
+                                  if (auto t2 = again.lock()) t2->attack(unit, target, confirm, confirmMarked);
+                              }},
+                             {"Cancel", nullptr}});
+               });
 }
 
 }  // namespace desk

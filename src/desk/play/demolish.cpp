@@ -7,7 +7,11 @@
 #include "platform/json.hpp"
 
 #include "desk/play/panel.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_demolish.hpp"
+#include "desk/play/session.hpp"
 #include "desk/play/research_window.hpp"
 
 namespace desk {
@@ -69,27 +73,27 @@ void demolitionOrders::demolishAction(panel& p, const game::Entity& e, const gam
 }
 
 void demolitionOrders::askDemolish(const game::Entity& e, const std::string& name) {
-    ps.sendOrder(game::orders::DemolishInfo{e.ID},
-         [e, name](playScene& s, const demolishQuote& q) { s.demolitionPart.confirmDemolish(e, name, q); });
+    line_.send(*this, game::orders::DemolishInfo{e.ID},
+               [e, name](demolitionOrders& d, const demolishQuote& q) { d.confirmDemolish(e, name, q); });
 }
 
 void demolitionOrders::confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q) {
-    if (q.Busy) return ps.ask("It cannot be destroyed yet", wrap(busyText(q), 15, 380), {{"Close", nullptr}});
+    if (q.Busy) return dlg_.ask("It cannot be destroyed yet", wrap(busyText(q), 15, 380), {{"Close", nullptr}});
     std::vector<std::string> warnings;
     if (auto warn = lostWarning(q); !warn.empty()) warnings.push_back(std::move(warn));
-    ps.troopPart.askOrder("Demolish?", demolishLines(demolishLower(name), q), warnings,
-                          {{"Demolish",
-                            [self = ps.weak_from_this(), e, name] {
-                                if (auto s = self.lock()) s->demolitionPart.demolish(e, name);
-                            }},
-                           {"Cancel", nullptr}});
+    askOrder(dlg_, "Demolish?", demolishLines(demolishLower(name), q), warnings,
+             {{"Demolish",
+               [self = line_.weak(*this), e, name] {
+                   if (auto d = self.lock()) d->demolish(e, name);
+               }},
+              {"Cancel", nullptr}});
 }
 
 void demolitionOrders::demolish(const game::Entity& e, const std::string& name) {
-    ps.sendOrder(game::orders::Demolish{e.ID}, [id = e.ID, name](playScene& s, const demolishQuote& q) {
-        if (s.cam.sel() == id) s.cam.select(0);
-        s.say(demolishedText(demolishLower(name), q));
-        s.refreshMe();
+    line_.send(*this, game::orders::Demolish{e.ID}, [id = e.ID, name](demolitionOrders& d, const demolishQuote& q) {
+        if (d.cam_.sel() == id) d.cam_.select(0);
+        d.notices_.say(demolishedText(demolishLower(name), q));
+        d.session_.refreshMe();
     });
 }
 

@@ -57,6 +57,11 @@ private:
     bool enter_ = false;
 };
 
+// Asks for an order's confirmation: the lines wrapped to the box, each
+// warning one indented block behind its mark, in the warning colour.
+void askOrder(playDialog& dlg, std::string title, const std::vector<std::string>& lines,
+              const std::vector<std::string>& warnings, std::vector<dialogButton> buttons);
+
 // The count under a dialog's input: its runes against the input's own limit ("7 / 20"), or alone without one.
 std::string inputCount(const field& f);
 

@@ -7,7 +7,9 @@
 
 #include "core/game/http.hpp"
 #include "desk/play/feedback.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_feedback.hpp"
 #include "desk/version.hpp"
 #include "platform/encode.hpp"
 #include "platform/gfx/input.hpp"
@@ -57,7 +59,7 @@ platform::json feedbackBody(const std::string& world, const std::string& kind, c
 std::string feedbackWiring::deviceText() const {
     char buf[200];
     std::snprintf(buf, sizeof buf, "Quorvane %s, %s %s, window %dx%d", ThisVersionName().c_str(), auth::SystemWord(),
-                  auth::ArchWord(), int(ps.g.w), int(ps.g.h));
+                  auth::ArchWord(), int(g_.w), int(g_.h));
     return buf;
 }
 
@@ -93,10 +95,9 @@ void feedbackOverlay::answered(const std::optional<platform::Error>& err) {
 }
 
 void feedbackWiring::loadFeedbackConfig() {
-    const std::string url = loginBase(ps.g.sess.LoginURL) + "/api/feedback/config?world=" +
-                            platform::percentEncode(ps.w.ID, platform::UrlPart::QueryValue);
-    std::weak_ptr<playScene> weak = ps.weak_from_this();
-    ps.spawn([weak, post = ps.post, ctx = ps.visit, url] {
+    const std::string url = loginBase(g_.sess.LoginURL) + "/api/feedback/config?world=" +
+                            platform::percentEncode(worldID_, platform::UrlPart::QueryValue);
+    g_.tasks.go([weak = line_.weak(*this), post = g_.poster(), ctx = visit_, url] {
         auto answer = std::make_shared<platform::json>();
         auto read = [answer](std::string_view text) -> platform::Status {
             QV_TRY(auto doc, platform::parseJSON(text));
@@ -106,32 +107,32 @@ void feedbackWiring::loadFeedbackConfig() {
         const bool ok = bool(game::Do(ctx.withTimeout(15s), "GET", url, "", nullptr, read));
         if (!post) return;
         post([weak, ok, answer] {
-            auto s = weak.lock();
-            if (!s) return;
+            auto f = weak.lock();
+            if (!f) return;
             // Anything but a plain true leaves the button away.
             auto& a = *answer;
-            s->feedbackPart.feedback.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
-                         a["enabled"].get<bool>());
+            f->feedback_.enable(ok && a.is_object() && a.contains("enabled") && a["enabled"].is_boolean() &&
+                                a["enabled"].get<bool>());
         });
     });
 }
 
 void feedbackWiring::sendFeedback() {
-    if (feedback.busy()) return;
-    feedback.sending();
-    platform::json body = feedbackBody(ps.w.ID, feedback.kind(), feedback.text().text, deviceText());
-    const std::string url = loginBase(ps.g.sess.LoginURL) + "/api/feedback";
-    std::weak_ptr<playScene> weak = ps.weak_from_this();
-    ps.spawn([weak, post = ps.post, ctx = ps.visit, url, tok = ps.g.sess.Token, body = std::move(body)] {
+    if (feedback_.busy()) return;
+    feedback_.sending();
+    platform::json body = feedbackBody(worldID_, feedback_.kind(), feedback_.text().text, deviceText());
+    const std::string url = loginBase(g_.sess.LoginURL) + "/api/feedback";
+    g_.tasks.go([weak = line_.weak(*this), post = g_.poster(), ctx = visit_, url, tok = g_.sess.Token,
+                 body = std::move(body)] {
         auto st = game::Do(ctx.withTimeout(20s), "POST", url, tok, &body);
         if (!post) return;
         std::optional<platform::Error> err;
         if (!st) err = st.error();
         post([weak, err] {
-            auto s = weak.lock();
-            if (!s) return;
-            s->feedbackPart.feedback.answered(err);
-            if (!err) s->say("Thank you! Your report was sent.");
+            auto f = weak.lock();
+            if (!f) return;
+            f->feedback_.answered(err);
+            if (!err) f->notices_.say("Thank you! Your report was sent.");
         });
     });
 }
@@ -154,25 +155,43 @@ void feedbackOverlay::drawButton(Image& dst, const rect& mr) {
     if (buttonColored(dst, b, "Feedback", true, Color{217, 95, 14, 255}, Color{255, 130, 38, 255})) open();
 }
 
+namespace {
+
+constexpr double formW = 660, formH = 520, formText = 612;
+constexpr const char* formFirst =
+    "Thank you for helping to test Quorvane. First choose what you are sending: a BUG if something is broken or "
+    "does not work as it should, or FEEDBACK for an idea, an opinion or something you would like changed.";
+constexpr const char* formThen =
+    "Then describe it in your own words: what you were doing, what you expected, and what happened instead. The "
+    "more exactly, the easier it is to find and fix.";
+
+// The top of the kind buttons: under the two paragraphs.
+double kindTop(double py) {
+    return py + 62 + 19.0 * double(wrap(formFirst, 14, formText).size()) + 4 +
+           19.0 * double(wrap(formThen, 14, formText).size()) + 10;
+}
+
+}  // namespace
+
+rect feedbackOverlay::kindRect(double gw, double gh, int kind) {
+    const double px = std::floor((gw - formW) / 2), py = std::floor((gh - formH) / 2);
+    return {px + 24 + (kind == 0 ? 0 : 160), kindTop(py), 150, 36};
+}
+
 void feedbackOverlay::drawForm(Image& dst, double gw, double gh, bool caret, const std::string& sentWith,
                                const std::function<void()>& onSend) {
     fillRect(dst, 0, 0, gw, gh, Color{0, 0, 0, 184});
-    const double px = std::floor((gw - 660) / 2), py = std::floor((gh - 520) / 2), x = px + 24, cw = 612;
-    fillRect(dst, px, py, 660, 520, colPanel);
-    strokeRect(dst, px, py, 660, 520, 2, colGold);
+    const double px = std::floor((gw - formW) / 2), py = std::floor((gh - formH) / 2), x = px + 24, cw = formText;
+    fillRect(dst, px, py, formW, formH, colPanel);
+    strokeRect(dst, px, py, formW, formH, 2, colGold);
     drawText(dst, "Alpha test feedback", x, py + 18, 26, colGold);
     double y = py + 62;
-    for (const auto& l : wrap("Thank you for helping to test Quorvane. First choose what you are sending: a BUG if "
-                              "something is broken or does not work as it should, or FEEDBACK for an idea, an "
-                              "opinion or something you would like changed.",
-                              14, cw)) {
+    for (const auto& l : wrap(formFirst, 14, cw)) {
         drawText(dst, l, x, y, 14, colText);
         y += 19;
     }
     y += 4;
-    for (const auto& l : wrap("Then describe it in your own words: what you were doing, what you expected, and what "
-                              "happened instead. The more exactly, the easier it is to find and fix.",
-                              14, cw)) {
+    for (const auto& l : wrap(formThen, 14, cw)) {
         drawText(dst, l, x, y, 14, colDim);
         y += 19;
     }
@@ -180,10 +199,10 @@ void feedbackOverlay::drawForm(Image& dst, double gw, double gh, bool caret, con
     const struct {
         const char* label;
         const char* kind;
-        double dx;
-    } kinds[] = {{"Bug", "bug", 0}, {"Feedback", "feedback", 160}};
-    for (const auto& k : kinds) {
-        const rect b{x + k.dx, y, 150, 36};
+    } kinds[] = {{"Bug", "bug"}, {"Feedback", "feedback"}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& k = kinds[i];
+        const rect b = kindRect(gw, gh, i);
         if (button(dst, b, k.label, !busy_)) kind_ = k.kind;
         if (kind_ == k.kind) strokeRect(dst, b.x, b.y, b.w, b.h, 3, colGold);
     }
@@ -204,12 +223,12 @@ void feedbackOverlay::drawForm(Image& dst, double gw, double gh, bool caret, con
         drawText(dst, "Choose Bug or Feedback, then write something.", px + 330, py + 474, 13, colDim);
 }
 
-void feedbackWiring::drawFeedback(Game& game, Image& dst, const rect& mr) {
-    if (!feedback.on()) return;
-    if (!feedback.isOpen()) return feedback.drawButton(dst, mr);
+void feedbackWiring::drawFeedback(Image& dst, const rect& mr) {
+    if (!feedback_.on()) return;
+    if (!feedback_.isOpen()) return feedback_.drawButton(dst, mr);
     const std::string sentWith =
-        "Sent with it automatically: your name (" + ps.g.sess.Username + ") and your device (" + deviceText() + ").";
-    feedback.drawForm(dst, game.w, game.h, caretBlink(game), sentWith, [this] { sendFeedback(); });
+        "Sent with it automatically: your name (" + g_.sess.Username + ") and your device (" + deviceText() + ").";
+    feedback_.drawForm(dst, g_.w, g_.h, caretBlink(g_), sentWith, [this] { sendFeedback(); });
 }
 
 }  // namespace desk

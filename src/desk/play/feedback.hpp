@@ -48,6 +48,8 @@ public:
 
     // The button over the map area mr.
     static rect buttonRect(const rect& mr);
+    // The open form's kind buttons in a window w x h: 0 "Bug", 1 "Feedback".
+    static rect kindRect(double w, double h, int kind);
     // Escape closes the open form unless a report is on its way; true while open (it takes the tick).
     bool update();
     // The button, while closed; clicked, it opens the form.

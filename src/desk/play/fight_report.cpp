@@ -5,7 +5,9 @@
 #include "core/game/answers.hpp"
 #include "desk/assets.hpp"
 #include "desk/play/move_orders.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/part_troops.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -79,13 +81,13 @@ std::vector<std::string> combatLines(const std::string& attacker, const std::str
 }
 
 void troopOrders::showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r) {
-    std::shared_ptr<Assets> assets = ps.g.assets;
+    std::shared_ptr<Assets> assets = g_.assets;
     auto raceName = [assets](int race) {
         return assets ? assets->RaceName(race) : "race " + std::to_string(race);
     };
-    ps.ask("The fight", combatLines(attacker, target, r, raceName), {{"OK", nullptr}});
-    ps.dlg.shown()->reveal = true;
-    ps.dlg.shown()->openedAt = platform::steadyNow();
+    dlg_.ask("The fight", combatLines(attacker, target, r, raceName), {{"OK", nullptr}});
+    dlg_.shown()->reveal = true;
+    dlg_.shown()->openedAt = platform::steadyNow();
 }
 
 }  // namespace desk

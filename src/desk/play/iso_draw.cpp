@@ -8,7 +8,14 @@
 #include "desk/assets.hpp"
 #include "desk/play/ground_layers.hpp"
 #include "desk/play/map_parts.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/map_view.hpp"
+#include "desk/play/markers.hpp"
+#include "desk/play/part_castle_names.hpp"
+#include "desk/play/part_map.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/works.hpp"
 #include "desk/terrain/art.hpp"
 
 namespace desk {
@@ -48,60 +55,60 @@ void strokeDiamond(Image& dst, double sx, double sy, double tw, double th, doubl
     dst.strokeLine(sx - tw / 2, sy, sx, sy - th / 2, w, c);
 }
 
-void mapPainter::drawMapIso(Game& game, Image& dst, const rect& mr, const terrain::tileSets& ts,
+void mapPainter::drawMapIso(Image& dst, const rect& mr, const terrain::tileSets& ts,
                             std::vector<game::Entity>& ents, const std::vector<game::Entity>& resv,
                             const game::Player* me, std::int64_t nowMs) {
-    const double cell = ps.cam.cell();
-    auto [tw, th] = ps.cam.isoDims();
+    const double cell = cam_.cell();
+    auto [tw, th] = cam_.isoDims();
     const int R = isoViewCells(mr, cell);
-    const int hx = int(std::floor(ps.cam.cx())), hy = int(std::floor(ps.cam.cy()));
+    const int hx = int(std::floor(cam_.cx())), hy = int(std::floor(cam_.cy()));
     const int x0 = hx - R - 1, x1 = hx + R + 1, y0 = hy - R - 1, y1 = hy + R + 1;
-    terrain::terrainArt* art = ps.view.art().get();
+    terrain::terrainArt* art = view_.art().get();
     if (!art || cell < 10) {
         fillRect(dst, mr.x, mr.y, mr.w, mr.h, colGrassA);
     } else {
         // Kept in chunks anchored to the world; dst is the map area itself.
         terrain::isoView v;
-        std::tie(v.ox, v.oy) = ps.cam.isoScreen(mr, 0, 0);
+        std::tie(v.ox, v.oy) = cam_.isoScreen(mr, 0, 0);
         v.ox -= mr.x, v.oy -= mr.y;
         v.tw = tw;
-        v.tick = game.frame;
+        v.tick = g_.frame;
         Image area = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
-        terrain::drawIsoTerrain(*art, area, ts, v, colGrassA, &ps.view.ground().chunks);
-        terrain::endGroundPass(*art, ts, x0, y0, x1, y1, game.frame);
+        terrain::drawIsoTerrain(*art, area, ts, v, colGrassA, &view_.ground().chunks);
+        terrain::endGroundPass(*art, ts, x0, y0, x1, y1, g_.frame);
     }
     drawTerritory(dst, mr);
-    if (auto sc = ps.cam.selectedCell(ps.session->map()); sc.ok) {
-        auto [sx, sy] = ps.cam.isoScreen(mr, sc.x, sc.y);
+    if (auto sc = cam_.selectedCell(session_.map()); sc.ok) {
+        auto [sx, sy] = cam_.isoScreen(mr, sc.x, sc.y);
         strokeDiamond(dst, sx, sy, tw, th, 2, colGold);
     }
     isoOrder(ents);
     // The rings of moving units lie under every sprite.
     for (const auto& e : ents)
         if (e.Class == "unit" && e.Move) {
-            auto [sx, sy] = ps.cam.isoScreen(mr, e.X, e.Y);
-            ps.markers.drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
+            auto [sx, sy] = cam_.isoScreen(mr, e.X, e.Y);
+            markers_.drawUnitRing(dst, sx, sy, 0.36 * tw, 0.36 * th);
         }
-    for (const auto& e : ents) drawEntityIso(game, dst, mr, e, me, nowMs);
-    ps.view.fog().draw(dst, mr, ps.cam, ps.session->map(), game.frame);
-    ps.markers.drawMarkers(dst, resv, [&](int x, int y) { return ps.cam.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
+    for (const auto& e : ents) drawEntityIso(dst, mr, e, me, nowMs);
+    view_.fog().draw(dst, mr, cam_, session_.map(), g_.frame);
+    markers_.drawMarkers(dst, resv, [&](int x, int y) { return cam_.isoScreen(mr, x, y); }, 0.36 * tw, 0.36 * th);
 }
 
-void mapPainter::drawEntityIso(Game& game, Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
+void mapPainter::drawEntityIso(Image& dst, const rect& mr, const game::Entity& e, const game::Player* me,
                                std::int64_t nowMs) {
-    const double cell = ps.cam.cell();
-    auto [tw, th] = ps.cam.isoDims();
-    auto [sx, sy] = ps.cam.isoScreen(mr, e.X, e.Y);
+    const double cell = cam_.cell();
+    auto [tw, th] = cam_.isoDims();
+    auto [sx, sy] = cam_.isoScreen(mr, e.X, e.Y);
     // The picture stands on the diamond's bottom corner.
     const double base = sy + th / 2, size = cell, top = base - size;
-    const gfx::Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
-    if (spr) spr = ps.view.scaledSprite(spr, int(std::lround(size)), ps.g.frame);
+    const gfx::Image* spr = g_.assets ? g_.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
+    if (spr) spr = view_.scaledSprite(spr, int(std::lround(size)), g_.frame);
     if (spr) drawSprite(dst, *spr, sx - size / 2, top, nowMs < e.ReadyAt);
     else strokeDiamond(dst, sx, sy, 0.8 * tw, 0.8 * th, 1, colDim);
     if (e.Owner != 0 && cell >= 10) fillRect(dst, sx - tw / 4, base - 3, th, 3, stripeColour(e.Owner, me));
     drawTimers(dst, e, sx, top, size, me, nowMs);
-    ps.castleNamePart.drawCastleLabel(dst, e, sx, top);
-    if (ps.hasHP(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, sx - tw / 3, top + 2, 2 * tw / 3);
+    names_.drawCastleLabel(dst, e, sx, top);
+    if (hasHitPoints(e) && e.HP < e.MaxHP && cell >= 28) drawHP(dst, e, sx - tw / 3, top + 2, 2 * tw / 3);
 }
 
 }  // namespace desk

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
 
 namespace desk {
 

@@ -6,7 +6,10 @@
 #include "core/game/answers.hpp"
 #include "core/game/orders/troops.hpp"
 #include "desk/play/move_orders.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_troops.hpp"
+#include "desk/play/session.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 
@@ -60,59 +63,59 @@ std::string attackSentence(const std::string& a, const std::string& t, const gam
 }
 
 void troopOrders::moveTo(const game::Entity& unit, int x, int y) {
-    ps.sendOrder(game::orders::MoveOptions{unit.ID, x, y},
-         [unit, x, y](playScene& s, const game::MoveQuote& q) { s.troopPart.confirmMove(unit, x, y, q); });
+    line_.send(*this, game::orders::MoveOptions{unit.ID, x, y},
+               [unit, x, y](troopOrders& t, const game::MoveQuote& q) { t.confirmMove(unit, x, y, q); });
 }
 
 void troopOrders::sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker) {
     using game::orders::RefusalCode;
-    ps.sendOrder(
-        game::orders::Move{unit.ID, x, y, teleport, confirmBunker},
-        [unit, x, y, teleport](playScene& s, game::orders::Answered<game::MoveDone> r) {
+    line_.send(
+        *this, game::orders::Move{unit.ID, x, y, teleport, confirmBunker},
+        [unit, x, y, teleport](troopOrders& t, game::orders::Answered<game::MoveDone> r) {
             if (r) {
                 const auto& done = *r;
-                if (done.Instant) s.say(fill("Arriving at once (%d energy).", {std::to_string(done.EnergyCost)}));
+                if (done.Instant) t.notices_.say(fill("Arriving at once (%d energy).", {std::to_string(done.EnergyCost)}));
                 else
-                    s.say(fill("On its way: %d cells, %s, %d energy.",
+                    t.notices_.say(fill("On its way: %d cells, %s, %d energy.",
                                {std::to_string(done.Distance), durationText(ceilSec(done.Seconds)),
                                 std::to_string(done.EnergyCost)}));
-                return s.refreshMe();
+                return t.session_.refreshMe();
             }
             if (!r.error().is(RefusalCode::BunkerRisk)) return;
             std::string msg = r.error().BunkerMessage;
             if (msg.empty()) msg = "A bunker could shoot this unit there.";
-            std::weak_ptr<playScene> again = s.weak_from_this();
-            s.ask("Move into a bunker's reach?", wrap(msg, 14, 380),
-                  {{"Move anyway",
-                    [again, unit, x, y, teleport] {
-                        if (auto s2 = again.lock()) s2->troopPart.sendMove(unit, x, y, teleport, true);
-                    }},
-                   {"Cancel", nullptr}});
+            t.dlg_.ask("Move into a bunker's reach?", wrap(msg, 14, 380),
+                       {{"Move anyway",
+                         [again = t.line_.weak(t), unit, x, y, teleport] {
+                             if (auto t2 = again.lock()) t2->sendMove(unit, x, y, teleport, true);
+                         }},
+                        {"Cancel", nullptr}});
         },
         game::orders::SayAllBut({RefusalCode::BunkerRisk}));
 }
 
 void troopOrders::attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked) {
     using game::orders::RefusalCode;
-    ps.sendOrder(
-        game::orders::Attack{unit.ID, target.ID, confirm, confirmMarked},
-        [unit, target, confirm, confirmMarked](playScene& s, game::orders::Answered<game::AttackReport> r) {
+    line_.send(
+        *this, game::orders::Attack{unit.ID, target.ID, confirm, confirmMarked},
+        [unit, target, confirm, confirmMarked](troopOrders& t, game::orders::Answered<game::AttackReport> r) {
             if (r) {
-                const std::string a = sideName(s.session->catalog().get(), unit), t = sideName(s.session->catalog().get(), target);
-                s.say(attackSentence(a, t, *r));
-                s.troopPart.showCombat(a, t, *r);
-                return s.refreshMe();
+                const game::Catalog* cat = t.session_.catalog().get();
+                const std::string a = sideName(cat, unit), d = sideName(cat, target);
+                t.notices_.say(attackSentence(a, d, *r));
+                t.showCombat(a, d, *r);
+                return t.session_.refreshMe();
             }
-            std::weak_ptr<playScene> again = s.weak_from_this();
+            auto again = t.line_.weak(t);
             const game::orders::Refusal& why = r.error();
             if (why.is(RefusalCode::MarkedTarget)) {
                 const std::string who = why.Handle.empty() ? "This player" : why.Handle;
-                s.ask("Attack anyway?", {fill("Your empire has marked %s as %s.", {who, spaced(why.Mark)})},
-                      {{"Attack",
-                        [again, unit, target, confirm] {
-                            if (auto s2 = again.lock()) s2->troopPart.attack(unit, target, confirm, true);
-                        }},
-                       {"Cancel", nullptr}});
+                t.dlg_.ask("Attack anyway?", {fill("Your empire has marked %s as %s.", {who, spaced(why.Mark)})},
+                           {{"Attack",
+                             [again, unit, target, confirm] {
+                                 if (auto t2 = again.lock()) t2->attack(unit, target, confirm, true);
+                             }},
+                            {"Cancel", nullptr}});
                 return;
             }
             if (why.is(RefusalCode::OutsideAttackTier)) {
@@ -120,13 +123,13 @@ void troopOrders::attack(const game::Entity& unit, const game::Entity& target, b
                 std::string middle = tier > 0
                                          ? fill("Attacking them raises your attack tier to %d,", {std::to_string(tier)})
                                          : "Attacking them raises your attack tier";
-                s.ask("Attack anyway?",
-                      {"This player is above your attack tier.", middle, "so stronger players may attack you too."},
-                      {{"Attack",
-                        [again, unit, target, confirmMarked] {
-                            if (auto s2 = again.lock()) s2->troopPart.attack(unit, target, true, confirmMarked);
-                        }},
-                       {"Cancel", nullptr}});
+                t.dlg_.ask("Attack anyway?",
+                           {"This player is above your attack tier.", middle, "so stronger players may attack you too."},
+                           {{"Attack",
+                             [again, unit, target, confirmMarked] {
+                                 if (auto t2 = again.lock()) t2->attack(unit, target, true, confirmMarked);
+                             }},
+                            {"Cancel", nullptr}});
             }
         },
         game::orders::SayAllBut({RefusalCode::MarkedTarget, RefusalCode::OutsideAttackTier}));

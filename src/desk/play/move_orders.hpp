@@ -1,6 +1,5 @@
 // Moving and attacking: the words of the confirmations and of the fight report.
-// The orders themselves are operations of playScene (move_orders.cpp,
-// confirm.cpp, fight_report.cpp).
+// The orders themselves are the troop part's (part_troops.hpp).
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -10,6 +9,8 @@
 
 namespace game {
 struct AttackReport;
+struct AttackCheck;
+struct MoveQuote;
 }
 
 namespace desk {
@@ -25,6 +26,24 @@ std::string energyWarning(std::int64_t after, std::int64_t max);
 int ceilSec(double seconds);
 // The pieces the warnings wrap into in an order confirmation.
 int countLines(const std::vector<std::string>& warnings);
+
+// What an order's confirmation says: its title, its lines and the warnings under them.
+struct orderQuestion {
+    std::string title;
+    std::vector<std::string> lines;
+    std::vector<std::string> warnings;
+};
+// The question before a move of the named unit to (x, y): the ways it may go
+// (on foot, through the teleporter), none when it must wait for its energy.
+struct moveQuestion : orderQuestion {
+    bool walk = false;
+    bool teleport = false;
+    // Either way lies in a bunker's reach: the order says it was told.
+    bool bunker = false;
+};
+moveQuestion moveQuestionFor(const std::string& unit, int maxEnergy, int x, int y, const game::MoveQuote& q);
+// The question before an attack of the named target with the named unit.
+orderQuestion attackQuestionFor(const std::string& target, const std::string& unit, const game::AttackCheck& q);
 
 // The one sentence that sums up a fight between the two named sides.
 std::string attackSentence(const std::string& attacker, const std::string& target, const game::AttackReport& r);

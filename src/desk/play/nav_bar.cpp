@@ -10,7 +10,12 @@
 
 #include "core/game/orders/navigation.hpp"
 #include "desk/play/markers.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_nav.hpp"
+#include "desk/play/research_window.hpp"
+#include "desk/play/session.hpp"
+#include "desk/social/social_window.hpp"
 #include "desk/play/wiki.hpp"
 #include "desk/ui/context.hpp"
 #include "platform/gfx/input.hpp"
@@ -53,36 +58,35 @@ bool navBar::covers(int x, int y, const navSight& s) const {
     return goto_ && gotoPaneRect(s.gotoButton).has(x, y);
 }
 
-void playScene::openWorldMap() {
-    // The kit's questions are the social window's: one left over its closing would hold the map.
-    if (social->isOpen()) ui().kit.modal.close();
-    social->close();
-    research.close();
-    navPart.nav.closeMenus();
-    worldOverlay.open();
+navWiring::navWiring(orderLine line, const playSession& session, noticeBoard& notices, const troopMarkers& markers,
+                     socialWindow& social, researchWindow& research, const Game& g, hooks h)
+    : line_(std::move(line)), session_(session), notices_(notices), markers_(markers), social_(social),
+      research_(research), g_(g), hooks_(std::move(h)) {
+    sight_.zoneName = [this](int zone) { return session_.zoneLabel(zone); };
+    sight_.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
+    sight_.threatened = &markers_.threatCastles();
+    sight_.centreOn = [this](int x, int y) { hooks_.centreOn(x, y); };
+    sight_.go = [this] { gotoTyped(); };
 }
 
-navSight navWiring::navView() {
-    navSight s;
-    s.zoneName = [this](int zone) { return ps.session->zoneLabel(zone); };
-    s.castleLabel = [this](int i, const game::XY& at) { return castleLabel(i, at); };
-    s.threatened = &ps.markers.threatCastles();
-    s.centreOn = [this](int x, int y) { ps.centreOn(x, y); };
-    s.go = [this] { gotoTyped(); };
-    return s;
+const navSight& navWiring::seeNav() {
+    sight_.me = session_.player();
+    sight_.castlesButton = castlesButton();
+    sight_.gotoButton = gotoButton();
+    sight_.caret = caretBlink(g_);
+    return sight_;
 }
 
-void navWiring::seeNav(navSight& s) const {
-    s.me = ps.player();
-    s.castlesButton = castlesButton();
-    s.gotoButton = gotoButton();
-    s.caret = caretBlink(ps.g);
-}
+bool navWiring::menusHold(int x, int y) { return nav_.covers(x, y, seeNav()); }
+
+void navWiring::drawMenus(Image& dst) { nav_.draw(dst, seeNav()); }
+
+void navWiring::clickedElsewhere(int x, int y) { nav_.clickedElsewhere(x, y, seeNav()); }
 
 std::string navWiring::castleLabel(int i, const game::XY& at) const {
     std::string name;
-    const std::int64_t me = ps.session->myID();
-    for (const auto& e : ps.session->map().At(at.X, at.Y))
+    const std::int64_t me = session_.myID();
+    for (const auto& e : session_.map().At(at.X, at.Y))
         if (e.Class == "building" && e.Owner == me) {
             name = e.DisplayName();
             break;
@@ -93,7 +97,7 @@ std::string navWiring::castleLabel(int i, const game::XY& at) const {
 
 std::string navWiring::castlesLabel() const {
     if (castlesButton().w < 100) return "Castles";
-    auto p = ps.player();
+    auto p = session_.player();
     return "Castles (" + std::to_string(p ? p->Castles.size() : 0) + ")";
 }
 
@@ -142,21 +146,21 @@ std::optional<std::pair<int, int>> navBar::typed() const {
 }
 
 void navWiring::gotoTyped() {
-    auto at = nav.typed();
-    if (!at) return ps.sayBad(badCoords);
+    auto at = nav_.typed();
+    if (!at) return notices_.sayBad(badCoords);
     gotoXY(at->first, at->second);
 }
 
 void navWiring::gotoXY(int x, int y) {
-    ps.sendOrder(game::orders::Goto{x, y}, [x, y](playScene& s, const game::orders::Goto::Answer& got) {
-        s.centreOn(got.X, got.Y);
-        s.navPart.nav.closeGoto();
+    line_.send(*this, game::orders::Goto{x, y}, [x, y](navWiring& n, const game::orders::Goto::Answer& got) {
+        n.hooks_.centreOn(got.X, got.Y);
+        n.nav_.closeGoto();
         if (!got.Moved) return;
         char line[200];
         std::snprintf(line, sizeof line,
                       "No ground has been made at %d, %d yet: the map is at the nearest ground, %d, %d.", x, y, got.X,
                       got.Y);
-        s.say(line);
+        n.notices_.say(line);
     });
 }
 
@@ -191,12 +195,12 @@ bool navBar::update(const std::function<void()>& go) {
 }
 
 void navWiring::drawNavButtons(Image& dst) {
-    if (!ps.player()) return;
+    if (!session_.player()) return;
     auto [mx, my] = ui().cursorPos();
 
     const rect wb = wikiButton();
     const bool narrow = wb.w < 60;
-    if (button(dst, wb, narrow ? "" : "Wiki", true) && !openWiki("")) ps.sayBad(noBrowserText);
+    if (button(dst, wb, narrow ? "" : "Wiki", true) && !openWiki("")) notices_.sayBad(noBrowserText);
     drawWikiIcon(dst, narrow ? wb.x + (wb.w - 16) / 2 : wb.x + 8, wb.y + 8, 16, colGold);
     if (narrow && wb.has(mx, my)) {
         fillRect(dst, wb.x - 6, wb.y + wb.h + 4, 44, 22, colBG);
@@ -204,20 +208,20 @@ void navWiring::drawNavButtons(Image& dst) {
         drawText(dst, "Wiki", wb.x + 4, wb.y + wb.h + 8, 13, colText);
     }
 
-    ps.social->drawSocialButton(dst, ps.topButton(6));
+    social_.drawSocialButton(dst, hooks_.topButton(6));
     // Slot 7 (world map) belongs to its own window.
 
-    if (button(dst, gotoButton(), "Go to", true)) nav.toggleGoto();
+    if (button(dst, gotoButton(), "Go to", true)) nav_.toggleGoto();
 
     const rect rb = researchButton();
     if (button(dst, rb, rb.w < 80 ? "Tech" : "Research", true)) {
-        nav.closeMenus();
-        if (ps.research.toggle()) ps.keepVisible(ps.g, false);
+        nav_.closeMenus();
+        if (research_.toggle()) hooks_.researchOpened();
     }
 
     const rect cb = castlesButton();
-    if (button(dst, cb, castlesLabel(), true)) nav.toggleCastles();
-    if (!ps.markers.threatCastles().empty()) {
+    if (button(dst, cb, castlesLabel(), true)) nav_.toggleCastles();
+    if (!markers_.threatCastles().empty()) {
         // Colours are drawn premultiplied: (255, 48, 48) at alpha a, multiplied once.
         const auto a = static_cast<std::uint8_t>(std::clamp(70 + 185 * pulse(2.4), 0.0, 255.0));
         strokeRect(dst, cb.x - 5, cb.y - 5, cb.w + 10, cb.h + 10, 3, platform::gfx::premultiply(255, 48, 48, a));

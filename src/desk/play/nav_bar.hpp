@@ -61,6 +61,8 @@ public:
     // The pane's fields, null before its first opening.
     field* gotoX() { return x_ ? &*x_ : nullptr; }
     field* gotoY() { return y_ ? &*y_ : nullptr; }
+    const field* gotoX() const { return x_ ? &*x_ : nullptr; }
+    const field* gotoY() const { return y_ ? &*y_ : nullptr; }
     // The typed place; none unless both fields hold whole numbers.
     std::optional<std::pair<int, int>> typed() const;
 

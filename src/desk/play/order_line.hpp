@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/game/orders/order.hpp"
@@ -18,25 +19,43 @@ public:
                                          std::function<void(const game::Result&)> done)>;
     // A hold on the screen for as long as an answer runs; empty once it is gone.
     using holderFn = std::function<std::shared_ptr<const void>()>;
+    // Where a refusal is told; a line without one tells none.
+    using sayFn = std::function<void(std::string)>;
 
     orderLine() = default;
-    orderLine(commandFn command, holderFn holder) : command_(std::move(command)), holder_(std::move(holder)) {}
+    orderLine(commandFn command, holderFn holder, sayFn sayBad = {})
+        : command_(std::move(command)), holder_(std::move(holder)), sayBad_(std::move(sayBad)) {}
 
     // Sends a typed order for part, a member of the screen. onAnswer takes
-    // (Part&, answer) as game::orders::Guarded says; a part has no toast of its
-    // own, so it shows the refusals it wants shown itself.
+    // (Part&, answer) as game::orders::Guarded says; the refusals how names
+    // are told through the line's sayBad before onAnswer runs.
     template <game::orders::Order O, class Part, class Fn>
-    void send(Part& part, O order, Fn onAnswer, game::orders::OnRefusal how = game::orders::Quietly()) const {
+    void send(Part& part, O order, Fn onAnswer, game::orders::OnRefusal how = {}) const {
         if (!command_) return;
-        // Shares the screen's life: the weak pointer expires with the screen.
-        std::weak_ptr<Part> weak = std::shared_ptr<Part>(holder_ ? holder_() : nullptr, &part);
+        using A = typename O::Answer;
+        constexpr bool all = std::is_invocable_v<Fn&, Part&, game::orders::Answered<A>>;
+        static_assert(all || std::is_invocable_v<Fn&, Part&, const A&>, "an order callback takes (part, answer)");
+        auto told = [fn = std::move(onAnswer), how = std::move(how), bad = sayBad_](
+                        Part& p, game::orders::Answered<A> a) mutable {
+            if (!a && bad && how.says(a.error())) bad(a.error().Sentence());
+            if constexpr (all) fn(p, std::move(a));
+            else if (a) fn(p, std::as_const(*a));
+        };
         command_(std::string(O::Op), order.Wire(),
-                 game::orders::Guarded<O>(std::move(weak), std::move(onAnswer), std::move(how)));
+                 game::orders::Guarded<O>(weak(part), std::move(told), game::orders::Quietly()));
+    }
+
+    // A weak pointer to part that shares the screen's life: it expires with the
+    // screen, so a dialog's button or a posted answer may hold it.
+    template <class Part>
+    std::weak_ptr<Part> weak(Part& part) const {
+        return std::shared_ptr<Part>(holder_ ? holder_() : nullptr, &part);
     }
 
 private:
     commandFn command_;
     holderFn holder_;
+    sayFn sayBad_;
 };
 
 }  // namespace desk

@@ -12,9 +12,4 @@ namespace desk {
 
 using resultFn = std::function<void(const game::Result&)>;
 
-class playScene;
-// The usual callback of an order whose success carries nothing.
-using orderDone = std::function<void(playScene&, const game::orders::Done&)>;
-
-
 }  // namespace desk

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "desk/assets.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/ui/formats.hpp"
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -66,8 +66,8 @@ double badge::draw(clipView& dst, double x, double y, bool enabled) const {
 }
 
 // The content is inset 14 px on both sides of the 310 px side panel.
-panel::panel(playScene& s, Image& target, const rect& area, const game::Player* me, double scroll)
-    : scrollArea(target, area, area.x + 14, 282, scroll), s(s), me(me) {}
+panel::panel(Assets* assets, Image& target, const rect& area, const game::Player* me, double scroll)
+    : scrollArea(target, area, area.x + 14, 282, scroll), assets(assets), me(me) {}
 
 void panel::heading(std::string_view t) {
     y += 8;
@@ -113,7 +113,7 @@ bool panel::item(std::string_view label, const game::Resources& cost, std::strin
     const double size = sizeToFit(label, room, 15, 10);
     dst.text(fit(label, size, room), left, t + 4 + (15 - size) / 2, size, tc);
     const double room2 = w - 20;
-    Assets* a = s.g.assets.get();
+    Assets* a = assets;
     if (ok || why.empty()) {
         const double cs = costRowSize(a, cost, tail, room2);
         const double top2 = t + 24 + (12 - cs) / 2;
@@ -155,7 +155,7 @@ void panel::costRow(std::string_view label, const game::Resources& c) {
     if (inView(40)) {
         const double top = windowY(y);
         dst.text(label, x, top, 13, colDim);
-        Assets* a = s.g.assets.get();
+        Assets* a = assets;
         const double cs = costRowSize(a, c, "", w);
         drawCost(a, dst, x, top + 20 + (12 - cs) / 2, c, me, cs);
     }

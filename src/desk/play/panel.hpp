@@ -15,7 +15,6 @@
 
 namespace desk {
 
-class playScene;
 struct Assets;
 
 // A small mark at the right end of an action card.
@@ -32,12 +31,13 @@ struct badge {
 // The side panel's rows and action cards, stacked down a scroll area; the
 // cursor's y counts from the top of the list.
 struct panel : scrollArea {
-    playScene& s;
+    // The pictures of costs and badges; null draws the amounts alone.
+    Assets* assets = nullptr;
     const game::Player* me = nullptr;
 
     // Over area (its content inset from the left edge, one card wide),
     // scrolled up by scroll; me pays the costs shown.
-    panel(playScene& s, Image& target, const rect& area, const game::Player* me, double scroll = 0);
+    panel(Assets* assets, Image& target, const rect& area, const game::Player* me, double scroll = 0);
 
     void heading(std::string_view t);
     void note(std::string_view t, Color c);

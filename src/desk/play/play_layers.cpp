@@ -1,6 +1,7 @@
 // The play screen's layers, bottom to top. The order here is both the order
 // they are drawn in and, read top down, who the pointer and the keys go to.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "desk/play/play_scene.hpp"
@@ -9,22 +10,34 @@
 
 namespace desk {
 
+void playScene::draw(Game&, Image& dst) {
+    // Timers on the map and in the panels count down by the server's second.
+    platform::gfx::redrawIn(std::chrono::milliseconds(1000 - (session->map().ServerNow() % 1000 + 1000) % 1000));
+    markers.updateThreats();
+    if (layers.size() == 0) stackLayers();
+    layers.draw(dst);
+}
+
+void playScene::openWorldMap() {
+    // The kit's questions are the social window's: one left over its closing would hold the map.
+    if (social->isOpen()) ui().kit.modal.close();
+    social->close();
+    research.close();
+    navPart.closeMenus();
+    worldOverlay.open();
+}
+
 void playScene::stackLayers() {
     layers = {};
     // The windows' views of the visit, made once; each frame reads its values into them.
     auto researchS = std::make_shared<researchSight>(researchView());
-    auto navS = std::make_shared<navSight>(navPart.navView());
-    auto navNow = [this, navS]() -> const navSight& {
-        navPart.seeNav(*navS);
-        return *navS;
-    };
     layers.push({.name = "map",
                  .holds = [this](int x, int y) { return mapRect(g).has(x, y); },
                  .update = [this](bool pointer) { return updateMap(pointer); },
                  .draw = [this](Image& dst) {
                      const rect mr = mapRect(g);
                      Image mapDst = dst.sub({int(mr.x), int(mr.y), int(mr.w), int(mr.h)});
-                     paintPart.drawMap(g, mapDst, mr);
+                     paintPart.drawMap(mapDst, mr);
                  }});
     // The super admin's full-vision box; the world map covers it.
     layers.push({.name = "vision box",
@@ -48,7 +61,7 @@ void playScene::stackLayers() {
                          if (pointer) side.wheel(mx, my, wheel);
                          return false;
                      },
-                 .draw = [this](Image& dst) { sidePart.drawSide(g, dst); }});
+                 .draw = [this](Image& dst) { sidePart.drawSide(dst); }});
     layers.push({.name = "research window",
                  .holds = [this](int x, int y) { return research.isOpen() && research.box(mapRect(g)).has(x, y); },
                  .update = [this](bool) { return research.update(); },
@@ -60,14 +73,9 @@ void playScene::stackLayers() {
                  .elsewhere = [this](int, int) { research.closeMenu(); }});
     layers.push({.name = "settler map",
                  .holds =
-                     [this](int x, int y) { return settlerPart.settlerZoneMap.isOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
-                 .update = [this](bool) { return settlerPart.settlerZoneMap.update(dlg.isOpen()); },
-                 .draw = [this](Image& dst) {
-                     settlerPart.settlerZoneMap.draw(dst, mapRect(g), !dlg.isOpen(),
-                               [this](const game::Entity& castle, const game::SettlerZone& zone) {
-                                   settlerPart.confirmSettlerZone(castle, zone);
-                               });
-                 }});
+                     [this](int x, int y) { return settlerPart.mapOpen() && settlerMapWindow::box(mapRect(g)).has(x, y); },
+                 .update = [this](bool) { return settlerPart.updateMap(dlg.isOpen()); },
+                 .draw = [this](Image& dst) { settlerPart.drawMap(dst, mapRect(g), !dlg.isOpen()); }});
     layers.push({.name = "social window",
                  .holds = [this](int x, int y) { return social->isOpen() && social->socialRect(g).has(x, y); },
                  .update = [this](bool) { return social->updateSocial(); },
@@ -97,23 +105,23 @@ void playScene::stackLayers() {
                      navPart.drawNavButtons(dst);
                      // The status line stops short of the Feedback button.
                      rect line = mr;
-                     if (feedbackPart.feedback.on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
+                     if (feedbackPart.overlay().on()) line.w = feedbackOverlay::buttonRect(mr).x - 8 - mr.x;
                      sidePanel::drawStatus(dst, line, sidePart.statusNow());
                      worksPart.drawIncomeTip(dst);
                      notices.drawToast(dst, mr);
                  }});
     // Open, the feedback overlay dims all of the above and is modal.
     layers.push({.name = "feedback",
-                 .holds = [this](int x, int y) { return feedbackPart.feedback.on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
-                 .modal = [this] { return feedbackPart.feedback.isOpen(); },
-                 .update = [this](bool) { return feedbackPart.feedback.update(); },
-                 .draw = [this](Image& dst) { feedbackPart.drawFeedback(g, dst, mapRect(g)); }});
+                 .holds = [this](int x, int y) { return feedbackPart.overlay().on() && feedbackOverlay::buttonRect(mapRect(g)).has(x, y); },
+                 .modal = [this] { return feedbackPart.overlay().isOpen(); },
+                 .update = [this](bool) { return feedbackPart.update(); },
+                 .draw = [this](Image& dst) { feedbackPart.drawFeedback(dst, mapRect(g)); }});
     // The castles drop-down and the Go-to pane.
     layers.push({.name = "menus",
-                 .holds = [this, navNow](int x, int y) { return navPart.nav.covers(x, y, navNow()); },
-                 .update = [this, navS](bool) { return navPart.nav.update(navS->go); },
-                 .draw = [this, navNow](Image& dst) { navPart.nav.draw(dst, navNow()); },
-                 .elsewhere = [this, navNow](int x, int y) { navPart.nav.clickedElsewhere(x, y, navNow()); }});
+                 .holds = [this](int x, int y) { return navPart.menusHold(x, y); },
+                 .update = [this](bool) { return navPart.updateMenus(); },
+                 .draw = [this](Image& dst) { navPart.drawMenus(dst); },
+                 .elsewhere = [this](int x, int y) { navPart.clickedElsewhere(x, y); }});
     layers.push({.name = "welcome",
                  .modal = [this] { return welcome->modal(); },
                  .update = [this](bool pointer) { return updateWelcome(pointer); },

@@ -24,14 +24,39 @@ std::function<void(const std::string&, const std::string&)> playChatTo(const std
 }  // namespace
 
 playScene::playScene(Game& game, game::World world, std::string token)
-    : g(game), post(game.poster()), w(std::move(world)), visit(game.tasks.context().withCancel()) {
-    cancel = [ctx = visit] { ctx.cancel(); };
-    session = std::make_shared<playSession>(w, std::move(token), post, game.tasks, visit);
-    social = std::make_shared<socialWindow>(game, w, *this);
-    welcome = std::make_shared<welcomeLayer>(game, w, *this);
+    : g(game), post(game.poster()), w(std::move(world)), visit(game.tasks.context().withCancel()),
+      cancel([ctx = visit] { ctx.cancel(); }),
+      session(std::make_shared<playSession>(w, std::move(token), post, game.tasks, visit)),
+      welcome(std::make_shared<welcomeLayer>(game, w, *this)),
+      social(std::make_shared<socialWindow>(game, w, *this)),
+      troopPart(partLine(), *session, dlg, notices, game),
+      adminPart(partLine(), *session, side, dlg, notices),
+      activityPart(partLine(), *session, game, w.ID),
+      feedbackPart(partLine(), game, w.ID, visit, notices),
+      castleNamePart(partLine(), *session, cam, dlg, notices, *social, [this] { return mapRect(g); }),
+      demolitionPart(partLine(), *session, cam, dlg, notices),
+      settlerPart(partLine(), *session, side, dlg, notices),
+      terrainPart(partLine(), *session, cam, dlg, notices),
+      worksPart(partLine(), *session, side, notices, game, [this] { return isSuper(); },
+                {.admin = adminPart, .settlers = settlerPart, .names = castleNamePart}),
+      actionPart(partLine(), *session, cam, side, notices, markers, game, [this] { return isSuper(); },
+                 {.terrain = terrainPart,
+                  .works = worksPart,
+                  .troops = troopPart,
+                  .admin = adminPart,
+                  .activity = activityPart,
+                  .demolition = demolitionPart}),
+      navPart(partLine(), *session, notices, markers, *social, research, game,
+              {.topButton = [this](int slot) { return topButton(slot); },
+               .centreOn = [this](int x, int y) { centreOn(x, y); },
+               .researchOpened = [this] { keepVisible(g, false); }}),
+      paintPart(cam, view, *session, markers, castleNamePart, game),
+      sidePart(side, cam, *session, notices, markers, terrainPart, actionPart,
+               {.social = *social, .welcome = *welcome, .dlg = dlg}, w, game,
+               [this](bool left) { setPanelLeft(left); }) {
     session->listen({.chat = playChatTo(social)});
     session->frameQueue(game.events);
-    // The parts' own orders go through this screen's command; their answers only while it lives.
+    // The world map and the markers send on a line of their own that tells no refusal.
     const orderLine line{[this](std::string op, game::Fields fields, resultFn done) {
                              command(std::move(op), std::move(fields), std::move(done));
                          },
@@ -45,10 +70,18 @@ playScene::playScene(Game& game, game::World world, std::string token)
                      .sidePanel =
                          [this](Image& dst, const rect& body, const game::Player& me) {
                              side.setListArea(body);
-                             return panel(*this, dst, body, &me);
+                             return panel(g.assets.get(), dst, body, &me);
                          },
                      .say = [this](std::string text) { say(std::move(text)); },
                      .sayBad = [this](std::string text) { sayBad(std::move(text)); }});
+}
+
+orderLine playScene::partLine() {
+    return {[this](std::string op, game::Fields fields, resultFn done) {
+                command(std::move(op), std::move(fields), std::move(done));
+            },
+            [this] { return std::shared_ptr<const void>(weak_from_this().lock()); },
+            [this](std::string text) { sayBad(std::move(text)); }};
 }
 
 void playScene::listenToSession() {
@@ -110,6 +143,5 @@ void playScene::close() {
 
 game::PlayerPtr playScene::player() const { return session->player(); }
 
-bool playScene::hasHP(const game::Entity& e) { return e.MaxHP > 0 && e.Class != "nature"; }
 
 }  // namespace desk

@@ -7,7 +7,14 @@
 
 #include "desk/play/panel.hpp"
 #include "core/game/orders/works.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_admin.hpp"
+#include "desk/play/part_castle_names.hpp"
+#include "desk/play/part_settlers.hpp"
+#include "desk/play/part_works.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/side_panel.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/formats.hpp"
 #include "platform/clock.hpp"
@@ -17,16 +24,16 @@ namespace desk {
 
 void worksPanel::queueActions(panel& p, const game::Entity& e) {
     const auto now = platform::steadyNow();
-    const queueState* known = ps.side.findQueue(e.ID);
+    const queueState* known = side_.findQueue(e.ID);
     if (!known || (!known->busy && now - known->at > queueRefresh)) {
-        queueState& st = ps.side.queue(e.ID);
+        queueState& st = side_.queue(e.ID);
         st.busy = true;
         st.at = now;
         // Only this callback clears busy; the pipeline calls it for every way the request can end.
-        ps.sendOrder(
+        line_.send(*this, 
             game::orders::Queue{e.ID},
-            [id = e.ID](playScene& s, game::orders::Answered<game::Queue> q) {
-                queueState* found = s.side.findQueue(id);
+            [id = e.ID](worksPanel& w, game::orders::Answered<game::Queue> q) {
+                queueState* found = w.side_.findQueue(id);
                 if (!found) return;
                 queueState& st = *found;
                 st.busy = false;
@@ -35,20 +42,20 @@ void worksPanel::queueActions(panel& p, const game::Entity& e) {
                 st.answered = true;
                 st.at = platform::steadyNow();
                 st.skew = platform::satSub(st.q.Now, platform::unixMillis());
-                s.session->map().SetSkew(st.skew);
+                w.session_.map().SetSkew(st.skew);
             },
             game::orders::Quietly());
     }
-    const queueState& st = ps.side.queue(e.ID);
+    const queueState& st = side_.queue(e.ID);
     // Settlers waiting come first, wherever they were trained (and in the admin's timers).
-    ps.settlerPart.sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
+    with_.settlers.sendSettlerActions(p, e, st.answered ? st.q.ReadySettlers : 0);
     const auto& items = st.q.Items;
     // Where the building trains, the section keeps room for a full queue: the
     // cards under it stay under the pointer as the queue fills and empties.
-    const std::string role = ps.session->catalog()->Role(e.Type);
+    const std::string role = session_.catalog()->Role(e.Type);
     const bool trains = e.Class == "building" && p.me && e.Owner == p.me->ID &&
-                        (role == "castle" || ps.session->catalog()->Trains(role));
-    const int keepRows = trains ? std::max(0, ps.session->catalog()->QueueLimit(role)) : 0;
+                        (role == "castle" || session_.catalog()->Trains(role));
+    const int keepRows = trains ? std::max(0, session_.catalog()->QueueLimit(role)) : 0;
     const double top = p.y;
     if (items.empty() && keepRows == 0) {
         if (e.Queue > 0) p.note("Reading the queue...", colDim);
@@ -56,32 +63,32 @@ void worksPanel::queueActions(panel& p, const game::Entity& e) {
     }
     p.heading(items.empty() ? std::string("Training Queue") : "Training Queue (" + std::to_string(items.size()) + ")");
     if (items.empty() && e.Queue > 0) p.note("Reading the queue...", colDim);
-    const std::int64_t serverNow = ps.session->map().ServerNow();
+    const std::int64_t serverNow = session_.map().ServerNow();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (ps.isSuper()) {
-            if (p.noteBtn(queueLine(ps.session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim,
+        if (superAdmin_()) {
+            if (p.noteBtn(queueLine(session_.catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim,
                           "Finish now"))
-                ps.adminPart.finishTimer(e, "train", int(i));
+                with_.admin.finishTimer(e, "train", int(i));
             continue;
         }
-        p.note(queueLine(ps.session->catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);
+        p.note(queueLine(session_.catalog().get(), items[i], i, serverNow), i == 0 ? colText : colDim);
     }
-    const double headingH = 36, lineH = ps.isSuper() ? 26 : 17;
+    const double headingH = 36, lineH = superAdmin_() ? 26 : 17;
     if (const double kept = headingH + lineH * keepRows; p.y - top < kept) p.gap(kept - (p.y - top));
 }
 
 void worksPanel::trainActions(panel& p, const game::Entity& e, const std::string& role, const game::Entity* castle) {
     const bool atCastle = role == "castle";
     if (!atCastle) queueActions(p, e);
-    const auto units = ps.session->catalog()->TrainableAt(role, p.me->Race);
+    const auto units = session_.catalog()->TrainableAt(role, p.me->Race);
     if (units.empty()) return;
     p.heading("Train");
     for (const auto& u : units) {
         std::string label = u.Name;
-        if (!atCastle) label += " (tier " + std::to_string(ps.session->catalog()->UnitTier(u.ID)) + ")";
-        const std::string why = unitWhy(*ps.session->catalog(), *p.me, e, role, u, castle);
-        if (p.item(label, u.Price(), durationText(ps.session->catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
-            ps.sendOrder(game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
+        if (!atCastle) label += " (tier " + std::to_string(session_.catalog()->UnitTier(u.ID)) + ")";
+        const std::string why = unitWhy(*session_.catalog(), *p.me, e, role, u, castle);
+        if (p.item(label, u.Price(), durationText(session_.catalog()->TrainSeconds(u.Role)), why.empty(), why, {}))
+            line_.send(*this, game::orders::Train{e.ID, u.ID}, afterOrder("Training " + withArticle(u.Name) + ".", e.ID));
     }
 }
 

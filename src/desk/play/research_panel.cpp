@@ -6,36 +6,43 @@
 
 #include "desk/play/panel.hpp"
 #include "core/game/orders/research.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_admin.hpp"
+#include "desk/play/part_castle_names.hpp"
+#include "desk/play/part_settlers.hpp"
+#include "desk/play/part_works.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/side_panel.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/formats.hpp"
 
 namespace desk {
 
 void worksPanel::researchActions(panel& p, const game::Entity& e, const game::Entity* castle) {
-    if (ps.side.armoryTech() != 0) {
-        const game::Tech* t = ps.session->catalog()->TechByID(ps.side.armoryTech());
+    if (side_.armoryTech() != 0) {
+        const game::Tech* t = session_.catalog()->TechByID(side_.armoryTech());
         // A page missing from more than 3 drawn frames was left (another selection,
         // a closed or covered panel); coming back shows the list.
-        if (t && ps.side.keepTechPage(e.ID, ps.g.drawn)) {
+        if (t && side_.keepTechPage(e.ID, g_.drawn)) {
             techPage(p, e, castle, *t);
             return;
         }
-        ps.side.closeTechPage();
+        side_.closeTechPage();
     }
     p.heading("Research");
     if (e.Research != 0) {
-        const std::string line = "Researching " + techLabel(ps.session->catalog().get(), e.Research) + ": " +
-                                 durationText(secondsUntil(e.ResearchAt, ps.session->map().ServerNow())) + " left.";
+        const std::string line = "Researching " + techLabel(session_.catalog().get(), e.Research) + ": " +
+                                 durationText(secondsUntil(e.ResearchAt, session_.map().ServerNow())) + " left.";
         // A super admin gets the button on the same row.
-        if (!ps.isSuper()) p.note(line, colText);
-        else if (p.noteBtn(line, colText, "Finish now")) ps.adminPart.finishTimer(e, "research", 0);
+        if (!superAdmin_()) p.note(line, colText);
+        else if (p.noteBtn(line, colText, "Finish now")) with_.admin.finishTimer(e, "research", 0);
     }
-    for (const auto& t : ps.session->catalog()->Techs) {
+    for (const auto& t : session_.catalog()->Techs) {
         if (t.ID == 0 || hasTech(castle, t.ID)) continue;
-        const std::string why = researchWhy(*ps.session->catalog(), *p.me, e, castle, t);
+        const std::string why = researchWhy(*session_.catalog(), *p.me, e, castle, t);
         if (p.item(t.Name, t.Cost, durationText(t.Seconds), why.empty(), why, {}))
-            ps.side.openTechPage(t.ID, e.ID, ps.g.drawn);
+            side_.openTechPage(t.ID, e.ID, g_.drawn);
     }
 }
 
@@ -46,7 +53,7 @@ void worksPanel::techPage(panel& p, const game::Entity& e, const game::Entity* c
         castle && std::find(castle->Researching.begin(), castle->Researching.end(), t.ID) != castle->Researching.end();
     if (have) p.note("Researched.", colGood);
     else if (t.ID == e.Research)
-        p.note("Being researched here: " + durationText(secondsUntil(e.ResearchAt, ps.session->map().ServerNow())) +
+        p.note("Being researched here: " + durationText(secondsUntil(e.ResearchAt, session_.map().ServerNow())) +
                    " left.",
                colGold);
     else if (elsewhere) p.note("Being researched in another armory.", colGold);
@@ -68,22 +75,22 @@ void worksPanel::techPage(panel& p, const game::Entity& e, const game::Entity* c
         const bool done = hasTech(castle, n);
         const std::string word = done ? "researched" : "not yet";
         const double room = p.w - textWidth(key, 13) - textWidth(word, 13) - 40;
-        p.kv(nullptr, std::nullopt, key, fit(techLabel(ps.session->catalog().get(), n), 13, room) + "  (" + word + ")",
+        p.kv(nullptr, std::nullopt, key, fit(techLabel(session_.catalog().get(), n), 13, room) + "  (" + word + ")",
              done ? colGood : colBad);
     }
-    const std::string why = techPageWhy(*ps.session->catalog(), *p.me, e, castle, t);
+    const std::string why = techPageWhy(*session_.catalog(), *p.me, e, castle, t);
     p.gap(6);
     if (!why.empty()) {
         p.note(why, colBad);
         p.gap(2);
     }
     const int at = p.buttons({"Research", "Back"}, {why.empty(), true});
-    if (at == 1) ps.side.closeTechPage();
+    if (at == 1) side_.closeTechPage();
     if (at == 0) {
         auto done = afterOrder("Researching " + t.Name + ".", e.ID);
-        ps.sendOrder(game::orders::Research{e.ID, t.ID}, [done](playScene& s, const game::orders::Done& d) {
-            done(s, d);
-            s.side.closeTechPage();
+        line_.send(*this, game::orders::Research{e.ID, t.ID}, [done](worksPanel& w, const game::orders::Done& d) {
+            done(w, d);
+            w.side_.closeTechPage();
         });
     }
 }

@@ -9,6 +9,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/play/works.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit_view.hpp"
@@ -57,14 +58,14 @@ bool researchWindow::update() {
 }
 
 int playScene::techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const {
-    // Copies first: castleFor walks the map itself, so it must not run inside this walk.
+    // Copies first: castleCovering walks the map itself, so it must not run inside this walk.
     std::vector<game::Entity> found;
     session->map().Each([&](const game::Entity& e) {
         if (e.Owner == me.ID && e.Research == tech) found.push_back(e);
     });
     const std::int64_t now = session->map().ServerNow();
     for (const auto& e : found) {
-        auto c = actionPart.castleFor(&me, e.X, e.Y);
+        auto c = castleCovering(session->catalog().get(), session->map(), &me, e.X, e.Y);
         if (!c || c->X != castle.X || c->Y != castle.Y) continue;
         const double left = std::ceil(double(platform::satSub(e.ResearchAt, now)) / 1000.0);
         return int(std::clamp(left, -1e9, 1e9));
@@ -78,7 +79,7 @@ researchSight playScene::researchView() {
     s.timeLeft = [this](const game::Player& me, const game::XY& castle, int tech) {
         return techTimeLeft(me, castle, tech);
     };
-    s.techName = [this](int tech) { return actionPart.techName(tech); };
+    s.techName = [this](int tech) { return techLabel(session->catalog().get(), tech); };
     return s;
 }
 

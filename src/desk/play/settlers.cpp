@@ -7,7 +7,11 @@
 
 #include "desk/play/panel.hpp"
 #include "core/game/orders/settlers.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_settlers.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/side_panel.hpp"
 
 namespace desk {
 
@@ -20,23 +24,29 @@ void settlerOrders::sendSettlerActions(panel& p, const game::Entity& castle, int
 
 void settlerOrders::chooseSettlerZone(const game::Entity& castle) {
     using game::orders::RefusalCode;
-    ps.sendOrder(
-        game::orders::SettlerZones{castle.ID},
-        [castle](playScene& s, game::orders::Answered<game::SettlerZones> z) {
-            if (z) return s.settlerPart.askSettlerZone(castle, std::move(*z));
-            if (z.error().is(RefusalCode::Unreadable)) s.sayBad("The zone list could not be read.");
+    line_.send(
+        *this, game::orders::SettlerZones{castle.ID},
+        [castle](settlerOrders& so, game::orders::Answered<game::SettlerZones> z) {
+            if (z) return so.askSettlerZone(castle, std::move(*z));
+            if (z.error().is(RefusalCode::Unreadable)) so.notices_.sayBad("The zone list could not be read.");
         },
         game::orders::SayAllBut({RefusalCode::Unreadable}));
 }
 
 void settlerOrders::askSettlerZone(const game::Entity& castle, game::SettlerZones z) {
-    if (auto why = settlerZonesWhy(z); !why.empty()) return ps.sayBad(why);
+    if (auto why = settlerZonesWhy(z); !why.empty()) return notices_.sayBad(why);
     openSettlerMap(castle, std::move(z));
 }
 
 void settlerOrders::openSettlerMap(const game::Entity& castle, game::SettlerZones z) {
-    for (const auto& zone : z.Zones) ps.session->learnZoneName(zone.Number, zone.Name);
-    settlerZoneMap.open(makeSettlerMap(castle, std::move(z)));
+    for (const auto& zone : z.Zones) session_.learnZoneName(zone.Number, zone.Name);
+    zoneMap_.open(makeSettlerMap(castle, std::move(z)));
+}
+
+void settlerOrders::drawMap(Image& dst, const rect& mapArea, bool free) {
+    zoneMap_.draw(dst, mapArea, free, [this](const game::Entity& castle, const game::SettlerZone& zone) {
+        confirmSettlerZone(castle, zone);
+    });
 }
 
 void settlerOrders::confirmSettlerZone(const game::Entity& castle, const game::SettlerZone& zone) {
@@ -46,12 +56,12 @@ void settlerOrders::confirmSettlerZone(const game::Entity& castle, const game::S
                   "Zone %d is very far away from the zones where you have castles (more than one zone from all of "
                   "them). Do you want to send the settler there anyway?",
                   zone.Number);
-    ps.troopPart.askOrder("Very far away", {buf}, {},
-                          {{"Send it there",
-                            [self = ps.weak_from_this(), castle, n = zone.Number] {
-                                if (auto s = self.lock()) s->settlerPart.sendSettler(castle, n, true);
-                            }},
-                           {"Choose again", nullptr}});
+    askOrder(dlg_, "Very far away", {buf}, {},
+             {{"Send it there",
+               [self = line_.weak(*this), castle, n = zone.Number] {
+                   if (auto so = self.lock()) so->sendSettler(castle, n, true);
+               }},
+              {"Choose again", nullptr}});
 }
 
 void settlerOrders::sendSettler(const game::Entity& castle, int zone, bool confirmFar) {
@@ -59,27 +69,27 @@ void settlerOrders::sendSettler(const game::Entity& castle, int zone, bool confi
     game::orders::OnRefusal how;
     // Once the player has said yes to a far zone, a second "too far" is an ordinary refusal.
     if (!confirmFar) how = game::orders::SayAllBut({RefusalCode::SettlerFar});
-    ps.sendOrder(
-        game::orders::SendSettler{castle.ID, zone, confirmFar},
-        [castle, zone, confirmFar](playScene& s, game::orders::Answered<game::orders::SendSettler::Answer> r) {
+    line_.send(
+        *this, game::orders::SendSettler{castle.ID, zone, confirmFar},
+        [castle, zone, confirmFar](settlerOrders& so, game::orders::Answered<game::orders::SendSettler::Answer> r) {
             if (r) {
-                s.settlerPart.settlerZoneMap.close();
-                s.side.forgetQueue(castle.ID);
+                so.zoneMap_.close();
+                so.side_.forgetQueue(castle.ID);
                 if (const auto& at = *r) {
                     char buf[160];
                     std::snprintf(buf, sizeof buf, "The settler founded a castle in zone %d at %d, %d.", at->Zone,
                                   at->X, at->Y);
-                    s.say(buf);
+                    so.notices_.say(buf);
                 } else {
-                    s.say("The settler founded a castle.");
+                    so.notices_.say("The settler founded a castle.");
                 }
-                return s.refreshMe();
+                return so.session_.refreshMe();
             }
             if (confirmFar || !r.error().is(RefusalCode::SettlerFar)) return;
             game::SettlerZone far;
             far.Number = zone;
             far.Far = true;
-            s.settlerPart.confirmSettlerZone(castle, far);
+            so.confirmSettlerZone(castle, far);
         },
         std::move(how));
 }

@@ -7,7 +7,15 @@
 
 #include "desk/assets.hpp"
 #include "desk/play/panel.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/markers.hpp"
+#include "desk/play/part_actions.hpp"
+#include "desk/play/part_side.hpp"
+#include "desk/play/part_terrain.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/works.hpp"
+#include "desk/social/welcome.hpp"
 #include "desk/play/side_panel.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/formats.hpp"
@@ -111,40 +119,34 @@ void sidePanel::drawStatus(Image& dst, const rect& mr, const statusFacts& f) {
     drawText(dst, s, mr.x + 16, mr.y + mr.h - 27, 12, f.bad ? colBad : colDim);
 }
 
-int playScene::energyNow(const game::Entity& e, std::int64_t serverNow) {
-    double v = e.Energy;
-    if (e.EnergyAt > 0) v += static_cast<double>(platform::satSub(serverNow, e.EnergyAt)) * e.EnergyRate / 1000.0;
-    v = std::clamp(v, 0.0, static_cast<double>(std::max(e.MaxEnergy, 0)));
-    return static_cast<int>(v);
+void sideWiring::drawSide(Image& dst) {
+    side_.drawFrame(dst, g_.w, g_.h);
+    drawSideBody(dst, side_.x(g_.w));
+    if (side_.drawFoot(dst, g_.w, g_.h)) panelLeft_(!side_.left());
 }
 
-void sideWiring::drawSide(Game& game, Image& dst) {
-    ps.side.drawFrame(dst, game.w, game.h);
-    drawSideBody(game, dst, ps.side.x(game.w));
-    if (ps.side.drawFoot(dst, game.w, game.h)) ps.setPanelLeft(!ps.side.left());
-}
-
-void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
-    const cellXY& selCell = ps.cam.selCell();  // follows the selection as it changes below
+void sideWiring::drawSideBody(Image& dst, double x) {
+    const Game& game = g_;
+    const cellXY& selCell = cam_.selCell();  // follows the selection as it changes below
     // A selected cell follows what the map now holds there, as a click would:
     // a lake dug on the ground cell is shown as the lake.
-    if (selCell.ok && !ps.session->map().Get(ps.cam.sel()))
-        for (const auto& e : ps.session->map().At(selCell.x, selCell.y))
+    if (selCell.ok && !session_.map().Get(cam_.sel()))
+        for (const auto& e : session_.map().At(selCell.x, selCell.y))
             if (e.Class != "reservation") {
-                ps.cam.select(e.ID);
-                ps.cam.clearCell();
-                ps.session->learnOwner(e.Owner);
+                cam_.select(e.ID);
+                cam_.clearCell();
+                session_.learnOwner(e.Owner);
                 break;
             }
-    const std::string key = std::to_string(ps.cam.sel()) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
+    const std::string key = std::to_string(cam_.sel()) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
                                                                                    std::to_string(selCell.y)
                                                                              : std::string("-"));
-    ps.side.showing(key);
-    auto me = ps.player();
-    if (auto got = ps.session->map().Get(ps.cam.sel())) {
+    side_.showing(key);
+    auto me = session_.player();
+    if (auto got = session_.map().Get(cam_.sel())) {
         const game::Entity e = *got;
         // A troop marker has a panel of its own.
-        if (e.Class == "reservation") return ps.markers.drawMarkerPanel(dst, x, 64, game.h, e);
+        if (e.Class == "reservation") return markers_.drawMarkerPanel(dst, x, 64, game.h, e);
         auto [obj, known] = game.assets ? game.assets->Object(e.Type) : std::pair<Object, bool>{};
         if (const Image* spr = game.assets ? game.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr) {
             fillRect(dst, x + 18, 64, 79, 79, colBG);
@@ -156,7 +158,7 @@ void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
         std::string description = obj.Description;
         if (e.Class == "building" && !e.DisplayName().empty()) name = e.DisplayName();
         if (e.Class == "nature" && e.Type == game::NatureWater)
-            std::tie(name, description) = ps.terrainPart.waterText(std::move(name), std::move(description), e);
+            std::tie(name, description) = terrain_.waterText(std::move(name), std::move(description), e);
         // A long name takes a smaller size before it is cut.
         const double nameSize = sizeToFit(name, 146, 20, 15);
         drawText(dst, fit(name, nameSize, 146), x + 110, 64 + (20 - nameSize) / 2, nameSize, colGold);
@@ -170,17 +172,17 @@ void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
         drawText(dst, kindLine, x + 110, 92, 13, colDim);
         if (!obj.RaceName.empty()) drawText(dst, raceWords(obj.RaceName), x + 110, 112, 13, colDim);
         // After the lines beside it, so that its tip lies on top of them.
-        ps.wikiItemButton(dst, {x + 260, 60, 34, 34}, e.Type);
+        wikiItemButton(dst, {x + 260, 60, 34, 34}, e.Type);
 
-        const std::int64_t now = ps.session->map().ServerNow();
+        const std::int64_t now = session_.map().ServerNow();
         double y = 160;
         auto row = [&](std::string_view label, const std::string& value) {
             drawText(dst, label, x + 18, y, 14, colDim);
             drawText(dst, fit(value, 14, 172), x + 120, y, 14, colText);
             y += 22;
         };
-        const std::string* owner = ps.session->knownName(e.Owner);
-        if (!owner) ps.session->learnOwner(e.Owner);
+        const std::string* owner = session_.knownName(e.Owner);
+        if (!owner) session_.learnOwner(e.Owner);
         else sideOwnerLink(dst, x, y, e, fit(*owner, 14, 172));
         row("Owner", owner ? *owner : "...");
         row("Position", std::to_string(e.X) + ", " + std::to_string(e.Y));
@@ -188,18 +190,18 @@ void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
         if (e.Level > 1 && e.ReadyAt > now)
             row("Level", std::to_string(e.Level - 1) + ", upgrading to " + std::to_string(e.Level));
         else if (e.Level > 0) row("Level", std::to_string(e.Level));
-        if (e.Zone > 0) row("Zone", ps.session->zoneLabel(e.Zone));
-        if (ps.hasHP(e)) row("Hit points", game::Num(e.HP) + " / " + game::Num(e.MaxHP));
+        if (e.Zone > 0) row("Zone", session_.zoneLabel(e.Zone));
+        if (hasHitPoints(e)) row("Hit points", game::Num(e.HP) + " / " + game::Num(e.MaxHP));
         if (e.Upkeep > 0) row("Upkeep", shortDecimal(e.Upkeep) + " food / day");
         if (e.ReadyAt > 0) {
             const double left = std::ceil(static_cast<double>(platform::satSub(e.ReadyAt, now)) / 1000.0);
             if (left > 0) row("Ready in", durationText(static_cast<std::int64_t>(left)));
         }
-        if (e.MaxEnergy > 0) row("Energy", std::to_string(ps.energyNow(e, now)) + " / " + std::to_string(e.MaxEnergy));
+        if (e.MaxEnergy > 0) row("Energy", std::to_string(energyAt(e, now)) + " / " + std::to_string(e.MaxEnergy));
         // A workplace keeps its row at 0 too, so the worker buttons below do not move when the first arrives.
         if (e.Workers > 0 || (e.Class == "building" && game::WorkerKindAt(obj.Role) != 0))
             row("Workers", std::to_string(e.Workers));
-        if (ps.hasHP(e)) {
+        if (hasHitPoints(e)) {
             fillRect(dst, x + 18, y + 4, 274, 8, colBG);
             const double frac = e.MaxHP > 0 ? std::clamp(double(e.HP) / double(e.MaxHP), 0.0, 1.0) : 0;
             fillRect(dst, x + 18, y + 4, 274 * frac, 8, colGood);
@@ -216,7 +218,7 @@ void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
             if (ly > game.h - 20) break;
             drawText(dst, lines[i], x + 18, ly, 13, colDim);
         }
-        ps.actionPart.drawActions(game, dst, x, y + 18.0 * double(lines.size()) + 6);
+        actions_.drawActions(dst, x, y + 18.0 * double(lines.size()) + 6);
         // A cut description shows whole while the pointer rests on it, over the list below.
         auto [mx, my] = ui().cursorPos();
         if (whole.size() > lines.size() && rect{x + 18, y, 274, 18.0 * double(lines.size())}.has(mx, my)) {
@@ -233,7 +235,7 @@ void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
         drawText(dst, "Ground", x + 18, 64, 20, colGold);
         drawText(dst, "Position  " + std::to_string(selCell.x) + ", " + std::to_string(selCell.y), x + 18, 94, 14,
                  colDim);
-        ps.actionPart.drawActions(game, dst, x, 122);
+        actions_.drawActions(dst, x, 122);
         return;
     }
     const char* help[] = {"Click a building or a unit.", "Drag the map to move it.", "The mouse wheel zooms.",
@@ -244,13 +246,13 @@ void sideWiring::drawSideBody(Game& game, Image& dst, double x) {
         drawText(dst, line, x + 18, y, 15, colDim);
         y += 22;
     }
-    ps.welcome->button(dst, x + 18, 250);
+    win_.welcome.button(dst, x + 18, 250);
 }
 
 statusFacts sideWiring::statusNow() const {
-    const auto [text, bad] = ps.session->status();
-    return {.status = text, .bad = bad, .world = ps.w.Name, .worldID = ps.w.ID, .objects = ps.session->map().Len(),
-            .cell = ps.cam.cell(), .iso = ps.cam.iso()};
+    const auto [text, bad] = session_.status();
+    return {.status = text, .bad = bad, .world = world_.Name, .worldID = world_.ID, .objects = session_.map().Len(),
+            .cell = cam_.cell(), .iso = cam_.iso()};
 }
 
 }  // namespace desk

@@ -33,7 +33,7 @@ std::string playScene::nameOf(std::int64_t id) { return session->nameOf(id); }
 bool playScene::covered() const { return dlg.isOpen() || welcome->modal(); }
 
 void playScene::socialOpened(bool fresh) {
-    navPart.nav.closeMenus();
+    navPart.closeMenus();
     if (fresh) keepVisible(g, true);
 }
 

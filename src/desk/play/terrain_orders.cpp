@@ -7,33 +7,28 @@
 
 #include "desk/play/panel.hpp"
 #include "core/game/orders/terrain.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/dialog.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_terrain.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/works.hpp"
 
 namespace desk {
 
-namespace {
-
-std::string terrainAt(const char* fmt, int x, int y) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf, fmt, x, y);
-    return buf;
-}
-
-}  // namespace
-
 terrainState* terrainOrders::terrainOf(const game::Player& me, int x, int y) {
-    if (!ps.session->catalog()) return nullptr;
-    auto key = terrainKey(me, ps.session->catalog()->Book.Castle.Radius, x, y);
+    if (!session_.catalog()) return nullptr;
+    auto key = terrainKey(me, session_.catalog()->Book.Castle.Radius, x, y);
     if (!key) return nullptr;
-    terrainState& st = terrain[*key];
+    terrainState& st = terrain_[*key];
     const auto now = platform::steadyNow();
     if (!st.busy && (st.at == platform::Clock::time_point{} || now - st.at > terrainMaxAge)) {
         st.busy = true;
         st.at = now;
-        ps.sendOrder(
-            game::orders::TerrainInfo{x, y},
-            [k = *key](playScene& s, game::orders::Answered<game::TerrainInfo> info) {
-                terrainState& t = s.terrainPart.terrain[k];
+        line_.send(
+            *this, game::orders::TerrainInfo{x, y},
+            [k = *key](terrainOrders& to, game::orders::Answered<game::TerrainInfo> info) {
+                terrainState& t = to.terrain_[k];
                 t.busy = false;
                 t.at = platform::steadyNow();
                 if (info) t.info = std::move(*info);
@@ -44,30 +39,29 @@ terrainState* terrainOrders::terrainOf(const game::Player& me, int x, int y) {
 }
 
 void terrainOrders::terrainAge(int x, int y) {
-    auto me = ps.player();
-    if (!me || !ps.session->catalog()) return;
-    if (auto key = terrainKey(*me, ps.session->catalog()->Book.Castle.Radius, x, y))
-        if (auto it = terrain.find(*key); it != terrain.end()) it->second.at = {};
+    auto me = session_.player();
+    if (!me || !session_.catalog()) return;
+    if (auto key = terrainKey(*me, session_.catalog()->Book.Castle.Radius, x, y))
+        if (auto it = terrain_.find(*key); it != terrain_.end()) it->second.at = {};
 }
 
 void terrainOrders::terrainOrder(const std::string& op, int x, int y, const std::string& done) {
-    ps.sendOrder(game::orders::Terrain{op, x, y}, [x, y, done](playScene& s, const game::orders::Done&) {
-        s.say(done);
-        s.terrainPart.terrainAge(x, y);
+    line_.send(*this, game::orders::Terrain{op, x, y}, [x, y, done](terrainOrders& to, const game::orders::Done&) {
+        to.notices_.say(done);
+        to.terrainAge(x, y);
         // The cell stays selected whatever the change leaves on it (a filled
         // lake or a cleared tree is gone, and its ground shows in its place).
-        s.cam.selectCell({x, y, true});
+        to.cam_.selectCell({x, y, true});
     });
 }
 
-void terrainOrders::confirmTerrain(std::string title, std::vector<std::string> lines, std::string verb, std::string op,
-                                   int x, int y, std::string done) {
-    ps.ask(std::move(title), std::move(lines),
-           {{std::move(verb),
-             [self = ps.weak_from_this(), op, x, y, done] {
-                 if (auto s = self.lock()) s->terrainPart.terrainOrder(op, x, y, done);
-             }},
-            {"Cancel", nullptr}});
+void terrainOrders::confirmTerrain(terrainQuestion q, int x, int y) {
+    dlg_.ask(std::move(q.title), std::move(q.lines),
+             {{std::move(q.verb),
+               [self = line_.weak(*this), op = q.op, x, y, done = q.done] {
+                   if (auto to = self.lock()) to->terrainOrder(op, x, y, done);
+               }},
+              {"Cancel", nullptr}});
 }
 
 void terrainOrders::natureActions(panel& p, const game::Entity& e) {
@@ -79,24 +73,17 @@ void terrainOrders::natureActions(panel& p, const game::Entity& e) {
     if (e.Type == game::NatureTree) {
         p.heading("Tree");
         if (!sec.treeClear) {
-            p.note("Research " + ps.actionPart.techName(ps.session->catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
+            p.note("Research " + techLabel(session_.catalog().get(), session_.catalog()->Book.Terrain.ClearTreeTech) + " at an armory to clear trees in this castle's area.",
                    colDim);
             return;
         }
-        if (p.buttons({"Clear this tree"}, {true}) == 0)
-            confirmTerrain("Clear this tree?",
-                           {terrainAt("The tree at %d, %d is removed (the sawmills beside it lose its bonus).", x, y),
-                            "It costs nothing, and you can plant it back later."},
-                           "Clear tree", "clear_tree", x, y, "The tree is cleared.");
+        if (p.buttons({"Clear this tree"}, {true}) == 0) confirmTerrain(terrainQuestionFor(terrainChange::clear, x, y), x, y);
         return;
     }
     if (!sec.fill) return;
     p.heading("Lake tile you dug");
     if (p.buttons({"Fill this tile"}, {sec.fillEnabled}) == 0)
-        confirmTerrain("Fill this lake tile?",
-                       {terrainAt("The lake tile at %d, %d becomes ground again.", x, y),
-                        "It costs nothing, and you can dig it again later."},
-                       "Fill tile", "fill_water", x, y, "The tile is filled.");
+        confirmTerrain(terrainQuestionFor(terrainChange::fill, x, y), x, y);
 }
 
 void terrainOrders::terrainCellActions(panel& p, int x, int y) {
@@ -110,24 +97,20 @@ void terrainOrders::terrainCellActions(panel& p, int x, int y) {
         p.note("Lake tiles you dug here: " + std::to_string(t.Dug.size()) + " of " + std::to_string(t.DugMax) + ".",
                colDim);
         if (p.buttons({"Dig a lake tile"}, {sec.digEnabled}) == 0) {
-            std::vector<std::string> lines{terrainAt("Dig a lake tile at %d, %d?", x, y),
-                                           "It costs nothing, and you can fill it again later."};
-            if (!t.CanDigNextTo)
-                lines.push_back("(Without " + ps.actionPart.techName(ps.session->catalog()->Book.Terrain.DigConnectedTech) +
-                                " a tile may not touch other water.)");
-            confirmTerrain("Dig a lake tile?", std::move(lines), "Dig", "dig_water", x, y, "The lake tile is dug.");
+            const std::string apart =
+                t.CanDigNextTo ? "" : techLabel(session_.catalog().get(), session_.catalog()->Book.Terrain.DigConnectedTech);
+            confirmTerrain(terrainQuestionFor(terrainChange::dig, x, y, apart), x, y);
         }
     }
     if (sec.plant && p.buttons({"Plant a tree back"}, {true}) == 0)
-        confirmTerrain("Plant a tree?", {terrainAt("Plant a tree at %d, %d, where you cleared one?", x, y)}, "Plant",
-                       "plant_tree", x, y, "The tree is planted.");
+        confirmTerrain(terrainQuestionFor(terrainChange::plant, x, y), x, y);
 }
 
 std::pair<std::string, std::string> terrainOrders::waterText(std::string name, std::string description,
                                                              const game::Entity& e) const {
     std::optional<knownArea> known;
-    if (auto v = ps.cam.heldView()) known = knownArea{v->x, v->y, v->x2, v->y2};
-    return waterTextFor(waterKindOf(ps.session->map(), e.X, e.Y, known), std::move(name), std::move(description));
+    if (auto v = cam_.heldView()) known = knownArea{v->x, v->y, v->x2, v->y2};
+    return waterTextFor(waterKindOf(session_.map(), e.X, e.Y, known), std::move(name), std::move(description));
 }
 
 }  // namespace desk

@@ -55,4 +55,17 @@ struct terrainSections {
 };
 terrainSections terrainSectionsFor(const game::TerrainInfo& t, int natureType, int x, int y);
 
+// A terrain change the side panel offers.
+enum class terrainChange { dig, fill, clear, plant };
+// What its button asks before the order: the dialog's title, lines and verb,
+// the order's op and the toast of its success.
+struct terrainQuestion {
+    std::string title;
+    std::vector<std::string> lines;
+    std::string verb, op, done;
+};
+// The question of a change at (x, y); apartTech names the tech a dug tile
+// needs to touch other water, "" when the castle has it.
+terrainQuestion terrainQuestionFor(terrainChange c, int x, int y, const std::string& apartTech = "");
+
 }  // namespace desk

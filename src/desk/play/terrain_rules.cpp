@@ -8,6 +8,8 @@
 #include "core/game/catalog.hpp"
 #include "core/game/model.hpp"
 #include "desk/play/terrain_orders.hpp"
+
+#include <cstdio>
 #include "platform/sat.hpp"
 
 namespace desk {
@@ -82,6 +84,48 @@ terrainSections terrainSectionsFor(const game::TerrainInfo& t, int natureType, i
     s.digEnabled = t.CanDig && int(t.Dug.size()) < t.DugMax;
     s.cell = s.dig || s.plant;
     return s;
+}
+
+namespace {
+
+std::string atCell(const char* fmt, int x, int y) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, fmt, x, y);
+    return buf;
+}
+
+}  // namespace
+
+terrainQuestion terrainQuestionFor(terrainChange c, int x, int y, const std::string& apartTech) {
+    switch (c) {
+    case terrainChange::dig: {
+        terrainQuestion q{"Dig a lake tile?",
+                          {atCell("Dig a lake tile at %d, %d?", x, y), "It costs nothing, and you can fill it again later."},
+                          "Dig",
+                          "dig_water",
+                          "The lake tile is dug."};
+        if (!apartTech.empty()) q.lines.push_back("(Without " + apartTech + " a tile may not touch other water.)");
+        return q;
+    }
+    case terrainChange::fill:
+        return {"Fill this lake tile?",
+                {atCell("The lake tile at %d, %d becomes ground again.", x, y),
+                 "It costs nothing, and you can dig it again later."},
+                "Fill tile",
+                "fill_water",
+                "The tile is filled."};
+    case terrainChange::clear:
+        return {"Clear this tree?",
+                {atCell("The tree at %d, %d is removed (the sawmills beside it lose its bonus).", x, y),
+                 "It costs nothing, and you can plant it back later."},
+                "Clear tree",
+                "clear_tree",
+                "The tree is cleared."};
+    case terrainChange::plant:
+        return {"Plant a tree?", {atCell("Plant a tree at %d, %d, where you cleared one?", x, y)}, "Plant", "plant_tree",
+                "The tree is planted."};
+    }
+    return {};
 }
 
 }  // namespace desk

@@ -5,7 +5,14 @@
 #include <string>
 
 #include "desk/play/orders.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/play/map_view.hpp"
+#include "desk/play/markers.hpp"
+#include "desk/play/part_castle_names.hpp"
+#include "desk/play/part_map.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/works.hpp"
 #include "desk/ui/formats.hpp"
 #include "platform/sat.hpp"
 
@@ -18,15 +25,15 @@ constexpr Color queueFill{74, 63, 36, 230};
 }  // namespace
 
 void mapPainter::drawTerritory(Image& dst, const rect& mr) {
-    auto me = ps.player();
-    if (!me || !ps.session->catalog() || ps.cam.cell() < 10) return;
+    auto me = session_.player();
+    if (!me || !session_.catalog() || cam_.cell() < 10) return;
     // Along the outer edges of the cells within Radius of the castle on both axes.
-    const double r = ps.session->catalog()->Book.Castle.Radius + 0.5;
+    const double r = session_.catalog()->Book.Castle.Radius + 0.5;
     for (const auto& c : me->Castles) {
         const double cxs[4] = {c.X - r, c.X + r, c.X + r, c.X - r};
         const double cys[4] = {c.Y - r, c.Y - r, c.Y + r, c.Y + r};
         std::pair<double, double> p[4];
-        for (int i = 0; i < 4; ++i) p[i] = ps.cam.worldScreen(mr, cxs[i], cys[i]);
+        for (int i = 0; i < 4; ++i) p[i] = cam_.worldScreen(mr, cxs[i], cys[i]);
         // A square wholly off the map draws nothing.
         double lx = p[0].first, hx = lx, ly = p[0].second, hy = ly;
         for (const auto& q : p) {
@@ -49,17 +56,15 @@ std::string readyTimer(std::int64_t readyAt, std::int64_t serverNow) {
     return durationText(left / 1000 + (left % 1000 != 0));
 }
 
-int mapPainter::queueLength(const game::Entity& e) const { return e.Queue; }
-
 void mapPainter::drawTimers(Image& dst, const game::Entity& e, double x, double top, double size,
                             const game::Player* me, std::int64_t serverNow) {
-    if (ps.cam.cell() < 36 || e.Class != "building") return;
+    if (cam_.cell() < 36 || e.Class != "building") return;
     if (const std::string text = readyTimer(e.ReadyAt, serverNow); !text.empty()) {
         const double w = textWidth(text, 12) + 10, bx = x - w / 2, by = top + 0.42 * size;
         fillRect(dst, bx, by, w, 17, timerBox);
         drawText(dst, text, bx + 5, by + 2, 12, colText);
     }
-    const int q = queueLength(e);
+    const int q = e.Queue;
     if (q > 0 && me && e.Owner == me->ID) {
         const std::string text = std::to_string(q);
         const double w = textWidth(text, 12) + 10, bx = x + size / 2 - w;

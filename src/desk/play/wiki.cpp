@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "core/game/catalog.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_side.hpp"
+#include "desk/play/session.hpp"
 #include "platform/encode.hpp"
 #include "desk/ui/context.hpp"
 
@@ -56,9 +58,9 @@ void drawWikiIcon(Image& dst, double x, double y, double size, Color c) {
     }
 }
 
-void playScene::wikiItemButton(Image& dst, const rect& r, int type) {
-    if (buttonColored(dst, r, "", true, colButton, colButtonH) && !openWiki(wikiTitle(session->catalog().get(), type)))
-        sayBad(noBrowserText);
+void sideWiring::wikiItemButton(Image& dst, const rect& r, int type) {
+    if (buttonColored(dst, r, "", true, colButton, colButtonH) && !openWiki(wikiTitle(session_.catalog().get(), type)))
+        notices_.sayBad(noBrowserText);
     drawWikiIcon(dst, r.x + (r.w - 18) / 2, r.y + (r.h - 18) / 2, 18, colGold);
     auto [mx, my] = ui().cursorPos();
     if (!r.has(mx, my)) return;

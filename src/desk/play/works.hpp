@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,16 @@ std::string shortNum(double v);
 
 // A tech's name, or "tech N" when the rule book does not know it.
 std::string techLabel(const game::Catalog* c, int id);
+// Whether (x, y) lies within the territory of one of the player's castles.
+bool inTerritory(const game::Catalog* c, const game::Player* p, int x, int y);
+// The player's castle on the map whose territory covers (x, y), lowest id first.
+std::optional<game::Entity> castleCovering(const game::Catalog* c, const game::Map& m, const game::Player* p, int x,
+                                           int y);
+// An entity's energy at the server time now: grown at its rate since it was
+// counted, within 0 and its maximum.
+int energyAt(const game::Entity& e, std::int64_t serverNow);
+// Whether the side panel and the map show an entity's hit points.
+bool hasHitPoints(const game::Entity& e);
 // Whether the castle covering a building has researched a tech; 0 always counts
 // as researched, no covering castle as not researched.
 bool hasTech(const game::Entity* castle, int tech);

@@ -8,7 +8,14 @@
 
 #include "desk/play/panel.hpp"
 #include "core/game/orders/works.hpp"
-#include "desk/play/play_scene.hpp"
+#include "desk/game.hpp"
+#include "desk/play/notify.hpp"
+#include "desk/play/part_admin.hpp"
+#include "desk/play/part_castle_names.hpp"
+#include "desk/play/part_settlers.hpp"
+#include "desk/play/part_works.hpp"
+#include "desk/play/session.hpp"
+#include "desk/play/side_panel.hpp"
 #include "desk/play/works.hpp"
 #include "desk/ui/formats.hpp"
 
@@ -23,74 +30,97 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-orderDone worksPanel::afterOrder(std::string text, std::int64_t entity) {
-    return [text = std::move(text), entity](playScene& s, const game::orders::Done&) {
-        s.say(text);
-        s.refreshMe();
-        if (entity != 0) s.side.forgetQueue(entity);
+worksPanel::doneFn worksPanel::afterOrder(std::string text, std::int64_t entity) {
+    return [text = std::move(text), entity](worksPanel& w, const game::orders::Done&) {
+        w.notices_.say(text);
+        w.session_.refreshMe();
+        if (entity != 0) w.side_.forgetQueue(entity);
     };
 }
 
+void worksPanel::trainWorker(const game::Entity& castle, int kind) {
+    const auto& k = game::Workers[std::size_t(kind - 1)];
+    line_.send(*this, game::orders::TrainWorker{castle.ID, kind},
+               afterOrder("Training " + withArticle(lower(k.Name)) + ".", castle.ID));
+}
+
+void worksPanel::adminTimers(panel& p, const game::Entity& e) {
+    if (e.Class != "building") return;
+    const std::int64_t now = session_.map().ServerNow();
+    const std::int64_t left = secondsUntil(e.ReadyAt, now);
+    if (e.ReadyAt > 0 && left > 0) {
+        p.heading("Being built");
+        if (p.noteBtn("ready in " + durationText(left), colText, "Finish now")) with_.admin.finishTimer(e, "build", 0);
+        return;
+    }
+    queueActions(p, e);
+    if (e.Research != 0) {
+        p.heading("Research");
+        const std::string line = techLabel(session_.catalog().get(), e.Research) + ": " +
+                                 durationText(secondsUntil(e.ResearchAt, now)) + " left";
+        if (p.noteBtn(line, colText, "Finish now")) with_.admin.finishTimer(e, "research", 0);
+    }
+}
+
 void worksPanel::buildingActions(panel& p, const game::Entity& e, const game::CatObject& o) {
-    const std::int64_t left = secondsUntil(e.ReadyAt, ps.session->map().ServerNow());
+    const std::int64_t left = secondsUntil(e.ReadyAt, session_.map().ServerNow());
     if (e.ReadyAt > 0 && left > 0) {
         p.heading("Being built");
         // The bar spans the whole work: the build, or the upgrade step that leads
         // to this level (which may take far longer than a build).
-        std::int64_t whole = ps.session->catalog()->Book.Economy.BuildSeconds;
+        std::int64_t whole = session_.catalog()->Book.Economy.BuildSeconds;
         if (e.Level > 1)
-            if (const auto step = ps.session->catalog()->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
+            if (const auto step = session_.catalog()->UpgradeOf(o.Role, e.Level - 1)) whole = step->Seconds;
         const double span = double(std::max<std::int64_t>(whole, left));
         p.bar(1 - double(left) / span, "ready in " + durationText(left));
-        if (ps.isSuper() && p.noteBtn("", colText, "Finish now")) ps.adminPart.finishTimer(e, "build", 0);
+        if (superAdmin_() && p.noteBtn("", colText, "Finish now")) with_.admin.finishTimer(e, "build", 0);
         return;
     }
     const std::string& role = o.Role;
     std::optional<game::Entity> covering =
-        role == "castle" ? std::optional(e) : ps.actionPart.castleFor(p.me, e.X, e.Y);
+        role == "castle" ? std::optional(e) : castleCovering(session_.catalog().get(), session_.map(), p.me, e.X, e.Y);
     const game::Entity* castle = covering ? &*covering : nullptr;
 
     if (role == "castle") castleActions(p, e);
     else if (game::WorkerKindAt(role) != 0) workplaceActions(p, e, role);
-    if (role == "castle" || ps.session->catalog()->Trains(role)) trainActions(p, e, role, castle);
+    if (role == "castle" || session_.catalog()->Trains(role)) trainActions(p, e, role, castle);
     if (role == "armory") researchActions(p, e, castle);
     if (role == "castle") return;
 
-    const auto up = ps.session->catalog()->UpgradeOf(role, e.Level);
+    const auto up = session_.catalog()->UpgradeOf(role, e.Level);
     if (!up) return;
     p.heading("Upgrade");
-    const std::string why = upgradeWhy(*ps.session->catalog(), *p.me, *up, castle);
+    const std::string why = upgradeWhy(*session_.catalog(), *p.me, *up, castle);
     if (p.item("Level " + std::to_string(e.Level + 1), up->Cost, durationText(up->Seconds), why.empty(), why, {}))
-        ps.sendOrder(game::orders::Upgrade{e.ID}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
+        line_.send(*this, game::orders::Upgrade{e.ID}, afterOrder("Upgrading the " + o.Name + ".", e.ID));
 }
 
 void worksPanel::castleActions(panel& p, const game::Entity& e) {
-    ps.castleNamePart.nameActions(p, e);
+    with_.names.nameActions(p, e);
     queueActions(p, e);
     p.heading("Train workers");
     for (int k = 1; k <= 4; ++k) {
         const auto& kind = game::Workers[std::size_t(k - 1)];
         auto [idle, working] = game::WorkersOfKind(p.me, k);
         const std::int64_t total = std::int64_t(idle) + working;
-        const std::string why = workerWhy(*ps.session->catalog(), *p.me, e, k);
+        const std::string why = workerWhy(*session_.catalog(), *p.me, e, k);
         char label[160];
         std::snprintf(label, sizeof label, "%s (%lld, %d idle)", kind.Name, static_cast<long long>(total), idle);
         const int seconds =
-            ps.session->catalog()->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
-        if (p.item(label, ps.session->catalog()->WorkerCost(k), durationText(seconds), why.empty(), why, {}))
-            ps.sendOrder(game::orders::TrainWorker{e.ID, k},
-                         afterOrder("Training " + withArticle(lower(kind.Name)) + ".", e.ID));
+            session_.catalog()->WorkerSeconds(int(std::clamp<std::int64_t>(total, INT32_MIN, INT32_MAX)));
+        if (p.item(label, session_.catalog()->WorkerCost(k), durationText(seconds), why.empty(), why, {}))
+            trainWorker(e, k);
     }
     p.heading("Settler");
-    const auto& settlers = ps.session->catalog()->Book.Settlers;
-    const std::string why = settlerWhy(*ps.session->catalog(), *p.me);
+    const auto& settlers = session_.catalog()->Book.Settlers;
+    const std::string why = settlerWhy(*session_.catalog(), *p.me);
     if (p.item("Settler (founds a new castle)", settlers.Cost, durationText(settlers.Seconds), why.empty(), why, {}))
-        ps.sendOrder(game::orders::TrainSettler{e.ID}, afterOrder("A settler is on its way.", e.ID));
+        line_.send(*this, game::orders::TrainSettler{e.ID}, afterOrder("A settler is on its way.", e.ID));
 }
 
 void worksPanel::workplaceActions(panel& p, const game::Entity& e, const std::string& role) {
     const int k = game::WorkerKindAt(role);
-    const int slots = ps.session->catalog()->WorkSlots(e.Level);
+    const int slots = session_.catalog()->WorkSlots(e.Level);
     const int idle = game::WorkersOfKind(p.me, k).first;
     const std::string word = lower(game::Workers[std::size_t(k - 1)].Name);
     p.heading("Workers: " + std::to_string(e.Workers) + " of " + std::to_string(slots));
@@ -108,7 +138,7 @@ void worksPanel::workplaceActions(panel& p, const game::Entity& e, const std::st
     }
     if (const int at = p.buttons(labels, enabled); at >= 0) {
         const int n = targets[at];
-        ps.sendOrder(game::orders::Workers{e.ID, n}, afterOrder(plural(n, word, word + "s") + " at work.", 0));
+        line_.send(*this, game::orders::Workers{e.ID, n}, afterOrder(plural(n, word, word + "s") + " at work.", 0));
     }
     productionActions(p, e, role);
 }

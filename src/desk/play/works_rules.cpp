@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "core/game/model.hpp"
@@ -78,6 +79,44 @@ std::string techLabel(const game::Catalog* c, int id) {
         if (const auto* t = c->TechByID(id)) return t->Name;
     return "tech " + std::to_string(id);
 }
+
+namespace {
+
+bool within(int x, int y, int cx, int cy, int r) {
+    return std::abs(static_cast<long long>(x) - cx) <= r && std::abs(static_cast<long long>(y) - cy) <= r;
+}
+
+}  // namespace
+
+bool inTerritory(const game::Catalog* c, const game::Player* p, int x, int y) {
+    if (!p || !c) return false;
+    const int r = c->Book.Castle.Radius;
+    return std::any_of(p->Castles.begin(), p->Castles.end(),
+                       [&](const game::XY& at) { return within(x, y, at.X, at.Y, r); });
+}
+
+std::optional<game::Entity> castleCovering(const game::Catalog* c, const game::Map& m, const game::Player* p, int x,
+                                           int y) {
+    if (!p || !c) return std::nullopt;
+    const int r = c->Book.Castle.Radius;
+    std::optional<game::Entity> best;
+    // The walk only copies; no map call happens inside it.
+    m.Each([&](const game::Entity& e) {
+        if (e.Owner != p->ID || e.Class != "building" || c->Role(e.Type) != "castle") return;
+        if (!within(x, y, e.X, e.Y, r)) return;
+        if (!best || e.ID < best->ID) best = e;
+    });
+    return best;
+}
+
+int energyAt(const game::Entity& e, std::int64_t serverNow) {
+    double v = e.Energy;
+    if (e.EnergyAt > 0) v += static_cast<double>(platform::satSub(serverNow, e.EnergyAt)) * e.EnergyRate / 1000.0;
+    v = std::clamp(v, 0.0, static_cast<double>(std::max(e.MaxEnergy, 0)));
+    return static_cast<int>(v);
+}
+
+bool hasHitPoints(const game::Entity& e) { return e.MaxHP > 0 && e.Class != "nature"; }
 
 bool hasTech(const game::Entity* castle, int tech) { return tech == 0 || (castle && holds(castle->Techs, tech)); }
 

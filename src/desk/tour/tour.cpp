@@ -403,8 +403,7 @@ void autoRun::onPlay(Game& g, playScene& s) {
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
         if (auto castle = desk::playPeek::session(s)->map().Get(desk::playPeek::cam(s).sel()); castle && desk::playPeek::session(s)->catalog() && desk::playPeek::session(s)->catalog()->Role(castle->Type) == "castle") {
-            s.sendOrder(game::orders::TrainWorker{castle->ID, 1},
-                        desk::playPeek::worksPart(s).afterOrder("Training a farmer.", castle->ID));
+            desk::playPeek::worksPart(s).trainWorker(*castle, 1);
             tourLog("training a farmer at " + std::to_string(castle->ID));
         }
     }

@@ -152,7 +152,8 @@ protected:
     }
     // Runs the frame loop's updates (never the drawing) until the page's request came back.
     bool answered() {
-        return qvtest::until([&] { return !desk::playPeek::activity(*ps).busy(); }, std::chrono::seconds(20), [&] { (void)g->Update(); });
+        return qvtest::until([&] { return !desk::playPeek::activity(*ps).busy() && session()->inFlight() == 0; },
+                             std::chrono::seconds(20), [&] { (void)g->Update(); });
     }
 };
 
@@ -186,7 +187,7 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     cam().select(100);
     cam().clearCell();
     tick();
-    desk::playPeek::activity(*ps).open(100, g->frame);
+    desk::playPeek::activityPart(*ps).openPage(100);
     ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
     ASSERT_EQ(desk::playPeek::activity(*ps).view()->Lines.size(), 2u);
     EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[0].Text, "Stocks collected.");
@@ -208,18 +209,20 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
     auto me = ps->player();
     auto draw = [&](std::uint64_t frame) {
         g->frame = frame;
-        desk::panel p(*ps, img, {0, 0, 310, 720}, me.get());
+        desk::panel p(g->assets.get(), img, {0, 0, 310, 720}, me.get());
         p.y = 60;
         return desk::playPeek::activityPart(*ps).activityPage(p, castle);
     };
-    desk::playPeek::activity(*ps).open(100, 1000);
+    g->frame = 1000;
+    desk::playPeek::activityPart(*ps).openPage(100);
     EXPECT_TRUE(draw(1000));
     EXPECT_TRUE(draw(1003));
     EXPECT_TRUE(draw(1006));
     EXPECT_FALSE(draw(1010));
     EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
     // A page for another entity counts as left too.
-    desk::playPeek::activity(*ps).open(101, 1010);
+    g->frame = 1010;
+    desk::playPeek::activityPart(*ps).openPage(101);
     EXPECT_FALSE(draw(1010));
     EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
@@ -227,15 +230,14 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
 TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
     enterAs(activityAccount(false, false));
     // The page moved to another entity while the castle's answer was on its way.
-    desk::playPeek::activity(*ps).open(100, 0);
+    desk::playPeek::activityPart(*ps).openPage(100);
     desk::playPeek::activityPart(*ps).readActivity(100);
-    desk::playPeek::activity(*ps).open(101, 0);
+    desk::playPeek::activityPart(*ps).openPage(101);
     ASSERT_TRUE(answered());
     EXPECT_FALSE(desk::playPeek::activity(*ps).view());
     EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
     // Left where it was, the same answer fills the page.
-    desk::playPeek::activity(*ps).close();
-    desk::playPeek::activity(*ps).open(100, 0);
+    desk::playPeek::activityPart(*ps).openPage(100);
     desk::playPeek::activityPart(*ps).readActivity(100);
     ASSERT_TRUE(answered());
     ASSERT_TRUE(desk::playPeek::activity(*ps).view());
@@ -247,14 +249,14 @@ TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
     enterAs(activityAccount(true, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    desk::playPeek::activity(*ps).open(other->ID, 0);
+    desk::playPeek::activityPart(*ps).openPage(other->ID);
     desk::playPeek::activityPart(*ps).readActivity(other->ID);
     ASSERT_TRUE(answered());
     EXPECT_FALSE(desk::playPeek::activity(*ps).view());
     EXPECT_EQ(desk::playPeek::activity(*ps).error(), "That log is not yours to read.");
     // Known to the world as a super admin, the same reader gets the log.
     world->superAdmins([](const std::string& t) { return t == "tok"; });
-    desk::playPeek::activity(*ps).open(other->ID, 0);
+    desk::playPeek::activityPart(*ps).openPage(other->ID);
     desk::playPeek::activityPart(*ps).readActivity(other->ID);
     ASSERT_TRUE(answered());
     EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());

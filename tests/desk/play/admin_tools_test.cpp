@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/auth/account.hpp"
+#include "desk/play/works.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
@@ -74,7 +75,7 @@ TEST(AdminRules, EnergyGrowsAtItsRateWithinZeroAndTheMaximum) {
         e.MaxEnergy = c.maxEnergy;
         e.EnergyAt = c.at;
         e.EnergyRate = c.rate;
-        EXPECT_EQ(desk::playScene::energyNow(e, now), c.want) << c.name;
+        EXPECT_EQ(desk::energyAt(e, now), c.want) << c.name;
     }
 }
 
@@ -95,7 +96,7 @@ protected:
         desk::Image img(400, 720);
         auto me = ps->player();
         desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
-        desk::panel p(*ps, img, {0, 0, 400, 720}, me.get());
+        desk::panel p(g->assets.get(), img, {0, 0, 400, 720}, me.get());
         p.y = 60;
         fn(p);
         desk::ui().pendingClick = {};
@@ -199,7 +200,7 @@ TEST_F(AdminTools, Screenshots) {
     ASSERT_TRUE(until([&] { return side().knownQueue(100) && side().knownQueue(100)->Items.size() == 2; }));
     tick();
     shoot("admin-castle.png");
-    desk::playPeek::activity(*ps).open(100, g->frame);
+    desk::playPeek::activityPart(*ps).openPage(100);
     ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
     tick();
     shoot("activity-page.png");

@@ -20,7 +20,12 @@ namespace {
 
 class CoveredInput : public Play {
 protected:
-    void enterVillage(bool super = false) {
+    // withFeedback: the login server says the world takes reports (the Feedback button shows).
+    void enterVillage(bool super = false, bool withFeedback = false) {
+        if (withFeedback) {
+            serveFeedback();
+            feedbackStore->enable(w.ID, true);
+        }
         if (super) {
             auto a = std::make_shared<auth::Account>();
             a->Roles.SuperAdmin = true;
@@ -30,7 +35,7 @@ protected:
         enter();
         ASSERT_TRUE(until([&] {
             return connected() && ps->player() && session()->catalog() && cam().centered() &&
-                   session()->map().Len() > 0;
+                   session()->map().Len() > 0 && (!withFeedback || feedback().on());
         }));
         tick();
     }
@@ -49,10 +54,16 @@ protected:
         gfx::input().mouseX = x;
         gfx::input().mouseY = y;
     }
+    void escape() {
+        gfx::input().press(gfx::Key::Escape);
+        tick();
+        gfx::input().release(gfx::Key::Escape);
+        tick();
+    }
 };
 
 TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
-    enterVillage();
+    enterVillage(false, true);
     const double cx = cam().cx(), cy = cam().cy();
     struct Case {
         const char* name;
@@ -61,12 +72,8 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
         std::function<void()> close;
     };
     const Case cases[] = {
-        {"the feedback box",
-         [&] {
-             feedback().enable(true);
-             feedback().open();
-         },
-         [&] { return feedback().text().text.starts_with("d"); }, [&] { feedback().close(); }},
+        {"the feedback box", [&] { openFeedback(); }, [&] { return feedback().text().text.starts_with("d"); },
+         [&] { escape(); }},
         {"a castle-name dialog",
          [&] {
              dlg().askText("Name your castle", {}, field{.label = "Name", .max = 20},
@@ -75,11 +82,12 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
          [&] { return dlg().shown()->input->value.starts_with("d"); }, [&] { dlg().close(); }},
         {"the Go-to pane",
          [&] {
-             nav().openGoto();
-             nav().gotoX()->value.clear();
+             const rect gb = desk::playPeek::navPart(*ps).gotoButton();
+             clickAt(int(gb.x + 5), int(gb.y + 5));
          },
          // The pane keeps digits only: the letters go into the field and out again.
-         [&] { return nav().gotoX()->focused && nav().gotoX()->value.empty(); }, [&] { nav().closeGoto(); }},
+         [&] { return nav().gotoX() && nav().gotoX()->focused && nav().gotoX()->value.empty(); },
+         [&] { escape(); }},
     };
     for (const auto& c : cases) {
         c.open();
@@ -95,9 +103,8 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
 }
 
 TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
-    enterVillage();
-    feedback().enable(true);
-    feedback().open();
+    enterVillage(false, true);
+    openFeedback();
     // A point of each button's face, clear of its label and outline.
     auto faces = [&] {
         std::vector<Color> out;
@@ -127,7 +134,8 @@ TEST_F(CoveredInput, TheFeedbackOverlayDimsTheWholeTopBarAndNoButtonLightsUp) {
             << slot;
     }
     // Closed again, a button under the pointer lights up as before.
-    feedback().close();
+    escape();
+    ASSERT_FALSE(feedback().isOpen());
     const rect rb = desk::playPeek::navPart(*ps).researchButton();
     pointAt(int(rb.x + rb.w / 2), int(rb.y + rb.h / 2));
     tick();

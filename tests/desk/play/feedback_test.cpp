@@ -93,15 +93,7 @@ class FeedbackOverlay : public playtest::Play {
 protected:
     void SetUp() override {
         Play::SetUp();
-        fake::feedbackRoutes(login, store);
-        ASSERT_TRUE(login.start());
-        // The sign-in's address may end in "/".
-        g->sess.LoginURL = login.url() + "/";
-        g->sess.Username = "Tester";
-    }
-    void TearDown() override {
-        Play::TearDown();
-        login.stop();
+        serveFeedback();
     }
     // Enters the world and waits for the switch's answer to reach the frame loop.
     void enterWorld(const std::string& id) {
@@ -114,14 +106,18 @@ protected:
         ASSERT_TRUE(until([&] { return feedback().heard(); }));
     }
     desk::rect buttonRect() { return desk::feedbackOverlay::buttonRect(ps->mapRect(*g)); }
-    void openOverlay() {
-        const desk::rect b = buttonRect();
-        clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        ASSERT_TRUE(feedback().isOpen());
+    void openOverlay() { openFeedback(); }
+    // Chooses a kind on the open form: 0 "Bug", 1 "Feedback".
+    void chooseKind(int kind) {
+        const desk::rect k = desk::feedbackOverlay::kindRect(g->w, g->h, kind);
+        clickAt(int(k.x + k.w / 2), int(k.y + k.h / 2));
+    }
+    void typeText(const std::u32string& text) {
+        platform::gfx::input().typed = text;
+        tick();
     }
 
-    fake::Server login;
-    std::shared_ptr<fake::FeedbackStore> store = std::make_shared<fake::FeedbackStore>();
+    std::shared_ptr<fake::FeedbackStore>& store = feedbackStore;
 };
 
 TEST_F(FeedbackOverlay, TheButtonShowsOnlyWhereTheLoginServerSaysTheWorldTakesReports) {
@@ -155,14 +151,14 @@ TEST_F(FeedbackOverlay, ASentReportCarriesTheWorldKindTrimmedTextAndDevice) {
     tick();
     shoot("feedback-empty.png");
     // A report of blanks cannot be sent.
-    feedback().choose("bug");
-    feedback().text().text = "   \n ";
+    chooseKind(0);
+    EXPECT_EQ(feedback().kind(), "bug");
+    typeText(U"   ");
     const double px = std::floor((g->w - 660) / 2), py = std::floor((g->h - 520) / 2);
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
     EXPECT_FALSE(feedback().busy());
     EXPECT_TRUE(store->reports().empty());
-    feedback().text().text = "  The bridge at 12,8 cannot be crossed.\n ";
-    tick();
+    typeText(U"The bridge at 12,8 cannot be crossed. ");
     shoot("feedback-ready.png");
     clickAt(int(px + 24 + 75), int(py + 464 + 19));
     ASSERT_TRUE(until([&] { return notices().toast().text == "Thank you! Your report was sent."; }));
@@ -187,19 +183,14 @@ TEST_F(FeedbackOverlay, EscapeWaitsForARunningSendAndAFailureKeepsTheReport) {
     ASSERT_TRUE(feedback().on());
     openOverlay();
     auto& in = platform::gfx::input();
-    // Escape during a send goes nowhere.
-    feedback().sending();
-    in.press(platform::gfx::Key::Escape);
-    tick();
-    in.release(platform::gfx::Key::Escape);
-    tick();
-    EXPECT_TRUE(feedback().isOpen());
-    feedback().answered(platform::Error::make("stopped"));
-    // A refusal shows the login server's words and keeps kind and text.
+    // (Escape during a send: FeedbackRules.) A refusal shows the login server's words and keeps kind and text.
     store->refuse(403, "this world takes no reports now");
-    feedback().choose("feedback");
-    feedback().text().text = "More music, please.";
-    desk::playPeek::feedbackPart(*ps).sendFeedback();
+    chooseKind(1);
+    typeText(U"More music, please.");
+    const double px = std::floor((g->w - 660) / 2), py = std::floor((g->h - 520) / 2);
+    in.click(int(px + 24 + 75), int(py + 464 + 19));
+    tick();
+    in.mouseHeld.fill(0);
     EXPECT_EQ(feedback().status(), "Sending...");
     ASSERT_TRUE(until([&] { return !feedback().busy(); }));
     EXPECT_TRUE(feedback().isOpen());
@@ -225,12 +216,7 @@ TEST_F(FeedbackOverlay, AReportHoldsAtMost3500Characters) {
     enterWorld("w1");
     ASSERT_TRUE(feedback().on());
     openOverlay();
-    std::string text;
-    for (int i = 0; i < 3499; ++i) text += "é";
-    feedback().text().text = text;
-    auto& in = platform::gfx::input();
-    in.typed = U"abc";
-    tick();
+    typeText(std::u32string(3499, U'é') + U"abc");
     EXPECT_EQ(platform::utf8::count(feedback().text().text), 3500u);
     // Only the first typed character fitted.
     EXPECT_NE(feedback().text().text.find('a'), std::string::npos);

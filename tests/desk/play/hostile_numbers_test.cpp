@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "common/hostile.hpp"
+#include "desk/play/works.hpp"
 #include "desk/play/panel.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/settlers.hpp"
@@ -28,9 +29,9 @@ TEST(HostileNumbers, CostsEnergySanctionsAndZonesSaturate) {
         ASSERT_TRUE(e);
         e->Energy = 3;
         // Asked at the start of time about a refill at its end: nothing has come back.
-        EXPECT_EQ(playScene::energyNow(*e, f.at("now").get<std::int64_t>()), 0);
+        EXPECT_EQ(desk::energyAt(*e, f.at("now").get<std::int64_t>()), 0);
         e->EnergyAt = 1;
-        EXPECT_EQ(playScene::energyNow(*e, LLONG_MAX), e->MaxEnergy);
+        EXPECT_EQ(desk::energyAt(*e, LLONG_MAX), e->MaxEnergy);
     }
     {
         auto f = json::parse(qvtest::hostile("social-sanction-until-overflow.json"));

@@ -56,7 +56,7 @@ protected:
     }
     Image drawMap(int w, int h) {
         Image img(w, h);
-        desk::playPeek::paintPart(*ps).drawMap(g, img, rect{0, 0, double(w), double(h)});
+        desk::playPeek::paintPart(*ps).drawMap(img, rect{0, 0, double(w), double(h)});
         return img;
     }
 
@@ -603,7 +603,7 @@ TEST_F(MapOverlay, Screenshots) {
     }
     // The ground near the camera, four times larger.
     Image map(g.w, g.h);
-    desk::playPeek::paintPart(*ps).drawMap(g, map, rect{0, 0, double(g.w), double(g.h)});
+    desk::playPeek::paintPart(*ps).drawMap(map, rect{0, 0, double(g.w), double(g.h)});
     struct {
         const char* name;
         double x, y;

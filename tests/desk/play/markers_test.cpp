@@ -309,7 +309,7 @@ TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
         acc->Roles.SuperAdmin = c.super;
         g->me = acc;
         auto p = ps->player();
-        panel pn(*ps, img, {0, 0, 400, 400}, p.get());
+        panel pn(g->assets.get(), img, {0, 0, 400, 400}, p.get());
         markers().unitTrip(pn, *session()->map().Get(c.unit));
         EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
     }

@@ -245,57 +245,75 @@ game::MoveQuote quote(bool plainOK, bool teleport, bool bunker) {
     return q;
 }
 
-TEST_F(MoveOrders, TheMoveConfirmationOffersWhatTheQuoteAllows) {
-    ps = std::make_shared<playScene>(*g, w);
-    game::Entity unit;
-    unit.ID = 5, unit.MaxEnergy = 100;
+// The question before a move, from the world's quote alone.
+TEST(OrderWords, TheMoveQuestionOffersWhatTheQuoteAllows) {
     struct Case {
         const char* name;
         game::MoveQuote q;
         std::string title;
-        std::vector<std::string> buttons;
+        bool walk, teleport;
         std::vector<std::string> lines;
-        int warnFrom;
+        std::vector<std::string> warnings;
     } cases[] = {
-        {"walk and teleporter", quote(true, true, false), "Move?", {"Move", "Teleport", "Cancel"},
+        {"walk and teleporter", quote(true, true, false), "Move?", true, true,
          {"Move the unit to 3, 4?", "Cost: 20 energy. Time: 59s.",
           "Through the teleporter: 1m 00s, 5 energy (it keeps 7)."},
-         0},
-        {"walk only, into a bunker's reach", quote(true, false, true), "Move?", {"Move", "Cancel"},
-         {"Move the unit to 3, 4?", "Cost: 20 energy. Time: 59s.", "! A bunker could shoot this unit there."}, 3},
-        {"teleporter only, leaving it tired", quote(false, true, false), "Move?", {"Teleport", "Cancel"},
+         {}},
+        {"walk only, into a bunker's reach", quote(true, false, true), "Move?", true, false,
+         {"Move the unit to 3, 4?", "Cost: 20 energy. Time: 59s."}, {"A bunker could shoot this unit there."}},
+        {"teleporter only, leaving it tired", quote(false, true, false), "Move?", false, true,
          {"Move the unit to 3, 4?", "On foot it costs 20 energy and takes 59s,", "but it has only 12.",
-          "Through the teleporter: 1m 00s, 5 energy (it keeps 7).",
-          "! This leaves it with 7 of 100 energy: under a third."},
-         5},
-        {"neither", quote(false, false, true), "It cannot go there", {"Close"},
+          "Through the teleporter: 1m 00s, 5 energy (it keeps 7)."},
+         {"This leaves it with 7 of 100 energy: under a third."}},
+        {"neither", quote(false, false, true), "It cannot go there", false, false,
          {"Move the unit to 3, 4?", "On foot it costs 20 energy and takes 59s,", "but it has only 12.",
           "Wait for its energy to come back."},
-         0},
+         {"A bunker could shoot this unit there."}},
     };
     for (const auto& c : cases) {
-        desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, c.q);
-        ASSERT_TRUE(dlg().isOpen()) << c.name;
-        EXPECT_EQ(dlg().shown()->title, c.title) << c.name;
-        EXPECT_EQ(labels(), c.buttons) << c.name;
-        EXPECT_EQ(dlg().shown()->lines, c.lines) << c.name;
-        EXPECT_EQ(dlg().shown()->warnFrom, c.warnFrom) << c.name;
+        const auto ask = desk::moveQuestionFor("unit", 100, 3, 4, c.q);
+        EXPECT_EQ(ask.title, c.title) << c.name;
+        EXPECT_EQ(ask.walk, c.walk) << c.name;
+        EXPECT_EQ(ask.teleport, c.teleport) << c.name;
+        EXPECT_EQ(ask.lines, c.lines) << c.name;
+        EXPECT_EQ(ask.warnings, c.warnings) << c.name;
+        EXPECT_EQ(ask.bunker, c.q.BunkerRisk.has_value()) << c.name;
     }
     // A walk that leaves it under a third warns first; the bunker's own words follow.
     auto q = quote(true, true, true);
     q.UnitEnergy = 45;
     q.BunkerRisk->Message = "The bunker could shoot it.";
-    desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, q);
-    ASSERT_TRUE(dlg().isOpen());
-    EXPECT_EQ(dlg().shown()->lines[3], "! This leaves it with 25 of 100 energy: under a third.");
-    EXPECT_EQ(dlg().shown()->lines[4], "! The bunker could shoot it.");
-    EXPECT_EQ(dlg().shown()->lines.size(), 5u);  // the teleporter's warning only when the walk is out
-    EXPECT_EQ(dlg().shown()->warnFrom, 4);
+    auto ask = desk::moveQuestionFor("unit", 100, 3, 4, q);
+    // The teleporter's warning only when the walk is out.
+    EXPECT_EQ(ask.warnings, (std::vector<std::string>{"This leaves it with 25 of 100 energy: under a third.",
+                                                      "The bunker could shoot it."}));
     // An instant walk takes no time.
     q = quote(true, false, false);
     q.Plain.Instant = true;
-    desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, q);
-    EXPECT_EQ(dlg().shown()->lines[1], "Cost: 20 energy. Time: no time.");
+    EXPECT_EQ(desk::moveQuestionFor("unit", 100, 3, 4, q).lines[1], "Cost: 20 energy. Time: no time.");
+}
+
+// The dialog shows the question's ways as buttons and its warnings after its lines.
+TEST_F(MoveOrders, TheMoveConfirmationShowsTheQuestion) {
+    ps = std::make_shared<playScene>(*g, w);
+    game::Entity unit;
+    unit.ID = 5, unit.MaxEnergy = 100;
+    struct Case {
+        game::MoveQuote q;
+        std::vector<std::string> buttons;
+        int warnFrom;
+    } cases[] = {
+        {quote(true, true, false), {"Move", "Teleport", "Cancel"}, 0},
+        {quote(true, false, true), {"Move", "Cancel"}, 3},
+        {quote(false, true, false), {"Teleport", "Cancel"}, 5},
+        {quote(false, false, true), {"Close"}, 0},
+    };
+    for (const auto& c : cases) {
+        desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, c.q);
+        ASSERT_TRUE(dlg().isOpen());
+        EXPECT_EQ(labels(), c.buttons);
+        EXPECT_EQ(dlg().shown()->warnFrom, c.warnFrom);
+    }
 }
 
 TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
@@ -324,7 +342,7 @@ TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
         "tired legs of the unit and the long way home again.";
     const int pieces = countLines({longWarning, "Short."});
     ASSERT_GE(pieces, 4);
-    desk::playPeek::troopPart(*ps).askOrder("Demolish?", {"Tear it down?"}, {longWarning, "Short."},
+    desk::askOrder(dlg(), "Demolish?", {"Tear it down?"}, {longWarning, "Short."},
                                             {{"Cancel", nullptr}});
     ASSERT_TRUE(dlg().isOpen());
     const auto& l = dlg().shown()->lines;
@@ -333,7 +351,7 @@ TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
     for (int i = 2; i < pieces; ++i) EXPECT_TRUE(l[i].starts_with("  ") && l[i][2] != ' ') << l[i];
     EXPECT_EQ(l.back(), "! Short.");
     EXPECT_EQ(dlg().shown()->warnFrom, 2);
-    desk::playPeek::troopPart(*ps).askOrder("Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
+    desk::askOrder(dlg(), "Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
     EXPECT_EQ(dlg().shown()->warnFrom, 0);
 }
 

@@ -273,8 +273,14 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
     EXPECT_FALSE(nav().gotoX()->focused);
     EXPECT_TRUE(nav().gotoY()->focused);
     EXPECT_EQ(sent("goto"), 0u);
-    nav().gotoX()->value.clear();
-    nav().gotoY()->value = "7";
+    // X emptied (Tab to it, three Backspaces, Tab back) and 7 in Y.
+    press(gfx::Key::Tab);
+    for (int i = 0; i < 3; ++i) press(gfx::Key::Backspace);
+    press(gfx::Key::Tab);
+    EXPECT_TRUE(nav().gotoX()->value.empty());
+    gfx::input().typed = U"7";
+    tick();
+    EXPECT_EQ(nav().gotoY()->value, "7");
     press(gfx::Key::Enter);
     EXPECT_EQ(notices().toast().text, "Type an x and a y: whole numbers, 0 or more.");
     EXPECT_TRUE(notices().toast().bad);
@@ -286,7 +292,8 @@ TEST_F(NavPlay, GoToPaneTypesDigitsMovesTheFocusAndAsksTheWorld) {
 
     // The local world has made no ground at x 500: the camera goes to the
     // nearest ground it names, and the toast names both places.
-    nav().gotoX()->value = "500";
+    gfx::input().typed = U"500";
+    tick();
     press(gfx::Key::NumpadEnter);
     ASSERT_TRUE(until([&] { return !nav().gotoOpen(); }));
     EXPECT_EQ(cam().cx(), 40);
@@ -314,9 +321,20 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         {"a place of the wrong type", true, {{"x", "far"}, {"y", 2}}, "The answer could not be read."},
         {"a refusal", false, nullptr, "That is not allowed."},
     };
+    // The place is typed once; Enter in the pane asks the world again.
+    const rect gb = desk::playPeek::navPart(*ps).gotoButton();
+    clickAt(int(gb.x + 5), int(gb.y + 5));
+    gfx::input().typed = U"8";
+    tick();
+    press(gfx::Key::Tab);
+    gfx::input().typed = U"9";
+    tick();
     for (const auto& c : cases) {
         cam().centreOn(0, 0);
-        desk::playPeek::navPart(*ps).gotoXY(8, 9);
+        ASSERT_TRUE(nav().gotoOpen()) << c.name;
+        const std::int64_t before = session()->lastOrderID();
+        press(gfx::Key::Enter);
+        ASSERT_GT(session()->lastOrderID(), before) << c.name;
         game::Result r;
         r.OK = c.ok;
         r.Data = c.data;
@@ -328,6 +346,9 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
         EXPECT_TRUE(notices().toast().bad) << c.name;
         EXPECT_EQ(cam().cx(), 0) << c.name;
     }
+    ASSERT_TRUE(until([&] { return sent("goto") == std::size(cases); }));
+    EXPECT_EQ(lastSent("goto")["x"], 8);
+    EXPECT_EQ(lastSent("goto")["y"], 9);
 }
 
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {

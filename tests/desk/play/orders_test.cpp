@@ -61,10 +61,12 @@ TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
 }
 
 TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
-    // A frozen clock: only the test moves it, however slow the machine is.
-    clock.freeze();
     enter();
-    ASSERT_TRUE(until([&] { return connected() && sent("view") == 1 && !cam().sending(); }));
+    // The view held once the link is up (a view asked before the link's word that it
+    // connected is forgotten and asked again); from then on a frozen clock: only the
+    // test moves it, however slow the machine is.
+    viewAnswered();
+    clock.freeze();
     rect mr = ps->mapRect(*g);
     clock.advance(1s);
     // Panning less than the margin asks for nothing.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "desk/play/works.hpp"
 #include "desk/play/panel.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
@@ -81,12 +82,12 @@ TEST(PanelWords, EnergyGrowsAtItsRateWithinItsBounds) {
     e.MaxEnergy = 50;
     e.EnergyRate = 2;
     e.EnergyAt = 1'000'000;
-    EXPECT_EQ(playScene::energyNow(e, 1'003'000), 16);
-    EXPECT_EQ(playScene::energyNow(e, 1'000'000 + 3'600'000), 50);
+    EXPECT_EQ(desk::energyAt(e, 1'003'000), 16);
+    EXPECT_EQ(desk::energyAt(e, 1'000'000 + 3'600'000), 50);
     e.EnergyRate = -2;
-    EXPECT_EQ(playScene::energyNow(e, 1'000'000 + 3'600'000), 0);
+    EXPECT_EQ(desk::energyAt(e, 1'000'000 + 3'600'000), 0);
     e.EnergyAt = 0;
-    EXPECT_EQ(playScene::energyNow(e, 5'000'000), 10);
+    EXPECT_EQ(desk::energyAt(e, 5'000'000), 10);
 }
 
 class SidePanel : public Play {
@@ -103,7 +104,7 @@ protected:
     }
     // A panel over a clip of the canvas.
     panel cursor(const rect& clip) {
-        return panel(*ps, screen, clip, ps->player().get());
+        return panel(g->assets.get(), screen, clip, ps->player().get());
     }
     std::pair<int, int> at(int x, int y) {
         auto [sx, sy] = cam().screenOf(ps->mapRect(*g), x, y);
@@ -170,20 +171,20 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     auto me = ps->player();
     const int r = session()->catalog()->Book.Castle.Radius;
     ASSERT_GT(r, 0);
-    EXPECT_TRUE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10 + r, 10 - r));
-    EXPECT_FALSE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10 + r + 1, 10));
-    EXPECT_FALSE(desk::playPeek::actionPart(*ps).inMyTerritory(me.get(), 10, 10 - r - 1));
+    EXPECT_TRUE(desk::inTerritory(session()->catalog().get(), me.get(), 10 + r, 10 - r));
+    EXPECT_FALSE(desk::inTerritory(session()->catalog().get(), me.get(), 10 + r + 1, 10));
+    EXPECT_FALSE(desk::inTerritory(session()->catalog().get(), me.get(), 10, 10 - r - 1));
     // A second own castle with a higher id covering the same cell: the lower id wins.
     json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
     json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
     ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
     ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
-    auto c = desk::playPeek::actionPart(*ps).castleFor(me.get(), 13, 13);
+    auto c = desk::castleCovering(session()->catalog().get(), session()->map(), me.get(), 13, 13);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
-    EXPECT_FALSE(desk::playPeek::actionPart(*ps).castleFor(me.get(), 40, 40));
-    EXPECT_EQ(desk::playPeek::actionPart(*ps).techName(17), "Military science");
-    EXPECT_EQ(desk::playPeek::actionPart(*ps).techName(7), "tech 7");
+    EXPECT_FALSE(desk::castleCovering(session()->catalog().get(), session()->map(), me.get(), 40, 40));
+    EXPECT_EQ(desk::techLabel(session()->catalog().get(), 17), "Military science");
+    EXPECT_EQ(desk::techLabel(session()->catalog().get(), 7), "tech 7");
 }
 
 TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
@@ -259,7 +260,7 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     EXPECT_EQ(cam().selCell().x, 11);
     EXPECT_EQ(cam().selCell().y, 11);
     // The castle's terrain answer puts its section (heading, note, one button) above the build list.
-    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps).at({10, 10}).info; }));
     tick();
     shoot("panel_build.png");
     // The cards follow the rule book's build order; the barracks costs wood and gold.
@@ -301,7 +302,7 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     auto [px, py] = at(11, 11);
     clickAt(px, py);
     ASSERT_TRUE(cam().selCell().ok);
-    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps).at({10, 10}).info; }));
     tick();
     const rect area = side().listArea();
     const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;

@@ -188,9 +188,11 @@ TEST_F(Playing, AtAThousandPixelsTheStatusLineEndsBeforeTheFeedbackButton) {
     w.Name = "The Long Autumn of the Northern Reaches Beyond the Sea";
     int lw = 0, lh = 0;
     g->Layout(1000, 720, lw, lh);
+    serveFeedback();
+    feedbackStore->enable(w.ID, true);
     enterVillage();
+    ASSERT_TRUE(until([&] { return feedback().on(); }));
     viewAnswered();  // the ground under the box is the world's answer, which a busy machine brings late
-    feedback().enable(true);
     tick();
     const rect mr = ps->mapRect(*g), b = feedbackOverlay::buttonRect(mr);
     // Just left of the button's outline, the row through the status box against the rows above the box.

@@ -89,7 +89,10 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         {"one eligible zone", 1, 5, {zone(1, false), zone(2, true)}, ""},
     };
     for (const auto& c : cases) {
-        desk::playPeek::settlerZoneMap(*ps).close();
+        if (desk::playPeek::settlerZoneMap(*ps).isOpen()) {
+            gfx::input().press(gfx::Key::Escape);
+            tick();
+        }
         notices().clearToast();
         game::SettlerZones z;
         z.Castles = c.castles;

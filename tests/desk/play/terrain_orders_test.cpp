@@ -19,13 +19,13 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     // An empty cell in the castle's area.
     cam().select(0);
     cam().selectCell({12, 12, true});
-    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps)[{10, 10}].info; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps).at({10, 10}).info; }));
     EXPECT_EQ(sent("terrain_info"), 1u);
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(sent("terrain_info"), 1u) << "kept while fresh";
     clock.advance(5100ms);
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 2; }));
-    ASSERT_TRUE(until([&] { return !desk::playPeek::terrain(*ps)[{10, 10}].busy; }));
+    ASSERT_TRUE(until([&] { return !desk::playPeek::terrain(*ps).at({10, 10}).busy; }));
     tick();
     shoot("terrain_cell.png");
 
@@ -38,7 +38,7 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
             if (e.Type == game::NatureWater) return true;
         return false;
     }));
-    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps)[{10, 10}].info && desk::playPeek::terrain(*ps)[{10, 10}].info->Dug.size() == 1; }));
+    ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).at({10, 10}).info && desk::playPeek::terrain(*ps).at({10, 10}).info->Dug.size() == 1; }));
 
     // A refusal names the reason and changes nothing.
     desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
@@ -89,7 +89,7 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         {"fill the tile just dug",
          [&] {
              ASSERT_TRUE(selectEntityAt(game::NatureWater, 12, 12));
-             ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps)[{10, 10}].info->Dug.size() == 1; }));
+             ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).at({10, 10}).info->Dug.size() == 1; }));
          },
          0, "Fill this lake tile?", "Fill tile", "fill_water", 12, 12},
         {"clear a tree",
@@ -101,13 +101,6 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
              cam().clearCell();
          },
          0, "Clear this tree?", "Clear tree", "clear_tree", 11, 13},
-        {"plant a tree back beside the dig button",
-         [&] {
-             selectCell(11, 14);
-             ASSERT_TRUE(settled());
-             desk::playPeek::terrain(*ps)[{10, 10}].info->Cleared.push_back({11, 14, 0});
-         },
-         1, "Plant a tree?", "Plant", "plant_tree", 11, 14},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,6 +82,38 @@ TEST(TerrainRules, SectionsShownFromTheCastlesAnswer) {
     EXPECT_TRUE(inList({{6, 5, 9}}, 6, 5)) << "zones are not compared";
 }
 
+// What each button asks before its order, and what the order and its toast are.
+TEST(TerrainRules, EachChangeAsksItsOwnQuestion) {
+    struct Case {
+        desk::terrainChange change;
+        std::string apart;
+        desk::terrainQuestion want;
+    };
+    const Case cases[] = {
+        {desk::terrainChange::dig, "", {"Dig a lake tile?", {"Dig a lake tile at 12, 12?", "It costs nothing, and you can fill it again later."}, "Dig", "dig_water", "The lake tile is dug."}},
+        {desk::terrainChange::dig,
+         "Hydraulics",
+         {"Dig a lake tile?",
+          {"Dig a lake tile at 12, 12?", "It costs nothing, and you can fill it again later.",
+           "(Without Hydraulics a tile may not touch other water.)"},
+          "Dig",
+          "dig_water",
+          "The lake tile is dug."}},
+        {desk::terrainChange::fill, "", {"Fill this lake tile?", {"The lake tile at 12, 12 becomes ground again.", "It costs nothing, and you can dig it again later."}, "Fill tile", "fill_water", "The tile is filled."}},
+        {desk::terrainChange::clear, "", {"Clear this tree?", {"The tree at 12, 12 is removed (the sawmills beside it lose its bonus).", "It costs nothing, and you can plant it back later."}, "Clear tree", "clear_tree", "The tree is cleared."}},
+        {desk::terrainChange::plant, "", {"Plant a tree?", {"Plant a tree at 12, 12, where you cleared one?"}, "Plant", "plant_tree", "The tree is planted."}},
+    };
+    for (const auto& c : cases) {
+        const auto got = desk::terrainQuestionFor(c.change, 12, 12, c.apart);
+        SCOPED_TRACE(c.want.op + " " + c.apart);
+        EXPECT_EQ(got.title, c.want.title);
+        EXPECT_EQ(got.lines, c.want.lines);
+        EXPECT_EQ(got.verb, c.want.verb);
+        EXPECT_EQ(got.op, c.want.op);
+        EXPECT_EQ(got.done, c.want.done);
+    }
+}
+
 TEST(TerrainRules, WaterKinds) {
     std::vector<std::pair<int, int>> full3, less1, ten;
     for (int x = 10; x < 13; ++x)

@@ -217,7 +217,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     // Before the research ends the barracks' tier-2 unit needs it; after, it does not.
     auto me = ps->player();
     const auto& spear = session()->catalog()->Objects.at(20);
-    auto covering = desk::playPeek::actionPart(*ps).castleFor(me.get(), barracks.X, barracks.Y);
+    auto covering = desk::castleCovering(session()->catalog().get(), session()->map(), me.get(), barracks.X, barracks.Y);
     ASSERT_TRUE(covering);
     EXPECT_EQ(unitWhy(*session()->catalog(), *me, barracks, "barracks", spear, &*covering), "Needs Military science");
     ASSERT_TRUE(meSays([](const game::Player& p) {
@@ -226,7 +226,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
     }));
     shift.to(601'000);
     ASSERT_TRUE(until([&] {
-        auto c = desk::playPeek::actionPart(*ps).castleFor(ps->player().get(), barracks.X, barracks.Y);
+        auto c = desk::castleCovering(session()->catalog().get(), session()->map(), ps->player().get(), barracks.X, barracks.Y);
         if (c && c->Techs == std::vector<int>{17} && session()->map().Get(armory.ID)->Research == 0) return true;
         ps->refreshMe();  // any word to the world brings it up to its clock
         return false;
@@ -236,7 +236,7 @@ TEST_F(Works, ResearchOpensItsPageAndUnlocksTheNextTier) {
         return p.CastleTechs.size() == 1 && p.CastleTechs[0].Techs == std::vector<int>{17} &&
                p.CastleTechs[0].Researching.empty();
     }));
-    covering = desk::playPeek::actionPart(*ps).castleFor(ps->player().get(), barracks.X, barracks.Y);
+    covering = desk::castleCovering(session()->catalog().get(), session()->map(), ps->player().get(), barracks.X, barracks.Y);
     EXPECT_EQ(unitWhy(*session()->catalog(), *ps->player(), barracks, "barracks", spear, &*covering), "");
     select(barracks.ID);
     tick();

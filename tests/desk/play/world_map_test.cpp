@@ -463,7 +463,11 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
         wel.preview = false;
         wel.text = longText;
         wel.scroll = 0;
-        if (c.gotoPane) nav().openGoto();
+        if (c.gotoPane) {
+            const rect gb = desk::playPeek::navPart(*ps).gotoButton();
+            clickAt(int(gb.x + 5), int(gb.y + 5));
+            ASSERT_TRUE(nav().gotoOpen());
+        }
         if (c.dialog) ps->ask("Careful", {"A question."}, {{"OK", nullptr}});
         worldOverlay().lookAt({3, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
         mouseTo(c.gotoPane ? gx : px, c.gotoPane ? gy : py);
@@ -475,7 +479,7 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
         EXPECT_EQ(wel.scroll, c.popupScroll);
         EXPECT_TRUE(worldOverlay().isOpen());
         dlg().close();
-        nav().closeMenus();
+        if (nav().gotoOpen()) key(gfx::Key::Escape);
         wel.show = false;
         tick();
     }

@@ -222,15 +222,14 @@ TEST_F(Updates, UpdateOnTheNoticeEndsTheWorldLinkAndGoesHomeWhenChecksAreOff) {
     w.ID = "w1";
     w.URL = "http://127.0.0.1:1";
     auto play = std::make_shared<playScene>(*g, w);
-    bool cancelled = false;
-    desk::playPeek::cancel(*play) = [&] { cancelled = true; };
+    const platform::Context visit = desk::playPeek::visit(*play);
     g->scene = play;
     g->old.show = true;
     Image canvas(g->w, g->h);
     const double x = (g->w - 520) / 2.0, y = (g->h - 230) / 2.0;
     gfx::input().click(int(x + 366 + 10), int(y + 176 + 10));
     tick();
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(visit.done()) << "the visit's tasks are cancelled";
     EXPECT_FALSE(g->old.show);
     EXPECT_TRUE(at<homeScene>());
 

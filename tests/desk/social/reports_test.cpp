@@ -439,7 +439,7 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
               game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
     dlg().close();
     // An empty name removes it.
-    desk::playPeek::castleNamePart(*ps).setCastleName(home, "");
+    desk::playPeek::castleNamePart(*ps).sendCastleName(home, "");
     ASSERT_TRUE(until([&] { return notices().toast().text == "The castle's name is gone."; }));
     ASSERT_TRUE(until([&] { return castle().DisplayName().empty(); }));
 }
@@ -472,7 +472,25 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     EXPECT_DOUBLE_EQ(cam().marksDrawn()[0].x, mark.x + mr.x);
     EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
     cam().nextMarkFrame();
-    // The layers that hold the click hide the mark and keep it from being clicked.
+    // On the screen the layer stack decides: a layer that holds the click keeps it from the mark under it.
+    std::optional<game::Entity> named;
+    for (const auto& e : session()->map().At(20, 15))
+        if (e.Class == "building" && e.Owner == 8) named = e;
+    ASSERT_TRUE(named);
+    world->nameBuilding(named->ID, "Rivalkeep");
+    ASSERT_TRUE(until([&] {
+        auto e = session()->map().Get(named->ID);
+        return e && e->DisplayName() == "Rivalkeep";
+    }));
+    cam().setCell(28);
+    ps->centreOn(named->X + 8, named->Y + 8);
+    tick();
+    tick();
+    const auto [rx, ry] = cam().screenOf(mr, named->X, named->Y);
+    std::optional<rect> onMap;
+    for (const rect& m : cam().marksDrawn())
+        if (m.x > rx && m.x < rx + 200 && m.y < ry && m.y > ry - 100) onMap = m;
+    ASSERT_TRUE(onMap);
     struct Layer {
         std::string what;
         std::function<void(bool)> set;
@@ -483,19 +501,27 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         {"the welcome message", [&](bool on) { welcome()->state().show = on; }},
         {"nothing", [](bool) {}},
     };
+    const int onX = int(onMap->x + 9), onY = int(onMap->y + 9);
+    auto markPixels = [&] {
+        std::vector<desk::Color> px;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x) px.push_back(screen.at(int(onMap->x) + x, int(onMap->y) + y));
+        return px;
+    };
     for (const auto& l : layers) {
-        l.set(true);
-        img.fill({0, 0, 0, 0});
-        pointAt(markX, markY);
-        desk::ui().pendingClick = {markX, markY, true};
-        desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
         const bool none = l.what == "nothing";
-        EXPECT_EQ(!blank(int(mark.x + 9), int(mark.y + 16)), none) << l.what;
+        l.set(true);
+        pointAt(0, 0);
+        tick();
+        const auto away = markPixels();
+        pointAt(onX, onY);
+        tick();
+        EXPECT_EQ(markPixels() != away, none) << l.what << ": the mark shows only while hovered";
+        clickAt(onX, onY);
         const bool asked = dlg().isOpen() && dlg().shown()->title == "Report";
         EXPECT_EQ(asked, none) << l.what;
         l.set(false);
         dlg().close();
-        desk::ui().pendingClick = {};
     }
     // A click on the mark reports the castle name.
     pointAt(markX, markY);

@@ -68,6 +68,8 @@ TEST_F(Social, RestSendsItsBodyAsJSONAndGivesUpAtItsDeadline) {
 }
 
 TEST_F(Social, TheScreensRestProbesTheLinkOnlyWhenNoServerAnswered) {
+    // The world's address may end in "/".
+    w.URL = srv.url() + "/";
     enterVillage();
     auto probes = std::make_shared<std::atomic<int>>(0);
     hooks.replace(desk::gameWhoAmI, [probes, real = desk::gameWhoAmI](const platform::Context& ctx, const game::World& wd,
@@ -75,7 +77,6 @@ TEST_F(Social, TheScreensRestProbesTheLinkOnlyWhenNoServerAnswered) {
         ++*probes;
         return real(ctx, wd, tok);
     });
-    desk::playPeek::w(*ps).URL = srv.url() + "/";
     srv.reply("GET", "/api/refused", fake::Reply::json(404, {{"error", "not_found"}}));
     srv.reply("GET", "/api/broken", fake::Reply::text(200, "{", "application/json"));
     std::string said;

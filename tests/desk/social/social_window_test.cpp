@@ -219,7 +219,10 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
     enterVillage();
-    nav().openCastles();  // the navigation bar's menu closes as the window opens
+    // The navigation bar's menu closes as the window opens.
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
+    clickAt(int(cb.x + 5), int(cb.y + 5));
+    ASSERT_TRUE(nav().castlesOpen());
     key(gfx::Key::Enter);
     EXPECT_FALSE(nav().castlesOpen());
     EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
