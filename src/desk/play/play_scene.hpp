@@ -162,7 +162,6 @@ public:
     void rest(std::string method, std::string path, std::optional<platform::json> body, restDone done) override;
     std::string nameOf(std::int64_t id) override;
     bool notificationsOff() const override { return notices.off(); }
-    bool covered() const override;
     rect mapArea() const override { return mapRect(g); }
     void socialOpened(bool fresh) override;
     // The welcome layer's port (welcome_port.cpp).

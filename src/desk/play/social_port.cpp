@@ -30,7 +30,6 @@ void playScene::rest(std::string method, std::string path, std::optional<json> b
 
 std::string playScene::nameOf(std::int64_t id) { return session->nameOf(id); }
 
-bool playScene::covered() const { return dlg.isOpen() || welcome->modal(); }
 
 void playScene::socialOpened(bool fresh) {
     navPart.closeMenus();

@@ -45,8 +45,6 @@ public:
     virtual void setNotifyOff(bool off) = 0;
     // The screen's confirmation dialog.
     virtual void ask(std::string title, std::vector<std::string> lines, std::vector<dialogButton> buttons) = 0;
-    // A layer over the window holds the click this frame: the screen's dialog or popup.
-    virtual bool covered() const = 0;
     // The map's area in the window, which the social window keeps to.
     virtual rect mapArea() const = 0;
     // The window was opened (fresh: it was closed before): the screen closes

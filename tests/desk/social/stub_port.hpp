@@ -56,7 +56,6 @@ public:
     bool notificationsOff() const override { return false; }
     void setNotifyOff(bool) override {}
     void ask(std::string, std::vector<std::string>, std::vector<desk::dialogButton>) override {}
-    bool covered() const override { return false; }
     desk::rect mapArea() const override { return {0, 48, 970, 672}; }
     void socialOpened(bool) override {}
 };

@@ -66,7 +66,7 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     visit();
     ASSERT_TRUE(welcome()->state().show) << "a fresh player sees the message";
     EXPECT_EQ(welcome()->state().text, world->welcome().text());
-    EXPECT_TRUE(ps->covered()) << "marks sleep under the popup";
+    EXPECT_TRUE(welcome()->modal()) << "a modal layer: the marks under it sleep";
     ASSERT_TRUE(until([&] { return desk::playPeek::pics(*ps).version() > 0; })) << "its picture loads";
     shoot("welcome_popup.png");
 
