@@ -1,13 +1,19 @@
 // The local game as a newcomer meets it: a new account is told how to verify
-// its address and gets into the worlds once it has.
+// its address and gets into the worlds once it has; the console's figures of
+// the local world count the players and the visits that really happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "common/fake_session.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/device.hpp"
+#include "fake/admin_routes.hpp"
 #include "fake/login_mail.hpp"
 #include "fake/roles.hpp"
 #include "fake/server.hpp"
@@ -166,12 +172,66 @@ TEST_F(localGame, TheWorldsStaffGoesByTheRoleTheLoginServerGivesIt) {
                 if (member["username"] == fake::staffUser) {
                     EXPECT_EQ(member["role"], "server_admin") << w.id;
                 }
-        for (const auto& alert : st.admin.alerts)
+        for (const auto& alert : fake::adminAlerts(st, fake::nowMs()))
             if (alert.value("username", "") == fake::staffUser) {
                 EXPECT_TRUE(alert["titles"].empty());
             }
         return 0;
     });
+}
+
+TEST_F(localGame, TheConsoleCountsThePlayersAndVisitsThatHappened) {
+    const std::string steward = game.logins->with(
+        [](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, fake::superUser, "t"); });
+    auto admin = [&](const std::string& path) { return body(call("GET", login.url() + path, nullptr, steward)); };
+    const std::string token = registerAccount("newcomer");
+    const std::uint64_t account = body(call("GET", login.url() + "/api/me", nullptr, token))["account"]["id"];
+    // One count of the world's players, wherever it shows.
+    auto counts = [&] {
+        std::int64_t listed = 0, zones = 0;
+        const json list = body(call("GET", login.url() + "/api/worlds", nullptr, token)),
+                   offered = body(call("GET", world.url() + "/api/join-zones", nullptr, token));
+        for (const auto& w : list["worlds"]) listed += w.value("players", std::int64_t(0));
+        for (const auto& z : offered["zones"]) zones += z.value("players", std::int64_t(0));
+        const std::int64_t registered = admin("/api/admin/worlds/local")["world"].value("registered", std::int64_t(0));
+        const std::int64_t members =
+            admin("/api/admin/worlds/local/inactive?limit=1&offset=0").value("members", std::int64_t(0));
+        EXPECT_EQ(zones, listed);
+        EXPECT_EQ(registered, listed) << "the console's count";
+        EXPECT_EQ(members, listed) << "the console's players";
+        return listed;
+    };
+    auto worldsOf = [&](std::uint64_t id) {
+        return admin("/api/admin/users/" + std::to_string(id))["user"]["worlds"];
+    };
+    const std::int64_t before = counts();
+    EXPECT_EQ(before, std::int64_t(game.play->empires().players().size())) << "every ranked player counts";
+    EXPECT_EQ(worldsOf(account), json::array());
+    EXPECT_EQ(call("POST", world.url() + "/api/join", {{"race", 4}, {"zone", 3}}, token).status, 200);
+    EXPECT_EQ(counts(), before + 1);
+    EXPECT_EQ(worldsOf(account), json::array({"local"}));
+    // Its castle stands on a site of its zone on the console's map.
+    const json zones = admin("/api/admin/worlds/local/zones");
+    for (const auto& z : zones["zones"])
+        if (z["number"] == 3) {
+            EXPECT_EQ(z["players"], 1) << z;
+        }
+    EXPECT_GT(zones["open_zones"].get<int>(), 0) << "the world takes new players";
+
+    // A staff member who signs in is inactive no more.
+    auto alerted = [&](const std::string& who) {
+        const json alerts = admin("/api/admin/alerts")["alerts"];
+        return std::ranges::any_of(alerts, [&](const json& a) { return a.value("username", "") == who; });
+    };
+    EXPECT_TRUE(alerted(fake::staffUser)) << "away 12 days";
+    auth::Client c{.BaseURL = login.url()};
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(30));
+    auto signedIn = auth::login(c, ctx, fake::staffUser, fake::staffPassword,
+                                fake::totpCode(game.staffKey, fake::codeNowMs() / 1000), std::nullopt);
+    ASSERT_TRUE(signedIn) << signedIn.error().text();
+    EXPECT_FALSE(alerted(fake::staffUser));
+    const json alerts = admin("/api/admin/alerts")["alerts"];
+    for (const auto& a : alerts) EXPECT_NE(a.value("kind", ""), "zone_failed") << a;
 }
 
 }  // namespace localGameTest

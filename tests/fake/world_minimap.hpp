@@ -15,6 +15,12 @@ inline constexpr int minimapSpan = 192;
 // settler zones all say these.
 inline constexpr const char* zoneNames[] = {"Northreach", "Saltmarsh", "Emberfell", "Greywater", "Thornwood", "Duskmoor"};
 inline const char* zoneNameOf(int n) { return n >= 1 && n <= 6 ? zoneNames[n - 1] : ""; }
+// The zone a cell lies in; cells off the grid count for the nearest zone.
+inline int zoneAt(int x, int y) {
+    const int gx = x < 0 ? 0 : x / minimapSpan > 2 ? 2 : x / minimapSpan;
+    const int gy = y < 0 ? 0 : y / minimapSpan > 1 ? 1 : y / minimapSpan;
+    return gy * 3 + gx + 1;
+}
 
 // The "result" frame for one "minimap" order m, from the world's entities, the
 // own player, its rule book (which tells castles apart) and the seen box.
