@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "common/fake_session.hpp"
+#include "common/temp_dir.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/device.hpp"
 #include "fake/admin_routes.hpp"
+#include "fake/local_state.hpp"
 #include "fake/login_mail.hpp"
 #include "fake/roles.hpp"
 #include "fake/server.hpp"
@@ -232,6 +235,65 @@ TEST_F(localGame, TheConsoleCountsThePlayersAndVisitsThatHappened) {
     EXPECT_FALSE(alerted(fake::staffUser));
     const json alerts = admin("/api/admin/alerts")["alerts"];
     for (const auto& a : alerts) EXPECT_NE(a.value("kind", ""), "zone_failed") << a;
+}
+
+// The stand-alone servers keep their accounts, keys and players across starts.
+TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
+    const std::string token = registerAccount("keeper");
+    ASSERT_EQ(call("POST", world.url() + "/api/join", {{"race", 3}, {"zone", 2}}, token).status, 200);
+    const std::string key = game.logins->enableTwoFactor("keeper");
+    auto account = [](fake::LocalGame& g, const std::string& name) {
+        return g.logins->with([&](fake::LoginState& st) {
+            for (const auto& [id, a] : st.accounts)
+                if (a.username == name) return a;
+            return fake::LoginAccount{};
+        });
+    };
+    qvtest::TempDir dir;
+    const auto file = dir.path() / "quorvane" / "local-servers.json";
+    EXPECT_FALSE(*fake::readLocalState(file)) << "nothing kept yet";
+    ASSERT_TRUE(fake::writeLocalState(file, fake::localState(game)));
+    auto kept = fake::readLocalState(file);
+    ASSERT_TRUE(kept && *kept);
+
+    // Another start: new servers, made afresh, then given what was kept.
+    fake::Server login2, world2;
+    fake::LocalGame again = fake::serveLocalGame(login2, world2);
+    ASSERT_TRUE(world2.start());
+    ASSERT_TRUE(login2.start());
+    fake::listLocalWorld(again, world2.url());
+    const std::int64_t before = again.worlds->with([](fake::WorldsState& st) { return st.worlds[0].zones[1].players; });
+    EXPECT_NE(again.staffKey, game.staffKey) << "a fresh start makes new keys";
+    fake::restoreLocalState(again, **kept);
+    EXPECT_EQ(again.staffKey, game.staffKey);
+    EXPECT_EQ(again.superKey, game.superKey);
+    const fake::LoginAccount was = account(game, "keeper"), is = account(again, "keeper");
+    EXPECT_EQ(is.id, was.id);
+    EXPECT_EQ(is.credential, was.credential) << "its password still signs it in";
+    EXPECT_EQ(is.salt, was.salt);
+    EXPECT_EQ(is.totpSecret, key);
+    EXPECT_TRUE(is.twoFactor);
+    // Its player is in the world still: counted in its zone and by the console, not asked to join again.
+    const std::string token2 =
+        again.logins->with([](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, "keeper", "k"); });
+    const json list = body(call("GET", login2.url() + "/api/worlds", nullptr, token2));
+    EXPECT_TRUE(list["worlds"][0].value("joined", false)) << list;
+    EXPECT_EQ(call("POST", world2.url() + "/api/join", {{"race", 3}, {"zone", 2}}, token2).status, 409);
+    EXPECT_EQ(again.worlds->with([](fake::WorldsState& st) { return st.worlds[0].zones[1].players; }), before + 1);
+    const bool rostered = again.logins->with([&](fake::LoginState& st) {
+        for (const auto& w : st.admin.worlds)
+            for (const auto& row : w.roster)
+                if (row.value("account", std::uint64_t(0)) == is.id) return st.admin.users[is.id].worlds.contains("local");
+        return false;
+    });
+    EXPECT_TRUE(rostered);
+
+    // A file that is not such a state is refused, never taken for one.
+    {
+        std::ofstream bad(file, std::ios::trunc);
+        bad << "{\"accounts\": 3}";
+    }
+    EXPECT_FALSE(fake::readLocalState(file));
 }
 
 }  // namespace localGameTest

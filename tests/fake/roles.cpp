@@ -152,15 +152,9 @@ LocalGame serveLocalGame(Server& login, Server& world) {
                     p->newcomer(seatOf(joined));
                     const std::size_t castles = p->castlesOf(joined.id);
                     logins->with([&](LoginState& st) {
-                        st.admin.users[joined.account].worlds.insert(localWorldID);
                         adminLog(st, nowMs(), "world.character", joined.account, localWorldID,
                                  {{{"key", "race"}, {"value", std::to_string(joined.race)}, {"confidential", false}}});
-                        if (AdminWorld* w = localAdminWorld(st)) {
-                            w->roster.push_back({{"account", joined.account}, {"handle", joined.handle},
-                                                 {"player", joined.id}, {"last_active", nowMs()},
-                                                 {"castles", castles}, {"warned", 0}});
-                            takeSites(*w, joined.zone, std::int64_t(castles));
-                        }
+                        recordLocalPlayer(st, joined, castles, nowMs());
                         return 0;
                     });
                 });
@@ -173,6 +167,15 @@ LocalGame serveLocalGame(Server& login, Server& world) {
         });
     });
     return game;
+}
+
+void recordLocalPlayer(LoginState& st, const WorldPlayer& p, std::size_t castles, std::int64_t lastActive) {
+    st.admin.users[p.account].worlds.insert(localWorldID);
+    AdminWorld* w = localAdminWorld(st);
+    if (!w) return;
+    w->roster.push_back({{"account", p.account}, {"handle", p.handle}, {"player", p.id}, {"last_active", lastActive},
+                         {"castles", castles}, {"warned", 0}});
+    takeSites(*w, p.zone, std::int64_t(castles));
 }
 
 void listLocalWorld(LocalGame& game, const std::string& worldURL) {

@@ -63,5 +63,9 @@ void neighbourSays(LocalGame& game, Server& world, int n);
 LocalGame serveLocalGame(Server& login, Server& world);
 // Lists the world once its server has an address (after it started).
 void listLocalWorld(LocalGame& game, const std::string& worldURL);
+// The console's record of a player an account has in the local world: the
+// account's worlds, a row of the world's players (its castles, its last
+// action) and the sites its castles take in its zone.
+void recordLocalPlayer(LoginState& st, const WorldPlayer& p, std::size_t castles, std::int64_t lastActive);
 
 }  // namespace fake
