@@ -128,7 +128,8 @@ void addAdminWorldsData(AdminData& d, std::int64_t now) {
     local.rules = d.standardRules;
     (*local.rules)["combat.race_bonus_pct"] = 25;
     (*local.rules)["world.name_tag"] = "the local world's own tag, long enough to be cut short";
-    local.flagged = {{{"time", now - 5 * worldsHourMs}, {"actor", 2}, {"actor_name", "warden"}, {"target", 77},
+    // Before its admin went quiet (12 days ago).
+    local.flagged = {{{"time", now - 13 * 24 * worldsHourMs}, {"actor", 2}, {"actor_name", "warden"}, {"target", 77},
                       {"target_name", ""}, {"target_kind", "chat_message"}, {"action", "deleted"}}};
     auto& frost = d.worlds[1];
     frost.rec = {{"paused", false}, {"closed", true}, {"registered", 4980}, {"cap", 5000},

@@ -201,6 +201,13 @@ TEST_F(localGame, TheConsoleCountsThePlayersAndVisitsThatHappened) {
             admin("/api/admin/worlds/local/inactive?limit=1&offset=0").value("members", std::int64_t(0));
         EXPECT_EQ(zones, listed);
         EXPECT_EQ(registered, listed) << "the console's count";
+        // And a zone is as full in the join list as on the console's map.
+        const json mapped = admin("/api/admin/worlds/local/zones");
+        for (const auto& z : offered["zones"])
+            for (const auto& m : mapped["zones"])
+                if (m["number"] == z["number"]) {
+                    EXPECT_DOUBLE_EQ(z.value("percent", -1.0), m.value("percent", -2.0)) << z << m;
+                }
         EXPECT_EQ(members, listed) << "the console's players";
         return listed;
     };

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "fake/admin_routes.hpp"
@@ -48,6 +49,26 @@ void takeSites(AdminWorld& w, std::int64_t zone, std::int64_t n) {
     if (!w.zoneMap.is_object()) return;
     for (auto& z : w.zoneMap["zones"])
         if (z.value("number", std::int64_t(0)) == zone) z["taken"] = z.value("taken", std::int64_t(0)) + n;
+}
+
+// How full a zone of the console's map is, in percent of its sites (the join list says the same).
+std::optional<double> populated(const AdminWorld& w, std::int64_t zone) {
+    if (!w.zoneMap.is_object()) return std::nullopt;
+    for (const auto& z : w.zoneMap["zones"])
+        if (z.value("number", std::int64_t(0)) == zone && z.value("sites", 0.0) > 0)
+            return 100.0 * z.value("taken", 0.0) / z.value("sites", 0.0);
+    return std::nullopt;
+}
+
+// The join list's share of a zone, as the console's map has it.
+void shareZone(WorldStore& worlds, std::int64_t zone, double percent) {
+    worlds.with([&](WorldsState& st) {
+        for (auto& w : st.worlds)
+            if (w.id == localWorldID)
+                for (auto& z : w.zones)
+                    if (z.number == zone) z.percent = percent;
+        return 0;
+    });
 }
 
 // Whether a bearer token belongs to staff of worldID at level or above: the
@@ -146,17 +167,19 @@ LocalGame serveLocalGame(Server& login, Server& world) {
                     auto p = play.lock();
                     return p ? p->recordOf(seatOf(joined)) : nlohmann::json();
                 },
-                [play, logins = game.logins](const WorldPlayer& joined) {
+                [play, logins = game.logins, worlds = game.worlds](const WorldPlayer& joined) {
                     auto p = play.lock();
                     if (!p) return;
                     p->newcomer(seatOf(joined));
                     const std::size_t castles = p->castlesOf(joined.id);
-                    logins->with([&](LoginState& st) {
+                    const auto share = logins->with([&](LoginState& st) {
                         adminLog(st, nowMs(), "world.character", joined.account, localWorldID,
                                  {{{"key", "race"}, {"value", std::to_string(joined.race)}, {"confidential", false}}});
                         recordLocalPlayer(st, joined, castles, nowMs());
-                        return 0;
+                        const AdminWorld* w = localAdminWorld(st);
+                        return w ? populated(*w, joined.zone) : std::nullopt;
                     });
+                    if (share) shareZone(*worlds, joined.zone, *share);
                 });
     game.play->visits([logins = game.logins](const Seat& seat) {
         logins->with([&](LoginState& st) {
@@ -200,6 +223,7 @@ void listLocalWorld(LocalGame& game, const std::string& worldURL) {
     FakeWorld local{.id = localWorldID, .name = "Local World", .url = worldURL};
     std::int64_t next = game.worlds->with([](WorldsState& st) { return st.nextPlayer; });
     std::vector<Seat> seats;
+    std::map<std::int64_t, double> shares;
     game.logins->with([&](LoginState& st) {
         AdminWorld* w = localAdminWorld(st);
         if (!w) return 0;
@@ -217,12 +241,13 @@ void listLocalWorld(LocalGame& game, const std::string& worldURL) {
         w->roster.insert(w->roster.begin(), roster.begin(), roster.end());
         w->rosterCounts = true;
         for (const auto& [zone, castles] : castlesIn) takeSites(*w, zone, castles);
+        for (std::int64_t zone = 1; zone <= 3; ++zone) shares[zone] = populated(*w, zone).value_or(0);
         return 0;
     });
     for (const auto& seat : seats) game.play->addPlayer(seat);
-    local.zones = {{.number = 1, .name = zoneNameOf(1), .players = perZone[1], .percent = 12, .recommended = true},
-                   {.number = 2, .name = zoneNameOf(2), .players = perZone[2], .percent = 3},
-                   {.number = 3, .name = zoneNameOf(3), .players = perZone[3], .percent = 41}};
+    local.zones = {{.number = 1, .name = zoneNameOf(1), .players = perZone[1], .percent = shares[1], .recommended = true},
+                   {.number = 2, .name = zoneNameOf(2), .players = perZone[2], .percent = shares[2]},
+                   {.number = 3, .name = zoneNameOf(3), .players = perZone[3], .percent = shares[3]}};
     game.worlds->addWorld(std::move(local));
 }
 
@@ -236,11 +261,14 @@ void neighbourSays(LocalGame& game, Server& world, int n) {
     static constexpr line lines[] = {
         {"global", 9, "Anyone seen the goblins near {18,13} today?"},
         {"help", 11, "Does the windmill need water close by?"},
-        {"global", 8, "@Tester, care to trade wood for iron?"},
+        {"global", 8, "@{visitor}, care to trade wood for iron?"},
         {"zone", 11, "Northreach, keep your gates shut tonight."},
     };
     const line& l = lines[std::size_t(n) % std::size(lines)];
-    game.play->chat().say(world, l.channel, l.from, std::string(l.channel) == "zone" ? "1" : "", l.text);
+    // Mira offers her trade to whoever came last.
+    std::string text = l.text;
+    if (auto at = text.find("{visitor}"); at != std::string::npos) text.replace(at, 9, game.play->newestVisitor());
+    game.play->chat().say(world, l.channel, l.from, std::string(l.channel) == "zone" ? "1" : "", text);
 }
 
 }  // namespace fake

@@ -13,6 +13,13 @@ namespace fake {
 
 using nlohmann::json;
 
+std::set<int> castleTypesOf(const json& catalog) {
+    std::set<int> out;
+    for (const auto& o : catalog.value("objects", json::array()))
+        if (o.value("role", "") == "castle") out.insert(o.value("id", 0));
+    return out;
+}
+
 namespace {
 
 constexpr int cols = 3, rows = 2;
@@ -27,13 +34,6 @@ std::string relOf(std::int64_t owner, std::int64_t self) {
     return owner == self ? "self" : "enemy";
 }
 
-std::set<int> castleTypes(const json& catalog) {
-    std::set<int> out;
-    for (const auto& o : catalog.value("objects", json::array()))
-        if (o.value("role", "") == "castle") out.insert(o.value("id", 0));
-    return out;
-}
-
 // The seen box cut to the world's cells.
 json seenInWorld(const json& seen) {
     if (!seen.is_array() || seen.size() != 4) return seen;
@@ -46,7 +46,7 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
     json zones = json::array();
     for (int gy = 0; gy < rows; ++gy)
         for (int gx = 0; gx < cols; ++gx) zones.push_back({{"number", gy * cols + gx + 1}, {"gx", gx}, {"gy", gy}, {"name", zoneNameOf(gy * cols + gx + 1)}});
-    const auto castles = castleTypes(catalog);
+    const auto castles = castleTypesOf(catalog);
     json list = json::array(), owners = json::object();
     auto name = [&](std::int64_t id) {
         if (id <= 0 || owners.contains(std::to_string(id))) return;
@@ -86,7 +86,7 @@ json raster(const json& m, const json& ents, const json& me, const json& catalog
     const int block = std::clamp(m.value("block", 1), 1, 16);
     const std::int64_t x0 = x - n, y0 = y - hh;
     const std::int64_t w = std::min(maxSide, (2 * n + block) / block), h = std::min(maxSide, (2 * hh + block) / block);
-    const auto castles = castleTypes(catalog);
+    const auto castles = castleTypesOf(catalog);
     std::string bytes(std::size_t(w * h), '\0');
     const std::int64_t worldW = cols * minimapSpan, worldH = rows * minimapSpan;
     for (std::int64_t r = 0; r < h; ++r)

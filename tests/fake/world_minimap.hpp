@@ -3,6 +3,7 @@
 // asked box), both made from the world's real map.
 #pragma once
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace fake {
 
@@ -21,6 +22,9 @@ inline int zoneAt(int x, int y) {
     const int gy = y < 0 ? 0 : y / minimapSpan > 1 ? 1 : y / minimapSpan;
     return gy * 3 + gx + 1;
 }
+
+// The object types a rule book names castles (of every race).
+std::set<int> castleTypesOf(const nlohmann::json& catalog);
 
 // The "result" frame for one "minimap" order m, from the world's entities, the
 // own player, its rule book (which tells castles apart) and the seen box.

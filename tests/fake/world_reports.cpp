@@ -27,9 +27,7 @@ std::string str(const json& m, const char* key) {
     return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The castle types of the fake worlds' rule books.
-bool isCastle(const json& e) {
-    static const std::set<int> types{2, 39, 100};
+bool castleAmong(const json& e, const std::set<int>& types) {
     return e.value("class", "") == "building" && types.contains(e.value("type", 0));
 }
 
@@ -95,6 +93,16 @@ std::int64_t WorldReports::impose(std::int64_t player, const std::string& kind, 
 std::size_t WorldReports::count() const {
     std::lock_guard l(mu_);
     return reports_.size();
+}
+
+void WorldReports::castleTypes(std::set<int> types) {
+    std::lock_guard l(mu_);
+    castleTypes_ = std::move(types);
+}
+
+bool WorldReports::isCastle(const json& e) const {
+    std::lock_guard l(mu_);
+    return castleAmong(e, castleTypes_);
 }
 
 std::string WorldReports::nameOf(std::int64_t player) const {
@@ -344,13 +352,13 @@ json WorldReports::lift(const json& m) {
     return okFrame(id);
 }
 
-std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
+std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m, const std::set<int>& castles) {
     const json& id = m["id"];
     const std::int64_t eid = numAt(m, "entity");
     json* castle = nullptr;
     for (auto& e : ents)
         if (e.value("id", std::int64_t(0)) == eid) castle = &e;
-    if (!castle || !isCastle(*castle)) return {refusedFrame(id, "not_found", "There is no such castle.")};
+    if (!castle || !castleAmong(*castle, castles)) return {refusedFrame(id, "not_found", "There is no such castle.")};
     if (castle->value("owner", std::int64_t(0)) != me) return {refusedFrame(id, "forbidden", "That castle is not yours.")};
     const std::string text = str(m, "text");
     const std::string name = platform::utf8::trimSpace(text);

@@ -41,6 +41,9 @@ public:
     // a channel, minutes 0 = until lifted. Its id.
     std::int64_t impose(std::int64_t player, const std::string& kind, const std::string& channel,
                         std::int64_t minutes, const std::string& by);
+    // The object types that are castles (the profiles list them); until set,
+    // those of the fake worlds' first rule books.
+    void castleTypes(std::set<int> types);
     // A player (owner) blocks or unblocks another from elsewhere (the mailbox);
     // onBlock is told of the blocks made by the orders here.
     void setBlocked(std::int64_t owner, std::int64_t player, bool on);
@@ -57,6 +60,7 @@ private:
     nlohmann::json sanction(const nlohmann::json& m, std::int64_t me);
     nlohmann::json lift(const nlohmann::json& m);
     std::string nameOf(std::int64_t player) const;
+    bool isCastle(const nlohmann::json& e) const;
 
     WorldChat& chat_;
     mutable std::mutex mu_;
@@ -64,13 +68,15 @@ private:
     std::vector<nlohmann::json> sanctions_;  // with "player"
     // By the player who mutes or blocks.
     std::map<std::int64_t, std::set<std::int64_t>> muted_, blocked_;
+    std::set<int> castleTypes_{2, 39, 100};
     // Past 2^53, as a long-lived world's ids are: read through a double they lose their last digit.
     std::int64_t nextReport_ = (std::int64_t(1) << 53) + 1, nextSanction_ = (std::int64_t(1) << 53) + 1;
 };
 
-// "castle_name" on the map: the player's own castle gets the name, checked by
-// the client's own rule, or loses it for an empty text. The frames to send:
-// the result and, on success, the castle's change.
-std::vector<nlohmann::json> castleNameOrder(nlohmann::json& ents, std::int64_t me, const nlohmann::json& m);
+// "castle_name" on the map: the player's own castle (one of the castle types)
+// gets the name, checked by the client's own rule, or loses it for an empty
+// text. The frames to send: the result and, on success, the castle's change.
+std::vector<nlohmann::json> castleNameOrder(nlohmann::json& ents, std::int64_t me, const nlohmann::json& m,
+                                            const std::set<int>& castles);
 
 }  // namespace fake

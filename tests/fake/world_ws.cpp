@@ -130,6 +130,7 @@ struct Holding {
     json record;
     Works works;
     Settling settling;
+    std::int64_t since = 0;  // when its start was founded (Unix ms)
 };
 
 struct Play final : PlayState {
@@ -269,7 +270,7 @@ struct Play final : PlayState {
     std::map<std::int64_t, Holding> holdings;
     std::function<std::optional<Seat>(const std::string&)> seatOf;
     std::map<std::string, Seat> ticketSeats;  // ticket -> the player its socket plays
-    std::set<std::int64_t> accounts;  // the players accounts play: known by name, ranked
+    std::map<std::int64_t, Seat> accounts;  // the players accounts play: known by name, ranked
     std::set<std::int64_t> greeted;   // ... and those the neighbours have greeted
     std::function<void(const Seat&)> visited;
     void seats(std::function<std::optional<Seat>(const std::string&)> fn) override {
@@ -304,7 +305,7 @@ struct Play final : PlayState {
     void addPlayer(const Seat& seat) override {
         {
             std::lock_guard l(mu);
-            if (!accounts.insert(seat.id).second) return;
+            if (!accounts.emplace(seat.id, seat).second) return;
         }
         realm->addPlayer(seat.id, seat.handle, 0);
         talk->addPlayer(seat.id, seat.handle);
@@ -326,14 +327,31 @@ struct Play final : PlayState {
     std::size_t castlesOf(std::int64_t player) override {
         std::lock_guard l(mu);
         seed();
-        std::set<int> castles;
-        for (const auto& o : catalog()["objects"])
-            if (o.value("role", "") == "castle") castles.insert(o.value("id", 0));
+        const std::set<int> castles = castleTypesOf(catalog());
         return std::size_t(std::ranges::count_if(ents, [&](const json& e) {
             return e.value("owner", std::int64_t(0)) == player && e.value("class", "") == "building" &&
                    castles.contains(e.value("type", 0));
         }));
     }
+    // A profile's race, age in the world and level, for the players accounts play.
+    void describe(json& prof) {
+        const std::int64_t who = prof.value("id", std::int64_t(0));
+        std::lock_guard l(mu);
+        if (auto h = holdings.find(who); h != holdings.end()) {
+            prof["race"] = h->second.record.value("race", 1);
+            prof["joined"] = h->second.since / 1000;
+            prof["level"] = 1;
+        } else if (auto s = accounts.find(who); s != accounts.end()) {
+            prof["race"] = s->second.race;
+        }
+    }
+    // The handle of the player whose socket opened last; the seeded one's before any.
+    std::string newestVisitor() override {
+        std::lock_guard l(mu);
+        seed();
+        return lastVisitor.empty() ? me.value("handle", "") : lastVisitor;
+    }
+    std::string lastVisitor;
     bool playedByAccount(std::int64_t player) {
         std::lock_guard l(mu);
         return accounts.contains(player);
@@ -422,6 +440,7 @@ struct Play final : PlayState {
         king["energy"] = king["max_energy"] = 100;
         king["energy_rate"] = 0.2, king["energy_at"] = nowMs();
         Holding h;
+        h.since = nowMs();
         h.record = playerJSON();
         h.record["id"] = seat.id;
         h.record["handle"] = seat.handle;
@@ -674,7 +693,13 @@ struct Play final : PlayState {
             auto s = ticketSeats.find(c.upgrade().param("ticket"));
             return std::pair{s == ticketSeats.end() ? std::optional<Seat>() : s->second, visited};
         }();
-        if (seat && tell) tell(*seat);
+        if (seat) {
+            {
+                std::lock_guard l(mu);
+                lastVisitor = seat->handle;
+            }
+            if (tell) tell(*seat);
+        }
         c.send(json{{"type", "snapshot"}, {"server_time", nowMs()}, {"entities", worldNow()}}.dump());
         const auto v = seenBy(c);
         c.send(visionFrame(v[0], v[1], v[2], v[3]).dump());
@@ -706,14 +731,17 @@ struct Play final : PlayState {
             std::vector<json> out;
             {
                 std::lock_guard l(mu);
-                out = castleNameOrder(ents, side(c).me["id"].get<std::int64_t>(), m);
+                out = castleNameOrder(ents, side(c).me["id"].get<std::int64_t>(), m, castleTypesOf(catalog()));
             }
             for (const auto& f : out) c.send(f.dump());
             return;
         }
         if (auto res = reps->order(m, worldNow(), player, staff)) {
-            // A profile tells the player's standing among the empires.
-            if (op == "profile" && res->value("ok", false)) ranks->dress((*res)["data"], player);
+            // A profile tells the player's standing among the empires, and what the world knows of them.
+            if (op == "profile" && res->value("ok", false)) {
+                ranks->dress((*res)["data"], player);
+                describe((*res)["data"]);
+            }
             return c.send(res->dump());
         }
         if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
@@ -906,6 +934,7 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     play->opt = std::move(opt);
     play->srv = &s;
     play->talk->setModerator(play->opt.moderator);
+    play->reps->castleTypes(castleTypesOf(play->catalog()));
     if (play->opt.welcome) play->greet->seed();
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);

@@ -111,6 +111,8 @@ public:
     virtual void visits(std::function<void(const Seat&)> fn) = 0;
     // The castles a player holds on the map.
     virtual std::size_t castlesOf(std::int64_t player) = 0;
+    // The handle of the player whose socket opened last (the seeded player's before any).
+    virtual std::string newestVisitor() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

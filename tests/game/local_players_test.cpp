@@ -182,6 +182,14 @@ TEST_F(LocalPlayers, EachNewAccountPlaysItsOwnPlayerWithTheRaceAndZoneItChose) {
         // It stands in the zone of its cell, the castle's.
         const json added = s.until([](const json& f) { return f.value("type", "") == "change"; });
         EXPECT_EQ(added["entity"]["zone"], zone) << added;
+
+        // Its profile tells its race and its castle, which it may name.
+        const json prof = s.order({{"op", "profile"}, {"to_id", s.me["id"]}});
+        EXPECT_EQ(prof["data"]["race"], c.race) << prof;
+        ASSERT_EQ(prof["data"]["castles"].size(), 1u) << prof;
+        EXPECT_EQ(prof["data"]["castles"][0]["zone"], zone);
+        const json named = s.order({{"op", "castle_name"}, {"entity", castle["id"]}, {"text", "Home"}});
+        EXPECT_TRUE(named.value("ok", false)) << named;
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "one player per account";
@@ -359,6 +367,14 @@ TEST_F(LocalPlayers, AMuteOrBlockKeepsLinesOnlyFromTheOneWhoChoseIt) {
               "Fresh fish at the lake.");
     const json prof = b.order({{"op", "profile"}, {"to_id", 8}});
     EXPECT_FALSE(prof["data"].value("muted", true)) << "bob mutes nobody";
+}
+
+// The neighbours' trade offer in the chat goes to whoever came last, not to the seeded player.
+TEST_F(LocalPlayers, TheNeighboursOfferTheirTradeToWhoeverCameLast) {
+    Socket a = play(newPlayer("ann", 1, 2));
+    fake::neighbourSays(game, world, 2);
+    EXPECT_EQ(a.until([](const json& f) { return f.value("type", "") == "chat"; })["message"]["text"],
+              "@ann, care to trade wood for iron?");
 }
 
 }  // namespace
