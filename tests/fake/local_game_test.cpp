@@ -13,6 +13,8 @@
 
 #include "common/fake_session.hpp"
 #include "common/temp_dir.hpp"
+#include "common/until.hpp"
+#include "core/game/conn.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/device.hpp"
 #include "fake/admin_routes.hpp"
@@ -294,6 +296,21 @@ TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
         return false;
     });
     EXPECT_TRUE(rostered);
+    // Back in the world, it founds a new start there: the console's map counts its castle in its zone.
+    auto castlesIn2 = [&] {
+        return again.logins->with([](fake::LoginState& st) {
+            for (const auto& w : st.admin.worlds)
+                if (w.id == "local")
+                    for (const auto& z : w.zoneMap["zones"])
+                        if (z["number"] == 2) return z["taken"].get<std::int64_t>() - z["nature"].get<std::int64_t>();
+            return std::int64_t(-1);
+        });
+    };
+    const std::int64_t castlesBefore = castlesIn2();
+    auto conn = game::Connect(platform::Context::background().withTimeout(std::chrono::seconds(10)), world2.url(),
+                              token2, nullptr);
+    ASSERT_TRUE(conn) << conn.error().text();
+    EXPECT_TRUE(qvtest::until([&] { return castlesIn2() == castlesBefore + 1; }, std::chrono::seconds(10), [] {}));
 
     // A file that is not such a state is refused, never taken for one.
     {

@@ -181,13 +181,27 @@ LocalGame serveLocalGame(Server& login, Server& world) {
                     });
                     if (share) shareZone(*worlds, joined.zone, *share);
                 });
-    game.play->visits([logins = game.logins](const Seat& seat) {
-        logins->with([&](LoginState& st) {
-            if (AdminWorld* w = localAdminWorld(st))
-                for (auto& row : w->roster)
-                    if (row.value("player", std::int64_t(0)) == seat.id) row["last_active"] = nowMs();
-            return 0;
+    // A visit dates the player's last action, and a start founded since (a
+    // player kept from another start comes back to a fresh world) takes its sites.
+    game.play->visits([play, logins = game.logins, worlds = game.worlds](const Seat& seat) {
+        auto p = play.lock();
+        if (!p) return;
+        const std::int64_t castles = std::int64_t(p->castlesOf(seat.id));
+        const auto share = logins->with([&](LoginState& st) -> std::optional<double> {
+            AdminWorld* w = localAdminWorld(st);
+            if (!w) return std::nullopt;
+            for (auto& row : w->roster)
+                if (row.value("player", std::int64_t(0)) == seat.id) {
+                    row["last_active"] = nowMs();
+                    const std::int64_t more = castles - row.value("castles", std::int64_t(0));
+                    if (more == 0) return std::nullopt;
+                    row["castles"] = castles;
+                    takeSites(*w, seat.zone, more);
+                    return populated(*w, seat.zone);
+                }
+            return std::nullopt;
         });
+        if (share) shareZone(*worlds, seat.zone, *share);
     });
     return game;
 }

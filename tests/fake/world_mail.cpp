@@ -212,6 +212,8 @@ Reply WorldMail::list(std::int64_t caller, const Request& r) const {
         if (!q.empty() && !mailHas(m.title, q) && !mailHas(inbox ? m.from : m.to, q)) continue;
         shown.push_back(&m);
     }
+    // Newest first by when it was sent; of one moment, the one filed last first.
+    std::stable_sort(shown.begin(), shown.end(), [](const letter* a, const letter* b) { return a->sent > b->sent; });
     const int pages = std::max(1, int((shown.size() + std::size_t(per) - 1) / std::size_t(per)));
     const int page = std::clamp(std::atoi(r.param("page").c_str()), 1, pages);
     json rows = json::array();

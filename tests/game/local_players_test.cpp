@@ -377,4 +377,18 @@ TEST_F(LocalPlayers, TheNeighboursOfferTheirTradeToWhoeverCameLast) {
               "@ann, care to trade wood for iron?");
 }
 
+// A letter to a player who has not come yet waits at the top of its inbox,
+// above the neighbours' letters that greet it when it comes.
+TEST_F(LocalPlayers, ALetterWaitsAboveTheGreetingsOfAPlayerWhoComesLater) {
+    const std::string ann = newPlayer("ann", 1, 2), dora = registerAccount("dora");
+    const std::uint64_t account = game::WhoAmI(ctx, local(), dora)->Account.ID.get<std::uint64_t>();
+    const std::int64_t id = game.worlds->addPlayer(fake::localWorldID, account, "dora", 3);
+    game.play->addPlayer({id, "dora", 3, 2});
+    EXPECT_EQ(call("POST", "/api/messages/send", ann, {{"to", "dora"}, {"title", "Hi"}, {"body", "Welcome!"}}).first,
+              200);
+    const json page = get("/api/messages?box=inbox&per_page=100", dora);
+    ASSERT_GT(page["messages"].size(), 1u) << page;
+    EXPECT_EQ(page["messages"][0]["title"], "Hi");
+}
+
 }  // namespace
