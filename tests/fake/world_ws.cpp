@@ -635,8 +635,7 @@ struct Play final : PlayState {
         if (auto no = refused()) return *no;
         if (!opt.token.empty() && r.header("Authorization") != "Bearer " + opt.token)
             return Reply::json(401, {{"error", "unauthorized"}, {"message", "Sign in again."}});
-        const std::string auth = r.header("Authorization");
-        const std::string token = auth.starts_with("Bearer ") ? auth.substr(7) : "";
+        const std::string token = bearerOf(r);
         // Asked without the world's lock: the seats read the login server's and the world list's stores.
         auto seating = [this] {
             std::lock_guard l(mu);
