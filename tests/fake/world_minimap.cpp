@@ -41,7 +41,8 @@ json seenInWorld(const json& seen) {
             std::min(cols * minimapSpan - 1, seen[2].get<int>()), std::min(rows * minimapSpan - 1, seen[3].get<int>())};
 }
 
-json overview(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
+json overview(const json& m, const json& ents, const json& me, const json& catalog, const json& seen,
+              const std::function<std::string(std::int64_t)>& handleOf) {
     const std::int64_t self = me.value("id", std::int64_t(0));
     json zones = json::array();
     for (int gy = 0; gy < rows; ++gy)
@@ -52,6 +53,7 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
         if (id <= 0 || owners.contains(std::to_string(id))) return;
         json o = {{"handle", "player" + std::to_string(id)}, {"rel", relOf(id, self)}, {"empire", ""}};
         if (id == self) o["handle"] = me.value("handle", "");
+        else if (std::string h = handleOf ? handleOf(id) : std::string(); !h.empty()) o["handle"] = h;
         if (auto it = known.find(id); it != known.end()) o["handle"] = it->second.first, o["empire"] = it->second.second;
         owners[std::to_string(id)] = o;
     };
@@ -77,7 +79,8 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
 }
 
 // One byte a block: ground in bits 0-2, occupant in 3-5, strong in 6.
-json raster(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
+json raster(const json& m, const json& ents, const json& me, const json& catalog, const json& seen,
+            const std::function<std::string(std::int64_t)>& handleOf) {
     const std::int64_t self = me.value("id", std::int64_t(0));
     const std::int64_t x = std::clamp<std::int64_t>(m.value("x", std::int64_t(0)), -(1 << 30), 1 << 30);
     const std::int64_t y = std::clamp<std::int64_t>(m.value("y", std::int64_t(0)), -(1 << 30), 1 << 30);
@@ -112,15 +115,17 @@ json raster(const json& m, const json& ents, const json& me, const json& catalog
         const int occupant = owner == self ? 1 : 4;
         b = std::uint8_t((b & 0x07) | (occupant << 3) | (castles.contains(type) ? 0x40 : 0));
     }
-    json out = overview(m, ents, me, catalog, seen);
+    json out = overview(m, ents, me, catalog, seen, handleOf);
     out["tiles"] = {{"block", block}, {"x0", x0}, {"y0", y0}, {"w", w}, {"h", h}, {"data", platform::base64Encode(bytes)}};
     return out;
 }
 
 }  // namespace
 
-json minimapResult(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
-    json data = m.value("detail", false) ? raster(m, ents, me, catalog, seen) : overview(m, ents, me, catalog, seen);
+json minimapResult(const json& m, const json& ents, const json& me, const json& catalog, const json& seen,
+                   const std::function<std::string(std::int64_t)>& handleOf) {
+    json data =
+        m.value("detail", false) ? raster(m, ents, me, catalog, seen, handleOf) : overview(m, ents, me, catalog, seen, handleOf);
     return {{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", data}};
 }
 

@@ -2,8 +2,11 @@
 // relation, owners, the seen area) and the detail (a tile raster of the
 // asked box), both made from the world's real map.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
 
 namespace fake {
 
@@ -27,8 +30,10 @@ inline int zoneAt(int x, int y) {
 std::set<int> castleTypesOf(const nlohmann::json& catalog);
 
 // The "result" frame for one "minimap" order m, from the world's entities, the
-// own player, its rule book (which tells castles apart) and the seen box.
+// own player, its rule book (which tells castles apart) and the seen box; the
+// owners are named by handleOf where it knows them ("player" and the id otherwise).
 nlohmann::json minimapResult(const nlohmann::json& m, const nlohmann::json& ents, const nlohmann::json& me,
-                             const nlohmann::json& catalog, const nlohmann::json& seen);
+                             const nlohmann::json& catalog, const nlohmann::json& seen,
+                             const std::function<std::string(std::int64_t)>& handleOf = {});
 
 }  // namespace fake

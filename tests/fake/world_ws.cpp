@@ -760,7 +760,9 @@ struct Play final : PlayState {
         if (op == "minimap") {
             const auto v = seenBy(c);
             json seen = {v[0], v[1], v[2], v[3]};
-            return c.send(minimapResult(m, worldNow(), meNow(c), catalog(), seen).dump());
+            return c.send(minimapResult(m, worldNow(), meNow(c), catalog(), seen,
+                                        [this](std::int64_t id) { return realm->nameOf(id); })
+                              .dump());
         }
         if (auto out = worksOrders(c, m)) {
             for (const auto& f : *out) c.send(f.dump());

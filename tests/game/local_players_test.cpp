@@ -337,6 +337,9 @@ TEST_F(LocalPlayers, TwoAccountsNeverSeeOrChangeEachOthersEmpireChatMailOrScore)
     EXPECT_EQ(prof["data"]["score"], bobRow["score"]);
     EXPECT_EQ(prof["data"]["relation"], "none");
     EXPECT_EQ(*game::PlayerHandle(ctx, local(), bob, annID), "ann");
+    // The world map names the other's castle by the other's name.
+    const json overview = b.order({{"op", "minimap"}});
+    EXPECT_EQ(overview["data"]["owners"][std::to_string(annID)]["handle"], "ann") << overview["data"]["owners"];
 }
 
 // The ranking lists the first ones asked for; a player further down finds its own place after them.
