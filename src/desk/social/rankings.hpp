@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/ui/latest.hpp"
 #include "desk/ui/table_rows.hpp"
 #include "platform/json.hpp"
 
@@ -44,6 +45,7 @@ struct rankTab {
     sanctionDraft san;
     nlohmann::json ep;  // the empire profile shown; null before the first
     std::string drawn;  // the view drawn last: another one starts at the top
+    latestSlot profileReq;  // the profiles asked for (a player's or an empire's): only the newest shows
 
     // The list whose button stands lit: the view, or the list under a profile.
     std::string listOn() const { return rankIsList(view) ? view : back; }

@@ -181,6 +181,16 @@ struct socialState {
     }
 };
 
+// Where the window stands: open or not, the tab shown and what that tab
+// shows. An answer that moves the window elsewhere counts only while this is
+// what it was when the answer was asked for.
+struct socialView {
+    bool open = false;
+    int tab = 0;
+    std::string item;
+    bool operator==(const socialView&) const = default;
+};
+
 // The tab bar's text size and button margin for labels in space: the largest
 // size, then margin, whose buttons fit; (13, 10) when none does.
 std::pair<double, double> socTabFit(double space, const std::array<std::string, socTabs>& labels);
