@@ -171,6 +171,12 @@ TEST(ChatFiling, ABatchFilesAsItsLinesOneByOne) {
          run("help", 1, 10), join({run("help", 2000, 900, -2), run("help", 1999, 900, -2), run("help", 1900, 50)})},
         {"ids past 2^63 stay above", run("global", 1, 399), {at("global", top), at("global", 7, "x"), at("global", top + 1)}},
         {"channels past the bound are forgotten on the way", {at("zone:1", 1), at("help", 1)}, crowd},
+        // A flood in ascending ids is filed without gathering its ids until a copy comes.
+        {"an ascending flood, then copies of a line it holds and of one it cut",
+         run("global", 1, 10),
+         join({run("global", 11, 600), {at("global", 590, "copy"), at("global", 100, "cut copy"), at("global", 611)}})},
+        {"above the held lines, then a copy of a held one",
+         run("global", 1, 10), {at("global", 11), at("global", 12), at("global", 5, "copy"), at("global", 13)}},
         {"several channels interleaved",
          run("empire", 10, 3),
          {at("empire", 11, "x"), at("global", 11), at("empire", 13), at("dm:ann", 1, "", 7), at("global", 11, "y"),
