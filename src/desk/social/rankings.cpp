@@ -31,6 +31,26 @@ void rankTab::showEmpire(nlohmann::json profile) {
     view = "empire";
 }
 
+void rankLetGo(std::vector<json>& retired, std::size_t n) {
+    while (n > 0 && !retired.empty()) {
+        json& old = retired.back();
+        // The answer's longest list goes a piece at a time; the rest of it at once.
+        json* longest = nullptr;
+        if (old.is_object())
+            for (auto& [k, v] : old.items())
+                if (v.is_array() && (!longest || v.size() > longest->size())) longest = &v;
+        if (!longest || longest->empty()) {
+            retired.pop_back();
+            --n;
+            continue;
+        }
+        auto& items = longest->get_ref<json::array_t&>();
+        const std::size_t cut = std::min(n, items.size());
+        items.erase(items.end() - std::ptrdiff_t(cut), items.end());
+        n -= cut;
+    }
+}
+
 std::string rankListPath(std::string_view view, int page) {
     if (view == "players") return "/api/ranking?limit=" + std::to_string(rankLimit);
     if (view == "empires") return "/api/ranking/empires?limit=" + std::to_string(rankLimit);
@@ -135,12 +155,14 @@ void socialRankings::rankShow(const std::string& view) {
     if (path.empty()) return;
     std::weak_ptr<socialRankings> weak = weak_from_this();
     // Each answer fills only its own list; the one held stays on screen meanwhile.
-    rest("GET", path, std::nullopt, [weak, view](const json& answer, const platform::Error& err) {
+    rest("GET", path, std::nullopt, [weak, view](json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->rankErr(err);
         auto& r = self->st_;
-        (view == "players" ? r.players : view == "empires" ? r.empires : r.dir) = answer;
+        json& list = view == "players" ? r.players : view == "empires" ? r.empires : r.dir;
+        if (!list.is_null()) r.retired.push_back(std::move(list));
+        list = std::move(answer);
         ++r.answers;
     });
 }

@@ -338,6 +338,44 @@ TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     EXPECT_TRUE(rank().ep.is_null());
 }
 
+// A long ranking fills its table over a few frames, a few thousand rows a
+// frame, the rows done so far showing meanwhile; then a click opens a row.
+TEST_F(RankWindow, ALongRankingIsBuiltOverAFewFrames) {
+    ASSERT_TRUE(desk::loadFontOnce());
+    win->openSocial(desk::socRank);
+    json rows = json::array();
+    for (int i = 0; i < 10000; ++i) rows.push_back({{"rank", i + 1}, {"player", 100 + i}, {"handle", "P" + std::to_string(i)}});
+    answer({{"ranking", rows}});
+    desk::Image img(1280, 720);
+    auto frame = [&] {
+        desk::captureClick();
+        desk::ui().kit.update();
+        img.fill(desk::colBG);
+        win->drawSocial(*g, img);
+        desk::endFrame();
+        platform::gfx::input().endTick();
+    };
+    const auto& kept = rank().playerRows;
+    frame();
+    EXPECT_LT(kept.rows.size(), 10000u) << "the first frame builds a share";
+    EXPECT_LT(kept.laid.tops.size(), 10001u) << "and lays out a share";
+    int frames = 1;
+    for (; kept.laid.tops.size() < 10001 && frames < 10; ++frames) frame();
+    EXPECT_EQ(kept.rows.size(), 10000u);
+    EXPECT_EQ(kept.laid.tops.size(), 10001u);
+    EXPECT_EQ(frames, int((10000 + desk::tableRowSteps - 1) / desk::tableRowSteps));
+    EXPECT_EQ(kept.builds, 1u);
+    // At the end of the list, its last row opens that player.
+    desk::ui().kit.scroll("soc.rank").y = 1e9;
+    frame();
+    const desk::rect r = win->socialRect(*g);
+    platform::gfx::input().click(int(r.x + 200), int(r.y + r.h - 120));
+    frame();
+    ASSERT_EQ(port.orders.size(), 1u);
+    EXPECT_EQ(port.orders[0].first, "profile");
+    EXPECT_GE(json(port.orders[0].second)["to_id"].get<std::int64_t>(), 100 + 9980);
+}
+
 // The mark buttons follow the viewer's powers as the empire's record gives them; a record
 // not yet asked for is asked for once, and until it comes the world decides.
 TEST_F(RankWindow, MarkButtonsFollowTheViewersDiplomacyPower) {
