@@ -56,7 +56,6 @@ struct benchPort : desk::socialPort {
     bool notificationsOff() const override { return true; }
     void setNotifyOff(bool) override {}
     void ask(std::string, std::vector<std::string>, std::vector<desk::dialogButton>) override {}
-    bool covered() const override { return false; }
     desk::rect mapArea() const override { return {0, 48, 1280, 672}; }
     void socialOpened(bool) override {}
 };
