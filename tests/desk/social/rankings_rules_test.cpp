@@ -13,6 +13,7 @@
 #include "desk/social/rankings.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/textarea.hpp"
 #include "platform/error.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/json_loose.hpp"
