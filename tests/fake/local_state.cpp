@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "fake/admin_routes.hpp"
 #include "fake/util.hpp"
 #include "platform/files.hpp"
 #include "platform/jsonrec.hpp"
