@@ -88,6 +88,8 @@ TEST_F(FrameTest, EscapeDropsAFieldsFocusFirstAndBelongsToAnOpenDialog) {
 // alert or row of the list lights up or takes a click, and the keys are the
 // dialog's. Once it is answered the pointer reaches the console again.
 TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
+    // Stopped: on a slow machine the alerts' poll every minute would fall among the clicks.
+    qvtest::FakeClock clock;
     open();
     tick();
     ASSERT_FALSE(console->alerts.empty());

@@ -191,7 +191,9 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
 
-    // The closed list: "Loading..." until its answer, even with the old list loaded.
+    // The closed list: "Loading..." until its answer, even with the old list loaded. The clock stops
+    // first: the reload 30 seconds after this load is counted from it below, however slow the machine.
+    clock.freeze();
     t.status = "closed";
     t.loaded = false;
     social()->reports().reportsLoad();
