@@ -76,10 +76,12 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
          [&] { escape(); }},
         {"a castle-name dialog",
          [&] {
-             dlg().askText("Name your castle", {}, field{.label = "Name", .max = 20},
-                         [](const std::string&) { return std::string(); }, "", {{"Save", {}}, {"Cancel", {}}});
+             const auto p = ps->player();
+             selectThing(session()->map().At(p->Castles[0].X, p->Castles[0].Y).front().ID);
+             clickListButton("Name this castle");
+             ASSERT_TRUE(dlg().isOpen());
          },
-         [&] { return dlg().shown()->input->value.starts_with("d"); }, [&] { dlg().close(); }},
+         [&] { return dlg().shown()->input->value.starts_with("d"); }, [&] { escape(); }},
         {"the Go-to pane",
          [&] {
              const rect gb = desk::playPeek::navPart(*ps).gotoButton();
@@ -162,7 +164,7 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
          },
          [&] { return ui().kit.modal.isOpen(); }},
         {"the screen's dialog",
-         [&] { dlg().ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
+         [&] { ps->ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
          [&] { return dlg().isOpen(); }},
         {"the small-screen notice", [&] { g->res.show = true; }, [&] { return g->res.show; }},
     };
@@ -276,7 +278,7 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
         if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
     });
     ASSERT_NE(mine, 0);
-    cam().select(mine);
+    selectThing(mine);
     const rect box = ps->visionToggleRect(*g);
     pointAt(int(box.x + box.w - 20), int(box.y + box.h / 2));
     tick();
@@ -309,7 +311,12 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         gfx::input().release(gfx::Key::Tab);
         tick();
         const bool opened = worldOverlay().isOpen();
-        worldOverlay().close();
+        if (opened) {
+            gfx::input().press(gfx::Key::Tab);
+            tick();
+            gfx::input().release(gfx::Key::Tab);
+            tick();
+        }
         return opened;
     };
     ui().kit.modal = modalState{.text = "Leave the empire?"};
