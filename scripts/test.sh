@@ -84,11 +84,29 @@ tests_and_tour() {
     return "$failed"
 }
 
-# The sealing key's real home: a Secret Service on a private session bus.
+# The sealing key's real home: a Secret Service on a private session bus, its
+# keyring unlocked in folders of its own (the daemon keeps its sockets in
+# XDG_RUNTIME_DIR, which a root shell or a fresh container may not have). A
+# skipped test tested nothing: under CI (CI=true) that fails the step, saying
+# what was missing.
 secret_service() {
-    XDG_DATA_HOME="$(mktemp -d)" dbus-run-session -- sh -c \
-      'printf ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null &&
-       build/tests/platform_tests --gtest_brief=1 --gtest_filter="SecretService.*"'
+    local dir out rc=0 why
+    dir=$(mktemp -d)
+    mkdir -m 700 "$dir/run" "$dir/data"
+    out=$(XDG_RUNTIME_DIR="$dir/run" XDG_DATA_HOME="$dir/data" dbus-run-session -- sh -c '
+        printf ci | gnome-keyring-daemon --unlock --components=secrets >/dev/null ||
+            { echo "secret service: the keyring daemon did not start unlocked"; exit 1; }
+        build/tests/platform_tests --gtest_filter="SecretService.*"' 2>&1) || rc=$?
+    rm -rf "$dir"
+    # The summary, and what a failure or a skip said.
+    printf '%s\n' "$out" | awk 'why { print; why = 0 } /: (Failure|Skipped)$/ { print; why = 1 }
+        /^\[  (PASSED|FAILED|SKIPPED) +\] [0-9]+ tests?/ || /^secret service:/ { print }'
+    [ "$rc" -eq 0 ] || return "$rc"
+    if printf '%s\n' "$out" | grep -q '^\[  SKIPPED \]'; then
+        why=$(printf '%s\n' "$out" | grep -A1 ': Skipped$' | tail -n 1)
+        echo "secret service: its test was skipped, so nothing was tested: ${why:-no reason given}" >&2
+        [ "${CI:-}" != true ] || return 1
+    fi
 }
 
 tsan_tests() {

@@ -20,9 +20,10 @@ mkdir -p "$shots"
 log=$shots/qvfake.log
 # Each run's lines are checked as well as its pictures: the road's steps say
 # what they found.
-# A standing clock and fixed random numbers: the dates and keys the servers
+# A standing clock, fixed random numbers and nothing kept from an earlier start
+# (--no-state): the dates and keys the servers
 # hand out, and so the pictures, are the same in every tour.
-"$build/tests/fake/qvfake" --clock 2026-06-01T09:00:00Z --seed 1 >"$log" 2>&1 &
+"$build/tests/fake/qvfake" --clock 2026-06-01T09:00:00Z --seed 1 --no-state >"$log" 2>&1 &
 fake=$!
 trap 'kill "$fake" 2>/dev/null || true; wait "$fake" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do

@@ -78,27 +78,46 @@ void flashWindow() { gfx::flashWindow(); }
 
 bool mentions(std::string_view text, std::string_view handle) { return mentionOf(handle).in(text); }
 
+namespace {
+// Letters, numbers and "_" of any script: what may not touch a mention.
+bool mentionWord(char32_t r) {
+    if (r < 0x80) return r == U'_' || (r >= U'0' && r <= U'9') || ((r | 0x20) >= U'a' && (r | 0x20) <= U'z');
+    return utf8::letterOrNumber(r);
+}
+}  // namespace
+
 mentionOf::mentionOf(std::string_view handle) {
     std::string h = utf8::trimSpace(handle);
     if (!utf8::valid(h)) return;  // no pattern can be made of it
     name_ = utf8::decode(h);
     if (name_.size() < 3) name_.clear();
+    if (name_.empty()) return;
+    for (char32_t c = 0; c < 0x80; ++c) skip_[c] = !utf8::equalFoldRune(c, name_[0]);
 }
 
 bool mentionOf::in(std::string_view text) const {
     if (name_.empty()) return false;
-    std::u32string line = utf8::decode(text);
-    auto word = [](char32_t r) { return r == U'_' || utf8::letterOrNumber(r); };
-    // "@" is no word rune, so "@handle" passes the test before the handle.
-    for (std::size_t i = 0; i + name_.size() <= line.size(); ++i) {
-        if (i > 0 && word(line[i - 1])) continue;
-        std::size_t end = i + name_.size();
-        if (end < line.size() && word(line[end])) continue;
-        std::size_t k = 0;
-        while (k < name_.size() && utf8::equalFoldRune(line[i + k], name_[k])) ++k;
-        if (k == name_.size()) return true;
+    char32_t before = 0;  // the rune before the one read; none at the start
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        while (j < text.size() && skip_[static_cast<unsigned char>(text[j])]) ++j;
+        if (j > i) {
+            before = static_cast<unsigned char>(text[j - 1]);
+            i = j;
+            if (i == text.size()) break;
+        }
+        const char32_t r = utf8::next(text, i);
+        // "@" is no word rune, so "@handle" passes the test before the handle.
+        if (utf8::equalFoldRune(r, name_[0]) && !mentionWord(before) && follows(text, i)) return true;
+        before = r;
     }
     return false;
+}
+
+bool mentionOf::follows(std::string_view text, std::size_t i) const {
+    for (std::size_t k = 1; k < name_.size(); ++k)
+        if (i == text.size() || !utf8::equalFoldRune(utf8::next(text, i), name_[k])) return false;
+    return i == text.size() || !mentionWord(utf8::next(text, i));
 }
 
 }  // namespace desk

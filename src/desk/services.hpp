@@ -3,6 +3,7 @@
 // clipboard's pair, clipGet and clipSet, is the editor's); and the test of
 // whether a chat line names the player.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -66,14 +67,19 @@ void flashWindow();
 // in any letter case, not inside a longer word (letters, numbers and "_" of any
 // script), optionally after "@".
 bool mentions(std::string_view text, std::string_view handle);
-// The same test with the handle read once, for many lines.
+// The same test with the handle read once, for many lines; a text is read
+// once, without a copy.
 class mentionOf {
 public:
     explicit mentionOf(std::string_view handle);
     bool in(std::string_view text) const;
 
 private:
+    // Whether the handle's runes after its first follow from text[i] on, and then no word rune.
+    bool follows(std::string_view text, std::size_t i) const;
     std::u32string name_;  // empty: no line names the handle
+    // The ASCII bytes that cannot begin the handle (no byte from 0x80 up is passed over).
+    std::array<bool, 256> skip_{};
 };
 
 }  // namespace desk

@@ -81,11 +81,12 @@ TEST(Headless, AWindowThatCannotOpenEndsWithItsOneLineEveryTime) {
 }
 
 TEST(Headless, WithoutADisplayOrADriverAskedForItEndsAndSaysSo) {
-    // Every display taken away, and no driver named: nothing may stand in for a window.
-    auto r = run("timeout -k 5 60 env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY",
+    // Every display taken away, and no driver named: nothing may stand in for a
+    // window. Without XDG_RUNTIME_DIR, looking for a Wayland compositor has its
+    // library complain; the program's own line is still the only one.
+    auto r = run("timeout -k 5 60 env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR",
                  "-no-update -server=http://127.0.0.1:9");
     EXPECT_EQ(r.status, 1) << r.err;
-    const auto line = r.err.find("qvdesktop: no display");
-    EXPECT_NE(line, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("qvdesktop:", line + 1), std::string::npos) << "one line says it: " << r.err;
+    EXPECT_TRUE(r.err.starts_with("qvdesktop: no display")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line says it: " << r.err;
 }

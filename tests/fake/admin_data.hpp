@@ -27,9 +27,13 @@ struct AdminWorld {
     // Its rules file: rule path -> value; none when the world keeps no file.
     std::optional<std::map<std::string, nlohmann::json>> rules;
     std::vector<nlohmann::json> staff, flagged;
-    // Its players: account, handle, last_active and warned (Unix ms, 0 for
-    // none), castles. The inactive players are counted from them.
+    // Its players: account (0 for a player no account plays), handle,
+    // last_active and warned (Unix ms, 0 for none), castles, and player (its id
+    // in the world, when known). The inactive players are counted from them.
     std::vector<nlohmann::json> roster;
+    // The roster is every player of the world (the local world's, kept as they
+    // join and visit): the players it reports are the roster's count.
+    bool rosterCounts = false;
     // Its zones: with_zones, zones (number, x, y, sites, taken, nature,
     // new_players), threshold, defaults and zone_sites; null for none.
     nlohmann::json zoneMap;
@@ -70,7 +74,8 @@ struct AdminData {
     std::vector<AdminWorld> worlds;
     // The standard rule book's values by rule path.
     std::map<std::string, nlohmann::json> standardRules;
-    // The high-priority alerts as the alerts answer lists them.
+    // The high-priority alerts the worlds reported (a world that cannot take
+    // new players); the staff's inactivity is counted when asked.
     std::vector<nlohmann::json> alerts;
     // The event log, oldest first: time (RFC 3339), kind, source, fields, and
     // the account and world it concerns (0 / "" for none), by which it is filtered.

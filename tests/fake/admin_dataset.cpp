@@ -55,7 +55,8 @@ void addAdminDataSet(LoginStore& logins) {
         ids["ranger"] = adminOnlyAccount(st, {.username = "ranger", .twoFactor = true, .worlds = {{"local", 1}},
                                               .titles = {}, .created = now - 5 * adminDayMs});
         auto& d = st.admin;
-        d.users[ids["demo"]].worlds = {"local", "frostmere"};
+        // The local world is demo's only once it joins there; frostmere it played before.
+        d.users[ids["demo"]].worlds = {"frostmere"};
         d.users[ids["goldie"]].qvc = 12500;
         d.users[ids["goldie"]].worlds = {"local"};
         d.users[ids["goldie"]].premiumWorlds = {"local"};
@@ -80,15 +81,8 @@ void addAdminDataSet(LoginStore& logins) {
                     w.staff.push_back({{"id", id},
                                        {"username", a.username},
                                        {"role", role->second >= 2 ? "server_admin" : "server_moderator"}});
-        d.alerts = {
-            {{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"}, {"attempts", 14},
-             {"since", now - 3 * 3600000}, {"last", now - 4 * 60000},
-             {"detail", "Every zone is full and the map has no free area for a new one."}},
-            {{"kind", "staff_inactive"}, {"account", ids["warden"]}, {"username", "warden"},
-             {"titles", json::array()}, {"days", 12}, {"since", now - 12 * adminDayMs}},
-            {{"kind", "staff_inactive"}, {"account", ids["ranger"]}, {"username", "ranger"},
-             {"titles", json::array()}, {"days", 5}, {"never", true}},
-        };
+        // No world has reported trouble: the local world's zones take new players.
+        d.alerts = {};
         d.rememberKinds = {{"super_admin", "SuperAdmin"}, {"server_admin", "Server Admin"},
                            {"staff", "Other staff"}, {"player", "Everyone else"}};
         d.rememberDays = {{"super_admin", 1}, {"server_admin", 1}, {"staff", 3}, {"player", 7}};
@@ -100,33 +94,32 @@ void addAdminDataSet(LoginStore& logins) {
             const char* world;
             json fields;
         };
+        // Demo's past is in frostmere: the local world is its only once it joins there.
         const logLine lines[] = {
+            {17400, "account.2fa", "warden", "", {{{"key", "state"}, {"value", "on"}, {"confidential", false}}}},
+            {17280, "account.login", "warden", "", {{{"key", "ip"}, {"value", "10.0.0.9"}, {"confidential", true}}}},
             {9000, "account.register", "demo", "", {{{"key", "email"}, {"value", "demo@quorvane.test"}, {"confidential", true}}}},
             {8000, "account.login", "demo", "", {{{"key", "ip"}, {"value", "10.0.0.7"}, {"confidential", true}}}},
-            {7000, "world.character", "demo", "local", {{{"key", "race"}, {"value", "2"}, {"confidential", false}}}},
-            {6000, "account.2fa", "warden", "", {{{"key", "state"}, {"value", "on"}, {"confidential", false}}}},
-            {5000, "empire.join", "demo", "local", {{{"key", "empire"}, {"value", "Iron Pact"}, {"confidential", false}}}},
-            {4000, "combat.attack", "demo", "local", {{{"key", "target"}, {"value", "Mira"}, {"confidential", false}},
+            {7000, "world.character", "demo", "frostmere", {{{"key", "race"}, {"value", "2"}, {"confidential", false}}}},
+            {6500, "world.character", "goldie", "local", {{{"key", "race"}, {"value", "1"}, {"confidential", false}}}},
+            {5000, "empire.join", "demo", "frostmere", {{{"key", "empire"}, {"value", "Iron Pact"}, {"confidential", false}}}},
+            {4000, "combat.attack", "demo", "frostmere", {{{"key", "target"}, {"value", "Hrolf"}, {"confidential", false}},
                                                       {{"key", "result"}, {"value", "won"}, {"confidential", false}}}},
-            {3000, "chat.message", "demo", "local", {{{"key", "channel"}, {"value", "global"}, {"confidential", false}}}},
-            {2000, "mail.sent", "demo", "local", {{{"key", "to"}, {"value", "Mira"}, {"confidential", false}}}},
+            {3000, "chat.message", "demo", "frostmere", {{{"key", "channel"}, {"value", "global"}, {"confidential", false}}}},
+            {2000, "mail.sent", "demo", "frostmere", {{{"key", "to"}, {"value", "Hrolf"}, {"confidential", false}}}},
+            {1800, "combat.attack", "goldie", "local", {{{"key", "target"}, {"value", "Mira"}, {"confidential", false}},
+                                                       {{"key", "result"}, {"value", "lost"}, {"confidential", false}}}},
+            {1700, "chat.message", "goldie", "local", {{{"key", "channel"}, {"value", "global"}, {"confidential", false}}}},
+            {1600, "mail.sent", "goldie", "local", {{{"key", "to"}, {"value", "Mira"}, {"confidential", false}}}},
             {1500, "account.password", "goldie", "", json::array()},
             {1000, "admin.ban", "brute", "", {{{"key", "by"}, {"value", "steward"}, {"confidential", false}},
                                               {{"key", "reason"}, {"value", "cheating"}, {"confidential", false}}}},
-            {600, "account.login", "warden", "", {{{"key", "ip"}, {"value", "10.0.0.9"}, {"confidential", true}}}},
             {60, "audit.read", "steward", "", {{{"key", "filter"}, {"value", "account"}, {"confidential", false}}}},
         };
-        for (const auto& l : lines) {
-            const std::string world = l.world;
-            d.logs.push_back({{"time", adminStamp(now - l.agoMin * 60000)},
-                              {"kind", l.kind},
-                              {"source", world.empty() ? "login" : world},
-                              {"account", ids.contains(l.who) ? ids[l.who] : 0},
-                              {"world", world},
-                              {"fields", l.fields}});
-        }
+        for (const auto& l : lines)
+            adminLog(st, now - l.agoMin * 60000, l.kind, ids.contains(l.who) ? ids[l.who] : 0, l.world, l.fields);
         d.feedback = {
-            {{"id", 1}, {"kind", "bug"}, {"status", "new"}, {"username", "demo"}, {"world", "local"},
+            {{"id", 1}, {"kind", "bug"}, {"status", "new"}, {"username", "goldie"}, {"world", "local"},
              {"text", "The windmill's timer shows a negative number\nafter the upgrade finishes."},
              {"created", now - 2 * adminDayMs}, {"device", "Desk-PC (linux/amd64)"}, {"agent", "qvdesktop 2026.12"},
              {"notes", json::array()}},
@@ -145,6 +138,16 @@ void addAdminDataSet(LoginStore& logins) {
         };
         return 0;
     });
+}
+
+void adminLog(LoginState& st, std::int64_t at, const std::string& kind, std::uint64_t account,
+              const std::string& world, json fields) {
+    st.admin.logs.push_back({{"time", adminStamp(at)},
+                             {"kind", kind},
+                             {"source", world.empty() ? "login" : world},
+                             {"account", account},
+                             {"world", world},
+                             {"fields", std::move(fields)}});
 }
 
 void renameAdminWorld(LoginStore& logins, const std::string& from, const std::string& to) {

@@ -59,6 +59,9 @@ void adminRoutes(Server& s, std::shared_ptr<LoginStore> store, std::shared_ptr<F
 
 // The areas, one file each.
 void adminFrameRoutes(AdminRoutes& r);     // admin_frame.cpp: alerts
+// The alerts as they stand at now: those the worlds reported (AdminData::alerts)
+// and each staff member inactive for days (admin_frame.cpp).
+nlohmann::json adminAlerts(const LoginState& st, std::int64_t now);
 void adminLogRoutes(AdminRoutes& r);       // admin_logs.cpp: the event log
 void adminUsersRoutes(AdminRoutes& r);     // admin_users.cpp
 void adminWorldsRoutes(AdminRoutes& r);    // admin_worlds.cpp
@@ -90,6 +93,11 @@ nlohmann::json worldsPlan(const AdminWorld& w);
 void addAdminReviewData(LoginState& st, const std::map<std::string, std::uint64_t>& ids, std::int64_t now);
 // A ban puts every address and device the account used on the review list.
 void reviewListBanned(LoginState& st, std::uint64_t account, std::int64_t now);
+
+// Adds an event to the log (kept oldest first): at (Unix ms), its kind, the
+// account and world it concerns (0 / "" for none) and its fields.
+void adminLog(LoginState& st, std::int64_t at, const std::string& kind, std::uint64_t account,
+              const std::string& world, nlohmann::json fields);
 
 // The local game's super admin: two-factor login on.
 inline const std::string superUser = "steward", superEmail = "steward@quorvane.test",

@@ -251,12 +251,14 @@ void addAdminWorldPanelsData(LoginState& st, std::int64_t now) {
                             {"exempt", {{"mode", "count"}, {"count", 10}, {"tier_min", 1}, {"tier_max", 3},
                                         {"type", "race_unique"}, {"protect_from_hits", true}}},
                             {"energy_exempt", {{"mode", "type"}, {"type", "cavalry"}}}};
-    // The players: the data set's own accounts, and idle ones that went quiet
-    // one after another (a few warned, some past their grace, one premium).
+    // The players with accounts: the data set's own, and idle ones that went
+    // quiet one after another (a few warned, some past their grace, one
+    // premium). The world's own players and those who join come later
+    // (listLocalWorld).
     for (auto& [id, a] : st.accounts)
-        if (st.admin.users[id].worlds.contains("local") || a.worlds.contains("local"))
-            local->roster.push_back({{"account", id}, {"handle", a.username == "demo" ? "Mira" : a.username},
-                                     {"last_active", a.lastActive}, {"castles", 2}, {"warned", 0}});
+        if (st.admin.users[id].worlds.contains("local"))
+            local->roster.push_back({{"account", id}, {"handle", a.username}, {"last_active", a.lastActive},
+                                     {"castles", 2}, {"warned", 0}});
     for (int i = 1; i <= 58; ++i) {
         LoginAccount a;
         a.id = st.nextID++;
@@ -271,12 +273,14 @@ void addAdminWorldPanelsData(LoginState& st, std::int64_t now) {
         local->roster.push_back({{"account", a.id}, {"handle", "Sleeper " + std::to_string(i)},
                                  {"last_active", a.lastActive}, {"castles", 1 + i % 4}, {"warned", warned}});
     }
-    // A grid of zones, none open to new players (the world's alert says so).
+    // The world's 3 x 2 zones with their nature villages; the second and third
+    // take new players, as the world's join list offers them. Their players'
+    // castles come with the players (listLocalWorld).
     json zones = json::array();
-    const int taken[] = {400, 398, 330, 356, 120, 200, 290, 12};
-    for (int i = 0; i < 8; ++i)
-        zones.push_back({{"number", i + 1}, {"x", i % 4}, {"y", i / 4}, {"sites", 400}, {"taken", taken[i]},
-                         {"nature", taken[i] / 4}, {"new_players", false}});
+    const int nature[] = {90, 60, 75, 120, 40, 100};
+    for (int i = 0; i < 6; ++i)
+        zones.push_back({{"number", i + 1}, {"x", i % 3}, {"y", i / 3}, {"sites", 400}, {"taken", nature[i]},
+                         {"nature", nature[i]}, {"new_players", i == 1 || i == 2}});
     local->zoneMap = {{"with_zones", true}, {"zones", zones}, {"threshold", 80},
                       {"defaults", {{"nature_min", 20}, {"nature_max", 40}, {"full_percent", 30}}},
                       {"zone_sites", 400}};

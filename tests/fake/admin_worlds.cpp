@@ -1,6 +1,8 @@
 // The administration's worlds requests: the list, a world's detail, its
 // state and limits, its rules file and its access schedule, each change
 // applied to the data set and answered as the console reads it.
+#include <algorithm>
+
 #include "fake/admin_routes.hpp"
 #include "fake/util.hpp"
 
@@ -22,6 +24,13 @@ json worldsRecord(const AdminWorld& w) {
     m["id"] = w.id;
     m["name"] = w.name;
     m["online"] = w.online;
+    if (w.rosterCounts) {
+        m["registered"] = w.roster.size();
+        const std::int64_t weekAgo = nowMs() - 7 * 24 * worldsHourMs;
+        m["active_7d"] = std::count_if(w.roster.begin(), w.roster.end(), [&](const json& p) {
+            return p.value("last_active", std::int64_t(0)) >= weekAgo;
+        });
+    }
     return m;
 }
 
@@ -119,7 +128,8 @@ void addAdminWorldsData(AdminData& d, std::int64_t now) {
     local.rules = d.standardRules;
     (*local.rules)["combat.race_bonus_pct"] = 25;
     (*local.rules)["world.name_tag"] = "the local world's own tag, long enough to be cut short";
-    local.flagged = {{{"time", now - 5 * worldsHourMs}, {"actor", 2}, {"actor_name", "warden"}, {"target", 77},
+    // Before its admin went quiet (12 days ago).
+    local.flagged = {{{"time", now - 13 * 24 * worldsHourMs}, {"actor", 2}, {"actor_name", "warden"}, {"target", 77},
                       {"target_name", ""}, {"target_kind", "chat_message"}, {"action", "deleted"}}};
     auto& frost = d.worlds[1];
     frost.rec = {{"paused", false}, {"closed", true}, {"registered", 4980}, {"cap", 5000},
@@ -172,7 +182,7 @@ void adminWorldsRoutes(AdminRoutes& r) {
     r.on("POST", "/api/admin/worlds/{}/max-players",
          worldsLimit("max_players", 1, 50000, [](AdminWorld& w, std::int64_t n) {
              w.rec["cap"] = n;
-             return json{{"max_players", n}, {"players", w.rec.value("registered", 0)}};
+             return json{{"max_players", n}, {"players", worldsRecord(w).value("registered", 0)}};
          }));
     r.on("POST", "/api/admin/worlds/{}/dormant-days",
          worldsLimit("dormant_days", 0, 3650, [](AdminWorld& w, std::int64_t n) {

@@ -1,13 +1,24 @@
 // The local game as a newcomer meets it: a new account is told how to verify
-// its address and gets into the worlds once it has.
+// its address and gets into the worlds once it has; the console's figures of
+// the local world count the players and the visits that really happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "common/fake_session.hpp"
+#include "common/temp_dir.hpp"
+#include "common/until.hpp"
+#include "core/game/conn.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/device.hpp"
+#include "fake/admin_routes.hpp"
+#include "fake/local_state.hpp"
 #include "fake/login_mail.hpp"
 #include "fake/roles.hpp"
 #include "fake/server.hpp"
@@ -166,12 +177,147 @@ TEST_F(localGame, TheWorldsStaffGoesByTheRoleTheLoginServerGivesIt) {
                 if (member["username"] == fake::staffUser) {
                     EXPECT_EQ(member["role"], "server_admin") << w.id;
                 }
-        for (const auto& alert : st.admin.alerts)
+        for (const auto& alert : fake::adminAlerts(st, fake::nowMs()))
             if (alert.value("username", "") == fake::staffUser) {
                 EXPECT_TRUE(alert["titles"].empty());
             }
         return 0;
     });
+}
+
+TEST_F(localGame, TheConsoleCountsThePlayersAndVisitsThatHappened) {
+    const std::string steward = game.logins->with(
+        [](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, fake::superUser, "t"); });
+    auto admin = [&](const std::string& path) { return body(call("GET", login.url() + path, nullptr, steward)); };
+    const std::string token = registerAccount("newcomer");
+    const std::uint64_t account = body(call("GET", login.url() + "/api/me", nullptr, token))["account"]["id"];
+    // One count of the world's players, wherever it shows.
+    auto counts = [&] {
+        std::int64_t listed = 0, zones = 0;
+        const json list = body(call("GET", login.url() + "/api/worlds", nullptr, token)),
+                   offered = body(call("GET", world.url() + "/api/join-zones", nullptr, token));
+        for (const auto& w : list["worlds"]) listed += w.value("players", std::int64_t(0));
+        for (const auto& z : offered["zones"]) zones += z.value("players", std::int64_t(0));
+        const std::int64_t registered = admin("/api/admin/worlds/local")["world"].value("registered", std::int64_t(0));
+        const std::int64_t members =
+            admin("/api/admin/worlds/local/inactive?limit=1&offset=0").value("members", std::int64_t(0));
+        EXPECT_EQ(zones, listed);
+        EXPECT_EQ(registered, listed) << "the console's count";
+        // And a zone is as full in the join list as on the console's map.
+        const json mapped = admin("/api/admin/worlds/local/zones");
+        for (const auto& z : offered["zones"])
+            for (const auto& m : mapped["zones"])
+                if (m["number"] == z["number"]) {
+                    EXPECT_DOUBLE_EQ(z.value("percent", -1.0), m.value("percent", -2.0)) << z << m;
+                }
+        EXPECT_EQ(members, listed) << "the console's players";
+        return listed;
+    };
+    auto worldsOf = [&](std::uint64_t id) {
+        return admin("/api/admin/users/" + std::to_string(id))["user"]["worlds"];
+    };
+    const std::int64_t before = counts();
+    EXPECT_EQ(before, std::int64_t(game.play->empires().players().size())) << "every ranked player counts";
+    EXPECT_EQ(worldsOf(account), json::array());
+    EXPECT_EQ(call("POST", world.url() + "/api/join", {{"race", 4}, {"zone", 3}}, token).status, 200);
+    EXPECT_EQ(counts(), before + 1);
+    EXPECT_EQ(worldsOf(account), json::array({"local"}));
+    // Its castle stands on a site of its zone on the console's map.
+    const json zones = admin("/api/admin/worlds/local/zones");
+    for (const auto& z : zones["zones"])
+        if (z["number"] == 3) {
+            EXPECT_EQ(z["players"], 1) << z;
+        }
+    EXPECT_GT(zones["open_zones"].get<int>(), 0) << "the world takes new players";
+
+    // A staff member who signs in is inactive no more.
+    auto alerted = [&](const std::string& who) {
+        const json alerts = admin("/api/admin/alerts")["alerts"];
+        return std::ranges::any_of(alerts, [&](const json& a) { return a.value("username", "") == who; });
+    };
+    EXPECT_TRUE(alerted(fake::staffUser)) << "away 12 days";
+    auth::Client c{.BaseURL = login.url()};
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(30));
+    auto signedIn = auth::login(c, ctx, fake::staffUser, fake::staffPassword,
+                                fake::totpCode(game.staffKey, fake::codeNowMs() / 1000), std::nullopt);
+    ASSERT_TRUE(signedIn) << signedIn.error().text();
+    EXPECT_FALSE(alerted(fake::staffUser));
+    const json alerts = admin("/api/admin/alerts")["alerts"];
+    for (const auto& a : alerts) EXPECT_NE(a.value("kind", ""), "zone_failed") << a;
+}
+
+// The stand-alone servers keep their accounts, keys and players across starts.
+TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
+    const std::string token = registerAccount("keeper");
+    ASSERT_EQ(call("POST", world.url() + "/api/join", {{"race", 3}, {"zone", 2}}, token).status, 200);
+    const std::string key = game.logins->enableTwoFactor("keeper");
+    auto account = [](fake::LocalGame& g, const std::string& name) {
+        return g.logins->with([&](fake::LoginState& st) {
+            for (const auto& [id, a] : st.accounts)
+                if (a.username == name) return a;
+            return fake::LoginAccount{};
+        });
+    };
+    qvtest::TempDir dir;
+    const auto file = dir.path() / "quorvane" / "local-servers.json";
+    EXPECT_FALSE(*fake::readLocalState(file)) << "nothing kept yet";
+    ASSERT_TRUE(fake::writeLocalState(file, fake::localState(game)));
+    auto kept = fake::readLocalState(file);
+    ASSERT_TRUE(kept && *kept);
+
+    // Another start: new servers, made afresh, then given what was kept.
+    fake::Server login2, world2;
+    fake::LocalGame again = fake::serveLocalGame(login2, world2);
+    ASSERT_TRUE(world2.start());
+    ASSERT_TRUE(login2.start());
+    fake::listLocalWorld(again, world2.url());
+    const std::int64_t before = again.worlds->with([](fake::WorldsState& st) { return st.worlds[0].zones[1].players; });
+    EXPECT_NE(again.staffKey, game.staffKey) << "a fresh start makes new keys";
+    fake::restoreLocalState(again, **kept);
+    EXPECT_EQ(again.staffKey, game.staffKey);
+    EXPECT_EQ(again.superKey, game.superKey);
+    const fake::LoginAccount was = account(game, "keeper"), is = account(again, "keeper");
+    EXPECT_EQ(is.id, was.id);
+    EXPECT_EQ(is.credential, was.credential) << "its password still signs it in";
+    EXPECT_EQ(is.salt, was.salt);
+    EXPECT_EQ(is.totpSecret, key);
+    EXPECT_TRUE(is.twoFactor);
+    // Its player is in the world still: counted in its zone and by the console, not asked to join again.
+    const std::string token2 =
+        again.logins->with([](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, "keeper", "k"); });
+    const json list = body(call("GET", login2.url() + "/api/worlds", nullptr, token2));
+    EXPECT_TRUE(list["worlds"][0].value("joined", false)) << list;
+    EXPECT_EQ(call("POST", world2.url() + "/api/join", {{"race", 3}, {"zone", 2}}, token2).status, 409);
+    EXPECT_EQ(again.worlds->with([](fake::WorldsState& st) { return st.worlds[0].zones[1].players; }), before + 1);
+    const bool rostered = again.logins->with([&](fake::LoginState& st) {
+        for (const auto& w : st.admin.worlds)
+            for (const auto& row : w.roster)
+                if (row.value("account", std::uint64_t(0)) == is.id) return st.admin.users[is.id].worlds.contains("local");
+        return false;
+    });
+    EXPECT_TRUE(rostered);
+    // Back in the world, it founds a new start there: the console's map counts its castle in its zone.
+    auto castlesIn2 = [&] {
+        return again.logins->with([](fake::LoginState& st) {
+            for (const auto& w : st.admin.worlds)
+                if (w.id == "local")
+                    for (const auto& z : w.zoneMap["zones"])
+                        if (z["number"] == 2) return z["taken"].get<std::int64_t>() - z["nature"].get<std::int64_t>();
+            return std::int64_t(-1);
+        });
+    };
+    const std::int64_t castlesBefore = castlesIn2();
+    auto conn = game::Connect(platform::Context::background().withTimeout(std::chrono::seconds(10)), world2.url(),
+                              token2, nullptr);
+    ASSERT_TRUE(conn) << conn.error().text();
+    EXPECT_TRUE(qvtest::until([&] { return castlesIn2() == castlesBefore + 1; }, std::chrono::seconds(10), [] {}));
+
+    // A file that is not such a state is refused, never taken for one.
+    {
+        std::ofstream bad(file, std::ios::trunc);
+        bad << "{\"accounts\": 3}";
+    }
+    EXPECT_FALSE(fake::readLocalState(file));
 }
 
 }  // namespace localGameTest

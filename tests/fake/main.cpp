@@ -6,7 +6,12 @@
 // link that verifies a new account's address) are printed as they go.
 //
 //   qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N] [--admin-world ID=NEW]...
+//          [--state FILE | --no-state]
 //
+// The accounts that can sign in (with their authenticator keys) and the
+// players they joined with are kept across starts in a state file
+// (local_state.hpp), by default in the user's data folder; --state names
+// another, --no-state keeps nothing (a scripted run wants a fresh world).
 // Ports 0 or absent: ephemeral ones. --clock stands the servers' clock at
 // that moment (the neighbours, who speak by it, stay quiet; authenticator
 // codes still follow the real time) and --seed fixes their random keys, codes
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +34,7 @@
 
 #include "fake/admin_rename.hpp"
 #include "fake/admin_routes.hpp"
+#include "fake/local_state.hpp"
 #include "fake/login_mail.hpp"
 #include "fake/roles.hpp"
 #include "fake/util.hpp"
@@ -82,9 +89,15 @@ int main(int argc, char** argv) {
     std::int64_t standAt = 0;
     std::optional<std::uint64_t> seed;
     std::vector<std::pair<std::string, std::string>> renamed;
+    std::filesystem::path statePath = fake::defaultStatePath();
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-state") == 0) {
+            statePath.clear();
+            continue;
+        }
         bool ok = i + 1 < argc;
-        if (ok && std::strcmp(argv[i], "--login") == 0) ok = portArg(argv[++i], loginPort);
+        if (ok && std::strcmp(argv[i], "--state") == 0) ok = *(statePath = argv[++i]).c_str() != 0;
+        else if (ok && std::strcmp(argv[i], "--login") == 0) ok = portArg(argv[++i], loginPort);
         else if (ok && std::strcmp(argv[i], "--world") == 0) ok = portArg(argv[++i], worldPort);
         else if (ok && std::strcmp(argv[i], "--clock") == 0) ok = clockArg(argv[++i], standAt);
         else if (ok && std::strcmp(argv[i], "--seed") == 0) ok = seedArg(argv[++i], seed.emplace());
@@ -93,7 +106,7 @@ int main(int argc, char** argv) {
         if (!ok) {
             std::fprintf(stderr,
                          "usage: qvfake [--login PORT] [--world PORT] [--clock YYYY-MM-DDTHH:MM:SSZ] [--seed N] "
-                         "[--admin-world ID=NEW]...\n");
+                         "[--admin-world ID=NEW]... [--state FILE | --no-state]\n");
             return 2;
         }
     }
@@ -117,6 +130,22 @@ int main(int argc, char** argv) {
         std::printf("%s server: %s\n", name, srv->url().c_str());
         if (srv == &world) fake::listLocalWorld(game, world.url());
     }
+    // What the last start kept; a file that cannot be read is set aside, not lost.
+    if (!statePath.empty()) {
+        auto kept = fake::readLocalState(statePath);
+        if (!kept) {
+            std::filesystem::path aside = statePath;
+            aside += ".bad";
+            std::error_code ec;
+            std::filesystem::rename(statePath, aside, ec);
+            std::printf("qvfake: the state file %s cannot be read (%s); it is kept as %s and the servers start afresh\n",
+                        statePath.c_str(), kept.error().text().c_str(), aside.c_str());
+        } else if (*kept) {
+            fake::restoreLocalState(game, **kept);
+        }
+        std::printf("state: the accounts, their authenticator keys and their players are kept in %s\n",
+                    statePath.c_str());
+    }
     std::printf("staff account: %s, password \"%s\", authenticator key %s\n", fake::staffUser.c_str(),
                 fake::staffPassword.c_str(), game.staffKey.c_str());
     std::printf("super admin account: %s, password \"%s\", authenticator key %s\n", fake::superUser.c_str(),
@@ -125,10 +154,28 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // What changed is kept within a second, and once more on the way out.
+    std::string written;
+    bool told = false;
+    auto keep = [&] {
+        if (statePath.empty()) return;
+        std::string now = fake::localState(game).dump();
+        if (now == written) return;
+        if (auto st = fake::writeLocalState(statePath, nlohmann::json::parse(now)); !st) {
+            if (!told) std::printf("qvfake: cannot keep the state in %s: %s\n", statePath.c_str(), st.error().text().c_str());
+            std::fflush(stdout);
+            told = true;
+            return;
+        }
+        written = std::move(now);
+    };
+    keep();
     // Now and then a neighbour says something in the chat.
     for (int tick = 1, said = 0; !quit; ++tick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (tick % 450 == 0 && standAt == 0) fake::neighbourSays(game, world, said++);
+        if (tick % 10 == 0) keep();
     }
+    keep();
     return 0;
 }

@@ -50,10 +50,8 @@ void moderatorsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const s
 // whose account joined the world in worlds; none otherwise.
 std::optional<Seat> seatIn(LoginStore& logins, WorldStore& worlds, const std::string& worldID,
                            const std::string& token);
-// Makes mail's callers the accounts signed in with logins that joined worldID
-// (each reads its own player's mailbox) and its announcers the admins of worldID.
-void mailFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, std::shared_ptr<WorldStore> worlds,
-              const std::string& worldID);
+// Makes mail's announcers (who may write to everyone) the admins of worldID.
+void announcersFrom(WorldMail& mail, std::shared_ptr<LoginStore> logins, const std::string& worldID);
 // Makes play's world admins those of worldID as logins knows them: two-factor
 // login on, and a super admin or a role of 2 in that world.
 void worldAdminsFrom(PlayState& play, std::shared_ptr<LoginStore> logins, const std::string& worldID);
@@ -65,5 +63,9 @@ void neighbourSays(LocalGame& game, Server& world, int n);
 LocalGame serveLocalGame(Server& login, Server& world);
 // Lists the world once its server has an address (after it started).
 void listLocalWorld(LocalGame& game, const std::string& worldURL);
+// The console's record of a player an account has in the local world: the
+// account's worlds, a row of the world's players (its castles, its last
+// action) and the sites its castles take in its zone.
+void recordLocalPlayer(LoginState& st, const WorldPlayer& p, std::size_t castles, std::int64_t lastActive);
 
 }  // namespace fake

@@ -75,6 +75,11 @@ Reply refuse(int status, const std::string& code, const std::string& message) {
     return Reply::json(status, j);
 }
 
+std::string bearerOf(const Request& r) {
+    const std::string auth = r.header("Authorization");
+    return auth.starts_with("Bearer ") ? auth.substr(7) : std::string();
+}
+
 nlohmann::json okFrame(const nlohmann::json& id, nlohmann::json data) {
     return {{"type", "result"}, {"id", id}, {"ok", true}, {"data", std::move(data)}};
 }

@@ -34,6 +34,8 @@ void seedRandom(std::optional<std::uint64_t> seed);
 std::string lower(std::string s);
 // A refusal as the real servers word it: {"error": code, "message": ...}.
 Reply refuse(int status, const std::string& code, const std::string& message = "");
+// The bearer token of a request's Authorization header, "" when it has none.
+std::string bearerOf(const Request& r);
 // The world socket's answers to an order: done with data, or refused with a
 // code and a sentence.
 nlohmann::json okFrame(const nlohmann::json& id, nlohmann::json data = nlohmann::json::object());

@@ -161,8 +161,7 @@ void feedbackRoutes(Server& s, std::shared_ptr<FeedbackStore> store, std::functi
         return Reply::json(200, {{"enabled", it != store->worlds.end() && it->second}});
     });
     s.route("POST", "/api/feedback", [store, signedIn](const Request& r) {
-        const std::string auth = r.header("Authorization");
-        const std::string token = auth.starts_with("Bearer ") ? auth.substr(7) : "";
+        const std::string token = bearerOf(r);
         if (token.empty() || (signedIn && !signedIn(token)))
             return Reply::json(401, {{"error", "unauthorized"}, {"message", "sign in again"}});
         json body = r.json();

@@ -14,8 +14,8 @@ constexpr std::size_t maxText = 400;
 const std::vector<std::string> emojiList = {"😀", "😂", "😉", "😎", "😢", "😡", "☺", "❤", "⚔", "☀", ":gg:", ":wave:"};
 }  // namespace
 
-WorldChat::WorldChat(json me) : me_(std::move(me)) {
-    players_ = {{me_.value("id", std::int64_t(7)), me_.value("handle", std::string("Tester"))},
+WorldChat::WorldChat(json seeded) : seeded_(std::move(seeded)) {
+    players_ = {{seeded_.value("id", seededPlayer), seeded_.value("handle", std::string("Tester"))},
                 {8, "Mira"},
                 {9, "Oswin"},
                 {11, "Brann"}};
@@ -32,6 +32,13 @@ WorldChat::WorldChat(json me) : me_(std::move(me)) {
     log_.push_back(lineJSON("zone", players_[3], nullptr, 1, "Northreach stands together.", now - 900000));
     log_.push_back(lineJSON("direct", players_[1], &players_[0], 0, "Welcome to the neighbourhood!", now - 600000));
     log_.push_back(lineJSON("direct", players_[0], &players_[1], 0, "Thank you, Mira.", now - 500000));
+}
+
+void WorldChat::greet(std::int64_t id) {
+    std::lock_guard l(mu_);
+    const player* to = byID(id);
+    if (!to || to->id == players_[0].id) return;
+    log_.push_back(lineJSON("direct", players_[1], to, 0, "Welcome to the neighbourhood!", nowMs()));
 }
 
 json WorldChat::lineJSON(const std::string& channel, const player& from, const player* to, int zone,
@@ -58,13 +65,45 @@ const WorldChat::player* WorldChat::byName(const std::string& name) const {
     return nullptr;
 }
 
-std::vector<int> WorldChat::zones() const {
+// The hooks are asked without the chat's lock held: they read the world's.
+std::vector<int> WorldChat::zones(std::int64_t player) const {
+    if (zonesOf_) return zonesOf_(player);
     std::vector<int> out;
-    for (const auto& c : me_.value("castles", json::array())) {
+    if (player != seeded_.value("id", seededPlayer)) return out;
+    for (const auto& c : seeded_.value("castles", json::array())) {
         int z = c.value("zone", 0);
         if (z > 0 && std::find(out.begin(), out.end(), z) == out.end()) out.push_back(z);
     }
     return out;
+}
+
+std::uint64_t WorldChat::empire(std::int64_t player) const { return empireOf_ ? empireOf_(player) : 0; }
+
+void WorldChat::callers(Caller who) { who_ = std::move(who); }
+void WorldChat::zonesOf(std::function<std::vector<int>(std::int64_t)> fn) { zonesOf_ = std::move(fn); }
+void WorldChat::empireOf(std::function<std::uint64_t(std::int64_t)> fn) { empireOf_ = std::move(fn); }
+void WorldChat::deliverer(Deliver d) { deliver_ = std::move(d); }
+
+bool WorldChat::reads(std::int64_t p, const json& line) const {
+    auto idOf = [&](const char* end) {
+        auto it = line.find(end);
+        return it != line.end() && it->is_object() ? it->value("id", std::int64_t(0)) : std::int64_t(0);
+    };
+    const std::string channel = line.value("channel", "");
+    const std::int64_t from = idOf("from");
+    if (channel == "direct" && p != from && p != idOf("to")) return false;
+    if (channel == "zone" && !std::ranges::count(zones(p), line.value("zone", 0))) return false;
+    if (channel == "empire" && (empire(p) == 0 || empire(p) != line.value("empire", std::uint64_t(0)))) return false;
+    // A timed-out player does not see the channel; muted and blocked players are not heard.
+    if (p != from && gated(p, channel, false)) return false;
+    std::lock_guard l(mu_);
+    auto h = hidden_.find(p);
+    return h == hidden_.end() || !h->second.contains(from);
+}
+
+void WorldChat::deliver(Server& s, const json& frame, const json& line) const {
+    if (!deliver_) return s.push(frame.dump());
+    deliver_(frame.dump(), [this, line](std::int64_t p) { return reads(p, line); });
 }
 
 void WorldChat::failEmoji(bool on) {
@@ -90,6 +129,12 @@ bool WorldChat::moderator() const {
 void WorldChat::addPlayer(std::int64_t id, const std::string& handle) {
     std::lock_guard l(mu_);
     if (!byID(id) && !byName(handle)) players_.push_back({id, handle});
+}
+
+void WorldChat::rename(std::int64_t id, const std::string& handle) {
+    std::lock_guard l(mu_);
+    for (auto& p : players_)
+        if (p.id == id) p.handle = handle;
 }
 
 std::optional<WorldChat::Who> WorldChat::find(std::int64_t id, const std::string& name) const {
@@ -145,10 +190,10 @@ bool WorldChat::remove(std::uint64_t id) {
     return false;
 }
 
-void WorldChat::hide(std::int64_t id, bool on) {
+void WorldChat::hide(std::int64_t owner, std::int64_t id, bool on) {
     std::lock_guard l(mu_);
-    std::erase(hidden_, id);
-    if (on) hidden_.push_back(id);
+    if (on) hidden_[owner].insert(id);
+    else hidden_[owner].erase(id);
 }
 
 void WorldChat::setGate(Gate g) {
@@ -167,27 +212,32 @@ std::optional<WorldChat::Refusal> WorldChat::gated(std::int64_t player, const st
 
 void WorldChat::routes(Server& s) {
     s.route("GET", "/api/chat/history", [this](const Request& r) {
+        const auto caller = callerOf(who_, r);
+        if (!caller) return refuse(401, "unauthorized", "Sign in again.");
+        const std::int64_t me = *caller;
         const std::string channel = r.param("channel");
-        if (auto no = gated(players_[0].id, channel, false)) return refuse(403, no->code.c_str(), no->message);
+        if (auto no = gated(me, channel, false)) return refuse(403, no->code.c_str(), no->message);
+        const std::uint64_t mine = empire(me);
+        if (channel == "empire" && mine == 0) return refuse(403, "no_empire", "world: you are not in an empire");
+        int zone = std::atoi(r.param("with").c_str());
+        if (channel == "zone" && !std::ranges::count(zones(me), zone))
+            return refuse(403, "forbidden", "world: you have no castle in that zone");
         std::lock_guard l(mu_);
-        const player& me = players_[0];
         std::int64_t limit = std::clamp<std::int64_t>(std::atoll(r.param("limit").c_str()), 1, 100);
         std::uint64_t before = std::strtoull(r.param("before").c_str(), nullptr, 10);
         const player* other = channel == "direct" ? byName(r.param("with_name")) : nullptr;
         if (channel == "direct" && !other) return refuse(404, "not_found", "world: no such player");
-        if (channel == "empire") return refuse(403, "no_empire", "world: you are not in an empire");
-        int zone = std::atoi(r.param("with").c_str());
-        if (channel == "zone" && !std::ranges::count(zones(), zone))
-            return refuse(403, "forbidden", "world: you have no castle in that zone");
+        const auto hid = hidden_.find(me);
         std::vector<const json*> match;
         for (const auto& line : log_) {
             if (line["channel"] != channel || line.value("removed", false)) continue;
-            if (std::ranges::count(hidden_, line["from"]["id"].get<std::int64_t>())) continue;
+            if (hid != hidden_.end() && hid->second.contains(line["from"]["id"].get<std::int64_t>())) continue;
             if (before > 0 && line["id"].get<std::uint64_t>() >= before) continue;
             if (channel == "zone" && line["zone"] != zone) continue;
+            if (channel == "empire" && line.value("empire", std::uint64_t(0)) != mine) continue;
             if (channel == "direct") {
                 std::int64_t a = line["from"]["id"], b = line["to"]["id"];
-                if (!((a == me.id && b == other->id) || (a == other->id && b == me.id))) continue;
+                if (!((a == me && b == other->id) || (a == other->id && b == me))) continue;
             }
             match.push_back(&line);
         }
@@ -197,9 +247,10 @@ void WorldChat::routes(Server& s) {
         json next = out.empty() ? json(0) : out.front()["id"];
         return Reply::json(200, {{"messages", out}, {"more", skip > 0}, {"next", next}});
     });
-    s.route("GET", "/api/chat/zones", [this](const Request&) {
-        std::lock_guard l(mu_);
-        return Reply::json(200, {{"zones", zones()}});
+    s.route("GET", "/api/chat/zones", [this](const Request& r) {
+        const auto caller = callerOf(who_, r);
+        if (!caller) return refuse(401, "unauthorized", "Sign in again.");
+        return Reply::json(200, {{"zones", zones(*caller)}});
     });
     s.route("GET", "/api/chat/emoji", [this](const Request&) {
         std::lock_guard l(mu_);
@@ -210,18 +261,19 @@ void WorldChat::routes(Server& s) {
     });
 }
 
-bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff, const json* as) {
+bool WorldChat::order(Server& s, WsConn& c, const json& m, const json& speaker, bool staff) {
     const std::string op = m.value("op", "");
     if (op != "chat" && op != "chat_delete") return false;
     auto refused = [&](const std::string& code, const std::string& message) {
         c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", false}, {"error", code}, {"message", message}}.dump());
         return true;
     };
-    const player speaker = as ? player{as->value("id", std::int64_t(0)), as->value("handle", std::string())}
-                              : player{players_[0].id, players_[0].handle};
+    const player me{speaker.value("id", std::int64_t(0)), speaker.value("handle", std::string())};
+    const std::string channel = m.value("channel", "");
     if (op == "chat")
-        if (auto no = gated(speaker.id, m.value("channel", ""), true)) return refused(no->code, no->message);
-    std::vector<json> pushes;
+        if (auto no = gated(me.id, channel, true)) return refused(no->code, no->message);
+    const std::uint64_t mine = channel == "empire" ? empire(me.id) : 0;
+    std::vector<std::pair<json, json>> pushes;  // frame, line
     json res;
     {
         std::lock_guard l(mu_);
@@ -236,21 +288,19 @@ bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff, const jso
             c.send(json{{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", json::object()}}.dump());
             return true;
         }
-        const std::string channel = m.value("channel", "");
         const std::string text = platform::utf8::trimSpace(m.value("text", ""));
         if (text.empty()) return refused("empty", "Write something first.");
         if (platform::utf8::count(text) > maxText) return refused("too_long", "That message is too long.");
-        const player& me = speaker;
         const player* to = nullptr;
         int zone = 0;
         std::int64_t toID = m.contains("to_id") && m["to_id"].is_number_integer() ? m["to_id"].get<std::int64_t>() : 0;
-        if (channel == "empire") return refused("no_empire", "You are not in an empire.");
-        if (channel == "zone") {
+        if (channel == "empire") {
+            if (mine == 0) return refused("no_empire", "You are not in an empire.");
+        } else if (channel == "zone") {
             zone = int(toID);
-            bool mine = !as && std::ranges::count(zones(), zone);
-            if (as)
-                for (const auto& k : as->value("castles", json::array())) mine = mine || k.value("zone", 0) == zone;
-            if (!mine) return refused("forbidden", "You have no castle in that zone.");
+            bool here = false;
+            for (const auto& k : speaker.value("castles", json::array())) here = here || k.value("zone", 0) == zone;
+            if (!here) return refused("forbidden", "You have no castle in that zone.");
         } else if (channel == "direct") {
             to = byID(toID);
             if (!to || to->id == me.id) return refused("not_found", "That player does not exist.");
@@ -258,28 +308,27 @@ bool WorldChat::order(Server& s, WsConn& c, const json& m, bool staff, const jso
             return refused("bad_channel", "There is no such channel.");
         }
         json line = lineJSON(channel, me, to, zone, text, nowMs());
+        if (mine != 0) line["empire"] = mine;
         log_.push_back(line);
         res = {{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", line}};
-        pushes.push_back({{"type", "chat"}, {"message", line}});
+        pushes.emplace_back(json{{"type", "chat"}, {"message", line}}, line);
         // Mira answers whoever names her, in a direct message that names them back.
         const player& mira = players_[1];
-        if (to != &mira && text.find("Mira") != std::string::npos) {
+        if ((!to || to->id != mira.id) && text.find("Mira") != std::string::npos) {
             json reply = lineJSON("direct", mira, &me, 0, "You called, @" + me.handle + "? I am by the lake.", nowMs());
             log_.push_back(reply);
-            pushes.push_back({{"type", "chat_batch"}, {"messages", {reply}}});
+            pushes.emplace_back(json{{"type", "chat_batch"}, {"messages", {reply}}}, reply);
         }
     }
-    // The result first, as the real world sends it; then the lines for everyone.
+    // The result first, as the real world sends it; then the lines for whoever reads them.
     c.send(res.dump());
-    for (const auto& p : pushes) s.push(p.dump());
+    for (const auto& [frame, line] : pushes) deliver(s, frame, line);
     return true;
 }
 
 json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, const std::string& to,
                     const std::string& text) {
     if (gated(from, channel, true)) return nullptr;
-    // A timed-out player does not see the channel.
-    const bool deaf = gated(players_[0].id, channel, false).has_value();
     json line;
     {
         std::lock_guard l(mu_);
@@ -290,10 +339,8 @@ json WorldChat::say(Server& s, const std::string& channel, std::int64_t from, co
         int zone = channel == "zone" ? std::atoi(to.c_str()) : 0;
         line = lineJSON(channel, *p, dest, zone, text, nowMs());
         log_.push_back(line);
-        // Muted and blocked players are not heard.
-        if (deaf || std::ranges::count(hidden_, from)) return line;
     }
-    s.push(json{{"type", "chat"}, {"message", line}}.dump());
+    deliver(s, json{{"type", "chat"}, {"message", line}}, line);
     return line;
 }
 

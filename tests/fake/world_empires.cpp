@@ -33,16 +33,17 @@ int perOf(const Request& r) { return std::clamp(std::atoi(r.param("per_page").c_
 }  // namespace
 
 WorldEmpires::WorldEmpires() {
-    players_ = {{7, "Tester"}, {8, "Mira"}, {9, "Oswin"}, {11, "Brann"}, {12, "Edda"}, {13, "Hale"}, {14, "Ivo"}};
+    players_ = {{seededPlayer, "Tester"}, {8, "Mira"}, {9, "Oswin"}, {11, "Brann"}, {12, "Edda"}, {13, "Hale"}, {14, "Ivo"}};
+    for (const auto& [id, h] : players_) scores_[id] = seededScore(id);
     const std::int64_t now = nowS();
     // An id above 32 bits, as the real world hands out.
     empire nr{5000000001ULL, "NR", "Northreach", "Fishers and farmers of the north.", "Hold the river.", false,
-              {{8, "IDKRFPX", true}, {9, "I", false}, {11, "D", false}}, {{7, "Mira", now - 3600}}, {}, {}, {}};
+              {{8, "IDKRFPX", true}, {9, "I", false}, {11, "D", false}}, {{seededPlayer, "Mira", now - 3600}}, {}, {}, {}};
     for (int i = 1; i <= 45; ++i)
         nr.log.push_back({{"at", now - (46 - i) * 600}, {"text", "Entry " + std::to_string(i)}});
     nr.marks.push_back({{"mark", "friendly"}, {"handle", "Hale"}, {"player", 13}, {"tag", "SH"}, {"name", "Stonehold"}});
     nr.marks.push_back({{"mark", "do_not_attack"}, {"tag", "SH"}, {"name", "Stonehold"}});
-    empire gv{4, "GV", "Greyvale", "", "", true, {{12, "IDKRFPX", true}}, {{7, "Edda", now - 7200}}, {"NR"}, {}, {}};
+    empire gv{4, "GV", "Greyvale", "", "", true, {{12, "IDKRFPX", true}}, {{seededPlayer, "Edda", now - 7200}}, {"NR"}, {}, {}};
     empire sh{6, "SH", "Stonehold", "", "", false, {{13, "IDKRFPX", true}}, {}, {}, {}, {}};
     empires_ = {nr, gv, sh};
     pacts_.push_back({6000000007ULL, "alliance", false, "Mira", {"NR", "SH"}, {}, {}, {{"GV", {"SH"}}}});
@@ -94,6 +95,12 @@ std::string WorldEmpires::nameOf(std::int64_t player) const {
         if (id == player) return h;
     return {};
 }
+void WorldEmpires::rename(std::int64_t player, const std::string& h) {
+    std::lock_guard l(mu_);
+    for (auto& [id, known] : players_)
+        if (id == player) known = h;
+}
+
 std::vector<std::pair<std::int64_t, std::string>> WorldEmpires::players() const {
     std::lock_guard l(mu_);
     return players_;
@@ -111,13 +118,23 @@ std::int64_t WorldEmpires::byName(const std::string& name) const {
     return 0;
 }
 void WorldEmpires::note(empire& e, const std::string& t) { e.log.push_back({{"at", nowS()}, {"text", t}}); }
-void WorldEmpires::tagChanged() {
-    const empire* e = of(me);
-    if (onTag) onTag(e ? e->tag : std::string());
+void WorldEmpires::tagChanged(std::int64_t player) {
+    const empire* e = of(player);
+    if (onTag) onTag(player, e ? e->tag : std::string());
 }
 bool WorldEmpires::moderates(std::int64_t player) const {
     const auto* m = memberOf(player);
     return m && (m->leader || m->powers.find('F') != std::string::npos);
+}
+
+std::int64_t WorldEmpires::score(std::int64_t player) const {
+    auto it = scores_.find(player);
+    return it == scores_.end() ? 0 : it->second;
+}
+
+std::int64_t WorldEmpires::scoreOf(std::int64_t player) const {
+    std::lock_guard l(mu_);
+    return score(player);
 }
 
 std::string WorldEmpires::tagOf(std::int64_t player) const {
@@ -168,14 +185,29 @@ void WorldEmpires::join(std::int64_t player, const std::string& tag, const std::
         for (auto& m : e->members) m.leader = false;
     e->members.push_back({player, powers, leader});
     std::erase_if(e->invites, [&](const invite& i) { return i.player == player; });
-    tagChanged();
+    tagChanged(player);
 }
 
-void WorldEmpires::addPlayer(std::int64_t player, const std::string& h) {
+void WorldEmpires::addPlayer(std::int64_t player, const std::string& h, std::int64_t points) {
     std::lock_guard l(mu_);
     for (const auto& [id, known] : players_)
         if (id == player || platform::utf8::equalFold(known, h)) return;
     players_.push_back({player, h});
+    scores_[player] = points;
+}
+
+void WorldEmpires::inviteNewcomer(std::int64_t player) {
+    std::lock_guard l(mu_);
+    if (player == seededPlayer || of(player)) return;
+    // Who asked the seeded player asks the newcomer too.
+    for (auto& e : empires_) {
+        std::vector<invite> offers;
+        for (const auto& i : e.invites)
+            if (i.player == seededPlayer) offers.push_back({player, i.sender, nowS()});
+        for (const auto& o : offers)
+            if (std::none_of(e.invites.begin(), e.invites.end(), [&](const invite& i) { return i.player == player; }))
+                e.invites.push_back(o);
+    }
 }
 
 void WorldEmpires::found(const std::string& tag, const std::string& name, const std::string& profile, bool priv,
@@ -197,8 +229,8 @@ json WorldEmpires::listing() const {
         std::int64_t score = 0;
         for (const auto& m : e.members) {
             if (m.leader) leader = handle(m.player);
-            score += scoreOf(m.player);
-            roster.push_back({{"handle", handle(m.player)}, {"leader", m.leader}, {"score", scoreOf(m.player)},
+            score += this->score(m.player);
+            roster.push_back({{"handle", handle(m.player)}, {"leader", m.leader}, {"score", this->score(m.player)},
                               {"player", m.player}});
         }
         out.push_back({{"tag", e.tag},
@@ -234,7 +266,7 @@ std::string WorldEmpires::markOn(std::int64_t viewer, std::int64_t player) const
     return {};
 }
 
-json WorldEmpires::empireJSON(const empire& e) const {
+json WorldEmpires::empireJSON(const empire& e, std::int64_t me) const {
     const member* mine = memberOf(me);
     json roster = json::array(), invites = json::array(), wars = json::array(), us = json::array(),
          offers = json::array(), pacts = json::array();
@@ -242,7 +274,7 @@ json WorldEmpires::empireJSON(const empire& e) const {
     for (const auto& m : e.members) {
         if (m.leader) leader = handle(m.player);
         roster.push_back({{"player", m.player}, {"handle", handle(m.player)}, {"leader", m.leader},
-                          {"powers", m.powers}, {"score", scoreOf(m.player)}});
+                          {"powers", m.powers}, {"score", score(m.player)}});
     }
     for (const auto& i : e.invites)
         invites.push_back({{"player", i.player}, {"handle", handle(i.player)}, {"sender", i.sender}, {"at", i.at}});
@@ -276,14 +308,14 @@ json WorldEmpires::empireJSON(const empire& e) const {
         pacts.push_back({{"id", p.id}, {"kind", p.kind}, {"forming", p.forming},
                          {"active", !p.forming && p.members.size() > 1}, {"members", members}, {"invites", pinv}});
     }
-    std::int64_t score = 0;
-    for (const auto& m : e.members) score += scoreOf(m.player);
+    std::int64_t total = 0;
+    for (const auto& m : e.members) total += score(m.player);
     return {{"tag", e.tag},
             {"name", e.name},
             {"leader", leader},
             {"members", e.members.size()},
-            {"score", score},
-            {"power", double(score) * 1.5},
+            {"score", total},
+            {"power", double(total) * 1.5},
             {"my_powers", mine ? mine->powers : ""},
             {"is_leader", mine && mine->leader},
             {"message", e.message},
@@ -298,9 +330,9 @@ json WorldEmpires::empireJSON(const empire& e) const {
             {"marks", e.marks}};
 }
 
-Reply WorldEmpires::get() const {
+Reply WorldEmpires::get(std::int64_t me) const {
     std::lock_guard l(mu_);
-    if (const auto* e = of(me)) return Reply::json(200, {{"empire", empireJSON(*e)}, {"invitations", json::array()}});
+    if (const auto* e = of(me)) return Reply::json(200, {{"empire", empireJSON(*e, me)}, {"invitations", json::array()}});
     json invs = json::array();
     for (const auto& e : empires_)
         for (const auto& i : e.invites)
@@ -310,7 +342,7 @@ Reply WorldEmpires::get() const {
     return Reply::json(200, {{"empire", json::object()}, {"invitations", invs}});
 }
 
-Reply WorldEmpires::act(const std::string& what, const json& b) {
+Reply WorldEmpires::act(std::int64_t me, const std::string& what, const json& b) {
     std::lock_guard l(mu_);
     empire* mine = of(me);
     if (what == "accept" || what == "decline") {
@@ -318,12 +350,12 @@ Reply WorldEmpires::act(const std::string& what, const json& b) {
         std::uint64_t want = id(b, "empire");
         for (auto& e : empires_) {
             if (e.id != want) continue;
-            auto n = std::erase_if(e.invites, [](const invite& i) { return i.player == me; });
+            auto n = std::erase_if(e.invites, [&](const invite& i) { return i.player == me; });
             if (n == 0) break;
             if (what == "accept") {
                 e.members.push_back({me, "", false});
                 note(e, handle(me) + " joined.");
-                tagChanged();
+                tagChanged(me);
             }
             return ok();
         }
@@ -338,7 +370,7 @@ Reply WorldEmpires::act(const std::string& what, const json& b) {
         empire e{nextEmpire_++, tag, name, "", "", b.value("private", false), {{me, letters, true}}, {}, {}, {}, {}};
         note(e, "Founded by " + handle(me) + ".");
         empires_.push_back(std::move(e));
-        tagChanged();
+        tagChanged(me);
         return ok();
     }
     if (!mine) return refuse(403, "no_empire", "world: you are not in an empire");
@@ -346,16 +378,17 @@ Reply WorldEmpires::act(const std::string& what, const json& b) {
     auto can = [&](char c) { return m->powers.find(c) != std::string::npos; };
     if (what == "leave") {
         if (m->leader) return refuse(409, "leader", "world: the leader cannot leave");
-        std::erase_if(mine->members, [](const member& x) { return x.player == me; });
-        tagChanged();
+        std::erase_if(mine->members, [&](const member& x) { return x.player == me; });
+        tagChanged(me);
         return ok();
     }
     if (what == "disband") {
         if (!m->leader) return lacking();
         std::string tag = mine->tag;
+        const std::vector<member> gone = mine->members;
         std::erase_if(forums_, [&](const forum& f) { return f.tag == tag; });
         std::erase_if(empires_, [&](const empire& e) { return e.tag == tag; });
-        tagChanged();
+        for (const auto& x : gone) tagChanged(x.player);
         return ok();
     }
     if (what == "edit") {
@@ -368,7 +401,7 @@ Reply WorldEmpires::act(const std::string& what, const json& b) {
         mine->name = name;
         mine->tag = tag;
         mine->profile = text(b, "profile");
-        tagChanged();
+        for (const auto& x : mine->members) tagChanged(x.player);
         return ok();
     }
     if (what == "message") {
@@ -384,7 +417,9 @@ Reply WorldEmpires::act(const std::string& what, const json& b) {
         if (what == "kick") {
             if (!can('K') || it->leader) return lacking();
             note(*mine, handle(it->player) + " was removed.");
+            const std::int64_t kicked = it->player;
             mine->members.erase(it);
+            tagChanged(kicked);
             return ok();
         }
         if (!m->leader || it->leader) return lacking();
@@ -439,11 +474,11 @@ Reply WorldEmpires::act(const std::string& what, const json& b) {
         if (kind != "none") mine->marks.push_back(entry);
         return ok();
     }
-    if (what.starts_with("pact/")) return pactAct(what.substr(5), b, *mine);
+    if (what.starts_with("pact/")) return pactAct(me, what.substr(5), b, *mine);
     return refuse(404, "not_found");
 }
 
-Reply WorldEmpires::pactAct(const std::string& what, const json& b, empire& mine) {
+Reply WorldEmpires::pactAct(std::int64_t me, const std::string& what, const json& b, empire& mine) {
     if (what == "create") {
         std::string kind = text(b, "kind");
         if (kind != "alliance" && kind != "nap") return refuse(400, "bad_kind", "world: no such pact");
@@ -502,7 +537,7 @@ Reply WorldEmpires::pactAct(const std::string& what, const json& b, empire& mine
     return ok();
 }
 
-Reply WorldEmpires::forumPage(const Request& r) const {
+Reply WorldEmpires::forumPage(std::int64_t me, const Request& r) const {
     std::lock_guard l(mu_);
     const empire* mine = of(me);
     if (!mine) return refuse(403, "no_empire", "world: you are not in an empire");
@@ -554,7 +589,7 @@ Reply WorldEmpires::forumPage(const Request& r) const {
                              {"pages", pages}});
 }
 
-Reply WorldEmpires::topicPage(const Request& r) const {
+Reply WorldEmpires::topicPage(std::int64_t me, const Request& r) const {
     std::lock_guard l(mu_);
     const empire* mine = of(me);
     if (!mine) return refuse(403, "no_empire", "world: you are not in an empire");
@@ -582,7 +617,7 @@ Reply WorldEmpires::topicPage(const Request& r) const {
                              {"pages", pages}});
 }
 
-Reply WorldEmpires::forumAct(const std::string& what, const json& b) {
+Reply WorldEmpires::forumAct(std::int64_t me, const std::string& what, const json& b) {
     std::lock_guard l(mu_);
     const empire* mine = of(me);
     if (!mine) return refuse(403, "no_empire", "world: you are not in an empire");
@@ -668,20 +703,32 @@ Reply WorldEmpires::forumAct(const std::string& what, const json& b) {
     return refuse(404, "not_found");
 }
 
+void WorldEmpires::callers(Caller who) { who_ = std::move(who); }
+
 void WorldEmpires::routes(Server& s) {
-    s.route("GET", "/api/empire", [this](const Request&) { return get(); });
-    s.route("POST", "/api/empire/*", [this](const Request& r) {
-        json b = r.json();
-        if (!b.is_object()) return refuse(400, "bad_request", "world: the body is not a JSON object");
-        return act(r.path.substr(std::string("/api/empire/").size()), b);
-    });
-    s.route("GET", "/api/forum", [this](const Request& r) { return forumPage(r); });
-    s.route("GET", "/api/forum/topic/*", [this](const Request& r) { return topicPage(r); });
-    s.route("POST", "/api/forum/*", [this](const Request& r) {
-        json b = r.json();
-        if (!b.is_object()) return refuse(400, "bad_request", "world: the body is not a JSON object");
-        return forumAct(r.path.substr(std::string("/api/forum/").size()), b);
-    });
+    // Each route acts for the caller; a request that names none is refused.
+    auto as = [this](auto answer) {
+        return [this, answer](const Request& r) {
+            auto me = callerOf(who_, r);
+            return me ? answer(*me, r) : refuse(401, "unauthorized", "Sign in again.");
+        };
+    };
+    auto body = [](auto answer) {
+        return [answer](std::int64_t me, const Request& r) {
+            json b = r.json();
+            if (!b.is_object()) return refuse(400, "bad_request", "world: the body is not a JSON object");
+            return answer(me, r, b);
+        };
+    };
+    s.route("GET", "/api/empire", as([this](std::int64_t me, const Request&) { return get(me); }));
+    s.route("POST", "/api/empire/*", as(body([this](std::int64_t me, const Request& r, const json& b) {
+                return act(me, r.path.substr(std::string("/api/empire/").size()), b);
+            })));
+    s.route("GET", "/api/forum", as([this](std::int64_t me, const Request& r) { return forumPage(me, r); }));
+    s.route("GET", "/api/forum/topic/*", as([this](std::int64_t me, const Request& r) { return topicPage(me, r); }));
+    s.route("POST", "/api/forum/*", as(body([this](std::int64_t me, const Request& r, const json& b) {
+                return forumAct(me, r.path.substr(std::string("/api/forum/").size()), b);
+            })));
 }
 
 }  // namespace fake

@@ -1,7 +1,8 @@
 // The fake world's empires and their forums, over HTTP: a few empires with
 // members, powers, invitations, wars, pacts, marks and a long log, and a forum
-// worth paging through. The caller is always the socket's player (id 7); each
-// request is checked against that player's powers as the real world does.
+// worth paging through. Each request acts for the player behind its bearer
+// token (callers; until set, the seeded player 7 for every request) and is
+// checked against that player's powers as the real world does.
 //
 //   auto emp = std::make_shared<fake::WorldEmpires>();
 //   emp->routes(srv);
@@ -9,12 +10,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "fake/server.hpp"
+#include "fake/world_caller.hpp"
 
 namespace fake {
 
@@ -24,6 +27,11 @@ public:
 
     // GET /api/empire, POST /api/empire/..., GET /api/forum, GET /api/forum/topic/<id>, POST /api/forum/...
     void routes(Server& s);
+    // Which player a request acts for (none: 401).
+    void callers(Caller who);
+    // The neighbours' empires invite a player new to the world, as they invited
+    // the seeded one (nothing for a player in an empire or invited already).
+    void inviteNewcomer(std::int64_t player);
     // Makes a player a member of the empire tag with powers (leaving any other);
     // a leader takes the lead from the one before.
     void join(std::int64_t player, const std::string& tag, const std::string& powers, bool leader);
@@ -40,6 +48,8 @@ public:
     void markPlayer(const std::string& tag, std::int64_t player, const std::string& mark);
     // The handle of one of the world's players, "" for an id it does not know.
     std::string nameOf(std::int64_t player) const;
+    // A player of the world goes by another name from now on.
+    void rename(std::int64_t player, const std::string& handle);
     // Every player of the world (id, handle).
     std::vector<std::pair<std::int64_t, std::string>> players() const;
     // The members of a player's empire, the player included (none when in no
@@ -49,10 +59,12 @@ public:
         bool leader, officer;
     };
     std::vector<rank> ranksOf(std::int64_t player) const;
-    // A player's score, the same wherever the world shows it.
-    static std::int64_t scoreOf(std::int64_t player) { return 1000 + player * 10; }
-    // A new player of the world, in no empire yet.
-    void addPlayer(std::int64_t player, const std::string& handle);
+    // A player's score, the same wherever the world shows it (0 for an id the world does not know).
+    std::int64_t scoreOf(std::int64_t player) const;
+    // The score of the world's own players (the seeded one, its neighbours, the crowd).
+    static std::int64_t seededScore(std::int64_t player) { return 1000 + player * 10; }
+    // A new player of the world, in no empire yet; its score.
+    void addPlayer(std::int64_t player, const std::string& handle, std::int64_t score);
     // Founds an empire led by player (who leaves any other).
     void found(const std::string& tag, const std::string& name, const std::string& profile, bool priv,
                std::int64_t leader);
@@ -65,10 +77,11 @@ public:
     // the viewer's empire set on that player ("" for none).
     std::string relationOf(std::int64_t viewer, std::int64_t player) const;
     std::string markOn(std::int64_t viewer, std::int64_t player) const;
-    // Told the own player's tag whenever it changes (with the lock held: do not call back).
-    std::function<void(const std::string&)> onTag;
+    // Told a player's tag whenever it changes (with the lock held: do not call back).
+    std::function<void(std::int64_t player, const std::string& tag)> onTag;
 
-    static constexpr std::int64_t me = 7;
+    // The seeded player.
+    static constexpr std::int64_t me = seededPlayer;
 
 private:
     struct member {
@@ -120,12 +133,13 @@ private:
         std::string body;
     };
 
-    Reply get() const;
-    Reply act(const std::string& what, const nlohmann::json& b);
-    Reply pactAct(const std::string& what, const nlohmann::json& b, empire& mine);
-    Reply forumPage(const Request& r) const;
-    Reply topicPage(const Request& r) const;
-    Reply forumAct(const std::string& what, const nlohmann::json& b);
+    // Each request's caller is me.
+    Reply get(std::int64_t me) const;
+    Reply act(std::int64_t me, const std::string& what, const nlohmann::json& b);
+    Reply pactAct(std::int64_t me, const std::string& what, const nlohmann::json& b, empire& mine);
+    Reply forumPage(std::int64_t me, const Request& r) const;
+    Reply topicPage(std::int64_t me, const Request& r) const;
+    Reply forumAct(std::int64_t me, const std::string& what, const nlohmann::json& b);
 
     empire* byTag(const std::string& tag);
     const empire* byTag(const std::string& tag) const;
@@ -134,13 +148,16 @@ private:
     const member* memberOf(std::int64_t player) const;
     std::string handle(std::int64_t player) const;
     std::int64_t byName(const std::string& name) const;
-    nlohmann::json empireJSON(const empire& e) const;
+    nlohmann::json empireJSON(const empire& e, std::int64_t me) const;
     void note(empire& e, const std::string& text);
-    void tagChanged();
+    void tagChanged(std::int64_t player);
     bool moderates(std::int64_t player) const;
+    std::int64_t score(std::int64_t player) const;
 
     mutable std::mutex mu_;
     std::vector<std::pair<std::int64_t, std::string>> players_;
+    std::map<std::int64_t, std::int64_t> scores_;
+    Caller who_;
     std::vector<empire> empires_;
     std::vector<pact> pacts_;
     std::vector<forum> forums_;

@@ -44,12 +44,16 @@ Reply mailOK(json data = json::object()) { return Reply::json(200, {{"ok", true}
 
 }  // namespace
 
-WorldMail::WorldMail(std::int64_t me, std::function<std::vector<Player>()> roster)
-    : me_(me), roster_(std::move(roster)) {}
+WorldMail::WorldMail(std::int64_t seeded, std::function<std::vector<Player>()> roster)
+    : seeded_(seeded), roster_(std::move(roster)) {}
 
 void WorldMail::callers(std::function<std::optional<std::int64_t>(const std::string&)> fn) {
     std::lock_guard l(mu_);
     callers_ = std::move(fn);
+}
+void WorldMail::answering(std::function<bool(std::int64_t)> fn) {
+    std::lock_guard l(mu_);
+    answering_ = std::move(fn);
 }
 void WorldMail::announcers(std::function<bool(const std::string&)> fn) {
     std::lock_guard l(mu_);
@@ -107,39 +111,53 @@ std::uint64_t WorldMail::deliver(std::int64_t from, const std::string& fromName,
     return id;
 }
 
+namespace {
+// The seeded player's mailbox: mail from neighbours, the world and its admin.
+// The world's own notices are about the seeded village; the rest every
+// newcomer finds too (everyone).
+struct mailEarly {
+    std::int64_t from;
+    const char* name;
+    const char* title;
+    const char* body;
+    std::int64_t minutesAgo;
+    bool read, urgent, noReply, everyone;
+};
+constexpr mailEarly mailBox[] = {
+    {mailAdminID, "Admin", "Welcome to the Local World",
+     "Be kind in the chat, build well, and tell us what you think through Feedback.", 4320, true, false, true, true},
+    {8, "Mira", "Wood for iron?", "I have more wood than I can use. Would you trade 200 wood for 100 iron?", 2900,
+     true, false, false, true},
+    {11, "Brann", "Northreach", "The empire takes new members. Ask Mira if you want in.", 2500, true, false, false,
+     true},
+    {mailSystemID, "System", "Gold mine finished", "Your gold mine at {13,11} is ready.", 2000, true, false, true,
+     false},
+    {9, "Oswin", "Goblins", "They camp at {18,13}. Keep your guard near the castle.", 1500, true, false, false, true},
+    {12, "Edda", "Greyvale", "Greyvale would like to hear from you about a pact.", 1200, true, false, false, true},
+    {13, "Hale", "Stonehold market", "The market opens at dawn. Bring berries.", 900, true, false, false, true},
+    {14, "Ivo", "Lost sheep", "Have you seen a sheep with a blue ribbon?", 700, true, false, false, true},
+    {mailSystemID, "System", "Research done", "Military science is known now.", 600, false, false, true, false},
+    {9, "Oswin", "Re: Goblins", "They moved east. Still watch out.", 400, false, false, false, true},
+    {12, "Edda", "Pact terms", "Three days of peace, then we talk again.", 200, false, false, false, true},
+    {mailNatureID, "Nature", "Wolves near your farm", "A pack of wolves roams near {12,8}.", 90, false, true, true,
+     false},
+    {8, "Mira", "Trade at the river", "Meet me at {14,12} tomorrow, and bring the iron.", 30, false, false, false,
+     true},
+};
+}  // namespace
+
 void WorldMail::fillDemo() {
-    // The socket's player finds mail from neighbours, the world and its admin.
-    struct early {
-        std::int64_t from;
-        const char* name;
-        const char* title;
-        const char* body;
-        std::int64_t minutesAgo;
-        bool read, urgent, noReply;
-    };
-    static constexpr early box[] = {
-        {mailAdminID, "Admin", "Welcome to the Local World",
-         "Be kind in the chat, build well, and tell us what you think through Feedback.", 4320, true, false, true},
-        {8, "Mira", "Wood for iron?", "I have more wood than I can use. Would you trade 200 wood for 100 iron?", 2900,
-         true, false, false},
-        {11, "Brann", "Northreach", "The empire takes new members. Ask Mira if you want in.", 2500, true, false, false},
-        {mailSystemID, "System", "Gold mine finished", "Your gold mine at {13,11} is ready.", 2000, true, false,
-         true},
-        {9, "Oswin", "Goblins", "They camp at {18,13}. Keep your guard near the castle.", 1500, true, false, false},
-        {12, "Edda", "Greyvale", "Greyvale would like to hear from you about a pact.", 1200, true, false, false},
-        {13, "Hale", "Stonehold market", "The market opens at dawn. Bring berries.", 900, true, false, false},
-        {14, "Ivo", "Lost sheep", "Have you seen a sheep with a blue ribbon?", 700, true, false, false},
-        {mailSystemID, "System", "Research done", "Military science is known now.", 600, false, false, true},
-        {9, "Oswin", "Re: Goblins", "They moved east. Still watch out.", 400, false, false, false},
-        {12, "Edda", "Pact terms", "Three days of peace, then we talk again.", 200, false, false, false},
-        {mailNatureID, "Nature", "Wolves near your farm", "A pack of wolves roams near {12,8}.", 90, false, true,
-         true},
-        {8, "Mira", "Trade at the river", "Meet me at {14,12} tomorrow, and bring the iron.", 30, false, false,
-         false},
-    };
-    for (const auto& e : box) deliver(e.from, e.name, me_, e.title, e.body, e.urgent, e.noReply, e.minutesAgo, e.read);
-    deliver(me_, "Tester", 8, "Re: Wood for iron?", "Yes, 200 wood for 100 iron. Send it over.", false, false, 2800,
+    for (const auto& e : mailBox)
+        deliver(e.from, e.name, seeded_, e.title, e.body, e.urgent, e.noReply, e.minutesAgo, e.read);
+    deliver(seeded_, "Tester", 8, "Re: Wood for iron?", "Yes, 200 wood for 100 iron. Send it over.", false, false, 2800,
             true);
+}
+
+void WorldMail::greet(std::int64_t player) {
+    if (player == seeded_) return;
+    // New to the world: none of it is read yet.
+    for (const auto& e : mailBox)
+        if (e.everyone) deliver(e.from, e.name, player, e.title, e.body, e.urgent, e.noReply, e.minutesAgo);
 }
 
 std::int64_t WorldMail::unreadLocked(std::int64_t player) const {
@@ -194,6 +212,8 @@ Reply WorldMail::list(std::int64_t caller, const Request& r) const {
         if (!q.empty() && !mailHas(m.title, q) && !mailHas(inbox ? m.from : m.to, q)) continue;
         shown.push_back(&m);
     }
+    // Newest first by when it was sent; of one moment, the one filed last first.
+    std::stable_sort(shown.begin(), shown.end(), [](const letter* a, const letter* b) { return a->sent > b->sent; });
     const int pages = std::max(1, int((shown.size() + std::size_t(per) - 1) / std::size_t(per)));
     const int page = std::clamp(std::atoi(r.param("page").c_str()), 1, pages);
     json rows = json::array();
@@ -252,8 +272,13 @@ Reply WorldMail::send(std::int64_t caller, const json& b) {
     }
     const std::string myName = me ? me->handle : "player " + std::to_string(caller);
     deliver(caller, myName, them->id, title, body);
-    // The world's other players answer the socket's player.
-    if (caller == me_)
+    // The world's own players answer whoever writes; an account's player answers itself.
+    std::function<bool(std::int64_t)> answers;
+    {
+        std::lock_guard l(mu_);
+        answers = answering_;
+    }
+    if (!answers || answers(them->id))
         deliver(them->id, them->handle, caller, title.starts_with("Re: ") ? title : "Re: " + title,
                 "Thank you for your message, " + myName + ". I will think about it.");
     return mailOK();
@@ -331,8 +356,7 @@ Reply WorldMail::act(std::int64_t caller, const std::string& what, const json& b
 void WorldMail::routes(Server& s) {
     // The caller behind the bearer token, or a refusal.
     auto who = [this](const Request& r) -> std::optional<std::int64_t> {
-        const std::string auth = r.header("Authorization");
-        const std::string token = auth.starts_with("Bearer ") ? auth.substr(7) : "";
+        const std::string token = bearerOf(r);
         std::function<std::optional<std::int64_t>(const std::string&)> fn;
         {
             std::lock_guard l(mu_);
@@ -340,7 +364,7 @@ void WorldMail::routes(Server& s) {
         }
         if (fn) return fn(token);
         if (token.empty()) return std::nullopt;
-        return me_;
+        return seeded_;
     };
     const auto unsigned401 = [] { return refuse(401, "unauthorized", "Sign in again."); };
     s.route("GET", "/api/messages", [this, who, unsigned401](const Request& r) {

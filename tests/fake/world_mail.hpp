@@ -3,8 +3,8 @@
 // reads, sends to players by name, sends to the caller's empire (leader and
 // officers only), deletes, marks and blocks; the socket hands it the
 // "announce" order of the world's admins. A player's blocks keep the blocked
-// player's messages out of their inbox; the world's other players answer
-// what the socket's player writes to them.
+// player's messages out of their inbox; the world's own players (no account
+// plays them) answer what anyone writes to them.
 //
 //   auto mail = std::make_shared<fake::WorldMail>(7, [] { return roster; });
 //   mail->routes(srv);
@@ -38,8 +38,8 @@ public:
     // Ids from here up are the world's own senders (the admin, nature, the system).
     static constexpr std::int64_t systemIDs = 4294967040;
 
-    // me: the socket's player; roster: the world's players (read on every use).
-    WorldMail(std::int64_t me, std::function<std::vector<Player>()> roster);
+    // seeded: the world's seeded player; roster: the world's players (read on every use).
+    WorldMail(std::int64_t seeded, std::function<std::vector<Player>()> roster);
 
     // GET /api/messages, /api/messages/blocked, /api/messages/<id>; POST
     // /api/messages/send, empire, delete, delete_many, mark, block, unblock.
@@ -47,8 +47,10 @@ public:
     // The "announce" order (token: the bearer behind the socket); nullopt for other orders.
     std::optional<nlohmann::json> order(const nlohmann::json& m, const std::string& token);
 
-    // Which player a bearer token signs for (none: 401); until set, any token is the socket's player.
+    // Which player a bearer token signs for (none: 401); until set, any token is the seeded player.
     void callers(std::function<std::optional<std::int64_t>(const std::string& token)> fn);
+    // Which players answer their mail themselves; until set, every one does.
+    void answering(std::function<bool(std::int64_t player)> fn);
     // Which bearer tokens may write to everyone; until set, nobody's.
     void announcers(std::function<bool(const std::string& token)> fn);
     // The caller's empire, the caller included (empty: in none).
@@ -59,8 +61,11 @@ public:
     std::uint64_t deliver(std::int64_t from, const std::string& fromName, std::int64_t to, const std::string& title,
                           const std::string& body, bool urgent = false, bool noReply = false,
                           std::int64_t minutesAgo = 0, bool read = false);
-    // Fills the socket's player's mailbox with a few pages of mail.
+    // Fills the seeded player's mailbox with a few pages of mail.
     void fillDemo();
+    // The neighbours and the world's admin write to a player new to the world,
+    // as they wrote to the seeded player.
+    void greet(std::int64_t player);
     std::int64_t unread(std::int64_t player) const;
     std::size_t inboxSize(std::int64_t player) const;
     bool blocks(std::int64_t owner, std::int64_t target) const;
@@ -91,13 +96,14 @@ private:
     std::int64_t unreadLocked(std::int64_t player) const;
     void told(const std::vector<std::int64_t>& players);
 
-    const std::int64_t me_;
+    const std::int64_t seeded_;
     std::function<std::vector<Player>()> roster_;
     mutable std::mutex mu_;
     std::vector<letter> letters_;  // oldest first
     std::map<std::int64_t, std::set<std::int64_t>> blocks_;
     std::uint64_t nextID_ = 5000;
     std::function<std::optional<std::int64_t>(const std::string&)> callers_;
+    std::function<bool(std::int64_t)> answering_;
     std::function<bool(const std::string&)> announcers_;
     std::function<std::vector<Fellow>(std::int64_t)> empires_;
 };

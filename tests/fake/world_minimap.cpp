@@ -13,6 +13,13 @@ namespace fake {
 
 using nlohmann::json;
 
+std::set<int> castleTypesOf(const json& catalog) {
+    std::set<int> out;
+    for (const auto& o : catalog.value("objects", json::array()))
+        if (o.value("role", "") == "castle") out.insert(o.value("id", 0));
+    return out;
+}
+
 namespace {
 
 constexpr int cols = 3, rows = 2;
@@ -27,13 +34,6 @@ std::string relOf(std::int64_t owner, std::int64_t self) {
     return owner == self ? "self" : "enemy";
 }
 
-std::set<int> castleTypes(const json& catalog) {
-    std::set<int> out;
-    for (const auto& o : catalog.value("objects", json::array()))
-        if (o.value("role", "") == "castle") out.insert(o.value("id", 0));
-    return out;
-}
-
 // The seen box cut to the world's cells.
 json seenInWorld(const json& seen) {
     if (!seen.is_array() || seen.size() != 4) return seen;
@@ -41,17 +41,19 @@ json seenInWorld(const json& seen) {
             std::min(cols * minimapSpan - 1, seen[2].get<int>()), std::min(rows * minimapSpan - 1, seen[3].get<int>())};
 }
 
-json overview(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
+json overview(const json& m, const json& ents, const json& me, const json& catalog, const json& seen,
+              const std::function<std::string(std::int64_t)>& handleOf) {
     const std::int64_t self = me.value("id", std::int64_t(0));
     json zones = json::array();
     for (int gy = 0; gy < rows; ++gy)
         for (int gx = 0; gx < cols; ++gx) zones.push_back({{"number", gy * cols + gx + 1}, {"gx", gx}, {"gy", gy}, {"name", zoneNameOf(gy * cols + gx + 1)}});
-    const auto castles = castleTypes(catalog);
+    const auto castles = castleTypesOf(catalog);
     json list = json::array(), owners = json::object();
     auto name = [&](std::int64_t id) {
         if (id <= 0 || owners.contains(std::to_string(id))) return;
         json o = {{"handle", "player" + std::to_string(id)}, {"rel", relOf(id, self)}, {"empire", ""}};
         if (id == self) o["handle"] = me.value("handle", "");
+        else if (std::string h = handleOf ? handleOf(id) : std::string(); !h.empty()) o["handle"] = h;
         if (auto it = known.find(id); it != known.end()) o["handle"] = it->second.first, o["empire"] = it->second.second;
         owners[std::to_string(id)] = o;
     };
@@ -77,7 +79,8 @@ json overview(const json& m, const json& ents, const json& me, const json& catal
 }
 
 // One byte a block: ground in bits 0-2, occupant in 3-5, strong in 6.
-json raster(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
+json raster(const json& m, const json& ents, const json& me, const json& catalog, const json& seen,
+            const std::function<std::string(std::int64_t)>& handleOf) {
     const std::int64_t self = me.value("id", std::int64_t(0));
     const std::int64_t x = std::clamp<std::int64_t>(m.value("x", std::int64_t(0)), -(1 << 30), 1 << 30);
     const std::int64_t y = std::clamp<std::int64_t>(m.value("y", std::int64_t(0)), -(1 << 30), 1 << 30);
@@ -86,7 +89,7 @@ json raster(const json& m, const json& ents, const json& me, const json& catalog
     const int block = std::clamp(m.value("block", 1), 1, 16);
     const std::int64_t x0 = x - n, y0 = y - hh;
     const std::int64_t w = std::min(maxSide, (2 * n + block) / block), h = std::min(maxSide, (2 * hh + block) / block);
-    const auto castles = castleTypes(catalog);
+    const auto castles = castleTypesOf(catalog);
     std::string bytes(std::size_t(w * h), '\0');
     const std::int64_t worldW = cols * minimapSpan, worldH = rows * minimapSpan;
     for (std::int64_t r = 0; r < h; ++r)
@@ -112,15 +115,17 @@ json raster(const json& m, const json& ents, const json& me, const json& catalog
         const int occupant = owner == self ? 1 : 4;
         b = std::uint8_t((b & 0x07) | (occupant << 3) | (castles.contains(type) ? 0x40 : 0));
     }
-    json out = overview(m, ents, me, catalog, seen);
+    json out = overview(m, ents, me, catalog, seen, handleOf);
     out["tiles"] = {{"block", block}, {"x0", x0}, {"y0", y0}, {"w", w}, {"h", h}, {"data", platform::base64Encode(bytes)}};
     return out;
 }
 
 }  // namespace
 
-json minimapResult(const json& m, const json& ents, const json& me, const json& catalog, const json& seen) {
-    json data = m.value("detail", false) ? raster(m, ents, me, catalog, seen) : overview(m, ents, me, catalog, seen);
+json minimapResult(const json& m, const json& ents, const json& me, const json& catalog, const json& seen,
+                   const std::function<std::string(std::int64_t)>& handleOf) {
+    json data =
+        m.value("detail", false) ? raster(m, ents, me, catalog, seen, handleOf) : overview(m, ents, me, catalog, seen, handleOf);
     return {{"type", "result"}, {"id", m["id"]}, {"ok", true}, {"data", data}};
 }
 

@@ -30,24 +30,32 @@ json rankingByScore(json list) {
 
 }  // namespace
 
-double WorldRankings::powerOf(std::int64_t player) { return double(WorldEmpires::scoreOf(player)) * 1.25 + 0.4; }
+double WorldRankings::powerOf(std::int64_t player) const { return double(realm_.scoreOf(player)) * 1.25 + 0.4; }
 int WorldRankings::tierOf(std::int64_t player) { return 1 + int(player % 4); }
 
-Reply WorldRankings::players(const Request& r) const {
-    auto all = realm_.players();
-    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-        return WorldEmpires::scoreOf(a.first) > WorldEmpires::scoreOf(b.first);
-    });
+Reply WorldRankings::players(std::int64_t viewer, const Request& r) const {
+    struct ranked {
+        std::int64_t id, score;
+        std::string handle;
+    };
+    std::vector<ranked> all;
+    for (const auto& [id, handle] : realm_.players()) all.push_back({id, realm_.scoreOf(id), handle});
+    std::stable_sort(all.begin(), all.end(), [](const ranked& a, const ranked& b) { return a.score > b.score; });
     json rows = json::array();
-    for (std::size_t i = 0; i < all.size() && i < rankingLimit(r); ++i) {
-        const auto& [id, handle] = all[i];
+    auto row = [&](std::size_t i) {
+        const ranked& p = all[i];
         rows.push_back({{"rank", i + 1},
-                        {"handle", handle},
-                        {"score", WorldEmpires::scoreOf(id)},
-                        {"power", powerOf(id)},
-                        {"tier", tierOf(id)},
-                        {"player", id}});
-    }
+                        {"handle", p.handle},
+                        {"score", p.score},
+                        {"power", powerOf(p.id)},
+                        {"tier", tierOf(p.id)},
+                        {"player", p.id}});
+    };
+    const std::size_t limit = rankingLimit(r);
+    for (std::size_t i = 0; i < all.size() && i < limit; ++i) row(i);
+    // Players further down still find their own place.
+    for (std::size_t i = limit; i < all.size(); ++i)
+        if (all[i].id == viewer) row(i);
     return Reply::json(200, {{"ranking", rows}});
 }
 
@@ -92,8 +100,13 @@ Reply WorldRankings::profile(const Request& r) const {
     return refuse(404, "not_found", "world: there is no empire with that tag");
 }
 
+void WorldRankings::callers(Caller who) { who_ = std::move(who); }
+
 void WorldRankings::routes(Server& s) {
-    s.route("GET", "/api/ranking", [this](const Request& r) { return players(r); });
+    s.route("GET", "/api/ranking", [this](const Request& r) {
+        auto viewer = callerOf(who_, r);
+        return viewer ? players(*viewer, r) : refuse(401, "unauthorized", "Sign in again.");
+    });
     s.route("GET", "/api/ranking/empires", [this](const Request& r) { return empires(r); });
     s.route("GET", "/api/empires", [this](const Request& r) { return directory(r); });
     s.route("GET", "/api/empires/*", [this](const Request& r) { return profile(r); });
@@ -108,10 +121,10 @@ void WorldRankings::crowd(int n) {
     static const char* lasts[] = {"wen", "rik", "mar", "dis", "tan", "ova", "lek"};
     auto newPlayer = [&] {
         const std::int64_t id = nextPlayer_++;
-        const std::size_t k = std::size_t(id - 200);
+        const std::size_t k = std::size_t(id - 100000);
         std::string handle = std::string(firsts[k % 12]) + lasts[(k / 12) % 7];
         if (k >= 84) handle += std::to_string(k / 84);
-        realm_.addPlayer(id, handle);
+        realm_.addPlayer(id, handle, 3000 + 10 * std::int64_t(k));
         chat_.addPlayer(id, handle);
         return id;
     };
@@ -137,7 +150,7 @@ void WorldRankings::dress(json& prof, std::int64_t viewer) const {
     prof["empire"] = realm_.tagOf(who);
     if (prof.value("relation", "") != "self") prof["relation"] = realm_.relationOf(viewer, who);
     prof["mark"] = realm_.markOn(viewer, who);
-    prof["score"] = WorldEmpires::scoreOf(who);
+    prof["score"] = realm_.scoreOf(who);
     prof["power"] = powerOf(who);
     prof["tier"] = tierOf(who);
 }

@@ -27,9 +27,7 @@ std::string str(const json& m, const char* key) {
     return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The castle types of the fake worlds' rule books.
-bool isCastle(const json& e) {
-    static const std::set<int> types{2, 39, 100};
+bool castleAmong(const json& e, const std::set<int>& types) {
     return e.value("class", "") == "building" && types.contains(e.value("type", 0));
 }
 
@@ -44,7 +42,7 @@ constexpr std::int64_t protectedID = 9;
 
 }  // namespace
 
-WorldReports::WorldReports(WorldChat& chat, std::int64_t me) : chat_(chat), me_(me) {
+WorldReports::WorldReports(WorldChat& chat) : chat_(chat) {
     chat_.setGate([this](std::int64_t player, const std::string& channel, bool write) {
         return barred(player, channel, write);
     });
@@ -97,25 +95,40 @@ std::size_t WorldReports::count() const {
     return reports_.size();
 }
 
-std::optional<json> WorldReports::order(const json& m, const json& ents, bool staff) {
+void WorldReports::castleTypes(std::set<int> types) {
+    std::lock_guard l(mu_);
+    castleTypes_ = std::move(types);
+}
+
+bool WorldReports::isCastle(const json& e) const {
+    std::lock_guard l(mu_);
+    return castleAmong(e, castleTypes_);
+}
+
+std::string WorldReports::nameOf(std::int64_t player) const {
+    auto who = chat_.find(player, "");
+    return who ? who->handle : "player " + std::to_string(player);
+}
+
+std::optional<json> WorldReports::order(const json& m, const json& ents, std::int64_t me, bool staff) {
     const std::string op = m.value("op", "");
     const json& id = m["id"];
     static const std::set<std::string> staffOps{"reports", "report_action", "report_context", "sanction",
                                                 "sanction_lift"};
     staff = staff && chat_.moderator();
     if (staffOps.contains(op) && !staff) return refusedFrame(id, "forbidden", "Only moderators may do that.");
-    if (op == "report") return report(m, ents);
+    if (op == "report") return report(m, ents, me);
     if (op == "reports") return list(m);
-    if (op == "report_action") return act(m);
+    if (op == "report_action") return act(m, me);
     if (op == "report_context") return context(m);
-    if (op == "profile") return profile(m, ents, staff);
-    if (op == "mute" || op == "unmute" || op == "block" || op == "unblock") return relate(m);
-    if (op == "sanction") return sanction(m);
+    if (op == "profile") return profile(m, ents, me, staff);
+    if (op == "mute" || op == "unmute" || op == "block" || op == "unblock") return relate(m, me);
+    if (op == "sanction") return sanction(m, me);
     if (op == "sanction_lift") return lift(m);
     return std::nullopt;
 }
 
-json WorldReports::report(const json& m, const json& ents) {
+json WorldReports::report(const json& m, const json& ents, std::int64_t me) {
     const json& id = m["id"];
     const std::string kind = str(m, "kind");
     const std::string ref = str(m, "ref");
@@ -166,8 +179,7 @@ json WorldReports::report(const json& m, const json& ents) {
     r["status"] = "open";
     r["created"] = nowMs();
     r["count"] = 1;
-    auto me = chat_.find(me_, "");
-    r["reporter"] = {{"name", me ? me->handle : "player " + std::to_string(me_)}};
+    r["reporter"] = {{"name", nameOf(me)}};
     r["handled"] = json::object();
     reports_.push_back(std::move(r));
     return okFrame(id);
@@ -196,7 +208,7 @@ json WorldReports::list(const json& m) const {
     return okFrame(m["id"], std::move(out));
 }
 
-json WorldReports::act(const json& m) {
+json WorldReports::act(const json& m, std::int64_t me) {
     const json& id = m["id"];
     const std::int64_t rid = numAt(m, "report");
     const std::string action = str(m, "action");
@@ -213,8 +225,8 @@ json WorldReports::act(const json& m) {
             return refusedFrame(id, "cannot_delete", "That cannot be deleted.");
     }
     r["status"] = action == "dismiss" ? "dismissed" : "resolved";
-    auto me = chat_.find(me_, "");
-    r["handled"] = {{"action", action}, {"by", me ? me->handle : ""}, {"at", nowMs()}};
+    auto by = chat_.find(me, "");
+    r["handled"] = {{"action", action}, {"by", by ? by->handle : ""}, {"at", nowMs()}};
     return okFrame(id);
 }
 
@@ -247,11 +259,11 @@ json WorldReports::context(const json& m) const {
     return okFrame(id, out);
 }
 
-json WorldReports::profile(const json& m, const json& ents, bool staff) const {
+json WorldReports::profile(const json& m, const json& ents, std::int64_t me, bool staff) const {
     const json& id = m["id"];
     auto who = chat_.find(numAt(m, "to_id"), str(m, "to"));
     if (!who) return refusedFrame(id, "not_found", "There is no such player.");
-    const bool self = who->id == me_;
+    const bool self = who->id == me;
     static const std::map<std::int64_t, const char*> relations{{8, "enemy"}, {11, "ally"}};
     auto rel = relations.find(who->id);
     json castles = json::array();
@@ -268,12 +280,13 @@ json WorldReports::profile(const json& m, const json& ents, bool staff) const {
             sanctions.push_back(std::move(t));
         }
     const std::int64_t days = 3 + (who->id % 5) * 20;
+    auto mutes = muted_.find(me), blocks = blocked_.find(me);
     return okFrame(id, {{"id", who->id},
                    {"handle", who->handle},
                    {"relation", self ? "self" : rel != relations.end() ? rel->second : "none"},
                    {"protected", who->id == protectedID},
-                   {"muted", std::ranges::count(muted_, who->id) > 0},
-                   {"blocked", std::ranges::count(blocked_, who->id) > 0},
+                   {"muted", mutes != muted_.end() && mutes->second.contains(who->id)},
+                   {"blocked", blocks != blocked_.end() && blocks->second.contains(who->id)},
                    {"moderator", staff && !self && who->id != protectedID},
                    {"sanctions", sanctions},
                    {"castles_visible", true},
@@ -284,49 +297,49 @@ json WorldReports::profile(const json& m, const json& ents, bool staff) const {
                    {"score", 1200 + who->id * 10}});
 }
 
-json WorldReports::relate(const json& m) {
+json WorldReports::relate(const json& m, std::int64_t me) {
     const json& id = m["id"];
     const std::string op = m.value("op", "");
     auto who = chat_.find(numAt(m, "to_id"), "");
     if (!who) return refusedFrame(id, "not_found", "There is no such player.");
-    if (who->id == me_) return refusedFrame(id, "bad_target", "You cannot do that to yourself.");
+    if (who->id == me) return refusedFrame(id, "bad_target", "You cannot do that to yourself.");
     if (who->id == protectedID) return refusedFrame(id, "forbidden", "That player cannot be muted or blocked.");
     bool muted = false, blocked = false;
     {
         std::lock_guard l(mu_);
-        auto set = [&](std::vector<std::int64_t>& v, bool on) {
-            std::erase(v, who->id);
-            if (on) v.push_back(who->id);
-        };
-        if (op == "mute" || op == "unmute") set(muted_, op == "mute");
-        else set(blocked_, op == "block");
-        muted = std::ranges::count(muted_, who->id) > 0, blocked = std::ranges::count(blocked_, who->id) > 0;
-        chat_.hide(who->id, muted || blocked);
+        auto& mutes = muted_[me];
+        auto& blocks = blocked_[me];
+        if (op == "mute") mutes.insert(who->id);
+        else if (op == "unmute") mutes.erase(who->id);
+        else if (op == "block") blocks.insert(who->id);
+        else blocks.erase(who->id);
+        muted = mutes.contains(who->id), blocked = blocks.contains(who->id);
+        chat_.hide(me, who->id, muted || blocked);
     }
-    if ((op == "block" || op == "unblock") && onBlock) onBlock(who->id, blocked);
+    if ((op == "block" || op == "unblock") && onBlock) onBlock(me, who->id, blocked);
     return okFrame(id, {{"muted", muted}, {"blocked", blocked}});
 }
 
-void WorldReports::setBlocked(std::int64_t player, bool on) {
+void WorldReports::setBlocked(std::int64_t owner, std::int64_t player, bool on) {
     std::lock_guard l(mu_);
-    std::erase(blocked_, player);
-    if (on) blocked_.push_back(player);
-    chat_.hide(player, on || std::ranges::count(muted_, player) > 0);
+    if (on) blocked_[owner].insert(player);
+    else blocked_[owner].erase(player);
+    chat_.hide(owner, player, on || muted_[owner].contains(player));
 }
 
-json WorldReports::sanction(const json& m) {
+json WorldReports::sanction(const json& m, std::int64_t me) {
     const json& id = m["id"];
     auto who = chat_.find(numAt(m, "to_id"), "");
     if (!who) return refusedFrame(id, "not_found", "There is no such player.");
-    if (who->id == me_ || who->id == protectedID) return refusedFrame(id, "forbidden", "That player cannot be sanctioned.");
+    if (who->id == me || who->id == protectedID) return refusedFrame(id, "forbidden", "That player cannot be sanctioned.");
     const std::string kind = str(m, "kind"), channel = str(m, "channel");
     static const std::set<std::string> channels{"all", "global", "empire", "zone", "help"};
     if ((kind != "mute" && kind != "timeout") || !channels.contains(channel))
         return refusedFrame(id, "bad_sanction", "That sanction is not known.");
     const std::int64_t mins = numAt(m, "n");
     if (mins < 0) return refusedFrame(id, "bad_sanction", "That length is not known.");
-    auto me = chat_.find(me_, "");
-    impose(who->id, kind, channel, mins, me ? me->handle : "");
+    auto by = chat_.find(me, "");
+    impose(who->id, kind, channel, mins, by ? by->handle : "");
     return okFrame(id);
 }
 
@@ -339,13 +352,13 @@ json WorldReports::lift(const json& m) {
     return okFrame(id);
 }
 
-std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m) {
+std::vector<json> castleNameOrder(json& ents, std::int64_t me, const json& m, const std::set<int>& castles) {
     const json& id = m["id"];
     const std::int64_t eid = numAt(m, "entity");
     json* castle = nullptr;
     for (auto& e : ents)
         if (e.value("id", std::int64_t(0)) == eid) castle = &e;
-    if (!castle || !isCastle(*castle)) return {refusedFrame(id, "not_found", "There is no such castle.")};
+    if (!castle || !castleAmong(*castle, castles)) return {refusedFrame(id, "not_found", "There is no such castle.")};
     if (castle->value("owner", std::int64_t(0)) != me) return {refusedFrame(id, "forbidden", "That castle is not yours.")};
     const std::string text = str(m, "text");
     const std::string name = platform::utf8::trimSpace(text);

@@ -159,7 +159,7 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
                  std::shared_ptr<WorldStore> worlds, std::function<std::string(std::int64_t)> handles,
-                 std::function<json(const WorldPlayer&)> record) {
+                 std::function<json(const WorldPlayer&)> record, std::function<void(const WorldPlayer&)> joined) {
     world.route("GET", "/api/me", signedIn(logins, [worlds, worldID, record](const LoginAccount& a, const Request&) {
         bool known = false;
         auto p = worlds->with([&](WorldsState& st) -> std::optional<WorldPlayer> {
@@ -178,13 +178,14 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
                                  {"player", std::move(player)}});
     }));
 
-    world.route("POST", "/api/join", signedIn(logins, [worlds, worldID](const LoginAccount& a, const Request& r) {
+    world.route("POST", "/api/join", signedIn(logins, [worlds, worldID, joined](const LoginAccount& a, const Request& r) {
         json body = r.json();
         if (!body.is_object() || !body.contains("race") || !body["race"].is_number_integer())
             return refuse(400, "bad_request");
         int race = body["race"].get<int>();
         if (race < 1 || race > 5) return refuse(400, "bad_race", "There is no such race.");
-        return worlds->with([&](WorldsState& st) {
+        std::optional<WorldPlayer> made;
+        Reply out = worlds->with([&](WorldsState& st) {
             FakeWorld* w = findWorld(st, worldID);
             if (!w) return refuse(404, "no_world");
             if (w->players.contains(a.id)) return refuse(409, "already_joined");
@@ -205,8 +206,11 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
                 }
             WorldPlayer p{st.nextPlayer++, a.id, a.username, race, zone};
             w->players[a.id] = p;
+            made = p;
             return Reply::json(200, {{"ok", true}, {"player", playerRecord(p)}});
         });
+        if (made && joined) joined(*made);
+        return out;
     }));
 
     world.route("GET", "/api/join-zones", signedIn(logins, [worlds, worldID](const LoginAccount&, const Request&) {

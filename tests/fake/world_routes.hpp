@@ -23,6 +23,7 @@
 
 #include "fake/login_routes.hpp"
 #include "fake/server.hpp"
+#include "fake/world_ws.hpp"
 
 namespace fake {
 
@@ -42,6 +43,9 @@ struct WorldPlayer {
     int race = 0;
     std::int64_t zone = 0;  // the zone of its first castle (the recommended one when it left the choice)
 };
+
+// The seat of a player of a fake world in its world's socket.
+inline Seat seatOf(const WorldPlayer& p) { return Seat{p.id, p.handle, p.race, p.zone}; }
 
 struct FakeWorld {
     std::string id, name, url;
@@ -83,10 +87,12 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
 // joined with is looked up in handles when given (the world's own players).
 // record, when given, is a joined player's whole record as the world's socket
 // sends it (castles, stocks, unread mail); /api/me answers it in place of the
-// short one.
+// short one. joined, when given, is told of each new player once it has joined
+// (without the store's lock).
 void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore> logins,
                  std::shared_ptr<WorldStore> worlds,
                  std::function<std::string(std::int64_t)> handles = {},
-                 std::function<nlohmann::json(const WorldPlayer&)> record = {});
+                 std::function<nlohmann::json(const WorldPlayer&)> record = {},
+                 std::function<void(const WorldPlayer&)> joined = {});
 
 }  // namespace fake

@@ -47,10 +47,6 @@ std::pair<int, int> welcomePicSide(const std::string& b) {
     return {0, 0};
 }
 
-std::string welcomeBearer(const Request& r) {
-    const std::string auth = r.header("Authorization");
-    return auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
-}
 
 }  // namespace
 
@@ -105,7 +101,7 @@ std::optional<json> WorldWelcome::order(const json& m, bool admin, const std::st
 void WorldWelcome::routes(Server& s, std::function<bool(const std::string&)> admin) {
     // Anything that changes or lists the store is for the world's admins.
     auto gate = [admin](const Request& r) -> std::optional<Reply> {
-        const std::string token = welcomeBearer(r);
+        const std::string token = bearerOf(r);
         if (token.empty()) return refuse(401, "unauthorized", "Sign in again.");
         if (!admin || !admin(token))
             return refuse(403, "forbidden", "Only the world's administrators may change its pictures.");

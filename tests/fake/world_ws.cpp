@@ -26,7 +26,7 @@ using nlohmann::json;
 namespace {
 
 json entity(std::int64_t id, const char* cls, int type, int x, int y, std::int64_t owner) {
-    return {{"id", id}, {"class", cls}, {"type", type}, {"x", x}, {"y", y}, {"owner", owner}, {"zone", 1}};
+    return {{"id", id}, {"class", cls}, {"type", type}, {"x", x}, {"y", y}, {"owner", owner}, {"zone", zoneAt(x, y)}};
 }
 
 // The fake world's map: a castle with a gold mine, a king and some nature.
@@ -130,6 +130,7 @@ struct Holding {
     json record;
     Works works;
     Settling settling;
+    std::int64_t since = 0;  // when its start was founded (Unix ms)
 };
 
 struct Play final : PlayState {
@@ -147,9 +148,14 @@ struct Play final : PlayState {
     std::unique_ptr<WorldChat> talk = std::make_unique<WorldChat>(playerJSON());
     WorldChat& chat() override { return *talk; }
     void rename(const std::string& handle) override {
-        std::lock_guard l(mu);
-        seed();
-        me["handle"] = handle;
+        {
+            std::lock_guard l(mu);
+            seed();
+            me["handle"] = handle;
+        }
+        // By that name it is found, written to and ranked.
+        talk->rename(seededPlayer, handle);
+        realm->rename(seededPlayer, handle);
     }
     void amendPlayer(const json& fields) override {
         std::lock_guard l(mu);
@@ -182,9 +188,9 @@ struct Play final : PlayState {
     WorldEmpires& empires() override { return *realm; }
     std::unique_ptr<WorldRankings> ranks = std::make_unique<WorldRankings>(*realm, *talk);
     WorldRankings& rankings() override { return *ranks; }
-    std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk, playerJSON()["id"].get<std::int64_t>());
+    std::unique_ptr<WorldReports> reps = std::make_unique<WorldReports>(*talk);
     WorldReports& reports() override { return *reps; }
-    std::unique_ptr<WorldMail> post = std::make_unique<WorldMail>(playerJSON()["id"].get<std::int64_t>(), [this] {
+    std::unique_ptr<WorldMail> post = std::make_unique<WorldMail>(seededPlayer, [this] {
         std::vector<WorldMail::Player> out;
         for (auto& [id, handle] : realm->players()) out.push_back({id, handle});
         return out;
@@ -264,13 +270,117 @@ struct Play final : PlayState {
     std::map<std::int64_t, Holding> holdings;
     std::function<std::optional<Seat>(const std::string&)> seatOf;
     std::map<std::string, Seat> ticketSeats;  // ticket -> the player its socket plays
+    std::map<std::int64_t, Seat> accounts;  // the players accounts play: known by name, ranked
+    std::set<std::int64_t> greeted;   // ... and those the neighbours have greeted
+    std::function<void(const Seat&)> visited;
     void seats(std::function<std::optional<Seat>(const std::string&)> fn) override {
         std::lock_guard l(mu);
         seatOf = std::move(fn);
     }
+    void visits(std::function<void(const Seat&)> fn) override {
+        std::lock_guard l(mu);
+        visited = std::move(fn);
+    }
     json recordOf(const Seat& seat) override {
+        newcomer(seat);
         std::lock_guard l(mu);
         return side(&seat).me;
+    }
+    // The player behind a bearer token: its seat's, or the seeded one while every socket plays it;
+    // none without a token.
+    std::optional<std::int64_t> callerOf(const std::string& token) {
+        if (token.empty()) return std::nullopt;
+        auto seating = [this] {
+            std::lock_guard l(mu);
+            return seatOf;
+        }();
+        if (!seating) return seededPlayer;
+        auto seat = seating(token);
+        if (!seat) return std::nullopt;
+        newcomer(*seat);
+        return seat->id;
+    }
+    // Known from now on: found by name, written to, ranked. The world's other
+    // parts are told without its lock held (they call back under theirs).
+    void addPlayer(const Seat& seat) override {
+        {
+            std::lock_guard l(mu);
+            if (!accounts.emplace(seat.id, seat).second) return;
+        }
+        realm->addPlayer(seat.id, seat.handle, 0);
+        talk->addPlayer(seat.id, seat.handle);
+    }
+    void newcomer(const Seat& seat) override {
+        addPlayer(seat);
+        {
+            std::lock_guard l(mu);
+            if (seat.id == seededPlayer || !greeted.insert(seat.id).second) return;
+        }
+        // What the neighbours offered the seeded player they offer every newcomer.
+        realm->inviteNewcomer(seat.id);
+        talk->greet(seat.id);
+        post->greet(seat.id);
+        const std::int64_t score = realm->scoreOf(seat.id);
+        std::lock_guard l(mu);
+        side(&seat).me["score"] = score;
+    }
+    std::size_t castlesOf(std::int64_t player) override {
+        std::lock_guard l(mu);
+        seed();
+        const std::set<int> castles = castleTypesOf(catalog());
+        return std::size_t(std::ranges::count_if(ents, [&](const json& e) {
+            return e.value("owner", std::int64_t(0)) == player && e.value("class", "") == "building" &&
+                   castles.contains(e.value("type", 0));
+        }));
+    }
+    // A profile's race, age in the world and level, for the players accounts play.
+    void describe(json& prof) {
+        const std::int64_t who = prof.value("id", std::int64_t(0));
+        std::lock_guard l(mu);
+        if (auto h = holdings.find(who); h != holdings.end()) {
+            prof["race"] = h->second.record.value("race", 1);
+            prof["joined"] = h->second.since / 1000;
+            prof["level"] = 1;
+        } else if (auto s = accounts.find(who); s != accounts.end()) {
+            prof["race"] = s->second.race;
+        }
+    }
+    // The handle of the player whose socket opened last; the seeded one's before any.
+    std::string newestVisitor() override {
+        std::lock_guard l(mu);
+        seed();
+        return lastVisitor.empty() ? me.value("handle", "") : lastVisitor;
+    }
+    std::string lastVisitor;
+    bool playedByAccount(std::int64_t player) {
+        std::lock_guard l(mu);
+        return accounts.contains(player);
+    }
+    // The zones a player has castles in, by its record.
+    std::vector<int> zonesOf(std::int64_t player) {
+        std::lock_guard l(mu);
+        seed();
+        const json* rec = &me;
+        if (player != me.value("id", std::int64_t(0))) {
+            auto h = holdings.find(player);
+            if (h == holdings.end()) return {};
+            rec = &h->second.record;
+        }
+        std::vector<int> out;
+        for (const auto& k : rec->value("castles", json::array()))
+            if (int z = k.value("zone", 0); z > 0 && !std::ranges::count(out, z)) out.push_back(z);
+        return out;
+    }
+    // The player a socket plays.
+    std::int64_t playerOf(const WsConn& c) {
+        std::lock_guard l(mu);
+        auto s = ticketSeats.find(c.upgrade().param("ticket"));
+        return s == ticketSeats.end() ? seededPlayer : s->second.id;
+    }
+    // A frame to the sockets whose players may read it (asked without the world's lock).
+    void deliver(const std::string& frame, const std::function<bool(std::int64_t)>& hears) {
+        for (const auto& c : srv->clients())
+            if (hears(playerOf(*c))) c->send(frame);
     }
     struct Side {
         json& me;
@@ -330,6 +440,7 @@ struct Play final : PlayState {
         king["energy"] = king["max_energy"] = 100;
         king["energy_rate"] = 0.2, king["energy_at"] = nowMs();
         Holding h;
+        h.since = nowMs();
         h.record = playerJSON();
         h.record["id"] = seat.id;
         h.record["handle"] = seat.handle;
@@ -340,7 +451,6 @@ struct Play final : PlayState {
         h.record["idle_workers"] = {2, 0, 0, 0};
         h.record["working_workers"] = {1, 0, 0, 0};
         h.record["unread_messages"] = post->unread(seat.id);
-        h.record["score"] = 0;
         log.note(castleID, nowMs(), "Founded.");
         return h;
     }
@@ -351,7 +461,7 @@ struct Play final : PlayState {
         me = playerJSON();
         me["unread_messages"] = post->unread(me["id"].get<std::int64_t>());
         // The score the rankings and the empire's roster give the player.
-        me["score"] = WorldEmpires::scoreOf(me["id"].get<std::int64_t>());
+        me["score"] = WorldEmpires::seededScore(me["id"].get<std::int64_t>());
         if (opt.village) addMarchers(ents);
         // The village's castle has researched nothing yet; its record says the same.
         if (opt.village) me["castle_techs"][0]["techs"] = json::array();
@@ -525,8 +635,7 @@ struct Play final : PlayState {
         if (auto no = refused()) return *no;
         if (!opt.token.empty() && r.header("Authorization") != "Bearer " + opt.token)
             return Reply::json(401, {{"error", "unauthorized"}, {"message", "Sign in again."}});
-        const std::string auth = r.header("Authorization");
-        const std::string token = auth.starts_with("Bearer ") ? auth.substr(7) : "";
+        const std::string token = bearerOf(r);
         // Asked without the world's lock: the seats read the login server's and the world list's stores.
         auto seating = [this] {
             std::lock_guard l(mu);
@@ -535,6 +644,7 @@ struct Play final : PlayState {
         std::optional<Seat> seat;
         if (seating && !(seat = seating(token)))
             return Reply::json(403, {{"error", "not_joined"}, {"message", "Join this world first."}});
+        if (seat) newcomer(*seat);
         std::lock_guard l(mu);
         std::string place = r.header("X-QV-Ticket");
         if (!places.contains(place)) {
@@ -577,6 +687,18 @@ struct Play final : PlayState {
         }
         // A player new to the world founds its start first, so the snapshot shows it.
         const json who = meNow(c);
+        auto [seat, tell] = [&] {
+            std::lock_guard l(mu);
+            auto s = ticketSeats.find(c.upgrade().param("ticket"));
+            return std::pair{s == ticketSeats.end() ? std::optional<Seat>() : s->second, visited};
+        }();
+        if (seat) {
+            {
+                std::lock_guard l(mu);
+                lastVisitor = seat->handle;
+            }
+            if (tell) tell(*seat);
+        }
         c.send(json{{"type", "snapshot"}, {"server_time", nowMs()}, {"entities", worldNow()}}.dump());
         const auto v = seenBy(c);
         c.send(visionFrame(v[0], v[1], v[2], v[3]).dump());
@@ -602,20 +724,23 @@ struct Play final : PlayState {
         if (!m.contains("id") || silent()) return;
         const bool staff = staffSocket(c);
         const json who = meNow(c);
-        const bool seeded = who.value("id", std::int64_t(0)) == playerJSON()["id"].get<std::int64_t>();
-        if (talk->order(*srv, c, m, staff, seeded ? nullptr : &who)) return;
+        const std::int64_t player = who.value("id", std::int64_t(0));
+        if (talk->order(*srv, c, m, who, staff)) return;
         if (op == "castle_name") {
             std::vector<json> out;
             {
                 std::lock_guard l(mu);
-                out = castleNameOrder(ents, side(c).me["id"].get<std::int64_t>(), m);
+                out = castleNameOrder(ents, side(c).me["id"].get<std::int64_t>(), m, castleTypesOf(catalog()));
             }
             for (const auto& f : out) c.send(f.dump());
             return;
         }
-        if (auto res = reps->order(m, worldNow(), staff)) {
-            // A profile tells the player's standing among the empires.
-            if (op == "profile" && res->value("ok", false)) ranks->dress((*res)["data"], WorldEmpires::me);
+        if (auto res = reps->order(m, worldNow(), player, staff)) {
+            // A profile tells the player's standing among the empires, and what the world knows of them.
+            if (op == "profile" && res->value("ok", false)) {
+                ranks->dress((*res)["data"], player);
+                describe((*res)["data"]);
+            }
             return c.send(res->dump());
         }
         if (auto res = post->order(m, tokenOf(c))) return c.send(res->dump());
@@ -635,7 +760,9 @@ struct Play final : PlayState {
         if (op == "minimap") {
             const auto v = seenBy(c);
             json seen = {v[0], v[1], v[2], v[3]};
-            return c.send(minimapResult(m, worldNow(), meNow(c), catalog(), seen).dump());
+            return c.send(minimapResult(m, worldNow(), meNow(c), catalog(), seen,
+                                        [this](std::int64_t id) { return realm->nameOf(id); })
+                              .dump());
         }
         if (auto out = worksOrders(c, m)) {
             for (const auto& f : *out) c.send(f.dump());
@@ -808,6 +935,7 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
     play->opt = std::move(opt);
     play->srv = &s;
     play->talk->setModerator(play->opt.moderator);
+    play->reps->castleTypes(castleTypesOf(play->catalog()));
     if (play->opt.welcome) play->greet->seed();
     s.route("POST", "/api/ws-ticket", [play](const Request& r) { return play->line(r); });
     serveImages(s);
@@ -816,26 +944,56 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
         auto p = weak.lock();
         return p && p->adminToken(token);
     });
+    // Every answer of the world's HTTP parts is for the player behind the bearer token.
+    auto caller = [weak = std::weak_ptr<Play>(play)](const Request& r) -> std::optional<std::int64_t> {
+        auto p = weak.lock();
+        return p ? p->callerOf(bearerOf(r)) : std::nullopt;
+    };
+    play->talk->callers(caller);
+    play->realm->callers(caller);
+    play->ranks->callers(caller);
+    play->post->callers([weak = std::weak_ptr<Play>(play)](const std::string& token) -> std::optional<std::int64_t> {
+        auto p = weak.lock();
+        return p ? p->callerOf(token) : std::nullopt;
+    });
+    // A line reaches the sockets of the players who may read it: the zones and
+    // empire it is for, and the two ends of a direct one.
+    play->talk->zonesOf([weak = std::weak_ptr<Play>(play)](std::int64_t player) {
+        auto p = weak.lock();
+        return p ? p->zonesOf(player) : std::vector<int>{};
+    });
+    play->talk->empireOf([weak = std::weak_ptr<Play>(play)](std::int64_t player) -> std::uint64_t {
+        auto p = weak.lock();
+        return p ? p->realm->idOf(p->realm->tagOf(player)) : 0;
+    });
+    play->talk->deliverer([weak = std::weak_ptr<Play>(play)](const std::string& frame,
+                                                              const std::function<bool(std::int64_t)>& hears) {
+        if (auto p = weak.lock()) p->deliver(frame, hears);
+    });
     play->talk->routes(s);
     play->realm->routes(s);
     play->ranks->routes(s);
     // Every player of the world may be named in the chat and have a profile.
     for (const auto& [id, handle] : play->realm->players()) play->talk->addPlayer(id, handle);
     play->post->routes(s);
-    // The player's record counts its unread mail; one block list serves the mailbox, the chat and profiles.
-    const std::int64_t me = playerJSON()["id"].get<std::int64_t>();
-    play->post->onUnread = [weak = std::weak_ptr<Play>(play), me](std::int64_t player, std::int64_t n) {
+    // The world's own players answer their mail; the players of accounts answer theirs themselves.
+    play->post->answering([weak = std::weak_ptr<Play>(play)](std::int64_t player) {
+        auto p = weak.lock();
+        return p && !p->playedByAccount(player);
+    });
+    // A player's record counts its unread mail; one block list serves the mailbox, the chat and profiles.
+    play->post->onUnread = [weak = std::weak_ptr<Play>(play)](std::int64_t player, std::int64_t n) {
         auto p = weak.lock();
         if (!p) return;
-        if (player == me) return p->amendPlayer({{"unread_messages", n}});
+        if (player == seededPlayer) return p->amendPlayer({{"unread_messages", n}});
         std::lock_guard l(p->mu);
         if (auto h = p->holdings.find(player); h != p->holdings.end()) h->second.record["unread_messages"] = n;
     };
-    play->post->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t owner, std::int64_t target, bool on) {
-        if (auto p = weak.lock(); p && owner == me) p->reps->setBlocked(target, on);
+    play->post->onBlock = [weak = std::weak_ptr<Play>(play)](std::int64_t owner, std::int64_t target, bool on) {
+        if (auto p = weak.lock()) p->reps->setBlocked(owner, target, on);
     };
-    play->reps->onBlock = [weak = std::weak_ptr<Play>(play), me](std::int64_t target, bool on) {
-        if (auto p = weak.lock()) p->post->setBlock(me, target, on);
+    play->reps->onBlock = [weak = std::weak_ptr<Play>(play)](std::int64_t owner, std::int64_t target, bool on) {
+        if (auto p = weak.lock()) p->post->setBlock(owner, target, on);
     };
     play->post->empires([weak = std::weak_ptr<Play>(play)](std::int64_t player) {
         std::vector<WorldMail::Fellow> out;
@@ -843,13 +1001,14 @@ std::shared_ptr<PlayState> servePlay(Server& s, PlayOptions opt) {
             for (const auto& r : p->realm->ranksOf(player)) out.push_back({r.player, r.leader, r.officer});
         return out;
     });
-    // The player's record names the empire the player is in.
-    play->realm->onTag = [weak = std::weak_ptr<Play>(play)](const std::string& tag) {
+    // A player's record names the empire the player is in.
+    play->realm->onTag = [weak = std::weak_ptr<Play>(play)](std::int64_t player, const std::string& tag) {
         auto p = weak.lock();
         if (!p) return;
         std::lock_guard l(p->mu);
         p->seed();
-        p->me["empire"] = tag;
+        if (player == seededPlayer) p->me["empire"] = tag;
+        else if (auto h = p->holdings.find(player); h != p->holdings.end()) h->second.record["empire"] = tag;
     };
     s.websocket("/ws", {.accept = [play](const Request& r) { return play->admit(r); },
                         .onOpen = [play](WsConn& c) { play->open(c); },

@@ -60,7 +60,8 @@ public:
     virtual std::size_t opened() const = 0;
     // The world's chat.
     virtual WorldChat& chat() = 0;
-    // Renames the player in the world's own record, so every later "me" carries it.
+    // Renames the seeded player in the world's own record, so every later "me"
+    // carries it, and the world finds it by that name.
     virtual void rename(const std::string& handle) = 0;
     // Sets these fields of the player's record in the world (its castles, empire,
     // unread messages), so every later "me" carries them.
@@ -89,13 +90,29 @@ public:
     // Decides which bearer tokens belong to the world's admins (they change the
     // welcome message and its pictures); until set, nobody's do.
     virtual void worldAdmins(std::function<bool(const std::string& token)> isAdmin) = 0;
-    // Decides which player a bearer token plays. Until set, every socket plays the
-    // world's own player (playerJSON); once set, a token without a player gets no
-    // ticket, and a player the world has not seen yet founds its first castle in
-    // its zone, with its race's buildings.
+    // Decides which player a bearer token plays, on the socket and in every HTTP
+    // answer of the world (chat, empires, forum, rankings, mail). Until set, every
+    // token plays the world's seeded player (playerJSON); once set, a token
+    // without a player gets no ticket and no answer (401), and a player the world
+    // has not seen yet is a newcomer (below).
     virtual void seats(std::function<std::optional<Seat>(const std::string& token)> seatOf) = 0;
-    // The record of a player as its socket sends it (founding its start when new).
+    // The record of a player as its socket sends it (a newcomer when new).
     virtual nlohmann::json recordOf(const Seat& seat) = 0;
+    // A player an account plays: known by name, written to and ranked from now on
+    // (nothing when known already). The world keeps no score for what accounts
+    // build: theirs is 0, wherever it shows.
+    virtual void addPlayer(const Seat& seat) = 0;
+    // A player new to the world: known (score 0), its start founded in its zone
+    // with its race's buildings, and greeted as the neighbours greeted the seeded
+    // player (their empires' invitations, Mira's direct line, their letters).
+    // Nothing for a player seen before.
+    virtual void newcomer(const Seat& seat) = 0;
+    // Told, without the world's lock, of each socket opened by a player of a seat.
+    virtual void visits(std::function<void(const Seat&)> fn) = 0;
+    // The castles a player holds on the map.
+    virtual std::size_t castlesOf(std::int64_t player) = 0;
+    // The handle of the player whose socket opened last (the seeded player's before any).
+    virtual std::string newestVisitor() = 0;
 };
 
 // Installs on s: POST /api/ws-ticket, the socket at /ws (a valid ticket

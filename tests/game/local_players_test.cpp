@@ -1,6 +1,8 @@
 // The local world keeps a player per account: a newcomer who joins plays its
 // own player, with its name, race and zone and a castle of its own, on the
-// socket as on the world's pages.
+// socket as on the world's pages; its empire, invitations, chat, mail,
+// rankings row and score are its own, and nothing another account does
+// changes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/game/conn.hpp"
@@ -37,6 +41,30 @@ struct LocalPlayers : ::testing::Test {
         w.ID = fake::localWorldID;
         w.URL = world.url();
         return w;
+    }
+    // A world page as the client asks for it: the status and the body.
+    std::pair<int, json> call(const std::string& method, const std::string& path, const std::string& token,
+                              const json& body = nullptr) {
+        platform::http::Request r;
+        r.method = method;
+        r.url = world.url() + path;
+        if (!body.is_null()) {
+            r.body = body.dump();
+            r.headers.set("Content-Type", "application/json");
+        }
+        r.headers.set("Authorization", "Bearer " + token);
+        auto res = platform::http::curlTransport()->roundTrip(r);
+        EXPECT_TRUE(res) << method << " " << path;
+        if (!res) return {0, nullptr};
+        return {res->status, json::parse(res->body, nullptr, false)};
+    }
+    json get(const std::string& path, const std::string& token) { return call("GET", path, token).second; }
+    // Registers name and joins the world in zone; the session's token.
+    std::string newPlayer(const std::string& name, int race, int zone) {
+        const std::string token = registerAccount(name);
+        auto joined = game::Join(ctx, local(), token, race, zone);
+        EXPECT_TRUE(joined && *joined) << name;
+        return token;
     }
     // Registers name as the client does; the session's token.
     std::string registerAccount(const std::string& name) {
@@ -151,6 +179,17 @@ TEST_F(LocalPlayers, EachNewAccountPlaysItsOwnPlayerWithTheRaceAndZoneItChose) {
         const json built =
             s.order({{"op", "build"}, {"type", house}, {"x", home["x"]}, {"y", home["y"].get<int>() + 3}});
         EXPECT_TRUE(built.value("ok", false)) << built;
+        // It stands in the zone of its cell, the castle's.
+        const json added = s.until([](const json& f) { return f.value("type", "") == "change"; });
+        EXPECT_EQ(added["entity"]["zone"], zone) << added;
+
+        // Its profile tells its race and its castle, which it may name.
+        const json prof = s.order({{"op", "profile"}, {"to_id", s.me["id"]}});
+        EXPECT_EQ(prof["data"]["race"], c.race) << prof;
+        ASSERT_EQ(prof["data"]["castles"].size(), 1u) << prof;
+        EXPECT_EQ(prof["data"]["castles"][0]["zone"], zone);
+        const json named = s.order({{"op", "castle_name"}, {"entity", castle["id"]}, {"text", "Home"}});
+        EXPECT_TRUE(named.value("ok", false)) << named;
     }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "one player per account";
@@ -197,6 +236,162 @@ TEST_F(LocalPlayers, AnAccountThatHasNotJoinedGetsNoPlaceOnTheSocket) {
     auto c = game::Connect(ctx.withTimeout(10s), world.url(), token, nullptr);
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().as<game::Error>()->Status, 403) << c.error().text();
+}
+
+// Two accounts in one world: what the neighbours offer each is its own, and
+// what one does reaches the other only where it is meant to.
+TEST_F(LocalPlayers, TwoAccountsNeverSeeOrChangeEachOthersEmpireChatMailOrScore) {
+    const std::string ann = newPlayer("ann", 4, 3), bob = newPlayer("bob", 2, 2);
+    Socket a = play(ann), b = play(bob);
+    const std::int64_t annID = a.me["id"], bobID = b.me["id"];
+
+    // Each is invited by the neighbours' empires, and accepting makes only the one who accepts a member.
+    auto invitations = [&](const std::string& token) {
+        std::vector<std::string> out;
+        const json page = get("/api/empire", token);
+        for (const auto& inv : page["invitations"])
+            out.push_back(inv["tag"].get<std::string>() + " by " + inv["sender"].get<std::string>());
+        return out;
+    };
+    const std::vector<std::string> offered{"NR by Mira", "GV by Edda"};
+    EXPECT_EQ(invitations(bob), offered);
+    std::uint64_t nr = 0;
+    const json invited = get("/api/empire", ann);
+    for (const auto& inv : invited["invitations"])
+        if (inv["tag"] == "NR") nr = inv["empire"];
+    ASSERT_NE(nr, 0u) << invited;
+    EXPECT_EQ(call("POST", "/api/empire/accept", ann, {{"empire", nr}}).first, 200);
+    const json mine = get("/api/empire", ann)["empire"];
+    EXPECT_EQ(mine["tag"], "NR");
+    EXPECT_EQ(mine["log"].back()["text"], "ann joined.");
+    json members = json::array();
+    for (const auto& m : mine["roster"]) members.push_back(m["handle"]);
+    EXPECT_TRUE(std::ranges::count(members, "ann")) << members;
+    EXPECT_FALSE(std::ranges::count(members, "bob")) << members;
+    EXPECT_FALSE(std::ranges::count(members, "Tester")) << members;
+    EXPECT_EQ(invitations(bob), offered) << "bob's invitations stay";
+    EXPECT_EQ(get("/api/empire", bob)["empire"], json::object()) << "and bob is in no empire";
+    // The record and the empire agree: the forum is ann's, not bob's.
+    EXPECT_EQ(play(ann).me["empire"], "NR");
+    EXPECT_EQ(play(bob).me.value("empire", ""), "");
+    EXPECT_EQ(call("GET", "/api/forum", ann).first, 200);
+    EXPECT_EQ(call("GET", "/api/forum", bob).first, 403);
+
+    // A direct line reaches its two ends; a global line everyone. Mira, named
+    // in the global line, answers ann alone.
+    const json said = a.order({{"op", "chat"}, {"channel", "direct"}, {"to_id", 8}, {"text", "Hello there"}});
+    ASSERT_TRUE(said.value("ok", false)) << said;
+    for (const char* line : {"Is Mira around?", "Good day"}) {
+        a.order({{"op", "chat"}, {"channel", "global"}, {"text", line}});
+        const json heard = b.until([](const json& f) { return f.value("type", "").starts_with("chat"); });
+        EXPECT_EQ(heard["message"]["text"], line) << "bob hears nothing of ann's talk with Mira: " << heard;
+    }
+    auto history = [&](const std::string& token) {
+        std::vector<std::string> out;
+        const json page = get("/api/chat/history?channel=direct&with_name=Mira&limit=50", token);
+        for (const auto& l : page["messages"])
+            out.push_back(l["from"]["handle"].get<std::string>() + ": " + l["text"].get<std::string>());
+        return out;
+    };
+    EXPECT_EQ(history(ann), (std::vector<std::string>{"Mira: Welcome to the neighbourhood!", "ann: Hello there",
+                                                      "Mira: You called, @ann? I am by the lake."}));
+    EXPECT_EQ(history(bob), (std::vector<std::string>{"Mira: Welcome to the neighbourhood!"}));
+    EXPECT_EQ(get("/api/chat/zones", ann)["zones"], json::array({3}));
+    EXPECT_EQ(get("/api/chat/zones", bob)["zones"], json::array({2}));
+
+    // Mail: each finds the neighbours' letters; the neighbours answer, an account's player does not.
+    auto inbox = [&](const std::string& token) {
+        std::vector<std::string> out;
+        const json page = get("/api/messages?box=inbox&per_page=100", token);
+        for (const auto& m : page["messages"])
+            out.push_back(m["from"].get<std::string>() + ": " + m["title"].get<std::string>());
+        return out;
+    };
+    const auto bobsLetters = inbox(bob);
+    EXPECT_EQ(inbox(ann), bobsLetters);
+    EXPECT_FALSE(std::ranges::count(bobsLetters, "System: Gold mine finished")) << "the seeded village's notices";
+    EXPECT_EQ(call("POST", "/api/messages/send", ann, {{"to", "Mira"}, {"title", "Iron"}, {"body", "Soon."}}).first,
+              200);
+    EXPECT_EQ(call("POST", "/api/messages/send", ann, {{"to", "bob"}, {"title", "Hello"}, {"body", "Neighbour!"}}).first,
+              200);
+    EXPECT_EQ(inbox(ann).front(), "Mira: Re: Iron");
+    EXPECT_EQ(inbox(ann).size(), bobsLetters.size() + 1) << "bob answers for himself";
+    EXPECT_EQ(inbox(bob).front(), "ann: Hello");
+    EXPECT_EQ(inbox(bob).size(), bobsLetters.size() + 1);
+
+    // Both are ranked, found by name and given one score wherever it shows.
+    auto rankRow = [&](const std::string& token, std::int64_t who) {
+        const json rows = get("/api/ranking?limit=100", token)["ranking"];
+        for (const auto& r : rows)
+            if (r["player"] == who) return r;
+        return json();
+    };
+    const json annRow = rankRow(ann, annID), bobRow = rankRow(bob, bobID);
+    ASSERT_TRUE(annRow.is_object() && bobRow.is_object()) << "each finds its own place";
+    EXPECT_EQ(annRow["score"], a.me["score"]) << "the record's score";
+    EXPECT_EQ(bobRow["score"], b.me["score"]);
+    EXPECT_EQ(bobRow["rank"].get<int>(), annRow["rank"].get<int>() + 1) << "one after the other, as they joined";
+    const json prof = a.order({{"op", "profile"}, {"to", "BOB"}});
+    ASSERT_TRUE(prof.value("ok", false)) << prof;
+    EXPECT_EQ(prof["data"]["id"], bobID);
+    EXPECT_EQ(prof["data"]["score"], bobRow["score"]);
+    EXPECT_EQ(prof["data"]["relation"], "none");
+    EXPECT_EQ(*game::PlayerHandle(ctx, local(), bob, annID), "ann");
+    // The world map names the other's castle by the other's name.
+    const json overview = b.order({{"op", "minimap"}});
+    EXPECT_EQ(overview["data"]["owners"][std::to_string(annID)]["handle"], "ann") << overview["data"]["owners"];
+}
+
+// The ranking lists the first ones asked for; a player further down finds its own place after them.
+TEST_F(LocalPlayers, ANewPlayerFindsItsOwnPlaceInTheRanking) {
+    const std::string token = newPlayer("late", 1, 2);
+    const json me = play(token).me;
+    const json rows = get("/api/ranking?limit=5", token)["ranking"];
+    ASSERT_EQ(rows.size(), 6u) << rows;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[i]["rank"], i + 1);
+    EXPECT_EQ(rows[5]["player"], me["id"]);
+    EXPECT_GT(rows[5]["rank"].get<int>(), 5);
+    // Another's list does not carry it.
+    const json others = get("/api/ranking?limit=5", newPlayer("later", 1, 2))["ranking"];
+    for (const auto& r : others) EXPECT_NE(r["player"], me["id"]);
+}
+
+// A player named in a blocked list or a mute is hidden only from the one who chose it.
+TEST_F(LocalPlayers, AMuteOrBlockKeepsLinesOnlyFromTheOneWhoChoseIt) {
+    const std::string ann = newPlayer("ann", 1, 2), bob = newPlayer("bob", 1, 2);
+    Socket a = play(ann), b = play(bob);
+    const json muted = a.order({{"op", "mute"}, {"to_id", 8}});
+    ASSERT_TRUE(muted.value("ok", false)) << muted;
+    game.play->chat().say(world, "global", 8, "", "Fresh fish at the lake.");
+    game.play->chat().say(world, "global", 11, "", "Northreach, to the walls.");
+    EXPECT_EQ(a.until([](const json& f) { return f.value("type", "") == "chat"; })["message"]["text"],
+              "Northreach, to the walls.");
+    EXPECT_EQ(b.until([](const json& f) { return f.value("type", "") == "chat"; })["message"]["text"],
+              "Fresh fish at the lake.");
+    const json prof = b.order({{"op", "profile"}, {"to_id", 8}});
+    EXPECT_FALSE(prof["data"].value("muted", true)) << "bob mutes nobody";
+}
+
+// The neighbours' trade offer in the chat goes to whoever came last, not to the seeded player.
+TEST_F(LocalPlayers, TheNeighboursOfferTheirTradeToWhoeverCameLast) {
+    Socket a = play(newPlayer("ann", 1, 2));
+    fake::neighbourSays(game, world, 2);
+    EXPECT_EQ(a.until([](const json& f) { return f.value("type", "") == "chat"; })["message"]["text"],
+              "@ann, care to trade wood for iron?");
+}
+
+// A letter to a player who has not come yet waits at the top of its inbox,
+// above the neighbours' letters that greet it when it comes.
+TEST_F(LocalPlayers, ALetterWaitsAboveTheGreetingsOfAPlayerWhoComesLater) {
+    const std::string ann = newPlayer("ann", 1, 2), dora = registerAccount("dora");
+    const std::uint64_t account = game::WhoAmI(ctx, local(), dora)->Account.ID.get<std::uint64_t>();
+    const std::int64_t id = game.worlds->addPlayer(fake::localWorldID, account, "dora", 3);
+    game.play->addPlayer({id, "dora", 3, 2});
+    EXPECT_EQ(call("POST", "/api/messages/send", ann, {{"to", "dora"}, {"title", "Hi"}, {"body", "Welcome!"}}).first,
+              200);
+    const json page = get("/api/messages?box=inbox&per_page=100", dora);
+    ASSERT_GT(page["messages"].size(), 1u) << page;
+    EXPECT_EQ(page["messages"][0]["title"], "Hi");
 }
 
 }  // namespace

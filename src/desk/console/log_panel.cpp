@@ -166,6 +166,18 @@ std::string encodeQuery(const queryValues& q) {
     return out;
 }
 
+namespace {
+trow logRow(const json& e) {
+    if (!e.is_object()) return {{ct(""), ct(""), ct(""), ct("")}};
+    std::string details;
+    for (const auto& f : ja(e, "fields")) {
+        if (!details.empty()) details += "   ";
+        details += js(f, "key") + ": " + js(f, "value") + (jb(f, "confidential") ? " [c]" : "");
+    }
+    return {{ct(logTime(js(e, "time"))), cc(js(e, "kind"), colGold), ct(js(e, "source")), ct(details)}};
+}
+}  // namespace
+
 std::shared_ptr<logPanel> newLogPanel(std::string id, queryValues params, std::vector<std::string> worlds) {
     auto p = std::make_shared<logPanel>();
     p->id = std::move(id);
@@ -210,7 +222,10 @@ void logPanel::load(adminScene& s, bool first) {
                    return;
                }
                p.msg.clear();
-               if (first) p.entries = json::array();
+               if (first) {
+                   p.entries = json::array();
+                   ++p.firstPages;
+               }
                for (auto& e : page->entries) p.entries.push_back(std::move(e));
                p.cursor = page->next;
                p.more = p.cursor > 0;
@@ -256,22 +271,10 @@ void logPanel::draw(adminScene& s, pane& p) {
     }
     static const std::string heads[] = {"When", "What", "Where", "Details"};
     static constexpr double fr[] = {0.17, 0.2, 0.1, 0.53};
-    std::vector<trow> rows;
-    rows.reserve(entries.size());
-    for (const auto& e : entries) {
-        if (!e.is_object()) {
-            rows.push_back({{ct(""), ct(""), ct(""), ct("")}});
-            continue;
-        }
-        std::string details;
-        for (const auto& f : ja(e, "fields")) {
-            if (!details.empty()) details += "   ";
-            details += js(f, "key") + ": " + js(f, "value") + (jb(f, "confidential") ? " [c]" : "");
-        }
-        rows.push_back({{ct(logTime(js(e, "time"))), cc(js(e, "kind"), colGold), ct(js(e, "source")), ct(details)}});
-    }
+    // A further page builds only its own rows.
+    rows.grow(firstPages, entries.size(), [&](std::size_t i) { return logRow(entries[i]); });
     p.nl();
-    p.table(heads, fr, rows);
+    keptTable(p, heads, fr, rows);
     if (more && p.button("Load more", true)) load(s, false);
     if (!msg.empty()) p.text(msg, 13, colDim);
 }

@@ -17,6 +17,7 @@
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/latest.hpp"
+#include "desk/ui/table_rows.hpp"
 
 namespace desk {
 
@@ -38,6 +39,8 @@ struct logPanel : std::enable_shared_from_this<logPanel> {
     std::string msg;  // an error, or that nothing was found
     bool loaded = false;
     latestSlot req;  // only the answer to the newest request is applied
+    std::uint64_t firstPages = 0;  // first pages taken: the rows start again with each
+    tableRows rows;                // the entries' rows, built as pages come
 
     // Draws the panel into p, handles its clicks and starts its requests.
     void draw(adminScene& s, pane& p);

@@ -145,30 +145,55 @@ void worldsTab::drawList(adminScene& s, Image& dst, const rect& r) {
     if (list.empty() && loaded) p.text("No world is registered yet.", 13, colDim);
     std::string clicked;
     rows.clear();
-    for (const auto& m : list) {
+    // Every world's row is one height: the name with its tags on one line (a
+    // long name cut to leave them room, a tag that does not fit left out), the
+    // id line cut to one line, the meter. So a frame draws only the rows in view.
+    auto drawRow = [&](const json& m) {
         const std::string id = js(m, "id");
         p.nl();
         const double top = p.y;
-        p.label(js(m, "name"), colGold);
-        if (jb(m, "online")) p.tag("online", colGood);
-        else p.tag("offline", colBad);
-        if (jb(m, "planned") && jn(m, "last_seen") == 0) p.tag("waiting to be launched", colGold);
-        if (jb(m, "paused")) p.tag("paused", colGold);
-        if (jb(m, "closed")) p.tag("closed", colGold);
-        if (const auto lv = ji(jm(m, "access_now"), "level"); lv > 0) p.tag("premium " + std::to_string(lv) + "+", colDim);
-        if (jb(jm(m, "rules"), "differs")) p.tag("custom rules", colGold);
+        std::vector<std::pair<std::string, Color>> tags;
+        if (jb(m, "online")) tags.emplace_back("online", colGood);
+        else tags.emplace_back("offline", colBad);
+        if (jb(m, "planned") && jn(m, "last_seen") == 0) tags.emplace_back("waiting to be launched", colGold);
+        if (jb(m, "paused")) tags.emplace_back("paused", colGold);
+        if (jb(m, "closed")) tags.emplace_back("closed", colGold);
+        if (const auto lv = ji(jm(m, "access_now"), "level"); lv > 0)
+            tags.emplace_back("premium " + std::to_string(lv) + "+", colDim);
+        if (jb(jm(m, "rules"), "differs")) tags.emplace_back("custom rules", colGold);
+        double tagsW = 0;
+        for (const auto& [t, c] : tags) tagsW += textWidth(t, 12) + 22;
+        p.label(fit(js(m, "name"), 14, std::max(p.w / 2, p.w - tagsW) - 12), colGold);
+        for (const auto& [t, c] : tags) {
+            if (p.cx + textWidth(t, 12) + 14 > p.w) break;
+            p.tag(t, c);
+        }
         p.nl();
         const double pct = worldFill(m);
         std::string line = id + "  -  players " + capText(m);
         if (pct > 0) line += " (" + std::to_string(std::int64_t(100 * pct)) + "%)";
-        p.text(line, 13, colDim);
+        p.text(fit(line, 13, p.w), 13, colDim);
         p.meter(pct, p.w - 10, worldMeterColour(pct));
         p.nl();
         const rect row = p.abs(0, top, p.w, p.y - top);
-        rows[id] = row;
-        if (id == sel) strokeRect(dst, row.x - 4, row.y - 2, row.w + 8, row.h + 2, 1, colGold);
+        if (p.shows(row)) rows[id] = row;
+        if (id == sel) p.dst.stroke(row.x - 4, row.y - 2, row.w + 8, row.h + 2, 1, colGold);
         if (p.hit(row)) clicked = id;
         p.gap(6);
+    };
+    p.nl();
+    const double listTop = p.y;
+    if (!list.empty()) {
+        // The first row, wherever it stands, gives the rows' height.
+        drawRow(list[0]);
+        const double step = p.y - listTop;
+        const double above = std::max(0.0, p.clip.y - p.windowY(listTop));
+        for (std::size_t i = std::max<std::size_t>(1, std::size_t(above / step)); i < list.size(); ++i) {
+            p.y = listTop + double(i) * step;
+            if (p.windowY(p.y) >= p.clip.y + p.clip.h) break;
+            drawRow(list[i]);
+        }
+        p.y = listTop + double(list.size()) * step;
     }
     p.end();
     if (!clicked.empty()) open(s, clicked, true);

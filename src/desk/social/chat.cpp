@@ -74,7 +74,9 @@ namespace {
 
 // A channel while a batch is filed into it: its lines as a min-heap on (id,
 // order of arrival) of at most chatKeep, which is what the sorted list with its
-// lowest cut off holds, and the nonzero ids in it.
+// lowest cut off holds, and the nonzero ids in it. While the lines come in
+// ascending ids above all held (a live flood), none can be a copy: the ids are
+// gathered only when one comes out of order.
 struct chatMerge {
     struct entry {
         std::uint64_t id, seq;
@@ -83,6 +85,26 @@ struct chatMerge {
     };
     std::vector<entry> heap;
     std::unordered_set<std::uint64_t> ids;
+    bool counting = false;    // ids holds the heap's nonzero ids
+    std::uint64_t top = 0;    // the highest id in the heap so far (while not counting)
+
+    // Whether a line with the nonzero id lid is in the heap.
+    bool holds(std::uint64_t lid) {
+        if (!counting && lid > top) return false;
+        if (!counting) {
+            counting = true;
+            for (const auto& e : heap)
+                if (e.id != 0) ids.insert(e.id);
+        }
+        return ids.contains(lid);
+    }
+    void added(std::uint64_t lid) {
+        if (counting && lid != 0) ids.insert(lid);
+        top = std::max(top, lid);
+    }
+    void cut(std::uint64_t lid) {
+        if (counting && lid != 0) ids.erase(lid);
+    }
 };
 
 }  // namespace
@@ -95,38 +117,50 @@ std::vector<char> chatTab::putEach(std::size_t n, Key key, Id id, Dm dm, Line li
     std::vector<char> fresh(n, 0);
     std::unordered_map<std::string, chatMerge> work;
     const std::uint64_t batchSeq = std::uint64_t(1) << 32;
+    // A run of lines of one channel finds its merge and its filing time once.
+    const std::string* lastKey = nullptr;
+    chatMerge* w = nullptr;
+    std::uint64_t* at = nullptr;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& k = key(i);
         if (dm(i) > 0) dmIDs[k] = dm(i);
-        auto [it, made] = work.try_emplace(k);
-        auto& w = it->second;
-        if (made) {
-            const auto& held = msgs[k];
-            w.heap.reserve(chatKeep + 1);
-            w.ids.reserve(chatKeep + 1);
-            for (std::size_t j = 0; j < held.size(); ++j) {
-                w.heap.push_back({held[j].ID, j, -std::ptrdiff_t(j) - 1});
-                if (held[j].ID != 0) w.ids.insert(held[j].ID);
+        if (!lastKey || *lastKey != k) {
+            auto [it, made] = work.try_emplace(k);
+            w = &it->second;
+            if (made) {
+                const auto& held = msgs[k];
+                w->heap.reserve(chatKeep + 1);
+                for (std::size_t j = 0; j < held.size(); ++j) {
+                    w->heap.push_back({held[j].ID, j, -std::ptrdiff_t(j) - 1});
+                    w->added(held[j].ID);
+                }
+                std::make_heap(w->heap.begin(), w->heap.end(), std::greater<>());
             }
-            std::make_heap(w.heap.begin(), w.heap.end(), std::greater<>());
+            at = nullptr;
+            lastKey = &k;
         }
         const std::uint64_t lid = id(i);
-        if (lid != 0 && w.ids.contains(lid)) continue;
+        if (lid != 0 && w->holds(lid)) continue;
         fresh[i] = 1;
-        filedAt[k] = ++filings;
+        if (!at) at = &filedAt[k];
+        *at = ++filings;
         // A line below a full channel's lowest is cut at once: no need to push it.
         chatMerge::entry e{lid, batchSeq + i, std::ptrdiff_t(i)};
-        if (w.heap.size() < chatKeep || e > w.heap.front()) {
-            w.heap.push_back(e);
-            std::push_heap(w.heap.begin(), w.heap.end(), std::greater<>());
-            if (lid != 0) w.ids.insert(lid);
-            if (w.heap.size() > chatKeep) {
-                std::pop_heap(w.heap.begin(), w.heap.end(), std::greater<>());
-                if (w.heap.back().id != 0) w.ids.erase(w.heap.back().id);
-                w.heap.pop_back();
+        if (w->heap.size() < chatKeep || e > w->heap.front()) {
+            w->heap.push_back(e);
+            std::push_heap(w->heap.begin(), w->heap.end(), std::greater<>());
+            w->added(lid);
+            if (w->heap.size() > chatKeep) {
+                std::pop_heap(w->heap.begin(), w->heap.end(), std::greater<>());
+                w->cut(w->heap.back().id);
+                w->heap.pop_back();
             }
         }
-        for (const auto& gone : forgetOldChannels(k)) work.erase(gone);
+        // Only a channel new to the tab can push the channels over their bound.
+        if (msgs.size() > chatChannelsKept) {
+            for (const auto& gone : forgetOldChannels(k)) work.erase(gone);
+            lastKey = nullptr;
+        }
     }
     for (auto& [k, w] : work) {
         auto& held = msgs[k];
@@ -200,11 +234,20 @@ std::pair<chatMsg, std::string> chatMsgOf(const json& v) {
     return {std::move(m), js(v, "channel")};
 }
 
-std::optional<std::vector<json>> chatFrameLines(std::string_view kind, std::string_view raw) {
-    auto doc = platform::parseJSON(raw);
-    if (!doc || !doc->is_object()) return std::nullopt;
-    const json* one = platform::findKey(*doc, "message");
-    const json* many = platform::findKey(*doc, "messages");
+namespace {
+// A frame's document and the lines in it (null lines left out); none when the
+// frame does not read as such, so a frame with one bad element is ignored whole.
+struct chatFrameDoc {
+    json doc;
+    std::vector<const json*> lines;
+};
+
+std::optional<chatFrameDoc> chatFrameRead(std::string_view kind, std::string_view raw) {
+    auto parsed = platform::parseJSON(raw);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    chatFrameDoc f{std::move(*parsed), {}};
+    const json* one = platform::findKey(f.doc, "message");
+    const json* many = platform::findKey(f.doc, "messages");
     auto okLine = [](const json* v) { return !v || v->is_null() || v->is_object(); };
     if (!okLine(one)) return std::nullopt;
     if (many && !many->is_null()) {
@@ -212,15 +255,24 @@ std::optional<std::vector<json>> chatFrameLines(std::string_view kind, std::stri
         for (const auto& e : *many)
             if (!okLine(&e)) return std::nullopt;
     }
-    std::vector<json> out;
     if (kind == "chat") {
-        if (one && one->is_object()) out.push_back(*one);
+        if (one && one->is_object()) f.lines.push_back(one);
     } else if (many && many->is_array()) {
-        // The document is ours: its lines move out rather than being copied.
-        out.reserve(many->size());
-        for (auto& e : *const_cast<json*>(many))
-            if (e.is_object()) out.push_back(std::move(e));
+        f.lines.reserve(many->size());
+        for (const auto& e : *many)
+            if (e.is_object()) f.lines.push_back(&e);
     }
+    return f;
+}
+}  // namespace
+
+std::optional<std::vector<json>> chatFrameLines(std::string_view kind, std::string_view raw) {
+    auto f = chatFrameRead(kind, raw);
+    if (!f) return std::nullopt;
+    std::vector<json> out;
+    out.reserve(f->lines.size());
+    // The document is ours: its lines move out rather than being copied.
+    for (const json* l : f->lines) out.push_back(std::move(*const_cast<json*>(l)));
     return out;
 }
 
@@ -262,21 +314,45 @@ std::string_view textOf(const json& v, std::string& held) {
 }
 }  // namespace
 
-chatHead chatHeadOf(const json& line, std::string_view me) {
+namespace {
+// The members of a line that filing reads, found in one pass over it (a
+// member missing reads as null).
+struct chatMembers {
+    const json *id, *channel, *from, *to, *text, *zone;
+};
+
+chatMembers chatMembersOf(const json& line) {
+    static const json none;
+    chatMembers m{&none, &none, &none, &none, &none, &none};
+    if (!line.is_object()) return m;
+    for (auto it = line.begin(); it != line.end(); ++it) {
+        const std::string& k = it.key();
+        const json* v = &it.value();
+        if (k == "id") m.id = v;
+        else if (k == "channel") m.channel = v;
+        else if (k == "from") m.from = v;
+        else if (k == "to") m.to = v;
+        else if (k == "text") m.text = v;
+        else if (k == "zone") m.zone = v;
+    }
+    return m;
+}
+
+chatHead chatHeadFrom(const chatMembers& l, std::string_view me) {
     chatHead h;
-    h.id = chatIdOf(jat(line, "id"));
+    h.id = chatIdOf(*l.id);
     std::string held, fromHeld, toHeld;
-    std::string_view channel = textOf(jat(line, "channel"), held);
+    std::string_view channel = textOf(*l.channel, held);
     if (channel == "zone") {
-        h.key = "zone:" + std::to_string(std::clamp<std::int64_t>(ji(line, "zone"), INT32_MIN, INT32_MAX));
+        h.key = "zone:" + std::to_string(std::clamp<std::int64_t>(ji(*l.zone), INT32_MIN, INT32_MAX));
         return h;
     }
     if (channel == "help" || channel == "empire" || channel == "global") {
         h.key = std::string(channel);
         return h;
     }
-    const json& from = jm(line, "from");
-    const json& to = jm(line, "to");
+    const json& from = jm(*l.from);
+    const json& to = jm(*l.to);
     std::string_view fromName = textOf(jat(from, "handle"), fromHeld), toName = textOf(jat(to, "handle"), toHeld);
     h.key = chatKey(channel, me, fromName, toName);
     h.direct = channel == "direct";
@@ -286,6 +362,29 @@ chatHead chatHeadOf(const json& line, std::string_view me) {
     }
     return h;
 }
+
+// What telling of a live line needs, read with its head: whether it is the
+// player's own, whether it names them (and then its sender) and its zone.
+struct chatTold {
+    bool mine = false, named = false;
+    int zone = 0;
+    std::string from;
+};
+
+chatTold chatToldOf(const chatMembers& l, const chatHead& h, std::string_view me, const mentionOf& mention) {
+    chatTold t;
+    std::string fromHeld, textHeld;
+    std::string_view from = textOf(jat(jm(*l.from), "handle"), fromHeld);
+    t.mine = !me.empty() && utf8::equalFold(from, me);
+    // A direct line is written to the player anyway; only the open channels mention.
+    t.named = !me.empty() && !t.mine && !h.direct && mention.in(textOf(*l.text, textHeld));
+    if (t.named) t.from = from;
+    if (h.key.starts_with("zone:")) t.zone = int(std::clamp<std::int64_t>(ji(*l.zone), INT32_MIN, INT32_MAX));
+    return t;
+}
+}  // namespace
+
+chatHead chatHeadOf(const json& line, std::string_view me) { return chatHeadFrom(chatMembersOf(line), me); }
 
 chatFiling chatFile(chatTab& c, const std::vector<const json*>& lines, std::string_view me) {
     chatFiling out;
@@ -310,37 +409,40 @@ chatFiled chatFiledOf(const json& line, std::string_view me) {
 void socialChat::fileChats(const std::vector<const json*>& lines, bool live) {
     auto& c = st_;
     std::string me = myHandle();
-    auto [heads, fresh] = chatFile(c, lines, me);
+    // Each line is read in one pass, for filing and for telling of it: a long
+    // batch is touched once more only for the lines that stay.
+    std::vector<chatHead> heads;
+    std::vector<chatTold> told;
+    heads.reserve(lines.size());
+    const mentionOf mention(live ? me : std::string());
+    if (live) told.reserve(lines.size());
+    for (const json* l : lines) {
+        const chatMembers m = chatMembersOf(*l);
+        heads.push_back(chatHeadFrom(m, me));
+        if (live) told.push_back(chatToldOf(m, heads.back(), me, mention));
+    }
+    const auto fresh = c.putAll(heads, [&](std::size_t i) { return chatMsgOf(*lines[i]).first; });
     if (!live) return;
-    mentionOf mention(me);
-    std::string fromHeld, textHeld;
+    const bool looking = soc.open && soc.tab == socChat;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!fresh[i]) continue;
-        const json& l = *lines[i];
         const auto& h = heads[i];
-        std::string_view from = textOf(jat(jm(l, "from"), "handle"), fromHeld);
-        bool mine = !me.empty() && utf8::equalFold(from, me);
-        // A direct line is written to the player anyway; only the open channels mention.
-        if (!me.empty() && !mine && !h.direct && mention.in(textOf(jat(l, "text"), textHeld)))
-            notifyPlayer(std::string(from) + " mentioned you in the chat.");
+        const auto& t = told[i];
+        if (t.named) notifyPlayer(t.from + " mentioned you in the chat.");
         // Lines that come while the Chat tab is shown are read; the view follows them itself.
-        bool looking = soc.open && soc.tab == socChat;
-        if (!looking && !mine) ++c.unseen;
-        else if (mine && h.key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
-        if (h.key.starts_with("zone:") && !c.hasZone(int(std::clamp<std::int64_t>(ji(l, "zone"), INT32_MIN, INT32_MAX))))
-            c.zoneAt = {};
+        if (!looking && !t.mine) ++c.unseen;
+        else if (t.mine && h.key == c.key) c.bottom = true;  // the player's own line is shown wherever they were
+        if (h.key.starts_with("zone:") && !c.hasZone(t.zone)) c.zoneAt = {};
     }
 }
 
 void socialChat::onChat(std::string_view kind, std::string_view raw) {
-    auto lines = chatFrameLines(kind, raw);
-    if (!lines) return;
+    auto frame = chatFrameRead(kind, raw);
+    if (!frame) return;
     st_.init();
-    std::vector<const json*> each;
-    each.reserve(lines->size());
-    for (const auto& l : *lines) each.push_back(&l);
+    // Filed from the document itself, which then goes whole, as after the parse alone.
     port.beginNoticeBatch();
-    fileChats(each, true);
+    fileChats(frame->lines, true);
     port.endNoticeBatch();
 }
 

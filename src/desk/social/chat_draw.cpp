@@ -1,6 +1,7 @@
 // The Chat tab: the channel column, the lines with their marks, the error
 // strip and the input band.
 #include <algorithm>
+#include <span>
 
 #include "desk/social/social_window.hpp"
 #include "desk/social/tab_widgets.hpp"
@@ -22,6 +23,24 @@ namespace utf8 = platform::utf8;
 std::function<bool()> rightClicked = [] { return gfx::input().mouseJustPressed(gfx::MouseButton::Right); };
 
 namespace {
+
+// s cut to chatShownRunes, with "..." after what is left out.
+std::string chatCut(std::string_view s) {
+    const std::size_t at = utf8::offset(s, chatShownRunes);
+    return at < s.size() ? std::string(s.substr(0, at)) + "..." : std::string(s);
+}
+
+const chatShown& chatShownOf(chatMsg& m, const std::string& me) {
+    auto& v = m.shown;
+    if (v.made && v.handle == me) return v;
+    v.made = true;
+    v.handle = me;
+    v.from = chatCut(m.From);
+    v.line = v.from + ": " + chatCut(m.Text);
+    v.mine = !me.empty() && utf8::equalFold(m.From, me);
+    v.named = !v.mine && mentions(m.Text, me);
+    return v;
+}
 
 std::string headingOf(const std::string& key) {
     if (key == "global") return "Global chat";
@@ -110,17 +129,18 @@ void socialChat::drawChat(Image& dst, const rect& body) {
         const bool calm = !underModal();
         const std::string me = myHandle();
         const bool direct = c.key.starts_with("dm:");
-        static const std::vector<chatMsg> none;
         auto it = c.msgs.find(c.key);
         // What a click on a line starts (a dialog, a load) changes the lines only later.
-        const std::vector<chatMsg>& lines = it == c.msgs.end() ? none : it->second;
-        for (const auto& m : lines) {
-            std::string prefix = "[" + socTimeMs(m.At) + "] ";
-            std::string line = prefix + m.From + ": " + m.Text;
-            bool mine = !me.empty() && utf8::equalFold(m.From, me);
+        std::span<chatMsg> lines;
+        if (it != c.msgs.end()) lines = it->second;
+        for (auto& m : lines) {
+            // The line's text is worked once, when it is first drawn; a frame builds only the time.
+            const chatShown& v = chatShownOf(m, me);
+            const std::string prefix = "[" + socTimeMs(m.At) + "] ";
+            const std::string line = prefix + v.line;
+            const bool mine = v.mine;
             const double bw = p.w - (staff ? 52 : 26);
-            // A line that names the player stands on the highlighted rows' ground (looked for
-            // only on the lines in view).
+            // A line that names the player stands on the highlighted rows' ground.
             if (!mine && !direct && !me.empty()) {
                 p.nl();
                 std::string norm;
@@ -128,17 +148,17 @@ void socialChat::drawChat(Image& dst, const rect& body) {
                 const std::string& shown = norm.empty() ? line : norm;
                 const double lh = 14 + 5, bh = double(wrapCached(shown, 14, bw).size()) * lh;
                 rect ground{p.x - 4, p.windowY(p.y), p.w + 4, bh};
-                if (p.shows(ground) && mentions(m.Text, me))
+                if (p.shows(ground) && v.named)
                     p.dst.fill(ground.x, ground.y, ground.w, ground.h, colHotRow);
             }
             rect b = p.textBlockW(line, 14, mine ? colGold : colText, bw);
             rect block{b.x, b.y, p.w, b.h};
             if (!p.shows(block)) continue;
             if (calm && rightClicked && hoveringIn(block, clip) && rightClicked()) {
-                if (ui().clipSet) ui().clipSet(line);
+                if (ui().clipSet) ui().clipSet(prefix + m.From + ": " + m.Text);
                 win.reportSay("Copied.", false);
             }
-            if (m.FromID > 0 && calm && nameLinkMark(dst, nameRect(prefix, m.From, b.x, b.y, 14), clip))
+            if (m.FromID > 0 && calm && nameLinkMark(dst, nameRect(prefix, v.from, b.x, b.y, 14), clip))
                 win.rankings().openProfile(m.FromID, m.From);
             double right = block.x + block.w;
             if (staff && m.ID != 0 && win.trashMarkAt(dst, {right - 46, block.y + 2, 18, 18}, block, clip))

@@ -29,6 +29,12 @@ textArea& forumArea(forumTab& f) {
 }
 }  // namespace
 
+std::string socialForum::shownItem() const {
+    const auto& f = st_;
+    return f.mode + " " + std::to_string(f.forum) + "/" + std::to_string(f.page) + " " + std::to_string(f.topic) + "/" +
+           std::to_string(f.tpage);
+}
+
 void socialForum::forumOpened() {
     auto& f = st_;
     forumArea(f).max = forumBodyMax;

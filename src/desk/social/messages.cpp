@@ -107,6 +107,14 @@ bool socialWindow::isWorldAdmin() const {
     return it != g.me->Roles.Worlds.end() && it->second >= 2;
 }
 
+std::string socialMail::shownItem() const {
+    const auto& m = st_;
+    if (m.open) return "read " + std::to_string(ji(*m.open, "id"));
+    if (m.compose) return "write";
+    if (m.showBlk) return "blocked";
+    return "list " + m.box + " " + std::to_string(m.page);
+}
+
 void socialMail::mailOpened() {
     auto& m = st_;
     if (m.box.empty()) {
@@ -291,13 +299,17 @@ void socialMail::mailDeleteMany(const std::vector<std::uint64_t>& ids) {
 void socialMail::mailMarkUnread(std::uint64_t id) {
     std::weak_ptr<socialMail> weak = weak_from_this();
     rest("POST", "/api/messages/mark", json{{"id", id}, {"read", false}},
-         [weak](const json&, const platform::Error& err) {
+         [weak, shown = st_.viewReq.joined()](const json&, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
              if (err) return self->soc.sayBad(restMsg(err));
              self->soc.say("Marked unread.");
              self->refreshMe();
-             self->st_.open.reset();
+             // The message closes only while it is still the view: what the player opened since stays.
+             if (shown.current()) {
+                 self->st_.open.reset();
+                 self->st_.viewReq.drop();
+             }
              self->mailReload();
          });
 }

@@ -74,9 +74,9 @@ void socialRankings::openProfile(std::int64_t id, const std::string& name) {
     // A profile that is no object shows nothing.
     sendOrder(
         game::orders::Profile{id, name},
-        [](socialRankings& s, game::orders::Answered<json> prof) {
+        [asked = askProfile()](socialRankings& s, game::orders::Answered<json> prof) {
             if (!prof && !prof.error().is(game::orders::RefusalCode::Unreadable)) return s.sayBad(prof.error().Sentence());
-            if (!prof) return;
+            if (!prof || !s.stillAsked(asked)) return;
             auto& rank = s.st_;
             rank.leaving();
             // Opening the tab reloads the list left underneath.

@@ -31,6 +31,26 @@ void rankTab::showEmpire(nlohmann::json profile) {
     view = "empire";
 }
 
+void rankLetGo(std::vector<json>& retired, std::size_t n) {
+    while (n > 0 && !retired.empty()) {
+        json& old = retired.back();
+        // The answer's longest list goes a piece at a time; the rest of it at once.
+        json* longest = nullptr;
+        if (old.is_object())
+            for (auto& [k, v] : old.items())
+                if (v.is_array() && (!longest || v.size() > longest->size())) longest = &v;
+        if (!longest || longest->empty()) {
+            retired.pop_back();
+            --n;
+            continue;
+        }
+        auto& items = longest->get_ref<json::array_t&>();
+        const std::size_t cut = std::min(n, items.size());
+        items.erase(items.end() - std::ptrdiff_t(cut), items.end());
+        n -= cut;
+    }
+}
+
 std::string rankListPath(std::string_view view, int page) {
     if (view == "players") return "/api/ranking?limit=" + std::to_string(rankLimit);
     if (view == "empires") return "/api/ranking/empires?limit=" + std::to_string(rankLimit);
@@ -109,6 +129,18 @@ bool empireReportable(const json& ep, std::string_view myEmpire) {
     return myEmpire.empty() || !platform::utf8::equalFold(myEmpire, js(ep, "tag"));
 }
 
+std::string socialRankings::shownItem() const {
+    const auto& rank = st_;
+    if (rank.view == "player") return "player " + std::to_string(ji(rank.prof, "id"));
+    if (rank.view == "empire") return "empire " + js(jm(rank.ep), "tag");
+    if (rank.view == "directory") return "directory " + std::to_string(rank.dirPage);
+    return rank.view;
+}
+
+rankAsk socialRankings::askProfile() { return {st_.profileReq.start(), win.viewNow()}; }
+
+bool socialRankings::stillAsked(const rankAsk& a) const { return a.t.current() && win.viewNow() == a.from; }
+
 void socialRankings::rankOpened() {
     auto& rank = st_;
     if (rank.view.empty()) rank.view = "players";
@@ -123,12 +155,14 @@ void socialRankings::rankShow(const std::string& view) {
     if (path.empty()) return;
     std::weak_ptr<socialRankings> weak = weak_from_this();
     // Each answer fills only its own list; the one held stays on screen meanwhile.
-    rest("GET", path, std::nullopt, [weak, view](const json& answer, const platform::Error& err) {
+    rest("GET", path, std::nullopt, [weak, view](json& answer, const platform::Error& err) {
         auto self = weak.lock();
         if (!self) return;
         if (err) return self->rankErr(err);
         auto& r = self->st_;
-        (view == "players" ? r.players : view == "empires" ? r.empires : r.dir) = answer;
+        json& list = view == "players" ? r.players : view == "empires" ? r.empires : r.dir;
+        if (!list.is_null()) r.retired.push_back(std::move(list));
+        list = std::move(answer);
         ++r.answers;
     });
 }
@@ -136,12 +170,13 @@ void socialRankings::rankShow(const std::string& view) {
 void socialRankings::rankEmpire(const std::string& tag) {
     st_.leaving();
     std::weak_ptr<socialRankings> weak = weak_from_this();
-    rest("GET", rankEmpirePath(tag), std::nullopt, [weak](const json& answer, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (err) return self->rankErr(err);
-        self->st_.showEmpire(answer);
-    });
+    rest("GET", rankEmpirePath(tag), std::nullopt,
+         [weak, asked = askProfile()](const json& answer, const platform::Error& err) {
+             auto self = weak.lock();
+             if (!self) return;
+             if (err) return self->rankErr(err);
+             if (self->stillAsked(asked)) self->st_.showEmpire(answer);
+         });
 }
 
 void socialRankings::rankPlayer(std::int64_t id) { openProfile(id, ""); }
@@ -149,13 +184,13 @@ void socialRankings::rankPlayer(std::int64_t id) { openProfile(id, ""); }
 void socialRankings::rankMark(std::int64_t id, const std::string& name, const std::string& mark) {
     std::weak_ptr<socialRankings> weak = weak_from_this();
     rest("POST", "/api/empire/mark", json{{"player_id", id}, {"mark", mark}},
-         [weak, id, name, mark](const json&, const platform::Error& err) {
+         [weak, id, name, mark, from = win.viewNow()](const json&, const platform::Error& err) {
              auto self = weak.lock();
              if (!self) return;
              if (err) return self->rankErr(err);
              self->soc.say(rankMarkSaid(name, mark));
-             // The profile comes back with its new mark.
-             self->rankPlayer(id);
+             // The profile comes back with its new mark, where the player still looks at it.
+             if (self->win.viewNow() == from) self->rankPlayer(id);
          });
 }
 

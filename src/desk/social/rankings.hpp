@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/ui/latest.hpp"
 #include "desk/ui/table_rows.hpp"
 #include "platform/json.hpp"
 
@@ -37,6 +38,7 @@ struct rankTab {
     std::string view;  // a list or a profile; "" until the tab is first shown
     std::string back;  // the list under a profile, where its "Back" returns
     nlohmann::json players, empires, dir;  // the last answers; null before the first
+    std::vector<nlohmann::json> retired;   // answers replaced, let go of over a few frames
     std::uint64_t answers = 0;             // counts the list answers taken
     tableRows playerRows, empireRows, dirRows;  // the lists' rows, built once per answer
     int dirPage = 1;
@@ -44,6 +46,7 @@ struct rankTab {
     sanctionDraft san;
     nlohmann::json ep;  // the empire profile shown; null before the first
     std::string drawn;  // the view drawn last: another one starts at the top
+    latestSlot profileReq;  // the profiles asked for (a player's or an empire's): only the newest shows
 
     // The list whose button stands lit: the view, or the list under a profile.
     std::string listOn() const { return rankIsList(view) ? view : back; }
@@ -56,6 +59,10 @@ struct rankTab {
     void showPlayer(nlohmann::json profile);
     void showEmpire(nlohmann::json profile);
 };
+
+// Lets go of at most n elements of the answers replaced (a list of many
+// thousands freed at once would hold up its frame), the last one first.
+void rankLetGo(std::vector<nlohmann::json>& retired, std::size_t n);
 
 // The request that loads a list (the directory at page, at least 1); "" for a profile.
 std::string rankListPath(std::string_view view, int page);

@@ -13,6 +13,7 @@
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/gfx/app.hpp"
 
 namespace desk {
 
@@ -20,16 +21,11 @@ namespace {
 
 std::string rankCell(const json& row, std::string_view key) { return std::to_string(ji(row, key)); }
 
-// The rows of a list answer, built once per answer; an element that is not
-// an object reads as an empty one.
+// The rows of a list answer, built once per answer (a long one over a few
+// frames); an element that is not an object reads as an empty one.
 template <class Cells>
 tableRows& rankRows(tableRows& kept, std::uint64_t answers, const json& list, Cells cells) {
-    kept.keep(answers, [&] {
-        std::vector<trow> rows;
-        rows.reserve(list.size());
-        for (const auto& el : list) rows.push_back({cells(jm(el))});
-        return rows;
-    });
+    kept.grow(answers, list.size(), [&](std::size_t i) { return trow{cells(jm(list[i]))}; });
     return kept;
 }
 
@@ -49,6 +45,8 @@ int rankPageNumber(const json& v) { return int(std::clamp<std::int64_t>(ji(v), 0
 
 void socialRankings::drawRank(Image& dst, const rect& body) {
     auto& rank = st_;
+    rankLetGo(rank.retired, tableRowSteps);
+    if (!rank.retired.empty()) platform::gfx::redrawInTicks(1);
     if (rank.view.empty()) rank.view = "players";
     if (rank.drawn != rank.view) ui().kit.resetScroll("soc.rank");
     rank.drawn = rank.view;

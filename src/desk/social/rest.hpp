@@ -14,8 +14,10 @@
 
 namespace desk {
 
-// The answer (always an object; empty or partial on failure) and the error (empty on success).
-using restDone = std::function<void(const nlohmann::json& answer, const platform::Error& err)>;
+// The answer (always an object; empty or partial on failure) and the error
+// (empty on success). The answer is the callback's: it may move it out
+// rather than copy a long one.
+using restDone = std::function<void(nlohmann::json& answer, const platform::Error& err)>;
 
 // Each call's own limit.
 inline constexpr auto restLimit = std::chrono::seconds(20);

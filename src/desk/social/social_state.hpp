@@ -31,6 +31,20 @@ inline constexpr int socTabs = 6;
 inline constexpr std::array<std::string_view, socTabs> socNames{"Chat", "Messages", "Forum",
                                                                 "Rankings", "Empire", "Reports"};
 
+// A line's text (and its sender's name) is shown up to this many runes, then
+// "..."; a line typed here holds at most chatMax. Copying takes it whole.
+inline constexpr std::size_t chatShownRunes = 2000;
+
+// What the Chat tab draws of a line, worked out once per line (again only for
+// another handle of the player's): the name and "name: text" as shown, whether
+// the line is the player's own and whether it names them.
+struct chatShown {
+    bool made = false;
+    std::string handle;  // the player's handle it was worked out for
+    std::string from, line;
+    bool mine = false, named = false;
+};
+
 // One chat line.
 struct chatMsg {
     std::uint64_t ID = 0;
@@ -41,6 +55,7 @@ struct chatMsg {
     std::string Text;
     std::int64_t At = 0;  // Unix milliseconds
     int Zone = 0;
+    chatShown shown;  // made when the line is first drawn
 };
 
 // At most this many lines stay under one channel key; a history page is 60 lines.
@@ -182,6 +197,16 @@ struct socialState {
         msg = std::move(text);
         bad = true;
     }
+};
+
+// Where the window stands: open or not, the tab shown and what that tab
+// shows. An answer that moves the window elsewhere counts only while this is
+// what it was when the answer was asked for.
+struct socialView {
+    bool open = false;
+    int tab = 0;
+    std::string item;
+    bool operator==(const socialView&) const = default;
 };
 
 // The tab bar's text size and button margin for labels in space: the largest

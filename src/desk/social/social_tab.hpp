@@ -35,6 +35,9 @@ public:
     // Whether the tab bar offers the tab, and the count its label carries.
     virtual bool shown() const { return true; }
     virtual int unseen() const { return 0; }
+    // What the tab shows (a channel, a message, a list, a profile), as a key
+    // that changes whenever the player moves to another of its views.
+    virtual std::string shownItem() const { return {}; }
 };
 
 // The window's parts a tab is made with.

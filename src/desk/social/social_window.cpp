@@ -135,6 +135,8 @@ void socialWindow::setSocialTab(int tab) {
     tabs_[std::size_t(tab)]->opened();
 }
 
+socialView socialWindow::viewNow() const { return {soc.open, soc.tab, tabs_[std::size_t(soc.tab)]->shownItem()}; }
+
 void socialWindow::goToCoord(int x, int y) {
     centreOn(x, y);
     soc.open = false;

@@ -64,6 +64,8 @@ public:
     void drawSocial(Game& g, Image& dst);
     void openSocial(int tab);
     void setSocialTab(int tab);
+    // What the window shows now.
+    socialView viewNow() const;
     void goToCoord(int x, int y);
     rect socialRect(const Game& g) const;
     rect socialDef(const Game& g) const;

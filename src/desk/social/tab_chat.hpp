@@ -18,6 +18,7 @@ public:
     void opened() override { chatOpened(); }
     void draw(Image& dst, const rect& body) override { drawChat(dst, body); }
     int unseen() const override { return st_.unseen; }
+    std::string shownItem() const override { return st_.key; }
 
     // The chat (chat.cpp, chat_draw.cpp, emoji.cpp).
     // The visit's direct conversations (key -> conversation id), listed again

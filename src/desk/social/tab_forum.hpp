@@ -17,6 +17,7 @@ public:
     void draw(Image& dst, const rect& body) override { drawForum(dst, body); }
     // Only a member of an empire has forums.
     bool shown() const override { return !myEmpire().empty(); }
+    std::string shownItem() const override;
 
     void forumOpened();
     void forumShow(std::uint64_t forum, int page);

@@ -20,6 +20,7 @@ public:
         auto p = player();
         return p ? p->Unread : 0;
     }
+    std::string shownItem() const override;
 
     void mailOpened();
     void mailLoad(const std::string& box, int page);

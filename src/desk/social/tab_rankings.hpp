@@ -9,12 +9,20 @@
 
 namespace desk {
 
+// A profile asked for: it shows only while it is the newest asked for and the
+// window still shows the view it was asked from.
+struct rankAsk {
+    latestSlot::ticket t;
+    socialView from;
+};
+
 class socialRankings final : public socialTabOf<socialRankings> {
 public:
     explicit socialRankings(const socialHost& h) : socialTabOf(h) {}
 
     void opened() override { rankOpened(); }
     void draw(Image& dst, const rect& body) override { drawRank(dst, body); }
+    std::string shownItem() const override;
 
     void rankOpened();
     void rankShow(const std::string& view);
@@ -36,6 +44,8 @@ public:
     void drawProfileCastles(pane& p, const nlohmann::json& prof);
     void openProfile(std::int64_t id, const std::string& name);
     void refreshProfile(std::int64_t id);
+    rankAsk askProfile();
+    bool stillAsked(const rankAsk& a) const;
 
 private:
     friend struct socialPeek;

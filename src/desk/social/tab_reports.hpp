@@ -16,6 +16,7 @@ public:
     void opened() override { reportsOpened(); }
     void draw(Image& dst, const rect& body) override { drawReports(dst, body); }
     bool shown() const override { return isModerator(); }
+    std::string shownItem() const override { return st_.hist ? "history " + std::to_string(st_.hist->id) : st_.status; }
 
     void reportsOpened();
     void reportsLoad();

@@ -5,6 +5,7 @@
 // after checking that the screen shows what the picture is named for. The
 // worlds it pictures and the new world it makes come from what the login
 // server lists and describes, so any login server can be toured.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -171,15 +172,29 @@ std::string tourNewWorldID(const adminScene& s) {
     return id;
 }
 
-// What the tour types into a required setting the server gives no value for.
+// The scheme a setting's words name for its address ("https" in "The https
+// address of the world server.", "wss" in "as wss://host:port"), "" for none.
+std::string tourSchemeNamed(std::string words) {
+    for (char& c : words) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto letter = [&](std::size_t i) { return std::isalnum(static_cast<unsigned char>(words[i])) != 0; };
+    for (const std::string scheme : {"https", "wss", "http", "ws"})
+        for (auto at = words.find(scheme); at != std::string::npos; at = words.find(scheme, at + 1)) {
+            const std::size_t end = at + scheme.size();
+            if ((at == 0 || !letter(at - 1)) && (end == words.size() || !letter(end))) return scheme;
+        }
+    return "";
+}
+
+// What the tour types into a required setting the server gives no value for:
+// an address in the scheme its label or help names.
 std::string tourSettingValue(const json& f, const std::string& id) {
     const std::string key = js(f, "key");
     if (js(f, "kind") == "int") return "1";
     if (key == "name") return "Iron Coast";
     const std::string words = key + " " + js(f, "label") + " " + js(f, "help");
-    if (words.find("wss://") != std::string::npos || words.find("ddress") != std::string::npos ||
-        key.find("url") != std::string::npos)
-        return "wss://" + id + ".quorvane.test:7301";
+    const std::string scheme = tourSchemeNamed(words);
+    if (!scheme.empty() || words.find("ddress") != std::string::npos || key.find("url") != std::string::npos)
+        return (scheme.empty() ? "wss" : scheme) + "://" + id + ".quorvane.test:7301";
     return id;
 }
 

@@ -8,6 +8,7 @@
 #include "desk/ui/table_rows.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/editor.hpp"
+#include "platform/gfx/app.hpp"
 #include "platform/gfx/text.hpp"
 #include "platform/utf8.hpp"
 
@@ -153,25 +154,25 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
     auto& lay = kept.laid;
     const double spanB[2] = {0, w};
     auto colsOf = [&](const trow& row) { return row.span ? columns{spanB, 1} : columns{b, n}; };
-    // The rows are laid out once for the width and the columns.
+    // The rows are laid out once for the width and the columns, in steps.
     if (lay.w != int(w) || !std::equal(fr.begin(), fr.end(), lay.fr.begin(), lay.fr.end())) {
         lay = {};
         lay.w = int(w);
         lay.fr.assign(fr.begin(), fr.end());
-        lay.tops.reserve(rows.size() + 1);
-        double at = 0;
-        for (const trow& row : rows) {
-            lay.tops.push_back(at);
-            const columns cols = colsOf(row);
-            const int cells = std::min<int>(cols.n, int(row.cells.size()));
-            std::size_t lines = 1;
-            for (int j = 0; j < cells; ++j)
-                if (!row.cells[j].btn && breaks(row.cells[j].t))
-                    lines = std::max(lines, wrap(row.cells[j].t, 13, cols.b[j + 1] - cols.b[j] - 12).size());
-            at += rowHeight(lines);
-        }
-        lay.tops.push_back(at);
+        lay.tops = {0};
     }
+    for (std::size_t i = lay.tops.size() - 1, to = std::min(rows.size(), i + tableRowSteps); i < to; ++i) {
+        const trow& row = rows[i];
+        const columns cols = colsOf(row);
+        const int cells = std::min<int>(cols.n, int(row.cells.size()));
+        std::size_t lines = 1;
+        for (int j = 0; j < cells; ++j)
+            if (!row.cells[j].btn && breaks(row.cells[j].t))
+                lines = std::max(lines, wrap(row.cells[j].t, 13, cols.b[j + 1] - cols.b[j] - 12).size());
+        lay.tops.push_back(lay.tops.back() + rowHeight(lines));
+    }
+    const std::size_t laid = lay.tops.size() - 1;
+    if (!kept.done()) platform::gfx::redrawInTicks(1);
 
     tableClick out;
     const std::uint64_t frame = ui().kit.wrap.frame;
@@ -179,7 +180,7 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
     const double viewTop = clip.y - windowY(y), viewBottom = viewTop + clip.h;
     auto first = std::upper_bound(lay.tops.begin(), lay.tops.end() - 1, viewTop);
     std::size_t ri = first == lay.tops.begin() ? 0 : std::size_t(first - lay.tops.begin()) - 1;
-    for (; ri < rows.size() && lay.tops[ri] < viewBottom; ++ri) {
+    for (; ri < laid && lay.tops[ri] < viewBottom; ++ri) {
         const double top = windowY(y + lay.tops[ri]), h = lay.tops[ri + 1] - lay.tops[ri];
         if (!shows(top, h)) continue;
         auto it = lay.drawn.find(ri);

@@ -1,6 +1,7 @@
 // Tables over rows kept across frames: a screen builds its rows once per
 // answer, and a frame lays out nothing again and draws only the rows in view.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -11,6 +12,11 @@
 #include "desk/ui/kit.hpp"
 
 namespace desk {
+
+// At most this many rows of a kept table are built, and laid out, in one
+// frame: an answer of many thousands fills its table over a few frames, the
+// rows done so far showing meanwhile.
+inline constexpr std::size_t tableRowSteps = 2000;
 
 // A table's rows kept across frames, with what the table works out from them
 // (each row's top at the columns' widths, the cut lines of the rows drawn
@@ -27,11 +33,30 @@ struct tableRows {
     void keep(std::uint64_t key, F&& build) {
         if (built && key == heldKey) return;
         rows = build();
+        wanted = rows.size();
         heldKey = key;
         built = true;
         ++builds;
         laid = {};
     }
+    // The n rows of key, row(i) making row i, built tableRowSteps a frame.
+    // While key stays, rows already built are kept: an answer that grew (a
+    // further page) builds only the rows it added.
+    template <class F>
+    void grow(std::uint64_t key, std::size_t n, F&& row) {
+        if (!built || key != heldKey || n < rows.size()) {
+            rows.clear();
+            heldKey = key;
+            built = true;
+            ++builds;
+            laid = {};
+        }
+        wanted = n;
+        rows.reserve(n);
+        for (std::size_t i = rows.size(), to = std::min(n, i + tableRowSteps); i < to; ++i) rows.push_back(row(i));
+    }
+    // Every row is built and laid out (keptTable lays them out).
+    bool done() const { return rows.size() == wanted && laid.tops.size() == rows.size() + 1; }
 
     // What a drawn cell shows: its lines cut to the column, or a button's
     // width and cut label.
@@ -46,13 +71,14 @@ struct tableRows {
     struct layout {
         int w = -1;
         std::vector<double> fr;
-        std::vector<double> tops;  // each row's top from the first row's, then the end
+        std::vector<double> tops;  // each row laid out so far: its top from the first row's; then their end
         std::unordered_map<std::size_t, drawnRow> drawn;
     };
     layout laid;
 
 private:
     std::uint64_t heldKey = 0;
+    std::size_t wanted = 0;  // the rows of the key, built or not
     bool built = false;
 };
 
@@ -64,7 +90,9 @@ inline std::uint64_t rowsKey(std::initializer_list<std::uint64_t> parts) {
 }
 
 // pane::table over kept rows: the same table, every cell cut to its column
-// as there, but only the rows in view are drawn.
+// as there, but only the rows in view are drawn. The rows are laid out
+// tableRowSteps a frame; while some are not yet (or not yet built), the next
+// frame is asked for.
 tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<const double> fr, tableRows& rows);
 
 }  // namespace desk

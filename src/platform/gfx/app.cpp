@@ -7,6 +7,10 @@
 #include <dlfcn.h>
 #define QV_X11_WINDOW_WATCH 1
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND) && __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#define QV_WAYLAND_QUIET_START 1
+#endif
 // Xlib's macros would rename our own words.
 #undef Status
 #undef Bool
@@ -15,6 +19,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -265,6 +271,33 @@ void unwatchWindow() {}
 bool windowGone() { return false; }
 #endif
 
+#ifdef QV_WAYLAND_QUIET_START
+// Looking for a display, SDL asks Wayland's client library for a compositor,
+// and the library writes to standard error when it finds none (no
+// XDG_RUNTIME_DIR, say): a line of its own before the program's. While the
+// video starts, the library's lines are let go; afterwards they go to standard
+// error again, as the library writes them. SDL loads the library itself; the
+// same copy is loaded here to reach its log.
+using wlLogHandler = void (*)(const char*, va_list);
+using wlSetLogHandler = void (*)(wlLogHandler);
+
+void wlUnheard(const char*, va_list) {}
+void wlToStderr(const char* fmt, va_list args) { std::vfprintf(stderr, fmt, args); }
+
+void wlLogTo(wlLogHandler handler) {
+    static void* lib = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    if (auto set = reinterpret_cast<wlSetLogHandler>(dlsym(lib, "wl_log_set_handler_client"))) set(handler);
+}
+
+struct quietVideoStart {
+    quietVideoStart() { wlLogTo(wlUnheard); }
+    ~quietVideoStart() { wlLogTo(wlToStderr); }
+};
+#else
+struct quietVideoStart {};
+#endif
+
 SDL_Surface* surfaceOf(const Image& img, std::vector<std::uint8_t>& keep) {
     keep = img.straightRGBA(false);
     return SDL_CreateRGBSurfaceWithFormatFrom(keep.data(), img.width(), img.height(), 32, img.width() * 4,
@@ -332,7 +365,8 @@ void wakeLoop() {
 }
 
 Status runGame(GameLoop& game, const WindowOptions& opt) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("cannot start video: ") + SDL_GetError());
+    if (quietVideoStart quiet; SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("cannot start video: ") + SDL_GetError());
     // Asked for nothing, SDL falls back to drawing off screen when no display opens: a
     // window nobody sees. Only a run that asks for such a driver (tests, the tour) gets one.
     const char* drv = SDL_GetCurrentVideoDriver();

@@ -21,7 +21,7 @@ TEST_F(FrameTest, OpensWithItsThreeRequestsAndLeavesWithBack) {
     EXPECT_EQ(asked("/api/me"), 2u) << "the rig's own, then the console's";
     EXPECT_EQ(asked("/api/admin/alerts"), 1u);
     EXPECT_GT(console->selfID, 0);
-    EXPECT_EQ(console->alerts.size(), 3u);
+    EXPECT_EQ(console->alerts.size(), 2u) << "the two staff members away";
     EXPECT_EQ(console->tab, adminTab::users);
     shoot("console_frame.png");
     clickIn(console->backButton());
@@ -56,7 +56,7 @@ TEST_F(FrameTest, AlertsArePolledEveryMinuteFromTheSendAndRefreshReloadsTabAndAl
     login.reply("GET", "/api/admin/alerts", fake::refuse(500, "oops"));
     clickIn(console->refreshButton());
     ASSERT_TRUE(settled());
-    EXPECT_EQ(console->alerts.size(), 3u);
+    EXPECT_EQ(console->alerts.size(), 2u);
     login.reply("GET", "/api/admin/alerts", fake::Reply::json(200, json::object()));
     tab(adminTab::feedback);
     const std::size_t feedbackLoads = asked("/api/admin/feedback");

@@ -115,12 +115,23 @@ TEST_F(LogPanelTest, PagesThroughAnAccountsLogAndWordsAnEmptyFirstPage) {
     EXPECT_EQ(p->entries.size(), 50u);
     EXPECT_TRUE(p->more);
     EXPECT_EQ(login.requests("/api/admin/logs").back().param("cursor"), "");
+    drawPanel(p);
+    const auto builds = p->rows.builds;
     p->load(*console, false);
     ASSERT_TRUE(settled());
     EXPECT_GT(p->entries.size(), 60u);
     EXPECT_FALSE(p->more);
     EXPECT_EQ(login.requests("/api/admin/logs").back().param("cursor"), "50");
     EXPECT_EQ(p->msg, "");
+    // A further page adds its own rows to those built; a first page builds them afresh.
+    drawPanel(p);
+    EXPECT_EQ(p->rows.rows.size(), p->entries.size());
+    EXPECT_EQ(p->rows.builds, builds);
+    p->load(*console, true);
+    ASSERT_TRUE(settled());
+    drawPanel(p);
+    EXPECT_EQ(p->rows.rows.size(), 50u);
+    EXPECT_EQ(p->rows.builds, builds + 1);
 
     // Nothing for an account without a log, then nothing for a filter.
     auto empty = newLogPanel("u.log", {{"account", {std::to_string(idOf("ranger"))}}}, {});

@@ -474,7 +474,7 @@ TEST_F(UsersTest, ProfileLogPanelAndNotesPagesOnScreen) {
     ASSERT_TRUE(u.logs);
     EXPECT_EQ(u.logs->id, "u.log");
     EXPECT_EQ(u.logs->params, (queryValues{{"account", {std::to_string(demo)}}}));
-    EXPECT_EQ(u.logs->worlds, (std::vector<std::string>{"frostmere", "local"})) << "the profile's worlds";
+    EXPECT_EQ(u.logs->worlds, (std::vector<std::string>{"frostmere"})) << "the profile's worlds";
     tick();  // the first draw asks for the notes and the log's first page
     ASSERT_TRUE(settled());
     EXPECT_EQ(login.requests("/api/admin/logs").back().param("account"), std::to_string(demo));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/console_rig.hpp"
+#include "core/game/entity.hpp"
 #include "desk/console/feedback_switch.hpp"
 #include "desk/console/users_tab.hpp"
 #include "desk/console/worlds_tab.hpp"
@@ -211,7 +212,7 @@ TEST_F(WorldsTabTest, TheDetailsLogsFeedbackSwitchAndLaunchPlanWorkOnScreen) {
     ASSERT_TRUE(w().logs);
     ASSERT_TRUE(settled());
     EXPECT_EQ(login.requests("/api/admin/logs").back().param("world"), "local");
-    EXPECT_EQ(w().logs->entries.size(), 5u);
+    EXPECT_EQ(w().logs->entries.size(), 4u);
     const auto kept = w().logs;
     press("w.det", "View this world's logs");
     EXPECT_EQ(w().panel, "");
@@ -295,7 +296,8 @@ TEST_F(WorldsTabTest, EveryChangeReachesTheWorldAndItsOutcomeShows) {
          "Done: the world is now paused and closed to new players.", [](const json& r) { return r["closed"] == true; }},
         {"reopen", [&] { w().askState(*console, m, {{"closed", false}}); }, "",
          "Done: the world is now paused and open to new players.", [](const json& r) { return r["closed"] == false; }},
-        {"cap", [&] { w().askCap(*console, m); }, " 6,500 ", "Done: Local World now accepts up to 6,500 players (1,234 have joined).",
+        {"cap", [&] { w().askCap(*console, m); }, " 6,500 ",
+         "Done: Local World now accepts up to 6,500 players (" + game::Num(ji(m, "registered")) + " have joined).",
          [](const json& r) { return r["cap"] == 6500; }},
         {"dormant", [&] { w().askDormant(*console, m); }, "0", "Done: Local World now: never (off).",
          [](const json& r) { return r["dormant_days"] == 0; }},
@@ -463,7 +465,7 @@ TEST_F(WorldsTabTest, InactivePlayersSummaryOncePerSelectionAndPages) {
     ASSERT_TRUE(settled());
     ASSERT_TRUE(w().inact && w().inact->summary);
     const json& sum = *w().inact->summary;
-    EXPECT_EQ(ji(sum, "inactive"), 59);
+    EXPECT_EQ(ji(sum, "inactive"), 58);
     EXPECT_EQ(ji(sum, "exempt"), 1);
     EXPECT_EQ(ji(sum, "due"), 7);
     EXPECT_EQ(ji(sum, "warned"), 12);
@@ -477,15 +479,15 @@ TEST_F(WorldsTabTest, InactivePlayersSummaryOncePerSelectionAndPages) {
     w().loadInactive(*console, "local", 0, true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(st.list.size(), 50u);
-    EXPECT_EQ(st.total, 59);
+    EXPECT_EQ(st.total, 58);
     EXPECT_EQ(login.requests("/api/admin/worlds/local/inactive").back().param("limit"), "50");
     tick();
     shoot("worlds_inactive.png");
     w().loadInactive(*console, "local", 50, true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(st.offset, 50);
-    EXPECT_EQ(st.list.size(), 9u);
-    EXPECT_EQ(inactiveRange(st.offset, st.total), "51-59 of 59");
+    EXPECT_EQ(st.list.size(), 8u);
+    EXPECT_EQ(inactiveRange(st.offset, st.total), "51-58 of 58");
 
     // A page for a world no longer selected never lands in the new selection's state.
     w().loadInactive(*console, "local", 0, true);
@@ -630,8 +632,8 @@ TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
     ASSERT_TRUE(settled());
     ASSERT_TRUE(w().zones.data);
     EXPECT_EQ(w().zones.world, "local");
-    EXPECT_EQ(ji(*w().zones.data, "open_zones"), 0);
-    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 8u);
+    EXPECT_EQ(ji(*w().zones.data, "open_zones"), 2) << "the zones the world's join list offers";
+    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 6u);
     tick();
     EXPECT_EQ(ui().kit.value("z.min"), "20") << "the spawn form takes the world's defaults";
     ui().kit.setValue("z.min", "25");
@@ -644,11 +646,22 @@ TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
     shoot("worlds_zones.png");
     ui().kit.scroll("w.det").y = 0;
 
-    w().zoneChange(*console, {{"action", "flag"}, {"zone", 8}, {"new_players", true}},
-                   "Done: zone 8 of Local World is now open to new players.");
+    // The world reported that it could not place a newcomer; a zone opened ends that alert.
+    local.logins->with([](fake::LoginState& st) {
+        st.admin.alerts.push_back({{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"},
+                                   {"attempts", 3}, {"since", fake::nowMs() - 60000}, {"last", fake::nowMs()}});
+        return 0;
+    });
+    open();
+    EXPECT_EQ(console->alerts.size(), 3u);
+    tab(adminTab::worlds);
+    w().open(*console, "local", true);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(w().msg, "Done: zone 8 of Local World is now open to new players.");
-    EXPECT_EQ(ji(*w().zones.data, "open_zones"), 1) << "the answer's zones are shown";
+    w().zoneChange(*console, {{"action", "flag"}, {"zone", 5}, {"new_players", true}},
+                   "Done: zone 5 of Local World is now open to new players.");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(w().msg, "Done: zone 5 of Local World is now open to new players.");
+    EXPECT_EQ(ji(*w().zones.data, "open_zones"), 3) << "the answer's zones are shown";
     open();
     EXPECT_EQ(console->alerts.size(), 2u) << "the world's zone alert is over";
 
@@ -663,7 +676,7 @@ TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
     // A zone made while another world gets selected: its Done stays with its world.
     w().zoneChange(*console, {{"action", "create"}, {"nature_min", 10}, {"nature_max", 20}, {"full_percent", 50},
                               {"new_players", false}},
-                   "Done: zone 9 of Local World was generated.");
+                   "Done: zone 7 of Local World was generated.");
     w().open(*console, "frostmere", true);
     ASSERT_TRUE(settled());
     EXPECT_EQ(w().msg, "");
@@ -671,7 +684,7 @@ TEST_F(WorldsTabTest, ZonesAreFlaggedAndMadeAndTheOutcomeStaysWithItsWorld) {
     EXPECT_EQ(ja(*w().zones.data, "zones").size(), 3u);
     w().open(*console, "local", true);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 9u);
+    EXPECT_EQ(ja(*w().zones.data, "zones").size(), 7u);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/gfx/text.hpp"
 #include "stub_port.hpp"
 #include "desk/social/social_peek.hpp"
 
@@ -169,6 +171,12 @@ TEST(ChatFiling, ABatchFilesAsItsLinesOneByOne) {
          run("help", 1, 10), join({run("help", 2000, 900, -2), run("help", 1999, 900, -2), run("help", 1900, 50)})},
         {"ids past 2^63 stay above", run("global", 1, 399), {at("global", top), at("global", 7, "x"), at("global", top + 1)}},
         {"channels past the bound are forgotten on the way", {at("zone:1", 1), at("help", 1)}, crowd},
+        // A flood in ascending ids is filed without gathering its ids until a copy comes.
+        {"an ascending flood, then copies of a line it holds and of one it cut",
+         run("global", 1, 10),
+         join({run("global", 11, 600), {at("global", 590, "copy"), at("global", 100, "cut copy"), at("global", 611)}})},
+        {"above the held lines, then a copy of a held one",
+         run("global", 1, 10), {at("global", 11), at("global", 12), at("global", 5, "copy"), at("global", 13)}},
         {"several channels interleaved",
          run("empire", 10, 3),
          {at("empire", 11, "x"), at("global", 11), at("empire", 13), at("dm:ann", 1, "", 7), at("global", 11, "y"),
@@ -259,6 +267,58 @@ TEST_F(ChatBatch, CountsAndMentionsAsSingleFrames) {
               (std::vector<std::string>{"Mira mentioned you in the chat.", "Oswin mentioned you in the chat."}));
     EXPECT_TRUE(closed.zoneAsked);
     EXPECT_EQ(closed.dmIDs.at("dm:oswin"), 8);
+}
+
+// A line of megabytes is worked once, not in every frame: it is drawn cut to
+// a few lines, its mention (past the cut) still lights its ground, and a right
+// click still copies the whole line.
+class ChatDraw : public socialtest::StubWindow {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        StubWindow::SetUp();
+    }
+    Image img{1280, 720};
+    void frame() {
+        ui().kit.update();
+        img.fill(colBG);
+        win->drawSocial(*g, img);
+        endFrame();
+    }
+};
+
+TEST_F(ChatDraw, ALineOfMegabytesIsDrawnCutAndCopiedWhole) {
+    auto me = std::make_shared<game::Player>();
+    me->Handle = "Tester";
+    port.me = me;
+    std::string text = "hi";
+    while (text.size() < (1u << 20)) text += " word";
+    text += " @tester";
+    win->openSocial(socChat);
+    win->chat().onChat("chat", json{{"type", "chat"},
+                                    {"message", {{"id", 5}, {"channel", "global"},
+                                                 {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", text}}}}
+                                   .dump());
+    frame();
+    frame();
+    const rect r = win->socialRect(*g);
+    const double rx = r.x + 8 + 232, paneBottom = r.y + 52 + (r.h - 82) - 70;
+    EXPECT_LT(ui().kit.scroll("soc.chat.msgs").h, 1000) << "the line is drawn cut";
+    EXPECT_EQ(img.at(int(rx + 11), int(paneBottom - 25)), colHotRow) << "it names the player";
+    const auto at = platform::gfx::runesLaidOut();
+    frame();
+    EXPECT_LT(platform::gfx::runesLaidOut() - at, 5000u) << "a steady frame";
+
+    std::string copied;
+    ui().clipSet = [&](std::string_view s) { copied = s; };
+    const auto clicked = rightClicked;
+    rightClicked = [] { return true; };
+    platform::gfx::input().mouseX = int(rx + 100);
+    platform::gfx::input().mouseY = int(paneBottom - 30);
+    frame();
+    rightClicked = clicked;
+    EXPECT_EQ(copied.size(), std::string("[-] Mira: ").size() + text.size());
+    EXPECT_TRUE(copied == "[-] Mira: " + text);
 }
 
 TEST(ChatKeys, ChannelsAndDirectLinesBothWays) {

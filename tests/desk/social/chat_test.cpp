@@ -6,6 +6,8 @@
 
 #include "desk/social/moderation.hpp"
 #include "platform/utf8.hpp"
+#include "common/frame_input.hpp"
+#include "common/key_burst.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"

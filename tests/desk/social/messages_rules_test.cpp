@@ -13,6 +13,7 @@
 #include "desk/ui/kit.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/error.hpp"
+#include "platform/json_loose.hpp"
 #include "stub_port.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"
@@ -219,6 +220,54 @@ TEST_F(MailWindow, AMessageAnsweredAfterThePlayerBeganWritingLeavesTheTextAlone)
     EXPECT_FALSE(m().open);
     EXPECT_EQ(m().body->text, "half a letter");
     EXPECT_EQ(port.calls.size(), 2u);
+}
+
+// Marking unread closes the message it was for, and nothing the player opened
+// after asking; the mark itself counts either way.
+TEST_F(MailWindow, AMarkUnreadAnswerClosesOnlyTheMessageItWasFor) {
+    struct markCase {
+        std::string what;
+        std::function<void()> meanwhile;
+        std::uint64_t open;  // the message open after the answer, 0 for none
+        bool compose;
+    } cases[] = {
+        {"nothing else opened", [] {}, 0, false},
+        {"another message read meanwhile",
+         [&] {
+             win->mail().mailRead(5002);
+             answer(port.calls.size() - 1, {{"id", 5002}, {"title", "U"}});
+         },
+         5002, false},
+        {"another message asked for, not yet come", [&] { win->mail().mailRead(5002); }, 5001, false},
+        {"a letter begun meanwhile",
+         [&] {
+             win->mail().mailWrite("Mira", "Hi", 0);
+             m().body->text = "half a letter";
+         },
+         0, true},
+    };
+    for (const auto& c : cases) {
+        win.reset();
+        port = socialtest::stubPort{};
+        SetUp();
+        win->setSocialTab(desk::socMail);
+        win->mail().mailRead(5001);
+        answer(1, {{"id", 5001}, {"title", "T"}});
+        win->mail().mailMarkUnread(5001);
+        const std::size_t mark = port.calls.size() - 1;
+        ASSERT_EQ(port.calls[mark].path, "/api/messages/mark") << c.what;
+        c.meanwhile();
+        const int refreshed = port.refreshed;
+        answer(mark, json::object());
+        EXPECT_EQ(m().open ? platform::ji(*m().open, "id") : 0, std::int64_t(c.open)) << c.what;
+        EXPECT_EQ(m().compose, c.compose) << c.what;
+        if (c.compose) {
+            EXPECT_EQ(m().body->text, "half a letter") << c.what;
+        }
+        EXPECT_EQ(desk::socialPeek::soc(*win).msg, "Marked unread.") << c.what;
+        EXPECT_EQ(port.refreshed, refreshed + 1) << c.what;
+        EXPECT_EQ(last().path, "/api/messages?box=inbox&page=1&per_page=12") << c.what;
+    }
 }
 
 TEST_F(MailWindow, SendsCheckFirstThenGoToTheSentBox) {

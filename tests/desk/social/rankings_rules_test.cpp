@@ -13,7 +13,10 @@
 #include "desk/social/rankings.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/textarea.hpp"
 #include "platform/error.hpp"
+#include "platform/gfx/input.hpp"
+#include "platform/json_loose.hpp"
 #include "stub_port.hpp"
 #include "desk/social/social_peek.hpp"
 
@@ -209,6 +212,108 @@ TEST_F(RankWindow, AProfileWithNoListRememberedReturnsToThePlayers) {
     EXPECT_EQ(port.toasts, std::vector<std::string>{"There is no such player."});
 }
 
+// A profile's answer shows only while it is the newest profile asked for and
+// the window still shows the view it was asked from; in order, it shows.
+TEST_F(RankWindow, AProfileAnswerLandsOnlyOnTheViewThatAskedForIt) {
+    auto rankings = [&]() -> desk::socialRankings& { return win->rankings(); };
+    auto mail = [&]() -> desk::mailTab& { return desk::socialPeek::mail(*win); };
+    // The world answers its newest call to path, or order i.
+    auto empireAnswer = [&](const std::string& tag) {
+        for (auto c = port.calls.rbegin(); c != port.calls.rend(); ++c)
+            if (c->path == desk::rankEmpirePath(tag)) return c->done({{"tag", tag}, {"name", tag + "land"}}, {});
+        ADD_FAILURE() << "no call for " << tag;
+    };
+    auto playerAnswer = [&](std::size_t i, std::int64_t id) {
+        game::Result r;
+        r.OK = true;
+        r.Data = {{"id", id}, {"handle", "P" + std::to_string(id)}};
+        port.orderDone.at(i)(r);
+    };
+    auto reading = [&] {
+        win->openSocial(desk::socMail);
+        win->mail().mailRead(5001);
+        port.calls.back().done({{"id", 5001}, {"from", "P8"}, {"from_id", 8}}, {});
+    };
+    auto writing = [&](std::function<void()> open) {
+        return [&, open] {
+            open();
+            mail().body->text = "half a letter";
+        };
+    };
+    struct lateCase {
+        std::string what;
+        std::vector<std::function<void()>> steps;
+        int tab;
+        std::string view, shown;  // the Rankings view after, and the profile's tag or handle ("" for none)
+        bool composing = false;
+    } cases[] = {
+        {"empire A then B, A answered last",
+         {[&] { win->openSocial(desk::socRank); }, [&] { rankings().rankEmpire("A"); },
+          [&] { rankings().rankEmpire("B"); }, [&] { empireAnswer("B"); }, [&] { empireAnswer("A"); }},
+         desk::socRank, "empire", "B"},
+        {"player 8 then 9, 8 answered last",
+         {[&] { win->openSocial(desk::socRank); }, [&] { rankings().rankPlayer(8); },
+          [&] { rankings().rankPlayer(9); }, [&] { playerAnswer(1, 9); }, [&] { playerAnswer(0, 8); }},
+         desk::socRank, "player", "P9"},
+        {"an empire from a profile, then Back before its answer",
+         {[&] { win->openSocial(desk::socRank); }, [&] { rankings().rankPlayer(8); }, [&] { playerAnswer(0, 8); },
+          [&] { rankings().rankEmpire("A"); }, [&] { rankings().rankShow(rank().back); }, [&] { empireAnswer("A"); }},
+         desk::socRank, "players", ""},
+        {"a player, then another list before its answer",
+         {[&] { win->openSocial(desk::socRank); }, [&] { rankings().rankPlayer(8); },
+          [&] { rankings().rankShow("directory"); }, [&] { playerAnswer(0, 8); }},
+         desk::socRank, "directory", ""},
+        {"a name in the chat, then Messages and a letter begun",
+         {[&] { win->openSocial(desk::socChat); }, [&] { rankings().openProfile(8, "P8"); },
+          writing([&] {
+              win->setSocialTab(desk::socMail);
+              win->mail().mailWrite("Ivo", "Hello", 0);
+          }),
+          [&] { playerAnswer(0, 8); }},
+         desk::socMail, "", "", true},
+        {"a sender's name in a message, then Reply",
+         {reading, [&] { rankings().openProfile(8, "P8"); },
+          writing([&] { win->mail().mailWrite("P8", "Re: T", 5001); }), [&] { playerAnswer(0, 8); }},
+         desk::socMail, "", "", true},
+        {"a name on the map, then the window opened",
+         {[&] { rankings().openProfile(8, "P8"); }, [&] { win->openSocial(desk::socChat); },
+          [&] { playerAnswer(0, 8); }},
+         desk::socChat, "", ""},
+        // In order, as before: the profile shows over the list, from wherever it was asked.
+        {"in order, from the list",
+         {[&] { win->openSocial(desk::socRank); }, [&] { rankings().rankEmpire("A"); }, [&] { empireAnswer("A"); }},
+         desk::socRank, "empire", "A"},
+        {"in order, from a message",
+         {reading, [&] { rankings().openProfile(8, "P8"); }, [&] { playerAnswer(0, 8); }},
+         desk::socRank, "player", "P8"},
+        {"in order, from the map",
+         {[&] { rankings().openProfile(8, "P8"); }, [&] { playerAnswer(0, 8); }}, desk::socRank, "player", "P8"},
+    };
+    for (auto& c : cases) {
+        win.reset();
+        port = socialtest::stubPort{};
+        desk::ui().kit = desk::kitState{};
+        SetUp();
+        for (auto& s : c.steps) s();
+        EXPECT_EQ(desk::socialPeek::soc(*win).tab, c.tab) << c.what;
+        const std::string view = rank().view;
+        if (c.tab == desk::socRank) {
+            EXPECT_EQ(view, c.view) << c.what;
+        }
+        const bool profile = view == "player" || view == "empire";
+        EXPECT_EQ(profile, !c.shown.empty()) << c.what << ": " << view;
+        if (profile) {
+            EXPECT_EQ(platform::js(view == "empire" ? rank().ep : rank().prof, view == "empire" ? "tag" : "handle"),
+                      c.shown)
+                << c.what;
+        }
+        EXPECT_EQ(mail().compose, c.composing) << c.what;
+        if (c.composing) {
+            EXPECT_EQ(mail().body->text, "half a letter") << c.what;
+        }
+    }
+}
+
 TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     win->setSocialTab(desk::socRank);
     win->rankings().rankShow("empires");
@@ -232,6 +337,44 @@ TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     port.calls.back().done(json::object(), platform::Error::make("timed out"));
     EXPECT_EQ(rank().view, "directory");
     EXPECT_TRUE(rank().ep.is_null());
+}
+
+// A long ranking fills its table over a few frames, a few thousand rows a
+// frame, the rows done so far showing meanwhile; then a click opens a row.
+TEST_F(RankWindow, ALongRankingIsBuiltOverAFewFrames) {
+    ASSERT_TRUE(desk::loadFontOnce());
+    win->openSocial(desk::socRank);
+    json rows = json::array();
+    for (int i = 0; i < 10000; ++i) rows.push_back({{"rank", i + 1}, {"player", 100 + i}, {"handle", "P" + std::to_string(i)}});
+    answer({{"ranking", rows}});
+    desk::Image img(1280, 720);
+    auto frame = [&] {
+        desk::captureClick();
+        desk::ui().kit.update();
+        img.fill(desk::colBG);
+        win->drawSocial(*g, img);
+        desk::endFrame();
+        platform::gfx::input().endTick();
+    };
+    const auto& kept = rank().playerRows;
+    frame();
+    EXPECT_LT(kept.rows.size(), 10000u) << "the first frame builds a share";
+    EXPECT_LT(kept.laid.tops.size(), 10001u) << "and lays out a share";
+    int frames = 1;
+    for (; kept.laid.tops.size() < 10001 && frames < 10; ++frames) frame();
+    EXPECT_EQ(kept.rows.size(), 10000u);
+    EXPECT_EQ(kept.laid.tops.size(), 10001u);
+    EXPECT_EQ(frames, int((10000 + desk::tableRowSteps - 1) / desk::tableRowSteps));
+    EXPECT_EQ(kept.builds, 1u);
+    // At the end of the list, its last row opens that player.
+    desk::ui().kit.scroll("soc.rank").y = 1e9;
+    frame();
+    const desk::rect r = win->socialRect(*g);
+    platform::gfx::input().click(int(r.x + 200), int(r.y + r.h - 120));
+    frame();
+    ASSERT_EQ(port.orders.size(), 1u);
+    EXPECT_EQ(port.orders[0].first, "profile");
+    EXPECT_GE(json(port.orders[0].second)["to_id"].get<std::int64_t>(), 100 + 9980);
 }
 
 // The mark buttons follow the viewer's powers as the empire's record gives them; a record

@@ -27,7 +27,11 @@ public:
     struct call {
         std::string method, path;
         std::optional<nlohmann::json> body;
-        desk::restDone done;
+        // The callback, handed its own copy of what the test answers.
+        struct answerer {
+            desk::restDone fn;
+            void operator()(nlohmann::json a, const platform::Error& err) const { fn(a, err); }
+        } done;
     };
     std::vector<call> calls;
     std::vector<std::pair<std::string, game::Fields>> orders;
@@ -42,7 +46,7 @@ public:
         orderDone.push_back(std::move(done));
     }
     void rest(std::string method, std::string path, std::optional<nlohmann::json> body, desk::restDone done) override {
-        calls.push_back({std::move(method), std::move(path), std::move(body), std::move(done)});
+        calls.push_back({std::move(method), std::move(path), std::move(body), {std::move(done)}});
     }
     game::PlayerPtr player() const override { return me; }
     void refreshMe() override { ++refreshed; }

@@ -56,14 +56,19 @@ protected:
 TEST_F(ConsoleTour, PicturesTheWorldsTheServerListsAndFillsTheFormItDescribes) {
     fake::renameAdminWorld(*local.logins, "local", "north-3");
     fake::renameAdminWorld(*local.logins, "ember/2", "ash/7");
-    // This server names the address "endpoint" and wants a region too.
+    // This server names the address "endpoint", wants it as an https address
+    // (its help says so, and it refuses any other) and wants a region too.
     const int status = runTour([](const std::string& method, const std::string& path, const std::optional<json>& body,
                                   const auto& real) -> platform::Expect<json> {
         if (path == "/api/admin/world-options") {
             auto res = real(body);
             if (!res) return res;
             for (auto& f : (*res)["fields"])
-                if (f["key"] == "address") f["key"] = "endpoint";
+                if (f["key"] == "address") {
+                    f["key"] = "endpoint";
+                    f["label"] = "Endpoint";
+                    f["help"] = "The https address of the world server.";
+                }
             (*res)["fields"].push_back({{"key", "region"}, {"label", "Region"}, {"kind", "text"},
                                         {"group", "World"}, {"default", ""}, {"required", true}});
             return res;
@@ -71,7 +76,11 @@ TEST_F(ConsoleTour, PicturesTheWorldsTheServerListsAndFillsTheFormItDescribes) {
         if (method == "POST" && path == "/api/admin/worlds") {
             json settings = body->at(desk::newWorldSettingsKey);
             EXPECT_EQ(settings.value("region", ""), settings.value("world_id", "")) << "a required setting is filled";
-            settings["address"] = settings.value("endpoint", "");
+            const std::string endpoint = settings.value("endpoint", "");
+            if (!endpoint.starts_with("https://"))
+                return std::unexpected(platform::Error::of<auth::APIError>(
+                    400, "invalid_setting", "The endpoint is an https address.", "endpoint"));
+            settings["address"] = "wss://" + endpoint.substr(8);
             return real(json{{desk::newWorldSettingsKey, settings}});
         }
         return real(body);

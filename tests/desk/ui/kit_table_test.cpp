@@ -184,8 +184,9 @@ TEST_F(KitTableTest, OverLongCellsStayInTheirColumn) {
         }
 }
 
-// Kept rows are built once per key and laid out once per width; a frame then
-// draws the rows in view only, and a steady frame lays out hardly any text.
+// Kept rows are built once per key and laid out once per width, a few
+// thousand a frame; a frame then draws the rows in view only, and a steady
+// frame lays out hardly any text.
 TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     keptRig t;
     t.fr = {0.2, 0.5, 0.3};
@@ -195,9 +196,13 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     rig.draw = [&](Image& img) { t.draw(img); };
     const auto before = gfx::runesLaidOut();
     rig.frame();
+    EXPECT_EQ(t.endY, 12 + 26 + 30 * double(tableRowSteps)) << "the first frame lays out its share";
+    int frames = 1;
+    for (; !t.kept.done() && frames < 20; ++frames) rig.frame();
+    EXPECT_EQ(frames, int((20000 + tableRowSteps - 1) / tableRowSteps));
     // Each row is laid out once (its short cells measured whole); the
     // megabyte word only as far as it shows.
-    EXPECT_LT(gfx::runesLaidOut() - before, 20u * 20000) << "the first frame";
+    EXPECT_LT(gfx::runesLaidOut() - before, 20u * 20000) << "the frames laying out";
     EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000);
     EXPECT_LE(t.kept.laid.drawn.size(), 20u) << "only the rows in view are cut";
     for (int f = 0; f < 3; ++f) {

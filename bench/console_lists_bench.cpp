@@ -1,0 +1,119 @@
+// The console's long lists, one 1280 x 720 frame per iteration once the
+// answer is shown, each against the same view over an ordinary answer in the
+// same run:
+//  - the Worlds tab over 100,000 worlds, against 20 worlds;
+//  - a world's log panel over 85,000 entries, against one page of 50.
+// Pin it to one core (taskset -c N) and read the medians of a few repetitions.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "desk/console/admin_scene.hpp"
+#include "desk/console/log_panel.hpp"
+#include "desk/game.hpp"
+#include "desk/ui/context.hpp"
+#include "desk/ui/kit.hpp"
+#include "platform/gfx/input.hpp"
+
+#include "kit_ready.hpp"
+
+namespace {
+
+using desk::json;
+constexpr int W = 1280, H = 720;
+
+using benchkit::ready;
+
+// A console over a bench game, with no request sent.
+struct benchConsole {
+    std::unique_ptr<desk::Game> g = std::make_unique<desk::Game>(desk::Config{});
+    std::shared_ptr<desk::adminScene> s = std::make_shared<desk::adminScene>(*g);
+    desk::Image canvas{W, H};
+};
+
+// One console frame per iteration, drawn by draw, after sixty first frames
+// (an answer's rows are built and laid out over the first ones); the counter
+// "first_max_ms" is the slowest of those (its time on this thread).
+template <class Draw>
+void frames(benchmark::State& state, benchConsole& c, Draw draw) {
+    auto frame = [&] {
+        desk::ui().kit.update();
+        c.canvas.fill(desk::colBG);
+        draw(c.canvas);
+        desk::ui().kit.endFrame();
+        desk::endFrame();
+        benchmark::DoNotOptimize(c.canvas.at(0, 0));
+    };
+    double slowest = 0;
+    for (int i = 0; i < 60; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        frame();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        slowest = std::max(slowest, double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6);
+    }
+    for (auto _ : state) frame();
+    state.counters["first_max_ms"] = slowest;
+    state.SetLabel("time per frame");
+}
+
+json worldsOf(int n) {
+    json list = json::array();
+    for (int i = 0; i < n; ++i)
+        list.push_back({{"id", "w" + std::to_string(i)},
+                        {"name", "World " + std::to_string(i)},
+                        {"online", i % 3 != 0},
+                        {"paused", i % 17 == 0},
+                        {"registered", 100 + i % 400},
+                        {"cap", 500},
+                        {"rules", {{"differs", i % 5 == 0}}}});
+    return list;
+}
+
+void worldsFrames(benchmark::State& state, int n) {
+    if (!ready(state)) return;
+    benchConsole c;
+    auto& t = c.s->worlds;
+    t.list = worldsOf(n);
+    t.loaded = true;
+    frames(state, c, [&](desk::Image& img) { t.draw(*c.s, img, {0, 0, W, H}); });
+}
+void BM_WorldsList20(benchmark::State& s) { worldsFrames(s, 20); }
+void BM_WorldsList100k(benchmark::State& s) { worldsFrames(s, 100000); }
+BENCHMARK(BM_WorldsList20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldsList100k)->Unit(benchmark::kMillisecond);
+
+json logEntriesOf(int n) {
+    json list = json::array();
+    for (int i = 0; i < n; ++i)
+        list.push_back({{"time", "2025-03-0" + std::to_string(1 + i % 9) + "T10:20:30Z"},
+                        {"kind", i % 2 ? "account.login" : "world.join"},
+                        {"source", i % 2 ? "login" : "w1"},
+                        {"fields", {{{"key", "ip"}, {"value", "198.51.100." + std::to_string(i % 250)}},
+                                    {{"key", "device"}, {"value", "dev-" + std::to_string(i)}}}}});
+    return list;
+}
+
+void logFrames(benchmark::State& state, int n) {
+    if (!ready(state)) return;
+    benchConsole c;
+    auto panel = desk::newLogPanel("b.log", {{"world", {"w1"}}}, {});
+    panel->entries = logEntriesOf(n);
+    panel->loaded = true;
+    frames(state, c, [&](desk::Image& img) {
+        auto p = desk::beginPane(img, "b.pane", {0, 0, W, H});
+        panel->draw(*c.s, p);
+        p.end();
+    });
+}
+void BM_LogPanel50(benchmark::State& s) { logFrames(s, 50); }
+void BM_LogPanel85k(benchmark::State& s) { logFrames(s, 85000); }
+BENCHMARK(BM_LogPanel50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogPanel85k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
