@@ -150,8 +150,9 @@ protected:
         ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
         ASSERT_TRUE(until([&] { return answered->load(); }));
     }
-    // Drags the map by (dx, dy) pixels, pressed at its middle.
-    void dragMap(int dx, int dy) {
+    // Drags the map by (dx, dy) pixels, pressed at its middle; moved (when given)
+    // runs after the frame the map moved on, before the button is let go.
+    void dragMap(int dx, int dy, const std::function<void()>& moved = {}) {
         const desk::rect mr = ps->mapRect(*g);
         const int x = int(mr.x + mr.w / 2), y = int(mr.y + mr.h / 2);
         auto& in = gfx::input();
@@ -159,6 +160,7 @@ protected:
         tick();
         in.mouseX = x + dx, in.mouseY = y + dy;
         tick();
+        if (moved) moved();
         in.mouseHeld.fill(0);
         tick();
     }
@@ -211,6 +213,18 @@ protected:
         return out;
     }
     std::size_t sent(const std::string& op) { return sentOps(op).size(); }
+    // Runs act with the world silent until it holds the order op that act sends
+    // (the order goes out on a task of its own), so the answer is the test's to
+    // give; the order's id.
+    std::int64_t unanswered(const std::string& op, const std::function<void()>& act) {
+        const std::size_t before = sent(op);
+        world->silence(true);
+        act();
+        EXPECT_TRUE(until([&] { return sent(op) > before; })) << "no " << op << " sent";
+        world->silence(false);
+        const auto last = lastSent(op);
+        return last.is_object() ? last.value("id", std::int64_t(0)) : 0;
+    }
     // The last frame the client sent with this op; null when none.
     nlohmann::json lastSent(const std::string& op) {
         auto all = sentOps(op);
@@ -323,18 +337,22 @@ protected:
         FAIL() << "no empty cell in sight";
     }
     // Holds the link down (the world refuses it) until the returned hold is let go.
+    // Made in place only: a copy let go would bring the link back early.
     struct linkHold {
-        Play* rig;
+        explicit linkHold(Play* r) : rig(r) {}
+        linkHold(const linkHold&) = delete;
+        linkHold& operator=(const linkHold&) = delete;
         ~linkHold() {
             rig->world->refuse(0);
             EXPECT_TRUE(rig->until([&] { return rig->connected(); }));
         }
+        Play* rig;
     };
     [[nodiscard]] std::unique_ptr<linkHold> linkDown() {
         world->refuse(503);
         dropConnection();
         EXPECT_TRUE(until([&] { return session()->linkBlocks(); }));
-        return std::make_unique<linkHold>(linkHold{this});
+        return std::make_unique<linkHold>(this);
     }
     // Selects the empty cell (x, y) the same way.
     void selectCell(int x, int y) {

@@ -60,20 +60,17 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     // the world holds its answer back until the farm is selected.
     askDemolish(houses[1].ID);
     ASSERT_TRUE(dialogTitled("Demolish?"));
-    world->silence(true);
-    clickDialog("Demolish");
-    const std::int64_t order = session()->lastOrderID();
-    selectThing(farm.ID);
-    world->silence(false);
+    const auto order = unanswered("demolish", [&] {
+        clickDialog("Demolish");
+        selectThing(farm.ID);
+    });
     srv.push(fake::okFrame(order, json::object()).dump());
     ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The leafhome is demolished."); }));
     EXPECT_EQ(cam().sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
-    world->silence(true);
-    askDemolish(houses[1].ID);
-    world->silence(false);
-    srv.push(fake::refusedFrame(session()->lastOrderID(), "not_found", "That building is gone.").dump());
+    const auto asked = unanswered("demolish_info", [&] { askDemolish(houses[1].ID); });
+    srv.push(fake::refusedFrame(asked, "not_found", "That building is gone.").dump());
     ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "That building is gone."; }))
         << notices().toast().text;
     EXPECT_FALSE(dlg().isOpen());

@@ -202,6 +202,13 @@ protected:
         srv.push(result.dump());
         ASSERT_TRUE(until([&] { return session()->inFlight() < waiting; })) << op;
     }
+    // The world falls silent: the orders it was sent before are its own to have answered.
+    void silenceWorld() {
+        for (const auto& t : srv.received())
+            if (auto j = json::parse(t, nullptr, false); j.is_object() && j.contains("op"))
+                answered.insert(j.value("id", std::int64_t(-1)));
+        world->silence(true);
+    }
     // A right click on cell (x, y) with unit selected: the world is asked what it would take.
     void orderAt(std::int64_t unit, int x, int y) {
         if (cam().sel() != unit) {
@@ -350,7 +357,7 @@ TEST(OrderWords, TheMoveQuestionOffersWhatTheQuoteAllows) {
 // the king ordered to a free cell, the world's quote as each case gives it.
 TEST_F(MoveOrders, TheMoveConfirmationShowsTheQuestion) {
     enterVillage();
-    world->silence(true);
+    silenceWorld();
     const auto king = ofType(32);
     struct Case {
         json q;
@@ -411,7 +418,7 @@ TEST(OrderDialog, AWarningReadsAsOneIndentedBlock) {
 
 TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     enterVillage();
-    world->silence(true);
+    silenceWorld();
     const auto king = ofType(32), grunt = ofType(56);
 
     // Unset move flags stay off the wire; attack flags always go. A walk by mouse,
@@ -520,7 +527,7 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
 
 TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     enterVillage();
-    world->silence(true);
+    silenceWorld();
     const auto king = ofType(32), grunt = ofType(56);
     ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, grunt.X, grunt.Y));
     ASSERT_TRUE(until([&] { return sentOps("attack_check").size() == 1; }));
@@ -739,7 +746,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
         << notices().toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     // Asked without that (the quote the world gave knew of no bunker), the world refuses until the player says so.
-    world->silence(true);
+    silenceWorld();
     ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, 19, 10));
     ASSERT_NO_FATAL_FAILURE(answer("move_options", {{"ok", true}, {"data", quoteJSON(true, false, false)}}));
     world->silence(false);

@@ -73,16 +73,19 @@ TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
     clock.advance(1s);
     // Dragging the map less than the margin asks for nothing (each frame of the drag asks whether it should).
     const double cell = cam().cell(), x0 = cam().cx();
-    dragMap(-int(2 * cell), 0);
+    auto before = cam().viewsAsked();
+    dragMap(-int(2 * cell), 0, [&] { EXPECT_FALSE(cam().sending()); });
     ASSERT_DOUBLE_EQ(cam().cx(), x0 + 2);
-    EXPECT_FALSE(cam().sending());
-    dragMap(-int(50 * cell), 0);
-    EXPECT_TRUE(cam().sending());
+    EXPECT_EQ(cam().viewsAsked(), before);
+    // The frame the map moved past it on sends (its send is heard on a later frame).
+    dragMap(-int(50 * cell), 0, [&] {
+        EXPECT_TRUE(cam().sending());
+        EXPECT_EQ(cam().viewsAsked(), before + 1);
+    });
     ASSERT_TRUE(until([&] { return !cam().sending(); }));
     // A second jump within 150 ms of the last send waits.
-    auto before = cam().viewsAsked();
-    dragMap(-int(50 * cell), 0);
-    EXPECT_FALSE(cam().sending());
+    before = cam().viewsAsked();
+    dragMap(-int(50 * cell), 0, [&] { EXPECT_FALSE(cam().sending()); });
     EXPECT_EQ(cam().viewsAsked(), before);
     clock.advance(100ms);
     ps->requestView(mr);

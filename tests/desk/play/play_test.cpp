@@ -105,9 +105,7 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
         if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
         {
             auto held = c.linkDown ? linkDown() : nullptr;
-            fprintf(stderr, "DBG before act: scene==ps %d blocks %d\n", int(g->scene == ps), int(session()->linkBlocks()));
             c.act();
-            fprintf(stderr, "DBG after act: scene==ps %d blocks %d\n", int(g->scene == ps), int(session()->linkBlocks()));
         }
         EXPECT_EQ(g->scene != ps, c.left);
         EXPECT_EQ(dlg().isOpen(), c.dialogAfter);

@@ -198,7 +198,7 @@ TEST(PlayNotices, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
 TEST_F(PlaySettings, ARiseInUnreadMessagesComesWithThePlayersRecord) {
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->player(); }));
-    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"unread", 3}}, [](const game::Player& p) { return p.Unread == 3; }));
+    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"unread_messages", 3}}, [](const game::Player& p) { return p.Unread == 3; }));
     tick();
     EXPECT_TRUE(until([&] { return notices().toast().text == "You have a new message."; }));
     EXPECT_TRUE(waitFor(notes->sounds, 1));

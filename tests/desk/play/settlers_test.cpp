@@ -23,10 +23,8 @@ TEST_F(SettlerOrders, TheWorldsRefusalsAreToldAndAFarZoneIsConfirmedAndSentAgain
     shoot("settler_ready.png");
 
     // No settler left by the time the world reads the order: its refusal, no map.
-    world->silence(true);
-    clickListButton("Send a settler out");
-    world->silence(false);
-    srv.push(fake::refusedFrame(session()->lastOrderID(), "no_settler", "No settler waits here.").dump());
+    const auto asked = unanswered("settler_zones", [&] { clickListButton("Send a settler out"); });
+    srv.push(fake::refusedFrame(asked, "no_settler", "No settler waits here.").dump());
     ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "No settler waits here."; }))
         << notices().toast().text;
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
@@ -39,16 +37,17 @@ TEST_F(SettlerOrders, TheWorldsRefusalsAreToldAndAFarZoneIsConfirmedAndSentAgain
     shoot("settler_map.png");
 
     // The client takes zone 2 for near; the world says it is far (its list has changed) and the player is asked.
-    world->silence(true);
-    clickSend();
-    world->silence(false);
+    const auto sentOut = unanswered("send_settler", [&] { clickSend(); });
     ASSERT_EQ(lastSent("send_settler").value("n", 0), 2);
     EXPECT_FALSE(lastSent("send_settler").contains("confirm_far"));
-    srv.push(fake::refusedFrame(session()->lastOrderID(), "settler_far", "That zone is very far from your castles.").dump());
+    srv.push(fake::refusedFrame(sentOut, "settler_far", "That zone is very far from your castles.").dump());
     ASSERT_TRUE(dialogTitled("Very far away"));
     EXPECT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays while the player decides";
     tick();
     shoot("settler_far.png");
+    // The clock stands from here: a queue asked again is asked for the founding, not for its age.
+    clock.freeze();
+    const auto queuesAsked = sent("queue");
     clickDialog("Send it there");
     ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The settler founded a castle in zone 2 at "); }))
         << notices().toast().text;
@@ -56,7 +55,8 @@ TEST_F(SettlerOrders, TheWorldsRefusalsAreToldAndAFarZoneIsConfirmedAndSentAgain
     EXPECT_EQ(again.value("confirm_far", false), true);
     EXPECT_EQ(again.value("n", 0), 2);
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
-    EXPECT_FALSE((side().findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
+    ASSERT_TRUE(until([&] { return sent("queue") > queuesAsked; })) << "the castle's queue is asked again";
+    EXPECT_EQ(lastSent("queue").value("entity", std::int64_t(0)), castle.ID);
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
 }
 
@@ -84,10 +84,8 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
     for (const auto& c : cases) {
         if (desk::playPeek::settlerZoneMap(*ps).isOpen()) tap(gfx::Key::Escape);
         const auto said = notices().toast();
-        world->silence(true);
-        clickListButton("Send a settler out");
-        world->silence(false);
-        srv.push(fake::okFrame(session()->lastOrderID(),
+        const auto asked = unanswered("settler_zones", [&] { clickListButton("Send a settler out"); });
+        srv.push(fake::okFrame(asked,
                                {{"zones", c.zones}, {"castles", c.castles}, {"limit", c.limit}, {"ready", 1}})
                      .dump());
         ASSERT_TRUE(until([&] {

@@ -41,10 +41,8 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     shoot("terrain_cell.png");
 
     // A refusal names the reason and changes nothing: the world finds something in the way.
-    world->silence(true);
-    terrainByPanel("Dig");
-    world->silence(false);
-    srv.push(fake::refusedFrame(session()->lastOrderID(), "occupied", "Something is in the way there.").dump());
+    const auto dig = unanswered("terrain", [&] { terrainByPanel("Dig"); });
+    srv.push(fake::refusedFrame(dig, "occupied", "Something is in the way there.").dump());
     ASSERT_TRUE(until([&] {
         return notices().toast().bad && notices().toast().text == "Something is in the way there.";
     })) << notices().toast().text;

@@ -392,11 +392,12 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
 }
 
 TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
-    // The smallest window: its picture is smaller than the world, which fitted shows below 1 px a cell.
-    int lw = 0, lh = 0;
-    g->Layout(900, 600, lw, lh);
     enterVillage();
     openWithDetail();
+    // The window made the smallest: its picture is smaller than the world, which fitted shows below 1 px a cell.
+    int lw = 0, lh = 0;
+    g->Layout(900, 600, lw, lh);
+    tick();
     auto [r, sq] = rects();
     const double R = r.x + r.w;
     clickAt(int(R - 150 + 10), int(r.y + 20));  // "Fit"

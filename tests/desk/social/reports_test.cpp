@@ -49,12 +49,13 @@ protected:
         sendEvents(qvtest::joined({qvtest::withKey(K::ControlLeft, qvtest::tapKey(K::A)), qvtest::tapKey(K::Delete),
                                    qvtest::typedKeys(platform::utf8::decode(text)), qvtest::tapKey(K::Enter)}));
     }
-    // The castle's name dialog, opened with its button in the side panel.
+    // The castle's name dialog, opened with its button in the side panel ("Rename"
+    // once the castle has a name).
     void openNameDialog() {
         if (cam().sel() != 100) {
             ASSERT_NO_FATAL_FAILURE(selectThing(100));
         }
-        clickListButton("Name this castle");
+        clickListButton(castle().DisplayName().empty() ? "Name this castle" : "Rename");
         ASSERT_TRUE(dlg().isOpen());
     }
     game::Entity castle() { return session()->map().Get(100).value_or(game::Entity{}); }

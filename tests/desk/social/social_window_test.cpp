@@ -375,6 +375,7 @@ TEST_F(Social, NamesOfPlayers) {
     srv.clearRequests();
     EXPECT_EQ(ps->nameOf(0), "Nature");
     // A name the world gave once is known from then on.
+    srv.reply("GET", "/api/player/8", fake::Reply::json(200, {{"id", 8}, {"handle", "Mira"}}));
     (void)ps->nameOf(8);
     ASSERT_TRUE(until([&] { return session()->knownName(8) != nullptr; }));
     srv.clearRequests();
