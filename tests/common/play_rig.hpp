@@ -268,17 +268,21 @@ protected:
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
     }
     // Clicks a button of the side panel's action list, the list turned down to it
-    // with the wheel first when it is out of view.
+    // with the wheel first when it is out of view (or not drawn yet: what the
+    // panel shows above it may still be on its way from the world).
     void clickListButton(const std::string& label) {
         if (!desk::ui().paneButtons.find(label)) tick();
-        for (int i = 0; i < 60 && !desk::ui().paneButtons.find(label); ++i) {
-            const desk::rect a = side().listArea();
-            auto& in = gfx::input();
-            in.mouseX = int(a.x + a.w / 2);
-            in.mouseY = int(a.y + a.h / 2);
-            in.wheelY = -1;
-            tick();
-        }
+        (void)until(
+            [&] {
+                if (desk::ui().paneButtons.find(label)) return true;
+                const desk::rect a = side().listArea();
+                auto& in = gfx::input();
+                in.mouseX = int(a.x + a.w / 2);
+                in.mouseY = int(a.y + a.h / 2);
+                in.wheelY = -1;
+                return false;
+            },
+            std::chrono::seconds(10));
         clickButton(label);
     }
     // The camera to the cell the world gives for (x, y), through the Go-to pane.

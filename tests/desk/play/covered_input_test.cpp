@@ -77,11 +77,14 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
         {"a castle-name dialog",
          [&] {
              const auto p = ps->player();
-             selectThing(session()->map().At(p->Castles[0].X, p->Castles[0].Y).front().ID);
-             clickListButton("Name this castle");
+             const game::Entity castle = session()->map().At(p->Castles[0].X, p->Castles[0].Y).front();
+             selectThing(castle.ID);
+             clickListButton(castle.DisplayName().empty() ? "Name this castle" : "Rename");
              ASSERT_TRUE(dlg().isOpen());
+             // The field holds the name, all of it chosen: the letters typed take its place.
+             sendEvents(qvtest::withKey(gfx::Key::ControlLeft, qvtest::tapKey(gfx::Key::A)));
          },
-         [&] { return dlg().shown()->input->value.starts_with("d"); }, [&] { escape(); }},
+         [&] { return dlg().isOpen() && dlg().shown()->input->value.starts_with("d"); }, [&] { escape(); }},
         {"the Go-to pane",
          [&] {
              const rect gb = desk::playPeek::navPart(*ps).gotoButton();

@@ -60,12 +60,15 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     // the world holds its answer back until the farm is selected.
     askDemolish(houses[1].ID);
     ASSERT_TRUE(dialogTitled("Demolish?"));
+    const auto said = notices().toast().until;
     const auto order = unanswered("demolish", [&] {
         clickDialog("Demolish");
         selectThing(farm.ID);
     });
     srv.push(fake::okFrame(order, json::object()).dump());
-    ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The leafhome is demolished."); }));
+    ASSERT_TRUE(until([&] {
+        return notices().toast().until != said && notices().toast().text.starts_with("The leafhome is demolished.");
+    }));
     EXPECT_EQ(cam().sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
