@@ -3,8 +3,10 @@
 // end to end against the local world.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "core/game/answers.hpp"
@@ -198,9 +200,18 @@ protected:
         answered.insert(id);
         result["type"] = "result";
         result["id"] = id;
-        const std::size_t waiting = session()->inFlight();
         srv.push(result.dump());
-        ASSERT_TRUE(until([&] { return session()->inFlight() < waiting; })) << op;
+        // The socket keeps order: once an order sent now has the answer pushed after
+        // this one, the client has taken this one too (another order's answer from
+        // before the silence may have come meanwhile, so the count in flight says nothing).
+        auto heard = std::make_shared<std::atomic<bool>>(false);
+        const std::size_t before = sent("rig_barrier");
+        ps->command("rig_barrier", {}, [heard](const game::Result&) { *heard = true; });
+        ASSERT_TRUE(until([&] { return sent("rig_barrier") > before; })) << op;
+        const std::int64_t barrier = lastSent("rig_barrier").value("id", std::int64_t(-1));
+        answered.insert(barrier);
+        srv.push(json{{"type", "result"}, {"id", barrier}, {"ok", true}}.dump());
+        ASSERT_TRUE(until([&] { return heard->load(); })) << op;
     }
     // The world falls silent: the orders it was sent before are its own to have answered.
     void silenceWorld() {
@@ -754,9 +765,11 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move into a bunker's reach?"; }))
         << notices().toast().text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
+    const auto said = notices().toast().until;  // the first move's toast says the same
     clickDialog("Move anyway");
-    ASSERT_TRUE(until([&] { return notices().toast().text == "On its way: 8 cells, 24s, 16 energy."; }))
-        << notices().toast().text;
+    ASSERT_TRUE(until([&] {
+        return notices().toast().until != said && notices().toast().text == "On its way: 8 cells, 24s, 16 energy.";
+    })) << notices().toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     EXPECT_EQ(sentOps("move").back()["y"], 10);
 
