@@ -133,14 +133,21 @@ protected:
     // socket keeps order both ways, so once an order sent after the last view
     // request has its answer, that view's answer is in too.
     void viewAnswered() {
+        // The view held covers what is in sight (a request held back by the spacing is still to go).
+        auto covered = [&] {
+            const auto held = cam().heldView();
+            if (!held || cam().sending()) return false;
+            const auto need = cam().viewRect(ps->mapRect(*g), cam().cell(), 0);
+            return held->x <= need.x && held->y <= need.y && need.x2 <= held->x2 && need.y2 <= held->y2;
+        };
         for (;;) {
-            ASSERT_TRUE(until([&] { return cam().haveView() && !cam().sending(); }));
+            ASSERT_TRUE(until(covered));
             const std::int64_t asked = cam().viewsAsked();
             auto answered = std::make_shared<std::atomic<bool>>(false);
             ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
             ASSERT_TRUE(until([&] { return answered->load(); }));
             // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
-            if (cam().haveView() && !cam().sending() && cam().viewsAsked() == asked) return;
+            if (covered() && cam().viewsAsked() == asked) return;
         }
     }
     // Waits until the client has read every frame the world sent before now: the

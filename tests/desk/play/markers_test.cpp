@@ -392,8 +392,12 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     ASSERT_TRUE(until([&] { return notices().toast().text == "They arrive."; }));
     // The answer is forgotten; a frame drawn since may have asked afresh.
     EXPECT_TRUE(!markers().held(905) || !markers().held(905)->info);
-    // The world made them arrive: the marker is gone and the grunt stands on its cell.
-    ASSERT_TRUE(until([&] { return !session()->map().Get(905); }));
+    // The world made them arrive: the marker is gone and the grunt stands on its cell
+    // (the two changes may come in frames of their own).
+    ASSERT_TRUE(until([&] {
+        const auto g = session()->map().Get(904);
+        return !session()->map().Get(905) && g && !g->Move;
+    }));
     auto grunt = session()->map().Get(904);
     ASSERT_TRUE(grunt);
     EXPECT_FALSE(grunt->Move);

@@ -343,9 +343,11 @@ TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
                     {"kind", "add"},
                     {"entity", {{"id", id}, {"class", "building"}, {"type", 3}, {"x", x}, {"y", y}, {"owner", 7}, {"level", 2}}}};
     };
-    worldSays(house(8000, 40, 40), 8000);
+    worldSays(house(8000, 40, 10), 8000);
     worldSays(house(8001, 9, 11), 8001);
-    // The camera stays and the view is answered, so no view answer brings the castle back as the world has it.
+    // The camera stays (both houses are in sight) and the view is answered, so no view answer
+    // brings the castle back as the world has it.
+    ASSERT_TRUE(inSight(40, 10) && inSight(9, 11));
     select(8000);
     clickRow(heading + 20);
     for (int i = 0; i < 5; ++i) tick();
