@@ -150,6 +150,16 @@ protected:
             if (covered() && cam().viewsAsked() == asked) return;
         }
     }
+    // Who-am-I knows the player but lists no castle.
+    void whoAmIWithoutCastles() {
+        nlohmann::json bare = fake::playerJSON();
+        bare["castles"] = nlohmann::json::array();
+        srv.reply("GET", "/api/me",
+                  fake::Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
+                                          {"world", "w1"},
+                                          {"joined", true},
+                                          {"player", bare}}));
+    }
     // Waits until the client has read every frame the world sent before now: the
     // socket keeps order, so an order's answer comes after them. The world must answer.
     void worldBarrier() {

@@ -77,15 +77,22 @@ struct dialogHost : scene {
     void draw(Game& g, Image& dst) override { d.draw(g, dst); }
 };
 
-TEST(PlayDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
+// A game whose one scene is the dialog's host, fed whole frames of input.
+class HostedDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        g.scene = host;
+    }
+    qvtest::FreshUI fresh;
+    Game g{Config{}};
+    Image screen{1280, 720};
+    std::shared_ptr<dialogHost> host = std::make_shared<dialogHost>();
+};
+
+TEST_F(HostedDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
     using namespace qvtest;
     using K = gfx::Key;
-    ASSERT_TRUE(loadFontOnce());
-    FreshUI fresh;
-    Game g{Config{}};
-    Image screen(1280, 720);
-    auto host = std::make_shared<dialogHost>();
-    g.scene = host;
     struct Case {
         const char* name;
         burst keys;
@@ -123,15 +130,9 @@ TEST(PlayDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
 }
 
 // Enter presses the first button only where there is an input, and only once its check passes.
-TEST(PlayDialog, EnterSavesACheckedInputAndNothingWithoutOne) {
+TEST_F(HostedDialog, EnterSavesACheckedInputAndNothingWithoutOne) {
     using namespace qvtest;
     using K = gfx::Key;
-    ASSERT_TRUE(loadFontOnce());
-    FreshUI fresh;
-    Game g{Config{}};
-    Image screen(1280, 720);
-    auto host = std::make_shared<dialogHost>();
-    g.scene = host;
     int ran = 0;
     field name;
     name.value = "A#";

@@ -40,13 +40,7 @@ protected:
 
 TEST_F(Playing, CentresOnceTheFirstRecordWithACastleArrives) {
     // Who-am-I knows the player but lists no castle; the world's own record does.
-    nlohmann::json bare = fake::playerJSON();
-    bare["castles"] = nlohmann::json::array();
-    srv.reply("GET", "/api/me",
-              fake::Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
-                                      {"world", "w1"},
-                                      {"joined", true},
-                                      {"player", bare}}));
+    whoAmIWithoutCastles();
     enterVillage();
     EXPECT_DOUBLE_EQ(cam().cx(), 10);
     EXPECT_DOUBLE_EQ(cam().cy(), 10);

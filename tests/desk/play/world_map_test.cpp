@@ -47,6 +47,11 @@ protected:
         const int px = int(sq.x + sq.w / 2), py = int(sq.y + sq.h / 2);
         const int dx = int(std::lround((c.cx - x) * s)), dy = int(std::lround((y - c.cy) * s));
         if (std::abs(dx) + std::abs(dy) <= 4) return;  // a press that hardly moves is a click
+        pressAndMove(px, py, dx, dy);
+        mouseTo(5, 5);
+    }
+    // A press at (px, py), the pointer moved by (dx, dy), then let go: a frame each.
+    void pressAndMove(int px, int py, int dx, int dy) {
         auto& in = gfx::input();
         in.click(px, py);
         tick();
@@ -54,7 +59,6 @@ protected:
         tick();
         in.mouseHeld.fill(0);
         tick();
-        mouseTo(5, 5);
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
     void openFitted() {
@@ -362,7 +366,6 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
     enterVillage();
     openWithDetail();
     // At the closest zoom the world is larger than the picture, so that a drag can move it.
-    auto& in = gfx::input();
     // The drag first: the overlay it leaves open takes the click.
     for (auto [dx, dy, drags] : {std::tuple{4, 1, true}, {3, 1, false}}) {
         SCOPED_TRACE(dx + dy);
@@ -372,12 +375,7 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
         ASSERT_EQ(cam().cx(), 10);
         auto v = view();
         auto [px, py] = at(int(cx0), int(cy0));
-        in.click(px, py);
-        tick();
-        mouseTo(px + dx, py + dy);
-        tick();
-        in.mouseHeld.fill(0);
-        tick();
+        pressAndMove(px, py, dx, dy);
         EXPECT_EQ(worldOverlay().isOpen(), drags);
         if (drags) {
             EXPECT_DOUBLE_EQ(cam().cx(), 10) << "a drag leaves the play camera";

@@ -58,6 +58,22 @@ protected:
         clickListButton(castle().DisplayName().empty() ? "Name this castle" : "Rename");
         ASSERT_TRUE(dlg().isOpen());
     }
+    // The other player's building at 20, 15 named "Rivalkeep" by the world, the
+    // camera near it at 28 pixels a cell, where its label and mark show.
+    void nameRivalInView(std::optional<game::Entity>& named) {
+        for (const auto& e : session()->map().At(20, 15))
+            if (e.Class == "building" && e.Owner == 8) named = e;
+        ASSERT_TRUE(named);
+        world->nameBuilding(named->ID, "Rivalkeep");
+        ASSERT_TRUE(until([&] {
+            auto e = session()->map().Get(named->ID);
+            return e && e->DisplayName() == "Rivalkeep";
+        }));
+        zoomTo(28);
+        ps->centreOn(named->X + 8, named->Y + 8);
+        tick();
+        tick();
+    }
     game::Entity castle() { return session()->map().Get(100).value_or(game::Entity{}); }
     game::Entity rivalCastle() {
         game::Entity e;
@@ -501,18 +517,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     EXPECT_FALSE(blank(int(mark.x + 9), int(mark.y + 16))) << "hovered, the mark shows";
     // On the screen the layer stack decides: a layer that holds the click keeps it from the mark under it.
     std::optional<game::Entity> named;
-    for (const auto& e : session()->map().At(20, 15))
-        if (e.Class == "building" && e.Owner == 8) named = e;
-    ASSERT_TRUE(named);
-    world->nameBuilding(named->ID, "Rivalkeep");
-    ASSERT_TRUE(until([&] {
-        auto e = session()->map().Get(named->ID);
-        return e && e->DisplayName() == "Rivalkeep";
-    }));
-    zoomTo(28);
-    ps->centreOn(named->X + 8, named->Y + 8);
-    tick();
-    tick();
+    ASSERT_NO_FATAL_FAILURE(nameRivalInView(named));
     const auto [rx, ry] = cam().screenOf(mr, named->X, named->Y);
     std::optional<rect> onMap;
     for (const rect& m : cam().marksDrawn())
@@ -565,18 +570,7 @@ TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
     const rect mr = ps->mapRect(*g);
     // Another player's named castle: its label carries a mark on the map.
     std::optional<game::Entity> named;
-    for (const auto& e : session()->map().At(20, 15))
-        if (e.Class == "building" && e.Owner == 8) named = e;
-    ASSERT_TRUE(named);
-    world->nameBuilding(named->ID, "Rivalkeep");
-    ASSERT_TRUE(until([&] {
-        auto e = session()->map().Get(named->ID);
-        return e && e->DisplayName() == "Rivalkeep";
-    }));
-    zoomTo(28);
-    ps->centreOn(named->X + 8, named->Y + 8);
-    tick();
-    tick();
+    ASSERT_NO_FATAL_FAILURE(nameRivalInView(named));
     ASSERT_EQ(cam().marks().size(), 1u);
     const rect mark = cam().marks()[0];
     ASSERT_TRUE(mr.has(int(mark.x + 9), int(mark.y + 9)));

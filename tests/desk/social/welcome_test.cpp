@@ -160,14 +160,8 @@ TEST_F(Welcome, ASettingNotSavedSaysSo) {
 // before the player's record with a castle (who-am-I and the world's first
 // record list none here).
 TEST_F(Welcome, TheMapUnderThePopupIsMadeReady) {
-    nlohmann::json bare = fake::playerJSON();
-    const auto castles = bare["castles"];
-    bare["castles"] = nlohmann::json::array();
-    srv.reply("GET", "/api/me",
-              fake::Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
-                                      {"world", "w1"},
-                                      {"joined", true},
-                                      {"player", bare}}));
+    const auto castles = fake::playerJSON()["castles"];
+    whoAmIWithoutCastles();
     world->amendPlayer({{"castles", nlohmann::json::array()}});
     visit();
     ASSERT_TRUE(until([&] { return welcome()->state().show; }));
