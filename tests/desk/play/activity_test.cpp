@@ -152,10 +152,10 @@ protected:
             if (e["owner"] == 8 && e["class"] == "building") return session()->map().Get(e["id"].get<std::int64_t>());
         return std::nullopt;
     }
-    // Runs the frame loop's updates (never the drawing) until the page's request came back.
+    // Runs whole frames until the page's request came back: the page lives only
+    // while it is drawn, so frames that are not would close it.
     bool answered() {
-        return qvtest::until([&] { return !desk::playPeek::activity(*ps).busy() && session()->inFlight() == 0; },
-                             std::chrono::seconds(20), [&] { (void)g->Update(); });
+        return until([&] { return !desk::playPeek::activity(*ps).busy() && session()->inFlight() == 0; });
     }
     // A reader of its own, over a session of its own, its orders answered by hand.
     struct ownReader {
