@@ -28,7 +28,10 @@
 #include "desk/play/ground_layers.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
+#include "desk/play/map_view.hpp"
 #include "desk/play/play_peek.hpp"
+#include "common/map_stage.hpp"
+#include "common/temp_dir.hpp"
 
 namespace {
 
@@ -38,11 +41,14 @@ namespace gfx = platform::gfx;
 constexpr int W = 1920, H = 1080;
 
 // A play screen at full HD with 2,000 entities spread over its view, its
-// sprite and ground caches warm.
+// sprite and ground caches warm. Its session is fed the map as the link feeds it.
 struct world {
+    qvtest::TempDir dir{"qv-frame-bench"};
     std::unique_ptr<desk::Game> g;
+    std::shared_ptr<desk::playSession> session;
     std::shared_ptr<desk::playScene> ps;
     desk::Image canvas{W, H};
+    desk::mapView sprites;  // the entity pass's sprites, scaled as the screen scales them
 };
 
 // fogged: the player sees only the middle of the view, and a lake lies in it.
@@ -52,15 +58,16 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
     if (w) return w;
     if (!desk::loadFontOnce()) return nullptr;
     w = std::make_shared<world>();
-    w->g = std::make_unique<desk::Game>(desk::Config{});
+    desk::Config cfg;
+    cfg.StateDir = w->dir.string();
+    w->g = std::make_unique<desk::Game>(cfg);
     auto& g = *w->g;
     g.w = W, g.h = H;
     if (auto a = desk::LoadAssets()) g.assets = *a;
-    w->ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
+    w->session = desk::newPlaySession(g, game::World{.Name = "Bench"});
+    w->ps = std::make_shared<desk::playScene>(g, w->session);
     auto& ps = *w->ps;
-    desk::playPeek::cam(ps).setCell(cell);
-    desk::playPeek::cam(ps).setIso(iso);
-    desk::playPeek::cam(ps).centreOn(50, 50);
+    qvtest::aimCamera(g, ps, cell, iso, 50, 50);
     desk::rect mr = ps.mapRect(g);
     desk::viewBox v = desk::playPeek::cam(ps).viewRect(mr, desk::playPeek::cam(ps).cell(), 0);
     // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
@@ -84,12 +91,12 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
         for (int k = 0; k < 36; ++k)
             ents.push_back({{"id", 10000 + k}, {"class", "nature"}, {"type", 194}, {"x", lx + k % 6}, {"y", ly + k / 6}});
     }
-    (void)desk::playPeek::session(ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)w->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     if (fogged) {
         // Seen: the middle half of the view; the mist lies over the rest.
         const int qx = (v.x2 - v.x) / 4, qy = (v.y2 - v.y) / 4;
         const json seen = {v.x + qx, v.y + qy, v.x2 - qx, v.y2 - qy};
-        (void)desk::playPeek::session(ps)->map().Apply("vision", json{{"type", "vision"},
+        (void)w->session->map().Apply("vision", json{{"type", "vision"},
                                                      {"rect", {v.x - 8, v.y - 8, v.x2 + 8, v.y2 + 8}},
                                                      {"visible", json::array({seen})}}
                                                     .dump());
@@ -101,7 +108,7 @@ std::shared_ptr<world> worldFor(int cell, bool iso, bool fogged = false) {
     for (int i = 0; i < 2000; ++i) {
         if (fogged) g.frame += gfx::motionTicks;
         ps.draw(g, w->canvas);
-        auto* art = desk::playPeek::view(ps).art().get();
+        auto* art = desk::playPeek::view(ps).art().loadedArt();
         const bool drawing = fogged && desk::playPeek::view(ps).groundIfAny() && desk::playPeek::view(ps).groundIfAny()->chunks.built > 0;
         if (i > (fogged ? 24 : 2) && (!art || art->baked == 0) && !drawing) break;
     }
@@ -129,7 +136,7 @@ std::vector<placed> spritesOf(world& w) {
         const gfx::Image* raw = g.assets ? g.assets->SpriteAt(e.Type, e.X, e.Y) : nullptr;
         if (!raw) return;
         int n = int(std::lround(size));
-        const gfx::Image* spr = desk::playPeek::view(ps).scaledSprite(raw, n, g.frame);
+        const gfx::Image* spr = w.sprites.scaledSprite(raw, n, g.frame);
         if (!spr) return;
         out.push_back({spr, raw, int(std::floor(x + 0.5)) + int(mr.x), int(std::floor(y + 0.5)) + int(mr.y), n});
     });
@@ -201,7 +208,7 @@ void BM_EntitiesSDL(benchmark::State& state) {
 void BM_FullFrame(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
-    auto* art = desk::playPeek::view(*w->ps).art().get();
+    auto* art = desk::playPeek::view(*w->ps).art().loadedArt();
     double bakes = 0, frames = 0;
     for (auto _ : state) {
         w->ps->draw(*w->g, w->canvas);
@@ -218,22 +225,31 @@ void BM_FullFrame(benchmark::State& state) {
 }
 
 // The whole frame while the camera pans a little each frame (back and forth
-// over a few cells, so nothing new comes into sight): the frames that cannot
-// reuse the last frame's ground.
+// over a few cells, so nothing new comes into sight), by the keys a player
+// holds: the frames that cannot reuse the last frame's ground. The keys'
+// tick is not timed.
 void BM_FullFramePanning(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0);
     if (!w) return state.SkipWithError("no font");
     auto& ps = *w->ps;
+    auto& in = gfx::input();
     const double x0 = desk::playPeek::cam(ps).cx(), y0 = desk::playPeek::cam(ps).cy();
     int i = 0;
     for (auto _ : state) {
-        const int k = i++ % 64;
-        const double d = 0.031 * (k < 32 ? k : 64 - k);  // a fraction of a cell a frame
-        desk::playPeek::cam(ps).centreOn(x0 + d, y0 - d / 2);
+        state.PauseTiming();
+        // Right and up for 32 frames, then back: 14 pixels a frame.
+        const bool out = i++ % 64 < 32;
+        in.held[int(gfx::Key::D)] = out ? 1 : 0;
+        in.held[int(gfx::Key::W)] = out ? 1 : 0;
+        in.held[int(gfx::Key::A)] = out ? 0 : 1;
+        in.held[int(gfx::Key::S)] = out ? 0 : 1;
+        ps.update(*w->g);
+        state.ResumeTiming();
         ps.draw(*w->g, w->canvas);
         benchmark::DoNotOptimize(w->canvas.at(500, 300));
     }
-    desk::playPeek::cam(ps).centreOn(x0, y0);
+    in = gfx::Input{};
+    ps.centreOn(int(std::lround(x0)), int(std::lround(y0)));
 }
 
 // The still frame of a window: nothing moves but the clock, which the idle
@@ -242,7 +258,7 @@ void BM_FullFrameStillTicking(benchmark::State& state) {
     auto w = worldFor(int(state.range(0)), state.range(1) != 0, true);
     if (!w) return state.SkipWithError("no font");
     auto& g = *w->g;
-    auto* art = desk::playPeek::view(*w->ps).art().get();
+    auto* art = desk::playPeek::view(*w->ps).art().loadedArt();
     double bakes = 0, built = 0, frames = 0;
     for (auto _ : state) {
         g.frame += gfx::motionTicks;

@@ -13,7 +13,7 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
 #include "desk/terrain/blend.hpp"
-#include "desk/play/play_peek.hpp"
+#include "common/map_stage.hpp"
 
 namespace {
 
@@ -31,14 +31,15 @@ void BM_MapPass(benchmark::State& state) {
     desk::Game g{desk::Config{}};
     g.w = W, g.h = H;
     if (auto a = desk::LoadAssets()) g.assets = *a;
-    auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    desk::playPeek::cam(*ps).setCell(double(state.range(0)));
-    desk::playPeek::cam(*ps).setIso(state.range(1) != 0);
+    // The map painter on its own stage, its session fed as the link feeds it.
+    qvtest::mapStage st(g, game::World{.Name = "Bench"});
+    st.cam.setCell(double(state.range(0)));
+    st.cam.setIso(state.range(1) != 0);
     const bool territory = state.range(2) == 1 || state.range(2) == 2;
     const bool fog = state.range(2) == 1 || state.range(2) == 3;
-    desk::playPeek::cam(*ps).centreOn(500, 500);
+    st.cam.centreOn(500, 500);
     const desk::rect mr{0, 0, W, H};
-    desk::viewBox v = desk::playPeek::cam(*ps).viewRect(mr, desk::playPeek::cam(*ps).cell(), 0);
+    desk::viewBox v = st.cam.viewRect(mr, st.cam.cell(), 0);
     const int types[] = {1, 187, 186, 3, 19, 56, 2, 14};
     const char* classes[] = {"nature", "nature", "nature", "building", "unit", "unit", "building", "building"};
     json ents = json::array();
@@ -62,34 +63,34 @@ void BM_MapPass(benchmark::State& state) {
         for (int x = v.x; x <= v.x2; ++x)
             if (terrain::mix(x / 6, y / 5, 99) % 7 == 0)
                 ents.push_back({{"id", id++}, {"class", "nature"}, {"type", terrain::waterID}, {"x", x}, {"y", y}});
-    (void)desk::playPeek::session(*ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)st.session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     if (territory) {
         auto me = std::make_shared<game::Player>();
         me->ID = 7;
         me->Castles = {{500, 500, 1}, {506, 497, 1}, {493, 504, 1}};
         auto cat = std::make_shared<game::Catalog>();
         cat->Book.Castle.Radius = 4;
-        desk::playPeek::session(*ps)->setCatalog(cat);
-        desk::playPeek::session(*ps)->setPlayer(me);
+        st.session->setCatalog(cat);
+        st.session->setPlayer(me);
     }
     if (fog) {
-        (void)desk::playPeek::session(*ps)->map().Apply("vision", json{{"rect", {v.x - 50, v.y - 50, v.x2 + 50, v.y2 + 50}},
+        (void)st.session->map().Apply("vision", json{{"rect", {v.x - 50, v.y - 50, v.x2 + 50, v.y2 + 50}},
                                           {"visible", {{490, 490, 510, 510}}}}
                                          .dump());
     }
     desk::Image dst(W, H);
     // Bake every blend in sight first.
     for (int i = 0; i < 2000; ++i) {
-        desk::playPeek::paintPart(*ps).drawMap(dst, mr);
-        auto* art = desk::playPeek::view(*ps).art().get();
+        st.paint.drawMap(dst, mr);
+        auto* art = st.view.art().get();
         if (!art || art->baked == 0) break;
     }
     for (auto _ : state) {
         ++g.frame;  // the water and the mist move
-        desk::playPeek::paintPart(*ps).drawMap(dst, mr);
+        st.paint.drawMap(dst, mr);
         benchmark::ClobberMemory();
     }
-    state.counters["entities"] = double(desk::playPeek::session(*ps)->map().Len());
+    state.counters["entities"] = double(st.session->map().Len());
 }
 
 BENCHMARK(BM_MapPass)
@@ -112,15 +113,16 @@ BENCHMARK(BM_MapPass)
 // its enlargement; range(0): the cell size, range(1): 1 for the isometric view.
 void BM_Fog(benchmark::State& state) {
     desk::Game g{desk::Config{}};
-    auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    desk::playPeek::cam(*ps).setCell(double(state.range(0)));
-    desk::playPeek::cam(*ps).setIso(state.range(1) != 0);
-    desk::playPeek::cam(*ps).centreOn(500, 500);
-    (void)desk::playPeek::session(*ps)->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", {{490, 490, 510, 510}}}}.dump());
+    // The map painter on its own stage, its session fed as the link feeds it.
+    qvtest::mapStage st(g, game::World{.Name = "Bench"});
+    st.cam.setCell(double(state.range(0)));
+    st.cam.setIso(state.range(1) != 0);
+    st.cam.centreOn(500, 500);
+    (void)st.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", {{490, 490, 510, 510}}}}.dump());
     desk::Image dst(W, H);
     for (auto _ : state) {
         ++g.frame;
-        desk::playPeek::view(*ps).fog().draw(dst, desk::rect{0, 0, W, H}, desk::playPeek::cam(*ps), desk::playPeek::session(*ps)->map(), g.frame);
+        st.view.fog().draw(dst, desk::rect{0, 0, W, H}, st.cam, st.session->map(), g.frame);
         benchmark::ClobberMemory();
     }
 }

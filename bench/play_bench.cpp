@@ -8,6 +8,8 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/terrain/art.hpp"
 #include "desk/play/play_peek.hpp"
+#include "common/map_stage.hpp"
+#include "common/temp_dir.hpp"
 
 namespace {
 
@@ -18,12 +20,15 @@ void BM_PlayFrame(benchmark::State& state) {
         state.SkipWithError("no font");
         return;
     }
-    desk::Game g{desk::Config{}};
+    qvtest::TempDir dir{"qv-play-bench"};
+    desk::Config cfg;
+    cfg.StateDir = dir.string();
+    desk::Game g{cfg};
     if (auto a = desk::LoadAssets()) g.assets = *a;
-    auto ps = std::make_shared<desk::playScene>(g, game::World{.Name = "Bench"});
-    desk::playPeek::cam(*ps).setCell(double(state.range(0)));
-    desk::playPeek::cam(*ps).setIso(state.range(1) != 0);
-    desk::playPeek::cam(*ps).centreOn(50, 50);
+    // The screen's session is fed the map as the link feeds it.
+    auto session = desk::newPlaySession(g, game::World{.Name = "Bench"});
+    auto ps = std::make_shared<desk::playScene>(g, session);
+    qvtest::aimCamera(g, *ps, double(state.range(0)), state.range(1) != 0, 50, 50);
     desk::rect mr = ps->mapRect(g);
     desk::viewBox v = desk::playPeek::cam(*ps).viewRect(mr, desk::playPeek::cam(*ps).cell(), 0);
     // Kinds of things a busy map shows: trees, ore, houses, soldiers of two players.
@@ -42,13 +47,13 @@ void BM_PlayFrame(benchmark::State& state) {
                         {"hp", 50},
                         {"max_hp", 100}});
     }
-    (void)desk::playPeek::session(*ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
+    (void)session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump());
     desk::Image canvas(g.w, g.h);
     // Warm: the ground pictures loaded and every blend in sight baked, so the
     // frames timed are steady ones.
     for (int i = 0; i < 400; ++i) {
         ps->draw(g, canvas);
-        auto* art = desk::playPeek::view(*ps).art().get();
+        auto* art = desk::playPeek::view(*ps).art().loadedArt();
         if (i > 2 && (!art || art->baked == 0)) break;
     }
     for (auto _ : state) {

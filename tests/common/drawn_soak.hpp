@@ -109,10 +109,24 @@ public:
         }
         const double t = std::chrono::duration<double>(now - start_).count();
         const double z = opt_.zoomEvery;
-        if (const bool iso = int(t / (6 * z)) % 2 == 1; iso != desk::playPeek::cam(*ps_).iso()) desk::playPeek::cam(*ps_).setIso(iso);
-        desk::playPeek::cam(*ps_).setCell(soakZooms[std::size_t(t / z) % std::size(soakZooms)]);
+        // The player's hands: the view's key, the wheel over the map's middle and
+        // the keys that move the camera round a circle.
+        namespace gfx = platform::gfx;
+        auto& in = gfx::input();
+        const desk::camera& cam = desk::playPeek::cam(*ps_);
+        if (in.pressed(gfx::Key::I)) in.release(gfx::Key::I);
+        else if (const bool iso = int(t / (6 * z)) % 2 == 1; iso != cam.iso()) in.press(gfx::Key::I);
+        const desk::rect mr = ps_->mapRect(g);
+        in.mouseX = int(mr.x + mr.w / 2);
+        in.mouseY = int(mr.y + mr.h / 2);
+        if (const double cell = soakZooms[std::size_t(t / z) % std::size(soakZooms)]; cell != cam.cell())
+            in.wheelY = desk::camera::wheelFor(cam.cell(), cell);
         const double a = 2 * std::numbers::pi * t / (4 * z);
-        desk::playPeek::cam(*ps_).centreOn(12 + 9 * std::cos(a), 10 + 9 * std::sin(a));
+        const double dx = 12 + 9 * std::cos(a) - cam.cx(), dy = 10 + 9 * std::sin(a) - cam.cy();
+        const double step = 14 / cam.cell() / 2;  // within half a key's step the camera stays
+        // The isometric view's keys move along the diagonals.
+        steer(gfx::Key::D, gfx::Key::A, cam.iso() ? (dx - dy) / 2 : dx, step);
+        steer(gfx::Key::W, gfx::Key::S, cam.iso() ? (dx + dy) / 2 : dy, step);
         ++r_.draws;
         if (opt_.trimAfterReconnect) {
             if (const auto n = sockets_(); n != seenSockets_ && connected()) {
@@ -141,6 +155,14 @@ public:
     bool started() const { return started_; }
 
 private:
+    // Holds the key toward d (more on) or the one back (less), neither within step.
+    static void steer(platform::gfx::Key more, platform::gfx::Key less, double d, double step) {
+        auto& in = platform::gfx::input();
+        for (auto [k, on] : {std::pair{more, d > step}, std::pair{less, d < -step}}) {
+            if (on && !in.pressed(k)) in.press(k);
+            if (!on && in.pressed(k)) in.release(k);
+        }
+    }
     bool connected() const {
         return bool(desk::playPeek::session(*ps_)->connection()) && !desk::playPeek::session(*ps_)->linkBlocks();
     }

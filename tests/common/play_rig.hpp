@@ -33,6 +33,7 @@
 #include "platform/http.hpp"
 #include "desk/ui/context.hpp"
 #include "common/fresh_ui.hpp"
+#include "common/frame_input.hpp"
 #include "desk/play/play_peek.hpp"
 
 namespace playtest {
@@ -132,15 +133,53 @@ protected:
     // socket keeps order both ways, so once an order sent after the last view
     // request has its answer, that view's answer is in too.
     void viewAnswered() {
+        // The view held covers what is in sight (a request held back by the spacing is still to go).
+        auto covered = [&] {
+            const auto held = cam().heldView();
+            if (!held || cam().sending()) return false;
+            const auto need = cam().viewRect(ps->mapRect(*g), cam().cell(), 0);
+            return held->x <= need.x && held->y <= need.y && need.x2 <= held->x2 && need.y2 <= held->y2;
+        };
         for (;;) {
-            ASSERT_TRUE(until([&] { return cam().haveView() && !cam().sending(); }));
+            ASSERT_TRUE(until(covered));
             const std::int64_t asked = cam().viewsAsked();
             auto answered = std::make_shared<std::atomic<bool>>(false);
             ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
             ASSERT_TRUE(until([&] { return answered->load(); }));
             // A view asked for meanwhile (the link forgets the view on connecting) needs the same again.
-            if (cam().haveView() && !cam().sending() && cam().viewsAsked() == asked) return;
+            if (covered() && cam().viewsAsked() == asked) return;
         }
+    }
+    // Who-am-I knows the player but lists no castle.
+    void whoAmIWithoutCastles() {
+        nlohmann::json bare = fake::playerJSON();
+        bare["castles"] = nlohmann::json::array();
+        srv.reply("GET", "/api/me",
+                  fake::Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
+                                          {"world", "w1"},
+                                          {"joined", true},
+                                          {"player", bare}}));
+    }
+    // Waits until the client has read every frame the world sent before now: the
+    // socket keeps order, so an order's answer comes after them. The world must answer.
+    void worldBarrier() {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        ps->command("rig_barrier", {}, [answered](const game::Result&) { *answered = true; });
+        ASSERT_TRUE(until([&] { return answered->load(); }));
+    }
+    // Drags the map by (dx, dy) pixels, pressed at its middle; moved (when given)
+    // runs after the frame the map moved on, before the button is let go.
+    void dragMap(int dx, int dy, const std::function<void()>& moved = {}) {
+        const desk::rect mr = ps->mapRect(*g);
+        const int x = int(mr.x + mr.w / 2), y = int(mr.y + mr.h / 2);
+        auto& in = gfx::input();
+        in.click(x, y);
+        tick();
+        in.mouseX = x + dx, in.mouseY = y + dy;
+        tick();
+        if (moved) moved();
+        in.mouseHeld.fill(0);
+        tick();
     }
     // Changes the player's record in the world and waits until the client has the
     // new one (heard says when): a record only the client holds is undone by the
@@ -191,22 +230,34 @@ protected:
         return out;
     }
     std::size_t sent(const std::string& op) { return sentOps(op).size(); }
+    // Runs act with the world silent until it holds the order op that act sends
+    // (the order goes out on a task of its own), so the answer is the test's to
+    // give; the order's id.
+    std::int64_t unanswered(const std::string& op, const std::function<void()>& act) {
+        const std::size_t before = sent(op);
+        world->silence(true);
+        act();
+        EXPECT_TRUE(until([&] { return sent(op) > before; })) << "no " << op << " sent";
+        world->silence(false);
+        const auto last = lastSent(op);
+        return last.is_object() ? last.value("id", std::int64_t(0)) : 0;
+    }
     // The last frame the client sent with this op; null when none.
     nlohmann::json lastSent(const std::string& op) {
         auto all = sentOps(op);
         return all.empty() ? nlohmann::json() : std::move(all.back());
     }
-    // The screen's records, through its test port.
-    std::shared_ptr<desk::playSession>& session() const { return desk::playPeek::session(*ps); }
-    desk::noticeBoard& notices() const { return desk::playPeek::notices(*ps); }
-    desk::camera& cam() const { return desk::playPeek::cam(*ps); }
-    desk::sidePanel& side() const { return desk::playPeek::side(*ps); }
-    desk::playDialog& dlg() const { return desk::playPeek::dlg(*ps); }
+    // The screen's records, read through its test port.
+    std::shared_ptr<const desk::playSession> session() const { return desk::playPeek::session(*ps); }
+    const desk::noticeBoard& notices() const { return desk::playPeek::notices(*ps); }
+    const desk::camera& cam() const { return desk::playPeek::cam(*ps); }
+    const desk::sidePanel& side() const { return desk::playPeek::side(*ps); }
+    const desk::playDialog& dlg() const { return desk::playPeek::dlg(*ps); }
     std::shared_ptr<desk::welcomeLayer>& welcome() const { return desk::playPeek::welcome(*ps); }
     std::shared_ptr<desk::socialWindow>& social() const { return desk::playPeek::social(*ps); }
-    desk::researchWindow& research() const { return desk::playPeek::research(*ps); }
-    desk::troopMarkers& markers() const { return desk::playPeek::markers(*ps); }
-    desk::worldMap& worldOverlay() const { return desk::playPeek::worldOverlay(*ps); }
+    const desk::researchWindow& research() const { return desk::playPeek::research(*ps); }
+    const desk::troopMarkers& markers() const { return desk::playPeek::markers(*ps); }
+    const desk::worldMap& worldOverlay() const { return desk::playPeek::worldOverlay(*ps); }
     const desk::feedbackOverlay& feedback() const { return desk::playPeek::feedback(*ps); }
     const desk::navBar& nav() const { return desk::playPeek::nav(*ps); }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
@@ -220,6 +271,134 @@ protected:
         tick();
         in.mouseHeld.fill(0);
         tick();
+    }
+
+    // What a player does, as input: events queued at once and handed to the
+    // ticks as the window loop hands them; keys; buttons found by their label.
+    int sendEvents(const qvtest::burst& events) { return qvtest::frameBurst(*g, screen, events); }
+    void tap(gfx::Key k) { sendEvents(qvtest::tapKey(k)); }
+    // Clicks the middle of the button drawn last frame with this label.
+    void clickButton(const std::string& label) {
+        const desk::rect* r = desk::ui().paneButtons.find(label);
+        ASSERT_TRUE(r) << "no button " << label;
+        const desk::rect b = *r;
+        clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+    }
+    // Clicks a button of the side panel's action list, the list turned down to it
+    // with the wheel first when it is out of view (or not drawn yet: what the
+    // panel shows above it may still be on its way from the world).
+    void clickListButton(const std::string& label) {
+        if (!desk::ui().paneButtons.find(label)) tick();
+        (void)until(
+            [&] {
+                if (desk::ui().paneButtons.find(label)) return true;
+                const desk::rect a = side().listArea();
+                auto& in = gfx::input();
+                in.mouseX = int(a.x + a.w / 2);
+                in.mouseY = int(a.y + a.h / 2);
+                in.wheelY = -1;
+                return false;
+            },
+            std::chrono::seconds(10));
+        clickButton(label);
+    }
+    // The camera to the cell the world gives for (x, y), through the Go-to pane.
+    void goTo(int x, int y) {
+        using K = gfx::Key;
+        if (!nav().gotoOpen()) clickButton("Go to");
+        ASSERT_TRUE(nav().gotoOpen());
+        const qvtest::burst all = qvtest::withKey(K::ControlLeft, qvtest::tapKey(K::A));
+        auto digits = [](int v) {
+            const std::string s = std::to_string(v);
+            return qvtest::typedKeys(std::u32string(s.begin(), s.end()));
+        };
+        // X has the focus as the pane opens; Tab moves to Y.
+        if (!nav().gotoX()->focused) tap(K::Tab);
+        sendEvents(qvtest::joined({all, digits(x), qvtest::tapKey(K::Tab), all, digits(y), qvtest::tapKey(K::Enter)}));
+        ASSERT_TRUE(until([&] { return !nav().gotoOpen(); }));
+    }
+    // The zoom to cell pixels a cell, with the wheel over the middle of the map.
+    void zoomTo(double cell) {
+        const desk::rect mr = ps->mapRect(*g);
+        auto& in = gfx::input();
+        in.mouseX = int(mr.x + mr.w / 2);
+        in.mouseY = int(mr.y + mr.h / 2);
+        in.wheelY = desk::camera::wheelFor(cam().cell(), cell);
+        tick();
+    }
+    // The flat or the isometric view, with its key.
+    void viewIso(bool iso) {
+        if (cam().iso() != iso) tap(gfx::Key::I);
+        ASSERT_EQ(cam().iso(), iso);
+    }
+    // A click on cell (x, y) of the map: it selects what lies there, or the empty cell.
+    void clickCell(int x, int y) {
+        auto [sx, sy] = cam().screenOf(ps->mapRect(*g), x, y);
+        clickAt(int(std::floor(sx)), int(std::floor(sy)));
+    }
+    // Selects thing id by a click on it, the camera first taken there when it is out of sight.
+    void selectThing(std::int64_t id) {
+        auto e = session()->map().Get(id);
+        ASSERT_TRUE(e) << "no thing " << id;
+        if (!inSight(e->X, e->Y)) goTo(e->X, e->Y);
+        clickCell(e->X, e->Y);
+        ASSERT_EQ(cam().sel(), id);
+    }
+    // A click on an empty cell near the middle of the map: no thing stays selected.
+    void clickEmptyCell() {
+        const int cx = int(std::lround(cam().cx())), cy = int(std::lround(cam().cy()));
+        for (int r = 1; r < 8; ++r)
+            for (int y = cy - r; y <= cy + r; ++y)
+                for (int x = cx - r; x <= cx + r; ++x)
+                    if (session()->map().At(x, y).empty() && inSight(x, y)) {
+                        clickCell(x, y);
+                        ASSERT_EQ(cam().sel(), 0);
+                        return;
+                    }
+        FAIL() << "no empty cell in sight";
+    }
+    // Holds the link down (the world refuses it) until the returned hold is let go.
+    // Made in place only: a copy let go would bring the link back early.
+    struct linkHold {
+        explicit linkHold(Play* r) : rig(r) {}
+        linkHold(const linkHold&) = delete;
+        linkHold& operator=(const linkHold&) = delete;
+        ~linkHold() {
+            rig->world->refuse(0);
+            EXPECT_TRUE(rig->until([&] { return rig->connected(); }));
+        }
+        Play* rig;
+    };
+    [[nodiscard]] std::unique_ptr<linkHold> linkDown() {
+        world->refuse(503);
+        dropConnection();
+        EXPECT_TRUE(until([&] { return session()->linkBlocks(); }));
+        return std::make_unique<linkHold>(this);
+    }
+    // Selects the empty cell (x, y) the same way.
+    void selectCell(int x, int y) {
+        if (!inSight(x, y)) goTo(x, y);
+        clickCell(x, y);
+        ASSERT_TRUE(cam().sel() == 0 && cam().selCell().ok && cam().selCell().x == x && cam().selCell().y == y);
+    }
+    // The research window's button in the top bar ("Tech" where it is narrow): it opens and closes the window.
+    void researchButton() {
+        if (!desk::ui().paneButtons.find("Research") && !desk::ui().paneButtons.find("Tech")) tick();
+        clickButton(desk::ui().paneButtons.find("Research") ? "Research" : "Tech");
+    }
+    void openResearch() {
+        if (!research().isOpen()) researchButton();
+        ASSERT_TRUE(research().isOpen());
+    }
+    void closeResearch() {
+        if (research().isOpen()) researchButton();
+        ASSERT_FALSE(research().isOpen());
+    }
+    // The middle of cell (x, y) shows well inside the map.
+    bool inSight(int x, int y) {
+        const desk::rect mr = ps->mapRect(*g);
+        auto [sx, sy] = cam().screenOf(mr, x, y);
+        return sx > mr.x + 60 && sx < mr.x + mr.w - 60 && sy > mr.y + 60 && sy < mr.y + mr.h - 90;
     }
 
     qvtest::FreshUI freshUI;

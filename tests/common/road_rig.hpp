@@ -90,7 +90,22 @@ protected:
     }
 
     // One tick and one frame, then the input moves on as the framework's loop moves it.
-    void tick() { qvtest::frameTick(*g, screen); }
+    void tick() {
+        auto& in = platform::gfx::input();
+        // Events queued on the window (the tour's hand queues its clicks and keys) are
+        // taken as the window loop takes them, and one tick more settles the keys let go.
+        if (in.hasQueued() || takingQueued_) {
+            takingQueued_ = in.hasQueued();
+            in.endTick();
+            in.takeQueued();
+            auto st = g->Update();
+            ASSERT_TRUE(st || st.error().is(desk::errQuit)) << st.error().text();
+            g->Draw(screen);
+            return;
+        }
+        qvtest::frameTick(*g, screen);
+    }
+    bool takingQueued_ = false;
     // Ticks until cond holds, with short sleeps for background work; false when the deadline passed.
     bool until(const std::function<bool()>& cond, std::chrono::seconds deadline = std::chrono::seconds(30)) {
         return qvtest::until(cond, deadline, [this] { tick(); });

@@ -81,12 +81,10 @@ protected:
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
         ASSERT_TRUE(dlg().isOpen());
-        const dialog& d = *dlg().shown();
-        const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
-        const double n = double(d.buttons.size()), bw = (w - 40 - 10 * (n - 1)) / n;
-        for (std::size_t j = 0; j < d.buttons.size(); ++j)
-            if (d.buttons[j].label == label) return clickAt(int(x + 20 + j * (bw + 10) + bw / 2), int(y + h - 48 + 17));
-        FAIL() << "no button " << label;
+        const auto& buttons = dlg().shown()->buttons;
+        ASSERT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](const auto& b) { return b.label == label; }))
+            << "no button " << label;
+        clickButton(label);
     }
     // The zone map's tile of the zone at index i, its centre.
     std::pair<int, int> zoneTile(std::size_t i) {
@@ -102,6 +100,25 @@ protected:
     void clickZone(std::size_t i) {
         auto [x, y] = zoneTile(i);
         clickAt(x, y);
+    }
+    // A settler trained at castle and waiting there, the castle selected: its
+    // side panel offers it ("Send a settler out").
+    void readySettler(const game::Entity& castle, worldClockShift& shift) {
+        using namespace std::chrono_literals;
+        bool trained = false;
+        ps->command("train_settler", {{"entity", castle.ID}}, [&](const game::Result& r) { trained = r.OK; });
+        ASSERT_TRUE(until([&] { return trained; }));
+        shift.to(3'601'000);
+        if (cam().sel() != castle.ID) {
+            ASSERT_NO_FATAL_FAILURE(selectThing(castle.ID));
+        }
+        // The queue shown is asked again 4 s after its last answer: the clock goes there rather than waiting.
+        clock.advance(4100ms);
+        ASSERT_TRUE(until([&] {
+            auto q = side().knownQueue(castle.ID);
+            return q && q->ReadySettlers == 1;
+        }));
+        tick();
     }
     // Lines of the open dialog that would run past its text width.
     std::vector<std::string> overlongLines() {
@@ -121,18 +138,6 @@ protected:
         });
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ID < b.ID; });
         return out;
-    }
-    // Presses a button of the open dialog by its label: the dialog closes, then its action runs.
-    void press(const std::string& label) {
-        ASSERT_TRUE(dlg().isOpen());
-        for (const auto& b : dlg().shown()->buttons)
-            if (b.label == label) {
-                auto fn = b.fn;
-                dlg().close();
-                if (fn) fn();
-                return;
-            }
-        FAIL() << "no button " << label;
     }
     bool dialogTitled(const std::string& t) {
         return until([&] { return dlg().isOpen() && dlg().shown()->title == t; }, std::chrono::seconds(10));

@@ -48,6 +48,7 @@ bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
     if (!visible) return false;
     const double bw = textWidth(label, 13) + 18;
     const rect b{x + w - bw, rowY, bw, 22};
+    drawnButton(label, b);
     // When not one character fits beside the button the text is left out.
     const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
     if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);

@@ -121,11 +121,23 @@ void camera::panKeys(bool left, bool right, bool up, bool down, bool fast) {
 void camera::zoomAt(const rect& mr, int mx, int my, double wheel) {
     auto [px, py] = relCell(mr, mx, my);
     double wx = cx_ + px, wy = cy_ + py;
-    cell_ *= std::pow(1.15, wheel);
+    cell_ *= std::pow(wheelStep, wheel);
     clampZoom(mr);
     auto [qx, qy] = relCell(mr, mx, my);
     cx_ = wx - qx;
     cy_ = wy - qy;
+}
+
+double camera::wheelFor(double from, double to) {
+    double w = std::log(to / from) / std::log(wheelStep), best = w, bestMiss = HUGE_VAL;
+    // The power's last bit may miss: try the neighbouring turns, keeping the nearest.
+    for (int i = 0; i < 64; ++i) {
+        const double got = from * std::pow(wheelStep, w);
+        if (got == to) return w;
+        if (std::abs(got - to) < bestMiss) best = w, bestMiss = std::abs(got - to);
+        w = std::nextafter(w, got < to ? HUGE_VAL : -HUGE_VAL);
+    }
+    return best;
 }
 
 bool camera::dragTo(const rect& mr, int mx, int my, bool held) {

@@ -83,8 +83,12 @@ public:
 
     // The keys that move the camera, a step of 14 pixels (three times that when fast).
     void panKeys(bool left, bool right, bool up, bool down, bool fast);
-    // The wheel zooms about the point under the pointer.
+    // The wheel zooms about the point under the pointer, by this much a notch.
+    static constexpr double wheelStep = 1.15;
     void zoomAt(const rect& mr, int mx, int my, double wheel);
+    // The turn of the wheel (in notches, any fraction) that takes the zoom from
+    // one cell size to another: exactly where one turn can, else as near as it gets.
+    static double wheelFor(double from, double to);
     // A press on the map begins a drag; each tick moves it while the button is
     // held. True when the button came up without the pointer having moved: a click.
     void pressAt(int mx, int my) { drag_ = {true, false, mx, my, cx_, cy_}; }

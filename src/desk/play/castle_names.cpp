@@ -9,7 +9,6 @@
 #include "desk/play/notify.hpp"
 #include "desk/play/part_castle_names.hpp"
 #include "desk/play/session.hpp"
-#include "desk/social/social_window.hpp"
 #include "desk/social/tab_widgets.hpp"
 #include "desk/ui/rich.hpp"
 #include "desk/ui/context.hpp"
@@ -85,7 +84,7 @@ void castleNaming::drawCastleLabel(Image& dst, const game::Entity& e, double cx,
     const bool hot = hoveringIn(markW, everywhere);
     drawReportMark(dst, hot, mark);
     if (hot && clicked(markW))
-        social_.askReport("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
+        report_("castle name (" + name + ")", {{"kind", "castle_name"}, {"entity", e.ID}});
 }
 
 }  // namespace desk

@@ -1,13 +1,11 @@
 #include "desk/play/dialog.hpp"
 
-#include <chrono>
 #include <cstdio>
 
 #include "desk/play/move_orders.hpp"
 #include "desk/game.hpp"
 #include "platform/utf8.hpp"
 #include "platform/gfx/input.hpp"
-#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -65,11 +63,10 @@ void playDialog::draw(const Game& game, Image& dst) {
     drawText(dst, d.title, x + 20, y + 16, 20, colGold);
     std::size_t shown = d.lines.size();
     if (d.reveal) {
-        auto halfs = (platform::steadyNow() - d.openedAt) / combatLineDelay;
-        shown = std::min<std::size_t>(shown, 1 + std::size_t(std::max<long long>(0, halfs)));
-        if (shown < d.lines.size())
-            platform::gfx::redrawIn(combatLineDelay * (std::max<long long>(0, halfs) + 1) -
-                                    (platform::steadyNow() - d.openedAt));
+        const auto ticks = std::int64_t(game.frame > d.openedAt ? game.frame - d.openedAt : 0);
+        const std::int64_t steps = ticks / combatLineTicks;
+        shown = std::min<std::size_t>(shown, 1 + std::size_t(steps));
+        if (shown < d.lines.size()) platform::gfx::redrawInTicks(combatLineTicks * (steps + 1) - ticks);
     }
     for (std::size_t i = 0; i < shown; ++i) {
         bool warn = d.warnFrom > 0 && int(i) + 1 >= d.warnFrom;

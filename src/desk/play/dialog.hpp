@@ -1,6 +1,7 @@
 // The play screen's one modal dialog: a title, lines, an optional checked
 // input, quick buttons and main buttons; an action runs after the dialog closed.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ struct dialog {
     std::vector<dialogButton> quick;
     bool quickStay = false;
     bool reveal = false;
-    platform::Clock::time_point openedAt{};
+    std::uint64_t openedAt = 0;  // the Game's frame a revealed dialog opened at
     int warnFrom = 0;  // 1-based first line in the warning colour; 0 for none
 
     // The box's size for this content.

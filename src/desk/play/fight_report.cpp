@@ -8,7 +8,6 @@
 #include "desk/game.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/play/part_troops.hpp"
-#include "platform/clock.hpp"
 
 namespace desk {
 
@@ -80,14 +79,16 @@ std::vector<std::string> combatLines(const std::string& attacker, const std::str
     return out;
 }
 
+std::string raceWord(const Assets* assets, int race) {
+    return assets ? assets->RaceName(race) : "race " + std::to_string(race);
+}
+
 void troopOrders::showCombat(const std::string& attacker, const std::string& target, const game::AttackReport& r) {
     std::shared_ptr<Assets> assets = g_.assets;
-    auto raceName = [assets](int race) {
-        return assets ? assets->RaceName(race) : "race " + std::to_string(race);
-    };
+    auto raceName = [assets](int race) { return raceWord(assets.get(), race); };
     dlg_.ask("The fight", combatLines(attacker, target, r, raceName), {{"OK", nullptr}});
     dlg_.shown()->reveal = true;
-    dlg_.shown()->openedAt = platform::steadyNow();
+    dlg_.shown()->openedAt = g_.frame;
 }
 
 }  // namespace desk

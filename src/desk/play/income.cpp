@@ -35,7 +35,7 @@ const Image* worksPanel::natureIcon(int type) const {
     return type == game::NatureTree ? g_.assets->SpriteAt(type, 0, 0) : g_.assets->Sprite(type);
 }
 
-std::vector<badge> worksPanel::bonusBadges(const std::string& role, int x, int y) {
+std::vector<badge> worksPanel::bonusBadges(const std::string& role, int x, int y) const {
     if (!game::IsWorkSite(role)) return {};
     const auto [n, water] = session_.catalog()->NodesAround(session_.map(), role, x, y);
     std::vector<badge> out;

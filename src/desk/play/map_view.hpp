@@ -28,6 +28,7 @@ public:
     const mapFog& fog() const { return fog_; }
     // Loaded on the first map drawn.
     terrain::artStore& art() { return art_; }
+    const terrain::artStore& art() const { return art_; }
     // The ground's chunks of either view, made on first use.
     isoGroundLayer& ground();
     const isoGroundLayer* groundIfAny() const { return ground_.get(); }

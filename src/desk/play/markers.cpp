@@ -176,6 +176,7 @@ bool panel::link(std::string_view t) {
     if (inView(20)) {
         const double tw = textWidth(t, 13), top = windowY(y);
         const rect r{x, top, tw + 4, 18};
+        drawnButton(t, r);
         const Color c = pointerOn(r) ? colText : colGold;
         dst.text(t, x, top, 13, c);
         dst.fill(x, top + 16, tw, 1, c);

@@ -89,6 +89,11 @@ public:
     void answered(std::int64_t id, game::orders::Answered<markerInfo> info);
     // A marker's entry, made empty on first use; whether one is held; how many; requests out.
     markerState& entry(std::int64_t id) { return cache_[id]; }
+    // The entry held for a marker, or null.
+    const markerState* held(std::int64_t id) const {
+        auto it = cache_.find(id);
+        return it == cache_.end() ? nullptr : &it->second;
+    }
     bool has(std::int64_t id) const { return cache_.contains(id); }
     std::size_t size() const { return cache_.size(); }
     int inFlight() const { return busy_; }

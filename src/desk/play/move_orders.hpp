@@ -1,7 +1,6 @@
 // Moving and attacking: the words of the confirmations and of the fight report.
 // The orders themselves are the troop part's (part_troops.hpp).
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +13,8 @@ struct MoveQuote;
 }
 
 namespace desk {
+
+struct Assets;
 
 // A code in words: its underscores become spaces.
 std::string spaced(std::string s);
@@ -54,7 +55,11 @@ std::string troopClass(const std::string& cls);
 // else who fought and how it ended.
 std::vector<std::string> combatLines(const std::string& attacker, const std::string& target,
                                      const game::AttackReport& r, const std::function<std::string(int)>& raceName);
-// The fight report shows one more line each time this passes.
-inline constexpr std::chrono::milliseconds combatLineDelay{500};
+// A race as the fight report names it: by the object list, or by its number before that is loaded.
+std::string raceWord(const Assets* assets, int race);
+// The fight report shows one more line each time this many ticks of the
+// frame loop pass (half a second): like every motion on screen it keeps to
+// the tick count, not the clock.
+inline constexpr std::int64_t combatLineTicks = 30;
 
 }  // namespace desk

@@ -104,6 +104,7 @@ bool panel::item(std::string_view label, const game::Resources& cost, std::strin
     y += 46;
     if (!visible) return false;
     const rect card{x, t, w, 42};
+    drawnButton(label, card);
     dst.fill(x, t, w, 42, ok ? (pointerOn(card) ? colButtonH : colButton) : colPanel2);
     dst.stroke(x, t, w, 42, 1, colLine);
     const Color tc = ok ? colText : colDim;
@@ -140,9 +141,10 @@ int panel::buttons(const std::vector<std::string>& labels, const std::vector<boo
             const bool bottomIn = clip.has(int(std::floor(b.x)), int(std::floor(b.y + 30)));
             if (!topIn && !bottomIn) continue;
             const bool on = i < int(enabled.size()) && enabled[std::size_t(i)];
+            const std::string& l = labels[std::size_t(i)];
+            drawnButton(l, b);
             dst.fill(b.x, b.y, b.w, b.h, on ? (pointerOn(b) ? colButtonH : colButton) : colPanel2);
             dst.stroke(b.x, b.y, b.w, b.h, 1, colLine);
-            const std::string& l = labels[std::size_t(i)];
             dst.text(l, b.x + (b.w - textWidth(l, 15)) / 2, b.y + 6.5, 15, on ? colText : colDim);
             if (on && clickOn(b)) clickedAt = i;
         }

@@ -15,16 +15,17 @@ class camera;
 class playSession;
 class playDialog;
 class noticeBoard;
-class socialWindow;
 struct panel;
 
 class castleNaming {
 public:
+    // Where a player's report goes: what is reported (in words) and the order's fields.
+    using reportFn = std::function<void(std::string what, game::Fields fields)>;
     // mapArea gives the map's place in the window (the label's report mark is hit-tested there);
-    // social takes the report of another player's castle name.
+    // report takes the report of another player's castle name.
     castleNaming(orderLine line, const playSession& session, camera& cam, playDialog& dlg, noticeBoard& notices,
-                 socialWindow& social, std::function<rect()> mapArea)
-        : line_(std::move(line)), session_(session), cam_(cam), dlg_(dlg), notices_(notices), social_(social),
+                 reportFn report, std::function<rect()> mapArea)
+        : line_(std::move(line)), session_(session), cam_(cam), dlg_(dlg), notices_(notices), report_(std::move(report)),
           mapArea_(std::move(mapArea)) {}
 
     // The Name section of an own castle.
@@ -42,7 +43,7 @@ private:
     camera& cam_;
     playDialog& dlg_;
     noticeBoard& notices_;
-    socialWindow& social_;
+    reportFn report_;
     std::function<rect()> mapArea_;
 };
 

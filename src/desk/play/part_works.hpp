@@ -47,7 +47,7 @@ public:
     // The super admin's timers of another player's building.
     void adminTimers(panel& p, const game::Entity& e);
     // The node and water badges of a build card for role at (x, y).
-    std::vector<badge> bonusBadges(const std::string& role, int x, int y);
+    std::vector<badge> bonusBadges(const std::string& role, int x, int y) const;
     // Trains a worker of kind (1 to 4) at castle.
     void trainWorker(const game::Entity& castle, int kind);
     // The income tip of the top bar's resource under the pointer.

@@ -23,17 +23,26 @@ std::function<void(const std::string&, const std::string&)> playChatTo(const std
 }
 }  // namespace
 
+std::shared_ptr<playSession> newPlaySession(Game& g, const game::World& w, std::string token) {
+    return std::make_shared<playSession>(w, std::move(token), g.poster(), g.tasks, g.tasks.context().withCancel());
+}
+
 playScene::playScene(Game& game, game::World world, std::string token)
-    : g(game), post(game.poster()), w(std::move(world)), visit(game.tasks.context().withCancel()),
+    : playScene(game, newPlaySession(game, world, std::move(token))) {}
+
+playScene::playScene(Game& game, std::shared_ptr<playSession> s)
+    : g(game), post(game.poster()), w(s->world()), visit(s->visitContext()),
       cancel([ctx = visit] { ctx.cancel(); }),
-      session(std::make_shared<playSession>(w, std::move(token), post, game.tasks, visit)),
+      session(std::move(s)),
       welcome(std::make_shared<welcomeLayer>(game, w, *this)),
       social(std::make_shared<socialWindow>(game, w, *this)),
       troopPart(partLine(), *session, dlg, notices, game),
       adminPart(partLine(), *session, side, dlg, notices),
       activityPart(partLine(), *session, game, w.ID),
       feedbackPart(partLine(), game, w.ID, visit, notices),
-      castleNamePart(partLine(), *session, cam, dlg, notices, *social, [this] { return mapRect(g); }),
+      castleNamePart(partLine(), *session, cam, dlg, notices,
+                     [this](std::string what, game::Fields fields) { social->askReport(what, std::move(fields)); },
+                     [this] { return mapRect(g); }),
       demolitionPart(partLine(), *session, cam, dlg, notices),
       settlerPart(partLine(), *session, side, dlg, notices),
       terrainPart(partLine(), *session, cam, dlg, notices),

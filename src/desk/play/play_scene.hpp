@@ -77,6 +77,9 @@ class playScene final : public scene,
                         public std::enable_shared_from_this<playScene> {
 public:
     playScene(Game& g, game::World w, std::string token = {});
+    // Over a session its maker made (newPlaySession) and feeds: the link in a
+    // visit; a test or a benchmark with frames of its own.
+    playScene(Game& g, std::shared_ptr<playSession> session);
     // Lets the session reach the screen (makePlayScene does it before the link starts).
     void listenToSession();
 
@@ -270,6 +273,9 @@ extern std::function<platform::Expect<std::string>(const platform::Context&, con
                                                    const std::string& token, const std::string& id)>
     picFetch;
 
+// The session of a visit to w: its tasks run in the Game's task group under a
+// context of its own, which the screen that takes it cancels as it closes.
+std::shared_ptr<playSession> newPlaySession(Game& g, const game::World& w, std::string token = {});
 // The play screen for a world the player has entered; the caller makes it current.
 scenePtr newPlayScene(Game& g, const game::World& w);
 // The same, typed: for callers that reach into the screen.

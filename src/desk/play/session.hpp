@@ -60,8 +60,11 @@ public:
 
     const game::World& world() const { return w; }
     const std::string& bearer() const { return token; }
-    // The map model: it locks itself, so any thread may read it.
-    game::Map& map() const { return *m; }
+    // The visit's context the session's tasks run under.
+    const platform::Context& visitContext() const { return visit; }
+    // The map model: it locks itself, so any thread may read it; the link writes it.
+    const game::Map& map() const { return *m; }
+    game::Map& map() { return *m; }
     // The rule book, null until loaded; the frame loop's.
     const game::CatalogPtr& catalog() const { return cat; }
     void setCatalog(game::CatalogPtr c) { cat = std::move(c); }

@@ -91,6 +91,11 @@ queueState* sidePanel::findQueue(std::int64_t id) {
     return it == queues_.end() ? nullptr : &it->second;
 }
 
+const queueState* sidePanel::findQueue(std::int64_t id) const {
+    auto it = queues_.find(id);
+    return it == queues_.end() ? nullptr : &it->second;
+}
+
 void sidePanel::openTechPage(int tech, std::int64_t armory, std::uint64_t drawn) {
     armoryTech_ = tech;
     armoryTechFor_ = armory;

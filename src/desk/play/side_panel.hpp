@@ -48,6 +48,8 @@ public:
     double listTop() const { return area_.y - scroll_; }
     // The list laid out this frame was height tall: the scroll stays within it.
     void listEnds(double height);
+    // The height of the list laid out last.
+    double listHeight() const { return content_; }
     double scroll() const { return scroll_; }
     void scrollTo(double y) { scroll_ = y; }
     // The wheel turned by wheelY with the pointer at (mx, my): 40 px a notch over the list.
@@ -66,6 +68,7 @@ public:
     const game::Queue* knownQueue(std::int64_t id) const;
     // The record of a building's queue, or null before it was first asked for.
     queueState* findQueue(std::int64_t id);
+    const queueState* findQueue(std::int64_t id) const;
     // The record, made when missing.
     queueState& queue(std::int64_t id) { return queues_[id]; }
     // The queue is read again the next time it shows.

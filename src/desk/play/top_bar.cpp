@@ -114,6 +114,7 @@ void playScene::drawTopBar(Game& game, Image& dst) {
         if (isSuper()) {
             // The super admin's "+": a click on the slot adds to the store.
             drawText(dst, "+", slotEnd - pad + 2, twoRows ? top + 1 : 13, numSize, colGold);
+            drawnButton(std::string("Add ") + r.key, slot);
             if (clicked(slot)) adminPart.grantDialog(r.key);
         }
         end = std::max(end, slotEnd + plus);

@@ -63,6 +63,11 @@ void worldMap::askZoneNames() {
 
 game::MmView worldMap::layout(const rect& sq) { return game::MmLayout(mmBox(sq), worldOf(data_), cam_); }
 
+game::MmView worldMap::viewOf(const rect& sq) const {
+    game::MmCamera c = cam_;
+    return game::MmLayout(mmBox(sq), worldOf(data_), c);
+}
+
 void worldMap::zoomAt(const rect& sq, double factor, double px, double py) {
     game::MmZoomAt(mmBox(sq), worldOf(data_), cam_, factor, px, py);
 }

@@ -91,6 +91,8 @@ public:
     static std::pair<rect, rect> rects(const rect& mapArea);
     // The picture's layout in the square sq; stores the clamped scale and centre.
     game::MmView layout(const rect& sq);
+    // The same without holding the camera to the world's edges: the view a layout would give.
+    game::MmView viewOf(const rect& sq) const;
     void zoomAt(const rect& sq, double factor, double px, double py);
     // Whether the detail held covers the view, and a detail request when one is due.
     bool detailCovers(const rect& sq, const game::MmView& v) const;

@@ -13,6 +13,8 @@ public:
     // Null when the art cannot be read; a failed load is not tried again.
     terrainArt* get();
     bool tried() const { return loaded; }
+    // The art once loaded; null before, or when it could not be read.
+    const terrainArt* loadedArt() const { return art.get(); }
 
 private:
     std::shared_ptr<terrainArt> art;

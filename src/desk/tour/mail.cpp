@@ -19,7 +19,7 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     auto& sw = *desk::playPeek::social(s);
     auto& m = desk::socialPeek::mail(sw);
     if (once("mail_open")) {
-        desk::playPeek::dlg(s).close();
+        closeDialog();
         tourLog("a player: opening the mailbox");
         sw.openSocial(socMail);
     }

@@ -13,7 +13,7 @@ namespace desk {
 bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
     if (once("staff_chat")) {
-        desk::playPeek::dlg(s).close();
+        closeDialog();
         tourLog("a moderator: opening the chat");
         desk::playPeek::social(s)->openSocial(socChat);
     }

@@ -46,9 +46,9 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(playScene& s) {
     auto me = s.player();
     std::optional<game::Entity> unit, enemy;
-    if (!me || !desk::playPeek::session(s)->catalog()) return {};
+    if (!me || !playPeek::session(s)->catalog()) return {};
     std::vector<game::Entity> units;
-    desk::playPeek::session(s)->map().Each([&](const game::Entity& e) {
+    playPeek::session(s)->map().Each([&](const game::Entity& e) {
         if (e.Class == "unit") units.push_back(e);
     });
     for (const auto& e : units)
@@ -56,10 +56,43 @@ std::pair<std::optional<game::Entity>, std::optional<game::Entity>> tourSides(pl
     if (!unit) return {};
     auto reach = [&](const game::Entity& e) { return std::max(std::abs(e.X - unit->X), std::abs(e.Y - unit->Y)); };
     for (const auto& e : units)
-        if (e.Owner != me->ID && desk::playPeek::session(s)->catalog()->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
+        if (e.Owner != me->ID && playPeek::session(s)->catalog()->Object(e.Type) && (!enemy || reach(e) < reach(*enemy))) enemy = e;
     return {unit, enemy};
 }
+// The title of the play screen's dialog, or "none".
+std::string dialogTitle(const playScene& s) {
+    const playDialog& d = playPeek::dlg(s);
+    return d.isOpen() ? d.shown()->title : std::string("none");
+}
 }  // namespace
+
+void autoRun::clickCell(int x, int y, platform::gfx::MouseButton b) {
+    then("a click on " + std::to_string(x) + "," + std::to_string(y), [this, x, y, b](Game& g) {
+        auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+        if (!p) return true;
+        auto [px, py] = playPeek::cam(*p).screenOf(p->mapRect(g), x, y);
+        clickAt(int(std::floor(px)), int(std::floor(py)), b);
+        return true;
+    });
+}
+
+void autoRun::zoomTo(double cell) {
+    then("the zoom to " + std::to_string(cell), [this, cell](Game& g) {
+        auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+        if (!p) return true;
+        const rect mr = p->mapRect(g);
+        wheelAt(int(mr.x + mr.w / 2), int(mr.y + mr.h / 2), camera::wheelFor(playPeek::cam(*p).cell(), cell));
+        return true;
+    });
+}
+
+void autoRun::closeDialog() {
+    then("Escape on the dialog", [this](Game& g) {
+        auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+        if (p && playPeek::dlg(*p).isOpen()) tap(platform::gfx::Key::Escape);
+        return true;
+    });
+}
 
 autoRun::autoRun(std::string d, AutoCredentials c) : dir(std::move(d)), cred(std::move(c)) {}
 
@@ -96,8 +129,10 @@ void autoRun::update(Game& g) {
         kind = std::move(k);
         wait = 0;
         loadedAt_ = -1;
+        acts_.clear();
     }
     ++wait;
+    moveHand(g);
     step(g);
     // A picture's frame moves on to the next fixed point of the tick count,
     // as ticks slept through would: water, mist and carets then stand at the
@@ -372,7 +407,7 @@ void autoRun::onWorlds(Game& g, worldsScene& s) {
 
 void autoRun::onPlay(Game& g, playScene& s) {
     if (welcomePopupTour(g, s)) return;
-    const std::size_t n = desk::playPeek::session(s)->map().Len();
+    const std::size_t n = playPeek::session(s)->map().Len();
     const std::string objects = std::to_string(n);
     if (n > 0 && once("known")) tourLog("map data arrived: " + objects + " objects");
     // The steps count from the tick the map data arrived, so a slow server or a
@@ -387,80 +422,99 @@ void autoRun::onPlay(Game& g, playScene& s) {
         auto me = s.player();
         if (me && !me->Castles.empty()) {
             const auto c = me->Castles.front();
-            const rect mr = s.mapRect(g);
-            auto [px, py] = desk::playPeek::cam(s).screenOf(mr, c.X, c.Y);
-            s.selectAt(mr, int(std::floor(px)), int(std::floor(py)));
-            tourLog("selected the castle at " + std::to_string(c.X) + "," + std::to_string(c.Y) + ": id " +
-                    std::to_string(desk::playPeek::cam(s).sel()));
+            clickCell(c.X, c.Y);
+            then("say what was selected", [c](Game& g) {
+                if (auto p = std::dynamic_pointer_cast<playScene>(g.scene))
+                    tourLog("selected the castle at " + std::to_string(c.X) + "," + std::to_string(c.Y) + ": id " +
+                            std::to_string(playPeek::cam(*p).sel()));
+                return true;
+            });
         }
     }
     if (flags.contains("select") && step > 130 && once("sel_shot")) g.shot("05_selected.png");
-    if (flags.contains("sel_shot") && step > 140 && once("zoom")) desk::playPeek::cam(s).setCell(24);
+    if (flags.contains("sel_shot") && step > 140 && once("zoom")) zoomTo(24);
     if (flags.contains("zoom") && step > 175 && once("zoom_shot")) g.shot("06_zoomed_out.png");
-    if (flags.contains("zoom_shot") && step > 185 && once("far")) desk::playPeek::cam(s).setCell(14);
+    if (flags.contains("zoom_shot") && step > 185 && once("far")) zoomTo(14);
     if (flags.contains("far") && step > 215 && once("far_shot")) g.shot("07_far.png");
     // The buildings at work: a castle training a farmer, a workplace's
     // production, a building still going up.
     if (flags.contains("far_shot") && step > 230 && once("works")) {
-        if (auto castle = desk::playPeek::session(s)->map().Get(desk::playPeek::cam(s).sel()); castle && desk::playPeek::session(s)->catalog() && desk::playPeek::session(s)->catalog()->Role(castle->Type) == "castle") {
-            desk::playPeek::worksPart(s).trainWorker(*castle, 1);
-            tourLog("training a farmer at " + std::to_string(castle->ID));
+        const auto& session = *playPeek::session(s);
+        if (auto castle = session.map().Get(playPeek::cam(s).sel());
+            castle && session.catalog() && session.catalog()->Role(castle->Type) == "castle") {
+            // The castle's card of farmers in the side panel, named with their count.
+            then("train a farmer", [this, id = castle->ID](Game&) {
+                if (!clickButton(std::string(game::Workers[0].Name) + " (", true)) return false;
+                tourLog("training a farmer at " + std::to_string(id));
+                return true;
+            });
         }
     }
     // An own building: a workplace, or one not finished yet.
     auto ownBuilding = [&](bool workplace) {
-        std::int64_t id = 0;
-        const std::int64_t me = desk::playPeek::session(s)->myID(), now = desk::playPeek::session(s)->map().ServerNow();
-        desk::playPeek::session(s)->map().Each([&](const game::Entity& e) {
-            if (e.Owner != me || e.Class != "building" || !desk::playPeek::session(s)->catalog()) return;
-            if (workplace ? game::IsWorkSite(desk::playPeek::session(s)->catalog()->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now) id = e.ID;
+        const auto& session = *playPeek::session(s);
+        std::optional<game::Entity> found;
+        const std::int64_t me = session.myID(), now = session.map().ServerNow();
+        session.map().Each([&](const game::Entity& e) {
+            if (e.Owner != me || e.Class != "building" || !session.catalog()) return;
+            if (workplace ? game::IsWorkSite(session.catalog()->Role(e.Type)) && e.ReadyAt <= now : e.ReadyAt > now)
+                found = e;
         });
-        if (id != 0) desk::playPeek::cam(s).select(id);
+        if (found) clickCell(found->X, found->Y);
     };
     if (flags.contains("works") && step > 260 && once("queue_shot")) g.shot("08_castle_queue.png");
     if (flags.contains("queue_shot") && step > 265 && once("workplace")) ownBuilding(true);
     if (flags.contains("workplace") && step > 285 && once("workplace_shot")) g.shot("09_workplace.png");
     if (flags.contains("workplace_shot") && step > 290 && once("going_up")) ownBuilding(false);
     if (flags.contains("going_up") && step > 310 && once("going_up_shot")) g.shot("10_construction.png");
-    // A move asked about (and not made) and a fight, each with its dialog.
+    // A move asked about (and not made) and a fight, each with its dialog: the
+    // unit selected with a click, each order with a right-click on its place.
     if (flags.contains("going_up_shot") && step > 320 && once("move_ask")) {
         if (auto [unit, enemy] = tourSides(s); unit) {
-            desk::playPeek::cam(s).select(unit->ID);
             s.centreOn(unit->X, unit->Y);
-            desk::playPeek::troopPart(s).moveTo(*unit, unit->X + 1, unit->Y + 2);
+            clickCell(unit->X, unit->Y);
+            clickCell(unit->X + 1, unit->Y + 2, platform::gfx::MouseButton::Right);
         }
     }
     if (flags.contains("move_ask") && step > 350 && once("move_shot")) {
-        tourLog("move dialog: " + (desk::playPeek::dlg(s).isOpen() ? desk::playPeek::dlg(s).shown()->title : std::string("none")));
+        tourLog("move dialog: " + dialogTitle(s));
         g.shot("11_move.png");
     }
     // The picture is saved as this frame is drawn, so the dialog closes a step later.
     if (flags.contains("move_shot") && step > 355 && once("fight")) {
-        desk::playPeek::dlg(s).close();
+        closeDialog();
         if (auto [unit, enemy] = tourSides(s); unit && enemy) {
             tourLog("attacking unit " + std::to_string(enemy->ID) + " with unit " + std::to_string(unit->ID));
-            desk::playPeek::troopPart(s).attack(*unit, *enemy, true, true);
+            clickCell(enemy->X, enemy->Y, platform::gfx::MouseButton::Right);
+            // The world is asked first: its question, and a second one when the attack needs more.
+            then("attack", [this](Game& g) {
+                auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+                if (!p) return true;
+                const std::string title = dialogTitle(*p);
+                if (title == "The fight") return true;
+                if (title == "Attack?" || title == "Attack anyway?") clickButton("Attack");
+                return false;
+            });
         }
     }
-    // The report unfolds a line each half second; the picture shows it whole.
-    if (flags.contains("fight") && step > 390 && once("fight_shot")) {
-        tourLog("fight dialog: " + (desk::playPeek::dlg(s).isOpen() ? desk::playPeek::dlg(s).shown()->title : std::string("none")));
-        if (desk::playPeek::dlg(s).isOpen() && desk::playPeek::dlg(s).shown()->reveal)
-            desk::playPeek::dlg(s).shown()->openedAt = platform::steadyNow() - combatLineDelay * static_cast<int>(desk::playPeek::dlg(s).shown()->lines.size());
+    // The report unfolds a line each half second; the picture's frame, moved on
+    // to the next fixed point of the tick count, shows it whole.
+    if (flags.contains("fight") && step > 390 && !handBusy() && once("fight_shot")) {
+        tourLog("fight dialog: " + dialogTitle(s));
         g.shot("12_fight.png");
     }
     // A moderator goes on to the staff's report queue first, a player to the mailbox and the rankings.
     if (flags.contains("fight_shot") && step > 395 &&
-        (desk::playPeek::social(s)->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
-        desk::playPeek::dlg(s).close();
+        (playPeek::social(s)->isModerator() ? staffTour(g, s, step) : mailTour(g, s, step) && rankTour(g, s, step))) {
+        closeDialog();
         if (once("done")) {
-            const std::string status = desk::playPeek::session(s)->status().text;
+            const std::string status = playPeek::session(s)->status().text;
             tourLog("done: " + objects + " objects known, status " + quotedText(status));
         }
         finish(g, 0);
     }
     if (wait > patience && !flags.contains("known")) {
-        const std::string status = desk::playPeek::session(s)->status().text;
+        const std::string status = playPeek::session(s)->status().text;
         tourLog("no map data: status " + quotedText(status));
         g.shot("04_map_timeout.png");
         finish(g, 41);

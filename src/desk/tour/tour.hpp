@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "desk/game.hpp"
+#include "platform/gfx/input.hpp"
 
 namespace desk {
 
@@ -105,6 +107,41 @@ private:
     int reportsSent = 0;  // the chat lines among them sent so far
     // A super admin's console: every tab pictured (console.cpp).
     void onConsole(Game& g, adminScene& s);
+
+    // The tour's hand (hand.cpp): what it does on the screen shown, as a player
+    // would, by input queued on the window. One act at a time, once the window
+    // has taken the input of the one before and the pointer is back where it
+    // rested (a click's pointer stays until the button is up, so the map takes
+    // it as a click, not a drag). An act returns false while what it acts on is
+    // not on screen yet, and is given up with a line after handPatience ticks.
+    struct act {
+        std::string what;
+        std::function<bool(Game&)> run;
+    };
+    static constexpr int handPatience = 600;
+    void then(std::string what, std::function<bool(Game&)> run);
+    // Acts wait, or the pointer is not back yet.
+    bool handBusy() const { return !acts_.empty() || handAway_; }
+    void moveHand(Game& g);
+    // A press and release of a mouse button at (x, y) of the window.
+    void clickAt(int x, int y, platform::gfx::MouseButton b = platform::gfx::MouseButton::Left);
+    // A click on the middle of the button drawn last frame with this label (or a
+    // label that starts with it); false when none was drawn.
+    bool clickButton(std::string_view label, bool prefix = false);
+    void tap(platform::gfx::Key k);
+    void typeText(std::string_view text);
+    // The wheel turned by notches with the pointer at (x, y).
+    void wheelAt(int x, int y, double notches);
+    // On the play screen, each an act of its own (tour.cpp): a click on cell
+    // (x, y) of the map where it shows when the act runs, the wheel over the
+    // map's middle to a zoom of cell pixels, and Escape on a dialog still open.
+    void clickCell(int x, int y, platform::gfx::MouseButton b = platform::gfx::MouseButton::Left);
+    void zoomTo(double cell);
+    void closeDialog();
+    std::deque<act> acts_;
+    int actTries_ = 0;
+    bool handAway_ = false;  // the pointer was moved for an act and is to go back
+    int restX_ = 0, restY_ = 0;
 
     // The steps of a screen that loads (home, world list) count from the tick
     // its data arrived, so a slow server does not make them miss their ticks.

@@ -23,7 +23,8 @@ bool autoRun::welcomePopupTour(Game& g, playScene& s) {
     if (once("welcome_counted")) welcomeAt = step;
     // Time for its picture to arrive.
     if (step - welcomeAt == 30) g.shot("03b_welcome.png");
-    if (step - welcomeAt >= 34) desk::playPeek::welcome(s)->state().show = false;
+    // Closed with Enter, as OK does.
+    if (step - welcomeAt >= 34 && once("welcome_ok")) tap(platform::gfx::Key::Enter);
     return true;
 }
 
@@ -31,7 +32,7 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
     if (!desk::playPeek::welcome(s)->worldAdmin()) return true;
     if (once("wel_open")) {
         tourLog("a world admin: writing the welcome message");
-        desk::playPeek::dlg(s).close();
+        closeDialog();
         desk::playPeek::social(s)->close();
         desk::playPeek::welcome(s)->openEditor();
         desk::playPeek::welcome(s)->state().edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "

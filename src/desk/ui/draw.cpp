@@ -20,7 +20,11 @@ void captureClick() {
 void endFrame() {
     ui().pendingClick.ok = false;
     ui().pendingWheel = 0;
+    ui().paneButtons.last.swap(ui().paneButtons.now);
+    ui().paneButtons.now.clear();
 }
+
+void drawnButton(std::string_view label, const rect& r) { ui().paneButtons.now.emplace_back(label, r); }
 
 std::optional<std::pair<int, int>> frameClick() {
     if (!ui().pendingClick.ok) return std::nullopt;
@@ -152,6 +156,7 @@ Image spriteImage(Image decoded) { return decoded; }
 bool buttonColored(Image& dst, const rect& r, std::string_view label, bool enabled, Color normal, Color hover) {
     auto [mx, my] = ui().cursorPos();
     Color face = !enabled ? colPanel2 : r.has(mx, my) ? hover : normal;
+    drawnButton(label, r);
     fillRect(dst, r.x, r.y, r.w, r.h, face);
     strokeRect(dst, r.x, r.y, r.w, r.h, 1, colLine);
     drawText(dst, label, r.x + (r.w - textWidth(label, 16)) / 2, r.y + (r.h - 18) / 2, 16, enabled ? colText : colDim);

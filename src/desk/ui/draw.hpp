@@ -33,8 +33,11 @@ struct click {
 // Once a tick: takes the click when the left button went down, and adds the
 // tick's wheel movement to pendingWheel.
 void captureClick();
-// After a drawn frame: the click and the wheel are spent.
+// After a drawn frame: the click and the wheel are spent, and the buttons
+// drawn become the last frame's.
 void endFrame();
+// Files something a click may land on, drawn at r of the window this frame, under its label.
+void drawnButton(std::string_view label, const rect& r);
 
 // Where the frame's click landed, as the widgets being drawn see it: nothing
 // while the click is withheld from them. The one way widgets read the click.
@@ -93,6 +96,7 @@ void strokeRect(Image& dst, double x, double y, double w, double h, double t, Co
 // A drawable image from a decoded picture.
 Image spriteImage(Image decoded);
 
+// A button in window coordinates; it is filed among the frame's drawn buttons (ui/drawn_buttons.hpp).
 bool buttonColored(Image& dst, const rect& r, std::string_view label, bool enabled, Color normal, Color hover);
 bool button(Image& dst, const rect& r, std::string_view label, bool enabled);
 bool greenButton(Image& dst, const rect& r, std::string_view label, bool enabled);

@@ -223,8 +223,6 @@ void kitState::endFrame() {
     consumed = false;
     lastOrder.swap(order);
     order.clear();
-    ui().paneButtons.last.swap(ui().paneButtons.now);
-    ui().paneButtons.now.clear();
     fitWraps();
     ++wrap.frame;
 }

@@ -97,7 +97,7 @@ bool pane::button(std::string_view lbl, bool enabled, std::string_view kind) {
     double tw = textWidth(lbl, 14);
     rect b = place(tw + 26, 30);
     if (!shows(b)) return false;
-    ui().paneButtons.now.emplace_back(lbl, b);
+    drawnButton(lbl, b);
     if (kind == selectedKind) {
         drawSelectedButton(dst, b, lbl, 14);
         return false;

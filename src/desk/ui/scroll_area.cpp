@@ -1,5 +1,7 @@
 #include "desk/ui/scroll_area.hpp"
 
+#include <algorithm>
+
 #include "desk/ui/context.hpp"
 
 namespace desk {
@@ -13,5 +15,11 @@ bool scrollArea::pointerOn(const rect& r) const {
 }
 
 bool scrollArea::clickOn(const rect& r) const { return clicked(r) && clicked(clip); }
+
+void scrollArea::drawnButton(std::string_view label, const rect& r) const {
+    const double top = std::max(r.y, clip.y), bottom = std::min(r.y + r.h, clip.y + clip.h);
+    const double left = std::max(r.x, clip.x), right = std::min(r.x + r.w, clip.x + clip.w);
+    if (bottom > top && right > left) desk::drawnButton(label, {left, top, right - left, bottom - top});
+}
 
 }  // namespace desk

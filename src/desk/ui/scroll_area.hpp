@@ -30,6 +30,8 @@ public:
     bool pointerOn(const rect& r) const;
     // The frame's click, as it is offered, landed on r where the clip shows it.
     bool clickOn(const rect& r) const;
+    // Files r, where the clip shows it, among the frame's drawn buttons under label.
+    void drawnButton(std::string_view label, const rect& r) const;
 };
 
 }  // namespace desk

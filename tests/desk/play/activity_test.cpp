@@ -14,6 +14,8 @@
 #include "desk/play/panel.hpp"
 #include "common/fake_clock.hpp"
 #include "common/play_rig.hpp"
+#include "common/sent_orders.hpp"
+#include "desk/play/part_activity.hpp"
 #include "desk/play/play_peek.hpp"
 
 namespace {
@@ -150,10 +152,25 @@ protected:
             if (e["owner"] == 8 && e["class"] == "building") return session()->map().Get(e["id"].get<std::int64_t>());
         return std::nullopt;
     }
-    // Runs the frame loop's updates (never the drawing) until the page's request came back.
+    // Runs whole frames until the page's request came back: the page lives only
+    // while it is drawn, so frames that are not would close it.
     bool answered() {
-        return qvtest::until([&] { return !desk::playPeek::activity(*ps).busy() && session()->inFlight() == 0; },
-                             std::chrono::seconds(20), [&] { (void)g->Update(); });
+        return until([&] { return !desk::playPeek::activity(*ps).busy() && session()->inFlight() == 0; });
+    }
+    // A reader of its own, over a session of its own, its orders answered by hand.
+    struct ownReader {
+        explicit ownReader(desk::Game& g, const game::World& w)
+            : session(desk::newPlaySession(g, w)), reader(orders.line(), *session, g, w.ID) {}
+        std::shared_ptr<desk::playSession> session;
+        qvtest::sentOrders orders;
+        desk::activityReader reader;
+    };
+    // The world's answer with entity's log.
+    static game::Result logOf(std::int64_t entity) {
+        game::Result r;
+        r.OK = true;
+        r.Data = {{"entity", entity}, {"enabled", true}, {"lines", nlohmann::json::array()}};
+        return r;
     }
 };
 
@@ -184,10 +201,9 @@ TEST_F(ActivityPage, OthersLogsAreOfferedOnlyToStaff) {
 
 TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     enterAs(activityAccount(false, false));
-    cam().select(100);
-    cam().clearCell();
+    selectThing(100);
     tick();
-    desk::playPeek::activityPart(*ps).openPage(100);
+    clickListButton("Recent activity");
     ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
     ASSERT_EQ(desk::playPeek::activity(*ps).view()->Lines.size(), 2u);
     EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[0].Text, "Stocks collected.");
@@ -197,13 +213,14 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     clock.advance(11s);
     ASSERT_TRUE(until([&] { return sent("activity") == 2; }));
     // Selecting something else closes the page.
-    cam().select(101);
+    selectThing(101);
     tick();
     EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
 }
 
 TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
     enterAs(activityAccount(false, false));
+    ownReader own(*g, w);
     desk::Image img(310, 720);
     const game::Entity castle = *session()->map().Get(100);
     auto me = ps->player();
@@ -211,37 +228,40 @@ TEST_F(ActivityPage, ClosesAfterFourTicksWithoutBeingDrawn) {
         g->frame = frame;
         desk::panel p(g->assets.get(), img, {0, 0, 310, 720}, me.get());
         p.y = 60;
-        return desk::playPeek::activityPart(*ps).activityPage(p, castle);
+        return own.reader.activityPage(p, castle);
     };
     g->frame = 1000;
-    desk::playPeek::activityPart(*ps).openPage(100);
+    own.reader.openPage(100);
     EXPECT_TRUE(draw(1000));
     EXPECT_TRUE(draw(1003));
     EXPECT_TRUE(draw(1006));
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
+    EXPECT_EQ(own.reader.page().entity(), 0);
     // A page for another entity counts as left too.
     g->frame = 1010;
-    desk::playPeek::activityPart(*ps).openPage(101);
+    own.reader.openPage(101);
     EXPECT_FALSE(draw(1010));
-    EXPECT_EQ(desk::playPeek::activity(*ps).entity(), 0);
+    EXPECT_EQ(own.reader.page().entity(), 0);
 }
 
 TEST_F(ActivityPage, AnAnswerForAPageThatMovedOnIsDropped) {
-    enterAs(activityAccount(false, false));
+    ownReader own(*g, w);
     // The page moved to another entity while the castle's answer was on its way.
-    desk::playPeek::activityPart(*ps).openPage(100);
-    desk::playPeek::activityPart(*ps).readActivity(100);
-    desk::playPeek::activityPart(*ps).openPage(101);
-    ASSERT_TRUE(answered());
-    EXPECT_FALSE(desk::playPeek::activity(*ps).view());
-    EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
+    own.reader.openPage(100);
+    own.reader.readActivity(100);
+    own.reader.openPage(101);
+    ASSERT_EQ(own.orders.sent.size(), 1u);
+    own.orders.answer(0, logOf(100));
+    EXPECT_FALSE(own.reader.page().busy());
+    EXPECT_FALSE(own.reader.page().view());
+    EXPECT_TRUE(own.reader.page().error().empty());
     // Left where it was, the same answer fills the page.
-    desk::playPeek::activityPart(*ps).openPage(100);
-    desk::playPeek::activityPart(*ps).readActivity(100);
-    ASSERT_TRUE(answered());
-    ASSERT_TRUE(desk::playPeek::activity(*ps).view());
-    EXPECT_EQ(desk::playPeek::activity(*ps).view()->Entity, 100);
+    own.reader.openPage(100);
+    own.reader.readActivity(100);
+    ASSERT_EQ(own.orders.sent.size(), 2u);
+    own.orders.answer(1, logOf(100));
+    ASSERT_TRUE(own.reader.page().view());
+    EXPECT_EQ(own.reader.page().view()->Entity, 100);
 }
 
 TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
@@ -249,15 +269,18 @@ TEST_F(ActivityPage, TheWorldRefusesOthersLogsToAnyoneItDoesNotKnowAsStaff) {
     enterAs(activityAccount(true, true));
     auto other = neighbours();
     ASSERT_TRUE(other);
-    desk::playPeek::activityPart(*ps).openPage(other->ID);
-    desk::playPeek::activityPart(*ps).readActivity(other->ID);
+    selectThing(other->ID);
+    tick();
+    clickListButton("Recent activity");
+    ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).entity() == other->ID; }));
     ASSERT_TRUE(answered());
     EXPECT_FALSE(desk::playPeek::activity(*ps).view());
     EXPECT_EQ(desk::playPeek::activity(*ps).error(), "That log is not yours to read.");
-    // Known to the world as a super admin, the same reader gets the log.
+    // Known to the world as a super admin, the same reader gets the log when it asks again.
     world->superAdmins([](const std::string& t) { return t == "tok"; });
-    desk::playPeek::activityPart(*ps).openPage(other->ID);
-    desk::playPeek::activityPart(*ps).readActivity(other->ID);
+    tick();
+    clickListButton("Refresh");
+    ASSERT_TRUE(until([&] { return sent("activity") >= 2; }));
     ASSERT_TRUE(answered());
     EXPECT_TRUE(desk::playPeek::activity(*ps).error().empty());
     EXPECT_TRUE(desk::playPeek::activity(*ps).view());

@@ -3,15 +3,18 @@
 // world refusing these orders from anyone it does not know as a super admin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/auth/account.hpp"
 #include "desk/play/works.hpp"
 #include "desk/play/admin.hpp"
 #include "desk/play/panel.hpp"
+#include "fake/util.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/play/play_peek.hpp"
@@ -91,32 +94,45 @@ protected:
         ASSERT_TRUE(
             until([&] { return connected() && ps->player() && session()->catalog() && session()->map().Get(100); }));
     }
-    // Draws rows with fn on a side-panel strip; click, when given, lands this frame.
-    double rows(const std::function<void(desk::panel&)>& fn, std::optional<std::pair<int, int>> click = {}) {
-        desk::Image img(400, 720);
-        auto me = ps->player();
-        desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
-        desk::panel p(g->assets.get(), img, {0, 0, 400, 720}, me.get());
-        p.y = 60;
-        fn(p);
-        desk::ui().pendingClick = {};
-        return p.y;
+    // The buttons with this label drawn in the last frame, top to bottom.
+    std::vector<desk::rect> drawn(const std::string& label) {
+        std::vector<desk::rect> out;
+        for (const auto& [l, r] : desk::ui().paneButtons.last)
+            if (l == label) out.push_back(r);
+        std::sort(out.begin(), out.end(), [](const desk::rect& a, const desk::rect& b) { return a.y < b.y; });
+        return out;
+    }
+    void clickIn(const desk::rect& r) { clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2)); }
+    // The grant dialog of a resource, opened with a click on its stock in the top bar.
+    void openGrant(const std::string& resource) {
+        tick();
+        clickButton("Add " + resource);
+        ASSERT_TRUE(dlg().isOpen());
+    }
+    // Types text over the dialog's input, then Enter.
+    void typeAmount(const std::string& text) {
+        using K = platform::gfx::Key;
+        sendEvents(qvtest::joined({qvtest::withKey(K::ControlLeft, qvtest::tapKey(K::A)), qvtest::tapKey(K::Delete),
+                              qvtest::typedKeys(std::u32string(text.begin(), text.end())), qvtest::tapKey(K::Enter)}));
     }
 };
 
 TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     enterAsAdmin(true);
-    const game::Entity castle = *session()->map().Get(100);
-    desk::queueState& st = side().queue(100);
-    st.answered = true;
-    st.at = platform::steadyNow();
+    // The castle selected; the world's answer to the panel's question lists three in training.
+    world->silence(true);
+    selectThing(100);
+    ASSERT_TRUE(until([&] { return sent("queue") >= 1; }));
     const std::int64_t now = session()->map().ServerNow();
-    st.q.Items = {{"worker", 1, now + 60'000}, {"worker", 1, now + 120'000}, {"worker", 2, now + 180'000}};
-    auto queue = [&](desk::panel& p) { desk::playPeek::worksPart(*ps).queueActions(p, castle); };
-    const double end = rows(queue);
-    // Three 26 px rows under the heading; the third's button at the row's right end.
-    const double third = end - 26;
-    rows(queue, std::pair{14 + 282 - 8, int(third + 10)});
+    const json items = json::array({{{"kind", "worker"}, {"type", 1}, {"ready_at", now + 60'000}},
+                                    {{"kind", "worker"}, {"type", 1}, {"ready_at", now + 120'000}},
+                                    {{"kind", "worker"}, {"type", 2}, {"ready_at", now + 180'000}}});
+    srv.push(fake::okFrame(lastSent("queue")["id"], {{"items", items}, {"now", now}}).dump());
+    ASSERT_TRUE(until([&] { return side().knownQueue(100) && side().knownQueue(100)->Items.size() == 3; }));
+    tick();
+    const auto finish = drawn("Finish now");
+    ASSERT_EQ(finish.size(), 3u);
+    clickIn(finish[2]);
     ASSERT_TRUE(until([&] { return sent("admin_finish") == 1; }));
     const json f = lastSent("admin_finish");
     EXPECT_EQ(f.value("entity", 0), 100);
@@ -124,7 +140,10 @@ TEST_F(AdminTools, FinishNowOnTheThirdQueueEntrySendsItsPosition) {
     EXPECT_EQ(f.value("n", -1), 2);
     // A player sees the same entries with no buttons.
     g->me = std::make_shared<auth::Account>();
-    EXPECT_LT(rows(queue), end);
+    tick();
+    tick();
+    EXPECT_TRUE(drawn("Finish now").empty());
+    world->silence(false);
 }
 
 TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
@@ -134,7 +153,9 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
         if (e.value("type", 0) == 32) king = session()->map().Get(e["id"].get<std::int64_t>());
     ASSERT_TRUE(king);
     ASSERT_GT(king->MaxEnergy, 0);
-    rows([&](desk::panel& p) { desk::playPeek::adminPart(*ps).fillEnergyRow(p, *king); }, std::pair{14 + 282 - 8, 70});
+    selectThing(king->ID);
+    tick();
+    clickListButton("Fill energy");
     ASSERT_TRUE(until([&] { return sent("admin_finish") == 1; }));
     const json f = lastSent("admin_finish");
     EXPECT_EQ(f.value("text", ""), "energy");
@@ -147,30 +168,24 @@ TEST_F(AdminTools, FillEnergySendsNoPositionAndTheWorldFillsIt) {
 TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
     enterAsAdmin(true);
     const std::int64_t gold = ps->player()->Gold;
-    desk::playPeek::adminPart(*ps).grantDialog("gold");
-    ASSERT_TRUE(dlg().isOpen());
+    openGrant("gold");
     EXPECT_EQ(dlg().shown()->title, "Add gold");
     // Refused amounts keep the dialog open and send nothing.
     for (const char* bad : {"0", "-5", "4.5", ""}) {
-        dlg().shown()->input->value = bad;
-        dlg().pressEnter();
+        typeAmount(bad);
         tick();
         ASSERT_TRUE(dlg().isOpen()) << bad;
         EXPECT_EQ(dlg().shown()->err, "Type a whole number, 1 or more.") << bad;
     }
     EXPECT_EQ(sent("admin_grant"), 0u);
     // A quick amount goes at once and the dialog stays.
-    const auto& d = *dlg().shown();
-    const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
-    const double bw = (w - 40 - 8 * 3) / 4;
-    EXPECT_EQ(d.quick[2].label, "+1,000");
-    clickAt(int(x + 20 + 2 * (bw + 8) + bw / 2), int(y + h - 94 + 16));
+    EXPECT_EQ(dlg().shown()->quick[2].label, "+1,000");
+    clickButton("+1,000");
     ASSERT_TRUE(until([&] { return notices().toast().text == "Added 1,000 gold."; }));
     EXPECT_TRUE(dlg().isOpen());
     EXPECT_EQ(lastSent("admin_grant")["resources"], json({{"gold", 1000}}));
     // A typed amount with spaces around it.
-    dlg().shown()->input->value = "  42 ";
-    dlg().pressEnter();
+    typeAmount("  42 ");
     tick();
     EXPECT_FALSE(dlg().isOpen());
     ASSERT_TRUE(until([&] { return notices().toast().text == "Added 42 gold."; }));
@@ -180,37 +195,42 @@ TEST_F(AdminTools, TheGrantDialogSendsTypedAndQuickAmounts) {
 
 TEST_F(AdminTools, TheWorldRefusesAdminOrdersFromAnAccountItDoesNotKnowAsSuperAdmin) {
     enterAsAdmin(false);
-    desk::playPeek::adminPart(*ps).grantSend("gold", 100);
+    openGrant("gold");
+    typeAmount("100");
     ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
     EXPECT_TRUE(notices().toast().bad);
     EXPECT_EQ(notices().toast().text, "Only a super admin may do that.");
-    notices().clearToast();
-    desk::playPeek::adminPart(*ps).finishTimer(*session()->map().Get(100), "build", 0);
-    ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+    // A worker in training, finished at once from the castle's queue.
+    const auto said = notices().toast().until;
+    ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
+    selectThing(100);
+    ASSERT_TRUE(until([&] { return side().knownQueue(100) && !side().knownQueue(100)->Items.empty(); }));
+    tick();
+    clickListButton("Finish now");
+    ASSERT_TRUE(until([&] { return sent("admin_finish") == 1 && notices().toast().until != said; }));
     EXPECT_EQ(notices().toast().text, "Only a super admin may do that.");
 }
 
 TEST_F(AdminTools, Screenshots) {
     QV_SHOTS_ONLY();
     enterAsAdmin(true);
-    cam().select(100);
-    cam().clearCell();
+    selectThing(100);
     ps->command("train_worker", {{"entity", 100}, {"type", 1}}, nullptr);
     ps->command("train_worker", {{"entity", 100}, {"type", 2}}, nullptr);
     ASSERT_TRUE(until([&] { return side().knownQueue(100) && side().knownQueue(100)->Items.size() == 2; }));
     tick();
     shoot("admin-castle.png");
-    desk::playPeek::activityPart(*ps).openPage(100);
+    clickListButton("Recent activity");
     ASSERT_TRUE(until([&] { return desk::playPeek::activity(*ps).view().has_value(); }));
     tick();
     shoot("activity-page.png");
     for (const auto& e : fake::villageJSON())
-        if (e.value("type", 0) == 32) cam().select(e["id"].get<std::int64_t>());
+        if (e.value("type", 0) == 32) selectThing(e["id"].get<std::int64_t>());
     tick();
     tick();
     shoot("admin-king.png");
-    desk::playPeek::adminPart(*ps).grantDialog("iron");
-    dlg().shown()->input->value = "4.5";
+    openGrant("iron");
+    sendEvents(qvtest::typedKeys(U"4.5"));
     tick();
     shoot("admin-grant.png");
 }

@@ -6,31 +6,27 @@
 #include <tuple>
 
 #include "common/fake_clock.hpp"
-#include "common/play_rig.hpp"
-#include "desk/play/play_peek.hpp"
+#include "core/game/model.hpp"
+#include "desk/play/camera.hpp"
 
 namespace playtest {
 namespace {
 
+using namespace desk;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// A play screen without a link: its fields are set by the test.
+// The camera over a map model of its own: no screen, no link.
 class Camera : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loadFontOnce());
-        g = std::make_unique<Game>(Config{});
-        ps = std::make_shared<playScene>(*g, game::World{});
-    }
-    void apply(const json& frame) { ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply(frame["type"].get<std::string>(), frame.dump())); }
-    std::unique_ptr<Game> g;
-    std::shared_ptr<playScene> ps;
+    void apply(const json& frame) { ASSERT_TRUE(map.Apply(frame["type"].get<std::string>(), frame.dump())); }
+    camera cam;
+    game::Map map;
     rect mr{0, 48, 970, 672};
 };
 
 TEST_F(Camera, CellsInSightAndRequested) {
-    desk::playPeek::cam(*ps).centreOn(10.3, 20.7);
+    cam.centreOn(10.3, 20.7);
     struct Case {
         bool iso;
         int margin;
@@ -43,8 +39,8 @@ TEST_F(Camera, CellsInSightAndRequested) {
         {true, 4, {-12, -2, 32, 42}},
     };
     for (const auto& c : cases) {
-        desk::playPeek::cam(*ps).setIso(c.iso);
-        viewBox r = desk::playPeek::cam(*ps).viewRect(mr, 48, c.margin);
+        cam.setIso(c.iso);
+        viewBox r = cam.viewRect(mr, 48, c.margin);
         EXPECT_EQ(r.x, c.want.x) << c.iso << c.margin;
         EXPECT_EQ(r.y, c.want.y) << c.iso << c.margin;
         EXPECT_EQ(r.x2, c.want.x2) << c.iso << c.margin;
@@ -65,8 +61,8 @@ TEST_F(Camera, BoxesAndCellsAtTheEdgeOf32Bits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.cx) + " " + std::to_string(c.cy) + (c.iso ? " iso" : ""));
-        desk::playPeek::cam(*ps).centreOn(c.cx, c.cy), desk::playPeek::cam(*ps).setIso(c.iso), desk::playPeek::cam(*ps).setCell(48);
-        viewBox r = desk::playPeek::cam(*ps).viewRect(mr, 48, 4);
+        cam.centreOn(c.cx, c.cy), cam.setIso(c.iso), cam.setCell(48);
+        viewBox r = cam.viewRect(mr, 48, 4);
         EXPECT_LE(r.x, r.x2);
         EXPECT_LE(r.y, r.y2);
         // The box reaches the edge on the centre's side and is not turned over.
@@ -75,7 +71,7 @@ TEST_F(Camera, BoxesAndCellsAtTheEdgeOf32Bits) {
             EXPECT_EQ(r.y, INT_MIN);
         }
         for (auto [px, py] : {std::pair{0, 48}, {969, 719}, {485, 384}}) {
-            auto [x, y] = desk::playPeek::cam(*ps).cellAt(mr, px, py);
+            auto [x, y] = cam.cellAt(mr, px, py);
             EXPECT_EQ(x > 0, c.cx > 0) << px << "," << py;
             if (c.cy < 0) {
                 EXPECT_LT(y, 0) << px << "," << py;
@@ -108,39 +104,38 @@ TEST_F(Camera, SmallestZoomByWindow) {
     };
     const Case cases[] = {{1280, 720, 8, 14.5}, {1920, 1080, 12, 22.75}, {2560, 1440, 16.75, 31.25}};
     for (const auto& c : cases) {
-        g->w = c.w, g->h = c.h;
-        rect r = ps->mapRect(*g);
-        EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).minCell(r, false), c.flat) << c.w;
-        EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).minCell(r, true), c.iso) << c.w;
+        const rect r = camera::mapRect(c.w, c.h, false);
+        EXPECT_DOUBLE_EQ(cam.minCell(r, false), c.flat) << c.w;
+        EXPECT_DOUBLE_EQ(cam.minCell(r, true), c.iso) << c.w;
     }
-    desk::playPeek::cam(*ps).setCell(200);
-    desk::playPeek::cam(*ps).clampZoom(mr);
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cell(), maxZoom);
-    desk::playPeek::cam(*ps).setCell(1);
-    desk::playPeek::cam(*ps).clampZoom(mr);
-    EXPECT_DOUBLE_EQ(desk::playPeek::cam(*ps).cell(), 8);
+    cam.setCell(200);
+    cam.clampZoom(mr);
+    EXPECT_DOUBLE_EQ(cam.cell(), maxZoom);
+    cam.setCell(1);
+    cam.clampZoom(mr);
+    EXPECT_DOUBLE_EQ(cam.cell(), 8);
 }
 
 TEST_F(Camera, ScreenPointsAndCellsRoundTripInBothViews) {
     for (bool iso : {false, true})
         for (double zoom : {14.0, 24.0, 48.0, 93.75})
             for (auto [ccx, ccy] : {std::pair{0.0, 0.0}, {10.3, 20.7}, {-5.5, 3.25}}) {
-                desk::playPeek::cam(*ps).setIso(iso), desk::playPeek::cam(*ps).setCell(zoom), desk::playPeek::cam(*ps).centreOn(ccx, ccy);
+                cam.setIso(iso), cam.setCell(zoom), cam.centreOn(ccx, ccy);
                 for (int x = -8; x <= 8; x += 3)
                     for (int y = -8; y <= 8; y += 3) {
-                        auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(mr, int(ccx) + x, int(ccy) + y);
-                        auto [cx, cy] = desk::playPeek::cam(*ps).cellAt(mr, int(std::lround(sx)), int(std::lround(sy)));
+                        auto [sx, sy] = cam.screenOf(mr, int(ccx) + x, int(ccy) + y);
+                        auto [cx, cy] = cam.cellAt(mr, int(std::lround(sx)), int(std::lround(sy)));
                         EXPECT_EQ(cx, int(ccx) + x) << iso << " " << zoom;
                         EXPECT_EQ(cy, int(ccy) + y) << iso << " " << zoom;
                     }
             }
     // North is up in the flat view, and up-right in the isometric one.
-    desk::playPeek::cam(*ps).setIso(false), desk::playPeek::cam(*ps).setCell(48), desk::playPeek::cam(*ps).centreOn(0, 0);
-    auto [fx, fy] = desk::playPeek::cam(*ps).screenOf(mr, 0, 1);
+    cam.setIso(false), cam.setCell(48), cam.centreOn(0, 0);
+    auto [fx, fy] = cam.screenOf(mr, 0, 1);
     EXPECT_DOUBLE_EQ(fx, 485);
     EXPECT_DOUBLE_EQ(fy, 48 + 336 - 48);
-    desk::playPeek::cam(*ps).setIso(true);
-    auto [ix, iy] = desk::playPeek::cam(*ps).screenOf(mr, 1, 0);
+    cam.setIso(true);
+    auto [ix, iy] = cam.screenOf(mr, 1, 0);
     EXPECT_DOUBLE_EQ(ix, 485 + 36);
     EXPECT_DOUBLE_EQ(iy, 384 - 18);
 }
@@ -154,11 +149,11 @@ TEST_F(Camera, SelectionPicksWhatLiesUnderThePoint) {
              {{"id", 4}, {"class", "unit"}, {"type", 19}, {"x", 6}, {"y", 6}, {"owner", 0}}}}});
     apply({{"type", "vision"}, {"rect", {-5, -5, 5, 5}}, {"visible", {{-5, -5, 5, 5}}}});
     for (bool iso : {false, true}) {
-        desk::playPeek::cam(*ps).setIso(iso);
+        cam.setIso(iso);
         auto pick = [&](int x, int y) {
-            auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(mr, x, y);
-            ps->selectAt(mr, int(sx), int(sy));
-            return std::pair{desk::playPeek::cam(*ps).sel(), desk::playPeek::cam(*ps).selCell()};
+            auto [sx, sy] = cam.screenOf(mr, x, y);
+            cam.selectAt(mr, int(sx), int(sy), map);
+            return std::pair{cam.sel(), cam.selCell()};
         };
         EXPECT_EQ(pick(2, 2).first, 2) << "a unit wins over a marker";
         EXPECT_EQ(pick(3, 2).first, 3) << "a marker alone";
@@ -175,19 +170,15 @@ TEST_F(Camera, SelectionPicksWhatLiesUnderThePoint) {
         EXPECT_EQ(ground.y, 0);
     }
     // The selected entity's cell follows the entity; once it is gone nothing shows.
-    auto [sx, sy] = desk::playPeek::cam(*ps).screenOf(mr, 2, 2);
-    ps->selectAt(mr, int(sx), int(sy));
-    EXPECT_EQ(desk::playPeek::cam(*ps).selectedCell(desk::playPeek::session(*ps)->map()).x, 2);
+    auto [sx, sy] = cam.screenOf(mr, 2, 2);
+    cam.selectAt(mr, int(sx), int(sy), map);
+    EXPECT_EQ(cam.selectedCell(map).x, 2);
     apply({{"type", "snapshot"}, {"entities", json::array()}});
-    EXPECT_FALSE(desk::playPeek::cam(*ps).selectedCell(desk::playPeek::session(*ps)->map()).ok);
+    EXPECT_FALSE(cam.selectedCell(map).ok);
 }
 
-// The camera alone: its keys, wheel, drag, marks and view requests need no screen.
-class CameraRules : public ::testing::Test {
-protected:
-    camera cam;
-    rect mr{0, 48, 970, 672};
-};
+// Its keys, wheel, drag, marks and view requests.
+class CameraRules : public Camera {};
 
 TEST_F(CameraRules, KeysPanAlongTheView) {
     struct Case {

@@ -76,10 +76,15 @@ TEST_F(CoveredInput, KeysThatAFieldTakesNeverMoveTheMap) {
          [&] { escape(); }},
         {"a castle-name dialog",
          [&] {
-             dlg().askText("Name your castle", {}, field{.label = "Name", .max = 20},
-                         [](const std::string&) { return std::string(); }, "", {{"Save", {}}, {"Cancel", {}}});
+             const auto p = ps->player();
+             const game::Entity castle = session()->map().At(p->Castles[0].X, p->Castles[0].Y).front();
+             selectThing(castle.ID);
+             clickListButton(castle.DisplayName().empty() ? "Name this castle" : "Rename");
+             ASSERT_TRUE(dlg().isOpen());
+             // The field holds the name, all of it chosen: the letters typed take its place.
+             sendEvents(qvtest::withKey(gfx::Key::ControlLeft, qvtest::tapKey(gfx::Key::A)));
          },
-         [&] { return dlg().shown()->input->value.starts_with("d"); }, [&] { dlg().close(); }},
+         [&] { return dlg().isOpen() && dlg().shown()->input->value.starts_with("d"); }, [&] { escape(); }},
         {"the Go-to pane",
          [&] {
              const rect gb = desk::playPeek::navPart(*ps).gotoButton();
@@ -162,7 +167,7 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
          },
          [&] { return ui().kit.modal.isOpen(); }},
         {"the screen's dialog",
-         [&] { dlg().ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
+         [&] { ps->ask("Attack anyway?", {"Your empire has marked them."}, {{"Attack", {}}}); },
          [&] { return dlg().isOpen(); }},
         {"the small-screen notice", [&] { g->res.show = true; }, [&] { return g->res.show; }},
     };
@@ -276,7 +281,7 @@ TEST_F(CoveredInput, TheFullVisionBoxKeepsPressesAndTheWheelFromTheMap) {
         if (!mine && e.Class == "unit" && e.Owner == me) mine = e.ID;
     });
     ASSERT_NE(mine, 0);
-    cam().select(mine);
+    selectThing(mine);
     const rect box = ps->visionToggleRect(*g);
     pointAt(int(box.x + box.w - 20), int(box.y + box.h / 2));
     tick();
@@ -309,7 +314,12 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
         gfx::input().release(gfx::Key::Tab);
         tick();
         const bool opened = worldOverlay().isOpen();
-        worldOverlay().close();
+        if (opened) {
+            gfx::input().press(gfx::Key::Tab);
+            tick();
+            gfx::input().release(gfx::Key::Tab);
+            tick();
+        }
         return opened;
     };
     ui().kit.modal = modalState{.text = "Leave the empire?"};

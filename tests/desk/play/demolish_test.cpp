@@ -13,7 +13,15 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class Demolition : public Village {};
+class Demolition : public Village {
+protected:
+    // The demolition of building id asked for as a player asks: selected, then its side panel's button.
+    void askDemolish(std::int64_t id) {
+        selectThing(id);
+        tick();
+        clickListButton("Demolish this building");
+    }
+};
 
 TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     worldClockShift shift(0);
@@ -23,17 +31,16 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     const auto farm = owned(12).at(0);
 
     // A farm with a worker cannot go: the refusal names the workers and offers only Close.
-    desk::playPeek::demolitionPart(*ps).askDemolish(farm, "Elven Windmill");
+    askDemolish(farm.ID);
     ASSERT_TRUE(dialogTitled("It cannot be destroyed yet"));
     std::string text;
     for (const auto& l : dlg().shown()->lines) text += (text.empty() ? "" : " ") + l;
     EXPECT_EQ(text, "This building has workers assigned. Unassign the workers before it can be destroyed.");
     ASSERT_EQ(dlg().shown()->buttons.size(), 1u);
-    press("Close");
+    clickDialog("Close");
 
     // The selected house: its quote, then the demolition clears the selection.
-    cam().select(houses[0].ID);
-    desk::playPeek::demolitionPart(*ps).askDemolish(houses[0], "Leafhome");
+    askDemolish(houses[0].ID);
     ASSERT_TRUE(dialogTitled("Demolish?"));
     EXPECT_EQ(dlg().shown()->lines.front(), "Demolish the leafhome?");
     EXPECT_EQ(dlg().shown()->lines.back(), "You get back: 50 wood.");
@@ -41,7 +48,7 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     tick();
     shoot("demolish_confirm.png");
     const auto wood = ps->player()->Wood;
-    press("Demolish");
+    clickDialog("Demolish");
     ASSERT_TRUE(until([&] { return notices().toast().text == "The leafhome is demolished. You got back 50 wood."; }))
         << notices().toast().text;
     EXPECT_EQ(cam().sel(), 0);
@@ -49,33 +56,55 @@ TEST_F(Demolition, DemolitionAsksTheQuoteConfirmsAndClearsOnlyItsOwnSelection) {
     ASSERT_TRUE(until([&] { return !session()->map().Get(houses[0].ID); }));
     ASSERT_TRUE(until([&] { return ps->player()->Wood == wood + 50; }));
 
-    // Demolishing another building leaves the selection alone.
-    cam().select(farm.ID);
-    desk::playPeek::demolitionPart(*ps).demolish(houses[1], "Leafhome");
-    ASSERT_TRUE(until([&] { return !session()->map().Get(houses[1].ID); }));
-    ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The leafhome is demolished."); }));
+    // An answer that comes once the player has selected another building leaves that selection alone:
+    // the world holds its answer back until the farm is selected.
+    askDemolish(houses[1].ID);
+    ASSERT_TRUE(dialogTitled("Demolish?"));
+    const auto said = notices().toast().until;
+    const auto order = unanswered("demolish", [&] {
+        clickDialog("Demolish");
+        selectThing(farm.ID);
+    });
+    srv.push(fake::okFrame(order, json::object()).dump());
+    ASSERT_TRUE(until([&] {
+        return notices().toast().until != said && notices().toast().text.starts_with("The leafhome is demolished.");
+    }));
     EXPECT_EQ(cam().sel(), farm.ID);
 
     // A building gone meanwhile: the server's sentence.
-    desk::playPeek::demolitionPart(*ps).askDemolish(houses[1], "Leafhome");
+    const auto asked = unanswered("demolish_info", [&] { askDemolish(houses[1].ID); });
+    srv.push(fake::refusedFrame(asked, "not_found", "That building is gone.").dump());
     ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "That building is gone."; }))
         << notices().toast().text;
     EXPECT_FALSE(dlg().isOpen());
 }
 
-TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) {
-    enterVillage();
+// The question as the demolition asks it, in a dialog of its own drawn over a window.
+TEST(DemolitionDialog, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) {
+    ASSERT_TRUE(loadFontOnce());
+    qvtest::FreshUI freshUI;
+    Game game{Config{}};
+    game.w = 1280, game.h = 720;
+    Image screen(1280, 720);
     demolishQuote q;
     q.Reason = "used";
     q.Percent = 50;
     q.Refund = {.Gold = 40, .Wood = 100};
     q.StorageAfter = 4000;
     q.Lost = {.Food = 1200, .Wood = 350};
-    desk::playPeek::demolitionPart(*ps).confirmDemolish(ownCastle(), "Great Barn", q);
-    ASSERT_TRUE(dlg().isOpen());
-    tick();
-    shoot("demolish_lost.png");
-    const dialog& d = *dlg().shown();
+    playDialog dlg;
+    askOrder(dlg, "Demolish?", demolishLines("great barn", q), {lostWarning(q)},
+             {{"Demolish", nullptr}, {"Cancel", nullptr}});
+    ASSERT_TRUE(dlg.isOpen());
+    dlg.draw(game, screen);
+    qvtest::shoot(screen, "demolish_lost.png");
+    auto overlongLines = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : dlg.shown()->lines)
+            if (textWidth(l, 15) > 400) out.push_back(l);
+        return out;
+    };
+    const dialog& d = *dlg.shown();
     EXPECT_EQ(d.title, "Demolish?");
     EXPECT_EQ(overlongLines(), std::vector<std::string>{});
     // The question, the reason and the refund, then the warning behind its mark, its
@@ -95,7 +124,7 @@ TEST_F(Demolition, TheDemolitionWarningReadsAsOneMarkedBlockInTheWarningColour) 
     }
     EXPECT_EQ(joined, "Your storage limit drops to 4,000. You will lose 1,200 food, 350 wood.");
     // On screen: warning-coloured text on the warning's rows and on no row above them.
-    const double w = d.width(), h = d.height(), x = (g->w - w) / 2, y = (g->h - h) / 2;
+    const double w = d.width(), h = d.height(), x = (game.w - w) / 2, y = (game.h - h) / 2;
     auto orangeOnRow = [&](std::size_t i) {
         int n = 0;
         for (int py = int(y + 54 + 20.0 * i); py < int(y + 54 + 20.0 * i + 19); ++py)

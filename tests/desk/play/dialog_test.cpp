@@ -77,15 +77,22 @@ struct dialogHost : scene {
     void draw(Game& g, Image& dst) override { d.draw(g, dst); }
 };
 
-TEST(PlayDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
+// A game whose one scene is the dialog's host, fed whole frames of input.
+class HostedDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadFontOnce());
+        g.scene = host;
+    }
+    qvtest::FreshUI fresh;
+    Game g{Config{}};
+    Image screen{1280, 720};
+    std::shared_ptr<dialogHost> host = std::make_shared<dialogHost>();
+};
+
+TEST_F(HostedDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
     using namespace qvtest;
     using K = gfx::Key;
-    ASSERT_TRUE(loadFontOnce());
-    FreshUI fresh;
-    Game g{Config{}};
-    Image screen(1280, 720);
-    auto host = std::make_shared<dialogHost>();
-    g.scene = host;
     struct Case {
         const char* name;
         burst keys;
@@ -120,6 +127,31 @@ TEST(PlayDialog, KeysTypedInOneFrameReachTheFieldInTheOrderTheyCame) {
         }
         host->d.close();
     }
+}
+
+// Enter presses the first button only where there is an input, and only once its check passes.
+TEST_F(HostedDialog, EnterSavesACheckedInputAndNothingWithoutOne) {
+    using namespace qvtest;
+    using K = gfx::Key;
+    int ran = 0;
+    field name;
+    name.value = "A#";
+    host->d.askText("Name your castle", {"Pick a name."}, name,
+                    [](const std::string& v) { return v.find('#') == std::string::npos ? "" : "Letters only."; }, "",
+                    {{"Save", [&] { ++ran; }}, {"Cancel", nullptr}});
+    EXPECT_DOUBLE_EQ(host->d.shown()->height(), 70 + 20 + 56 + 84);
+    frameBurst(g, screen, tapKey(K::Enter));
+    ASSERT_TRUE(host->d.isOpen());
+    EXPECT_EQ(host->d.shown()->err, "Letters only.");
+    EXPECT_EQ(ran, 0);
+    frameBurst(g, screen, joined({withKey(K::ControlLeft, tapKey(K::A)), typedKeys(U"Avalon"), tapKey(K::Enter)}));
+    EXPECT_FALSE(host->d.isOpen());
+    EXPECT_EQ(ran, 1);
+    host->d.ask("Report", {"one", "two", "three"}, {{"OK", [&] { ++ran; }}});
+    EXPECT_DOUBLE_EQ(host->d.shown()->height(), 186);
+    frameBurst(g, screen, tapKey(K::Enter));
+    EXPECT_TRUE(host->d.isOpen());
+    EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_F(FeedbackOverlay, TheButtonsClickIsNotAlsoAPressOnTheMapBeneath) {
     ASSERT_TRUE(p && !p->Castles.empty());
     const auto here = session()->map().At(p->Castles[0].X, p->Castles[0].Y);
     ASSERT_FALSE(here.empty());
-    cam().select(here.front().ID);
+    selectThing(here.front().ID);
     // The button lies over the map: its press once began a drag there, which
     // chose the cell under the pointer as soon as the overlay closed.
     openOverlay();

@@ -13,41 +13,43 @@
 #include "desk/terrain/art.hpp"
 #include "desk/play/ground_layers.hpp"
 #include "platform/gfx/app.hpp"
-#include "desk/play/play_peek.hpp"
+#include "common/map_stage.hpp"
 
 namespace desk {
 namespace {
 
+// The map painter on a stage of its own, 640 by 400.
 struct isoLayerRig {
     std::unique_ptr<Game> g;
-    std::shared_ptr<playScene> ps;
+    std::unique_ptr<qvtest::mapStage> st;
 
     isoLayerRig() {
         g = std::make_unique<Game>(Config{});
         g->w = 640, g->h = 400;
         if (auto a = LoadAssets()) g->assets = *a;
-        ps = std::make_shared<playScene>(*g, game::World{.Name = "Iso"});
-        desk::playPeek::cam(*ps).setIso(true);
-        desk::playPeek::cam(*ps).centreOn(20, 20);
+        st = std::make_unique<qvtest::mapStage>(*g, game::World{.Name = "Iso"});
+        st->cam.setIso(true);
+        st->cam.centreOn(20, 20);
     }
     void put(const nlohmann::json& ents) {
-        (void)desk::playPeek::session(*ps)->map().Apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
+        (void)st->apply("snapshot", nlohmann::json{{"type", "snapshot"}, {"entities", ents}}.dump());
     }
+    void draw(Image& c) { st->paint.drawMap(c, rect{0, 0, double(g->w), double(g->h)}); }
     // Frames until no blend is left to bake, and one more with the camera
     // still: the ground is kept from then on.
     void settle() {
         Image c(g->w, g->h);
         for (int i = 0; i < 300; ++i) {
-            ps->draw(*g, c);
-            if (auto* art = desk::playPeek::view(*ps).art().get(); !art || art->baked == 0) break;
+            draw(c);
+            if (auto* art = st->view.art().get(); !art || art->baked == 0) break;
         }
-        ps->draw(*g, c);
+        draw(c);
     }
     Image frame(Color under, bool fresh) {
-        if (fresh) desk::playPeek::view(*ps).forgetGround();
+        if (fresh) st->view.forgetGround();
         Image c(g->w, g->h);
         c.fill(under);
-        ps->draw(*g, c);
+        draw(c);
         return c;
     }
 };
@@ -72,8 +74,8 @@ class KeptGround : public ::testing::TestWithParam<bool> {};
 TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     ASSERT_TRUE(loadFontOnce());
     isoLayerRig r;
-    desk::playPeek::cam(*r.ps).setIso(GetParam());
-    ASSERT_TRUE(desk::playPeek::view(*r.ps).art().get());
+    r.st->cam.setIso(GetParam());
+    ASSERT_TRUE(r.st->view.art().get());
     nlohmann::json cells = cellsOf({{terrain::goldID, 18, 21}, {terrain::ironID, 23, 17}, {terrain::waterID, 16, 24}});
     for (int y = 19; y <= 22; ++y)  // a pond: its inner pieces ripple from frame to frame
         for (int x = 19; x <= 22; ++x)
@@ -82,13 +84,13 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
     // An even zoom and an odd one, each at a whole and a fractional camera.
     for (double cell : {24.0, 14 * 1.15 * 1.15, 48.0})
         for (double cx : {20.0, 19.37}) {
-            desk::playPeek::cam(*r.ps).setCell(cell), desk::playPeek::cam(*r.ps).centreOn(cx, desk::playPeek::cam(*r.ps).cy());
+            r.st->cam.setCell(cell), r.st->cam.centreOn(cx, r.st->cam.cy());
             r.settle();
             const Image fresh = r.frame({255, 255, 255, 255}, true);
             r.settle();
             // Kept, over a black canvas, against afresh over a white one: nothing of the canvas shows through.
             const Image kept = r.frame({0, 0, 0, 255}, false);
-            ASSERT_TRUE(desk::playPeek::view(*r.ps).groundIfAny() && desk::playPeek::view(*r.ps).groundIfAny()->chunks.count() > 0);
+            ASSERT_TRUE(r.st->view.groundIfAny() && r.st->view.groundIfAny()->chunks.count() > 0);
             EXPECT_TRUE(samePictures(kept, fresh)) << cell << " " << cx;
             // The water's next animation frame, straight after the kept one: the kept frame asked for it.
             (void)platform::gfx::takeRedraw();
@@ -100,7 +102,7 @@ TEST_P(KeptGround, ShowsWhatDrawingAfreshShows) {
             EXPECT_TRUE(samePictures(next, r.frame({9, 9, 9, 255}, true))) << cell;
         }
     // New gold in sight changes the picture.
-    desk::playPeek::cam(*r.ps).setCell(24), desk::playPeek::cam(*r.ps).centreOn(20, desk::playPeek::cam(*r.ps).cy());
+    r.st->cam.setCell(24), r.st->cam.centreOn(20, r.st->cam.cy());
     r.settle();
     const Image before = r.frame({0, 0, 0, 255}, false);
     cells.push_back({{"id", 999}, {"class", "nature"}, {"type", terrain::goldID}, {"x", 24}, {"y", 24}});

@@ -208,8 +208,12 @@ TEST_F(Play, FailedKeepAliveClosesItsConnection) {
 }
 
 TEST_F(Play, OneProbeAtATime) {
-    enter();
-    ASSERT_TRUE(until([&] { return connected(); }));
+    // A session of the test's own, its link running as a visit runs it.
+    auto own = newPlaySession(*g, w, "tok");
+    own->frameQueue(g->events);
+    g->tasks.go([own] { own->run(own->visitContext()); });
+    auto connected = [&] { return bool(own->connection()) && !own->linkIsDown().down; };
+    ASSERT_TRUE(until(connected));
     struct probeState {
         std::mutex gate;
         std::condition_variable cv;
@@ -229,11 +233,11 @@ TEST_F(Play, OneProbeAtATime) {
         st->cv.wait(l, [&] { return st->open; });
         return platform::Expect<game::Me>(platform::fail(transportDown()));
     };
-    session()->probeLink();
-    session()->probeLink();
-    session()->probeLink();
+    own->probeLink();
+    own->probeLink();
+    own->probeLink();
     ASSERT_TRUE(until([&] { return probes.load() >= 1; }));
-    EXPECT_TRUE(session()->probing());
+    EXPECT_TRUE(own->probing());
     EXPECT_EQ(probes.load(), 1);
     mode = 1;
     {
@@ -242,15 +246,16 @@ TEST_F(Play, OneProbeAtATime) {
     }
     st->cv.notify_all();
     // Its retryable failure broke the connection; the link came back by itself.
-    ASSERT_TRUE(until([&] { return !session()->probing() && world->opened() == 2 && connected(); }));
+    ASSERT_TRUE(until([&] { return !own->probing() && world->opened() == 2 && connected(); }));
     EXPECT_EQ(probes.load(), 1);
     // A later failure starts another probe; a refusal breaks nothing.
     mode = 2;
-    session()->probeLink();
-    ASSERT_TRUE(until([&] { return probes.load() == 2 && !session()->probing(); }));
+    own->probeLink();
+    ASSERT_TRUE(until([&] { return probes.load() == 2 && !own->probing(); }));
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(world->opened(), 2u);
     mode = 1;
+    own->visitContext().cancel();
 }
 
 TEST_F(Play, OverlayOffersExitAfterThreeSeconds) {
@@ -329,27 +334,27 @@ TEST_F(Play, TheWaitingLineShowsOnTheStatusLine) {
 }
 
 TEST_F(Play, FramesGoWhereTheyBelong) {
-    ps = std::make_shared<playScene>(*g, w);
-    g->scene = ps;
+    // A session of the test's own, handed frames as its link hands them.
+    auto own = newPlaySession(*g, w);
     auto me = nlohmann::json{{"type", "me"}, {"player", fake::playerJSON()}}.dump();
-    session()->dispatch({"me", me});
-    ASSERT_TRUE(ps->player());
-    EXPECT_EQ(session()->myID(), 7);
-    session()->dispatch({"me", R"({"type":"me","player":{"id":"seven"}})"});  // does not decode: kept
-    EXPECT_EQ(session()->myID(), 7);
+    own->dispatch({"me", me});
+    ASSERT_TRUE(own->player());
+    EXPECT_EQ(own->myID(), 7);
+    own->dispatch({"me", R"({"type":"me","player":{"id":"seven"}})"});  // does not decode: kept
+    EXPECT_EQ(own->myID(), 7);
     // State frames reach the model at once; unknown and empty types change nothing.
-    session()->dispatch(
+    own->dispatch(
         {"snapshot", R"({"type":"snapshot","entities":[{"id":5,"class":"unit","type":19,"x":1,"y":1}]})"});
-    EXPECT_EQ(session()->map().Len(), 1u);
-    session()->dispatch({"", "not json at all"});
-    session()->dispatch({"weather", R"({"type":"weather"})"});
-    EXPECT_EQ(session()->map().Len(), 1u);
+    EXPECT_EQ(own->map().Len(), 1u);
+    own->dispatch({"", "not json at all"});
+    own->dispatch({"weather", R"({"type":"weather"})"});
+    EXPECT_EQ(own->map().Len(), 1u);
     // Results wait for the frame loop.
     bool answered = false;
     // What sending order 1 files: its answer is awaited.
-    session()->await(1, [&](const game::Result& r) { answered = r.OK; });
-    session()->dispatch({"result", R"({"type":"result","id":1,"ok":true})"});
-    session()->dispatch({"chat", R"({"type":"chat","message":{"text":"hi"}})"});
+    own->await(1, [&](const game::Result& r) { answered = r.OK; });
+    own->dispatch({"result", R"({"type":"result","id":1,"ok":true})"});
+    own->dispatch({"chat", R"({"type":"chat","message":{"text":"hi"}})"});
     EXPECT_FALSE(answered);
     tick();
     EXPECT_TRUE(answered);

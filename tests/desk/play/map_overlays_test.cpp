@@ -1,5 +1,5 @@
 // The isometric projection and pass, territory outlines, building badges and
-// the fog of war, on a play screen with no link: the map model is fed frames
+// the fog of war, on the map painter's own stage: the map model is fed frames
 // directly and the map is drawn into a picture of its own.
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "desk/assets.hpp"
 #include "desk/game.hpp"
 #include "desk/play/fog.hpp"
+#include "common/map_stage.hpp"
 #include "desk/play/play_scene.hpp"
-#include "desk/play/play_peek.hpp"
 
 namespace desk {
 namespace {
@@ -33,36 +33,36 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(loadFontOnce());
         if (auto a = LoadAssets()) g.assets = *a;
-        ps = std::make_shared<playScene>(g, game::World{.Name = "Test"});
-        desk::playPeek::cam(*ps).centreOn(500, 500);
+        st = std::make_unique<qvtest::mapStage>(g);
+        st->cam.centreOn(500, 500);
     }
     void setMe(std::int64_t id, std::vector<game::XY> castles) {
         auto p = std::make_shared<game::Player>();
         p->ID = id;
         p->Castles = std::move(castles);
-        desk::playPeek::session(*ps)->setPlayer(p);
+        st->session->setPlayer(p);
     }
     void setRadius(int r) {
         auto c = std::make_shared<game::Catalog>();
         c->Book.Castle.Radius = r;
-        desk::playPeek::session(*ps)->setCatalog(c);
+        st->session->setCatalog(c);
     }
     void things(const json& ents) {
-        ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump()));
+        ASSERT_TRUE(st->session->map().Apply("snapshot", json{{"type", "snapshot"}, {"entities", ents}}.dump()));
     }
     // Fog of war on, with these rectangles seen.
     void vision(const json& seen) {
-        ASSERT_TRUE(desk::playPeek::session(*ps)->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", seen}}.dump()));
+        ASSERT_TRUE(st->session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", seen}}.dump()));
     }
     Image drawMap(int w, int h) {
         Image img(w, h);
-        desk::playPeek::paintPart(*ps).drawMap(img, rect{0, 0, double(w), double(h)});
+        st->paint.drawMap(img, rect{0, 0, double(w), double(h)});
         return img;
     }
 
     qvtest::FakeClock clock;
     Game g{Config{}};
-    std::shared_ptr<playScene> ps;
+    std::unique_ptr<qvtest::mapStage> st;
 };
 
 TEST_F(MapOverlay, IsoProjectionItsInverseAndWorldScreenInBothViews) {
@@ -71,46 +71,46 @@ TEST_F(MapOverlay, IsoProjectionItsInverseAndWorldScreenInBothViews) {
     } cams[] = {{0, 0, 48}, {500.25, 499.5, 14}, {-3.7, 12.2, 93.75}, {1e6, -1e6, 10}};
     const rect mr{30, 48, 970, 672};
     for (const auto& c : cams) {
-        desk::playPeek::cam(*ps).centreOn(c.cx, c.cy), desk::playPeek::cam(*ps).setCell(c.cell);
-        auto [tw, th] = desk::playPeek::cam(*ps).isoDims();
+        st->cam.centreOn(c.cx, c.cy), st->cam.setCell(c.cell);
+        auto [tw, th] = st->cam.isoDims();
         EXPECT_DOUBLE_EQ(tw, 1.5 * c.cell);
         EXPECT_DOUBLE_EQ(th, tw / 2);
         for (int x : {-2, 0, 7}) {
             for (int y : {-5, 0, 3}) {
                 const int wx = int(std::floor(c.cx)) + x, wy = int(std::floor(c.cy)) + y;
-                auto [sx, sy] = desk::playPeek::cam(*ps).isoScreen(mr, wx, wy);
-                auto [rx, ry] = desk::playPeek::cam(*ps).isoRel(mr, sx, sy);
+                auto [sx, sy] = st->cam.isoScreen(mr, wx, wy);
+                auto [rx, ry] = st->cam.isoRel(mr, sx, sy);
                 EXPECT_NEAR(rx, wx - c.cx, 1e-6);
                 EXPECT_NEAR(ry, wy - c.cy, 1e-6);
                 // One step east: half a diamond right and up; one step north: left and up.
-                auto [ex, ey] = desk::playPeek::cam(*ps).isoScreen(mr, wx + 1, wy);
-                auto [nx, ny] = desk::playPeek::cam(*ps).isoScreen(mr, wx, wy + 1);
+                auto [ex, ey] = st->cam.isoScreen(mr, wx + 1, wy);
+                auto [nx, ny] = st->cam.isoScreen(mr, wx, wy + 1);
                 EXPECT_NEAR(ex - sx, tw / 2, 1e-6);
                 EXPECT_NEAR(ey - sy, -th / 2, 1e-6);
                 EXPECT_NEAR(nx - sx, -tw / 2, 1e-6);
                 EXPECT_NEAR(ny - sy, -th / 2, 1e-6);
                 for (bool iso : {false, true}) {
-                    desk::playPeek::cam(*ps).setIso(iso);
+                    st->cam.setIso(iso);
                     // Whole numbers: the centre of the cell; halfway: halfway between two centres.
-                    auto [ax, ay] = desk::playPeek::cam(*ps).worldScreen(mr, wx, wy);
-                    auto [bx, by] = desk::playPeek::cam(*ps).screenOf(mr, wx, wy);
+                    auto [ax, ay] = st->cam.worldScreen(mr, wx, wy);
+                    auto [bx, by] = st->cam.screenOf(mr, wx, wy);
                     EXPECT_NEAR(ax, bx, 1e-6);
                     EXPECT_NEAR(ay, by, 1e-6);
-                    auto [mx, my] = desk::playPeek::cam(*ps).worldScreen(mr, wx + 0.5, wy - 0.5);
-                    auto [qx, qy] = desk::playPeek::cam(*ps).screenOf(mr, wx + 1, wy - 1);
+                    auto [mx, my] = st->cam.worldScreen(mr, wx + 0.5, wy - 0.5);
+                    auto [qx, qy] = st->cam.screenOf(mr, wx + 1, wy - 1);
                     EXPECT_NEAR(mx, (bx + qx) / 2, 1e-6);
                     EXPECT_NEAR(my, (by + qy) / 2, 1e-6);
-                    auto [rx2, ry2] = desk::playPeek::cam(*ps).relCell(mr, ax, ay);
+                    auto [rx2, ry2] = st->cam.relCell(mr, ax, ay);
                     EXPECT_NEAR(rx2, wx - c.cx, 1e-6);
                     EXPECT_NEAR(ry2, wy - c.cy, 1e-6);
                 }
-                desk::playPeek::cam(*ps).setIso(false);
+                st->cam.setIso(false);
             }
         }
     }
     // The camera's cell sits on the centre of the map rectangle.
-    desk::playPeek::cam(*ps).centreOn(12, 40), desk::playPeek::cam(*ps).setCell(48);
-    auto [sx, sy] = desk::playPeek::cam(*ps).isoScreen(mr, 12, 40);
+    st->cam.centreOn(12, 40), st->cam.setCell(48);
+    auto [sx, sy] = st->cam.isoScreen(mr, 12, 40);
     EXPECT_DOUBLE_EQ(sx, mr.x + mr.w / 2);
     EXPECT_DOUBLE_EQ(sy, mr.y + mr.h / 2);
 }
@@ -143,7 +143,7 @@ TEST_F(MapOverlay, IsoOrderIsBackToFrontThenByClassAndStable) {
 
 // Under 10 pixels a cell the isometric ground is plain grass, water and all; from 10 it is tiled.
 TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
-    desk::playPeek::cam(*ps).setIso(true);
+    st->cam.setIso(true);
     things(json::array({{{"id", 1}, {"class", "nature"}, {"type", 194}, {"x", 500}, {"y", 500}}}));
     const int W = 400, H = 300;
     auto count = [&](const Image& img) {
@@ -152,9 +152,9 @@ TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
             for (int x = 0; x < W; ++x) grass += img.at(x, y) == colGrassA;
         return grass;
     };
-    desk::playPeek::cam(*ps).setCell(9.9);
+    st->cam.setCell(9.9);
     EXPECT_EQ(count(drawMap(W, H)), W * H);
-    desk::playPeek::cam(*ps).setCell(10);
+    st->cam.setCell(10);
     Image tiled = drawMap(W, H);
     EXPECT_LT(count(tiled), W * H / 10);
     auto c = tiled.at(W / 2, H / 2);  // the water cell at the camera
@@ -164,9 +164,9 @@ TEST_F(MapOverlay, IsoViewHasNoTerrainUnderTenPixels) {
 // A thing without a sprite is a thin dim diamond at 80 % of its cell, standing
 // where the cell's diamond is; with a sprite the picture stands on the bottom corner.
 TEST_F(MapOverlay, IsoThingsStandOnTheirCell) {
-    desk::playPeek::cam(*ps).setIso(true), desk::playPeek::cam(*ps).setCell(48);
+    st->cam.setIso(true), st->cam.setCell(48);
     const int W = 400, H = 300;
-    auto [tw, th] = desk::playPeek::cam(*ps).isoDims();
+    auto [tw, th] = st->cam.isoDims();
     things(json::array({{{"id", 1}, {"class", "other"}, {"type", 99999}, {"x", 500}, {"y", 500}}}));
     Image bare = drawMap(W, H);
     auto dimNear = [&](double x, double y) {
@@ -234,15 +234,15 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
     };
     for (const auto& c : cases) {
         if (c.haveMe) setMe(7, {});
-        else desk::playPeek::session(*ps)->setPlayer(nullptr);
-        desk::playPeek::cam(*ps).setCell(c.cell);
+        else st->session->setPlayer(nullptr);
+        st->cam.setCell(c.cell);
         game::Entity e;
         e.Class = c.cls, e.Owner = c.owner, e.ReadyAt = c.readyAt, e.Queue = c.queue;
         const double x = 100, top = 40, size = 48;
         Image img(200, 150);
         img.fill(white);
-        auto me = ps->player();
-        desk::playPeek::paintPart(*ps).drawTimers(img, e, x, top, size, me.get(), now);
+        auto me = st->session->player();
+        st->paint.drawTimers(img, e, x, top, size, me.get(), now);
         // The timer box's last row, below its text, at the centre.
         auto t = img.at(int(x), int(top + 0.42 * size + 16));
         EXPECT_EQ(t.r < 120, c.timer) << c.name;
@@ -256,16 +256,16 @@ TEST_F(MapOverlay, BadgesByClassOwnerAndZoom) {
 // Construction dims the sprite until ReadyAt by the server's clock, the one its timer counts on.
 TEST_F(MapOverlay, ConstructionDimsOnTheServerClock) {
     ASSERT_TRUE(g.assets);
-    desk::playPeek::session(*ps)->map().SetSkew(-3'600'000);  // the server runs an hour behind this machine
-    desk::playPeek::cam(*ps).setCell(48);
+    st->session->map().SetSkew(-3'600'000);  // the server runs an hour behind this machine
+    st->cam.setCell(48);
     auto building = [&](std::int64_t readyAt) {
         things(json::array({{{"id", 1}, {"class", "building"}, {"type", 3}, {"x", 500}, {"y", 500}, {"ready_at", readyAt}}}));
     };
     for (bool iso : {false, true}) {
-        desk::playPeek::cam(*ps).setIso(iso);
+        st->cam.setIso(iso);
         building(0);
         Image done = drawMap(300, 300);
-        building(desk::playPeek::session(*ps)->map().ServerNow() + 10'000);  // long past by this machine's clock
+        building(st->session->map().ServerNow() + 10'000);  // long past by this machine's clock
         Image building = drawMap(300, 300);
         int dimmer = 0;
         for (int y = 0; y < 300; ++y)
@@ -296,14 +296,14 @@ TEST_F(MapOverlay, TerritoryOutlines) {
     const int W = 400, H = 300;
     const rect mr{0, 0, W, H};
     for (const auto& c : cases) {
-        desk::playPeek::cam(*ps).setIso(c.iso), desk::playPeek::cam(*ps).setCell(c.cell);
-        desk::playPeek::session(*ps)->setCatalog(nullptr);
+        st->cam.setIso(c.iso), st->cam.setCell(c.cell);
+        st->session->setCatalog(nullptr);
         if (c.haveBook) setRadius(c.radius);
         if (c.haveMe) setMe(7, {{500, 500, 1}, {900, 900, 1}});
-        else desk::playPeek::session(*ps)->setPlayer(nullptr);
+        else st->session->setPlayer(nullptr);
         Image img(W, H);
         img.fill(white);
-        desk::playPeek::paintPart(*ps).drawTerritory(img, mr);
+        st->paint.drawTerritory(img, mr);
         int touched = 0;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) touched += img.at(x, y) != white;
@@ -450,18 +450,18 @@ TEST_F(MapOverlay, FogSkipsWhatCannotShow) {
         {"under 400,000 cells", 1920, 1080, false, 3, 0, 0, false, false, true, 384, 216},
     };
     for (const auto& c : cases) {
-        ps = std::make_shared<playScene>(g, game::World{.Name = "Test"});
-        desk::playPeek::cam(*ps).setIso(c.iso), desk::playPeek::cam(*ps).setCell(c.cell), desk::playPeek::cam(*ps).centreOn(c.cx, c.cy);
+        st = std::make_unique<qvtest::mapStage>(g);
+        st->cam.setIso(c.iso), st->cam.setCell(c.cell), st->cam.centreOn(c.cx, c.cy);
         if (c.fogOn) vision(c.seeAll ? json::array({{400, 400, 600, 600}}) : json::array());
         Image img(c.w, c.h);
         img.fill(white);
-        desk::playPeek::view(*ps).fog().draw(img, rect{0, 0, double(c.w), double(c.h)}, desk::playPeek::cam(*ps), desk::playPeek::session(*ps)->map(), g.frame);
+        st->view.fog().draw(img, rect{0, 0, double(c.w), double(c.h)}, st->cam, st->session->map(), g.frame);
         int touched = 0;
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) touched += img.at(x, y) != white;
         EXPECT_EQ(touched > 0, c.drawn) << c.name;
-        EXPECT_EQ(desk::playPeek::view(*ps).fog().picture().width(), c.bw) << c.name;
-        EXPECT_EQ(desk::playPeek::view(*ps).fog().picture().height(), c.bh) << c.name;
+        EXPECT_EQ(st->view.fog().picture().width(), c.bw) << c.name;
+        EXPECT_EQ(st->view.fog().picture().height(), c.bh) << c.name;
     }
 }
 
@@ -471,41 +471,39 @@ TEST_F(MapOverlay, FogSkipsWhatCannotShow) {
 TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
     struct change {
         const char* name;
-        std::function<void(playScene&, Game&)> apply;
+        std::function<void(qvtest::mapStage&, Game&)> apply;
     } changes[] = {
-        {"nothing", [](playScene&, Game&) {}},
-        {"cells seen", [](playScene& p, Game&) {
-             ASSERT_TRUE(desk::playPeek::session(p)->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{496, 496, 500, 500}})}}.dump()));
+        {"nothing", [](qvtest::mapStage&, Game&) {}},
+        {"cells seen", [](qvtest::mapStage& p, Game&) {
+             ASSERT_TRUE(p.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{496, 496, 500, 500}})}}.dump()));
          }},
-        {"camera", [](playScene& p, Game&) { desk::playPeek::cam(p).centreOn(desk::playPeek::cam(p).cx() + 0.1, desk::playPeek::cam(p).cy()); }},
-        {"drift", [](playScene&, Game& g) { ++g.frame; }},
-        {"zoom", [](playScene& p, Game&) { desk::playPeek::cam(p).setCell(30); }},
-        {"view", [](playScene& p, Game&) { desk::playPeek::cam(p).setIso(true); }},
+        {"camera", [](qvtest::mapStage& p, Game&) { p.cam.centreOn(p.cam.cx() + 0.1, p.cam.cy()); }},
+        {"drift", [](qvtest::mapStage&, Game& g) { ++g.frame; }},
+        {"zoom", [](qvtest::mapStage& p, Game&) { p.cam.setCell(30); }},
+        {"view", [](qvtest::mapStage& p, Game&) { p.cam.setIso(true); }},
     };
     const rect mr{0, 0, 320, 240};
     for (const auto& c : changes) {
         g.frame = 100;
-        auto setup = [&](playScene& p) {
-            desk::playPeek::cam(p).setCell(24), desk::playPeek::cam(p).centreOn(500, 500);
-            ASSERT_TRUE(desk::playPeek::session(p)->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{498, 498, 502, 502}})}}.dump()));
+        auto setup = [&](qvtest::mapStage& p) {
+            p.cam.setCell(24), p.cam.centreOn(500, 500);
+            ASSERT_TRUE(p.session->map().Apply("vision", json{{"rect", {0, 0, 1000, 1000}}, {"visible", json::array({{498, 498, 502, 502}})}}.dump()));
         };
-        auto keptPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
-        playScene& kept = *keptPs;
+        qvtest::mapStage kept(g);
         setup(kept);
         Image a(320, 240);
         a.fill(white);
-        desk::playPeek::view(kept).fog().draw(a, mr, desk::playPeek::cam(kept), desk::playPeek::session(kept)->map(), g.frame);
+        kept.view.fog().draw(a, mr, kept.cam, kept.session->map(), g.frame);
         c.apply(kept, g);
         a.fill(white);
-        desk::playPeek::view(kept).fog().draw(a, mr, desk::playPeek::cam(kept), desk::playPeek::session(kept)->map(), g.frame);
-        auto freshPs = std::make_shared<playScene>(g, game::World{.Name = "Test"});
-        playScene& fresh = *freshPs;
+        kept.view.fog().draw(a, mr, kept.cam, kept.session->map(), g.frame);
+        qvtest::mapStage fresh(g);
         setup(fresh);
         c.apply(fresh, g);
         if (std::string(c.name) == "drift") --g.frame;  // applied twice to g
         Image b(320, 240);
         b.fill(white);
-        desk::playPeek::view(fresh).fog().draw(b, mr, desk::playPeek::cam(fresh), desk::playPeek::session(fresh)->map(), g.frame);
+        fresh.view.fog().draw(b, mr, fresh.cam, fresh.session->map(), g.frame);
         int differ = 0, misty = 0;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) differ += a.at(x, y) != b.at(x, y), misty += b.at(x, y) != white;
@@ -517,16 +515,16 @@ TEST_F(MapOverlay, KeptFogFollowsEveryInput) {
 // Without fog of war the cells left of and below the world still lie in mist;
 // inside the world, four cells from its edge, at most a trace shows.
 TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
-    desk::playPeek::cam(*ps).setCell(20), desk::playPeek::cam(*ps).centreOn(10, 500);
+    st->cam.setCell(20), st->cam.centreOn(10, 500);
     const int W = 800, H = 400;
     Image img(W, H);
     img.fill(white);
-    desk::playPeek::view(*ps).fog().draw(img, rect{0, 0, W, H}, desk::playPeek::cam(*ps), desk::playPeek::session(*ps)->map(), g.frame);
+    st->view.fog().draw(img, rect{0, 0, W, H}, st->cam, st->session->map(), g.frame);
     int outside = 0, heavy = 0, inside = 0, faint = 0;
     for (int y = 10; y < H - 10; ++y)
         for (int x = 0; x < W; ++x) {
-            auto [rx, ry] = desk::playPeek::cam(*ps).relCell(rect{0, 0, W, H}, x, y);
-            const double wx = desk::playPeek::cam(*ps).cx() + rx;
+            auto [rx, ry] = st->cam.relCell(rect{0, 0, W, H}, x, y);
+            const double wx = st->cam.cx() + rx;
             auto c = img.at(x, y);
             if (wx < -5) ++outside, heavy += c.r < 160;
             if (wx > 4.5) ++inside, faint += c.r >= 230;
@@ -534,19 +532,19 @@ TEST_F(MapOverlay, CellsOutsideTheWorldAreFoggedWithFogOff) {
     ASSERT_GT(outside, 1000);
     EXPECT_EQ(heavy, outside);
     EXPECT_EQ(faint, inside);
-    const Image& pic = desk::playPeek::view(*ps).fog().picture();
+    const Image& pic = st->view.fog().picture();
     for (const auto& px : std::vector<std::uint32_t>(pic.row(0), pic.row(0) + pic.width()))
         EXPECT_LE(int(px >> 24), 219);
 }
 
 TEST_F(MapOverlay, MistDriftsAtAStandstill) {
     vision(json::array({{495, 495, 505, 505}}));
-    desk::playPeek::cam(*ps).setCell(24);
+    st->cam.setCell(24);
     Image a(320, 240), b(320, 240);
     a.fill(white), b.fill(white);
-    desk::playPeek::view(*ps).fog().draw(a, rect{0, 0, 320, 240}, desk::playPeek::cam(*ps), desk::playPeek::session(*ps)->map(), g.frame);
+    st->view.fog().draw(a, rect{0, 0, 320, 240}, st->cam, st->session->map(), g.frame);
     g.frame += 120;
-    desk::playPeek::view(*ps).fog().draw(b, rect{0, 0, 320, 240}, desk::playPeek::cam(*ps), desk::playPeek::session(*ps)->map(), g.frame);
+    st->view.fog().draw(b, rect{0, 0, 320, 240}, st->cam, st->session->map(), g.frame);
     int differ = 0;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) differ += a.at(x, y) != b.at(x, y);
@@ -593,17 +591,17 @@ TEST_F(MapOverlay, Screenshots) {
     things(ents);
     vision(json::array({{490, 490, 508, 508}}));
     clock.setWallMillis(now);
-    desk::playPeek::cam(*ps).setCell(48);
+    st->cam.setCell(48);
     Image screen(g.w, g.h);
     for (bool iso : {false, true}) {
-        desk::playPeek::cam(*ps).setIso(iso);
+        st->cam.setIso(iso);
         g.frame = 40;
-        for (int i = 0; i < 30; ++i) ps->draw(g, screen);  // every blend baked
+        for (int i = 0; i < 30; ++i) st->paint.drawMap(screen, rect{0, 0, double(g.w), double(g.h)});  // every blend baked
         qvtest::shoot(screen, iso ? "map-iso.png" : "map-flat.png");
     }
     // The ground near the camera, four times larger.
     Image map(g.w, g.h);
-    desk::playPeek::paintPart(*ps).drawMap(map, rect{0, 0, double(g.w), double(g.h)});
+    st->paint.drawMap(map, rect{0, 0, double(g.w), double(g.h)});
     struct {
         const char* name;
         double x, y;

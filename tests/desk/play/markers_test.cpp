@@ -34,34 +34,43 @@ game::Result failure() {
     return r;
 }
 
-// A play screen without a link: its map, player and rule book are set by the test.
-class Markers : public Play {
+// The markers on their own: their map, player and rule book in a session the
+// test feeds as the link feeds it, their orders answered by hand.
+class Markers : public ::testing::Test {
 protected:
     void SetUp() override {
-        Play::SetUp();
-        ps = std::make_shared<playScene>(*g, w);
-        g->scene = ps;
+        ASSERT_TRUE(loadFontOnce());
+        if (auto a = LoadAssets()) g.assets = *a;
+        markers.connect(
+            {.session = session, .cam = &cam, .orders = orders.line(), .superAdmin = [this] { return super; }});
         auto c = std::make_shared<game::Catalog>();
         c->Book.Castle.Radius = 4;
-        session()->setCatalog(c);
+        session->setCatalog(c);
     }
     void setPlayer(std::vector<game::XY> castles) {
         auto p = std::make_shared<game::Player>();
         p->ID = 7;
         p->Castles = std::move(castles);
-        session()->setPlayer(p);
+        session->setPlayer(p);
     }
     void setMap(const json& ents) {
-        ASSERT_TRUE(session()->map().Apply("snapshot",
-                                           json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+        ASSERT_TRUE(session->map().Apply("snapshot",
+                                         json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
     }
     // An answer already in the cache, fresh, so that no request is due.
     void cached(std::int64_t id, const char* tier) {
-        auto& st = markers().entry(id);
+        auto& st = markers.entry(id);
         st.info = decodeMarker(markerAnswer(tier));
         ASSERT_TRUE(st.info);
         st.at = platform::steadyNow();
     }
+
+    Game g{Config{}};
+    std::shared_ptr<playSession> session = newPlaySession(g, {});
+    camera cam;
+    qvtest::sentOrders orders;
+    troopMarkers markers;
+    bool super = false;
 };
 
 json reservation(std::int64_t id, int x, int y, std::int64_t owner) {
@@ -102,56 +111,6 @@ TEST(MarkerAnswer, DecodesWhatTheWorldSendsAndRefusesWrongTypes) {
     EXPECT_FALSE(decodeMarker(json::array()));
 }
 
-TEST_F(Play, MarkerRequestsFollowTheirAgesAndAtMostFourAreInFlight) {
-    clock.freeze();
-    enter();
-    // The village's markers in view are asked for and answered first.
-    ASSERT_TRUE(until([&] {
-        return connected() && session()->catalog() && ps->player() && markers().size() >= 2 &&
-               markers().inFlight() == 0;
-    }));
-    world->silence(true);
-    const std::size_t before = session()->inFlight();
-    std::map<std::int64_t, std::int64_t> order;  // marker id -> its order's number
-    for (std::int64_t id = 1; id <= 6; ++id) {
-        markers().markerFor(id, 30s);
-        if (markers().entry(id).busy) order[id] = session()->lastOrderID();
-    }
-    EXPECT_EQ(markers().inFlight(), 4);
-    EXPECT_EQ(session()->inFlight(), before + 4);
-    EXPECT_EQ(order.size(), 4u);
-    EXPECT_FALSE(markers().entry(5).busy || markers().entry(5).at);
-    // Asking again while busy starts nothing.
-    markers().markerFor(1, 30s);
-    EXPECT_EQ(session()->inFlight(), before + 4);
-
-    auto reply = [&](std::int64_t id, const game::Result& r) {
-        auto fn = session()->take(order.at(id));
-        ASSERT_TRUE(fn);
-        fn(r);
-    };
-    reply(1, answer(markerAnswer("other")));
-    reply(2, failure());
-    reply(3, answer(json{{"tier", 5}}));  // does not decode: dropped
-    EXPECT_EQ(markers().inFlight(), 1);
-    ASSERT_TRUE(markers().entry(1).info);
-    EXPECT_FALSE(markers().entry(2).info || markers().entry(3).info);
-    // The freed slots go to the markers that waited.
-    markers().markerFor(5, 30s);
-    markers().markerFor(6, 30s);
-    EXPECT_EQ(markers().inFlight(), 3);
-    EXPECT_TRUE(markers().entry(5).busy && markers().entry(6).busy);
-
-    // Unanswered: asked again only after 6 s, whatever the age asked for.
-    clock.advance(5900ms);
-    markers().markerFor(2, 1s);
-    EXPECT_FALSE(markers().entry(2).busy);
-    clock.advance(200ms);
-    markers().markerFor(2, 30s);
-    EXPECT_TRUE(markers().entry(2).busy);
-    EXPECT_EQ(markers().inFlight(), 4);
-}
-
 // The cache on its own, its orders answered by hand: no screen, no link.
 TEST(TroopMarkerCache, AsksAtMostFourAtOnceAndAgainByTheAgeOfWhatItHeard) {
     qvtest::FakeClock clock;
@@ -165,13 +124,24 @@ TEST(TroopMarkerCache, AsksAtMostFourAtOnceAndAgainByTheAgeOfWhatItHeard) {
         EXPECT_EQ(orders.sent[i].op, "marker");
         EXPECT_EQ(orders.sent[i].fields.at("entity"), std::int64_t(i + 1));
     }
-    EXPECT_FALSE(m.entry(5).at) << "not asked while four are out";
+    EXPECT_FALSE(m.entry(5).busy || m.entry(5).at) << "not asked while four are out";
+    // Asking again while busy starts nothing.
+    m.markerFor(1, 30s);
+    EXPECT_EQ(orders.sent.size(), 4u);
     orders.answer(0, answer(markerAnswer("ally")));
     orders.answer(1, failure());
-    orders.answer(2, answer(json{{"tier", 5}}));
+    orders.answer(2, answer(json{{"tier", 5}}));  // does not decode: dropped
     EXPECT_EQ(m.inFlight(), 1);
     EXPECT_TRUE(m.entry(1).info && m.entry(1).info->friendly());
     EXPECT_FALSE(m.entry(2).info || m.entry(3).info);
+    // The freed slots go to the markers that waited.
+    m.markerFor(5, 30s);
+    m.markerFor(6, 30s);
+    EXPECT_EQ(m.inFlight(), 3);
+    EXPECT_TRUE(m.entry(5).busy && m.entry(6).busy);
+    orders.answer(4, answer(markerAnswer("other")));
+    orders.answer(5, answer(markerAnswer("other")));
+    EXPECT_EQ(m.inFlight(), 1);
 
     // After a failure (2) or an answer (1), each asked again after its own wait;
     // `after` moves the clock on from the case before.
@@ -202,9 +172,7 @@ TEST(TroopMarkerCache, AsksAtMostFourAtOnceAndAgainByTheAgeOfWhatItHeard) {
 }
 
 TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
-    clock.freeze();
-    // A connection that accepts orders is not needed: the request fails at once
-    // (not connected) and the test looks at whether one was started.
+    qvtest::FakeClock clock;
     struct {
         platform::Duration age;
     } ages[] = {{30s}, {10s}, {4s}};
@@ -212,28 +180,28 @@ TEST_F(Markers, AnAnswerIsAskedForAgainOnlyWhenOlderThanTheAgeAsked) {
     for (const auto& c : ages) {
         cached(++id, "ally");
         clock.advance(c.age - 100ms);
-        markers().markerFor(id, c.age);
-        EXPECT_FALSE(markers().entry(id).busy) << c.age.count();
+        markers.markerFor(id, c.age);
+        EXPECT_FALSE(markers.entry(id).busy) << c.age.count();
         clock.advance(200ms);
-        markers().markerFor(id, c.age);
-        EXPECT_TRUE(markers().entry(id).busy) << c.age.count();
-        // The failure that comes for a request sent while not connected.
-        markers().answered(id, std::unexpected(game::orders::Refusal{}));
-        EXPECT_EQ(markers().inFlight(), 0);
+        markers.markerFor(id, c.age);
+        EXPECT_TRUE(markers.entry(id).busy) << c.age.count();
+        // The request fails (the world is not there) and frees its slot.
+        orders.answer(orders.sent.size() - 1, failure());
+        EXPECT_EQ(markers.inFlight(), 0);
     }
 }
 
 TEST_F(Markers, OwnReservationsAreFriendlyWithoutARequest) {
     setPlayer({{10, 10, 0}});
     setMap(json::array({reservation(50, 12, 10, 7), reservation(51, 12, 11, 8)}));
-    EXPECT_TRUE(markers().markerFriendly(*session()->map().Get(50)));
-    EXPECT_FALSE(markers().has(50));
-    EXPECT_EQ(markers().inFlight(), 0);
+    EXPECT_TRUE(markers.markerFriendly(*session->map().Get(50)));
+    EXPECT_FALSE(markers.has(50));
+    EXPECT_EQ(markers.inFlight(), 0);
     // Another player's marker is asked for, and unfriendly until an answer says otherwise.
-    EXPECT_FALSE(markers().markerFriendly(*session()->map().Get(51)));
-    EXPECT_TRUE(markers().has(51));
+    EXPECT_FALSE(markers.markerFriendly(*session->map().Get(51)));
+    EXPECT_TRUE(markers.has(51));
     cached(51, "ally");
-    EXPECT_TRUE(markers().markerFriendly(*session()->map().Get(51)));
+    EXPECT_TRUE(markers.markerFriendly(*session->map().Get(51)));
 }
 
 TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
@@ -258,23 +226,23 @@ TEST_F(Markers, ThreatsAreOtherPlayersMarkersWithinTheRadiusOnBothAxes) {
     for (const auto& m : marks) {
         ents.push_back(reservation(m.id, m.x, m.y, m.owner));
         if (m.tier) cached(m.id, m.tier);
-        else markers().entry(m.id).at = platform::steadyNow();  // asked a moment ago
+        else markers.entry(m.id).at = platform::steadyNow();  // asked a moment ago
     }
     setMap(ents);
-    markers().updateThreats();
-    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{1, 3}));
-    EXPECT_EQ(markers().threatCastles(), (std::set<int>{0, 1}));
-    EXPECT_TRUE(markers().markerThreat(*session()->map().Get(3)));
-    EXPECT_FALSE(markers().markerThreat(*session()->map().Get(2)));
+    markers.updateThreats();
+    EXPECT_EQ(markers.threatMarkers(), (std::set<std::int64_t>{1, 3}));
+    EXPECT_EQ(markers.threatCastles(), (std::set<int>{0, 1}));
+    EXPECT_TRUE(markers.markerThreat(*session->map().Get(3)));
+    EXPECT_FALSE(markers.markerThreat(*session->map().Get(2)));
 
     // The scan runs at most every half second, and then sees the new answer.
     cached(7, "other");
     frozen.advance(400ms);
-    markers().updateThreats();
-    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{1, 3}));
+    markers.updateThreats();
+    EXPECT_EQ(markers.threatMarkers(), (std::set<std::int64_t>{1, 3}));
     frozen.advance(100ms);
-    markers().updateThreats();
-    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{1, 3, 7}));
+    markers.updateThreats();
+    EXPECT_EQ(markers.threatMarkers(), (std::set<std::int64_t>{1, 3, 7}));
 }
 
 TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
@@ -305,28 +273,26 @@ TEST_F(Markers, AUnitsArrivalShowsOnlyWhenItsTroopsAreFriendlyOrToASuperAdmin) {
         {5, true, 0},    // a unit that stands still has no trip
     };
     for (const auto& c : cases) {
-        auto acc = std::make_shared<auth::Account>();
-        acc->Roles.SuperAdmin = c.super;
-        g->me = acc;
-        auto p = ps->player();
-        panel pn(g->assets.get(), img, {0, 0, 400, 400}, p.get());
-        markers().unitTrip(pn, *session()->map().Get(c.unit));
+        super = c.super;
+        auto p = session->player();
+        panel pn(g.assets.get(), img, {0, 0, 400, 400}, p.get());
+        markers.unitTrip(pn, *session->map().Get(c.unit));
         EXPECT_EQ(pn.y, c.height) << "unit " << c.unit << (c.super ? " (super admin)" : "");
     }
-    EXPECT_EQ(markers().markerOf(*session()->map().Get(3))->ID, 12);
-    EXPECT_FALSE(markers().markerOf(*session()->map().Get(4)));
+    EXPECT_EQ(markers.markerOf(*session->map().Get(3))->ID, 12);
+    EXPECT_FALSE(markers.markerOf(*session->map().Get(4)));
 }
 
 TEST_F(Markers, ThreatsKeepTheLastScanWithoutAPlayerOrRuleBook) {
     qvtest::FakeClock frozen;
-    markers().scanned({9}, {0}, std::nullopt);
-    markers().updateThreats();  // no player record yet
-    EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{9}));
+    markers.scanned({9}, {0}, std::nullopt);
+    markers.updateThreats();  // no player record yet
+    EXPECT_EQ(markers.threatMarkers(), (std::set<std::int64_t>{9}));
     setPlayer({{10, 10, 0}});
-    session()->setCatalog(nullptr);
+    session->setCatalog(nullptr);
     frozen.advance(600ms);
-    markers().updateThreats();
-    EXPECT_EQ(markers().threatCastles(), (std::set<int>{0}));
+    markers.updateThreats();
+    EXPECT_EQ(markers.threatCastles(), (std::set<int>{0}));
 }
 
 TEST(ThreatBadge, StaysBetween16And30PixelsAndPulsesBetween150And255) {
@@ -366,10 +332,10 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     ASSERT_TRUE(until([&] { return connected() && !markers().threatMarkers().empty(); }));
     EXPECT_EQ(markers().threatMarkers(), (std::set<std::int64_t>{905}));
     EXPECT_EQ(markers().threatCastles(), (std::set<int>{0}));
-    ASSERT_TRUE(until([&] { return markers().has(903) && markers().entry(903).info; }));
-    EXPECT_EQ(markers().entry(903).info->Tier, "ally");
+    ASSERT_TRUE(until([&] { return markers().held(903) && markers().held(903)->info; }));
+    EXPECT_EQ(markers().held(903)->info->Tier, "ally");
     EXPECT_FALSE(markers().has(901));
-    const auto& rival = *markers().entry(905).info;
+    const auto& rival = *markers().held(905)->info;
     EXPECT_EQ(rival.Owner.Handle, "Grimtooth");
     ASSERT_TRUE(rival.Unit && rival.From && rival.PercentDone);
     EXPECT_EQ(rival.Unit->ID, 904);
@@ -381,7 +347,7 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
     EXPECT_LE(*rival.PercentDone, 45);
 
     // The marker panel asks again once its answer is older than 4 s.
-    cam().select(905);
+    selectThing(905);
     const auto asked = sent("marker");
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("marker") > asked; }));
@@ -397,10 +363,8 @@ TEST_F(Play, TheLocalWorldsRivalMarchingOnTheCastleIsAThreat) {
 TEST_F(Play, TheMarkerPanelJumpsToTheTroop) {
     enter();
     ASSERT_TRUE(
-        until([&] { return connected() && markers().threatMarkers().contains(905) && markers().entry(905).info; }));
-    cam().select(905);
-    cam().clearCell();
-    cam().centreOn(0, 0);
+        until([&] { return connected() && markers().threatMarkers().contains(905) && markers().held(905) && markers().held(905)->info; }));
+    selectThing(905);
     tick();
     // Rows from the body's top (120): "Not friendly.", the two lines of the threat
     // note, 4 pixels, four key-value rows, then the link.
@@ -419,18 +383,21 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
     world->superAdmins([](const std::string& token) { return token == "tok"; });
     enter();
     ASSERT_TRUE(
-        until([&] { return connected() && markers().threatMarkers().contains(905) && markers().entry(905).info; }));
-    cam().select(905);
-    cam().clearCell();
+        until([&] { return connected() && markers().threatMarkers().contains(905) && markers().held(905) && markers().held(905)->info; }));
+    selectThing(905);
     tick();
     // The button row under the link, its button at the row's right end.
     const double rowY = 120 + 17 + 2 * 17 + 4 + 4 * 20 + 20;
     clickAt(int(side().x(g->w) + 14 + 282 - 10), int(rowY + 10));
     ASSERT_TRUE(until([&] { return notices().toast().text == "They arrive."; }));
     // The answer is forgotten; a frame drawn since may have asked afresh.
-    EXPECT_TRUE(!markers().has(905) || !markers().entry(905).info);
-    // The world made them arrive: the marker is gone and the grunt stands on its cell.
-    ASSERT_TRUE(until([&] { return !session()->map().Get(905); }));
+    EXPECT_TRUE(!markers().held(905) || !markers().held(905)->info);
+    // The world made them arrive: the marker is gone and the grunt stands on its cell
+    // (the two changes may come in frames of their own).
+    ASSERT_TRUE(until([&] {
+        const auto g = session()->map().Get(904);
+        return !session()->map().Get(905) && g && !g->Move;
+    }));
     auto grunt = session()->map().Get(904);
     ASSERT_TRUE(grunt);
     EXPECT_FALSE(grunt->Move);
@@ -440,23 +407,19 @@ TEST_F(Play, ASuperAdminMakesTroopsArriveFromTheMarkerPanel) {
 
 // A long visit sees many markers come and go: past the bound, entries nobody
 // asked about for a while are dropped; those in use and in flight stay.
-TEST_F(Play, TheMarkerCacheForgetsMarkersLongUnused) {
-    clock.freeze();
-    enter();
-    ASSERT_TRUE(
-        until([&] { return connected() && session()->catalog() && ps->player() && markers().inFlight() == 0; }));
-    world->silence(true);
+TEST_F(Markers, TheMarkerCacheForgetsMarkersLongUnused) {
+    qvtest::FakeClock clock;
     const auto old = platform::steadyNow();
-    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) markers().entry(id).at = old;
-    markers().entry(1000).busy = true;
+    for (std::int64_t id = 1000; id < 1000 + std::int64_t(markersKept) + 500; ++id) markers.entry(id).at = old;
+    markers.entry(1000).busy = true;
     clock.advance(markerForget + 1s);
-    markers().entry(1001).at = platform::steadyNow();
-    markers().markerFor(5, 30s);
-    EXPECT_LT(markers().size(), 16u);
-    EXPECT_TRUE(markers().has(5));
-    EXPECT_TRUE(markers().has(1000)) << "in flight";
-    EXPECT_TRUE(markers().has(1001)) << "recent";
-    EXPECT_FALSE(markers().has(1002));
+    markers.entry(1001).at = platform::steadyNow();
+    markers.markerFor(5, 30s);
+    EXPECT_LT(markers.size(), 16u);
+    EXPECT_TRUE(markers.has(5));
+    EXPECT_TRUE(markers.has(1000)) << "in flight";
+    EXPECT_TRUE(markers.has(1001)) << "recent";
+    EXPECT_FALSE(markers.has(1002));
 }
 
 }  // namespace

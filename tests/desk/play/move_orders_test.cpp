@@ -3,8 +3,10 @@
 // end to end against the local world.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "core/game/answers.hpp"
@@ -198,7 +200,65 @@ protected:
         answered.insert(id);
         result["type"] = "result";
         result["id"] = id;
-        session()->onResult(result.dump());
+        srv.push(result.dump());
+        // The socket keeps order: once an order sent now has the answer pushed after
+        // this one, the client has taken this one too (another order's answer from
+        // before the silence may have come meanwhile, so the count in flight says nothing).
+        auto heard = std::make_shared<std::atomic<bool>>(false);
+        const std::size_t before = sent("rig_barrier");
+        ps->command("rig_barrier", {}, [heard](const game::Result&) { *heard = true; });
+        ASSERT_TRUE(until([&] { return sent("rig_barrier") > before; })) << op;
+        const std::int64_t barrier = lastSent("rig_barrier").value("id", std::int64_t(-1));
+        answered.insert(barrier);
+        srv.push(json{{"type", "result"}, {"id", barrier}, {"ok", true}}.dump());
+        ASSERT_TRUE(until([&] { return heard->load(); })) << op;
+    }
+    // The world falls silent: the orders it was sent before are its own to have answered.
+    void silenceWorld() {
+        for (const auto& t : srv.received())
+            if (auto j = json::parse(t, nullptr, false); j.is_object() && j.contains("op"))
+                answered.insert(j.value("id", std::int64_t(-1)));
+        world->silence(true);
+    }
+    // A right click on cell (x, y) with unit selected: the world is asked what it would take.
+    void orderAt(std::int64_t unit, int x, int y) {
+        if (cam().sel() != unit) {
+            ASSERT_NO_FATAL_FAILURE(selectThing(unit));
+        }
+        if (!inSight(x, y)) {
+            ps->centreOn(x, y);
+            tick();
+        }
+        auto [px, py] = cam().screenOf(ps->mapRect(*g), x, y);
+        auto& in = gfx::input();
+        in.mouseX = int(std::lround(px));
+        in.mouseY = int(std::lround(py));
+        in.mouseDown[int(gfx::MouseButton::Right)] = true;
+        tick();
+    }
+    // A move by mouse while the world is silent: its quote answered with quote, then the way chosen.
+    void walk(const game::Entity& unit, int x, int y, const json& quote, const std::string& way) {
+        ASSERT_NO_FATAL_FAILURE(orderAt(unit.ID, x, y));
+        ASSERT_NO_FATAL_FAILURE(answer("move_options", {{"ok", true}, {"data", quote}}));
+        ASSERT_TRUE(dlg().isOpen());
+        clickDialog(way);
+    }
+    // An attack by mouse while the world is silent: its check answered with check, then "Attack".
+    void strike(const game::Entity& unit, const game::Entity& target, const json& check) {
+        ASSERT_NO_FATAL_FAILURE(orderAt(unit.ID, target.X, target.Y));
+        ASSERT_NO_FATAL_FAILURE(answer("attack_check", {{"ok", true}, {"data", check}}));
+        ASSERT_TRUE(dlg().isOpen() && dlg().shown()->title == "Attack?");
+        clickDialog("Attack");
+    }
+    // An attack by mouse against the world: each question it asks answered "Attack" until the fight shows.
+    void fight(const game::Entity& unit, const game::Entity& target) {
+        ASSERT_NO_FATAL_FAILURE(orderAt(unit.ID, target.X, target.Y));
+        ASSERT_TRUE(until([&] {
+            if (dlg().isOpen() && dlg().shown()->title == "The fight") return true;
+            if (dlg().isOpen() && (dlg().shown()->title == "Attack?" || dlg().shown()->title == "Attack anyway?"))
+                clickDialog("Attack");
+            return false;
+        })) << notices().toast().text;
     }
     std::set<std::int64_t> answered;
     std::vector<std::string> labels() {
@@ -242,6 +302,17 @@ game::MoveQuote quote(bool plainOK, bool teleport, bool bunker) {
     q.UnitEnergy = plainOK ? 80 : 12;
     if (teleport) q.Teleport = game::TeleportQuote{.Distance = 30, .Seconds = 59.1, .EnergyCost = 5, .EnergyBefore = 12, .EnergyAfter = 7};
     if (bunker) q.BunkerRisk = game::BunkerRisk{};
+    return q;
+}
+
+// The same quote as the world sends it.
+json quoteJSON(bool plainOK, bool teleport, bool bunker) {
+    json q = {{"plain", {{"distance", 10}, {"duration", 59'900'000'000}, {"energy_cost", 20}, {"instant", false}}},
+              {"plain_ok", plainOK},
+              {"unit_energy", plainOK ? 80 : 12}};
+    if (teleport)
+        q["teleport"] = {{"distance", 30}, {"seconds", 59.1}, {"energy_cost", 5}, {"energy_before", 12}, {"energy_after", 7}};
+    if (bunker) q["bunker_risk"] = json::object();
     return q;
 }
 
@@ -293,75 +364,78 @@ TEST(OrderWords, TheMoveQuestionOffersWhatTheQuoteAllows) {
     EXPECT_EQ(desk::moveQuestionFor("unit", 100, 3, 4, q).lines[1], "Cost: 20 energy. Time: no time.");
 }
 
-// The dialog shows the question's ways as buttons and its warnings after its lines.
+// The dialog shows the question's ways as buttons and its warnings after its lines:
+// the king ordered to a free cell, the world's quote as each case gives it.
 TEST_F(MoveOrders, TheMoveConfirmationShowsTheQuestion) {
-    ps = std::make_shared<playScene>(*g, w);
-    game::Entity unit;
-    unit.ID = 5, unit.MaxEnergy = 100;
+    enterVillage();
+    silenceWorld();
+    const auto king = ofType(32);
     struct Case {
-        game::MoveQuote q;
+        json q;
         std::vector<std::string> buttons;
         int warnFrom;
     } cases[] = {
-        {quote(true, true, false), {"Move", "Teleport", "Cancel"}, 0},
-        {quote(true, false, true), {"Move", "Cancel"}, 3},
-        {quote(false, true, false), {"Teleport", "Cancel"}, 5},
-        {quote(false, false, true), {"Close"}, 0},
+        {quoteJSON(true, true, false), {"Move", "Teleport", "Cancel"}, 0},
+        {quoteJSON(true, false, true), {"Move", "Cancel"}, 3},
+        {quoteJSON(false, true, false), {"Teleport", "Cancel"}, 5},
+        {quoteJSON(false, false, true), {"Close"}, 0},
     };
     for (const auto& c : cases) {
-        desk::playPeek::troopPart(*ps).confirmMove(unit, 3, 4, c.q);
+        ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, 11, 11));
+        ASSERT_NO_FATAL_FAILURE(answer("move_options", {{"ok", true}, {"data", c.q}}));
         ASSERT_TRUE(dlg().isOpen());
         EXPECT_EQ(labels(), c.buttons);
         EXPECT_EQ(dlg().shown()->warnFrom, c.warnFrom);
+        tap(gfx::Key::Escape);
     }
 }
 
-TEST_F(MoveOrders, TheFightReportNamesRacesFromTheObjectList) {
-    ps = std::make_shared<playScene>(*g, w);
-    ASSERT_TRUE(g->assets);
+TEST(FightReport, RacesAreNamedFromTheObjectListOrByTheirNumberBeforeIt) {
+    auto assets = LoadAssets();
+    ASSERT_TRUE(assets);
     auto r = quietFight(true);
     r.Fight->DefenderRace = 99;
-    desk::playPeek::troopPart(*ps).showCombat("Goblin Grunt", "Glade Warden", r);
-    ASSERT_TRUE(dlg().isOpen());
-    EXPECT_EQ(dlg().shown()->title, "The fight");
-    EXPECT_TRUE(dlg().shown()->reveal);
-    EXPECT_EQ(labels(), std::vector<std::string>{"OK"});
-    EXPECT_EQ(dlg().shown()->lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
-    EXPECT_EQ(dlg().shown()->lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
+    auto named = [&](const Assets* a) {
+        return combatLines("Goblin Grunt", "Glade Warden", r, [a](int race) { return raceWord(a, race); });
+    };
+    const auto lines = named(assets->get());
+    EXPECT_EQ(lines[0], "Attacker: Grunt (Goblin, infantry troops), 50 hit points.");
+    EXPECT_EQ(lines[1], "Defender: Warden (?, cavalry troops), 100 hit points.");
     // Before the object list exists a race is its number.
-    g->assets.reset();
-    desk::playPeek::troopPart(*ps).showCombat("Goblin Grunt", "Glade Warden", r);
-    EXPECT_EQ(dlg().shown()->lines[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
-    EXPECT_EQ(dlg().shown()->lines[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
+    const auto bare = named(nullptr);
+    EXPECT_EQ(bare[0], "Attacker: Grunt (race 2, infantry troops), 50 hit points.");
+    EXPECT_EQ(bare[1], "Defender: Warden (race 99, cavalry troops), 100 hit points.");
 }
 
-TEST_F(MoveOrders, AWarningReadsAsOneIndentedBlock) {
-    ps = std::make_shared<playScene>(*g, w);
+TEST(OrderDialog, AWarningReadsAsOneIndentedBlock) {
+    ASSERT_TRUE(loadFontOnce());
+    playDialog dlg;
     const std::string longWarning =
         "This warning goes on and on about the many dangers of the road ahead, the bunkers that line it, the "
         "tired legs of the unit and the long way home again.";
     const int pieces = countLines({longWarning, "Short."});
     ASSERT_GE(pieces, 4);
-    desk::askOrder(dlg(), "Demolish?", {"Tear it down?"}, {longWarning, "Short."},
-                                            {{"Cancel", nullptr}});
-    ASSERT_TRUE(dlg().isOpen());
-    const auto& l = dlg().shown()->lines;
+    desk::askOrder(dlg, "Demolish?", {"Tear it down?"}, {longWarning, "Short."}, {{"Cancel", nullptr}});
+    ASSERT_TRUE(dlg.isOpen());
+    const auto& l = dlg.shown()->lines;
     ASSERT_EQ(l.size(), 1u + pieces);
     EXPECT_TRUE(l[1].starts_with("! This warning"));
     for (int i = 2; i < pieces; ++i) EXPECT_TRUE(l[i].starts_with("  ") && l[i][2] != ' ') << l[i];
     EXPECT_EQ(l.back(), "! Short.");
-    EXPECT_EQ(dlg().shown()->warnFrom, 2);
-    desk::askOrder(dlg(), "Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
-    EXPECT_EQ(dlg().shown()->warnFrom, 0);
+    EXPECT_EQ(dlg.shown()->warnFrom, 2);
+    desk::askOrder(dlg, "Demolish?", {"Tear it down?"}, {}, {{"Cancel", nullptr}});
+    EXPECT_EQ(dlg.shown()->warnFrom, 0);
 }
 
 TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     enterVillage();
-    world->silence(true);
+    silenceWorld();
     const auto king = ofType(32), grunt = ofType(56);
 
-    // Unset move flags stay off the wire; attack flags always go.
-    desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, false, false);
+    // Unset move flags stay off the wire; attack flags always go. A walk by mouse,
+    // its quote offering the walk alone and no bunker.
+    const json plain = quoteJSON(true, false, false);
+    walk(king, 11, 11, plain, "Move");
     ASSERT_TRUE(until([&] { return sentOps("move").size() == 1; }));
     auto f = sentOps("move")[0];
     EXPECT_EQ(f.size(), 5u) << f.dump();
@@ -384,14 +458,14 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
         answer("move", {{"ok", true}, {"data", c.data}});
         EXPECT_EQ(notices().toast().text, c.toast) << c.name;
         EXPECT_FALSE(notices().toast().bad) << c.name;
-        desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, false, false);
+        walk(king, 11, 11, plain, "Move");
     }
     answer("move", {{"ok", false}, {"error", "occupied"}, {"message", "world: something is in the way there"}});
     EXPECT_EQ(notices().toast().text, "Something is in the way there.");
     EXPECT_TRUE(notices().toast().bad);
 
     // A bunker's reach: the default words, and "Move anyway" keeps the teleport flag.
-    desk::playPeek::troopPart(*ps).sendMove(king, 11, 11, true, false);
+    walk(king, 11, 11, quoteJSON(true, true, false), "Teleport");
     answer("move", {{"ok", false}, {"error", "bunker_risk"}, {"detail", {{"message", 5}}}});
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Move into a bunker's reach?");
@@ -404,8 +478,11 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(f["teleport"], true);
     EXPECT_EQ(f["confirm_bunker"], true);
 
-    // An attack refused twice, then sent with both flags.
-    desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
+    // An attack refused twice, then sent with both flags; its check asked for neither.
+    const json clear = {{"energy_cost", 10}, {"unit_energy", 80}, {"max_energy", 100}};
+    const json both = {{"energy_cost", 10}, {"unit_energy", 80}, {"max_energy", 100}, {"outside_tier", true},
+                       {"marked", {{"mark", "war"}, {"handle", "Grimtooth"}}}};
+    strike(king, grunt, clear);
     ASSERT_TRUE(until([&] { return sentOps("attack").size() == 1; }));
     f = sentOps("attack")[0];
     EXPECT_EQ(f["confirm"], false);
@@ -433,12 +510,17 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     // With a tier to name, the middle line names it; the earlier flags stay as they were.
     answer("attack", {{"ok", false}, {"error", "outside_attack_tier"}, {"raise_to", 4}});
     EXPECT_EQ(dlg().shown()->lines[1], "Attacking them raises your attack tier to 4,");
-    desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
+    tap(gfx::Key::Escape);
+    strike(king, grunt, clear);
     answer("attack", {{"ok", false}, {"error", "marked_target"}, {"detail", {{"handle", "Grimtooth"}, {"mark", "war"}}}});
     EXPECT_EQ(dlg().shown()->lines[0], "Your empire has marked Grimtooth as war.");
-    dlg().close();
+    tap(gfx::Key::Escape);
     // An answer that cannot be read still reports the fight, from zeros, in the short form.
-    desk::playPeek::troopPart(*ps).attack(king, grunt, true, true);
+    const auto attacks = sentOps("attack").size();
+    strike(king, grunt, both);
+    ASSERT_TRUE(until([&] { return sentOps("attack").size() == attacks + 1; }));
+    EXPECT_EQ(sentOps("attack").back()["confirm"], true);
+    EXPECT_EQ(sentOps("attack").back()["confirm_marked"], true);
     answer("attack", {{"ok", true}, {"data", {{"damage", "lots"}}}});
     EXPECT_EQ(notices().toast().text,
               "The Sylvan King hit the Goblin Grunt for 0: it has 0 hit points left (the Sylvan King has 0).");
@@ -446,9 +528,9 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
     EXPECT_EQ(dlg().shown()->title, "The fight");
     EXPECT_EQ(dlg().shown()->lines, (std::vector<std::string>{"Attacker: Sylvan King", "Defender: Goblin Grunt",
                                                         notices().toast().text}));
-    dlg().close();
+    tap(gfx::Key::Escape);
     // Any other refusal is a warning toast.
-    desk::playPeek::troopPart(*ps).attack(king, grunt, true, true);
+    strike(king, grunt, both);
     answer("attack", {{"ok", false}, {"error", "out_of_range"}});
     EXPECT_EQ(notices().toast().text, "The server refused (out_of_range).");
     EXPECT_FALSE(dlg().isOpen());
@@ -456,9 +538,9 @@ TEST_F(MoveOrders, OrdersCarryTheirFlagsAndRefusalsAskAgain) {
 
 TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
     enterVillage();
-    world->silence(true);
+    silenceWorld();
     const auto king = ofType(32), grunt = ofType(56);
-    desk::playPeek::troopPart(*ps).confirmAttack(king, grunt);
+    ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, grunt.X, grunt.Y));
     ASSERT_TRUE(until([&] { return sentOps("attack_check").size() == 1; }));
     EXPECT_EQ(sentOps("attack_check")[0].size(), 4u);
     answer("attack_check", {{"ok", true},
@@ -492,13 +574,13 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
         {"unreadable", {{"ok", true}, {"data", {{"energy_cost", "ten"}}}}, "The answer could not be read."},
     };
     for (const auto& c : bad) {
-        dlg().close();
-        desk::playPeek::troopPart(*ps).confirmAttack(king, grunt);
+        if (dlg().isOpen()) tap(gfx::Key::Escape);
+        ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, grunt.X, grunt.Y));
         answer("attack_check", c.result);
         EXPECT_EQ(notices().toast().text, c.toast) << c.name;
         EXPECT_FALSE(dlg().isOpen()) << c.name;
     }
-    desk::playPeek::troopPart(*ps).moveTo(king, 11, 11);
+    ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, 11, 11));
     answer("move_options", {{"ok", true}, {"data", json::array()}});
     EXPECT_EQ(notices().toast().text, "The answer could not be read.");
     EXPECT_FALSE(dlg().isOpen());
@@ -507,15 +589,10 @@ TEST_F(MoveOrders, AttackQuotesWarnAboutTierMarkAndEnergy) {
 TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     enterVillage();
     const auto king = ofType(32), grunt = ofType(56);
-    cam().select(king.ID);
+    ASSERT_NO_FATAL_FAILURE(selectThing(king.ID));
     ps->centreOn(grunt.X, grunt.Y);
     tick();
-    auto [px, py] = cam().screenOf(ps->mapRect(*g), grunt.X, grunt.Y);
-    auto& in = gfx::input();
-    in.mouseX = int(std::lround(px));
-    in.mouseY = int(std::lround(py));
-    in.mouseDown[int(gfx::MouseButton::Right)] = true;
-    tick();
+    ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, grunt.X, grunt.Y));
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Attack?"; })) << notices().toast().text;
     EXPECT_EQ(dlg().shown()->lines[0], "Attack the Goblin Grunt with the Sylvan King?");
     EXPECT_EQ(dlg().shown()->lines[1], "Cost: 10 energy. Time: at once.");
@@ -553,32 +630,34 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     EXPECT_EQ(dlg().shown()->lines, want);
     EXPECT_TRUE(dlg().shown()->reveal);
     EXPECT_EQ(dlg().shown()->width(), 560);
+    EXPECT_EQ(labels(), std::vector<std::string>{"OK"});
     // The map follows: the grunt is hurt, the king tired.
     ASSERT_TRUE(until([&] {
         auto e = session()->map().Get(grunt.ID);
         return e && e->HP == 10;
     }));
-    // One line at once, one more each half second.
-    clock.freeze();
-    dlg().shown()->openedAt = platform::steadyNow();
+    // One line at once, one more each half second: 30 ticks of the frame loop, whatever the clock.
+    g->frame = dlg().shown()->openedAt - 1;
     struct {
-        std::chrono::milliseconds after;
+        std::uint64_t after;  // ticks, the one drawn among them
         int lines;
-    } pace[] = {{0ms, 1}, {499ms, 1}, {1ms, 2}, {1500ms, 5}, {4s, 13}, {10s, 13}};
+    } pace[] = {{1, 1}, {29, 1}, {1, 2}, {90, 5}, {240, 13}, {600, 13}};
     for (const auto& p : pace) {
-        clock.advance(p.after);
+        g->frame += p.after - 1;
         tick();
-        EXPECT_EQ(linesDrawn(), p.lines) << "after another " << p.after.count() << " ms";
+        EXPECT_EQ(linesDrawn(), p.lines) << "after another " << p.after << " ticks";
     }
     shoot("fight_report.png");
     clickDialog("OK");
     EXPECT_FALSE(dlg().isOpen());
 
-    // Again, now in an empire that marked the grunt's owner: the tier was raised,
-    // so only the mark is asked about; the grunt falls.
+    // Again, now in an empire that marks the grunt's owner after the question was asked:
+    // the tier was raised, so only the mark is asked about; the grunt falls.
+    ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, grunt.X, grunt.Y));
+    ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Attack?"; })) << notices().toast().text;
     world->empires().join(fake::WorldEmpires::me, "GV", "D", false);
     world->empires().markPlayer("GV", fake::neighbourID, "do_not_attack");
-    desk::playPeek::troopPart(*ps).attack(king, grunt, false, false);
+    clickDialog("Attack");
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Attack anyway?"; }));
     EXPECT_EQ(dlg().shown()->lines, std::vector<std::string>{"Your empire has marked Grimtooth as do not attack."});
     clickDialog("Attack");
@@ -592,10 +671,8 @@ TEST_F(MoveOrders, AnAttackEndToEndAgainstTheLocalWorld) {
     ASSERT_TRUE(marcher && marker);
     for (int blow = 0; blow < 5 && session()->map().Get(marcher->ID); ++blow) {
         const auto hp = session()->map().Get(marcher->ID)->HP;
-        dlg().close();
-        desk::playPeek::troopPart(*ps).attack(king, *marcher, true, true);
-        ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "The fight"; }))
-            << notices().toast().text;
+        tap(gfx::Key::Escape);
+        ASSERT_NO_FATAL_FAILURE(fight(king, *session()->map().Get(marcher->ID)));
         // The map hears of the blow on the link's own thread.
         ASSERT_TRUE(until([&] {
             auto e = session()->map().Get(marcher->ID);
@@ -610,15 +687,10 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     enterVillage();
     const auto guard = ofType(19);
     ASSERT_EQ(guard.MaxEnergy, 100);
-    cam().select(guard.ID);
+    ASSERT_NO_FATAL_FAILURE(selectThing(guard.ID));
     ps->centreOn(11, 11);
     tick();
-    auto [px, py] = cam().screenOf(ps->mapRect(*g), 11, 11);
-    auto& in = gfx::input();
-    in.mouseX = int(std::lround(px));
-    in.mouseY = int(std::lround(py));
-    in.mouseDown[int(gfx::MouseButton::Right)] = true;
-    tick();
+    ASSERT_NO_FATAL_FAILURE(orderAt(guard.ID, 11, 11));
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move?"; })) << notices().toast().text;
     EXPECT_EQ(dlg().shown()->lines[0], "Move the Glade Warden to 11, 11?");
     EXPECT_EQ(dlg().shown()->lines[1], "Cost: 4 energy. Time: 6s.");
@@ -647,13 +719,13 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     EXPECT_TRUE(arrived);
 
     // Too far for the energy it has left: the world's quote says so, and nothing is offered.
-    desk::playPeek::troopPart(*ps).moveTo(guard, 30, 30);
+    ASSERT_NO_FATAL_FAILURE(orderAt(guard.ID, 30, 30));
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "It cannot go there"; }))
         << notices().toast().text;
     EXPECT_EQ(dlg().shown()->lines[1], "On foot it costs 38 energy and takes 57s,");
     EXPECT_EQ(dlg().shown()->lines.back(), "Wait for its energy to come back.");
     EXPECT_EQ(labels(), std::vector<std::string>{"Close"});
-    dlg().close();
+    tap(gfx::Key::Escape);
 
     // A unit that keeps no account of energy (a marcher of the village's) may always walk.
     std::optional<game::Entity> fresh;
@@ -661,11 +733,11 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
         if (e.Class == "unit" && e.Owner == 7 && e.MaxEnergy == 0) fresh = e;
     });
     ASSERT_TRUE(fresh);
-    desk::playPeek::troopPart(*ps).moveTo(*fresh, 12, 12);
+    ASSERT_NO_FATAL_FAILURE(orderAt(fresh->ID, 12, 12));
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move?"; })) << notices().toast().text;
     EXPECT_EQ(labels(), (std::vector<std::string>{"Move", "Cancel"}));
     EXPECT_EQ(dlg().shown()->warnFrom, 0);
-    dlg().close();
+    tap(gfx::Key::Escape);
 
     // Into the bunker's reach: the quote warns, and "Move" says the player knows.
     const auto king = ofType(32);
@@ -676,7 +748,7 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
             all += (all.empty() ? "" : " ") + dlg().shown()->lines[i].substr(i == from ? 0 : indent);
         return all;
     };
-    desk::playPeek::troopPart(*ps).moveTo(king, 19, 11);
+    ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, 19, 11));
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move?"; })) << notices().toast().text;
     EXPECT_EQ(dlg().shown()->warnFrom, 3);
     EXPECT_EQ(joined(2, 2), "! The Goblin Bunker at 21, 12 could shoot this unit there.");
@@ -684,15 +756,20 @@ TEST_F(MoveOrders, AMoveEndToEndWalksOnTheServersClock) {
     ASSERT_TRUE(until([&] { return notices().toast().text == "On its way: 8 cells, 24s, 16 energy."; }))
         << notices().toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
-    // Asked without that, the world refuses until the player says so.
-    notices().clearToast();
-    desk::playPeek::troopPart(*ps).sendMove(king, 19, 10, false, false);
+    // Asked without that (the quote the world gave knew of no bunker), the world refuses until the player says so.
+    silenceWorld();
+    ASSERT_NO_FATAL_FAILURE(orderAt(king.ID, 19, 10));
+    ASSERT_NO_FATAL_FAILURE(answer("move_options", {{"ok", true}, {"data", quoteJSON(true, false, false)}}));
+    world->silence(false);
+    clickDialog("Move");
     ASSERT_TRUE(until([&] { return dlg().isOpen() && dlg().shown()->title == "Move into a bunker's reach?"; }))
         << notices().toast().text;
     EXPECT_EQ(joined(0, 0), "The Goblin Bunker at 21, 12 could shoot this unit there.");
+    const auto said = notices().toast().until;  // the first move's toast says the same
     clickDialog("Move anyway");
-    ASSERT_TRUE(until([&] { return notices().toast().text == "On its way: 8 cells, 24s, 16 energy."; }))
-        << notices().toast().text;
+    ASSERT_TRUE(until([&] {
+        return notices().toast().until != said && notices().toast().text == "On its way: 8 cells, 24s, 16 energy.";
+    })) << notices().toast().text;
     EXPECT_EQ(sentOps("move").back()["confirm_bunker"], true);
     EXPECT_EQ(sentOps("move").back()["y"], 10);
 

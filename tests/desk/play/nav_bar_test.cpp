@@ -4,6 +4,7 @@
 
 #include "desk/play/markers.hpp"
 #include "desk/play/nav_bar.hpp"
+#include "fake/util.hpp"
 #include "desk/ui/palette.hpp"
 #include "common/play_rig.hpp"
 #include "desk/social/social_peek.hpp"
@@ -16,7 +17,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 TEST_F(Play, TopButtonsHaveTwoWidthsOfWindow) {
-    auto s = std::make_shared<playScene>(*g, w);
+    // A screen without a link, its session fed the player's record as the link feeds it.
+    auto feed = newPlaySession(*g, w);
+    auto s = std::make_shared<playScene>(*g, feed);
     struct {
         int width;
         rect slots[8];
@@ -42,7 +45,7 @@ TEST_F(Play, TopButtonsHaveTwoWidthsOfWindow) {
     // The narrow bar drops the count and shortens the words.
     auto p = std::make_shared<game::Player>();
     p->Castles = {{1, 1, 0}, {2, 2, 0}};
-    desk::playPeek::session(*s)->setPlayer(p);
+    feed->setPlayer(p);
     g->w = 1250;
     EXPECT_EQ(desk::playPeek::navPart(*s).castlesLabel(), "Castles (2)");
     g->w = 1249;
@@ -185,16 +188,17 @@ TEST(NavBar, TheDropDownsHoldTheirBoxesAndCloseOnAClickElsewhere) {
 }
 
 TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
-    auto s = std::make_shared<playScene>(*g, w);
+    auto feed = newPlaySession(*g, w);
+    auto s = std::make_shared<playScene>(*g, feed);
     auto p = std::make_shared<game::Player>();
     p->ID = 7;
-    desk::playPeek::session(*s)->setPlayer(p);
+    feed->setPlayer(p);
     json ents = json::array({
         {{"id", 1}, {"class", "building"}, {"type", 2}, {"x", 12345}, {"y", 12345}, {"owner", 7}, {"name", "Twenty Chars Castle!"}},
         {{"id", 2}, {"class", "building"}, {"type", 2}, {"x", 3}, {"y", 4}, {"owner", 8}, {"name", "Not Mine"}},
         {{"id", 3}, {"class", "building"}, {"type", 2}, {"x", 5}, {"y", 6}, {"owner", 7}, {"name", "  "}},
     });
-    ASSERT_TRUE(desk::playPeek::session(*s)->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
+    ASSERT_TRUE(feed->map().Apply("snapshot", json{{"type", "snapshot"}, {"server_time", 0}, {"entities", ents}}.dump()));
     const std::string long_ = desk::playPeek::navPart(*s).castleLabel(0, {12345, 12345, 0});
     EXPECT_EQ(long_, "Twenty Chars Castle!  (12345, 12345)");
     EXPECT_EQ(long_.size(), 36u);
@@ -204,27 +208,20 @@ TEST_F(Play, CastleLabelsNameTheOwnBuildingOrCountTheCastle) {
 }
 
 TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
-    qvtest::FakeClock frozen;
-    ps = std::make_shared<playScene>(*g, w);
-    g->scene = ps;
-    auto p = std::make_shared<game::Player>();
-    p->ID = 7;
-    p->Castles = {{10, 10, 0}};
-    session()->setPlayer(p);
-    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
+    // The village: a neighbour's army marches on the castle.
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->player(); }));
     auto frameRed = [&] {
+        const rect cb = desk::playPeek::navPart(*ps).castlesButton();
         // Left of the button, inside the 3-pixel frame 2 pixels out.
         const Color c = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
         return int(c.r) - int(c.g);
     };
-    // No scan runs while the clock stands: the test sets the threats itself.
-    markers().scanned({}, {}, platform::steadyNow());
-    tick();
-    EXPECT_LT(frameRed(), 20);
+    ASSERT_TRUE(until([&] { return markers().threatCastles().contains(0); }));
     for (std::uint64_t t : {0, 36, 72, 108}) {  // ticks across the 2.4 s pulse
         g->frame = 1'000'000 + t - 1;  // the tick about to be drawn is 1,000,000 + t
-        markers().scanned({}, {0}, platform::steadyNow());
         tick();
+        const rect cb = desk::playPeek::navPart(*ps).castlesButton();
         EXPECT_GT(frameRed(), 40) << t;
         // (255, 48, 48) at alpha a over the top bar, its colour multiplied by a once.
         const int a = int(70 + 185 * pulse(2.4));
@@ -234,6 +231,20 @@ TEST_F(Play, AThreatenedCastleFramesTheCastlesButtonInRed) {
         EXPECT_NEAR(got.g, over(48, colPanel.g), 2) << t;
         EXPECT_NEAR(got.b, over(48, colPanel.b), 2) << t;
     }
+}
+
+TEST_F(Play, ACastleOutOfDangerLeavesTheCastlesButtonPlain) {
+    auto feed = newPlaySession(*g, w);
+    ps = std::make_shared<playScene>(*g, feed);
+    g->scene = ps;
+    auto p = std::make_shared<game::Player>();
+    p->ID = 7;
+    p->Castles = {{10, 10, 0}};
+    feed->setPlayer(p);
+    tick();
+    const rect cb = desk::playPeek::navPart(*ps).castlesButton();
+    const Color c = screen.at(int(cb.x - 4), int(cb.y + cb.h / 2));
+    EXPECT_LT(int(c.r) - int(c.g), 20);
 }
 
 class NavPlay : public Play {
@@ -329,22 +340,20 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
     press(gfx::Key::Tab);
     gfx::input().typed = U"9";
     tick();
+    // Each answer is the world's.
     for (const auto& c : cases) {
-        cam().centreOn(0, 0);
+        const double cx = cam().cx();
         ASSERT_TRUE(nav().gotoOpen()) << c.name;
         const std::int64_t before = session()->lastOrderID();
         press(gfx::Key::Enter);
         ASSERT_GT(session()->lastOrderID(), before) << c.name;
-        game::Result r;
-        r.OK = c.ok;
-        r.Data = c.data;
-        if (!c.ok) r.Message = "That is not allowed.";
-        auto fn = session()->take(session()->lastOrderID());
-        ASSERT_TRUE(fn) << c.name;
-        fn(r);
+        const auto said = notices().toast().until;
+        const std::int64_t id = session()->lastOrderID();
+        srv.push((c.ok ? fake::okFrame(id, c.data) : fake::refusedFrame(id, "forbidden", "That is not allowed.")).dump());
+        ASSERT_TRUE(until([&] { return notices().toast().until != said; })) << c.name;
         EXPECT_EQ(notices().toast().text, c.toast) << c.name;
         EXPECT_TRUE(notices().toast().bad) << c.name;
-        EXPECT_EQ(cam().cx(), 0) << c.name;
+        EXPECT_EQ(cam().cx(), cx) << c.name;
     }
     ASSERT_TRUE(until([&] { return sent("goto") == std::size(cases); }));
     EXPECT_EQ(lastSent("goto")["x"], 8);
@@ -352,15 +361,15 @@ TEST_F(NavPlay, GoToAnswersThatCannotBeUsedAreReported) {
 }
 
 TEST_F(NavPlay, CastlesMenuTakesItsClicksAndClosesOnAClickElsewhere) {
+    // The map dragged away from the castle first.
+    dragMap(200, 150);
+    ASSERT_NE(cam().cx(), 10);
+    ASSERT_FALSE(cam().selCell().ok || cam().sel() != 0);
     const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
     ASSERT_TRUE(nav().castlesOpen());
     // The village's one castle, in zone 1: a heading, then the castle's row.
     const rect menu = navBar::castleMenuRect(desk::playPeek::navPart(*ps).castlesButton(), 2);
-    cam().centreOn(0, cam().cy());
-    cam().centreOn(cam().cx(), 0);
-    cam().select(0);
-    cam().clearCell();
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 + 10));
     EXPECT_FALSE(nav().castlesOpen());
     EXPECT_EQ(cam().cx(), 10);
@@ -414,7 +423,7 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
     EXPECT_EQ(nav().castleScroll(), 0);
     // The last row shown is castle 15 once scrolled to the end.
     wheel(-3);
-    cam().centreOn(0, 0);
+    ASSERT_NE(cam().cx(), 14);
     clickAt(int(menu.x + 100), int(menu.y + 4 + 30 * 11 + 10));
     EXPECT_EQ(cam().cx(), 14);
 }

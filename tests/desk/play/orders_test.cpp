@@ -36,12 +36,11 @@ TEST_F(Play, OrdersAreNumberedAndAnswersFindTheirCallback) {
     auto ids = idsOf(srv, "upgrade");
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::int64_t>{base + 1, base + 2, base + 3}));
-    // Unknown, undecodable and repeated answers call nothing more.
-    session()->onResult(result(base + 99));
-    session()->onResult(result(base + 2));
-    session()->onResult("not json");
-    session()->onResult(result(base + 3));
-    session()->onResult(result(base + 3));
+    // Unknown, undecodable and repeated answers from the world call nothing more.
+    for (const auto& frame : {result(base + 99), result(base + 2), std::string("not json"), result(base + 3), result(base + 3)})
+        srv.push(frame);
+    world->silence(false);
+    worldBarrier();
     EXPECT_EQ(calls, (std::vector<std::int64_t>{base + 3}));
 }
 
@@ -53,10 +52,13 @@ TEST_F(Play, ViewRequestsNeverShareAnOrdersNumber) {
     ps->command("queue", {{"entity", 1}}, [&](const game::Result&) { called = true; });
     ASSERT_TRUE(until([&] { return sent("queue") == 1; }));
     // A reply carrying the view request's id is not the order's answer.
+    const auto queued = idsOf(srv, "queue")[0];
     for (auto id : idsOf(srv, "view")) {
-        EXPECT_NE(id, idsOf(srv, "queue")[0]);
-        session()->onResult(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
+        EXPECT_NE(id, queued);
+        srv.push(json{{"type", "result"}, {"id", id}, {"ok", true}}.dump());
     }
+    world->silence(false);
+    worldBarrier();
     EXPECT_FALSE(called);
 }
 
@@ -69,17 +71,22 @@ TEST_F(Play, ViewRequestsAreSpacedAndSentOnlyWhenTheViewLeavesTheLastOne) {
     clock.freeze();
     rect mr = ps->mapRect(*g);
     clock.advance(1s);
-    // Panning less than the margin asks for nothing.
-    cam().centreOn(cam().cx() + 2, cam().cy());
-    ps->requestView(mr);
-    EXPECT_FALSE(cam().sending());
-    cam().centreOn(cam().cx() + 50, cam().cy());
-    ps->requestView(mr);
-    EXPECT_TRUE(cam().sending());
+    // Dragging the map less than the margin asks for nothing (each frame of the drag asks whether it should).
+    const double cell = cam().cell(), x0 = cam().cx();
+    auto before = cam().viewsAsked();
+    dragMap(-int(2 * cell), 0, [&] { EXPECT_FALSE(cam().sending()); });
+    ASSERT_DOUBLE_EQ(cam().cx(), x0 + 2);
+    EXPECT_EQ(cam().viewsAsked(), before);
+    // The frame the map moved past it on sends (its send is heard on a later frame).
+    dragMap(-int(50 * cell), 0, [&] {
+        EXPECT_TRUE(cam().sending());
+        EXPECT_EQ(cam().viewsAsked(), before + 1);
+    });
     ASSERT_TRUE(until([&] { return !cam().sending(); }));
     // A second jump within 150 ms of the last send waits.
-    cam().centreOn(cam().cx() + 50, cam().cy());
-    auto before = cam().viewsAsked();
+    before = cam().viewsAsked();
+    dragMap(-int(50 * cell), 0, [&] { EXPECT_FALSE(cam().sending()); });
+    EXPECT_EQ(cam().viewsAsked(), before);
     clock.advance(100ms);
     ps->requestView(mr);
     EXPECT_FALSE(cam().sending());
@@ -97,10 +104,6 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     // No connection yet (the link has not come up): the callback still hears.
     ps = std::make_shared<playScene>(*g, w);
     g->scene = ps;
-    // Only the orders sent here: the welcome message and the zones' names are not asked on the
-    // connections handed in below.
-    welcome()->state().asked = true;
-    session()->zonesAnswered = true;
     std::vector<game::Result> got;
     auto record = [&](const game::Result& r) { got.push_back(r); };
     ps->command("build", {}, record);
@@ -113,20 +116,23 @@ TEST_F(Play, EveryOrderHearsBackWhenItCannotGoOut) {
     EXPECT_EQ(session()->lastOrderID(), 0);
 
     // A send that fails: its callback hears once, and only the connection it went out on is closed.
+    // A session of the test's own, handed its connections as the link hands them.
+    auto own = newPlaySession(*g, w, "tok");
+    std::string told;
     auto ctx = platform::Context::background().withTimeout(10s);
     auto first = game::Connect(ctx, srv.url(), "tok", nullptr);
     auto second = game::Connect(ctx, srv.url(), "tok", nullptr);
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(srv.waitClients(2));
     first->Close();
-    session()->useConnection(*first);
-    ps->command("build", {}, record);
-    session()->useConnection(*second);  // a newer connection came up before the failure was noticed
+    own->useConnection(*first);
+    own->command("build", {}, record, [&](std::string t) { told = std::move(t); });
+    own->useConnection(*second);  // a newer connection came up before the failure was noticed
     ASSERT_TRUE(until([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1].Error, "send_failed");
     EXPECT_EQ(got[1].ID, 1);
-    EXPECT_TRUE(notices().toast().text.starts_with("The order could not be sent: "));
-    EXPECT_EQ(session()->inFlight(), 0u);
+    EXPECT_TRUE(told.starts_with("The order could not be sent: ")) << told;
+    EXPECT_EQ(own->inFlight(), 0u);
     ASSERT_TRUE(second->Send(ctx, json{{"op", "me"}}));
     EXPECT_TRUE(second->Read(ctx));
     second->Close();

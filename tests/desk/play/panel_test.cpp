@@ -174,15 +174,16 @@ TEST_F(SidePanel, TerritoryAndCastleLookups) {
     EXPECT_TRUE(desk::inTerritory(session()->catalog().get(), me.get(), 10 + r, 10 - r));
     EXPECT_FALSE(desk::inTerritory(session()->catalog().get(), me.get(), 10 + r + 1, 10));
     EXPECT_FALSE(desk::inTerritory(session()->catalog().get(), me.get(), 10, 10 - r - 1));
-    // A second own castle with a higher id covering the same cell: the lower id wins.
+    // Two own castles covering the same cell, the higher id first: the lower id wins.
     json second = {{"id", 5000}, {"class", "building"}, {"type", 2}, {"x", 12}, {"y", 12}, {"owner", 7}};
     json first = {{"id", 50}, {"class", "building"}, {"type", 2}, {"x", 11}, {"y", 12}, {"owner", 7}};
-    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
-    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
-    auto c = desk::castleCovering(session()->catalog().get(), session()->map(), me.get(), 13, 13);
+    game::Map castles;
+    ASSERT_TRUE(castles.Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", second}}.dump()));
+    ASSERT_TRUE(castles.Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", first}}.dump()));
+    auto c = desk::castleCovering(session()->catalog().get(), castles, me.get(), 13, 13);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->ID, 50);
-    EXPECT_FALSE(desk::castleCovering(session()->catalog().get(), session()->map(), me.get(), 40, 40));
+    EXPECT_FALSE(desk::castleCovering(session()->catalog().get(), castles, me.get(), 40, 40));
     EXPECT_EQ(desk::techLabel(session()->catalog().get(), 17), "Military science");
     EXPECT_EQ(desk::techLabel(session()->catalog().get(), 7), "tech 7");
 }
@@ -195,21 +196,21 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
         if (e.Type == 32) king = e.ID;
     });
     ASSERT_NE(king, 0);
-    cam().select(king);
+    selectThing(king);
     // What a right click asks: a warning toast, or the world for a quote whose
     // answer opens a confirmation (then closed, so the next click reaches the map).
     auto rightClick = [&](int x, int y) -> std::string {
         const auto moves = sent("move_options"), attacks = sent("attack_check");
-        notices().clearToast();
+        const auto said = notices().toast().until;
         ps->centreOn(x, y);
         tick();
         rightClickCell(x, y);
-        if (!toast().empty()) return toast();
+        if (notices().toast().until != said) return toast();
         if (!until([&] { return dlg().isOpen(); })) return "nothing";
         std::string asked = sent("move_options") > moves ? "move_options" : sent("attack_check") > attacks ? "attack_check" : "?";
-        dlg().close();
+        tap(gfx::Key::Escape);
         tick();
-        return asked + ": " + (notices().toast().text.empty() ? "" : notices().toast().text);
+        return asked + ": " + (notices().toast().until != said ? toast() : "");
     };
     struct Case {
         const char* name;
@@ -228,7 +229,8 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json own = {{"id", 6000}, {"class", "unit"}, {"type", 19}, {"x", 20}, {"y", 15}, {"owner", 7}};
-    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump()));
+    srv.push(json{{"type", "change"}, {"kind", "add"}, {"entity", own}}.dump());
+    ASSERT_TRUE(until([&] { return session()->map().Get(6000).has_value(); }));
     world->silence(true);
     rightClickCell(20, 15);
     ASSERT_TRUE(until([&] { return sent("attack_check") == 2; }));
@@ -246,7 +248,8 @@ TEST_F(SidePanel, RightClickOrdersFollowWhatIsOnTheCell) {
     tick();
     ASSERT_NO_FATAL_FAILURE(viewAnswered());
     json mark = {{"id", 6001}, {"class", "reservation"}, {"type", 0}, {"x", 12}, {"y", 13}, {"owner", 7}};
-    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump()));
+    srv.push(json{{"type", "change"}, {"kind", "add"}, {"entity", mark}}.dump());
+    ASSERT_TRUE(until([&] { return session()->map().Get(6001).has_value(); }));
     EXPECT_EQ(rightClick(12, 13), "move_options: ");
 }
 
@@ -285,10 +288,10 @@ TEST_F(SidePanel, AHouseIsBuiltOnAFreeCellAndTheSelectionMovesToIt) {
     // The same cell again, on a map that has not shown the hall yet: the world
     // says it is taken, and the toast says so.
     const std::int64_t hallID = cam().sel();
-    ASSERT_TRUE(session()->map().Apply(
-        "change", json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump()));
-    cam().select(0);
-    cam().selectCell({11, 11, true});
+    srv.push(json{{"type", "change"}, {"kind", "remove"}, {"entity", json{{"id", hallID}}}}.dump());
+    ASSERT_TRUE(until([&] { return !session()->map().Get(hallID); }));
+    clickCell(11, 11);
+    ASSERT_TRUE(cam().selCell().ok);
     tick();
     clickAt(int(area.x + 100), int(firstCard + 20));
     ASSERT_TRUE(until([&] { return toast() == "Something is in the way there."; })) << toast();
@@ -316,8 +319,8 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
     world->silence(true);
     std::int64_t id = 4200;
     for (const auto& c : cases) {
-        cam().select(0);
-        cam().selectCell({11, 11, true});
+        clickCell(11, 11);
+        ASSERT_TRUE(cam().selCell().ok) << c.name;
         tick();
         const auto it = std::find_if(order.begin(), order.end(), [&](const auto& o) { return o.Name == c.name; });
         ASSERT_NE(it, order.end()) << c.name;
@@ -325,9 +328,9 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
         clickAt(int(area.x + 100), int(firstCard + 46 * double(it - order.begin()) + 20));
         ASSERT_TRUE(until([&] { return sent("build") > asked; })) << c.name;
         ++id;
-        session()->onResult(
-            json{{"type", "result"}, {"id", session()->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
-        EXPECT_EQ(cam().sel(), id) << c.name;
+        // The world's answer, its key in the case given.
+        srv.push(json{{"type", "result"}, {"id", session()->lastOrderID()}, {"ok", true}, {"data", {{c.key, id}}}}.dump());
+        ASSERT_TRUE(until([&] { return cam().sel() == id; })) << c.name;
         EXPECT_EQ(toast(), c.toast);
     }
     world->silence(false);
@@ -335,11 +338,12 @@ TEST_F(SidePanel, TheBuildAnswerIsReadInAnyCaseAndTheToastReadsRight) {
 
 TEST_F(SidePanel, OpenGroundOutsideTheTerritorySaysWhere) {
     enterVillage();
-    cam().selectCell({30, 30, true});
+    // The first cell east of the territory, selected with a click.
+    const int x = 10 + session()->catalog()->Book.Castle.Radius + 1;
+    ASSERT_FALSE(desk::inTerritory(session()->catalog().get(), ps->player().get(), x, 10));
+    selectCell(x, 10);
     tick();
-    panel p = cursor(side().listArea());
-    desk::playPeek::actionPart(*ps).cellActions(p, 30, 30);
-    EXPECT_EQ(p.y, 36 + 17 * 2.0) << "a heading and a two-line note";
+    EXPECT_EQ(side().listHeight(), 36 + 17 * 2.0) << "a heading and a two-line note";
 }
 
 }  // namespace

@@ -40,13 +40,7 @@ protected:
 
 TEST_F(Playing, CentresOnceTheFirstRecordWithACastleArrives) {
     // Who-am-I knows the player but lists no castle; the world's own record does.
-    nlohmann::json bare = fake::playerJSON();
-    bare["castles"] = nlohmann::json::array();
-    srv.reply("GET", "/api/me",
-              fake::Reply::json(200, {{"account", {{"id", 1}, {"username", "tester"}, {"role", "player"}}},
-                                      {"world", "w1"},
-                                      {"joined", true},
-                                      {"player", bare}}));
+    whoAmIWithoutCastles();
     enterVillage();
     EXPECT_DOUBLE_EQ(cam().cx(), 10);
     EXPECT_DOUBLE_EQ(cam().cy(), 10);
@@ -67,11 +61,13 @@ TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
 TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
     enterVillage();
     auto views = sent("view");
+    // The world has the client forget what was shown, so the map must fill again.
+    srv.push(R"({"type":"snapshot","entities":[]})");
+    ASSERT_TRUE(until([&] { return session()->map().Len() == 0; }));
     world->refuse(503);  // holds the link down until the test has looked
     dropConnection();
     ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
     EXPECT_TRUE(statusLine().starts_with("Connection lost: "));
-    session()->map().Apply("snapshot", R"({"type":"snapshot","entities":[]})");  // forget what was shown
     world->refuse(0);
     ASSERT_TRUE(until([&] { return connected() && session()->map().Len() > 20; }));
     EXPECT_FALSE(session()->linkBlocks());
@@ -98,52 +94,24 @@ TEST_F(Playing, InputGoesToTheUppermostLayer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        cam().select(0);
-        g->scene = ps;
+        if (dlg().isOpen()) key(gfx::Key::Escape);
+        clickEmptyCell();
         if (c.dialogOpen) ps->ask("Demolish?", {"The house will be gone."}, {{"Demolish", nullptr}, {"Cancel", nullptr}});
-        else dlg().close();
-        if (c.linkDown) session()->setLinkSince(platform::steadyNow());
-        c.act();
-        if (c.linkDown) session()->setLinkSince({});
+        {
+            auto held = c.linkDown ? linkDown() : nullptr;
+            c.act();
+        }
         EXPECT_EQ(g->scene != ps, c.left);
         EXPECT_EQ(dlg().isOpen(), c.dialogAfter);
         EXPECT_EQ(cam().sel() != 0, c.selected);
     }
 }
 
-TEST_F(Playing, DialogButtonsEnterAndChecks) {
-    enterVillage();
-    int ran = 0;
-    field name;
-    name.value = "A#";
-    dlg().askText("Name your castle", {"Pick a name."}, name,
-                [](const std::string& v) { return v.find('#') == std::string::npos ? "" : "Letters only."; }, "",
-                {{"Save", [&] { ++ran; }}, {"Cancel", nullptr}});
-    EXPECT_DOUBLE_EQ(dlg().shown()->height(), 70 + 20 + 56 + 84);
-    key(gfx::Key::Enter);
-    tick();
-    ASSERT_TRUE(dlg().isOpen());
-    EXPECT_EQ(dlg().shown()->err, "Letters only.");
-    EXPECT_EQ(ran, 0);
-    dlg().shown()->input->value = "Avalon";
-    key(gfx::Key::Enter);
-    tick();
-    EXPECT_FALSE(dlg().isOpen());
-    EXPECT_EQ(ran, 1);
-    // Without an input, Enter does nothing.
-    ps->ask("Report", {"one", "two", "three"}, {{"OK", [&] { ++ran; }}});
-    EXPECT_DOUBLE_EQ(dlg().shown()->height(), 186);
-    key(gfx::Key::Enter);
-    tick();
-    EXPECT_TRUE(dlg().isOpen());
-    EXPECT_EQ(ran, 1);
-}
-
 TEST_F(Playing, WheelZoomKeepsTheCellUnderTheCursor) {
     enterVillage();
     for (bool iso : {false, true}) {
         ps->setIso(iso);
-        cam().setCell(48);
+        zoomTo(48);
         rect mr = ps->mapRect(*g);
         int mx = 300, my = 200;
         auto [bx, by] = cam().relCell(mr, mx, my);
@@ -170,7 +138,7 @@ TEST_F(Playing, AFewPixelsAreAClickMoreIsADrag) {
     auto& in = gfx::input();
     for (auto [dx, dy, drags] : {std::tuple{3, 1, false}, {4, 1, true}}) {
         SCOPED_TRACE(dx + dy);
-        cam().select(0);
+        clickEmptyCell();
         ps->centreOn(10, 10);
         in.click(kx, ky);
         tick();
@@ -256,11 +224,10 @@ TEST_F(Playing, Screenshots) {
             {{"Demolish", nullptr}, {"Cancel", nullptr}});
     tick();
     shoot("play-dialog.png");
-    dlg().close();
-    session()->setLinkSince(platform::steadyNow() - 5s);
+    key(gfx::Key::Escape);
+    auto held = linkDown();
     tick();
     shoot("play-reconnect.png");
-    session()->setLinkSince({});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "desk/play/research_window.hpp"
 #include "desk/ui/winbox.hpp"
@@ -19,6 +20,19 @@ class ResearchInput : public Play {
 protected:
     void SetUp() override {
         Play::SetUp();
+        if (!longList) return begin();
+        // A rule book whose groups hold a long list: every id from 1 to 33 is a tech,
+        // so the list runs well past the window.
+        nlohmann::json cat = fake::villageCatalogJSON();
+        std::set<int> have;
+        for (const auto& t : cat["techs"]) have.insert(t["id"].get<int>());
+        for (int id = 1; id <= 33; ++id)
+            if (!have.contains(id))
+                cat["techs"].push_back({{"id", id}, {"name", "Tech " + std::to_string(id)}, {"seconds", 60}, {"armory_level", 1}});
+        srv.reply("GET", "/api/catalog", fake::Reply::json(200, cat));
+        begin();
+    }
+    void begin() {
         enter();
         ASSERT_TRUE(until([&] {
             return connected() && session()->map().Len() > 20 && cam().centered() && session()->catalog() &&
@@ -26,21 +40,7 @@ protected:
         }));
         ASSERT_TRUE(until([&] { return !cam().sending(); }));
     }
-    // A rule book whose groups hold a long list: every id from 1 to 33 is a tech,
-    // so the list runs well past the window.
-    void longTechList() {
-        auto c = std::make_shared<game::Catalog>(*session()->catalog());
-        for (int id = 1; id <= 33; ++id) {
-            if (c->TechByID(id)) continue;
-            game::Tech t;
-            t.ID = id;
-            t.Name = "Tech " + std::to_string(id);
-            t.Seconds = 60;
-            t.ArmoryLevel = 1;
-            c->Techs.push_back(t);
-        }
-        session()->setCatalog(c);
-    }
+    bool longList = false;
     // The player holds n castles (the village's first), in the world's record too.
     void holdCastles(int n) {
         if (int(ps->player()->Castles.size()) == n) return;
@@ -77,9 +77,16 @@ protected:
     }
 };
 
-TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
-    longTechList();
-    research().open();
+class ResearchLongList : public ResearchInput {
+protected:
+    void SetUp() override {
+        longList = true;
+        ResearchInput::SetUp();
+    }
+};
+
+TEST_F(ResearchLongList, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
+    openResearch();
     tick();
     const rect r = win();
     const double zoom = cam().cell();
@@ -115,7 +122,7 @@ TEST_F(ResearchInput, TheWheelScrollsTheListUnderTheCursorAndStopsAtBothEnds) {
 }
 
 TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastle) {
-    research().open();
+    openResearch();
     holdCastles(20);
     tick();
     // 20 castles in a menu of 15 rows: the first shown row after each turn of the wheel.
@@ -143,7 +150,7 @@ TEST_F(ResearchInput, TheWheelScrollsTheCastleMenuWhichNeverRunsPastItsLastCastl
 }
 
 TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow) {
-    research().open();
+    openResearch();
     holdCastles(15);
     tick();
     // 15 castles fill the menu's 15 rows exactly: no note. The strip under the menu as drawn then.
@@ -178,7 +185,7 @@ TEST_F(ResearchInput, ACastleMenuWithCastlesLeftOutSaysSoBelowItInsideTheWindow)
 }
 
 TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnderItMoves) {
-    research().open();
+    openResearch();
     tick();
     const rect m = ps->mapRect(*g), r0 = win();
     const auto camera = std::pair(cam().cx(), cam().cy());
@@ -212,15 +219,15 @@ TEST_F(ResearchInput, TheGripResizesWithinTheLeastSizeAndTheMapAreaAndNothingUnd
     EXPECT_EQ(cam().selCell().ok, selected.ok) << "nor select a cell";
 
     // The size outlives closing and opening again.
-    research().close();
+    closeResearch();
     tick();
-    research().open();
+    openResearch();
     tick();
     EXPECT_EQ(std::pair(win().w, win().h), std::pair(r.w, r.h));
 }
 
 TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes) {
-    research().open();
+    openResearch();
     holdCastles(3);
     tick();
     openMenu(3);
@@ -240,7 +247,7 @@ TEST_F(ResearchInput, APressOnTheGripWhileTheCastleMenuIsOpenClosesItAndResizes)
 }
 
 TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
-    research().open();
+    openResearch();
     tick();
     auto& in = gfx::input();
     // Moved by its header down and right, then shrunk by its grip to the least size:

@@ -11,7 +11,22 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class ResearchWindow : public Village {};
+class ResearchWindow : public Village {
+protected:
+    // A click on row n (from 0) of the list's first group, its heading above row 0.
+    void clickRow(int n) {
+        const rect r = research().box(ps->mapRect(*g));
+        clickAt(int(r.x + 60), int(r.y + 62 + 28 + 28 * n + 10));
+    }
+    // The wheel turned by notches over the list.
+    void wheelList(double notches) {
+        const rect r = research().box(ps->mapRect(*g));
+        gfx::input().mouseX = int(r.x + 60);
+        gfx::input().mouseY = int(r.y + 200);
+        gfx::input().wheelY = notches;
+        tick();
+    }
+};
 
 TEST(ResearchWindowBox, TheBoxStaysAboveTheNavigationBarAndMovesByShift) {
     struct {
@@ -63,13 +78,16 @@ TEST_F(ResearchWindow, TheResearchButtonTogglesTheWindowAndEscapeClosesIt) {
     EXPECT_NE(notices().toast().text, "The research window is not part of this version yet.");
     const rect r = research().box(ps->mapRect(*g));
     // The first row of the first group: "Forestry", available in the castle.
-    const double listY = r.y + 62 + 28;
-    clickAt(int(r.x + 60), int(listY + 10));
+    clickRow(0);
     EXPECT_EQ(research().chosen(), 3);
     tick();
     shoot("research_window.png");
-    // The terrain group lies below; choose a locked tech by scrolling to it.
-    research().choose(32);
+    // The terrain group lies at the end; its last tech, locked behind the one before it, by scrolling to it.
+    wheelList(-100);
+    clickAt(int(r.x + 60), int(r.y + 62 + (r.h - 80) - 30));
+    EXPECT_EQ(research().chosen(), 33);
+    const auto here = castleTechsAt(*ps->player(), ps->player()->Castles[0]);
+    EXPECT_NE(techStateOf(here, *session()->catalog()->TechByID(33)), techAvailable);
     tick();
     shoot("research_window_locked.png");
     clickAt(int(rb.x + 5), int(rb.y + 5));
@@ -110,8 +128,10 @@ TEST_F(ResearchWindow, ResearchUnderWayShowsItsTimeLeftInTheWindow) {
     EXPECT_EQ(ps->techTimeLeft(*me, {40, 40, 1}, 2), 0) << "no armory of that castle";
     EXPECT_EQ(ps->techTimeLeft(*me, me->Castles[0], 12), 0) << "not being researched";
 
-    research().open();
-    research().choose(2);
+    openResearch();
+    // "Deep shafts", the first group's second row.
+    clickRow(1);
+    EXPECT_EQ(research().chosen(), 2);
     tick();
     shoot("research_window_progress.png");
 }
@@ -120,14 +140,21 @@ TEST_F(ResearchWindow, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElse
     enterVillage();
     // Three castles (the first is the village's).
     ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}, {50, 50, 2}}));
-    research().open();
-    research().showCastle(7);  // beyond the list: clamped to the last castle
-    research().scrollTo(40);
-    tick();
-    EXPECT_EQ(research().castle(), 2);
+    openResearch();
     const rect r = research().box(ps->mapRect(*g));
     // The castle button's centre is fixed by the window; a click there opens the menu.
     const double cbx = r.x + 135 + (r.w - 255) / 2;
+    clickAt(int(cbx), int(r.y + 20));
+    ASSERT_TRUE(research().menuOpen());
+    clickAt(int(cbx), int(r.y + 10 + 32 + 4 + 4 + 28 * 2 + 10));
+    EXPECT_EQ(research().castle(), 2);
+    // A castle the player no longer holds: the window shows the last one left.
+    ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}}));
+    tick();
+    EXPECT_EQ(research().castle(), 1);
+    ASSERT_NO_FATAL_FAILURE(holdCastles({ps->player()->Castles.front(), {30, 30, 1}, {50, 50, 2}}));
+    wheelList(-1);
+    ASSERT_GT(research().scroll(), 0);
     clickAt(int(cbx), int(r.y + 20));
     ASSERT_TRUE(research().menuOpen());
     tick();
@@ -147,15 +174,12 @@ TEST_F(ResearchWindow, TheResearchCastleMenuSwitchesCastlesAndClosesOnAClickElse
 
 TEST_F(ResearchWindow, AResearchWindowWithoutCastlesSaysSo) {
     enterVillage();
-    auto none = std::make_shared<game::Player>(*ps->player());
-    none->Castles.clear();
-    session()->setPlayer(none);
-    research().open();
+    ASSERT_NO_FATAL_FAILURE(holdCastles({}));
+    openResearch();
     tick();
     shoot("research_no_castles.png");
     const rect r = research().box(ps->mapRect(*g));
     // Close is there and works.
-    session()->setPlayer(none);
     clickAt(int(r.x + r.w - 100), int(r.y + 20));
     EXPECT_FALSE(research().isOpen());
 }

@@ -100,11 +100,12 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     EXPECT_TRUE(opened.empty()) << "nothing opens before the player agrees";
     ASSERT_EQ(dlg().shown()->buttons.size(), 2u);
     EXPECT_EQ(dlg().shown()->buttons[0].label, "Open");
-    dlg().shown()->buttons[0].fn();
+    tick();
+    clickButton("Open");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/guide"}));
+    EXPECT_FALSE(dlg().isOpen());
 
     // An address that fails the test opens no dialog.
-    dlg().close();
     ps->askOpenURL("http://example.org");
     ps->askOpenURL("https://u:p@example.org");
     EXPECT_FALSE(dlg().isOpen());
@@ -116,7 +117,7 @@ namespace {
 
 TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     enter();
-    research().open();
+    openResearch();
     rect u = research().box(ps->mapRect(*g));
     rect t0 = social()->socialRect(*g);
     ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";

@@ -27,12 +27,6 @@ protected:
         ps = std::make_shared<playScene>(*g, w);
         g->scene = ps;
     }
-    void setMe(int unread) {
-        auto p = std::make_shared<game::Player>();
-        p->ID = 7;
-        p->Unread = unread;
-        session()->setPlayer(p);
-    }
     // The "on" of each full_vision frame the client sent.
     std::vector<bool> visionFrames() {
         std::vector<bool> out;
@@ -70,8 +64,8 @@ TEST_F(PlaySettings, TheFullVisionBoxIsASuperAdminsAndTakesOnlyItsOwnClick) {
         EXPECT_EQ(c.r == colPanel.r && c.g == colPanel.g && c.b == colPanel.b, super);
 
         // The wheel over the box zooms the map only where there is no box.
+        ASSERT_EQ(cam().cell(), 48);
         in.mouseX = edgeX, in.mouseY = edgeY;
-        cam().setCell(48);
         in.wheelY = 1;
         tick();
         EXPECT_EQ(cam().cell() > 48, !super);
@@ -131,11 +125,8 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        cam().holdView({});
-        side().scrollTo(5);
         c.act();
         EXPECT_TRUE(c.screenChanged());
-        EXPECT_EQ(cam().haveView(), !c.viewAgain);
     }
     auto p = desk::loadPrefs(dir.string());
     EXPECT_TRUE(p.NotifyOff);
@@ -144,11 +135,33 @@ TEST_F(PlaySettings, EachSwitchChangesTheScreenAndRewritesOnlyItsOwnValue) {
     EXPECT_TRUE(p.FullVision);
     EXPECT_EQ(p.WelcomeSeen.size(), 1u);  // untouched by every switch
     EXPECT_TRUE(srv.received().empty());
+
+    // In the world, with a view held and the castle's action list scrolled down: a switch
+    // that changes what is in sight has the view asked again, the panel's starts at its top.
+    ps->close();
+    start.save(dir.string());
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && session()->map().Len() > 20 && cam().centered() && ps->player(); }));
+    selectThing(session()->map().At(ps->player()->Castles[0].X, ps->player()->Castles[0].Y).front().ID);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(until([&] { return cam().haveView() && !cam().sending(); }));
+        const rect list = side().listArea();
+        gfx::input().mouseX = int(list.x + list.w / 2);
+        gfx::input().mouseY = int(list.y + list.h / 2);
+        gfx::input().wheelY = -1;
+        tick();
+        ASSERT_GT(side().scroll(), 0);
+        ASSERT_TRUE(cam().haveView());
+        c.act();
+        EXPECT_TRUE(c.screenChanged());
+        EXPECT_EQ(cam().haveView(), !c.viewAgain);
+    }
 }
 
-TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
-    standAlone();
-    clock.freeze();  // still between steps
+TEST(PlayNotices, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
+    qvtest::FakeClock clock;  // still between steps
+    noticeBoard notices;
     const auto start = clock.steady();
     auto at = [&](double secs) {
         clock.advance(start + std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(secs)) -
@@ -169,17 +182,26 @@ TEST_F(PlaySettings, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
         {5.5, 6, false},   // exactly 2 s is not more than 2 s
         {5.6, 7, true},
     };
-    int announced = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.at);
         at(s.at);
-        setMe(s.unread);
-        notices().clearToast();
-        tick();
-        EXPECT_EQ(notices().toast().text == "You have a new message.", s.announced);
-        announced += s.announced;
+        const auto before = notices.toast().until;
+        EXPECT_EQ(notices.unread(s.unread), s.announced) << "a chime";
+        EXPECT_EQ(notices.toast().until != before, s.announced) << "a toast";
+        if (s.announced) {
+            EXPECT_EQ(notices.toast().text, "You have a new message.");
+        }
     }
-    EXPECT_TRUE(waitFor(notes->sounds, announced));
+}
+
+// In the world: the rise comes with the player's record, and is told with the toast and the chime.
+TEST_F(PlaySettings, ARiseInUnreadMessagesComesWithThePlayersRecord) {
+    enter();
+    ASSERT_TRUE(until([&] { return connected() && ps->player(); }));
+    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"unread_messages", 3}}, [](const game::Player& p) { return p.Unread == 3; }));
+    tick();
+    EXPECT_TRUE(until([&] { return notices().toast().text == "You have a new message."; }));
+    EXPECT_TRUE(waitFor(notes->sounds, 1));
     EXPECT_EQ(notes->flashes.load(), 0);  // the window has the focus
 }
 
@@ -198,11 +220,14 @@ TEST_F(PlaySettings, NotificationsOffSilenceToastChimeAndFlash) {
     int sounds = 0, flashes = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "off " << c.off << ", focused " << c.focused);
-        notices().setOff(c.off);
+        ps->setNotifyOff(c.off);
         notes->focused = c.focused;
-        notices().clearToast();
+        const auto before = notices().toast().until;
         ps->notifyPlayer("Ann mentioned you in the chat.");
-        EXPECT_EQ(notices().toast().text == "Ann mentioned you in the chat.", c.toast);
+        EXPECT_EQ(notices().toast().until != before, c.toast);
+        if (c.toast) {
+            EXPECT_EQ(notices().toast().text, "Ann mentioned you in the chat.");
+        }
         sounds += c.chime;
         flashes += c.flash;
         EXPECT_TRUE(waitFor(notes->sounds, sounds));

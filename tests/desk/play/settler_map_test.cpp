@@ -41,14 +41,11 @@ TEST(SettlerMapWindow, EscapeClosesItUnlessADialogIsOver) {
 }
 
 TEST_F(SettlerMap, TheStatusLineLiesOverTheSettlerMapsBottomEdge) {
+    worldClockShift shift(0);
     enterVillage();
-    game::SettlerZones z;
-    game::SettlerZone one;
-    one.Number = 1;
-    one.Eligible = true;
-    z.Zones = {one};
-    desk::playPeek::settlerPart(*ps).askSettlerZone(ownCastle(), z);
-    ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+    ASSERT_NO_FATAL_FAILURE(readySettler(ownCastle(), shift));
+    clickListButton("Send a settler out");
+    ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << notices().toast().text;
     tick();
     shoot("settler_map_status.png");
     const rect m = ps->mapRect(*g), r = settlerMapWindow::box(ps->mapRect(*g));

@@ -14,72 +14,64 @@ using namespace std::chrono_literals;
 
 class SettlerOrders : public Village {};
 
-TEST_F(SettlerOrders, AFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
+TEST_F(SettlerOrders, TheWorldsRefusalsAreToldAndAFarZoneIsConfirmedAndSentAgainWithConfirmFar) {
     worldClockShift shift(0);
     enterVillage();
     const auto castle = owned(2).at(0);
-    // Train a settler and let the world's clock run past its hour.
-    bool trained = false;
-    ps->command("train_settler", {{"entity", castle.ID}}, [&](const game::Result& r) { trained = r.OK; });
-    ASSERT_TRUE(until([&] { return trained; }));
-    shift.to(3'601'000);
-    // The castle's panel offers the waiting settler.
-    cam().select(castle.ID);
-    cam().clearCell();
-    ASSERT_TRUE(until([&] {
-        auto q = side().knownQueue(castle.ID);
-        return q && q->ReadySettlers == 1;
-    }));
-    tick();
+    // Train a settler and let the world's clock run past its hour: the castle's panel offers it.
+    ASSERT_NO_FATAL_FAILURE(readySettler(castle, shift));
     shoot("settler_ready.png");
-    cam().select(0);
 
-    desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
+    // No settler left by the time the world reads the order: its refusal, no map.
+    const auto asked = unanswered("settler_zones", [&] { clickListButton("Send a settler out"); });
+    srv.push(fake::refusedFrame(asked, "no_settler", "No settler waits here.").dump());
+    ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "No settler waits here."; }))
+        << notices().toast().text;
+    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+
+    clickListButton("Send a settler out");
     ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); })) << notices().toast().text;
     ASSERT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones.size(), 4u);
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, 1) << "the recommended zone is chosen at first";
     tick();
     shoot("settler_map.png");
 
-    // The client does not know zone 4 is far; the server says so and the player is asked.
-    game::SettlerZone z4 = desk::playPeek::settlerZoneMap(*ps).shown()->list.Zones[3];
-    z4.Far = false;
-    desk::playPeek::settlerPart(*ps).confirmSettlerZone(desk::playPeek::settlerZoneMap(*ps).shown()->castle, z4);
-    ASSERT_TRUE(dialogTitled("Very far away"));
+    // The client takes zone 2 for near; the world says it is far (its list has changed) and the player is asked.
+    const auto sentOut = unanswered("send_settler", [&] { clickSend(); });
+    ASSERT_EQ(lastSent("send_settler").value("n", 0), 2);
     EXPECT_FALSE(lastSent("send_settler").contains("confirm_far"));
+    srv.push(fake::refusedFrame(sentOut, "settler_far", "That zone is very far from your castles.").dump());
+    ASSERT_TRUE(dialogTitled("Very far away"));
     EXPECT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen()) << "the map stays while the player decides";
     tick();
     shoot("settler_far.png");
-    press("Send it there");
-    ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The settler founded a castle in zone 4 at "); }))
+    // The clock stands from here: a queue asked again is asked for the founding, not for its age.
+    clock.freeze();
+    const auto queuesAsked = sent("queue");
+    clickDialog("Send it there");
+    ASSERT_TRUE(until([&] { return notices().toast().text.starts_with("The settler founded a castle in zone 2 at "); }))
         << notices().toast().text;
     const json again = lastSent("send_settler");
     EXPECT_EQ(again.value("confirm_far", false), true);
-    EXPECT_EQ(again.value("n", 0), 4);
+    EXPECT_EQ(again.value("n", 0), 2);
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
-    EXPECT_FALSE((side().findQueue(castle.ID) != nullptr)) << "the castle's queue is asked again";
+    ASSERT_TRUE(until([&] { return sent("queue") > queuesAsked; })) << "the castle's queue is asked again";
+    EXPECT_EQ(lastSent("queue").value("entity", std::int64_t(0)), castle.ID);
     ASSERT_TRUE(until([&] { return ps->player()->Castles.size() == 2; }));
-
-    // No settler left: the server's refusal, no map.
-    desk::playPeek::settlerPart(*ps).chooseSettlerZone(castle);
-    ASSERT_TRUE(until([&] { return notices().toast().bad && notices().toast().text == "No settler waits here."; }))
-        << notices().toast().text;
-    EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
 }
 
 TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
+    worldClockShift shift(0);
     enterVillage();
     const auto castle = owned(2).at(0);
+    ASSERT_NO_FATAL_FAILURE(readySettler(castle, shift));
     auto zone = [](int n, bool eligible) {
-        game::SettlerZone z;
-        z.Number = n;
-        z.Eligible = eligible;
-        return z;
+        return json{{"number", n}, {"gx", n - 1}, {"gy", 0}, {"eligible", eligible}, {"name", "Zone " + std::to_string(n)}};
     };
     struct Case {
         const char* name;
         int castles, limit;
-        std::vector<game::SettlerZone> zones;
+        json zones;
         const char* warning;  // "" when the map opens
     };
     const Case cases[] = {
@@ -88,28 +80,31 @@ TEST_F(SettlerOrders, AZoneListThatCannotBeUsedWarnsAndOpensNothing) {
         {"no eligible zone", 1, 5, {zone(1, false), zone(2, false)}, "No zone can take a settler of yours right now."},
         {"one eligible zone", 1, 5, {zone(1, false), zone(2, true)}, ""},
     };
+    // Each list is the world's answer to the panel's button.
     for (const auto& c : cases) {
-        if (desk::playPeek::settlerZoneMap(*ps).isOpen()) {
-            gfx::input().press(gfx::Key::Escape);
-            tick();
-        }
-        notices().clearToast();
-        game::SettlerZones z;
-        z.Castles = c.castles;
-        z.Limit = c.limit;
-        z.Zones = c.zones;
-        desk::playPeek::settlerPart(*ps).askSettlerZone(castle, z);
+        if (desk::playPeek::settlerZoneMap(*ps).isOpen()) tap(gfx::Key::Escape);
+        const auto said = notices().toast();
+        const auto asked = unanswered("settler_zones", [&] { clickListButton("Send a settler out"); });
+        srv.push(fake::okFrame(asked,
+                               {{"zones", c.zones}, {"castles", c.castles}, {"limit", c.limit}, {"ready", 1}})
+                     .dump());
+        ASSERT_TRUE(until([&] {
+            return desk::playPeek::settlerZoneMap(*ps).isOpen() || notices().toast().until != said.until;
+        })) << c.name;
         EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).isOpen(), std::string(c.warning).empty()) << c.name;
-        EXPECT_EQ(notices().toast().text, c.warning) << c.name;
         if (*c.warning) {
+            EXPECT_EQ(notices().toast().text, c.warning) << c.name;
             EXPECT_TRUE(notices().toast().bad) << c.name;
+        } else {
+            EXPECT_EQ(notices().toast().until, said.until) << c.name << ": no toast";
         }
     }
     // A map with nothing chosen cannot send; Escape closes it without leaving the world.
     ASSERT_TRUE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     EXPECT_EQ(desk::playPeek::settlerZoneMap(*ps).shown()->sel, -1);
-    gfx::input().press(gfx::Key::Escape);
-    tick();
+    clickSend();
+    EXPECT_TRUE(sentOps("send_settler").empty());
+    tap(gfx::Key::Escape);
     EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
     EXPECT_TRUE(ps == g->scene);
 }
@@ -118,8 +113,7 @@ TEST_F(SettlerOrders, ASettlerGoesOutByTheMouseFromThePanelThroughTheZoneMap) {
     worldClockShift shift(0);
     enterVillage();
     const auto castle = ownCastle();
-    cam().select(castle.ID);
-    cam().clearCell();
+    selectThing(castle.ID);
     ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
     tick();
     const auto without = panelButtons();

@@ -11,14 +11,25 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class TerrainOrders : public Village {};
+class TerrainOrders : public Village {
+protected:
+    // The selection's first action list button, confirmed with verb.
+    void terrainByPanel(const std::string& verb) {
+        tick();
+        tick();
+        const auto buttons = panelButtons();
+        ASSERT_FALSE(buttons.empty());
+        clickBand(buttons[0]);
+        ASSERT_TRUE(dlg().isOpen());
+        clickDialog(verb);
+    }
+};
 
 TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     worldClockShift shift(0);
     enterVillage();
     // An empty cell in the castle's area.
-    cam().select(0);
-    cam().selectCell({12, 12, true});
+    selectCell(12, 12);
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps).at({10, 10}).info; }));
     EXPECT_EQ(sent("terrain_info"), 1u);
     for (int i = 0; i < 20; ++i) tick();
@@ -29,8 +40,16 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     tick();
     shoot("terrain_cell.png");
 
+    // A refusal names the reason and changes nothing: the world finds something in the way.
+    const auto dig = unanswered("terrain", [&] { terrainByPanel("Dig"); });
+    srv.push(fake::refusedFrame(dig, "occupied", "Something is in the way there.").dump());
+    ASSERT_TRUE(until([&] {
+        return notices().toast().bad && notices().toast().text == "Something is in the way there.";
+    })) << notices().toast().text;
+    EXPECT_TRUE(session()->map().At(12, 12).empty());
+
     // Digging changes the map (so the ground drawn) and makes the answer due at once.
-    desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
+    terrainByPanel("Dig");
     ASSERT_TRUE(until([&] { return notices().toast().text == "The lake tile is dug."; })) << notices().toast().text;
     ASSERT_TRUE(until([&] { return sent("terrain_info") == 3; }));
     ASSERT_TRUE(until([&] {
@@ -40,12 +59,10 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     }));
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).at({10, 10}).info && desk::playPeek::terrain(*ps).at({10, 10}).info->Dug.size() == 1; }));
 
-    // A refusal names the reason and changes nothing.
-    desk::playPeek::terrainPart(*ps).terrainOrder("dig_water", 12, 12, "The lake tile is dug.");
-    ASSERT_TRUE(until([&] {
-        return notices().toast().bad && notices().toast().text == "Something is in the way there.";
-    })) << notices().toast().text;
-    desk::playPeek::terrainPart(*ps).terrainOrder("fill_water", 12, 12, "The tile is filled.");
+    // The lake tile just dug is filled again from its own panel.
+    clickCell(12, 12);
+    ASSERT_NE(cam().sel(), 0);
+    terrainByPanel("Fill tile");
     ASSERT_TRUE(until([&] { return notices().toast().text == "The tile is filled."; }));
     ASSERT_TRUE(until([&] { return session()->map().At(12, 12).empty(); }));
 }
@@ -60,20 +77,14 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
                    it->second.at != platform::Clock::time_point{};
         });
     };
-    auto selectCell = [&](int x, int y) {
-        cam().select(0);
-        cam().selectCell({x, y, true});
-    };
     auto selectEntityAt = [&](int type, int x, int y) {
-        return until([&] {
+        const bool there = until([&] {
             for (const auto& e : session()->map().At(x, y))
-                if (e.Type == type) {
-                    cam().select(e.ID);
-                    cam().clearCell();
-                    return true;
-                }
+                if (e.Type == type) return true;
             return false;
         });
+        if (there) clickCell(x, y);
+        return there && session()->map().Get(cam().sel()) && session()->map().Get(cam().sel())->Type == type;
     };
     struct Case {
         const char* name;
@@ -94,11 +105,10 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
          0, "Fill this lake tile?", "Fill tile", "fill_water", 12, 12},
         {"clear a tree",
          [&] {
+             // A tree the world grows there.
              json tree{{"id", 9100}, {"class", "nature"}, {"type", game::NatureTree}, {"x", 11}, {"y", 13}, {"owner", 0}};
-             ASSERT_TRUE(
-                 session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump()));
-             cam().select(9100);
-             cam().clearCell();
+             srv.push(json{{"type", "change"}, {"kind", "add"}, {"entity", tree}}.dump());
+             ASSERT_TRUE(selectEntityAt(game::NatureTree, 11, 13));
          },
          0, "Clear this tree?", "Clear tree", "clear_tree", 11, 13},
     };
@@ -111,6 +121,7 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         const auto buttons = panelButtons();
         ASSERT_GT(buttons.size(), c.button);
         const std::size_t before = sentOps("terrain").size();
+        const auto said = notices().toast().until;
         clickBand(buttons[c.button]);
         ASSERT_TRUE(dlg().isOpen());
         EXPECT_EQ(dlg().shown()->title, c.title);
@@ -122,8 +133,7 @@ TEST_F(TerrainOrders, TerrainButtonsConfirmAndSendTheirChangeWithTheCell) {
         EXPECT_EQ(sent.value("text", ""), c.change);
         EXPECT_EQ(sent.value("x", -1), c.x);
         EXPECT_EQ(sent.value("y", -1), c.y);
-        ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
-        notices().clearToast();
+        ASSERT_TRUE(until([&] { return notices().toast().until != said; })) << "the world's answer is told";
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
         return u;
     }();
     ASSERT_TRUE(found);
-    cam().select(found->ID);
+    selectThing(found->ID);
     const double px = side().x(g->w);
     const rect b{px + 260, 60, 34, 34};
     gfx::input().mouseX = 5;
@@ -119,9 +119,10 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
     clickAt(int(b.x + 17), int(b.y + 17));
     EXPECT_EQ(notices().toast().text, noBrowserText);
     EXPECT_TRUE(notices().toast().bad);
-    notices().clearToast();
+    const auto said = notices().toast().until;
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
     EXPECT_EQ(opened.size(), 4u);
+    EXPECT_GT(notices().toast().until, said) << "a toast of its own";
     EXPECT_EQ(notices().toast().text, noBrowserText);
 }
 

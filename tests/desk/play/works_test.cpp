@@ -46,10 +46,15 @@ protected:
         EXPECT_TRUE(found) << "no building of type " << type;
         return found.value_or(game::Entity{});
     }
+    // Selects a thing with a click (two ticks: the press, then the release that selects).
     void select(std::int64_t id) {
-        cam().select(id);
-        cam().clearCell();
+        selectThing(id);
         tick();
+    }
+    // Pushes a change frame from the world and waits until the map has taken it.
+    void worldSays(const json& change, std::int64_t id) {
+        srv.push(change.dump());
+        ASSERT_TRUE(until([&] { return session()->map().Get(id).has_value(); }));
     }
     // A click on the row that starts offset pixels into the action list.
     void clickRow(double offset, double x = 100) {
@@ -78,13 +83,13 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
     EXPECT_EQ(sent("queue"), 1u);
     EXPECT_NEAR(double(session()->map().ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
-    EXPECT_NEAR(double(side().queue(castle.ID).skew), 3'600'000, 2'000);
+    EXPECT_NEAR(double(side().findQueue(castle.ID)->skew), 3'600'000, 2'000);
     // Shown frame after frame, it is not asked again until 4 s have passed since the answer.
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(sent("queue"), 1u);
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("queue") == 2; }));
-    ASSERT_TRUE(until([&] { return !side().queue(castle.ID).busy; }));
+    ASSERT_TRUE(until([&] { return !side().findQueue(castle.ID)->busy; }));
     // A building not shown is not asked for.
     select(own(12).ID);
     clock.advance(5s);
@@ -97,7 +102,7 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     clock.advance(10s);
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(sent("queue"), 3u);
-    EXPECT_TRUE(side().queue(castle.ID).busy);
+    EXPECT_TRUE(side().findQueue(castle.ID)->busy);
     world->silence(false);
 }
 
@@ -266,18 +271,21 @@ TEST_F(Works, TheTechPageLivesOnlyWhileItIsDrawn) {
             tick();
         }
         EXPECT_EQ(side().armoryTech(), 17) << k.name << ": drawn every frame, five ticks apart";
-        cam().select(farm.ID);
-        for (int i = 0; i < k.away; ++i) tick();
+        // The armory is left undrawn for `away` frames: the release that selects the farm,
+        // the ticks between, and the press that selects the armory again.
+        selectThing(farm.ID);
+        for (int i = 0; i < k.away - 2; ++i) tick();
         select(armory.ID);
         EXPECT_EQ(side().armoryTech() != 0, k.open) << k.name;
-        side().closeTechPage();
+        if (side().armoryTech() != 0) clickButton("Back");
+        ASSERT_EQ(side().armoryTech(), 0) << k.name;
     }
     // Another armory does not show this one's page.
     select(armory.ID);
     clickRow(heading + 20);
     ASSERT_EQ(side().armoryTech(), 17);
     json twin = {{"id", 7000}, {"class", "building"}, {"type", 9}, {"x", 9}, {"y", 7}, {"owner", 7}, {"level", 1}};
-    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}.dump()));
+    worldSays(json{{"type", "change"}, {"kind", "add"}, {"entity", twin}}, 7000);
     select(7000);
     EXPECT_EQ(side().armoryTech(), 0);
 }
@@ -322,18 +330,24 @@ TEST_F(Works, WorkerButtonsPlaceIdleWorkersAtASite) {
 // castle has the tech.
 TEST_F(Works, AnUpgradeAwayFromEveryCastleNeedsItsTech) {
     enterVillage();
+    // Far enough out that both houses below show, the view answered before the world's frames come.
+    zoomTo(8);
+    ASSERT_NO_FATAL_FAILURE(viewAnswered());
     const auto castle = own(2);
     json c = {{"id", castle.ID}, {"class", "building"}, {"type", 2}, {"x", castle.X}, {"y", castle.Y},
               {"owner", 7},      {"level", 1},          {"techs", {11}}};
-    ASSERT_TRUE(session()->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump()));
+    srv.push(json{{"type", "change"}, {"kind", "update"}, {"entity", c}}.dump());
+    ASSERT_TRUE(until([&] { return session()->map().Get(castle.ID)->Techs == std::vector<int>{11}; }));
     auto house = [](std::int64_t id, int x, int y) {
         return json{{"type", "change"},
                     {"kind", "add"},
                     {"entity", {{"id", id}, {"class", "building"}, {"type", 3}, {"x", x}, {"y", y}, {"owner", 7}, {"level", 2}}}};
     };
-    ASSERT_TRUE(session()->map().Apply("change", house(8000, 40, 40).dump()));
-    ASSERT_TRUE(session()->map().Apply("change", house(8001, 9, 11).dump()));
-    // The camera stays and the view is answered, so no view answer brings the castle back as the world has it.
+    worldSays(house(8000, 40, 10), 8000);
+    worldSays(house(8001, 9, 11), 8001);
+    // The camera stays (both houses are in sight) and the view is answered, so no view answer
+    // brings the castle back as the world has it.
+    ASSERT_TRUE(inSight(40, 10) && inSight(9, 11));
     select(8000);
     clickRow(heading + 20);
     for (int i = 0; i < 5; ++i) tick();
@@ -377,8 +391,8 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     json soon = {
         {"id", mine.ID}, {"class", "building"}, {"type", 14}, {"x", mine.X},
         {"y", mine.Y},   {"owner", 7},          {"level", 1}, {"ready_at", session()->map().ServerNow() + 20'000}};
-    ASSERT_TRUE(
-        session()->map().Apply("change", json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump()));
+    srv.push(json{{"type", "change"}, {"kind", "update"}, {"entity", soon}}.dump());
+    ASSERT_TRUE(until([&] { return session()->map().Get(mine.ID)->ReadyAt > 0; }));
     select(mine.ID);
     tick();
     shoot("works_construction.png");
@@ -392,8 +406,7 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     }
     *pointer = 0;
     // A build card beside berries and water.
-    cam().select(0);
-    cam().selectCell({12, 7, true});
+    selectCell(12, 7);
     tick();
     shoot("works_build_badges.png");
 }

@@ -31,11 +31,34 @@ protected:
         ASSERT_TRUE(
             until([&] { return connected() && session()->map().Len() > 20 && cam().centered() && ps->player(); }));
     }
-    // The overview as it is, but spanning n x n cells.
-    void spanWorld(int n) {
-        auto big = std::make_shared<game::Minimap>(*worldOverlay().overview());
-        big->SpanX = big->SpanY = n;
-        worldOverlay().setOverview(big);
+    // "+" until the closest zoom, the pointer off the picture again.
+    void zoomClosest() {
+        auto [r, sq] = rects();
+        for (int i = 0; i < 12 && view().scale < game::MmMaxScale; ++i)
+            clickAt(int(r.x + r.w - 202 + 10), int(r.y + 20));
+        ASSERT_DOUBLE_EQ(view().scale, game::MmMaxScale);
+        mouseTo(5, 5);
+    }
+    // Drags the picture so that cell (x, y) comes to its middle, as near as whole pixels take it.
+    void dragTo(double x, double y) {
+        const rect sq = rects().second;
+        const auto& c = worldOverlay().mapCamera();
+        const double s = view().scale;
+        const int px = int(sq.x + sq.w / 2), py = int(sq.y + sq.h / 2);
+        const int dx = int(std::lround((c.cx - x) * s)), dy = int(std::lround((y - c.cy) * s));
+        if (std::abs(dx) + std::abs(dy) <= 4) return;  // a press that hardly moves is a click
+        pressAndMove(px, py, dx, dy);
+        mouseTo(5, 5);
+    }
+    // A press at (px, py), the pointer moved by (dx, dy), then let go: a frame each.
+    void pressAndMove(int px, int py, int dx, int dy) {
+        auto& in = gfx::input();
+        in.click(px, py);
+        tick();
+        mouseTo(px + dx, py + dy);
+        tick();
+        in.mouseHeld.fill(0);
+        tick();
     }
     // Opens the overlay with the Map button and waits for the overview and a detail.
     void openFitted() {
@@ -53,7 +76,8 @@ protected:
     // (the village), and waits for the detail of that view.
     void openWithDetail() {
         openFitted();
-        worldOverlay().lookAt({3, 0, 0});
+        ASSERT_NO_FATAL_FAILURE(zoomClosest());
+        dragTo(0, 0);
         ASSERT_TRUE(until([&] {
             return worldOverlay().detail() && !worldOverlay().detailBusy() && worldOverlay().detailBlock() == 1 &&
                    worldOverlay().detailCovers(rects().second, view());
@@ -66,7 +90,7 @@ protected:
         gfx::input().release(k);
     }
     std::pair<rect, rect> rects() { return worldMap::rects(ps->mapRect(*g)); }
-    game::MmView view() { return worldOverlay().layout(rects().second); }
+    game::MmView view() { return worldOverlay().viewOf(rects().second); }
     // The screen point of a cell's centre on the picture.
     std::pair<int, int> at(int x, int y) {
         auto v = view();
@@ -251,15 +275,20 @@ TEST_F(WorldMap, ZonesGoByTheNamesTheWorldGivesThem) {
     EXPECT_EQ(session()->zoneName(1), "Northreach");
     EXPECT_EQ(session()->zoneName(2), "Saltmarsh");
     EXPECT_EQ(session()->zoneName(99), "Zone 99");
-    // A name of another shape, or a blank one, names nothing; a later one renames.
-    session()->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
-                                                          {{"number", "4"}, {"name", "Four"}},
-                                                          {{"number", 5}, {"name", "   "}},
-                                                          {{"number", 1}, {"name", "North Reach"}}})}});
-    EXPECT_EQ(session()->zoneName(3), "Emberfell");
-    EXPECT_EQ(session()->zoneName(4), "Greywater");
-    EXPECT_EQ(session()->zoneName(5), "Thornwood");
-    EXPECT_EQ(session()->zoneName(1), "North Reach");
+    // A name of another shape, or a blank one, names nothing; a later one renames: a session's rule.
+    auto own = newPlaySession(*g, w);
+    own->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 1}, {"name", "Northreach"}},
+                                                           {{"number", 3}, {"name", "Emberfell"}},
+                                                           {{"number", 4}, {"name", "Greywater"}},
+                                                           {{"number", 5}, {"name", "Thornwood"}}})}});
+    own->learnMinimapZoneNames(json{{"zones", json::array({{{"number", 3}, {"name", 7}},
+                                                           {{"number", "4"}, {"name", "Four"}},
+                                                           {{"number", 5}, {"name", "   "}},
+                                                           {{"number", 1}, {"name", "North Reach"}}})}});
+    EXPECT_EQ(own->zoneName(3), "Emberfell");
+    EXPECT_EQ(own->zoneName(4), "Greywater");
+    EXPECT_EQ(own->zoneName(5), "Thornwood");
+    EXPECT_EQ(own->zoneName(1), "North Reach");
     // The tooltip over a zone names it.
     auto [zx, zy] = at(fake::minimapSpan + 10, 10);
     mouseTo(zx, zy);
@@ -336,32 +365,26 @@ TEST_F(WorldMap, TooltipNamesTheCastleUnderTheMouse) {
 TEST_F(WorldMap, AClickGoesThereADragPans) {
     enterVillage();
     openWithDetail();
-    // A world larger than the picture, so that a drag can move it.
-    spanWorld(640);
-    auto& in = gfx::input();
+    // At the closest zoom the world is larger than the picture, so that a drag can move it.
     // The drag first: the overlay it leaves open takes the click.
     for (auto [dx, dy, drags] : {std::tuple{4, 1, true}, {3, 1, false}}) {
         SCOPED_TRACE(dx + dy);
         ASSERT_TRUE(worldOverlay().isOpen());
-        worldOverlay().lookAt({3, 300, 300});
-        cam().centreOn(10, 10);
+        dragTo(300, 300);
+        const double cx0 = worldOverlay().mapCamera().cx, cy0 = worldOverlay().mapCamera().cy;
+        ASSERT_EQ(cam().cx(), 10);
         auto v = view();
-        auto [px, py] = at(300, 300);
-        in.click(px, py);
-        tick();
-        mouseTo(px + dx, py + dy);
-        tick();
-        in.mouseHeld.fill(0);
-        tick();
+        auto [px, py] = at(int(cx0), int(cy0));
+        pressAndMove(px, py, dx, dy);
         EXPECT_EQ(worldOverlay().isOpen(), drags);
         if (drags) {
             EXPECT_DOUBLE_EQ(cam().cx(), 10) << "a drag leaves the play camera";
-            EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cx, 300 - dx / 3.0);
-            EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cy, 300 + dy / 3.0);
+            EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cx, cx0 - dx / 3.0);
+            EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cy, cy0 + dy / 3.0);
         } else {
             EXPECT_DOUBLE_EQ(cam().cx(), (px - v.ox) / v.scale);
             EXPECT_DOUBLE_EQ(cam().cy(), (v.oy - py) / v.scale);
-            EXPECT_NEAR(cam().cx(), 300.5, 0.5);
+            EXPECT_NEAR(cam().cx(), int(cx0) + 0.5, 0.5);
         }
     }
 }
@@ -369,13 +392,15 @@ TEST_F(WorldMap, AClickGoesThereADragPans) {
 TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     enterVillage();
     openWithDetail();
-    // A world far larger than the picture: fitted, it is shown below 1 px a cell.
-    spanWorld(640);
-    worldOverlay().lookAt({0, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
-    mouseTo(5, 5);
+    // The window made the smallest: its picture is smaller than the world, which fitted shows below 1 px a cell.
+    int lw = 0, lh = 0;
+    g->Layout(900, 600, lw, lh);
     tick();
     auto [r, sq] = rects();
     const double R = r.x + r.w;
+    clickAt(int(R - 150 + 10), int(r.y + 20));  // "Fit"
+    mouseTo(5, 5);
+    tick();
     auto face = [&](double x) { return screen.at(int(x + 3), int(r.y + 13)); };
     const double fitX = R - 150, plusX = R - 202, minusX = R - 254;
     EXPECT_LT(view().scale, 1);
@@ -414,12 +439,14 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
     in.wheelY = -2;
     tick();
     EXPECT_DOUBLE_EQ(view().scale, 3);
-    cam().centreOn(10, 10);
+    const double playX = cam().cx();
     clickAt(px, py);
     EXPECT_TRUE(worldOverlay().isOpen());
-    EXPECT_DOUBLE_EQ(cam().cx(), 10);
+    EXPECT_DOUBLE_EQ(cam().cx(), playX);
     // Without it, the wheel zooms about the cursor.
-    dlg().close();
+    key(gfx::Key::Escape);
+    ASSERT_FALSE(dlg().isOpen());
+    mouseTo(px, py);
     in.wheelY = -1;
     tick();
     EXPECT_NEAR(view().scale, 3 / 1.25, 1e-9);
@@ -431,8 +458,7 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
 TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     enterVillage();
     openWithDetail();
-    // A world far larger than the picture, so that a notch out is not held at the fit.
-    spanWorld(640);
+    // At the closest zoom a notch out is not held at the fit.
     std::string longText;
     for (int i = 1; i <= 60; ++i) longText += "Line " + std::to_string(i) + "\n";
     // The middle of the screen lies on the picture and in the popup's text; the
@@ -469,7 +495,6 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
             ASSERT_TRUE(nav().gotoOpen());
         }
         if (c.dialog) ps->ask("Careful", {"A question."}, {{"OK", nullptr}});
-        worldOverlay().lookAt({3, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
         mouseTo(c.gotoPane ? gx : px, c.gotoPane ? gy : py);
         tick();
         ASSERT_DOUBLE_EQ(view().scale, 3);
@@ -478,10 +503,15 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
         EXPECT_NEAR(view().scale, c.scale, 1e-9);
         EXPECT_EQ(wel.scroll, c.popupScroll);
         EXPECT_TRUE(worldOverlay().isOpen());
-        dlg().close();
+        if (dlg().isOpen()) key(gfx::Key::Escape);
         if (nav().gotoOpen()) key(gfx::Key::Escape);
         wel.show = false;
         tick();
+        // Back to the closest zoom for the next case.
+        if (view().scale < 3) {
+            mouseTo(5, 5);
+            ASSERT_NO_FATAL_FAILURE(zoomClosest());
+        }
     }
 }
 
@@ -500,13 +530,18 @@ TEST_F(WorldMap, AClickOnTheOverlayNeverReachesTheFullVisionBox) {
 }
 
 TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
-    enterVillage();
-    // The zones' names were asked for once the link came up.
-    ASSERT_TRUE(until([&] { return session()->zonesAnswered; }));
-    const std::size_t asked = sentOps("minimap").size();
-    // Without that answer held, as when it failed: opening asks for the overview alone.
-    worldOverlay().setOverview(nullptr);
+    // The zones' names are asked for once the link comes up; that answer fails with the connection.
     world->silence(true);
+    enterVillage();
+    ASSERT_TRUE(until([&] { return worldOverlay().overviewBusy(); }));
+    world->refuse(503);
+    dropConnection();
+    ASSERT_TRUE(until([&] { return session()->zonesAnswered && !worldOverlay().overviewBusy(); }));
+    world->refuse(0);
+    ASSERT_TRUE(until([&] { return connected(); }));
+    const std::size_t asked = sentOps("minimap").size();
+    // Without that answer held: opening asks for the overview alone.
+    ASSERT_FALSE(worldOverlay().overview());
     key(gfx::Key::Tab);
     ASSERT_TRUE(worldOverlay().isOpen());
     ASSERT_TRUE(until([&] { return sentOps("minimap").size() == asked + 1; }));
@@ -528,11 +563,8 @@ TEST_F(WorldMap, AFailedOverviewClearsBusyAndAsksAgain) {
 
 TEST_F(WorldMap, AFailedDetailClearsItsFlag) {
     enterVillage();
-    // An overview held from before: opening asks for both at once.
-    auto held = std::make_shared<game::Minimap>();
-    held->Zones = {{1, 0, 0}};
-    held->SpanX = held->SpanY = 64;
-    worldOverlay().setOverview(held);
+    // The overview the zones' names brought is held: opening asks for both at once.
+    ASSERT_TRUE(until([&] { return worldOverlay().overview() != nullptr && !worldOverlay().overviewBusy(); }));
     world->silence(true);
     key(gfx::Key::Tab);
     ASSERT_TRUE(until([&] { return worldOverlay().detailBusy() && worldOverlay().overviewBusy(); }));
@@ -548,17 +580,16 @@ TEST_F(WorldMap, AFailedDetailClearsItsFlag) {
 TEST_F(WorldMap, KeysPanAndClose) {
     enterVillage();
     openWithDetail();
-    worldOverlay().lookAt({3, worldOverlay().mapCamera().cx, worldOverlay().mapCamera().cy});
-    auto v = view();
-    worldOverlay().lookAt({worldOverlay().mapCamera().scale, 60, 60});
-    const double step = 12 / v.scale;
+    dragTo(60, 60);
+    const double cx0 = worldOverlay().mapCamera().cx, cy0 = worldOverlay().mapCamera().cy;
+    const double step = 12 / view().scale;
     gfx::input().press(gfx::Key::D);
     gfx::input().press(gfx::Key::W);
     ASSERT_TRUE(g->Update());
     gfx::input().release(gfx::Key::D);
     gfx::input().release(gfx::Key::W);
-    EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cx, 60 + step);
-    EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cy, 60 + step);
+    EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cx, cx0 + step);
+    EXPECT_DOUBLE_EQ(worldOverlay().mapCamera().cy, cy0 + step);
     EXPECT_DOUBLE_EQ(cam().cx(), 10) << "the play camera stays while the overlay has the keys";
     key(gfx::Key::Tab);
     EXPECT_FALSE(worldOverlay().isOpen());

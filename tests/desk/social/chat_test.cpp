@@ -28,9 +28,12 @@ protected:
     // Renamed in the world too: a later "me" frame must not bring the old name back.
     void setHandle(const std::string& handle) {
         world->rename(handle);
-        auto p = std::make_shared<game::Player>(*session()->player());
-        p->Handle = handle;
-        session()->setPlayer(p);
+        ASSERT_TRUE(until([&] {
+            auto p = ps->player();
+            if (p && p->Handle == handle) return true;
+            ps->refreshMe();
+            return false;
+        }));
     }
     // Pushes a line of another player and waits until the client has it filed.
     void heard(const std::string& channel, std::int64_t from, const std::string& to, const std::string& text) {
@@ -129,23 +132,23 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_EQ(c.unseen, 2);
     EXPECT_EQ(notices().toast().text, "Oswin mentioned you in the chat.");
     // The player's own line (another letter case of the handle) counts nothing and mentions nobody.
-    notices().clearToast();
+    const auto before = notices().toast().until;
     srv.push(R"({"type":"chat","message":{"id":900,"channel":"global","from":{"id":7,"handle":"äRGER"},"text":"ärger says ärger"}})");
     ASSERT_TRUE(until([&] { return !lines("global").empty() && lines("global").back().ID == 900; }));
     EXPECT_EQ(c.unseen, 2);
-    EXPECT_TRUE(notices().toast().text.empty());
+    EXPECT_EQ(notices().toast().until, before) << "no toast";
     // The same line again (by history, or twice in a batch) is filed once and counted once.
     srv.push(R"({"type":"chat_batch","messages":[{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"},{"id":901,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"@ärger"}]})");
     ASSERT_TRUE(until([&] { return lines("global").back().ID == 901; }));
     EXPECT_EQ(c.unseen, 3);
     EXPECT_EQ(notices().toast().text, "Mira mentioned you in the chat.");
     // Notifications off: the count still grows, nobody is told.
-    notices().clearToast();
-    notices().setOff(true);
+    const auto told = notices().toast().until;
+    ps->setNotifyOff(true);
     heard("global", 8, "", "ärger?");
     EXPECT_EQ(c.unseen, 4);
-    EXPECT_TRUE(notices().toast().text.empty());
-    notices().setOff(false);
+    EXPECT_EQ(notices().toast().until, told) << "no toast";
+    ps->setNotifyOff(false);
     // Opening the chat clears the count; a line in the channel in view only scrolls.
     social()->openSocial(desk::socChat);
     EXPECT_EQ(c.unseen, 0);
@@ -160,11 +163,13 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
     // Another channel's line while the Chat tab is shown is read too; a direct line that
     // names the player is written to them, which is no mention.
-    notices().clearToast();
+    const auto mentioned = notices().toast().until;
     heard("direct", 8, "Ärger", "psst, ärger");
     EXPECT_EQ(c.unseen, 0);
     EXPECT_EQ(lines("dm:mira").back().Text, "psst, ärger");
-    EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
+    if (notices().toast().until != mentioned) {
+        EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
+    }
     tick();
     EXPECT_EQ(social()->socialUnread(), 0);
     // On another tab lines count again; drawn once, the social button carries the count.
@@ -386,9 +391,9 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Report");
     EXPECT_EQ(dlg().shown()->lines[0], "Report this chat message from " + last.From + "?");
-    auto report = dlg().shown()->buttons[0].fn;
-    dlg().close();
-    report();
+    const std::string report = dlg().shown()->buttons[0].label;
+    tick();
+    clickButton(report);
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Reported. Thank you."; }));
     int reports = 0;
     for (const auto& t : srv.received()) {
@@ -406,9 +411,9 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     clickAt(markX - 24, lineY + 3);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Delete message");
-    auto del = dlg().shown()->buttons[0].fn;
-    dlg().close();
-    del();
+    const std::string del = dlg().shown()->buttons[0].label;
+    tick();
+    clickButton(del);
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message deleted."; }));
     auto has = [&](const std::string& key) {
         for (const auto& m : lines(key))
@@ -446,7 +451,7 @@ TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
     clickAt(markX, lineY + 3);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->lines[0], "Report this chat message from " + aimed.From + "?");
-    dlg().close();
+    key(gfx::Key::Escape);
     // Once the pointer leaves the lines, the list goes on to its end.
     pointAt(int(r.x + 2), int(r.y + 2));
     tick();
@@ -454,7 +459,7 @@ TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
     clickAt(markX, lineY + 3);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->lines[0], "Report this chat message from " + arrived.From + "?");
-    dlg().close();
+    key(gfx::Key::Escape);
 }
 
 TEST_F(Chat, ASendersNameStartsADirectConversation) {

@@ -22,13 +22,8 @@ class HostileWorld : public Social {
 protected:
     // The forum tab showing a page the world served.
     void showForum(const std::string& raw) {
-        {
-            auto p = std::make_shared<game::Player>(*session()->player());
-            p->Empire = "NR";
-            session()->setPlayer(p);
-            // And in the world's record, or its next "me" takes the forum away.
-            world->amendPlayer({{"empire", "NR"}});
-        }
+        // In the world's record, or its next "me" takes the forum away.
+        ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "NR"}}, [](const game::Player& p) { return p.Empire == "NR"; }));
         social()->openSocial(desk::socForum);
         desk::socialPeek::forum(*social()).data = std::make_shared<const json>(json::parse(raw));
         desk::socialPeek::forum(*social()).loaded = true;

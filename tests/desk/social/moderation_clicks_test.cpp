@@ -143,7 +143,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     }
 
     // Mute asks, and once the world answered the same spot reads Unmute, which acts at once; no toast either way.
-    notices().clearToast();
+    const auto said = notices().toast().until;
     const std::size_t profiles = sent("profile");
     drawControls();
     const auto mute = buttonFaced(desk::colButton);
@@ -159,7 +159,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     EXPECT_EQ(sent("unmute"), 1u);
     EXPECT_EQ(sent("profile"), profiles);  // changed in place, not asked again
 
-    EXPECT_EQ(notices().toast().text, "");
+    EXPECT_EQ(notices().toast().until, said) << notices().toast().text;
     // Lift goes by the sanction's whole id (past 2^53 here) and shows the profile again, without a toast.
     const json held = rank().prof["sanctions"][0];
     drawControls();
@@ -171,7 +171,7 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << notices().toast().text;
     EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], held["id"]);
     EXPECT_GT(held["id"].get<std::uint64_t>(), 1ULL << 53);
-    EXPECT_EQ(notices().toast().text, "");
+    EXPECT_EQ(notices().toast().until, said) << notices().toast().text;
 }
 
 // The new sanction's current kind, channel and length all read as the chosen
@@ -208,7 +208,7 @@ TEST_F(ClickedModeration, AMarkOnANamedCastleReportsItAndThePressDoesNotDragTheM
     const std::int64_t rival = nameRivalCastle("Rivalkeep");
     auto e = session()->map().Get(rival);
     ASSERT_TRUE(e);
-    cam().setCell(48);
+    if (cam().cell() != 48) zoomTo(48);
     ps->centreOn(e->X, e->Y);
     pointAt(-100, -100);
     tick();
@@ -247,12 +247,12 @@ TEST_F(ClickedModeration, TheSidePanelMarksAnotherPlayersBuildingNameAndLinksIts
     const double x = side().x(g->w);
     const int markX = int(x + 274 + 9), markY = 98 + 9;
     // The own named castle: no mark where it would be, even with the cursor there.
-    cam().select(100);
+    selectThing(100);
     pointAt(markX, markY);
     clickAt(markX, markY);
     EXPECT_FALSE(dlg().isOpen());
     // The neighbour's: the mark shows while the cursor is over the header and its click asks.
-    cam().select(rival);
+    selectThing(rival);
     ASSERT_TRUE(until([&] { return (session()->knownName(8) != nullptr); }));
     pointAt(int(x + 40), 200);  // below the header
     tick();

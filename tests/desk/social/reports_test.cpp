@@ -9,6 +9,9 @@
 #include "desk/ui/formats.hpp"
 
 #include "common/social_rig.hpp"
+#include "common/map_stage.hpp"
+#include "fake/util.hpp"
+#include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/social/social_peek.hpp"
 #include "desk/play/play_peek.hpp"
@@ -31,16 +34,45 @@ protected:
         EXPECT_TRUE(until([&] { return got.has_value(); }));
         return got.value_or(game::Result{});
     }
-    // Presses the dialog's button by label, as its click does: the dialog closes, then the action runs.
+    // Presses the dialog's button by label with the mouse: the dialog closes, then the action runs.
     void press(const std::string& label) {
         ASSERT_TRUE(dlg().isOpen());
-        std::function<void()> fn;
         bool found = false;
-        for (const auto& b : dlg().shown()->buttons)
-            if (b.label == label) fn = b.fn, found = true;
+        for (const auto& b : dlg().shown()->buttons) found |= b.label == label;
         ASSERT_TRUE(found) << label;
-        dlg().close();
-        if (fn) fn();
+        tick();
+        clickButton(label);
+    }
+    // Types text over the open dialog's input, then Enter.
+    void typeInDialog(const std::string& text) {
+        using K = gfx::Key;
+        sendEvents(qvtest::joined({qvtest::withKey(K::ControlLeft, qvtest::tapKey(K::A)), qvtest::tapKey(K::Delete),
+                                   qvtest::typedKeys(platform::utf8::decode(text)), qvtest::tapKey(K::Enter)}));
+    }
+    // The castle's name dialog, opened with its button in the side panel ("Rename"
+    // once the castle has a name).
+    void openNameDialog() {
+        if (cam().sel() != 100) {
+            ASSERT_NO_FATAL_FAILURE(selectThing(100));
+        }
+        clickListButton(castle().DisplayName().empty() ? "Name this castle" : "Rename");
+        ASSERT_TRUE(dlg().isOpen());
+    }
+    // The other player's building at 20, 15 named "Rivalkeep" by the world, the
+    // camera near it at 28 pixels a cell, where its label and mark show.
+    void nameRivalInView(std::optional<game::Entity>& named) {
+        for (const auto& e : session()->map().At(20, 15))
+            if (e.Class == "building" && e.Owner == 8) named = e;
+        ASSERT_TRUE(named);
+        world->nameBuilding(named->ID, "Rivalkeep");
+        ASSERT_TRUE(until([&] {
+            auto e = session()->map().Get(named->ID);
+            return e && e->DisplayName() == "Rivalkeep";
+        }));
+        zoomTo(28);
+        ps->centreOn(named->X + 8, named->Y + 8);
+        tick();
+        tick();
     }
     game::Entity castle() { return session()->map().Get(100).value_or(game::Entity{}); }
     game::Entity rivalCastle() {
@@ -125,9 +157,9 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     // With the window closed only the toast says it.
     desk::socialPeek::soc(*social()).open = false;
     desk::socialPeek::soc(*social()).msg.clear();
-    notices().clearToast();
+    const auto said = notices().toast().until;
     social()->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
-    ASSERT_TRUE(until([&] { return !notices().toast().text.empty(); }));
+    ASSERT_TRUE(until([&] { return notices().toast().until != said; }));
     EXPECT_EQ(notices().toast().text, "Reported. Thank you.");
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "");
 }
@@ -410,22 +442,21 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     enterVillage();
     const game::Entity home = castle();
     ASSERT_EQ(home.DisplayName(), "Stonehold");
-    desk::playPeek::castleNamePart(*ps).renameCastle(home, "Rivermo", "");
-    ASSERT_TRUE(dlg().isOpen());
+    ASSERT_NO_FATAL_FAILURE(openNameDialog());
     EXPECT_EQ(dlg().shown()->title, "Name your castle");
     ASSERT_TRUE(dlg().shown()->input);
     EXPECT_EQ(dlg().shown()->input->label, "Castle name");
+    using K = gfx::Key;
+    sendEvents(qvtest::joined({qvtest::withKey(K::ControlLeft, qvtest::tapKey(K::A)), qvtest::typedKeys(U"Rivermo")}));
     EXPECT_EQ(desk::inputCount(*dlg().shown()->input), "7 / 20");
     // A name the rule refuses keeps the dialog open and sends nothing.
-    dlg().shown()->input->value = "Bad@Name";
-    dlg().pressEnter();
+    typeInDialog("Bad@Name");
     tick();
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_FALSE(dlg().shown()->err.empty());
     EXPECT_TRUE(sentOps("castle_name").empty());
     // Save sends the text as typed.
-    dlg().shown()->input->value = "  Riverholm";
-    dlg().pressEnter();
+    typeInDialog("  Riverholm");
     tick();
     EXPECT_FALSE(dlg().isOpen());
     ASSERT_TRUE(until([&] { return notices().toast().text == "The castle is named."; }));
@@ -433,15 +464,20 @@ TEST_F(Moderation, TheNameDialogChecksCountsAndReopensOnARefusal) {
     EXPECT_EQ(sentOps("castle_name").back()["entity"], 100);
     ASSERT_TRUE(until([&] { return castle().DisplayName() == "Riverholm"; }));
     // The world's own refusal reopens the dialog with what was sent and its sentence.
-    desk::playPeek::castleNamePart(*ps).sendCastleName(home, "Bad@Name");
+    world->silence(true);
+    ASSERT_NO_FATAL_FAILURE(openNameDialog());
+    typeInDialog("Seahold");
+    ASSERT_TRUE(until([&] { return sentOps("castle_name").back()["text"] == "Seahold"; }));
+    world->silence(false);
+    srv.push(fake::refusedFrame(sentOps("castle_name").back()["id"], "bad_name", "That name is taken.").dump());
     ASSERT_TRUE(until([&] { return dlg().isOpen(); }));
     EXPECT_EQ(dlg().shown()->title, "Name your castle");
-    EXPECT_EQ(dlg().shown()->input->value, "Bad@Name");
-    EXPECT_EQ(dlg().shown()->err,
-              game::NameProblem("Bad@Name") + (game::NameProblem("Bad@Name").ends_with('.') ? "" : "."));
-    dlg().close();
+    EXPECT_EQ(dlg().shown()->input->value, "Seahold");
+    EXPECT_EQ(dlg().shown()->err, "That name is taken.");
+    key(gfx::Key::Escape);
     // An empty name removes it.
-    desk::playPeek::castleNamePart(*ps).sendCastleName(home, "");
+    ASSERT_NO_FATAL_FAILURE(openNameDialog());
+    typeInDialog("");
     ASSERT_TRUE(until([&] { return notices().toast().text == "The castle's name is gone."; }));
     ASSERT_TRUE(until([&] { return castle().DisplayName().empty(); }));
 }
@@ -454,14 +490,18 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     game::Entity own = castle();
     tick();
     shoot("castle_label.png");
+    // The labels as the map's painter draws them, on a stage of their own with the player's record.
+    qvtest::mapStage st(*g);
+    st.session->setPlayer(ps->player());
+    st.mapArea = mr;
     // The label box is centred on x and ends 2 px below top.
     for (double cell : {27.0, 28.0}) {
         img.fill({0, 0, 0, 0});
-        cam().setCell(cell);
-        desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, own, 200, 100);
+        st.cam.setCell(cell);
+        st.names.drawCastleLabel(img, own, 200, 100);
         EXPECT_EQ(!blank(200, 95), cell >= 28) << cell;
     }
-    EXPECT_TRUE(cam().marksDrawn().empty());  // the own castle: no mark
+    EXPECT_TRUE(st.cam.marksDrawn().empty());  // the own castle: no mark
     // Another player's castle: the mark right of the label, shown while the cursor is on the strip.
     const game::Entity rival = rivalCastle();
     const double w = desk::textWidth("Rivalkeep", 12) + 12, x = 200 - w / 2;
@@ -469,25 +509,17 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     const int markX = int(mark.x + mr.x + 9), markY = int(mark.y + mr.y + 9);
     pointAt(0, 0);
     img.fill({0, 0, 0, 0});
-    desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
-    ASSERT_EQ(cam().marksDrawn().size(), 1u);
-    EXPECT_DOUBLE_EQ(cam().marksDrawn()[0].x, mark.x + mr.x);
+    st.names.drawCastleLabel(img, rival, 200, 100);
+    ASSERT_EQ(st.cam.marksDrawn().size(), 1u);
+    EXPECT_DOUBLE_EQ(st.cam.marksDrawn()[0].x, mark.x + mr.x);
     EXPECT_TRUE(blank(int(mark.x + 9), int(mark.y + 16)));  // not hovered: no mark drawn
-    cam().nextMarkFrame();
+    pointAt(markX, markY);
+    img.fill({0, 0, 0, 0});
+    st.names.drawCastleLabel(img, rival, 200, 100);
+    EXPECT_FALSE(blank(int(mark.x + 9), int(mark.y + 16))) << "hovered, the mark shows";
     // On the screen the layer stack decides: a layer that holds the click keeps it from the mark under it.
     std::optional<game::Entity> named;
-    for (const auto& e : session()->map().At(20, 15))
-        if (e.Class == "building" && e.Owner == 8) named = e;
-    ASSERT_TRUE(named);
-    world->nameBuilding(named->ID, "Rivalkeep");
-    ASSERT_TRUE(until([&] {
-        auto e = session()->map().Get(named->ID);
-        return e && e->DisplayName() == "Rivalkeep";
-    }));
-    cam().setCell(28);
-    ps->centreOn(named->X + 8, named->Y + 8);
-    tick();
-    tick();
+    ASSERT_NO_FATAL_FAILURE(nameRivalInView(named));
     const auto [rx, ry] = cam().screenOf(mr, named->X, named->Y);
     std::optional<rect> onMap;
     for (const rect& m : cam().marksDrawn())
@@ -497,7 +529,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         std::string what;
         std::function<void(bool)> set;
     } layers[] = {
-        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : dlg().close(); }},
+        {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : key(gfx::Key::Escape); }},
         {"the kit's modal",
          [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
         {"the welcome message", [&](bool on) { welcome()->state().show = on; }},
@@ -523,30 +555,28 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         const bool asked = dlg().isOpen() && dlg().shown()->title == "Report";
         EXPECT_EQ(asked, none) << l.what;
         l.set(false);
-        dlg().close();
+        if (dlg().isOpen() && !none) key(gfx::Key::Escape);
+        if (!none) continue;
+        // A click on the mark reports the castle name.
+        ASSERT_TRUE(dlg().isOpen());
+        EXPECT_EQ(dlg().shown()->lines[0], "Report this castle name (Rivalkeep)?");
+        press("Report");
+        ASSERT_TRUE(until([&] { return !sentOps("report").empty(); }));
+        EXPECT_EQ(sentOps("report")[0]["kind"], "castle_name");
+        EXPECT_EQ(sentOps("report")[0]["entity"], named->ID);
     }
-    // A click on the mark reports the castle name.
-    pointAt(markX, markY);
-    desk::ui().pendingClick = {markX, markY, true};
-    desk::playPeek::castleNamePart(*ps).drawCastleLabel(img, rival, 200, 100);
-    desk::ui().pendingClick = {};
-    ASSERT_TRUE(dlg().isOpen());
-    EXPECT_EQ(dlg().shown()->lines[0], "Report this castle name (Rivalkeep)?");
-    press("Report");
-    ASSERT_TRUE(until([&] { return !sentOps("report").empty(); }));
-    EXPECT_EQ(sentOps("report")[0]["kind"], "castle_name");
-    EXPECT_EQ(sentOps("report")[0]["entity"], 555);
 }
 
 TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
     enterVillage();
     const rect mr = ps->mapRect(*g);
-    const int x = int(mr.x + mr.w / 2), y = int(mr.y + mr.h / 2);
-    const rect mark{double(x - 9), double(y - 9), 18, 18};
-    cam().nextMarkFrame();
-    cam().markOnMap(mark);
-    cam().nextMarkFrame();
-    cam().markOnMap(mark);  // the next frame's map keeps it there
+    // Another player's named castle: its label carries a mark on the map.
+    std::optional<game::Entity> named;
+    ASSERT_NO_FATAL_FAILURE(nameRivalInView(named));
+    ASSERT_EQ(cam().marks().size(), 1u);
+    const rect mark = cam().marks()[0];
+    ASSERT_TRUE(mr.has(int(mark.x + 9), int(mark.y + 9)));
+    const int x = int(mark.x + 9), y = int(mark.y + 9);
     auto& in = gfx::input();
     in.click(x, y);
     ASSERT_TRUE(g->Update());
@@ -554,6 +584,8 @@ TEST_F(Moderation, AMapMarkKeepsThePressFromDraggingTheMap) {
     in.endTick();
     in.mouseHeld.fill(0);
     tick();
+    // The press on the mark asked for a report; that question goes before the next press.
+    if (dlg().isOpen()) key(gfx::Key::Escape);
     in.click(x + 100, y);
     ASSERT_TRUE(g->Update());
     EXPECT_TRUE(cam().dragging());

@@ -374,7 +374,11 @@ TEST_F(Social, NamesOfPlayers) {
     enterVillage();
     srv.clearRequests();
     EXPECT_EQ(ps->nameOf(0), "Nature");
-    session()->nameOwner(8, "Mira");
+    // A name the world gave once is known from then on.
+    srv.reply("GET", "/api/player/8", fake::Reply::json(200, {{"id", 8}, {"handle", "Mira"}}));
+    (void)ps->nameOf(8);
+    ASSERT_TRUE(until([&] { return session()->knownName(8) != nullptr; }));
+    srv.clearRequests();
     EXPECT_EQ(ps->nameOf(8), "Mira");
     tick();
     EXPECT_EQ(requestsTo("/api/player/0") + requestsTo("/api/player/8"), 0u);

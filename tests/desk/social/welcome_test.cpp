@@ -149,19 +149,26 @@ TEST_F(Welcome, ASettingNotSavedSaysSo) {
     clickPopup(190, 110 + 12);
     EXPECT_FALSE(welcome()->state().show);
     EXPECT_EQ(notices().toast().text, prefsNotSaved);
-    notices().clearToast();
+    const auto said = notices().toast().until;
     ps->setIso(true);
+    EXPECT_NE(notices().toast().until, said) << "told again";
     EXPECT_EQ(notices().toast().text, prefsNotSaved);
 }
 
 // The popup holds the tick, yet a map it covers is made ready under it: the
-// camera finds the castle and the view is asked for, as when the popup came
-// after the player's record (the camera starts afresh here, as if it had).
+// camera finds the castle and the view is asked for, when the popup came
+// before the player's record with a castle (who-am-I and the world's first
+// record list none here).
 TEST_F(Welcome, TheMapUnderThePopupIsMadeReady) {
+    const auto castles = fake::playerJSON()["castles"];
+    whoAmIWithoutCastles();
+    world->amendPlayer({{"castles", nlohmann::json::array()}});
     visit();
-    ASSERT_TRUE(welcome()->state().show);
-    cam() = camera{};
+    ASSERT_TRUE(until([&] { return welcome()->state().show; }));
+    ASSERT_FALSE(cam().centered());
     const std::size_t views = sent("view");
+    world->amendPlayer({{"castles", castles}});
+    ps->refreshMe();
     ASSERT_TRUE(until([&] { return cam().centered() && sent("view") > views; }));
     EXPECT_TRUE(welcome()->state().show) << "the popup still holds the tick";
     const auto p = ps->player();
@@ -248,9 +255,9 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     welcome()->askPrunePictures(1);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Delete unused pictures");
-    auto yes = dlg().shown()->buttons.at(0).fn;
-    dlg().close();
-    yes();
+    const std::string yes = dlg().shown()->buttons.at(0).label;
+    tick();
+    clickButton(yes);
     ASSERT_TRUE(
         until([&] { return welcome()->state().picMsg == "Deleted 1 picture(s)." && welcome()->state().picsLoaded; }));
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
@@ -293,7 +300,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     welcome()->state().edit->text.clear();
     press("Delete");
     ASSERT_TRUE(dlg().isOpen());
-    dlg().close();
+    key(gfx::Key::Escape);
 
     // A wrong path keeps what was typed, with the error.
     const std::string missing = (pics / "none.png").string();
@@ -338,9 +345,9 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
     welcome()->askPrunePictures(1);
     ASSERT_TRUE(dlg().isOpen());
-    auto yes = dlg().shown()->buttons.at(0).fn;
-    dlg().close();
-    yes();
+    const std::string yes = dlg().shown()->buttons.at(0).label;
+    tick();
+    clickButton(yes);
     ASSERT_TRUE(until([&] { return welcome()->state().picBad; }));
     EXPECT_EQ(welcome()->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
         << welcome()->state().picMsg;
