@@ -61,7 +61,11 @@ TEST_F(Playing, EntersTheWorldCentredOnTheCastle) {
 TEST_F(Playing, ADroppedConnectionComesBackAndTheMapFillsAgain) {
     enterVillage();
     auto views = sent("view");
-    // The world has the client forget what was shown, so the map must fill again.
+    // The world has the client forget what was shown, so the map must fill again: once every view
+    // asked for is answered, or a late answer fills it at once.
+    ASSERT_GT(session()->map().Len(), 20u);
+    viewAnswered();
+    views = sent("view");
     srv.push(R"({"type":"snapshot","entities":[]})");
     ASSERT_TRUE(until([&] { return session()->map().Len() == 0; }));
     world->refuse(503);  // holds the link down until the test has looked
