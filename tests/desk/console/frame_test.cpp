@@ -1,5 +1,6 @@
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,9 +89,8 @@ TEST_F(FrameTest, EscapeDropsAFieldsFocusFirstAndBelongsToAnOpenDialog) {
 // alert or row of the list lights up or takes a click, and the keys are the
 // dialog's. Once it is answered the pointer reaches the console again.
 TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
-    // Stopped: on a slow machine the alerts' poll every minute would fall among the clicks.
-    qvtest::FakeClock clock;
     open();
+    ASSERT_TRUE(settled());
     tick();
     ASSERT_FALSE(console->alerts.empty());
     const rect* search = ui().paneButtons.find("Search");
@@ -120,6 +120,10 @@ TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
         in.mouseY = y;
         tick();
     };
+    // Stopped while the console has no call out (the clock is the tasks' too): on a slow machine
+    // the alerts' poll every minute would fall among the clicks.
+    auto stopped = std::make_unique<qvtest::FakeClock>(qvtest::FakeClock::Mode::Running);
+    stopped->freeze();
     pointAt(2, g->h - 2);
     const auto still = pixels();
     const std::size_t alertsAsked = asked("/api/admin/alerts"), listsAsked = asked("/api/admin/users");
@@ -143,6 +147,8 @@ TEST_F(FrameTest, UnderADialogNothingLightsUpOrTakesAClickOrAKey) {
     tap(gfx::Key::Enter);
     EXPECT_EQ(answered, 1);
     EXPECT_FALSE(ui().kit.modal.isOpen());
+    ASSERT_TRUE(settled());
+    stopped.reset();
 
     // Answered, the same pointer lights a tab's button and its click opens the tab.
     pointAt(2, g->h - 2);
