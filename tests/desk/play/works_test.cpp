@@ -90,7 +90,9 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("queue") == 2; }));
     ASSERT_TRUE(until([&] { return !side().findQueue(castle.ID)->busy; }));
-    // A building not shown is not asked for.
+    // A building not shown is not asked for. The clock stops first: selecting by clicks takes
+    // frames, and on a slow machine 4 s could pass with the castle still shown.
+    clock.freeze();
     select(own(12).ID);
     clock.advance(5s);
     for (int i = 0; i < 10; ++i) tick();
