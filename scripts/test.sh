@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless
-# (ctest), the scripted tour beside it, each benchmark once for a moment, the
-# threaded tests again under ThreadSanitizer and each fuzz target for a short
-# fixed number of runs. Each step prints its wall time. QV_WERROR=ON (CI sets
-# it) makes every compiler warning of the default build an error.
+# (ctest), the scripted tour beside it, each benchmark once for a moment, each
+# fuzz target for a short fixed number of runs and last, alone, the threaded
+# tests again under ThreadSanitizer. Each step prints its wall time, and the
+# run ends saying how each background build ended and how long it all took,
+# failed or not. QV_WERROR=ON (CI sets it) makes every compiler warning of the
+# default build an error.
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
@@ -23,64 +25,82 @@ step() {
 }
 
 # The sanitizer builds (named targets only) compile at low priority beside the
-# default build, in the cores its links leave idle. Then the ThreadSanitizer
-# build shares the machine evenly with the default build's tests, which wait on
-# sockets and clocks, since its tests end the run; the fuzz build keeps to the
-# idle cores until the ThreadSanitizer build is done. Each runs in a session of
+# default build, in the cores its links leave idle. Each runs in a session of
 # its own, which the scheduler shares out as a group: the group's niceness is
-# what yields. Each writes build/ci-PRESET.log and its time there. Their warnings do
-# not fail the run: the sanitizers' code at -O1 makes g++ warn of values it
-# cannot follow (maybe-uninitialized); the default build holds every file of
-# src/ and tests/ to no warning.
-declare -A bg_pid
-# Three builds at once: fewer compilers each keeps their memory in bounds.
+# what yields, and a step that needs a build's share raises its group (lowering
+# a group's niceness needs root, as CI has; elsewhere they stay behind). Each
+# writes build/ci-PRESET.log, its time last. Their warnings do not fail the run:
+# the sanitizers' code at -O1 makes g++ warn of values it cannot follow
+# (maybe-uninitialized); the default build holds every file of src/ and tests/
+# to no warning.
+#
+# The steps whose tests wait on sockets and clocks run with nothing but builds
+# beside them: the default build's tests and the tour first, then the benchmarks'
+# and the fuzz targets' short runs (which only have to finish) beside the rest of
+# the ThreadSanitizer build, and last its tests, alone, so that no test is
+# starved by a step that merely has to end.
+declare -A bg_pid bg_end
+# Two builds beside the default one: fewer compilers each keeps memory in bounds.
 bg_jobs=$(( (jobs * 3 + 3) / 4 ))
-# start_tsan: once built, the fuzz build's group is raised to its share.
-start_tsan() {
-    setsid bash -c 'start=$SECONDS
-        echo 19 >/proc/self/autogroup 2>/dev/null || true
-        nice -n 19 cmake --preset tsan -DQV_WERROR=OFF >/dev/null &&
-        nice -n 19 cmake --build --preset tsan -j "$1" || exit 1
-        echo "built in $((SECONDS - start)) s"
-        echo 0 >"/proc/$2/autogroup" 2>/dev/null || true' _ "$bg_jobs" "${bg_pid[fuzz]}" >build/ci-tsan.log 2>&1 &
-    bg_pid[tsan]=$!
-}
-# The fuzz targets run as soon as their build is done and the tests and tour
-# have ended (their clocks and sockets want the cores), beside the rest of the
-# ThreadSanitizer build and its tests: both leave cores idle at their ends.
-start_fuzz() {
-    rm -f build/ci-tests-done
-    setsid bash -c 'start=$SECONDS
-        echo 19 >/proc/self/autogroup 2>/dev/null || true
-        nice -n 19 cmake --preset fuzz -DQV_WERROR=OFF >/dev/null &&
-        nice -n 19 cmake --build --preset fuzz -j "$1" &&
-        echo "built in $((SECONDS - start)) s" || exit 1
-        while [ ! -e build/ci-tests-done ]; do sleep 1; done
-        echo 0 >/proc/self/autogroup 2>/dev/null || true
-        bash scripts/fuzz.sh && echo "fuzzed, $((SECONDS - start)) s after the build began"' _ "$bg_jobs" >build/ci-fuzz.log 2>&1 &
-    bg_pid[fuzz]=$!
-}
-# A failed step leaves no build behind.
-stop_builds() {
-    local p
-    for p in "${bg_pid[@]}"; do kill -- "-$p" 2>/dev/null || true; done
-}
-trap stop_builds EXIT
-wait_build() {
+start_build() {
     local preset=$1
-    if ! wait "${bg_pid[$preset]}"; then
+    setsid bash -c 'start=$SECONDS
+        echo 19 >/proc/self/autogroup 2>/dev/null || true
+        nice -n 19 cmake --preset "$1" -DQV_WERROR=OFF >/dev/null &&
+        nice -n 19 cmake --build --preset "$1" -j "$2" || exit 1
+        echo "built in $((SECONDS - start)) s"' _ "$preset" "$bg_jobs" >"build/ci-$preset.log" 2>&1 &
+    bg_pid[$preset]=$!
+}
+# raise PRESET: the build's group shares the machine evenly from now on.
+raise() {
+    echo 0 >"/proc/${bg_pid[$1]}/autogroup" 2>/dev/null || true
+}
+# wait_build PRESET: the build's own line, or the end of its log when it failed.
+wait_build() {
+    local preset=$1 rc=0
+    raise "$preset"
+    wait "${bg_pid[$preset]}" || rc=$?
+    bg_end[$preset]=$rc
+    if [ "$rc" -ne 0 ]; then
         tail -n 80 "build/ci-$preset.log"
         return 1
     fi
-    echo "$preset: $(tail -n 1 "build/ci-$preset.log") (beside the steps before)"
+    echo "$preset build: $(tail -n 1 "build/ci-$preset.log") (in the background from the start)"
 }
+# On the way out, failed or not: how each background build ended, and the
+# whole run's time. Builds still running are stopped: a failed run leaves none behind.
+finish() {
+    local rc=$? p how
+    for p in "${!bg_pid[@]}"; do
+        if [ -n "${bg_end[$p]:-}" ]; then
+            [ "${bg_end[$p]}" -eq 0 ] && how=done || how="failed (log build/ci-$p.log)"
+        elif kill -0 "${bg_pid[$p]}" 2>/dev/null; then
+            kill -- "-${bg_pid[$p]}" 2>/dev/null || true
+            how="stopped unfinished"
+        elif wait "${bg_pid[$p]}" 2>/dev/null; then
+            how=done
+        else
+            how="failed (log build/ci-$p.log)"
+        fi
+        echo "== $p build (background): $how"
+    done
+    if [ "$rc" -eq 0 ]; then
+        echo "== all: passed in $((SECONDS - begun)) s"
+    else
+        echo "== all: FAILED after $((SECONDS - begun)) s"
+    fi
+}
+trap finish EXIT
 
 tests_and_tour() {
-    bash scripts/tour.sh >build/ci-tour.log 2>&1 &
-    local tour=$! failed=0
+    local start=$SECONDS tour failed=0
+    (rc=0; bash scripts/tour.sh >build/ci-tour.log 2>&1 || rc=$?; echo "$((SECONDS - start))" >build/ci-tour.took; exit "$rc") &
+    tour=$!
     ctest --preset default -j "$jobs" || failed=1
+    echo "ctest: $((SECONDS - start)) s"
     wait "$tour" || { cat build/ci-tour.log; echo "the tour failed" >&2; failed=1; }
     grep -E '^tour\.sh: [a-z]+ took' build/ci-tour.log || true
+    echo "tour: $(cat build/ci-tour.took) s, beside ctest"
     return "$failed"
 }
 
@@ -114,41 +134,23 @@ tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
 }
 
-bench_result() {
-    local rc=0
-    wait "${bg_pid[bench]}" || rc=$?
-    cat build/ci-bench.log
-    return "$rc"
-}
-
-fuzz_result() {
-    if ! wait "${bg_pid[fuzz]}"; then
-        tail -n 80 build/ci-fuzz.log
-        return 1
-    fi
-    grep -v '^\[' build/ci-fuzz.log
+fuzz() {
+    wait_build fuzz
+    bash scripts/fuzz.sh
 }
 
 echo "disk free: $(df -h --output=avail . | tail -n 1)"
 step deps bash scripts/deps.sh
 mkdir -p build
-start_fuzz
-start_tsan
+start_build fuzz
+start_build tsan
 step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null && cmake --build --preset default'
-# The default build is done: the sanitizer builds now share the machine
-# evenly with the tests, which mostly wait (lowering a group's niceness needs
-# root, as CI has; elsewhere they stay behind).
-echo 0 >"/proc/${bg_pid[tsan]}/autogroup" 2>/dev/null || true
+# The ThreadSanitizer build ends the run: it shares the machine evenly from now on.
+raise tsan
 step "tests and tour" tests_and_tour
-touch build/ci-tests-done
-# The benchmark smoke run only has to start, finish and print: it runs beside
-# the threaded tests, and its step waits for it.
-setsid bash scripts/bench_smoke.sh >build/ci-bench.log 2>&1 &
-bg_pid[bench]=$!
 step "secret service" secret_service
+step benchmarks bash scripts/bench_smoke.sh
+step fuzz fuzz
 step "threaded tests under ThreadSanitizer" tsan_tests
-step benchmarks bench_result
-step fuzz fuzz_result
-echo "== all: $((SECONDS - begun)) s"
 # Three builds share the disk: what they took, and what is left.
 du -sh build build-tsan build-fuzz 2>/dev/null | tr '\n' ' ' || true; df -h --output=avail . | tail -n 1

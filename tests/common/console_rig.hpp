@@ -124,12 +124,15 @@ protected:
     void press(const std::string& paneID, const std::string& label) {
         ui().kit.scroll(paneID).y = 0;
         tick();
-        for (int i = 0; i < 100 && !ui().paneButtons.find(label); ++i) {
-            ui().kit.scroll(paneID).y += 200;
-            tick();
-        }
+        // Down the pane a step a frame, and from the top again, until a frame drew
+        // it: the answer that brings it may still be on its way.
+        int steps = 0;
+        ASSERT_TRUE(until([&] {
+            if (ui().paneButtons.find(label)) return true;
+            ui().kit.scroll(paneID).y = ++steps % 100 == 0 ? 0 : ui().kit.scroll(paneID).y + 200;
+            return false;
+        })) << "no button " << label;
         const rect* r = ui().paneButtons.find(label);
-        ASSERT_TRUE(r) << "no button " << label;
         // Wholly inside the content area before the click.
         if (const double below = r->y + r->h - (console->content.y + console->content.h - 20); below > 0) {
             ui().kit.scroll(paneID).y += below;

@@ -242,6 +242,22 @@ protected:
         const auto last = lastSent(op);
         return last.is_object() ? last.value("id", std::int64_t(0)) : 0;
     }
+    // Holds back the world's answers to the orders op until the function
+    // returned is called: what the client shows before the answer stays on screen
+    // for the test to see, on a machine of any speed.
+    [[nodiscard]] std::function<void()> holdOrders(const std::string& op) {
+        return srv.holdBack([op](const fake::Request*, const std::string* frame) {
+            if (!frame) return false;
+            auto j = nlohmann::json::parse(*frame, nullptr, false);
+            return j.is_object() && j.value("op", "") == op;
+        });
+    }
+    // The same for the world's HTTP answers to method and path.
+    [[nodiscard]] std::function<void()> holdRequests(const std::string& method, const std::string& path) {
+        return srv.holdBack([method, path](const fake::Request* r, const std::string*) {
+            return r && r->method == method && r->path == path;
+        });
+    }
     // The last frame the client sent with this op; null when none.
     nlohmann::json lastSent(const std::string& op) {
         auto all = sentOps(op);
@@ -277,10 +293,12 @@ protected:
     // ticks as the window loop hands them; keys; buttons found by their label.
     int sendEvents(const qvtest::burst& events) { return qvtest::frameBurst(*g, screen, events); }
     void tap(gfx::Key k) { sendEvents(qvtest::tapKey(k)); }
-    // Clicks the middle of the button drawn last frame with this label.
+    // Clicks the middle of the button with this label, in the frame after one
+    // that drew it: buttons that wait on the world (the top bar's wait for the
+    // player's record) may take a few frames on a slow machine.
     void clickButton(const std::string& label) {
+        ASSERT_TRUE(until([&] { return desk::ui().paneButtons.find(label) != nullptr; })) << "no button " << label;
         const desk::rect* r = desk::ui().paneButtons.find(label);
-        ASSERT_TRUE(r) << "no button " << label;
         const desk::rect b = *r;
         clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
     }
@@ -383,7 +401,8 @@ protected:
     }
     // The research window's button in the top bar ("Tech" where it is narrow): it opens and closes the window.
     void researchButton() {
-        if (!desk::ui().paneButtons.find("Research") && !desk::ui().paneButtons.find("Tech")) tick();
+        ASSERT_TRUE(until([] { return desk::ui().paneButtons.find("Research") || desk::ui().paneButtons.find("Tech"); }))
+            << "no button Research or Tech";
         clickButton(desk::ui().paneButtons.find("Research") ? "Research" : "Tech");
     }
     void openResearch() {

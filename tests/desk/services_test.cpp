@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/until.hpp"
 #include "platform/gfx/sound.hpp"
 
 namespace {
@@ -74,9 +75,7 @@ TEST(Chime, ChimesOverlapAndEndedOnesAreLetGo) {
     p.play();
     p.play();
     EXPECT_EQ(p.busy(), 2u);
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!p.quiet() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(p.quiet());
+    ASSERT_TRUE(qvtest::until([&] { return p.quiet(); }));
     p.play();
     EXPECT_EQ(p.busy(), 1u);
 }

@@ -121,15 +121,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     for (const auto& [from, to] : renamed) fake::renameAdminWorld(*game.logins, from, to);
-    // The world first: the login server's list gives its address.
+    // The world first: the login server's list gives its address. The addresses
+    // are printed once both listen, so a busy port shows no server as started.
     for (auto [srv, port, name] : {std::tuple{&world, worldPort, "world"}, std::tuple{&login, loginPort, "login"}}) {
         if (auto st = srv->start(port); !st) {
             std::fprintf(stderr, "qvfake: the %s server: %s\n", name, st.error().text().c_str());
             return 1;
         }
-        std::printf("%s server: %s\n", name, srv->url().c_str());
         if (srv == &world) fake::listLocalWorld(game, world.url());
     }
+    std::printf("world server: %s\nlogin server: %s\n", world.url().c_str(), login.url().c_str());
     // What the last start kept; a file that cannot be read is set aside, not lost.
     if (!statePath.empty()) {
         auto kept = fake::readLocalState(statePath);

@@ -181,6 +181,7 @@ Reply Server::Impl::answer(const Request& r) {
         }
     }
     if (!h) return Reply::json(404, {{"error", "not_found"}});
+    waitHolds(&r, nullptr);
     try {
         return h(r);
     } catch (const std::exception& e) {
@@ -298,6 +299,7 @@ void Server::stop() {
         for (auto& w : m.wss)
             if (auto s = w.lock()) ws.push_back(s);
     }
+    m.cv.notify_all();  // held requests and frames go on, into closed connections
     asio::post(m.acceptor.get_executor(), [&m] {
         beast::error_code ec;
         m.acceptor.close(ec);
@@ -327,6 +329,23 @@ void Server::route(std::string method, std::string path, Handler h) {
         return o.method == r.method && o.path == r.path && o.prefix == r.prefix;
     });
     impl_->routes.push_back(std::move(r));
+}
+
+std::function<void()> Server::holdBack(HoldPick pick) {
+    auto h = std::make_shared<Impl::Hold>();
+    h->pick = std::move(pick);
+    {
+        std::lock_guard l(impl_->mu);
+        impl_->holds.push_back(h);
+    }
+    return [impl = impl_, h] {
+        {
+            std::lock_guard l(impl->mu);
+            h->open = true;
+            std::erase(impl->holds, h);
+        }
+        impl->cv.notify_all();
+    };
 }
 
 void Server::reply(std::string method, std::string path, Reply r) {

@@ -94,6 +94,7 @@ struct Reply {
 };
 
 using Handler = std::function<Reply(const Request&)>;
+using HoldPick = std::function<bool(const Request* request, const std::string* frame)>;
 
 // One connected WebSocket client as the server sees it.
 class WsConn {
@@ -151,6 +152,13 @@ public:
     std::size_t requestCount() const;
     void clearRequests();
     bool waitRequests(std::size_t n, Wait bound = waitBound) const;
+
+    // Holds back, taken and recorded but unanswered, the HTTP requests and
+    // WebSocket text frames that pick chooses (one of the two is null) until the
+    // function returned is called or the server stops: a test then sees what the
+    // client shows before the answer, however fast the answer would have come.
+    // Held requests and frames each keep one of the server's four threads.
+    [[nodiscard]] std::function<void()> holdBack(HoldPick pick);
 
     // Sends a text frame to every connected WebSocket client.
     void push(const std::string& text);

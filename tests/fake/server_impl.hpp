@@ -61,6 +61,12 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     std::vector<std::string> goodbyes;
     std::vector<std::weak_ptr<HttpSession>> https;
     std::vector<std::weak_ptr<WsSession>> wss;
+    // What a test holds back: a request or frame waits while a shut hold picks it.
+    struct Hold {
+        HoldPick pick;
+        bool open = false;
+    };
+    std::vector<std::shared_ptr<Hold>> holds;
 
     void accept();
     Reply answer(const Request& r);
@@ -76,6 +82,16 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
             records.push_back(r);
         }
         cv.notify_all();
+    }
+    // Waits while a shut hold picks this request or frame, or until the server stops.
+    void waitHolds(const Request* r, const std::string* frame) {
+        std::unique_lock l(mu);
+        cv.wait(l, [&] {
+            if (stopping) return true;
+            for (const auto& h : holds)
+                if (!h->open && h->pick(r, frame)) return false;
+            return true;
+        });
     }
     template <class Pred>
     bool waitFor(Pred pred, Wait bound) const {

@@ -99,6 +99,7 @@ private:
                 self->srv_->frames.push_back(text);
             }
             self->srv_->cv.notify_all();
+            self->srv_->waitHolds(nullptr, &text);
             if (self->h_.onText) self->h_.onText(*self, text);
             self->read();
         });

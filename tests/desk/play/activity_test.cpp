@@ -208,6 +208,8 @@ TEST_F(ActivityPage, ShowsTheLogNewestFirstAndReadsItAgainEveryTenSeconds) {
     ASSERT_EQ(desk::playPeek::activity(*ps).view()->Lines.size(), 2u);
     EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[0].Text, "Stocks collected.");
     EXPECT_EQ(desk::playPeek::activity(*ps).view()->Lines[1].Text, "Founded.");
+    // The ten seconds are the test's from here: frames on a slow machine must not count.
+    clock.freeze();
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(sent("activity"), 1u);
     clock.advance(11s);

@@ -378,11 +378,11 @@ TEST_F(Play, OneRuleBookLoaderGoesFromConnectionToConnection) {
     ASSERT_TRUE(until([&] { return world->opened() == 13 && connected(); }));
     // The link, one loader and this connection's keep-alive; a dropped
     // connection's keep-alive ends with it.
-    EXPECT_TRUE(until([&] { return g->tasks.running() <= 3; }, std::chrono::seconds(2))) << g->tasks.running() << " tasks";
+    EXPECT_TRUE(until([&] { return g->tasks.running() <= 3; })) << g->tasks.running() << " tasks";
     // The one loader still tries, and loads once the rule book is back.
     srv.reply("GET", "/api/catalog", fake::Reply::json(200, fake::catalogJSON()));
     EXPECT_TRUE(until([&] { return session()->catalog() != nullptr; }));
-    EXPECT_TRUE(until([&] { return g->tasks.running() <= 2; }, std::chrono::seconds(2))) << g->tasks.running() << " tasks";
+    EXPECT_TRUE(until([&] { return g->tasks.running() <= 2; })) << g->tasks.running() << " tasks";
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         return out;
     }
     bool waitFor(const std::atomic<int>& n, int want) {
-        for (int i = 0; i < 2000 && n.load() < want; ++i) std::this_thread::sleep_for(1ms);
+        qvtest::until([&] { return n.load() >= want; });
         return n.load() == want;
     }
     Color pixel(int x, int y) {

@@ -31,6 +31,8 @@ TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     // An empty cell in the castle's area.
     selectCell(12, 12);
     ASSERT_TRUE(until([&] { return desk::playPeek::terrain(*ps).contains({10, 10}) && desk::playPeek::terrain(*ps).at({10, 10}).info; }));
+    // The answer's age is the test's from here: frames on a slow machine must not age it.
+    clock.freeze();
     EXPECT_EQ(sent("terrain_info"), 1u);
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(sent("terrain_info"), 1u) << "kept while fresh";

@@ -81,6 +81,9 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     const auto castle = own(2);
     select(castle.ID);
     ASSERT_TRUE(until([&] { return side().knownQueue(castle.ID) != nullptr; }));
+    // From the answer on the clock moves only when the test moves it: on a slow
+    // machine the frames below may take longer than the 4 s the test counts.
+    clock.freeze();
     EXPECT_EQ(sent("queue"), 1u);
     EXPECT_NEAR(double(session()->map().ServerNow() - platform::unixMillis()), 3'600'000, 2'000);
     EXPECT_NEAR(double(side().findQueue(castle.ID)->skew), 3'600'000, 2'000);
@@ -90,9 +93,7 @@ TEST_F(Works, TheQueueIsAskedOnceThenEveryFourSecondsAndSetsTheClock) {
     clock.advance(4100ms);
     ASSERT_TRUE(until([&] { return sent("queue") == 2; }));
     ASSERT_TRUE(until([&] { return !side().findQueue(castle.ID)->busy; }));
-    // A building not shown is not asked for. The clock stops first: selecting by clicks takes
-    // frames, and on a slow machine 4 s could pass with the castle still shown.
-    clock.freeze();
+    // A building not shown is not asked for.
     select(own(12).ID);
     clock.advance(5s);
     for (int i = 0; i < 10; ++i) tick();

@@ -348,6 +348,8 @@ TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) 
     auto& c = desk::socialPeek::chat(*social());
     social()->chat().chatShow("zone:1");
     ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
+    // The thirty seconds are the test's from here: frames on a slow machine must not count.
+    clock.freeze();
     std::size_t asked = requestsTo("/api/chat/zones");
     srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", nlohmann::json::array()}}));
     clock.advance(std::chrono::seconds(25));

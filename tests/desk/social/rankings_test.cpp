@@ -205,10 +205,15 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         EXPECT_EQ(tops.size(), 1u);
         return tops.empty() ? -100 : tops[0];
     };
+    // The status line says so until the profile comes back: the world holds the
+    // profile's answer until the test has seen it.
+    auto profiles = holdOrders("profile");
     clickAt(int(body().x + desk::panePadLeft + 10), marksTop() + 15);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Edda is marked \"friendly\"."; }));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Edda is marked \"friendly\"."; }))
+        << desk::socialPeek::soc(*social()).msg;
     EXPECT_EQ(srv.requests("/api/empire/mark").back().json(), (json{{"mark", "friendly"}, {"player_id", 12}}));
     EXPECT_EQ(world->empires().markOn(7, 12), "friendly");
+    profiles();
     // The profile comes back with its mark; opening it empties the status line.
     ASSERT_TRUE(until([&] { return rank().prof.value("mark", "") == "friendly"; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "");

@@ -398,9 +398,13 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
                  const std::string&) -> platform::Expect<nlohmann::json> {
         return nlohmann::json{{"id", "../../api/x"}};
     };
+    // "Added." stands until the list asked for after the upload comes back (refused
+    // here): the world holds that answer until the test has seen it.
+    auto lists = holdRequests("GET", "/api/images");
     welcome()->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
-    ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; }));
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; })) << welcome()->state().picMsg;
     EXPECT_EQ(welcome()->state().edit->text, "");
+    lists();
 
     // Refused before anything is sent: too large, empty, not a picture.
     struct {
