@@ -134,9 +134,21 @@ tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs"
 }
 
-fuzz() {
-    wait_build fuzz
-    bash scripts/fuzz.sh
+# The benchmarks' and the fuzz targets' short runs only have to finish: they
+# share the machine with each other and the rest of the ThreadSanitizer build.
+# Each says its own wall time.
+bench_and_fuzz() {
+    local start=$SECONDS bench rc=0 brc took
+    (brc=0; bash scripts/bench_smoke.sh >build/ci-bench.log 2>&1 || brc=$?
+     echo "$brc $((SECONDS - start))" >build/ci-bench.end) &
+    bench=$!
+    { wait_build fuzz && bash scripts/fuzz.sh && echo "fuzz: $((SECONDS - start)) s"; } || rc=1
+    wait "$bench" || true
+    read -r brc took <build/ci-bench.end
+    cat build/ci-bench.log
+    echo "benchmarks: $took s"
+    [ "$brc" -eq 0 ] || rc=1
+    return "$rc"
 }
 
 echo "disk free: $(df -h --output=avail . | tail -n 1)"
@@ -149,8 +161,7 @@ step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null &
 raise tsan
 step "tests and tour" tests_and_tour
 step "secret service" secret_service
-step benchmarks bash scripts/bench_smoke.sh
-step fuzz fuzz
+step "benchmarks and fuzz" bench_and_fuzz
 step "threaded tests under ThreadSanitizer" tsan_tests
 # Three builds share the disk: what they took, and what is left.
 du -sh build build-tsan build-fuzz 2>/dev/null | tr '\n' ' ' || true; df -h --output=avail . | tail -n 1
