@@ -273,7 +273,7 @@ TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
     fake::listLocalWorld(again, world2.url());
     const std::int64_t before = again.worlds->with([](fake::WorldsState& st) { return st.worlds[0].zones[1].players; });
     EXPECT_NE(again.staffKey, game.staffKey) << "a fresh start makes new keys";
-    fake::restoreLocalState(again, **kept);
+    ASSERT_TRUE(fake::restoreLocalState(again, **kept));
     EXPECT_EQ(again.staffKey, game.staffKey);
     EXPECT_EQ(again.superKey, game.superKey);
     const fake::LoginAccount was = account(game, "keeper"), is = account(again, "keeper");
