@@ -145,6 +145,13 @@ void accountBack(LoginAccount& a, const json& k) {
     if (auto it = k.find("last_active"); it != k.end()) a.lastActive = std::max(a.lastActive, it->get<std::int64_t>());
 }
 
+// A folder at path, or a link to one.
+bool folderAt(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) ||
+           std::filesystem::is_directory(std::filesystem::status(path, ec));
+}
+
 // A name beside path, not taken, for a file set aside.
 std::filesystem::path asideName(const std::filesystem::path& path, int n) {
     std::filesystem::path aside = path;
@@ -261,7 +268,7 @@ platform::Expect<std::optional<json>> readLocalState(const std::filesystem::path
     std::error_code ec;
     const auto kind = std::filesystem::symlink_status(path, ec).type();
     if (kind == std::filesystem::file_type::not_found) return std::optional<json>();
-    if (kind == std::filesystem::file_type::directory) return platform::fail(ErrStateFolder);
+    if (folderAt(path)) return platform::fail(ErrStateFolder);
     QV_TRY(auto text, platform::readOwnFile(path.string(), stateMaxBytes));
     QV_TRY(json kept, platform::parseJSON(text));
     QV_TRY_STATUS(checkLocalState(kept));
@@ -276,9 +283,8 @@ platform::Status writeLocalState(const std::filesystem::path& path, const json& 
         std::snprintf(size, sizeof size, "%.1f MB", double(text.size()) / (1 << 20));
         return platform::fail(platform::Error::wrap("the state has grown to " + std::string(size), ErrStateTooLarge));
     }
+    if (folderAt(path)) return platform::fail(ErrStateFolder);
     std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
-        return platform::fail(ErrStateFolder);
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return platform::fail("cannot make the folder " + path.parent_path().string() + ": " + ec.message());
     // It holds authenticator keys: the folder and the file are the user's alone.

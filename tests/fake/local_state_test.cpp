@@ -135,6 +135,15 @@ TEST(localState, AFolderAtTheStatePathIsAnErrorThatNamesItAndNothingMoves) {
     EXPECT_EQ(slurp(folder / "photo.png"), "mine");
     EXPECT_FALSE(fs::exists(folder.string() + ".bad"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing beside it";
+
+    // The same for a link to a folder: the link stays too.
+    const fs::path link = dir / "linked.json";
+    fs::create_directory_symlink(folder, link);
+    took = fake::takeLocalState(link);
+    ASSERT_FALSE(took);
+    EXPECT_TRUE(took.error().is(fake::ErrStateFolder)) << took.error().text();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(link.string() + ".bad"));
 }
 
 // The local servers, served and listed, as a start has them before it restores.

@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
                          st.error().text().c_str());
             return 1;
         }
+        kept.reset();  // restored: its copy goes
         std::printf("state: the accounts, their authenticator keys and their players are kept in %s\n",
                     statePath.c_str());
     }
