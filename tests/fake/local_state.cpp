@@ -145,6 +145,13 @@ void accountBack(LoginAccount& a, const json& k) {
     if (auto it = k.find("last_active"); it != k.end()) a.lastActive = std::max(a.lastActive, it->get<std::int64_t>());
 }
 
+// A size in bytes, its thousands apart: near the limit, a rounded figure would say nothing.
+std::string stateBytes(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+    return digits + " bytes";
+}
+
 // A folder at path, or a link to one.
 bool folderAt(const std::filesystem::path& path) {
     std::error_code ec;
@@ -278,11 +285,8 @@ platform::Expect<std::optional<json>> readLocalState(const std::filesystem::path
 platform::Status writeLocalState(const std::filesystem::path& path, const json& state) {
     QV_TRY_STATUS(checkLocalState(state));
     const std::string text = state.dump();
-    if (text.size() > stateMaxBytes) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%.1f MB", double(text.size()) / (1 << 20));
-        return platform::fail(platform::Error::wrap("the state has grown to " + std::string(size), ErrStateTooLarge));
-    }
+    if (text.size() > stateMaxBytes)
+        return platform::fail(platform::Error::wrap("the state has grown to " + stateBytes(text.size()), ErrStateTooLarge));
     if (folderAt(path)) return platform::fail(ErrStateFolder);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -29,7 +29,8 @@ inline const platform::Error ErrStateFolder = platform::Error::make("it is a fol
 inline constexpr std::size_t stateMaxBytes = 16 << 20;
 // The state is larger than a start reads; the file keeps what it had.
 inline const platform::Error ErrStateTooLarge = platform::Error::make(
-    "more than the " + std::to_string(stateMaxBytes >> 20) + " MB a start reads; the file keeps the last state written");
+    "more than the 16,777,216 bytes a start reads; the file keeps the last state written");
+static_assert(stateMaxBytes == 16'777'216, "the error above names the limit");
 // The largest account or player id a kept state may hold: every id after it
 // still counts exactly, as a JSON number and in the servers' own arithmetic.
 inline constexpr std::int64_t stateMaxID = (std::int64_t(1) << 53) - 1;

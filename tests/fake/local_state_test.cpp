@@ -239,7 +239,7 @@ TEST(localState, WhatIsWrittenIsWhatTheNextStartReads) {
     auto wrote = fake::writeLocalState(file, huge);
     ASSERT_FALSE(wrote);
     EXPECT_TRUE(wrote.error().is(fake::ErrStateTooLarge)) << wrote.error().text();
-    EXPECT_NE(wrote.error().text().find("16.0 MB"), std::string::npos) << wrote.error().text();
+    EXPECT_NE(wrote.error().text().find("has grown to 16,77"), std::string::npos) << wrote.error().text();
 
     json wrong = json::parse(stateWith(json::array({keptAccount("kept", 5)})));
     wrong["accounts"][0]["params"] = "x";
