@@ -43,7 +43,7 @@ void AdminRoutes::install(Server& s) const {
             auto sess = auth.starts_with("Bearer ") ? st.sessions.find(auth.substr(7)) : st.sessions.end();
             if (sess == st.sessions.end() || sess->second.expires < nowMs() ||
                 !st.accounts.contains(sess->second.account))
-                return refuse(401, "unauthorized");
+                return refuse(401, "unauthorized", "Sign in again.");
             LoginAccount& admin = st.accounts.at(sess->second.account);
             if (!admin.superAdmin) return refuse(403, "forbidden", "Only a super admin may do this.");
             const json body = r.body.empty() ? json::object() : r.json();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "common/until.hpp"
 #include "core/game/conn.hpp"
 #include "core/auth/account.hpp"
+#include "core/auth/client.hpp"
 #include "core/auth/device.hpp"
 #include "fake/admin_routes.hpp"
 #include "fake/local_state.hpp"
@@ -246,6 +248,34 @@ TEST_F(localGame, TheConsoleCountsThePlayersAndVisitsThatHappened) {
     for (const auto& a : alerts) EXPECT_NE(a.value("kind", ""), "zone_failed") << a;
 }
 
+// A registration the local login server refuses is told why in a sentence,
+// as a real login server words it, through the client's own registration.
+TEST_F(localGame, ARefusedRegistrationIsToldWhyInASentence) {
+    registerAccount("settler");
+    struct Case {
+        const char* what;
+        std::string username, email;
+        std::string code, field, message;
+    };
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(60));
+    for (const auto& c : {Case{"a taken name", "SETTLER", "other@example.com", "username_taken", "username",
+                               "That username is already taken. Choose another."},
+                          Case{"a taken e-mail", "other", "Settler@Example.com", "email_taken", "email",
+                               "An account with that e-mail address exists already."},
+                          Case{"an e-mail without @", "other", "other.example.com", "invalid_email", "email",
+                               "That e-mail address does not look right."}}) {
+        SCOPED_TRACE(c.what);
+        auto got = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, c.username, c.email,
+                                  "quiet lantern 58 harbour");
+        ASSERT_FALSE(got);
+        const auto* refused = got.error().as<auth::APIError>();
+        ASSERT_NE(refused, nullptr) << got.error().text();
+        EXPECT_EQ(refused->Code, c.code);
+        EXPECT_EQ(refused->Field, c.field);
+        EXPECT_EQ(refused->Message, c.message);
+    }
+}
+
 // The stand-alone servers keep their accounts, keys and players across starts.
 TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
     const std::string token = registerAccount("keeper");
@@ -273,7 +303,7 @@ TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
     fake::listLocalWorld(again, world2.url());
     const std::int64_t before = again.worlds->with([](fake::WorldsState& st) { return st.worlds[0].zones[1].players; });
     EXPECT_NE(again.staffKey, game.staffKey) << "a fresh start makes new keys";
-    fake::restoreLocalState(again, **kept);
+    ASSERT_TRUE(fake::restoreLocalState(again, **kept));
     EXPECT_EQ(again.staffKey, game.staffKey);
     EXPECT_EQ(again.superKey, game.superKey);
     const fake::LoginAccount was = account(game, "keeper"), is = account(again, "keeper");

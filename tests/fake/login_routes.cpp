@@ -60,6 +60,18 @@ std::vector<unsigned char> unbase32(const std::string& s) {
 
 const Reply ok = Reply::json(200, {{"ok", true}});
 
+// What the login server says with the refusals it gives on many routes.
+const std::string signInAgain = "Sign in again.";
+const std::string wrongCode = "That authenticator code is not valid.";
+const std::string wrongPassword = "That password is not right.";
+const std::string badEmail = "That e-mail address does not look right.";
+const std::string emailInUse = "An account with that e-mail address exists already.";
+
+// An address a real server would take: an "@" and no white space.
+bool plausibleEmail(const std::string& email) {
+    return email.find('@') != std::string::npos && email.find_first_of(" \t\r\n") == std::string::npos;
+}
+
 json accountJSON(const LoginAccount& a) {
     return {{"id", a.id},
             {"username", a.username},
@@ -106,8 +118,8 @@ bool codeValid(LoginAccount& a, const std::string& secret, const std::string& co
 // The second factor of an account that has one; nullopt when it is satisfied.
 std::optional<Reply> secondFactor(LoginAccount& a, const std::string& code) {
     if (!a.twoFactor) return std::nullopt;
-    if (code.empty()) return refuse(401, "two_factor_required");
-    if (!codeValid(a, a.totpSecret, code)) return refuse(401, "invalid_code");
+    if (code.empty()) return refuse(401, "two_factor_required", "Enter the code from your authenticator app.", "code");
+    if (!codeValid(a, a.totpSecret, code)) return refuse(401, "invalid_code", wrongCode, "code");
     return std::nullopt;
 }
 
@@ -186,7 +198,7 @@ public:
                 if (!st.accessPassword.empty() && !st.passes.contains(r.header("X-QV-Access")))
                     return refuse(403, "access_required", "This server is open to testers only.");
                 json body = r.body.empty() ? json::object() : r.json();
-                if (!body.is_object()) return refuse(400, "bad_request");
+                if (!body.is_object()) return refuse(400, "bad_request", "The request is not a JSON object.");
                 return fn(st, r, body);
             });
         };
@@ -197,10 +209,10 @@ public:
         const {
         return open([fn](LoginState& st, const Request& r, const json& body) {
             std::string auth = r.header("Authorization");
-            if (auth.rfind("Bearer ", 0) != 0) return refuse(401, "unauthorized");
+            if (auth.rfind("Bearer ", 0) != 0) return refuse(401, "unauthorized", signInAgain);
             auto it = st.sessions.find(auth.substr(7));
             if (it == st.sessions.end() || it->second.expires < nowMs() || !st.accounts.contains(it->second.account))
-                return refuse(401, "unauthorized");
+                return refuse(401, "unauthorized", signInAgain);
             return fn(st, st.accounts.at(it->second.account), it->second, r, body);
         });
     }
@@ -317,7 +329,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
     s.route("POST", "/api/access", [store](const Request& r) {
         return store->with([&](LoginState& st) {
             json body = r.json();
-            if (st.accessPassword.empty()) return refuse(404, "not_found");
+            if (st.accessPassword.empty()) return refuse(404, "not_found", "This server is open to everyone; it takes no access password.");
             if (!body.is_object() || str(body, "password") != st.accessPassword)
                 return refuse(403, "invalid_access_password", "That access password is not right.");
             std::string pass = randomHex(16);
@@ -343,9 +355,10 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/login", rt.open([](LoginState& st, const Request&, const json& body) {
         auto* a = byLogin(st, str(body, "login"));
-        if (body.contains("password")) return refuse(400, "bad_request");
+        if (body.contains("password"))
+            return refuse(400, "bad_request", "The password itself is never sent; send its credential.");
         if (!a || a->credential.empty() || str(body, "credential") != a->credential)
-            return refuse(401, "invalid_credentials");
+            return refuse(401, "invalid_credentials", "That username/email or password is not right.");
         if (!a->confirmed) return refuse(403, "email_unconfirmed", "Confirm your e-mail address first.");
         if (a->banned) return refuse(403, "account_banned", "This account has been banned.");
         if (auto no = secondFactor(*a, str(body, "code"))) return *no;
@@ -356,11 +369,14 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/register", rt.open([self](LoginState& st, const Request& r, const json& body) {
         std::string username = str(body, "username"), email = str(body, "email");
-        if (username.empty() || email.find('@') == std::string::npos || str(body, "credential").empty() ||
-            str(body, "salt").empty() || !body.contains("params"))
-            return refuse(400, "bad_request");
-        if (byLogin(st, username)) return refuse(409, "username_taken");
-        if (emailTaken(st, email)) return refuse(409, "email_taken");
+        if (username.empty()) return refuse(400, "bad_request", "Choose a username.", "username");
+        if (!plausibleEmail(email)) return refuse(400, "invalid_email", badEmail, "email");
+        if (str(body, "credential").empty() || str(body, "salt").empty() || !body.contains("params") ||
+            !body["params"].is_object())
+            return refuse(400, "bad_request", "The registration lacks its credential, salt or cost.");
+        if (byLogin(st, username))
+            return refuse(409, "username_taken", "That username is already taken. Choose another.", "username");
+        if (emailTaken(st, email)) return refuse(409, "email_taken", emailInUse, "email");
         LoginAccount a;
         a.id = st.nextID++;
         a.username = username;
@@ -391,12 +407,11 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/email", rt.signedIn([self](LoginState& st, LoginAccount& a, LoginSession&, const Request& r,
                                                      const json& body) {
-        if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials");
+        if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials", wrongPassword);
         if (auto no = secondFactor(a, str(body, "code"))) return *no;
         std::string email = str(body, "new_email");
-        if (email.find('@') == std::string::npos || email.find(' ') != std::string::npos)
-            return refuse(400, "invalid_email", "That e-mail address does not look right.");
-        if (emailTaken(st, email, a.id)) return refuse(409, "email_taken");
+        if (!plausibleEmail(email)) return refuse(400, "invalid_email", badEmail, "new_email");
+        if (emailTaken(st, email, a.id)) return refuse(409, "email_taken", emailInUse, "new_email");
         // A link goes to the new address; the account keeps its address until it is opened.
         a.pendingEmail = email;
         mailLink(self, a, r, email);
@@ -405,10 +420,11 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/password", rt.signedIn([](LoginState& st, LoginAccount& a, LoginSession& cur,
                                                     const Request&, const json& body) {
-        if (str(body, "current_credential") != a.credential) return refuse(401, "invalid_credentials");
+        if (str(body, "current_credential") != a.credential) return refuse(401, "invalid_credentials", wrongPassword);
         if (auto no = secondFactor(a, str(body, "code"))) return *no;
-        if (str(body, "new_credential").empty() || str(body, "new_salt").empty() || !body.contains("new_params"))
-            return refuse(400, "bad_request");
+        if (str(body, "new_credential").empty() || str(body, "new_salt").empty() || !body.contains("new_params") ||
+            !body["new_params"].is_object())
+            return refuse(400, "bad_request", "The change lacks the new credential, salt or cost.");
         a.credential = str(body, "new_credential");
         a.salt = str(body, "new_salt");
         a.params = body["new_params"];
@@ -420,7 +436,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/2fa/setup", rt.signedIn([](LoginState&, LoginAccount& a, LoginSession&, const Request&,
                                                      const json& body) {
-        if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials");
+        if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials", wrongPassword);
         if (a.twoFactor) return refuse(409, "two_factor_on", "Two-factor sign-in is already on.");
         std::vector<unsigned char> raw(20);
         randomBytes(raw.data(), raw.size());
@@ -431,8 +447,9 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/2fa/enable", rt.signedIn([](LoginState&, LoginAccount& a, LoginSession&, const Request&,
                                                       const json& body) {
-        if (a.twoFactor || a.totpSecret.empty()) return refuse(409, "two_factor_not_started");
-        if (!codeValid(a, a.totpSecret, str(body, "code"))) return refuse(401, "invalid_code");
+        if (a.twoFactor || a.totpSecret.empty())
+            return refuse(409, "two_factor_not_started", "Start setting up two-factor sign-in first.");
+        if (!codeValid(a, a.totpSecret, str(body, "code"))) return refuse(401, "invalid_code", wrongCode, "code");
         a.twoFactor = true;
         a.recoveryCodes.clear();
         for (int i = 0; i < 8; ++i) a.recoveryCodes.push_back(randomHex(5));
@@ -441,10 +458,11 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
 
     s.route("POST", "/api/2fa/disable", rt.signedIn([](LoginState&, LoginAccount& a, LoginSession&, const Request&,
                                                        const json& body) {
-        if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials");
-        if (!a.twoFactor) return refuse(409, "two_factor_off");
-        if (!a.twoFactorLockedBy.empty()) return refuse(403, "two_factor_locked");
-        if (!codeValid(a, a.totpSecret, str(body, "code"))) return refuse(401, "invalid_code");
+        if (str(body, "credential") != a.credential) return refuse(401, "invalid_credentials", wrongPassword);
+        if (!a.twoFactor) return refuse(409, "two_factor_off", "Two-factor sign-in is already off.");
+        if (!a.twoFactorLockedBy.empty())
+            return refuse(403, "two_factor_locked", "Your role requires two-factor sign-in; it stays on.");
+        if (!codeValid(a, a.totpSecret, str(body, "code"))) return refuse(401, "invalid_code", wrongCode, "code");
         a.twoFactor = false;
         a.totpSecret.clear();
         a.recoveryCodes.clear();
@@ -486,7 +504,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
                                                           const Request&, const json& body) {
         const json device = body.contains("device") ? body["device"] : json();
         std::string fp = device.is_object() ? str(device, "fp") : std::string();
-        if (!s.remembered || fp.empty() || fp != s.fp) return refuse(403, "device_not_recognised");
+        if (!s.remembered || fp.empty() || fp != s.fp) return refuse(403, "device_not_recognised", "This device is not remembered. Sign in again.");
         return Reply::json(200, {{"account", accountJSON(a)}});
     }));
 
@@ -512,8 +530,11 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
                 st.sessions.erase(it);
                 return ok;
             }
-        return refuse(404, "not_found");
+        return refuse(404, "not_found", "That session has ended already.");
     }));
+
+    // Any other path: the server's own refusal, worded like the rest (the routes above come first).
+    s.route("*", "/*", [](const Request&) { return refuse(404, "not_found", "There is no such request."); });
 }
 
 }  // namespace fake

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake/admin_data.hpp"
@@ -88,12 +89,25 @@ public:
     template <class F>
     auto with(F&& fn) {
         std::lock_guard l(mu_);
+        ++handedOut_;
         return fn(state_);
+    }
+    // The same for fn that only reads: not counted by handedOut.
+    template <class F>
+    auto read(F&& fn) {
+        std::lock_guard l(mu_);
+        return fn(std::as_const(state_));
+    }
+    // How often with has handed the state out: while it stays, nothing changed the state.
+    std::uint64_t handedOut() {
+        std::lock_guard l(mu_);
+        return handedOut_;
     }
 
 private:
     std::mutex mu_;
     LoginState state_;
+    std::uint64_t handedOut_ = 0;
 };
 
 // Installs the routes on s; they share store.

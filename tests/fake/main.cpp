@@ -20,11 +20,13 @@
 // NEW, to try the console against a login server with other world ids.
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,6 +112,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // What the last start kept, read before anything starts: a folder standing
+    // there, or a file that cannot be set aside, stops the servers with
+    // nothing moved; a file that cannot be read is set aside, not lost.
+    std::optional<nlohmann::json> kept;
+    if (!statePath.empty()) {
+        auto took = fake::takeLocalState(statePath);
+        if (!took) {
+            std::fprintf(stderr,
+                         "qvfake: %s; nothing is moved and the servers do not start (--state FILE names another "
+                         "file, --no-state keeps nothing)\n",
+                         took.error().text().c_str());
+            return 1;
+        }
+        if (!took->note.empty()) std::printf("qvfake: %s\n", took->note.c_str());
+        kept = std::move(took->kept);
+    }
     // Before the data sets are made: they are dated by this clock and keyed by these numbers.
     fake::standingClockMs = standAt;
     if (seed) fake::seedRandom(seed);
@@ -131,19 +149,14 @@ int main(int argc, char** argv) {
         if (srv == &world) fake::listLocalWorld(game, world.url());
     }
     std::printf("world server: %s\nlogin server: %s\n", world.url().c_str(), login.url().c_str());
-    // What the last start kept; a file that cannot be read is set aside, not lost.
     if (!statePath.empty()) {
-        auto kept = fake::readLocalState(statePath);
-        if (!kept) {
-            std::filesystem::path aside = statePath;
-            aside += ".bad";
-            std::error_code ec;
-            std::filesystem::rename(statePath, aside, ec);
-            std::printf("qvfake: the state file %s cannot be read (%s); it is kept as %s and the servers start afresh\n",
-                        statePath.c_str(), kept.error().text().c_str(), aside.c_str());
-        } else if (*kept) {
-            fake::restoreLocalState(game, **kept);
+        // Read and checked already: it goes back whole.
+        if (auto st = kept ? fake::restoreLocalState(game, *kept) : platform::Status(); !st) {
+            std::fprintf(stderr, "qvfake: the state file %s cannot be restored (%s)\n", statePath.c_str(),
+                         st.error().text().c_str());
+            return 1;
         }
+        kept.reset();  // restored: its copy goes
         std::printf("state: the accounts, their authenticator keys and their players are kept in %s\n",
                     statePath.c_str());
     }
@@ -155,28 +168,37 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    // What changed is kept within a second, and once more on the way out.
-    std::string written;
-    bool told = false;
-    auto keep = [&] {
+    // What changed is kept within a second, and once more on the way out. The
+    // state is looked at only when a store was handed out since the last look:
+    // idle servers do no work however many accounts they keep.
+    std::string written, told;
+    std::uint64_t looked = 0;
+    auto keep = [&](bool always) {
         if (statePath.empty()) return;
-        std::string now = fake::localState(game).dump();
+        const std::uint64_t handed = game.logins->handedOut() + game.worlds->handedOut();
+        if (handed == looked && !always) return;
+        looked = handed;
+        const nlohmann::json state = fake::localState(game);
+        std::string now = state.dump();
         if (now == written) return;
-        if (auto st = fake::writeLocalState(statePath, nlohmann::json::parse(now)); !st) {
-            if (!told) std::printf("qvfake: cannot keep the state in %s: %s\n", statePath.c_str(), st.error().text().c_str());
+        if (auto st = fake::writeLocalState(statePath, state); !st) {
+            // Said once for each new reason; the file keeps the last state written.
+            if (st.error().text() != told)
+                std::printf("qvfake: cannot keep the state in %s: %s\n", statePath.c_str(), st.error().text().c_str());
             std::fflush(stdout);
-            told = true;
+            told = st.error().text();
             return;
         }
         written = std::move(now);
+        told.clear();
     };
-    keep();
+    keep(true);
     // Now and then a neighbour says something in the chat.
     for (int tick = 1, said = 0; !quit; ++tick) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (tick % 450 == 0 && standAt == 0) fake::neighbourSays(game, world, said++);
-        if (tick % 10 == 0) keep();
+        if (tick % 10 == 0) keep(false);
     }
-    keep();
+    keep(true);
     return 0;
 }

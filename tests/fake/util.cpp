@@ -69,9 +69,10 @@ std::string lower(std::string s) {
     return s;
 }
 
-Reply refuse(int status, const std::string& code, const std::string& message) {
+Reply refuse(int status, const std::string& code, const std::string& message, const std::string& field) {
     nlohmann::json j = {{"error", code}};
     if (!message.empty()) j["message"] = message;
+    if (!field.empty()) j["field"] = field;
     return Reply::json(status, j);
 }
 

@@ -32,8 +32,9 @@ void randomBytes(unsigned char* out, std::size_t n);
 void seedRandom(std::optional<std::uint64_t> seed);
 // ASCII lower case.
 std::string lower(std::string s);
-// A refusal as the real servers word it: {"error": code, "message": ...}.
-Reply refuse(int status, const std::string& code, const std::string& message = "");
+// A refusal as the real servers word it: {"error": code, "message": ...}, and
+// the form field it concerns when there is one ("field").
+Reply refuse(int status, const std::string& code, const std::string& message = "", const std::string& field = "");
 // The bearer token of a request's Authorization header, "" when it has none.
 std::string bearerOf(const Request& r);
 // The world socket's answers to an order: done with data, or refused with a

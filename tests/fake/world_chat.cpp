@@ -1,6 +1,10 @@
 #include "fake/world_chat.hpp"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fake/util.hpp"
 #include "platform/utf8.hpp"
@@ -129,6 +133,23 @@ bool WorldChat::moderator() const {
 void WorldChat::addPlayer(std::int64_t id, const std::string& handle) {
     std::lock_guard l(mu_);
     if (!byID(id) && !byName(handle)) players_.push_back({id, handle});
+}
+
+void WorldChat::addPlayers(const std::vector<std::pair<std::int64_t, std::string>>& more) {
+    std::lock_guard l(mu_);
+    std::set<std::int64_t> ids;
+    std::set<std::string> names;  // folded
+    for (const auto& p : players_) {
+        ids.insert(p.id);
+        names.insert(platform::utf8::fold(p.handle));
+    }
+    for (const auto& [id, handle] : more) {
+        std::string name = platform::utf8::fold(handle);
+        if (ids.contains(id) || names.contains(name)) continue;
+        ids.insert(id);
+        names.insert(std::move(name));
+        players_.push_back({id, handle});
+    }
 }
 
 void WorldChat::rename(std::int64_t id, const std::string& handle) {

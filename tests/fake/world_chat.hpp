@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake/server.hpp"
@@ -72,6 +73,8 @@ public:
     };
     // A new player of the world, who may be named and written to.
     void addPlayer(std::int64_t id, const std::string& handle);
+    // Many at once, each as addPlayer adds it, in time that grows with their number.
+    void addPlayers(const std::vector<std::pair<std::int64_t, std::string>>& players);
     // A player of the world goes by another name from now on.
     void rename(std::int64_t id, const std::string& handle);
     // A player of the world by id when id > 0, else by name (any case).

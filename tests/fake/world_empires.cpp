@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <utility>
 
 #include "fake/util.hpp"
 #include "platform/utf8.hpp"
@@ -194,6 +196,24 @@ void WorldEmpires::addPlayer(std::int64_t player, const std::string& h, std::int
         if (id == player || platform::utf8::equalFold(known, h)) return;
     players_.push_back({player, h});
     scores_[player] = points;
+}
+
+void WorldEmpires::addPlayers(const std::vector<std::pair<std::int64_t, std::string>>& more, std::int64_t points) {
+    std::lock_guard l(mu_);
+    std::set<std::int64_t> ids;
+    std::set<std::string> names;  // folded
+    for (const auto& [id, known] : players_) {
+        ids.insert(id);
+        names.insert(platform::utf8::fold(known));
+    }
+    for (const auto& [id, h] : more) {
+        std::string name = platform::utf8::fold(h);
+        if (ids.contains(id) || names.contains(name)) continue;
+        ids.insert(id);
+        names.insert(std::move(name));
+        players_.push_back({id, h});
+        scores_[id] = points;
+    }
 }
 
 void WorldEmpires::inviteNewcomer(std::int64_t player) {

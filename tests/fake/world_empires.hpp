@@ -14,6 +14,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake/server.hpp"
@@ -65,6 +66,8 @@ public:
     static std::int64_t seededScore(std::int64_t player) { return 1000 + player * 10; }
     // A new player of the world, in no empire yet; its score.
     void addPlayer(std::int64_t player, const std::string& handle, std::int64_t score);
+    // Many at once, each as addPlayer adds it, in time that grows with their number.
+    void addPlayers(const std::vector<std::pair<std::int64_t, std::string>>& players, std::int64_t score);
     // Founds an empire led by player (who leaves any other).
     void found(const std::string& tag, const std::string& name, const std::string& profile, bool priv,
                std::int64_t leader);

@@ -48,7 +48,7 @@ template <class F>
 Handler signedIn(std::shared_ptr<LoginStore> logins, F fn) {
     return [logins, fn](const Request& r) {
         auto a = bearer(*logins, r);
-        if (!a) return refuse(401, "unauthorized");
+        if (!a) return refuse(401, "unauthorized", "Sign in again.");
         return fn(*a, r);
     };
 }
@@ -101,7 +101,7 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
     }));
 
     login.route("GET", "/api/persona", signedIn(logins, [logins, worlds](const LoginAccount& a, const Request&) {
-        if (!a.superAdmin) return refuse(403, "forbidden");
+        if (!a.superAdmin) return refuse(403, "forbidden", "Only a super admin may do this.");
         auto pid = worlds->with([&](WorldsState& st) -> std::uint64_t {
             auto it = st.personas.find(a.id);
             return it == st.personas.end() ? 0 : it->second;
@@ -112,12 +112,12 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
     }));
 
     login.route("POST", "/api/persona", signedIn(logins, [logins, worlds](const LoginAccount& a, const Request& r) {
-        if (!a.superAdmin) return refuse(403, "forbidden");
+        if (!a.superAdmin) return refuse(403, "forbidden", "Only a super admin may do this.");
         json body = r.json();
         std::string name = body.is_object() && body.contains("username") && body["username"].is_string()
                                ? body["username"].get<std::string>()
                                : std::string();
-        if (name.empty()) return refuse(400, "bad_request");
+        if (name.empty()) return refuse(400, "bad_request", "Name the persona.", "username");
         if (worlds->with([&](WorldsState& st) { return st.personas.contains(a.id); }))
             return refuse(409, "persona_exists", "a persona exists already");
         auto made = logins->with([&](LoginState& st) -> std::optional<json> {
@@ -130,19 +130,19 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
             st.accounts[p.id] = p;
             return personaRecord(st, p.id);
         });
-        if (!made) return refuse(409, "username_taken");
+        if (!made) return refuse(409, "username_taken", "That username is already taken. Choose another.", "username");
         worlds->with([&](WorldsState& st) { return st.personas[a.id] = (*made)["id"].get<std::uint64_t>(); });
         return Reply::json(200, {{"persona", *made}});
     }));
 
     login.route("POST", "/api/persona/session", signedIn(logins, [logins, worlds](const LoginAccount& a,
                                                                                    const Request&) {
-        if (!a.superAdmin) return refuse(403, "forbidden");
+        if (!a.superAdmin) return refuse(403, "forbidden", "Only a super admin may do this.");
         auto pid = worlds->with([&](WorldsState& st) -> std::uint64_t {
             auto it = st.personas.find(a.id);
             return it == st.personas.end() ? 0 : it->second;
         });
-        if (!pid) return refuse(404, "no_persona");
+        if (!pid) return refuse(404, "no_persona", "You have no persona yet.");
         return logins->with([&](LoginState& st) {
             LoginSession s;
             s.id = randomHex(8);

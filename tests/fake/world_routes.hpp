@@ -19,6 +19,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake/login_routes.hpp"
@@ -72,12 +73,25 @@ public:
     template <class F>
     auto with(F&& fn) {
         std::lock_guard l(mu_);
+        ++handedOut_;
         return fn(state_);
+    }
+    // The same for fn that only reads: not counted by handedOut.
+    template <class F>
+    auto read(F&& fn) {
+        std::lock_guard l(mu_);
+        return fn(std::as_const(state_));
+    }
+    // How often with has handed the state out: while it stays, nothing changed the state.
+    std::uint64_t handedOut() {
+        std::lock_guard l(mu_);
+        return handedOut_;
     }
 
 private:
     std::mutex mu_;
     WorldsState state_;
+    std::uint64_t handedOut_ = 0;
 };
 
 // On the login server: GET /api/worlds, GET and POST /api/persona, POST /api/persona/session.

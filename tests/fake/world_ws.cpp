@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace fake {
 
@@ -309,6 +310,16 @@ struct Play final : PlayState {
         }
         realm->addPlayer(seat.id, seat.handle, 0);
         talk->addPlayer(seat.id, seat.handle);
+    }
+    void addPlayers(const std::vector<Seat>& seats) override {
+        std::vector<std::pair<std::int64_t, std::string>> added;
+        {
+            std::lock_guard l(mu);
+            for (const auto& seat : seats)
+                if (accounts.emplace(seat.id, seat).second) added.emplace_back(seat.id, seat.handle);
+        }
+        realm->addPlayers(added, 0);
+        talk->addPlayers(added);
     }
     void newcomer(const Seat& seat) override {
         addPlayer(seat);

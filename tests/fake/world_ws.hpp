@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fake/server.hpp"
 #include "fake/world_chat.hpp"
@@ -102,6 +103,8 @@ public:
     // (nothing when known already). The world keeps no score for what accounts
     // build: theirs is 0, wherever it shows.
     virtual void addPlayer(const Seat& seat) = 0;
+    // Many at once (a start bringing back its kept players), in time that grows with their number.
+    virtual void addPlayers(const std::vector<Seat>& seats) = 0;
     // A player new to the world: known (score 0), its start founded in its zone
     // with its race's buildings, and greeted as the neighbours greeted the seeded
     // player (their empires' invitations, Mira's direct line, their letters).

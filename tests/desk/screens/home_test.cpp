@@ -125,7 +125,7 @@ TEST_F(HomeTest, WhileTheAccountLoadsOnlySignOutWorksAndAFailedLoadSaysWhy) {
     g->scene = newHomeScene(*g);
     auto home = at<homeScene>();
     ASSERT_TRUE(until([&] { return !home->loading; }));
-    EXPECT_EQ(home->status, "Could not load your account: The server refused the request (unauthorized, status 401).");
+    EXPECT_EQ(home->status, "Could not load your account: Sign in again.");
     EXPECT_TRUE(home->statusBad);
     EXPECT_FALSE(g->me);
     EXPECT_EQ(notes(), std::vector<std::string>{});
