@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +294,14 @@ protected:
     // ticks as the window loop hands them; keys; buttons found by their label.
     int sendEvents(const qvtest::burst& events) { return qvtest::frameBurst(*g, screen, events); }
     void tap(gfx::Key k) { sendEvents(qvtest::tapKey(k)); }
+    // Types text key by key into what holds the keyboard.
+    void typeText(const std::string& text) { sendEvents(qvtest::typedKeys(std::u32string(text.begin(), text.end()))); }
+    // What holds the keyboard comes to hold text: all it holds selected, then typed over (or deleted).
+    void retype(const std::string& text) {
+        sendEvents(qvtest::withKey(gfx::Key::ControlLeft, qvtest::tapKey(gfx::Key::A)));
+        if (text.empty()) tap(gfx::Key::Backspace);
+        else typeText(text);
+    }
     // Clicks the middle of the button with this label, in the frame after one
     // that drew it: buttons that wait on the world (the top bar's wait for the
     // player's record) may take a few frames on a slow machine.
@@ -343,6 +352,40 @@ protected:
         in.mouseY = int(mr.y + mr.h / 2);
         in.wheelY = desk::camera::wheelFor(cam().cell(), cell);
         tick();
+    }
+    // Opens the social window with its button in the top bar and shows tab with
+    // a click on its label; a tab the window shows already stays as it is.
+    void showSocialTab(int tab) {
+        if (!social()->isOpen()) {
+            if (!desk::ui().paneButtons.findStarting("Soc")) tick();
+            const desk::rect* r = desk::ui().paneButtons.findStarting("Soc");
+            ASSERT_TRUE(r) << "no Social button";
+            const desk::rect b = *r;
+            clickAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            ASSERT_TRUE(social()->isOpen());
+        }
+        if (social()->viewNow().tab != tab) {
+            // The tab's button in the window's top band (a tab may show a button of the same word).
+            const desk::rect win = social()->socialRect(*g);
+            const std::string label = social()->socTabLabels()[std::size_t(tab)];
+            std::optional<desk::rect> at;
+            for (const auto& [l, r] : desk::ui().paneButtons.last)
+                if (l == label && r.y >= win.y && r.y + r.h <= win.y + 52) at = r;
+            ASSERT_TRUE(at) << "no tab " << label;
+            clickAt(int(at->x + at->w / 2), int(at->y + at->h / 2));
+        }
+        ASSERT_EQ(social()->viewNow().tab, tab);
+    }
+    // The open social window at its largest (or back to its own size), with its button.
+    void maximizeSocial(bool on = true) {
+        if (social()->isMaximized() != on) clickButton(on ? "Maximize" : "Restore");
+        ASSERT_EQ(social()->isMaximized(), on);
+    }
+    // Closes the social window with its Close button.
+    void closeSocial() {
+        if (!social()->isOpen()) return;
+        clickButton("Close");
+        ASSERT_FALSE(social()->isOpen());
     }
     // The flat or the isometric view, with its key.
     void viewIso(bool iso) {

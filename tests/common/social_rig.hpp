@@ -1,7 +1,12 @@
 // The play screen in the village with the social window at hand: keys,
 // clicks at window places, and the signed-in account's rights.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "common/shots.hpp"
 #include "core/auth/account.hpp"
@@ -29,6 +34,20 @@ protected:
         ASSERT_TRUE(
             until([&] { return connected() && ps->player() && session()->catalog() && welcome()->state().doc; }));
     }
+    // Leaves the world and comes in again: a fresh visit, the world as it was left.
+    void enterAgain() {
+        ps->close();
+        std::weak_ptr<desk::playScene> gone = ps;
+        ps.reset();
+        g->scene.reset();
+        ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
+                                  [&] {
+                                      while (g->events->take()) {
+                                      }
+                                  },
+                                  std::chrono::milliseconds(1)));
+        enterVillage();
+    }
     void key(gfx::Key k) {
         gfx::input().press(k);
         tick();
@@ -45,11 +64,39 @@ protected:
     }
     // Opens the window on the chat and waits for the channel's first page.
     void openChat() {
-        social()->openSocial(desk::socChat);
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
         ASSERT_TRUE(until([&] {
             const auto& c = desk::socialPeek::chat(*social());
             return c.msgs.contains("global") && !c.zones.empty();
         }));
+    }
+    // The window's status line and how many lines it has said so far.
+    const desk::socialState& status() const { return desk::socialPeek::soc(*social()); }
+    // Runs act and waits until the window says a line after it; that line.
+    std::string saidAfter(const std::function<void()>& act) {
+        const std::uint64_t before = status().said;
+        act();
+        EXPECT_TRUE(until([&] { return status().said > before; })) << "nothing said";
+        return status().msg;
+    }
+    // Clicks a button of the window, the tab's pane turned down to it with the wheel when it is out of view.
+    void clickSocialButton(const std::string& label) {
+        if (!desk::ui().paneButtons.find(label)) tick();
+        (void)until(
+            [&] {
+                if (desk::ui().paneButtons.find(label)) return true;
+                const desk::rect r = social()->socialRect(*g);
+                pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+                gfx::input().wheelY = -1;
+                return false;
+            },
+            std::chrono::seconds(10));
+        clickButton(label);
+    }
+    // Puts text in the text area the tab shows: a click on the area, then keys.
+    void writeText(const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton(std::string(desk::socTextArea)));
+        retype(text);
     }
     // The cursor rests at (x, y) for the marks and hovers.
     void pointAt(int x, int y) {

@@ -1,5 +1,6 @@
 // The action lists: the side panel's list for a cell or a thing, and the
 // right-click order on the map.
+// Its code: actions.cpp.
 #pragma once
 #include <functional>
 #include <utility>

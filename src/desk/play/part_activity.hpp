@@ -1,5 +1,6 @@
 // The recent-activity page of a unit or building in the side panel, and who
 // may read it.
+// Its code: activity.cpp.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 // The super admin's tools inside a world: finishing timers, filling energy and
 // granting resources. The world checks the right again.
+// Its code: admin_tools.cpp.
 #pragma once
 #include <cstdint>
 #include <string>

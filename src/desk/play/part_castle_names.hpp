@@ -1,5 +1,6 @@
 // Castle names: the side panel's Name section, the name dialog with its order,
 // and the label the map draws above a named building.
+// Its code: castle_names.cpp.
 #pragma once
 #include <functional>
 #include <string>

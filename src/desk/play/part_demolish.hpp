@@ -1,4 +1,5 @@
 // Tearing down one of the player's buildings: the quote, the question and the order.
+// Its code: demolish.cpp.
 #pragma once
 #include <string>
 #include <utility>

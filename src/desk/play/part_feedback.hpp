@@ -1,5 +1,6 @@
 // The feedback overlay and its wiring: the login server's switch for the
 // button and the report itself.
+// Its code: feedback.cpp.
 #pragma once
 #include <string>
 #include <utility>

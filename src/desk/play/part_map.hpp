@@ -1,5 +1,6 @@
 // Drawing the map: the ground and things in either projection, territory
 // outlines, building badges, the fog and the troop markers.
+// Its code: map_draw.cpp, iso_draw.cpp, territory.cpp.
 #pragma once
 #include <cstdint>
 #include <vector>

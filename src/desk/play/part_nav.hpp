@@ -1,6 +1,7 @@
 // The navigation bar's buttons and drop-downs with their wiring: slots 2 to 6
 // of the top bar (Castles, Go to, Wiki, Research, the social window's button),
 // the Castles menu, the Go-to pane and the world's go-to.
+// Its code: nav_bar.cpp.
 #pragma once
 #include <functional>
 #include <string>

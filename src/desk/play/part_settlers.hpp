@@ -1,5 +1,6 @@
 // Sending settlers out: the castle's section, the zone list, the zone map and
 // the far-zone question.
+// Its code: settlers.cpp.
 #pragma once
 #include <utility>
 

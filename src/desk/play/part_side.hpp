@@ -1,6 +1,7 @@
 // The side panel's wiring: the selection's header and action list in its
 // frame, what the status line says, and the report mark and owner link beside
 // a building's name.
+// Its code: side_panel.cpp, side_marks.cpp, wiki.cpp.
 #pragma once
 #include <functional>
 #include <string>

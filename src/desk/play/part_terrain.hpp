@@ -1,5 +1,6 @@
 // Terrain orders: the side panel's tree, dug-tile and empty-cell sections,
 // their confirmations, the order itself, and the castle answers they rest on.
+// Its code: terrain_orders.cpp.
 #pragma once
 #include <map>
 #include <string>

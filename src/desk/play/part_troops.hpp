@@ -1,5 +1,6 @@
 // Moves and attacks: the orders from the map's right-click, their
 // confirmations and the fight report.
+// Its code: move_orders.cpp (moves and attacks), confirm.cpp (their questions), fight_report.cpp.
 #pragma once
 #include <string>
 #include <utility>

@@ -1,5 +1,6 @@
 // Buildings, castles and workplaces: their sections of the side panel, the
 // training queue, research, production and the income tip.
+// Its code: works_panel.cpp, queues.cpp (the training queue), research_panel.cpp, income.cpp.
 #pragma once
 #include <cstdint>
 #include <functional>

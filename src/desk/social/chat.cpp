@@ -474,6 +474,10 @@ void socialChat::chatShowDM(const std::string& name, std::int64_t id) {
     chatShow(key);
 }
 
+bool chatPageScrolls(std::string_view shown, std::string_view loaded, std::uint64_t before) {
+    return before == 0 && shown == loaded;
+}
+
 std::string chatHistoryPath(std::string_view key, std::uint64_t before) {
     auto [channel, arg] = chatParts(key);
     std::string path = "/api/chat/history?channel=" + platform::percentEncode(channel, platform::UrlPart::QueryValue) +
@@ -507,7 +511,7 @@ void socialChat::chatLoad(const std::string& key, std::uint64_t before) {
         c.more[key] = more.is_boolean() && more.get<bool>();
         const json& nx = jat(a, "next");
         c.next[key] = nx.is_number() ? chatIdOf(nx) : 0;
-        if (before == 0 && c.key == key) c.bottom = true;
+        if (chatPageScrolls(c.key, key, before)) c.bottom = true;
     });
 }
 

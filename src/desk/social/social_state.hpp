@@ -67,6 +67,8 @@ inline constexpr int chatPage = 60;
 // The chat input's limit in runes.
 inline constexpr int chatMax = 400;
 inline constexpr std::string_view chatInput = "chat.text";
+// The name a tab's text area goes by among the things drawn, as a button by its label.
+inline constexpr std::string_view socTextArea = "(text area)";
 
 // A line on its way into the chat: the key it goes under and, for a direct
 // line, the other player's id to remember (0: none).
@@ -185,6 +187,7 @@ struct socialState {
     int tab = socChat;
     std::string msg;  // the status line
     bool bad = false;
+    std::uint64_t said = 0;  // lines said so far: the same words said again are a new line
     textArea* area = nullptr;  // the window's text area with the keyboard, if any
     winBox box;                // the user's size (0: the default) and offset, and a move or resize under way
     bool maximized = false;
@@ -192,10 +195,12 @@ struct socialState {
     void say(std::string text) {
         msg = std::move(text);
         bad = false;
+        ++said;
     }
     void sayBad(std::string text) {
         msg = std::move(text);
         bad = true;
+        ++said;
     }
 };
 

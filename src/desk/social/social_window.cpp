@@ -49,30 +49,35 @@ socialWindow::socialWindow(Game& g, game::World w, socialPort& port) : g(g), w(s
 
 socialWindow::~socialWindow() = default;
 
-rect socialWindow::socialBounds(const Game& gm) const {
-    rect m = mapRect(gm);
-    return {m.x, m.y, m.w, m.h - 34};
-}
+rect socialBoundsIn(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
 
-rect socialWindow::socialDef(const Game& gm) const {
-    rect m = mapRect(gm), b = socialBounds(gm);
+rect socialDefIn(const rect& m) {
+    const rect b = socialBoundsIn(m);
     double dw = 2.0 / 3.0 * std::max(m.w / 2, 760.0), dh = 1.1 * std::max(m.h / 2, 480.0);
     double w = std::min(std::max(dw, leastW), b.w), h = std::min(std::max(dh, leastH), b.h);
     return {b.x + (b.w - w) / 2, b.y + (b.h - h) / 2, w, h};
 }
 
-rect socialWindow::socialRect(const Game& gm) const {
-    rect b = socialBounds(gm);
-    if (soc.maximized) return b;
-    rect d = socialDef(gm);
-    bool user = soc.box.w > 0 && soc.box.h > 0;
-    double w0 = user ? soc.box.w : d.w, h0 = user ? soc.box.h : d.h;
-    double roomW = gm.w - d.x, roomH = gm.h - d.y;
+rect socialPlace(const rect& map, double gw, double gh, const winBox& box, bool maximized) {
+    rect b = socialBoundsIn(map);
+    if (maximized) return b;
+    rect d = socialDefIn(map);
+    bool user = box.w > 0 && box.h > 0;
+    double w0 = user ? box.w : d.w, h0 = user ? box.h : d.h;
+    double roomW = gw - d.x, roomH = gh - d.y;
     double w = std::max(std::min(leastW, roomW), std::min(w0, roomW));
     double h = std::max(std::min(leastH, roomH), std::min(h0, roomH));
-    double x = std::max(b.x, std::min(d.x + soc.box.ox, b.x + b.w - w));
-    double y = std::max(b.y, std::min(d.y + soc.box.oy, b.y + b.h - h));
+    double x = std::max(b.x, std::min(d.x + box.ox, b.x + b.w - w));
+    double y = std::max(b.y, std::min(d.y + box.oy, b.y + b.h - h));
     return {x, y, w, h};
+}
+
+rect socialWindow::socialBounds(const Game& gm) const { return socialBoundsIn(mapRect(gm)); }
+
+rect socialWindow::socialDef(const Game& gm) const { return socialDefIn(mapRect(gm)); }
+
+rect socialWindow::socialRect(const Game& gm) const {
+    return socialPlace(mapRect(gm), double(gm.w), double(gm.h), soc.box, soc.maximized);
 }
 
 bool socialWindow::isModerator() const {
@@ -261,6 +266,7 @@ void socialWindow::areaBox(pane& p, textArea& a, double h) {
         ui().kit.focus.clear();
     }
     if (!p.shows(box)) return;
+    p.drawnButton(socTextArea, box);
     a.focused = soc.area == &a && ui().kit.focus.empty();
     a.draw(p.dst, box, blinkOn());
 }

@@ -20,6 +20,7 @@
 #include "desk/social/social_port.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/ui/winbox.hpp"
 
 namespace desk {
 
@@ -33,6 +34,13 @@ class socialForum;
 class socialRankings;
 class socialEmpire;
 class socialReports;
+
+// The window's bounds within the map area m (the navigation bar's strip left free),
+// its default place there, and where it stands: the user's size and offset in
+// box (or the bounds when maximized), kept within the game window of gw by gh.
+rect socialBoundsIn(const rect& m);
+rect socialDefIn(const rect& m);
+rect socialPlace(const rect& map, double gw, double gh, const winBox& box, bool maximized);
 
 class socialWindow final : public std::enable_shared_from_this<socialWindow> {
 public:

@@ -32,6 +32,9 @@ rect profileHeading(pane& p, std::string_view name);
 std::vector<std::string> dialogLines(const std::vector<std::string>& lines);
 // The history request of a channel key, from the message id before (0: the newest page).
 std::string chatHistoryPath(std::string_view key, std::uint64_t before);
+// A page of history (before 0: the first) scrolls the lines to their end only
+// when it is the first page of the channel shown.
+bool chatPageScrolls(std::string_view shown, std::string_view loaded, std::uint64_t before);
 
 // The emoji pane's codes from an answer of the world, in its order, empty codes left out.
 std::vector<std::string> emojiCodes(const nlohmann::json& answer);

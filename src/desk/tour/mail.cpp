@@ -21,7 +21,7 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (once("mail_open")) {
         closeDialog();
         tourLog("a player: opening the mailbox");
-        sw.openSocial(socMail);
+        socialTab(socMail);
     }
     if (step > 440 && once("mail_inbox")) {
         auto data = m.data ? m.data : std::make_shared<const nlohmann::json>(nlohmann::json::object());
@@ -38,7 +38,9 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (step > 485 && once("mail_reply")) {
         if (auto open = m.open) {
             sw.mail().mailWrite(js(*open, "from"), mailReplyTitle(js(*open, "title")), idOf(jat(*open, "id")));
-            if (m.body) m.body->text = "Thank you. I will be there with the iron at dawn.";
+            // The reply's text typed into its area, given the keyboard with a click.
+            then("the reply's text area", [this](Game&) { return clickButton(socTextArea); });
+            retype("Thank you. I will be there with the iron at dawn.");
         }
     }
     if (step > 500 && once("mail_compose")) g.shot("m3_compose.png");

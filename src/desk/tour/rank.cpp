@@ -20,7 +20,7 @@ bool autoRun::rankTour(Game& g, playScene& s, int step) {
     auto& rank = desk::socialPeek::rank(sw);
     if (once("rank_open")) {
         tourLog("a player: opening the rankings");
-        sw.openSocial(socRank);
+        socialTab(socRank);
     }
     if (step > 545 && once("rank_players")) {
         tourLog("players ranked: " + std::to_string(ja(rank.players, "ranking").size()));

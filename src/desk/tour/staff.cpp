@@ -15,7 +15,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (once("staff_chat")) {
         closeDialog();
         tourLog("a moderator: opening the chat");
-        desk::playPeek::social(s)->openSocial(socChat);
+        socialTab(socChat);
     }
     if (step > 440 && once("staff_report")) {
         // The two newest lines of other players in the global chat, and a name.
@@ -39,7 +39,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
         if (kind == "chat") ++reportsSent;
         if (reportsDue.empty()) tourLog("reported " + std::to_string(reportsSent) + " chat lines and a player name");
     }
-    if (step > 480 && once("staff_queue")) desk::playPeek::social(s)->openSocial(socReports);
+    if (step > 480 && once("staff_queue")) socialTab(socReports);
     if (step > 540 && once("staff_shot")) {
         const auto& data = desk::socialPeek::reports(*desk::playPeek::social(s)).data;
         const auto it = data.find("reports");

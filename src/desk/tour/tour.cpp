@@ -19,7 +19,13 @@
 #include "desk/screens/login_scene.hpp"
 #include "core/game/orders/works.hpp"
 #include "desk/play/move_orders.hpp"
+#include "desk/play/camera.hpp"
+#include "desk/ui/context.hpp"
 #include "desk/play/play_scene.hpp"
+#include "desk/social/social_state.hpp"
+#include "desk/social/social_window.hpp"
+#include "core/game/model.hpp"
+#include "platform/gfx/input.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "platform/clock.hpp"
 #include "desk/play/play_peek.hpp"
@@ -90,6 +96,78 @@ void autoRun::closeDialog() {
     then("Escape on the dialog", [this](Game& g) {
         auto p = std::dynamic_pointer_cast<playScene>(g.scene);
         if (p && playPeek::dlg(*p).isOpen()) tap(platform::gfx::Key::Escape);
+        return true;
+    });
+}
+
+void autoRun::socialTab(int tab) {
+    then("the social window's tab " + std::to_string(tab), [this, tab](Game& g) {
+        auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+        if (!p) return true;
+        const socialWindow& sw = *playPeek::social(*p);
+        if (!sw.isOpen()) {
+            clickButton("Soc", true);
+            return false;
+        }
+        if (sw.viewNow().tab == tab) return true;
+        // The tab's button in the window's top band (a tab may show a button of the same word).
+        const rect win = sw.socialRect(g);
+        const std::string label = sw.socTabLabels()[std::size_t(tab)];
+        for (const auto& [l, r] : ui().paneButtons.last)
+            if (l == label && r.y >= win.y && r.y + r.h <= win.y + 52) {
+                clickAt(int(std::floor(r.x + r.w / 2)), int(std::floor(r.y + r.h / 2)));
+                break;
+            }
+        return false;
+    });
+}
+
+void autoRun::closeSocial() {
+    then("the social window closed", [this](Game& g) {
+        auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+        if (!p || !playPeek::social(*p)->isOpen()) return true;
+        clickButton("Close");
+        return false;
+    });
+}
+
+void autoRun::selectNothing() {
+    then("nothing selected", [this](Game& g) {
+        auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+        if (!p) return true;
+        const camera& cam = playPeek::cam(*p);
+        if (cam.sel() == 0 && !cam.selCell().ok) return true;
+        // Clear of the navigation bar along the map's foot.
+        const rect mr = p->mapRect(g);
+        const game::Map& map = playPeek::session(*p)->map();
+        for (int py = int(mr.y) + 20; py < int(mr.y + mr.h) - 60; py += 12)
+            for (int px = int(mr.x) + 20; px < int(mr.x + mr.w) - 20; px += 12) {
+                const auto [x, y] = cam.cellAt(mr, px, py);
+                // A cell out of sight selects nothing, nor an empty one off the grid.
+                if (!map.Visible(x, y) || ((x < 0 || y < 0) && map.At(x, y).empty())) {
+                    clickAt(px, py);
+                    return false;
+                }
+            }
+        return false;
+    });
+}
+
+void autoRun::retype(const std::string& text) {
+    then("text typed", [this, text](Game&) {
+        namespace gfx = platform::gfx;
+        auto& in = gfx::input();
+        in.queue(gfx::InputEvent::keyDown(gfx::Key::ControlLeft));
+        tap(gfx::Key::A);
+        in.queue(gfx::InputEvent::keyUp(gfx::Key::ControlLeft));
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t nl = text.find('\n', from);
+            if (nl != from) typeText(std::string_view(text).substr(from, nl == std::string::npos ? nl : nl - from));
+            if (nl == std::string::npos) break;
+            tap(gfx::Key::Enter);
+            from = nl + 1;
+        }
         return true;
     });
 }

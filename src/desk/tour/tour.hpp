@@ -138,6 +138,15 @@ private:
     void clickCell(int x, int y, platform::gfx::MouseButton b = platform::gfx::MouseButton::Left);
     void zoomTo(double cell);
     void closeDialog();
+    // The social window opened with its top-bar button and tab shown with a
+    // click on its label; the window closed with its Close button; nothing
+    // selected, by a click on a cell of the map that nothing can be seen on.
+    void socialTab(int tab);
+    void closeSocial();
+    void selectNothing();
+    // What holds the keyboard comes to hold text: all it holds selected, then typed
+    // over, each line break an Enter.
+    void retype(const std::string& text);
     std::deque<act> acts_;
     int actTries_ = 0;
     bool handAway_ = false;  // the pointer was moved for an act and is to go back

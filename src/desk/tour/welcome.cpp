@@ -1,11 +1,11 @@
 // The tour and the welcome message: a player's popup pictured and closed with
 // OK; a world admin writes the message with a picture dropped on the window,
 // pictures the editor and the preview, and saves it.
+#include <memory>
 #include <string>
 
 #include "desk/play/play_scene.hpp"
 #include "desk/tour/tour.hpp"
-#include "desk/ui/textarea.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/input.hpp"
 #include "desk/play/play_peek.hpp"
@@ -33,12 +33,17 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
     if (once("wel_open")) {
         tourLog("a world admin: writing the welcome message");
         closeDialog();
-        desk::playPeek::social(s)->close();
-        desk::playPeek::welcome(s)->openEditor();
-        desk::playPeek::welcome(s)->state().edit->text = "Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
-                           "{12,9} and say hello in the [chat](app:chat).";
+        closeSocial();
+        // The side panel offers the editor while nothing is selected.
+        selectNothing();
+        then("the welcome editor opened", [this](Game&) { return clickButton("Edit welcome message"); });
+        retype("Welcome to the Local World!\n\nThe harbour opens at dawn; trade wood for iron at "
+               "{12,9} and say hello in the [chat](app:chat).");
         welcomeAt = step;
     }
+    // Its steps count from the editor's opening.
+    if (desk::playPeek::welcome(s)->state().editing && once("wel_editing")) welcomeAt = step;
+    if (!flags.contains("wel_editing")) return step > welcomeAt + 400;
     if (step > welcomeAt + 20 && once("wel_drop")) {
         // A picture dropped on the window, as a file manager drops it.
         Image pic(240, 120);
@@ -48,18 +53,24 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
         fillRect(pic, 96, 52, 48, 34, Color{120, 84, 52, 255});
         const std::string path = dir + "/harbour.png";
         if (auto st = platform::gfx::savePNG(pic, path, true); !st) tourLog("no picture to drop: " + st.error().text());
-        platform::gfx::input().dropped.push_back(path);
+        then("a picture dropped on the editor", [path](Game& g) {
+            auto p = std::dynamic_pointer_cast<playScene>(g.scene);
+            if (p && !desk::playPeek::welcome(*p)->state().editing) return false;
+            platform::gfx::input().dropped.push_back(path);
+            return true;
+        });
     }
     if (step > welcomeAt + 80 && once("wel_editor_shot")) {
         tourLog("picture panel: " + quotedText(desk::playPeek::welcome(s)->state().picMsg) + ", " + std::to_string(desk::playPeek::welcome(s)->state().pics.pics.size()) +
                 " pictures");
         g.shot("14_welcome_editor.png");
     }
-    if (step > welcomeAt + 84 && once("wel_preview")) desk::playPeek::welcome(s)->previewWelcome();
+    if (step > welcomeAt + 84 && once("wel_preview"))
+        then("the preview", [this](Game&) { return clickButton("Preview"); });
     if (step > welcomeAt + 110 && once("wel_preview_shot")) g.shot("15_welcome_preview.png");
     if (step > welcomeAt + 114 && once("wel_save")) {
-        desk::playPeek::welcome(s)->state().show = false;
-        desk::playPeek::welcome(s)->saveWelcome();
+        then("the preview closed", [this](Game&) { return clickButton("Close preview"); });
+        then("the message saved", [this](Game&) { return clickButton("Save"); });
     }
     if (flags.contains("wel_save") && !desk::playPeek::welcome(s)->state().editing && once("wel_saved")) tourLog("welcome message saved");
     return flags.contains("wel_saved") || step > welcomeAt + 400;

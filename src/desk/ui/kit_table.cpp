@@ -84,6 +84,8 @@ static void tableRow(pane& p, const trow& row, columns cols, const tableRows::dr
                      int ri, tableClick& out) {
     const double x0 = p.x;
     p.dst.fill(x0, top, p.w, h - 1, row.sel ? colPanel2 : row.hot ? colHotRow : colPanel);
+    // A row is found by the words of its first cell, a button cell by its label.
+    if (!d.cells.empty() && !d.cells[0].lines.empty()) p.drawnButton(d.cells[0].lines.front(), {x0, top, p.w, h});
     for (std::size_t j = 0; j < d.cells.size(); ++j) {
         const cell& c = row.cells[j];
         const auto& dc = d.cells[j];
@@ -93,6 +95,7 @@ static void tableRow(pane& p, const trow& row, columns cols, const tableRows::dr
             p.dst.fill(br.x, br.y, br.w, br.h, p.hover(br) ? colButtonH : kindFace(c.kind));
             p.dst.stroke(br.x, br.y, br.w, br.h, 1, colLine);
             p.dst.text(dc.lines.front(), cellX + 8, top + 8, 12, colText);
+            p.drawnButton(dc.lines.front(), br);
             if (p.hit(br)) out = {ri, int(j)};
         } else {
             const Color col = c.c.value_or(colText);

@@ -161,7 +161,7 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
     const modalKind kinds[] = {
         {"a kit question over the social window",
          [&] {
-             social()->openSocial(socChat);
+             showSocialTab(socChat);
              tick();
              confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
          },
@@ -213,14 +213,14 @@ TEST_F(CoveredInput, UnderEveryModalTheWholeWindowIsDimmedAndNothingLightsOrActs
             << k.name;
         EXPECT_FALSE(research().isOpen() || worldOverlay().isOpen() || nav().gotoOpen() || nav().castlesOpen())
             << k.name;
-        social()->close();
+        closeSocial();
     }
     EXPECT_EQ(answered, 0) << "the question was cancelled, never confirmed";
 }
 
 TEST_F(CoveredInput, OpeningTheWorldMapOverAKitQuestionTakesTheQuestionAwayWithTheSocialWindow) {
     enterVillage();
-    social()->openSocial(socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(socChat));
     tick();
     bool answered = false;
     confirm("Delete this message?", "Delete", "danger", [&] { answered = true; });
@@ -334,7 +334,7 @@ TEST_F(CoveredInput, TabOpensTheWorldMapOnlyWhileNothingTypes) {
     ASSERT_EQ(ui().kit.focus, desk::chatInput);
     EXPECT_FALSE(tab());
     // ...and once the window is closed Tab is the map's again.
-    social()->close();
+    ASSERT_NO_FATAL_FAILURE(closeSocial());
     EXPECT_TRUE(tab());
     ui().kit.focus.clear();
 }

@@ -48,6 +48,49 @@ TEST(OrderWords, EnergyWarningUnderAThird) {
     for (const auto& c : secs) EXPECT_EQ(ceilSec(c.s), c.want) << c.s;
 }
 
+// The attack's question: its two lines, then a warning for each thing the
+// world's check found, in the order tier, mark, energy.
+TEST(OrderWords, TheAttackQuestionWarnsOfTierMarkAndEnergy) {
+    const std::string line1 = "Attack the Barracks with the Swordsman?", line2 = "Cost: 20 energy. Time: at once.";
+    const std::string tier = "This player is above your attack tier. Attacking them raises your attack tier";
+    const std::string low = "This leaves it with 10 of 100 energy: under a third.";
+    struct {
+        const char* what;
+        int energy, max;
+        bool outside;
+        int raiseTo;
+        const char *mark, *handle;  // no mark: null
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"nothing to warn of", 100, 100, false, 0, nullptr, nullptr, {}},
+        {"above the tier, raised to 4", 100, 100, true, 4, nullptr, nullptr,
+         {tier + " to 4, so stronger players may attack you too."}},
+        {"above the tier, no tier given", 100, 100, true, 0, nullptr, nullptr,
+         {tier + ", so stronger players may attack you too."}},
+        {"a tier given but not above it", 100, 100, false, 4, nullptr, nullptr, {}},
+        {"marked by name", 100, 100, false, 0, "do_not_attack", "Mira",
+         {"Your empire has marked Mira as do not attack."}},
+        {"marked without a name", 100, 100, false, 0, "friendly", "", {"Your empire has marked this player as friendly."}},
+        {"left under a third", 30, 100, false, 0, nullptr, nullptr, {low}},
+        {"all three, in order", 30, 100, true, 2, "friendly", "Mira",
+         {tier + " to 2, so stronger players may attack you too.", "Your empire has marked Mira as friendly.", low}},
+        {"no maximum: no energy warning", 0, 0, false, 0, nullptr, nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        game::AttackCheck check;
+        check.EnergyCost = 20;
+        check.UnitEnergy = c.energy;
+        check.MaxEnergy = c.max;
+        check.OutsideTier = c.outside;
+        check.RaiseTo = c.raiseTo;
+        if (c.mark) check.Marked = game::AttackMark{c.mark, c.handle};
+        const orderQuestion q = attackQuestionFor("Barracks", "Swordsman", check);
+        EXPECT_EQ(q.title, "Attack?") << c.what;
+        EXPECT_EQ(q.lines, (std::vector<std::string>{line1, line2})) << c.what;
+        EXPECT_EQ(q.warnings, c.warnings) << c.what;
+    }
+}
+
 TEST(OrderWords, AttackSentenceTakesTheFirstRuleThatApplies) {
     auto report = [](auto&& set) {
         game::AttackReport r;

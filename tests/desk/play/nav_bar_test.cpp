@@ -429,11 +429,12 @@ TEST_F(NavPlay, CastlesMenuScrollsTwelveRowsAtATime) {
 }
 
 TEST_F(NavPlay, ResearchButtonTogglesTheWindowClearOfTheSocialWindow) {
+    // The social window stands at its own size where the research window would open.
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(socChat));
+    ASSERT_EQ(std::pair(desk::socialPeek::soc(*social()).box.w, desk::socialPeek::soc(*social()).box.h), std::pair(0.0, 0.0));
     const rect cb = desk::playPeek::navPart(*ps).castlesButton();
     clickAt(int(cb.x + 5), int(cb.y + 5));
-    // The social window stands where the research window would open.
-    social()->openSocial(socChat);
-    desk::socialPeek::soc(*social()).box.w = desk::socialPeek::soc(*social()).box.h = 0;
+    ASSERT_TRUE(nav().castlesOpen());
     const rect rb = desk::playPeek::navPart(*ps).researchButton();
     clickAt(int(rb.x + 5), int(rb.y + 5));
     EXPECT_FALSE(nav().castlesOpen());

@@ -272,9 +272,10 @@ TEST_F(ResearchInput, TheSocialWindowOpensClearOfTheMovedAndResizedWindow) {
     tick();
     const rect u = win();
     ASSERT_EQ(std::pair(u.w, u.h), std::pair(500.0, 500.0));
-    desk::socialPeek::soc(*social()).box.w = desk::socialPeek::soc(*social()).box.h = 0;
+    // The social window at its own size would hide it.
+    ASSERT_EQ(std::pair(desk::socialPeek::soc(*social()).box.w, desk::socialPeek::soc(*social()).box.h), std::pair(0.0, 0.0));
     ASSERT_TRUE(covers(social()->socialRect(*g), u));
-    social()->openSocial(1);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
     tick();
     const rect t = social()->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h))

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+
 #include "fake/images.hpp"
 #include "common/play_rig.hpp"
 #include "desk/ui/context.hpp"
@@ -62,8 +65,13 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
 }
 
 TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
-    enter();
-    welcome()->state().show = true;
+    // The world's welcome message: its popup opens as the player comes in.
+    world->welcome().setText("Welcome, traveller.");
+    auto popup = [&] {
+        enter();
+        ASSERT_TRUE(until([&] { return welcome()->state().show; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(popup());
     Image img(800, 600);
     rect body{100, 100, 500, 300};
     std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
@@ -84,7 +92,19 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     EXPECT_EQ(std::pair(cam().cx(), cam().cy()), std::pair(5.0, -7.0));
     EXPECT_FALSE(welcome()->state().show);
 
-    welcome()->state().show = true;
+    // Another visit shows the popup again (it was never put away for good).
+    ps->close();
+    std::weak_ptr<playScene> gone = ps;
+    ps.reset();
+    g->scene.reset();
+    ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
+                              [&] {
+                                  while (g->events->take()) {
+                                  }
+                              },
+                              std::chrono::milliseconds(1)));
+    ASSERT_NO_FATAL_FAILURE(popup());
+    ps->drawWelcomeText(img, body, text);
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
     clickAt(x, body.y + 5);
     EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
@@ -121,15 +141,15 @@ TEST_F(RichPlay, OpeningTheSocialWindowOverTheResearchWindowLeavesItExposed) {
     rect u = research().box(ps->mapRect(*g));
     rect t0 = social()->socialRect(*g);
     ASSERT_TRUE(covers(t0, u)) << "by default the social window hides the research window";
-    social()->openSocial(1);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
     rect t = social()->socialRect(*g);
     EXPECT_TRUE(exposedOK(t.x, t.w, u.x, u.w) || exposedOK(t.y, t.h, u.y, u.h));
     rect m = ps->mapRect(*g);
     EXPECT_GE(t.x, m.x);
     EXPECT_LE(t.y + t.h, m.y + m.h - 34) << "the navigation bar stays free";
-    // Opening it again (already open) moves nothing.
+    // Another tab of the open window moves nothing.
     auto before = std::pair(desk::socialPeek::soc(*social()).box.ox, desk::socialPeek::soc(*social()).box.oy);
-    social()->openSocial(2);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socRank));
     EXPECT_EQ(std::pair(desk::socialPeek::soc(*social()).box.ox, desk::socialPeek::soc(*social()).box.oy), before);
 }
 

@@ -78,6 +78,25 @@ Player rich() {
     return p;
 }
 
+// Hit points show for a thing with a maximum above zero, never for nature.
+TEST(WorksRules, HitPointsBelongToThingsWithAMaximumThatAreNotNature) {
+    struct {
+        const char* cls;
+        int maxHP;
+        bool want;
+    } cases[] = {
+        {"building", 100, true}, {"unit", 1, true}, {"building", 0, false},
+        {"unit", -5, false},     {"nature", 100, false}, {"", 10, true},
+    };
+    for (const auto& c : cases) {
+        Entity e;
+        e.Class = c.cls;
+        e.MaxHP = c.maxHP;
+        e.HP = c.maxHP / 2;
+        EXPECT_EQ(hasHitPoints(e), c.want) << c.cls << " " << c.maxHP;
+    }
+}
+
 TEST(WorksRules, WorkerButtonTargets) {
     struct Case {
         int workers, d, slots, idle, want;

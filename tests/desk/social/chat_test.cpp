@@ -2,9 +2,11 @@
 // counts and mentions, sending and its failures, the emoji pane.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "desk/social/moderation.hpp"
+#include "desk/social/tab_widgets.hpp"
 #include "platform/utf8.hpp"
 #include "common/frame_input.hpp"
 #include "common/key_burst.hpp"
@@ -75,29 +77,20 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
 
 // Only a first page of the channel shown scrolls it to its end; an older
 // page leaves the view where the player put it.
-TEST_F(Chat, OnlyAFirstPageOfTheShownChannelScrolls) {
-    enterVillage();
-    openChat();
-    auto& c = desk::socialPeek::chat(*social());
-    desk::socialPeek::soc(*social()).open = false;  // nothing drawn takes the scroll meanwhile
-    struct row {
-        const char* shown;
-        const char* loaded;
-        bool older, scrolls;
+TEST(ChatPages, OnlyAFirstPageOfTheShownChannelScrolls) {
+    struct {
+        const char *shown, *loaded;
+        std::uint64_t before;
+        bool scrolls;
     } rows[] = {
-        {"global", "global", true, false},
-        {"help", "help", false, true},
-        {"help", "zone:1", false, false},
+        {"global", "global", 5000, false},
+        {"help", "help", 0, true},
+        {"help", "zone:1", 0, false},
+        {"dm:mira", "dm:mira", 0, true},
+        {"dm:mira", "dm:mira", 1, false},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(std::string(r.loaded) + (r.older ? " older" : " first"));
-        c.key = r.shown;
-        c.bottom = false;
-        c.more.erase(r.loaded);
-        social()->chat().chatLoad(r.loaded, r.older ? c.next["global"] : 0);
-        ASSERT_TRUE(until([&] { return c.more.contains(r.loaded); }));
-        EXPECT_EQ(c.bottom, r.scrolls);
-    }
+    for (const auto& r : rows)
+        EXPECT_EQ(desk::chatPageScrolls(r.shown, r.loaded, r.before), r.scrolls) << r.shown << " " << r.loaded << " " << r.before;
 }
 
 TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
@@ -150,7 +143,7 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_EQ(notices().toast().until, told) << "no toast";
     ps->setNotifyOff(false);
     // Opening the chat clears the count; a line in the channel in view only scrolls.
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     EXPECT_EQ(c.unseen, 0);
     // The history page is asked for as the tab opens; "loaded" is set with the ask, so wait for its lines.
     ASSERT_TRUE(until([&] { return lines("global").size() > 60 && !c.bottom; }));
@@ -173,7 +166,7 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     tick();
     EXPECT_EQ(social()->socialUnread(), 0);
     // On another tab lines count again; drawn once, the social button carries the count.
-    social()->setSocialTab(desk::socRank);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socRank));
     heard("direct", 8, "Ärger", "still there?");
     EXPECT_EQ(c.unseen, 1);
     tick();
@@ -190,7 +183,12 @@ TEST_F(Chat, TheLinesOpenAtTheNewestAndFollowThemUntilThePlayerScrollsUp) {
     const double rx = body.x + 232, paneH = body.h - 70, paneBottom = body.y + paneH;
     const int lineY = int(paneBottom - 25), groundX = int(rx + 11);
     pointAt(int(rx + 100), int(body.y + 100));
-    openChat();
+    // The map's Enter opens the chat, the pointer resting on its lines.
+    key(gfx::Key::Enter);
+    ASSERT_TRUE(until([&] {
+        const auto& c = desk::socialPeek::chat(*social());
+        return c.msgs.contains("global") && !c.zones.empty();
+    }));
     tick();
     tick();
     auto& sc = ui().kit.scroll("soc.chat.msgs");
@@ -295,8 +293,8 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
 TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*social());
-    c.emojiOpen = false;
+    const auto& c = desk::socialPeek::chat(*social());
+    ASSERT_FALSE(c.emojiOpen);
     social()->chat().loadEmoji();
     social()->chat().loadEmoji();  // while one runs, no second request
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
@@ -326,8 +324,8 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
     openChat();
     auto& c = desk::socialPeek::chat(*social());
     chat().failEmoji(true);
-    c.emojiOpen = true;
-    social()->chat().loadEmoji();
+    clickButton("Emoji");
+    ASSERT_TRUE(c.emojiOpen);
     ASSERT_TRUE(until([&] { return !c.emojiErr.empty(); }));
     EXPECT_EQ(c.emojiErr, "The emoji are resting");
     EXPECT_FALSE(c.emojiBusy);
@@ -573,14 +571,14 @@ TEST_F(Chat, Screenshots) {
     tick();
     tick();
     shoot("social-direct.png");
-    desk::socialPeek::chat(*social()).emojiOpen = true;
-    social()->chat().loadEmoji();
+    clickButton("Emoji");
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).emoji.empty(); }));
     tick();
     shoot("social-emoji.png");
     social()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
-    desk::socialPeek::chat(*social()).emojiOpen = false;
+    clickButton("Emoji");
+    ASSERT_FALSE(desk::socialPeek::chat(*social()).emojiOpen);
     tick();
     tick();
     shoot("social-help.png");

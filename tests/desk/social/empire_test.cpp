@@ -27,18 +27,17 @@ protected:
     const json& answer() { return *desk::socialPeek::empire(*social()).data; }
     const json& mine() { return answer()["empire"]; }
     void openEmpire() {
-        social()->openSocial(desk::socEmpire);
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socEmpire));
         ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).loaded; }));
     }
     // Sends a request and waits for its answer and the tab's reload after a success.
     void post(const desk::empReq& r) { run([&] { social()->empire().empPost(r.path, r.body, r.ok); }); }
     void run(const std::function<void()>& act) {
-        desk::socialPeek::soc(*social()).msg.clear();
+        const std::uint64_t said = status().said;
         auto before = desk::socialPeek::empire(*social()).data;
         act();
         ASSERT_TRUE(until([&] {
-            const auto& soc = desk::socialPeek::soc(*social());
-            return !soc.msg.empty() && (soc.bad || desk::socialPeek::empire(*social()).data != before);
+            return status().said > said && (status().bad || desk::socialPeek::empire(*social()).data != before);
         }));
     }
     json lastBody(const std::string& path) {
@@ -147,7 +146,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
             return fake::Reply::json(200, {{"ok", true}});
         });
         ui().kit.setValue(r.field, "GV");
-        desk::socialPeek::soc(*social()).msg.clear();
+        const std::uint64_t said = status().said;
         r.send();
         ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
         EXPECT_FALSE(social()->empire().empFieldFree(r.field));
@@ -155,7 +154,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
         tick();
         EXPECT_EQ(field(r.field), "GV");  // kept while out: nothing typed is lost
         release->set_value();
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); }));
+        ASSERT_TRUE(until([&] { return status().said > said; }));
         EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
         EXPECT_EQ(arrived->load(), 1);
         EXPECT_EQ(field(r.field), "");
@@ -174,10 +173,7 @@ TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
     EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
     ui().kit.focus = "emp.invite";
     ui().kit.setValue("emp.invite", "  Ivo  ");
-    desk::socialPeek::soc(*social()).msg.clear();
-    key(gfx::Key::Enter);
-    ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); }));
-    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Invitation sent to Ivo.");
+    EXPECT_EQ(saidAfter([&] { key(gfx::Key::Enter); }), "Invitation sent to Ivo.");
     ASSERT_EQ(srv.requests("/api/empire/invite").size(), 1u);
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
@@ -230,7 +226,7 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
 class ForumTab : public EmpireTab {
 protected:
     void openForum() {
-        social()->openSocial(desk::socForum);
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socForum));
         ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).loaded; }));
     }
     const json& page() { return *desk::socialPeek::forum(*social()).data; }
@@ -238,6 +234,11 @@ protected:
         std::vector<std::string> out;
         for (const auto& r : srv.requests(path)) out.push_back(r.target);
         return out;
+    }
+    // Puts text in the compose view's text area: a click on the area, then keys.
+    void writeForumText(const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(writeText(text));
+        ASSERT_EQ(desk::socialPeek::forum(*social()).body->text, text);
     }
     // Waits for a topic answer other than before, asked for that topic and page.
     void waitTopic(const std::shared_ptr<const json>& before, std::uint64_t id, int page) {
@@ -253,10 +254,10 @@ protected:
 
 TEST_F(ForumTab, APlayerInNoEmpireSendsNothing) {
     enterVillage();
-    social()->openSocial(desk::socChat);
-    social()->forum().forumOpened();
-    desk::socialPeek::soc(*social()).tab = desk::socForum;
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     for (int i = 0; i < 5; ++i) tick();
+    EXPECT_FALSE(social()->socTabShown(desk::socForum));
+    EXPECT_FALSE(ui().paneButtons.find("Forum")) << "no Forum tab to click";
     EXPECT_TRUE(srv.requests("/api/forum").empty());
     EXPECT_FALSE(desk::socialPeek::forum(*social()).loaded);
 }
@@ -277,11 +278,12 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     EXPECT_EQ(page()["topics"].size(), 5u);
 
     // The four checks send nothing.
-    auto& f = desk::socialPeek::forum(*social());
-    f.mode = "topic";
+    const auto& f = desk::socialPeek::forum(*social());
+    clickButton("New topic");
+    ASSERT_EQ(f.mode, "topic");
     ui().kit.setValue("forum.title", "   ");
-    f.body->text = "words";
-    social()->forum().forumSubmit();
+    writeForumText("words");
+    clickButton("Post");
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "A topic needs a title and a first post.");
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_TRUE(srv.requests("/api/forum/topic").empty());
@@ -289,10 +291,8 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     // A new topic opens at its first page by the id the world gave.
     ui().kit.setValue("forum.title", " Harvest ");
     ui().kit.setValue("forum.desc", "");
-    f.body->text = " Bring the carts. ";
-    desk::socialPeek::soc(*social()).msg.clear();
-    social()->forum().forumSubmit();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Topic started."; }));
+    writeForumText(" Bring the carts. ");
+    ASSERT_EQ(saidAfter([&] { clickButton("Post"); }), "Topic started.");
     EXPECT_EQ(lastBody("/api/forum/topic"),
               json({{"forum", 1}, {"title", "Harvest"}, {"desc", ""}, {"body", "Bring the carts."}}));
     waitTopic(nullptr, 2000, 1);
@@ -302,10 +302,10 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     EXPECT_TRUE(first["can_edit"].get<bool>());
 
     // A reply asks for the last page; the world answers with the page that holds it.
-    f.mode = "reply";
-    f.body->text = "Two carts from me.";
+    clickButton("Reply");
+    writeForumText("Two carts from me.");
     auto shown = f.tdata;
-    social()->forum().forumSubmit();
+    clickButton("Post");
     waitTopic(shown, 2000, desk::forumLastPage);
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Reply posted.");
     EXPECT_EQ((*f.tdata)["page"], 1);
@@ -314,7 +314,7 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
 
     // Deleting the first post takes the topic with it and shows its forum.
     const std::uint64_t firstID = desk::idOf((*f.tdata)["posts"][0]["id"]);
-    social()->forum().forumDelete(firstID, "the whole topic", "delete topic", 1);
+    clickButton("Delete the topic");
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
     ui().kit.modal->finish(true);
@@ -335,7 +335,9 @@ TEST_F(ForumTab, Screenshots) {
     shoot("social-empire-none.png");
     realm().join(7, "NR", "IDKRFPX", true);
     post(desk::empMessage("Hold the river."));
-    desk::socialPeek::empire(*social()).sel = 9;
+    // A member chosen in the roster, then the tab from its top.
+    clickSocialButton("Oswin");
+    ui().kit.scroll("soc.empire").y = 0;
     tick();
     tick();
     shoot("social-empire-top.png");
@@ -357,8 +359,8 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     tick();
     shoot("social-forum-topic.png");
-    desk::socialPeek::forum(*social()).mode = "reply";
-    desk::socialPeek::forum(*social()).body->text = "Count me in.";
+    clickSocialButton("Reply");
+    writeForumText("Count me in.");
     tick();
     tick();
     shoot("social-forum-reply.png");

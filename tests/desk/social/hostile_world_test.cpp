@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "common/hostile.hpp"
@@ -20,14 +25,23 @@ using nlohmann::json;
 
 class HostileWorld : public Social {
 protected:
-    // The forum tab showing a page the world served.
-    void showForum(const std::string& raw) {
+    // The forum tab showing a page the world serves; held (when given) runs
+    // while the world holds the page back, the request in.
+    void showForum(const std::string& raw, const std::function<void()>& held = {}) {
         // In the world's record, or its next "me" takes the forum away.
         ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "NR"}}, [](const game::Player& p) { return p.Empire == "NR"; }));
-        social()->openSocial(desk::socForum);
-        desk::socialPeek::forum(*social()).data = std::make_shared<const json>(json::parse(raw));
-        desk::socialPeek::forum(*social()).loaded = true;
-        desk::socialPeek::forum(*social()).topic = 0;
+        auto go = std::make_shared<std::promise<void>>();
+        srv.route("GET", "/api/forum", [raw, sent = go->get_future().share()](const fake::Request&) {
+            sent.wait_for(std::chrono::seconds(30));
+            return fake::Reply::text(200, raw, "application/json");
+        });
+        const std::size_t asked = srv.requests("/api/forum").size();
+        showSocialTab(desk::socForum);
+        const bool in = until([&] { return srv.requests("/api/forum").size() > asked; });
+        if (in && held) held();
+        go->set_value();
+        ASSERT_TRUE(in) << "the forum was not asked for";
+        ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).loaded; }));
     }
 };
 
@@ -38,8 +52,9 @@ protected:
 TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     enterVillage();
     srv.reply("GET", "/api/player/*", fake::Reply::held());
-    const std::size_t before = g->tasks.running();
-    showForum(qvtest::hostile("forum-page-5000-authors.json"));
+    // Counted while the page's own call is out: it ends as the page comes.
+    std::size_t before = 0;
+    showForum(qvtest::hostile("forum-page-5000-authors.json"), [&] { before = g->tasks.running(); });
     tick();
     tick();
     ASSERT_TRUE(session()->nameWorkers());
@@ -59,14 +74,20 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
                               },
                               std::chrono::milliseconds(1)));
     enterVillage();
-    auto saved = platform::startThread;
-    platform::startThread = [](std::function<void()>) -> std::thread {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    };
-    showForum(qvtest::hostile("forum-page-5000-authors.json"));
+    // The process's starter comes back however the test ends.
+    struct putBack {
+        decltype(platform::startThread) was = platform::startThread;
+        ~putBack() { platform::startThread = was; }
+    } back;
+    // The page comes once no thread is to be had.
+    showForum(qvtest::hostile("forum-page-5000-authors.json"), [] {
+        platform::startThread = [](std::function<void()>) -> std::thread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+    });
     tick();
     tick();
-    platform::startThread = saved;
+    platform::startThread = back.was;
     EXPECT_EQ(session()->namesAsked(), 0u) << "a name that could not be asked is asked again later";
 }
 
@@ -115,8 +136,8 @@ TEST_F(HostileWorld, AChatBatchOfMentionsChimesOnce) {
         lines.push_back(
             {{"id", 5000 + i}, {"channel", "global"}, {"from", {{"id", 8}, {"handle", "Mira"}}}, {"text", "@" + handle}});
     const int sounds = notes->sounds, flashes = notes->flashes;
-    social()->chat().onChat("chat_batch", json{{"type", "chat_batch"}, {"messages", lines}}.dump());
-    EXPECT_EQ(notices().toast().text, "Mira mentioned you in the chat.");
+    srv.push(json{{"type", "chat_batch"}, {"messages", lines}}.dump());
+    ASSERT_TRUE(until([&] { return notices().toast().text == "Mira mentioned you in the chat."; }));
     ASSERT_TRUE(qvtest::until([&] { return notes->sounds > sounds && notes->flashes > flashes; },
                               std::chrono::seconds(10), [] {}, std::chrono::milliseconds(1)));
     EXPECT_EQ(notes->sounds, sounds + 1);

@@ -27,15 +27,12 @@ protected:
     fake::WorldMail& post() { return world->mail(); }
     desk::mailTab& m() { return desk::socialPeek::mail(*social()); }
     void openMail() {
-        social()->openSocial(desk::socMail);
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
         ASSERT_TRUE(until([&] { return m().loaded; }));
     }
     // Runs act and waits for the status line it leads to.
     void expectSays(const std::function<void()>& act, const std::string& want) {
-        desk::socialPeek::soc(*social()).msg.clear();
-        act();
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); }));
-        EXPECT_EQ(desk::socialPeek::soc(*social()).msg, want);
+        EXPECT_EQ(saidAfter(act), want);
     }
     void yes() {
         ASSERT_TRUE(ui().kit.modal.has_value());
@@ -74,7 +71,7 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
 
     // The reply reaches Mira, and she answers.
     social()->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
-    m().body->text = "I will bring the iron.";
+    ASSERT_NO_FATAL_FAILURE(writeText("I will bring the iron."));
     const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
     expectSays([&] { social()->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
@@ -102,9 +99,9 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
     ASSERT_TRUE(until([&] { return *heard; }));
     EXPECT_TRUE(post().blocks(7, 11));
-    social()->setSocialTab(desk::socMail);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
     social()->mail().mailWrite("Mira", "Iron", 0);
-    m().body->text = "Sent.";
+    ASSERT_NO_FATAL_FAILURE(writeText("Sent."));
     expectSays([&] { social()->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
@@ -125,7 +122,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     // Not a world admin: the order is refused.
     social()->mail().mailWriteMode("announce");
     ui().kit.setValue(desk::mailTitle, "Hear ye");
-    m().body->text = "Rest tonight.";
+    ASSERT_NO_FATAL_FAILURE(writeText("Rest tonight."));
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_TRUE(m().compose);
@@ -136,7 +133,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     // In no empire, then a member without powers, then an officer.
     social()->mail().mailWriteMode("empire");
     ui().kit.setValue(desk::mailTitle, "Muster");
-    m().body->text = "At dawn.";
+    ASSERT_NO_FATAL_FAILURE(writeText("At dawn."));
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
     world->empires().join(7, "NR", "", false);
     expectSays([&] { sendConfirmed(); }, "Only the leader and the officers can write to the empire.");
@@ -145,7 +142,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
 
     // A name no player has, the world's own senders, and a message of another player's box.
     social()->mail().mailWrite("Nobody", "Hi", 0);
-    m().body->text = "x";
+    ASSERT_NO_FATAL_FAILURE(writeText("x"));
     expectSays([&] { social()->mail().mailSend(); }, "There is no player called Nobody.");
     social()->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
     expectSays([&] { yes(); }, "That sender cannot be blocked.");
@@ -206,20 +203,22 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     openMail();
     social()->mail().mailWrite("Mira", "", 0);
     ui().kit.setValue(desk::mailTitle, "Iron at dawn");
-    m().body->text = "Meet me at the river with the iron.";
+    ASSERT_NO_FATAL_FAILURE(writeText("Meet me at the river with the iron."));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
     social()->mail().mailBlocked();
-    desk::socialPeek::mail(*social()).selecting = true;
+    clickButton("Select");
+    ASSERT_TRUE(m().selecting);
     ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_select.png");
     // Two ticks, kept across leaving the selection; the list scrolled to its button.
     clickAt(147, 401);
     clickAt(147, 433);
-    desk::socialPeek::mail(*social()).selecting = false;
-    tick();
-    desk::socialPeek::mail(*social()).selecting = true;
+    clickButton("Stop selecting");
+    ASSERT_FALSE(m().selecting);
+    clickButton("Select");
+    ASSERT_TRUE(m().selecting);
     ui().kit.scroll("soc.mail.list").y = 1000;
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t before = post().inboxSize(7);
@@ -255,7 +254,7 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
         return fake::Reply::json(200, {{"ok", true}});
     });
     social()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
-    m().body->text = "On my way.";
+    ASSERT_NO_FATAL_FAILURE(writeText("On my way."));
     for (int i = 0; i < 3; ++i) tick();
     clickAt(499, 521);  // Send
     ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
@@ -266,11 +265,9 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
     EXPECT_EQ(arrived->load(), 1);
     // Answered, Send sends again.
     social()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
-    m().body->text = "Still on my way.";
+    ASSERT_NO_FATAL_FAILURE(writeText("Still on my way."));
     for (int i = 0; i < 3; ++i) tick();
-    desk::socialPeek::soc(*social()).msg.clear();
-    clickAt(499, 521);
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
+    EXPECT_EQ(saidAfter([&] { clickAt(499, 521); }), "Message sent.");
     EXPECT_EQ(arrived->load(), 2);
 }
 
@@ -291,7 +288,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     for (int i = 0; i < 3; ++i) tick();
     clickAt(600, 400);  // the text
     EXPECT_EQ(desk::socialPeek::soc(*social()).area, m().body.get());
-    m().body->text = "On my way.";
+    ASSERT_NO_FATAL_FAILURE(writeText("On my way."));
     const std::size_t hers = post().inboxSize(8);
     clickAt(499, 521);  // Send
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
@@ -335,7 +332,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     // The profile shows the block and writes to the player in the Messages tab.
     EXPECT_EQ(desk::socialPeek::rank(*social()).prof["blocked"], true);
     // At the window's full size the button lies above the fold.
-    desk::socialPeek::soc(*social()).maximized = true;
+    ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     for (int i = 0; i < 3; ++i) tick();
     clickAt(90, 541);  // Write a message
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socMail);
@@ -362,7 +359,8 @@ TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
     });
     openMail();
     for (int i = 0; i < 3; ++i) tick();
-    desk::socialPeek::mail(*social()).selecting = true;
+    clickButton("Select");
+    ASSERT_TRUE(m().selecting);
     for (int i = 0; i < 3; ++i) tick();
     social()->mail().mailRead(1);
     ASSERT_TRUE(until([&] { return m().open != nullptr; }));

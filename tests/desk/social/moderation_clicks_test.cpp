@@ -292,8 +292,9 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A timeout until lifted: no writing and no reading there.
     const std::int64_t out = reps.impose(7, "timeout", "help", 0, "Oswin");
     EXPECT_EQ(order("chat", {{"channel", "help"}, {"text", "hi"}}).Error, "timed_out");
-    desk::socialPeek::chat(*social()).loaded.erase("help");
-    desk::socialPeek::chat(*social()).msgs.erase("help");
+    // A fresh visit holds no page of help: showing it asks the world for one.
+    ASSERT_NO_FATAL_FAILURE(enterAgain());
+    ASSERT_NO_FATAL_FAILURE(openChat());
     social()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
     EXPECT_EQ(desk::socialPeek::chat(*social()).err, "You are timed out of this chat until a moderator lifts it.");

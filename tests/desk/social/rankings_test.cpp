@@ -34,8 +34,8 @@ protected:
     }
     // Opens the window at its largest, so lists and profiles show more.
     void openOn(int tab) {
-        desk::socialPeek::soc(*social()).maximized = true;
-        social()->openSocial(tab);
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(tab));
+        ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     }
     desk::rankTab& rank() { return desk::socialPeek::rank(*social()); }
     rect body() {
@@ -160,8 +160,7 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     settle();
     shoot("rank_directory.png");
     // The pager's "Next".
-    rank().dirPage = 2;
-    social()->rankings().rankShow("directory");
+    clickSocialButton("Next");
     ASSERT_TRUE(until([&] { return rank().dir.value("page", 0) == 2; }));
     EXPECT_EQ(srv.requests("/api/empires").back().param("page"), "2");
     EXPECT_EQ(srv.requests("/api/empires").back().param("per_page"), "20");
@@ -187,7 +186,7 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         ps->refreshMe();
         return false;
     }));
-    desk::socialPeek::soc(*social()).maximized = true;
+    openOn(desk::socChat);
     social()->rankings().openProfile(0, "Edda");
     ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Edda"; }));
     // Greyvale declared war on Northreach.

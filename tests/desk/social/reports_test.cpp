@@ -118,7 +118,7 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     enterVillage();
     const json line = chat().say(srv, "global", 8, "", "buy gold at example dot com");
     const std::string ref = std::to_string(line["id"].get<std::uint64_t>());
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     struct Case {
         std::string what;
         game::Fields fields;
@@ -135,11 +135,8 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
         {"a kind the world refuses", {{"kind", "graffiti"}, {"ref", "x"}}, "That cannot be reported.", true},
     };
     for (const auto& c : cases) {
-        desk::socialPeek::soc(*social()).msg.clear();
         const std::size_t before = sentOps("report").size();
-        social()->sendReport(c.fields);
-        ASSERT_TRUE(until([&] { return !desk::socialPeek::soc(*social()).msg.empty(); })) << c.what;
-        EXPECT_EQ(desk::socialPeek::soc(*social()).msg, c.said) << c.what;
+        EXPECT_EQ(saidAfter([&] { social()->sendReport(c.fields); }), c.said) << c.what;
         EXPECT_EQ(desk::socialPeek::soc(*social()).bad, c.bad) << c.what;
         EXPECT_EQ(notices().toast().text, c.said) << c.what;
         auto sent = sentOps("report");
@@ -155,13 +152,13 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     // The same line twice is one report counted twice.
     EXPECT_EQ(world->reports().count(), 3u);
     // With the window closed only the toast says it.
-    desk::socialPeek::soc(*social()).open = false;
-    desk::socialPeek::soc(*social()).msg.clear();
+    ASSERT_NO_FATAL_FAILURE(closeSocial());
+    const std::uint64_t lines = status().said;
     const auto said = notices().toast().until;
     social()->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
     ASSERT_TRUE(until([&] { return notices().toast().until != said; }));
     EXPECT_EQ(notices().toast().text, "Reported. Thank you.");
-    EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "");
+    EXPECT_EQ(status().said, lines) << "the closed window's status line says nothing";
 }
 
 TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
@@ -174,7 +171,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}).OK);
     ASSERT_TRUE(run("report", {{"kind", "player_name"}, {"ref", "Mira"}}).OK);
 
-    social()->openSocial(desk::socReports);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
     auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }))
         << desk::socialPeek::soc(*social()).msg << " " << notices().toast().text;
@@ -261,7 +258,7 @@ TEST_F(Moderation, AFailedQueueLoadIsTriedAgainWhileTheTabIsDrawn) {
     // Held still from before the first load: on a slow run the wait for its
     // refusal would otherwise count towards the 30 seconds.
     clock.freeze();
-    social()->openSocial(desk::socReports);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
     auto& t = reps();
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad && !t.busy; }));
     EXPECT_FALSE(t.loaded);
@@ -282,7 +279,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
         ids.push_back(chat().say(srv, "help", 8 + i % 2, "", "help line " + std::to_string(i))["id"]);
     ASSERT_TRUE(chat().remove(ids[11]));
     ASSERT_TRUE(run("report", {{"kind", "chat"}, {"channel", "help"}, {"ref", std::to_string(ids[12])}}).OK);
-    social()->openSocial(desk::socReports);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
     auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }));
     social()->reports().reportHistoryOpen(t.data["reports"][0]);
@@ -307,7 +304,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     const json& removed = h->lines[h->lines.size() - 2];
     EXPECT_TRUE(removed["removed"]);
     EXPECT_TRUE(desk::reportHistLine(removed).ends_with("   (removed)"));
-    social()->openSocial(desk::socReports);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
     tick();
     shoot("reports_history.png");
 }
@@ -398,7 +395,7 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
 
 TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     enterVillage();
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).msgs.contains("global"); }));
     auto r = run("mute", {{"to_id", 8}});
     ASSERT_TRUE(r.OK);
@@ -525,6 +522,7 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
     for (const rect& m : cam().marksDrawn())
         if (m.x > rx && m.x < rx + 200 && m.y < ry && m.y > ry - 100) onMap = m;
     ASSERT_TRUE(onMap);
+    const auto account = g->me;
     struct Layer {
         std::string what;
         std::function<void(bool)> set;
@@ -532,7 +530,19 @@ TEST_F(Moderation, CastleLabelsShowFrom28PixelsAndOthersCarryAMark) {
         {"the dialog", [&](bool on) { on ? ps->ask("x", {}, {{"OK", nullptr}}) : key(gfx::Key::Escape); }},
         {"the kit's modal",
          [&](bool on) { on ? void(desk::ui().kit.modal = desk::modalState{}) : desk::ui().kit.modal.reset(); }},
-        {"the welcome message", [&](bool on) { welcome()->state().show = on; }},
+        {"the welcome message",
+         [&](bool on) {
+             if (on) {
+                 // A world admin's side panel, nothing selected, opens the welcome editor.
+                 signedInAs(true, 2);
+                 tick();
+                 clickButton("Edit welcome message");
+                 EXPECT_TRUE(welcome()->modal());
+             } else {
+                 key(gfx::Key::Escape);
+                 g->me = account;
+             }
+         }},
         {"nothing", [](bool) {}},
     };
     const int onX = int(onMap->x + 9), onY = int(onMap->y + 9);

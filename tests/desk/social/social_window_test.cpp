@@ -49,11 +49,12 @@ TEST_F(Social, TheWindowsRectangleKeepsItsLeastSizeInsideItsBounds) {
     };
     for (const auto& c : cases) {
         g->w = c.gw, g->h = c.gh;
-        auto& box = desk::socialPeek::soc(*social()).box;
+        desk::winBox box;
         box.w = c.w, box.h = c.h, box.ox = c.ox, box.oy = c.oy;
-        desk::socialPeek::soc(*social()).maximized = c.max;
-        expectRect(social()->socialRect(*g), c.want, c.what);
+        expectRect(desk::socialPlace(ps->mapRect(*g), c.gw, c.gh, box, c.max), c.want, c.what);
     }
+    expectRect(social()->socialRect(*g), desk::socialPlace(ps->mapRect(*g), g->w, g->h, {}, false),
+               "the window at its own size");
     g->w = 1280, g->h = 720;
     expectRect(ps->overlayRect(*g), {16, 60, 938, 614}, "overlay");
 }
@@ -64,7 +65,12 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat", "Messages", "", "Rankings", "Empire", ""}));
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "OAK"}, {"unread_messages", 2}},
                                         [](const game::Player& p) { return p.Empire == "OAK" && p.Unread == 2; }));
-    desk::socialPeek::chat(*social()).unseen = 3;
+    // Three lines of another player while the window is closed.
+    srv.push(R"({"type":"chat_batch","messages":[)"
+             R"({"id":9001,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"one"},)"
+             R"({"id":9002,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"two"},)"
+             R"({"id":9003,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"three"}]})");
+    ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).unseen == 3; }));
     EXPECT_EQ(labels(), (std::array<std::string, 6>{"Chat (3)", "Messages (2)", "Forum", "Rankings", "Empire", ""}));
     EXPECT_EQ(social()->socialUnread(), 5);
     struct Case {
@@ -79,11 +85,16 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
         signedInAs(r.twoFactor, r.level, r.super);
         EXPECT_EQ(social()->isModerator(), r.moderator) << r.twoFactor << r.level << r.super;
         EXPECT_EQ(labels()[5].empty(), !r.moderator);
-        social()->setSocialTab(desk::socReports);
-        EXPECT_EQ(desk::socialPeek::soc(*social()).tab, r.moderator ? desk::socReports : desk::socChat);
+        // Only a moderator has the Reports tab to click.
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
+        tick();
+        EXPECT_EQ(desk::ui().paneButtons.find("Reports") != nullptr, r.moderator);
+        if (r.moderator) {
+            ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
+        }
     }
     // Leaving the empire while its forum shows moves the window to the chat on the next frame.
-    social()->openSocial(desk::socForum);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socForum));
     tick();
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socForum);
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", ""}}, [](const game::Player& p) { return p.Empire.empty(); }));
@@ -93,16 +104,16 @@ TEST_F(Social, TabsShowForThoseWhoMayUseThem) {
 
 TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     enterVillage();
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
+    clickButton("Write");
     tick();
-    desk::textArea area;
-    ui().kit.focus = std::string(desk::chatInput);
-    desk::socialPeek::soc(*social()).area = &area;
+    ui().kit.focus = std::string(desk::mailTo);
     key(gfx::Key::Escape);
-    // The kit field had the keyboard, so the area let go of it first.
     EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
-    desk::socialPeek::soc(*social()).area = &area;
+    // The message's text area holds the keyboard.
+    clickButton(std::string(desk::socTextArea));
+    ASSERT_NE(desk::socialPeek::soc(*social()).area, nullptr);
     key(gfx::Key::Escape);
     EXPECT_EQ(desk::socialPeek::soc(*social()).area, nullptr);
     EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
@@ -192,29 +203,20 @@ TEST_F(Social, UnderTheKitsQuestionNothingOfTheWindowLightsUpOrTakesAClickOrAKey
 
 TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     enterVillage();
-    desk::textArea a, other;
-    Image img(800, 400);
-    auto frame = [&](std::optional<std::pair<int, int>> at) {
-        desk::ui().pendingClick = at ? desk::click{at->first, at->second, true} : desk::click{};
-        auto p = desk::beginPane(img, "areas", {0, 0, 800, 400});
-        social()->areaBox(p, a, 100);
-        social()->areaBox(p, other, 100);
-        p.end();
-        desk::ui().pendingClick = {};
-    };
-    ui().kit.focus = std::string(desk::chatInput);
-    frame(std::pair{200, 50});  // inside the first area: the pane's content starts 12 down
-    EXPECT_EQ(desk::socialPeek::soc(*social()).area, &a);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
+    clickButton("Write");
+    tick();
+    ui().kit.focus = std::string(desk::mailTo);
+    const auto& body = desk::socialPeek::mail(*social()).body;
+    ASSERT_TRUE(body);
+    clickButton(std::string(desk::socTextArea));
+    EXPECT_EQ(desk::socialPeek::soc(*social()).area, body.get());
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_TRUE(ui().kit.consumed);
-    ui().kit.consumed = false;
-    frame(std::nullopt);
-    EXPECT_TRUE(a.focused);
-    EXPECT_FALSE(other.focused);
-    frame(std::pair{200, 170});  // the second, below it
-    EXPECT_EQ(desk::socialPeek::soc(*social()).area, &other);
-    EXPECT_FALSE(a.focused);
-    desk::socialPeek::soc(*social()).area = nullptr;
+    EXPECT_TRUE(body->focused);
+    // Keys now reach the area, not the field.
+    typeText("iron");
+    EXPECT_EQ(body->text, "iron");
+    EXPECT_EQ(ui().kit.value(desk::mailTo), "");
 }
 
 TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
@@ -232,7 +234,7 @@ TEST_F(Social, EnterOnTheMapOpensTheChatWithTheInputFocused) {
 
 TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
     enterVillage();
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     tick();
     rect r = social()->socialRect(*g);
     auto& in = gfx::input();
@@ -245,7 +247,7 @@ TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
         tick();
     }
     EXPECT_TRUE(desk::socialPeek::soc(*social()).maximized);  // that was Maximize
-    desk::socialPeek::soc(*social()).maximized = false;
+    ASSERT_NO_FATAL_FAILURE(maximizeSocial(false));
     tick();
     r = social()->socialRect(*g);
     // The empty part of the band does.
@@ -266,7 +268,7 @@ TEST_F(Social, TheTopBandDragsTheWindowExceptOnItsButtons) {
 
 TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     enterVillage();
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     tick();
     rect r = social()->socialRect(*g);
     auto& in = gfx::input();
@@ -292,7 +294,7 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
     tick();
     EXPECT_FALSE(desk::socialPeek::soc(*social()).box.resizing);
     // Maximised, the grip does nothing.
-    desk::socialPeek::soc(*social()).maximized = true;
+    ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     r = social()->socialRect(*g);
     in.click(int(r.x + r.w) - 8, int(r.y + r.h) - 8);
     tick();
@@ -305,7 +307,7 @@ TEST_F(Social, TheGripResizesWithinTheLeastSizeAndTheGameWindow) {
 // was, not pulled after a pointer that is nowhere.
 TEST_F(Social, ADragOrAResizeUnderWayEndsUnderAQuestion) {
     enterVillage();
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     tick();
     auto& in = gfx::input();
     const auto& soc = desk::socialPeek::soc(*social());
@@ -341,7 +343,7 @@ TEST_F(Social, ADragOrAResizeUnderWayEndsUnderAQuestion) {
 
 TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
     enterVillage();
-    social()->openSocial(desk::socRank);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socRank));
     tick();
     rect r = social()->socialRect(*g);
     clickAt(int(r.x + r.w) - 50, int(r.y) + 20);
@@ -356,7 +358,7 @@ TEST_F(Social, CloseEndsTheFrameAndTheButtonReopensTheLastTab) {
 
 TEST_F(Social, ThePressOfCloseDrawsNothingMoreOfTheWindow) {
     enterVillage();
-    social()->openSocial(desk::socChat);
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     tick();
     rect r = social()->socialRect(*g);
     const int bx = int(r.x + 240), by = int(r.y + r.h - 120);  // inside the chat's line pane

@@ -263,8 +263,10 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
 
     // Saving nothing removes the message.
-    welcome()->state().edit->text.clear();
-    welcome()->saveWelcome();
+    ui().kit.focus.clear();
+    retype("");
+    ASSERT_EQ(welcome()->state().edit->text, "");
+    clickButton("Save");
     ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
     EXPECT_EQ(notices().toast().text, "Welcome message removed.");
     EXPECT_EQ(world->welcome().text(), "");
@@ -297,7 +299,9 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     press("Delete unused pictures");
     EXPECT_FALSE(dlg().isOpen()) << "nothing listed is unused";
     // Taken out of the text again: unused, though the saved message never changed.
-    welcome()->state().edit->text.clear();
+    ui().kit.focus.clear();
+    retype("");
+    ASSERT_EQ(welcome()->state().edit->text, "");
     press("Delete");
     ASSERT_TRUE(dlg().isOpen());
     key(gfx::Key::Escape);
@@ -364,8 +368,10 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(srv.requests("/api/images").size(), 1u) << "a failed load is not asked again by itself";
 
-    welcome()->state().edit->text = "Hello";
-    welcome()->saveWelcome();
+    ui().kit.focus.clear();
+    retype("Hello");
+    ASSERT_EQ(welcome()->state().edit->text, "Hello");
+    clickButton("Save");
     ASSERT_TRUE(until([&] { return !welcome()->state().saving; }));
     EXPECT_TRUE(welcome()->state().editing) << "the editor stays open with the text";
     EXPECT_EQ(welcome()->state().editErr, "Only the world's administrators may change the welcome message.");
