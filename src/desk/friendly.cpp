@@ -3,10 +3,12 @@
 #include "core/auth/client.hpp"
 #include "core/auth/password.hpp"
 #include "desk/netmsg.hpp"
+#include "platform/context.hpp"
 
 namespace desk {
 
 std::string friendly(const platform::Error& err) {
+    if (err.is(platform::ErrNoThread)) return std::string(notStartedMsg);
     const auto* api = err.as<auth::APIError>();
     if (api) {
         if (api->Code == "invalid_code") return "That authenticator code is not valid.";

@@ -2,10 +2,16 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/error.hpp"
 
 namespace desk {
+
+// What the player reads when a call's background task could not start (the
+// process is at its limit of threads): nothing was sent.
+inline constexpr std::string_view notStartedMsg =
+    "This could not be started: the system would not let the game start another task. Try again in a moment.";
 
 // The one sentence shown for a failed login-server call.
 std::string friendly(const platform::Error& err);

@@ -58,8 +58,8 @@ extern const Error ErrNoThread;  // "no thread could be started for the task"
 // Starts fn as a background task of the process. Tasks must hold what they
 // use by value or shared ownership; the process waits for them before it
 // ends (drainTasks). A task whose thread cannot start (the process is at its
-// limit) fails with ErrNoThread and fn is dropped.
-Status go(std::function<void()> fn);
+// limit) fails with ErrNoThread and fn is dropped: the caller tells so.
+[[nodiscard]] Status go(std::function<void()> fn);
 // Starts a task's thread (tests refuse, as a process at its limit would).
 extern std::function<std::thread(std::function<void()>)> startThread;
 
@@ -83,7 +83,7 @@ public:
     // Ends with cancel() and with the process's drain.
     Context context() const;
     // As platform::go; a task that cannot start is not counted.
-    Status go(std::function<void()> fn);
+    [[nodiscard]] Status go(std::function<void()> fn);
     void cancel();
     // Waits until no task of the group runs.
     void wait();

@@ -230,7 +230,7 @@ Expect<std::string> askStore(std::function<Expect<std::string>(KeyStore&, const 
     auto b = std::make_shared<box>();
     const auto until = Clock::now() + keyStoreWait();
     auto ctx = Context::background().withCancel();
-    go([b, ctx, store = activeStore(), talk = std::move(talk)] {
+    auto started = go([b, ctx, store = activeStore(), talk = std::move(talk)] {
         auto k = talk(*store, ctx);
         std::lock_guard l(b->mu);
         if (b->late) {
@@ -240,6 +240,7 @@ Expect<std::string> askStore(std::function<Expect<std::string>(KeyStore&, const 
         b->got = std::move(k);
         b->cv.notify_all();
     });
+    if (!started) return fail(storeError("it could not be asked: " + started.error().text()));
     std::optional<Expect<std::string>> got;
     {
         std::unique_lock l(b->mu);

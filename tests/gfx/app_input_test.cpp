@@ -2,7 +2,8 @@
 // one tick, and a press that several ticks before a frame would forget, both
 // reach the frame that draws the widgets; a chord whose modifier comes up at
 // once after its key is still a chord; a loop that draws every tick
-// draws each tick before the next runs, even when catching up.
+// draws each tick before the next runs, even when catching up; a key pressed
+// again within a millisecond counts again, a held key's system repeats do not.
 #include "platform/gfx/app.hpp"
 
 #include <SDL.h>
@@ -157,6 +158,62 @@ TEST(WindowLoop, ALoopThatDrawsEveryTickShowsTheTickThatAskedForAPicture) {
     ASSERT_TRUE(gfx::runGame(loop, opt));
     EXPECT_GE(loop.pictures, 70);
     EXPECT_EQ(loop.late, 0) << "a picture drawn after later ticks had run";
+}
+
+// Keys as X11 hands them on when a program types: Tab pressed, then released
+// and pressed again within a millisecond, which the video library gives as a
+// press marked as a repeat with no release between; and Left held past the
+// system's delay, whose repeats the kit makes itself. The events carry the
+// window's times they would have, so nothing rests on the machine's speed.
+class repeatLoop final : public keyLoop {
+public:
+    int ticks = 0, tabPresses = 0, leftPresses = 0;
+
+    static void keyAt(Uint32 type, SDL_Keycode sym, bool repeat, Uint32 ms) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.type = type;
+        e.key.timestamp = ms;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.sym = sym;
+        // Added as it is: a push would stamp it with the time now.
+        ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1) << SDL_GetError();
+    }
+    platform::Status Update() override {
+        ++ticks;
+        auto& in = gfx::input();
+        tabPresses += in.justPressed(gfx::Key::Tab);
+        leftPresses += in.justPressed(gfx::Key::Left);
+        if (ticks == 5) {
+            keyAt(SDL_KEYDOWN, SDLK_TAB, false, 1000);
+            keyAt(SDL_KEYDOWN, SDLK_TAB, true, 1001);
+            keyAt(SDL_KEYDOWN, SDLK_TAB, true, 1002);
+            keyAt(SDL_KEYUP, SDLK_TAB, false, 1003);
+        }
+        if (ticks == 10) keyAt(SDL_KEYDOWN, SDLK_LEFT, false, 2000);
+        if (ticks == 12) {
+            keyAt(SDL_KEYDOWN, SDLK_LEFT, true, 2500);
+            keyAt(SDL_KEYDOWN, SDLK_LEFT, true, 2533);
+        }
+        if (ticks == 14) keyAt(SDL_KEYUP, SDLK_LEFT, false, 2540);
+        SDL_Event e{};
+        e.type = ticks >= 30 ? SDL_QUIT : SDL_MOUSEMOTION;
+        SDL_PushEvent(&e);
+        return {};
+    }
+    void Draw(gfx::Image&) override {}
+};
+
+TEST(WindowLoop, AKeyTypedTwiceAtOnceCountsTwiceAndAHeldKeyOnce) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    gfx::input() = gfx::Input{};
+    repeatLoop loop;
+    gfx::WindowOptions opt{.title = "repeats", .width = 64, .height = 48, .resizable = false, .ticksPerSecond = 20000};
+    ASSERT_TRUE(gfx::runGame(loop, opt));
+    EXPECT_EQ(loop.tabPresses, 3) << "a press a millisecond after the last one is a press";
+    EXPECT_EQ(loop.leftPresses, 1) << "the system's repeats of a held key are dropped";
+    gfx::input() = gfx::Input{};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // (a "^" before a key held with Control, "+" with Shift), clicks and wheel.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,50 @@ TEST(InputQueue, KeysHeldCountTheirTicksAndLetGoAfterTheBurst) {
         in.endTick();
         in.takeQueued();
         ASSERT_EQ(in.duration(Key::Backspace), t);
+    }
+}
+
+// The window's key events through the repeat filter: a press marked as a
+// repeat sooner than a system repeat could come is a press (a program typing
+// a key twice within a few ms), a system repeat of a key held past the delay
+// is dropped, and so is every repeat after it until the key goes up.
+TEST(InputQueue, AQuickSecondPressIsAPressAndSystemRepeatsAreDropped) {
+    struct ev {
+        Key key;
+        bool down, repeat;
+        std::uint32_t ms;
+        bool taken;
+    };
+    const auto dn = [](Key k, std::uint32_t ms) { return ev{k, true, false, ms, true}; };
+    const auto up = [](Key k, std::uint32_t ms) { return ev{k, false, false, ms, true}; };
+    const auto press = [](Key k, std::uint32_t ms) { return ev{k, true, true, ms, true}; };  // marked, yet a press
+    const auto drop = [](Key k, std::uint32_t ms) { return ev{k, true, true, ms, false}; };
+    const std::uint32_t soon = gfx::KeyRepeats::soonest;
+    struct {
+        const char* name;
+        std::vector<ev> events;
+    } cases[] = {
+        {"Tab Tab at 1 ms a key", {dn(Key::Tab, 1000), press(Key::Tab, 1001), up(Key::Tab, 1002)}},
+        {"Backspace three times", {dn(Key::Backspace, 0), press(Key::Backspace, 1), press(Key::Backspace, 2),
+                                   up(Key::Backspace, 3)}},
+        {"held past the delay", {dn(Key::Left, 1000), drop(Key::Left, 1500), drop(Key::Left, 1533),
+                                 drop(Key::Left, 1566), up(Key::Left, 1580)}},
+        {"pressed twice at once, then held", {dn(Key::Tab, 1000), press(Key::Tab, 1002), drop(Key::Tab, 1600),
+                                              drop(Key::Tab, 1633), up(Key::Tab, 1650)}},
+        {"once repeating, a quick repeat is a repeat", {dn(Key::A, 0), drop(Key::A, 400), drop(Key::A, 401)}},
+        {"just before and at the soonest", {dn(Key::A, 0), press(Key::A, soon - 1), drop(Key::A, 2 * soon - 1)}},
+        {"a repeat of a key that went down elsewhere", {drop(Key::Enter, 5), up(Key::Enter, 9)}},
+        {"up and down again starts afresh", {dn(Key::A, 0), drop(Key::A, 500), up(Key::A, 510), dn(Key::A, 520),
+                                             press(Key::A, 521)}},
+        {"keys count apart", {dn(Key::A, 0), dn(Key::B, 300), press(Key::B, 301), drop(Key::A, 302)}},
+        {"the window's time wraps", {dn(Key::Tab, 0xfffffff0u), press(Key::Tab, 5), drop(Key::Tab, 500)}},
+    };
+    for (const auto& c : cases) {
+        gfx::KeyRepeats f;
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            const ev& e = c.events[i];
+            EXPECT_EQ(f.take(e.key, e.down, e.repeat, e.ms), e.taken) << c.name << ", event " << i;
+        }
     }
 }
 

@@ -60,24 +60,24 @@ struct gate {
 
 TEST(Tasks, AGroupCancelsAndWaitsForItsOwnOnly) {
     auto stray = std::make_shared<gate>();
-    go([stray] { stray->wait(); });  // not the group's
+    ASSERT_TRUE(go([stray] { stray->wait(); }));  // not the group's
     auto held = std::make_shared<int>(0);
     std::atomic<int> ended{0};
     {
         TaskGroup group;
         auto ctx = group.context();
         for (int i = 0; i < 4; ++i)
-            group.go([ctx, held, &ended] {
+            ASSERT_TRUE(group.go([ctx, held, &ended] {
                 ctx.sleep(1h);
                 ++ended;
-            });
+            }));
         // A task may start another; the group waits for that one too.
-        group.go([&group, held, &ended] {
-            group.go([ctx = group.context(), &ended] {
+        ASSERT_TRUE(group.go([&group, held, &ended] {
+            EXPECT_TRUE(group.go([ctx = group.context(), &ended] {
                 ctx.sleep(1h);
                 ++ended;
-            });
-        });
+            }));
+        }));
         for (int i = 0; i < 2000 && group.running() != 5; ++i) std::this_thread::sleep_for(1ms);
         EXPECT_EQ(group.running(), 5u);
     }  // the group's end cancels and waits
@@ -91,9 +91,9 @@ TEST(Tasks, AGroupCancelsAndWaitsForItsOwnOnly) {
 
 TEST(Tasks, DrainCancelsBackgroundWorkAndReportsATaskThatWillNotEnd) {
     std::atomic<bool> sawCancel{false};
-    go([&sawCancel] { sawCancel = !Context::background().withTimeout(1h).sleep(1h); });
+    ASSERT_TRUE(go([&sawCancel] { sawCancel = !Context::background().withTimeout(1h).sleep(1h); }));
     TaskGroup group;
-    group.go([ctx = group.context()] { ctx.sleep(1h); });
+    ASSERT_TRUE(group.go([ctx = group.context()] { ctx.sleep(1h); }));
     ASSERT_TRUE(drainTasks(30s));
     EXPECT_TRUE(sawCancel.load());
     EXPECT_EQ(runningTasks(), 0u);
@@ -103,7 +103,7 @@ TEST(Tasks, DrainCancelsBackgroundWorkAndReportsATaskThatWillNotEnd) {
 
     // A task that ignores cancellation keeps the drain from finishing within its bound.
     auto stuck = std::make_shared<gate>();
-    go([stuck] { stuck->wait(); });
+    ASSERT_TRUE(go([stuck] { stuck->wait(); }));
     EXPECT_FALSE(drainTasks(20ms));
     EXPECT_EQ(runningTasks(), 1u);
     stuck->release();

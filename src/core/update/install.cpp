@@ -107,11 +107,10 @@ void CleanupOld() {
     if (!exe) return;
     ::unlink((*exe + ".new").c_str());
     const std::string old = *exe + ".old";
-    platform::go([old] {
-        removeWhenFree(
-            old, [](const std::string& p) { return ::unlink(p.c_str()) == 0 || errno == ENOENT; }, 60,
-            std::chrono::milliseconds(500));
-    });
+    auto gone = [](const std::string& p) { return ::unlink(p.c_str()) == 0 || errno == ENOENT; };
+    auto st = platform::go([old, gone] { removeWhenFree(old, gone, 60, std::chrono::milliseconds(500)); });
+    // No task to wait on it: tried once now; a file still in use goes at the next start.
+    if (!st) (void)gone(old);
 }
 
 }  // namespace update

@@ -6,6 +6,7 @@
 #include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
 #include "desk/console/admin_scene.hpp"
+#include "desk/friendly.hpp"
 #include "desk/screens/access_scene.hpp"
 #include "desk/screens/account_scene.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -69,9 +70,10 @@ void Game::signOut() {
     restoreSuper();
     const std::string url = sess.LoginURL, token = sess.Token;
     auth::ClearSaved(cfg.StateDir);
+    platform::Status told;
     if (!token.empty()) {
         // The server's end of the session is tried once; the outcome does not matter.
-        platform::go([url, token] {
+        told = platform::go([url, token] {
             auth::Client c{.BaseURL = url, .Version = clientVersion};
             auth::Logout(c, platform::Context::background().withTimeout(std::chrono::seconds(10)), token);
         });
@@ -79,6 +81,8 @@ void Game::signOut() {
     sess = session{url, "", ""};
     me.reset();
     note.clear();
+    // Signed out here all the same; the sign-in screen says the server was not told.
+    if (!told) note = "Signed out on this computer, but the server was not told: " + std::string(notStartedMsg);
     show(withAccessGate(*this, [this]() -> scenePtr {
         auto login = newLoginScene(*this);
         // A note set after the sign-out (the world link's reason) becomes the sign-in screen's error.

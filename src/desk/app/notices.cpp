@@ -110,13 +110,15 @@ void Game::pollUpdate() {
     auto post = poster();
     auto latest = updateLatest;
     Game* gp = this;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = latest(platform::Context::background().withTimeout(8s), base, keys);
         post([=, res = std::move(res)] {
             gp->poll.busy = false;
             if (res && res->Newer(build) && res->Mandatory(build)) gp->showOutdated();
         });
     });
+    // As a check that failed: quiet, and tried again at the next poll rather than never.
+    if (!st) poll.busy = false;
 }
 
 }  // namespace desk

@@ -47,8 +47,7 @@ void adminScene::call(std::string method, std::string path, std::optional<json> 
     auto post = g.poster();
     auto send = adminSend;
     std::weak_ptr<adminScene> weak = weak_from_this();
-    platform::go([=, method = std::move(method), path = std::move(path), body = std::move(body),
-                  done = std::move(done)] {
+    auto st = platform::go([=, method = std::move(method), path = std::move(path), body = std::move(body)] {
         auto ctx = platform::Context::background().withTimeout(adminCallLimit);
         adminResult res = send(ctx, url, token, method, path, body);
         post([weak, res = std::move(res), done] {
@@ -69,6 +68,14 @@ void adminScene::call(std::string method, std::string path, std::optional<json> 
             if (done) done(res);
         });
     });
+    // Nothing went out: the caller hears it as a failed call, on the frame loop as ever.
+    if (!st)
+        post([weak, done, err = st.error()] {
+            auto s = weak.lock();
+            if (!s) return;
+            --s->pending;
+            if (done) done(adminResult(platform::fail(err)));
+        });
 }
 
 void adminScene::act(std::string method, std::string path, std::optional<json> body,

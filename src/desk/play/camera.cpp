@@ -8,6 +8,7 @@
 #include "core/game/model.hpp"
 #include "desk/prefs.hpp"
 #include "platform/sat.hpp"
+#include "desk/friendly.hpp"
 #include "desk/play/play_scene.hpp"
 #include "platform/clock.hpp"
 
@@ -235,10 +236,12 @@ void playScene::requestView(const rect& mr) {
     if (!c) return;
     auto ask = cam.askView(mr);
     if (!ask) return;
-    spawn([self = shared_from_this(), c, r = ask->box, id = ask->id] {
+    auto st = spawn([self = shared_from_this(), c, r = ask->box, id = ask->id] {
         bool ok = bool(c.RequestView(self->visit.withTimeout(10s), id, r.x, r.y, r.x2, r.y2));
         self->post([self, ok] { self->cam.viewAnswered(ok); });
     });
+    // Not asked: the view is asked again as after a failed request.
+    if (!st) cam.viewAnswered(false);
 }
 
 }  // namespace desk

@@ -7,6 +7,7 @@
 
 #include "core/game/http.hpp"
 #include "desk/play/feedback.hpp"
+#include "desk/friendly.hpp"
 #include "desk/game.hpp"
 #include "desk/play/notify.hpp"
 #include "desk/play/part_feedback.hpp"
@@ -48,6 +49,7 @@ std::string feedbackError(const platform::Error& e) {
         utf8::append(out, char32_t(utf8proc_toupper(utf8proc_int32_t(first))));
         return out + m.substr(i);
     }
+    if (e.is(platform::ErrNoThread)) return "The report could not be sent: " + std::string(notStartedMsg);
     return "The report could not be sent: " + e.text();
 }
 
@@ -97,7 +99,7 @@ void feedbackOverlay::answered(const std::optional<platform::Error>& err) {
 void feedbackWiring::loadFeedbackConfig() {
     const std::string url = loginBase(g_.sess.LoginURL) + "/api/feedback/config?world=" +
                             platform::percentEncode(worldID_, platform::UrlPart::QueryValue);
-    g_.tasks.go([weak = line_.weak(*this), post = g_.poster(), ctx = visit_, url] {
+    auto st = g_.tasks.go([weak = line_.weak(*this), post = g_.poster(), ctx = visit_, url] {
         auto answer = std::make_shared<platform::json>();
         auto read = [answer](std::string_view text) -> platform::Status {
             QV_TRY(auto doc, platform::parseJSON(text));
@@ -115,6 +117,8 @@ void feedbackWiring::loadFeedbackConfig() {
                                 a["enabled"].get<bool>());
         });
     });
+    // The button stays away, as for a failed load; the player hears why.
+    if (!st) notices_.sayBad("The feedback button could not be set up: " + std::string(notStartedMsg));
 }
 
 void feedbackWiring::sendFeedback() {
@@ -122,7 +126,7 @@ void feedbackWiring::sendFeedback() {
     feedback_.sending();
     platform::json body = feedbackBody(worldID_, feedback_.kind(), feedback_.text().text, deviceText());
     const std::string url = loginBase(g_.sess.LoginURL) + "/api/feedback";
-    g_.tasks.go([weak = line_.weak(*this), post = g_.poster(), ctx = visit_, url, tok = g_.sess.Token,
+    auto st = g_.tasks.go([weak = line_.weak(*this), post = g_.poster(), ctx = visit_, url, tok = g_.sess.Token,
                  body = std::move(body)] {
         auto st = game::Do(ctx.withTimeout(20s), "POST", url, tok, &body);
         if (!post) return;
@@ -135,6 +139,7 @@ void feedbackWiring::sendFeedback() {
             if (!err) f->notices_.say("Thank you! Your report was sent.");
         });
     });
+    if (!st) feedback_.answered(st.error());
 }
 
 bool feedbackOverlay::update() {

@@ -8,6 +8,7 @@
 #include "core/game/http.hpp"
 #include "desk/chain.hpp"
 #include "desk/netmsg.hpp"
+#include "desk/friendly.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/session.hpp"
 #include "platform/clock.hpp"
@@ -91,7 +92,13 @@ sessionEnd playSession::connectOnce(const platform::Context& ctx) {
     auto self = shared_from_this();
     // The rule book loads beside the way in, not after it; a loader still
     // trying for an earlier connection loads for this one too.
-    if (catalogAsks.fetch_add(1) == 0) spawn([self, ctx] { self->loadCatalog(ctx); });
+    if (catalogAsks.fetch_add(1) == 0)
+        if (auto st = spawn([self, ctx] { self->loadCatalog(ctx); }); !st) {
+            // No loader runs: the next try asks again, after the link's wait.
+            catalogAsks = 0;
+            setStatus(std::string(notStartedMsg), true);
+            return {.retry = true};
+        }
     auto who = gameWhoAmI(ctx.withTimeout(30s), w, token);
     if (!who) return fail(who.error());
     if (auto p = game::ParsePlayer(who->Player)) setPlayer(*p);
@@ -116,7 +123,11 @@ sessionEnd playSession::connectOnce(const platform::Context& ctx) {
             c.Close();
         }
     } closeOnReturn{*c, live};
-    spawn([live, c = *c] { keepAlive(live, c); });
+    // Without its pings the connection would die quietly; it is tried afresh instead.
+    if (auto st = spawn([live, c = *c] { keepAlive(live, c); }); !st) {
+        setStatus(std::string(notStartedMsg), true);
+        return {.retry = true, .connected = true};
+    }
     if (fullVision()) (void)c->SetFullVision(ctx.withTimeout(10s), true);
     for (;;) {
         auto f = c->Read(ctx);
@@ -232,11 +243,13 @@ void playSession::linkBroken() {
 
 void playSession::probeLink() {
     if (probing_.exchange(true)) return;
-    spawn([self = shared_from_this()] {
+    auto st = spawn([self = shared_from_this()] {
         auto who = gameWhoAmI(self->visit.withTimeout(6s), self->w, self->token);
         if (!who && linkRetryable(who.error()).retry) self->linkBroken();
         self->probing_ = false;
     });
+    // The call that asked for the probe has told its own failure; the next one asks again.
+    if (!st) probing_ = false;
 }
 
 void playSession::refused(const platform::Error& err, bool signedOut) {

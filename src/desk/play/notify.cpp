@@ -55,13 +55,13 @@ bool noticeBoard::unread(int count) {
     return chime;
 }
 
-void chimeAndFlash() {
+platform::Status chimeAndFlash() {
     // Each on a task of its own: the first chime opens the sound output, which may be slow.
-    platform::go([fn = notifySound] {
+    QV_TRY_STATUS(platform::go([fn = notifySound] {
         if (fn) fn();
-    });
-    if (windowFocused && windowFocused()) return;
-    platform::go([fn = notifyFlash] {
+    }));
+    if (windowFocused && windowFocused()) return {};
+    return platform::go([fn = notifyFlash] {
         if (fn) fn();
     });
 }

@@ -5,6 +5,7 @@
 
 #include "desk/ui/draw.hpp"
 #include "platform/clock.hpp"
+#include "platform/error.hpp"
 
 namespace desk {
 
@@ -48,7 +49,8 @@ private:
     int batchChimes_ = -1;  // the chimes of the batch being filed (one at most); -1 between batches
 };
 
-// The chime, and the window's flash unless it has the focus; each on a task of its own.
-void chimeAndFlash();
+// The chime, and the window's flash unless it has the focus; each on a task
+// of its own. Fails when a task cannot start.
+[[nodiscard]] platform::Status chimeAndFlash();
 
 }  // namespace desk

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "desk/friendly.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/play/session.hpp"
 #include "platform/clock.hpp"
@@ -53,7 +54,7 @@ void playSession::command(std::string op, game::Fields fields, resultFn done,
     std::int64_t id = ++cmdSeq;
     if (done) await(id, std::move(done));
     else if (!pending) pending.emplace();
-    spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields), toast = std::move(toast)] {
+    auto st = spawn([self = shared_from_this(), c, id, op = std::move(op), fields = std::move(fields), toast] {
         auto sent = c.Command(self->visit.withTimeout(10s), id, op, fields);
         if (sent) return;
         // An order that cannot be written is its own failure; the connection is fine.
@@ -66,6 +67,13 @@ void playSession::command(std::string op, game::Fields fields, resultFn done,
         });
         // Only the connection this order went out on: a newer one may be up by now.
         if (!ownFault) c.Close();
+    });
+    if (st) return;
+    // Not sent: whoever waits hears it, as of an order that could not be written.
+    post([self = shared_from_this(), id, toast = std::move(toast)] {
+        resultFn fn = self->take(id);
+        if (toast) toast("The order could not be sent: " + std::string(notStartedMsg));
+        if (fn) fn(failed(id, "send_failed", "The order could not be sent: " + std::string(notStartedMsg)));
     });
 }
 
@@ -96,7 +104,11 @@ void playSession::onResult(std::string_view raw) {
 void playSession::refreshMe() {
     game::Conn c = connection();
     if (!c) return;
-    spawn([c, ctx = visit] { (void)c.RequestMe(ctx.withTimeout(10s)); });
+    // The figures stay as they are until the next change asks again; the player hears why.
+    if (auto st = spawn([c, ctx = visit] { (void)c.RequestMe(ctx.withTimeout(10s)); }); !st)
+        post([self = shared_from_this()] {
+            if (self->hear.failed) self->hear.failed(std::string(notStartedMsg));
+        });
 }
 
 void playScene::refreshMe() { session->refreshMe(); }

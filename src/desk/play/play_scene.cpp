@@ -1,3 +1,4 @@
+#include "desk/friendly.hpp"
 #include "desk/play/play_scene.hpp"
 
 #include <chrono>
@@ -112,6 +113,10 @@ void playScene::listenToSession() {
                 g.signOut();
                 g.note = "Your sign-in is no longer valid. Please sign in again.";
             },
+        .failed =
+            [weak](const std::string& why) {
+                if (auto self = weak.lock()) self->sayBad(why);
+            },
     });
 }
 
@@ -137,7 +142,8 @@ std::shared_ptr<playScene> makePlayScene(Game& g, const game::World& w) {
     if (auto kept = g.chatDirects.find(g.sess.Username + "@" + w.ID); kept != g.chatDirects.end())
         s->social->chat().restoreDirects(kept->second);
     s->listenToSession();
-    s->spawn([session = s->session, ctx = s->visit] { session->run(ctx); });
+    if (auto st = s->spawn([session = s->session, ctx = s->visit] { session->run(ctx); }); !st)
+        s->session->setStatus(std::string(notStartedMsg), true);
     s->feedbackPart.loadFeedbackConfig();
     return s;
 }

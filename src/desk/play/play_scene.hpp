@@ -24,6 +24,7 @@
 #include "core/game/worlds.hpp"
 #include "desk/play/camera.hpp"
 #include "desk/ui/draw.hpp"
+#include "desk/friendly.hpp"
 #include "desk/game.hpp"
 #include "desk/play/link.hpp"
 #include "desk/play/session.hpp"
@@ -96,8 +97,8 @@ public:
     void close() override;
     game::PlayerPtr player() const override;
     bool isSuper() const;
-    // Starts fn as a task of the visit (see visit).
-    void spawn(std::function<void()> fn) { g.tasks.go(std::move(fn)); }
+    // Starts fn as a task of the visit (see visit); fails when no task can start.
+    [[nodiscard]] platform::Status spawn(std::function<void()> fn) { return g.tasks.go(std::move(fn)); }
 
     // The reconnect overlay (link.cpp).
     void drawLink(Game& g, Image& dst);
@@ -122,13 +123,18 @@ public:
     // Player notifications (notices): a toast, the chime and, when the window
     // is not in front, its flash; none while notifications are off.
     void notifyPlayer(std::string text) override {
-        if (notices.notify(std::move(text))) chimeAndFlash();
+        if (notices.notify(std::move(text))) chime();
     }
     void beginNoticeBatch() override { notices.beginBatch(); }
     void endNoticeBatch() override { notices.endBatch(); }
     // Announces a rise of the unread-message count, at most once every 2 seconds.
     void notifyUnread() {
-        if (auto p = player(); p && notices.unread(p->Unread)) chimeAndFlash();
+        if (auto p = player(); p && notices.unread(p->Unread)) chime();
+    }
+    // With no task for the sound, the notice stays and says why none came.
+    void chime() {
+        if (auto st = chimeAndFlash(); !st)
+            notices.sayBad(notices.toast().text + " (No chime: " + std::string(notStartedMsg) + ")");
     }
 
     // Orders (orders.cpp).
@@ -170,7 +176,7 @@ public:
     // The welcome layer's port (welcome_port.cpp).
     game::Conn connection() const override;
     std::string bearer() const override;
-    void background(std::function<void(const platform::Context&)> work) override;
+    platform::Status background(std::function<void(const platform::Context&)> work) override;
     void forgetPicture(const std::string& id) override;
 
     // Opens the world map over the other windows, which close.

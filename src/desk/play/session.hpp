@@ -47,6 +47,7 @@ public:
         std::function<void()> connected;  // a connection came up
         std::function<void(const std::string& type, const std::string& raw)> chat;
         std::function<void()> signedOut;  // the world no longer takes the sign-in
+        std::function<void(const std::string& why)> failed;  // work the player asked for could not start
     };
 
     // post hands work to the frame loop; tasks run in the group under visit.
@@ -106,6 +107,7 @@ public:
     resultFn take(std::int64_t id);
     std::int64_t lastOrderID() const { return cmdSeq; }
     std::size_t inFlight() const { return pending ? pending->size() : 0; }
+    // Asks for the player's figures; a task that cannot start is told (hear.failed).
     void refreshMe();
 
     // Owners' names: known ones, else "player n" while a worker asks the world.
@@ -133,7 +135,7 @@ private:
     void linkBroken();
     void refused(const platform::Error& err, bool signedOut);
     void loadCatalog(platform::Context ctx);
-    void spawn(std::function<void()> fn) { tasks.go(std::move(fn)); }
+    [[nodiscard]] platform::Status spawn(std::function<void()> fn) { return tasks.go(std::move(fn)); }
     // Hands a callback holding a frame of bytes to the frame loop.
     void postFrame(std::function<void()> fn, std::size_t bytes);
 

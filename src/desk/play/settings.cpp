@@ -1,6 +1,7 @@
 // The play screen's settings switches and the super admin's full-vision box.
 #include <chrono>
 
+#include "desk/friendly.hpp"
 #include "desk/play/play_scene.hpp"
 #include "desk/prefs.hpp"
 #include "desk/ui/checkbox.hpp"
@@ -28,7 +29,8 @@ void playScene::setFullVision(bool on) {
     // Without a connection the link sends the switch when the next one comes up.
     if (!c) return;
     // A task of the visit: leaving the world cancels it and the Game waits for it.
-    spawn([c, on, ctx = visit] { (void)c.SetFullVision(ctx.withTimeout(10s), on); });
+    if (auto st = spawn([c, on, ctx = visit] { (void)c.SetFullVision(ctx.withTimeout(10s), on); }); !st)
+        sayBad("Full vision is not switched at the server yet: " + std::string(notStartedMsg));
 }
 
 rect playScene::visionToggleRect(const Game& game) const { return {mapRect(game).x + 10, 58, 250, 32}; }

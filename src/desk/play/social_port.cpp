@@ -13,8 +13,8 @@ void playScene::rest(std::string method, std::string path, std::optional<json> b
     std::weak_ptr<playScene> weak = weak_from_this();
     // Not the visit's context: leaving the world does not cancel a call on its
     // way (a message sent just before still reaches the world); the Game's end does.
-    spawn([weak, post = post, ctx = g.tasks.context(), method = std::move(method), url = restURL(w.URL, path), tok = session->bearer(),
-           body = std::move(body), done = std::move(done)] {
+    auto started = spawn([weak, post = post, ctx = g.tasks.context(), method = std::move(method), url = restURL(w.URL, path), tok = session->bearer(),
+           body = std::move(body), done] {
         auto out = restCall(ctx, method, url, tok, body ? &*body : nullptr);
         if (out.probe)
             if (auto self = weak.lock()) self->session->probeLink();
@@ -26,6 +26,12 @@ void playScene::rest(std::string method, std::string path, std::optional<json> b
             done(*out.answer, out.err);
         });
     });
+    // Nothing went out: the caller hears so as it would hear a failed call.
+    if (!started && post && done)
+        post([weak, done = std::move(done), err = started.error()] {
+            json none;
+            if (weak.lock()) done(none, err);
+        });
 }
 
 std::string playScene::nameOf(std::int64_t id) { return session->nameOf(id); }

@@ -8,8 +8,8 @@ game::Conn playScene::connection() const { return session->connection(); }
 
 std::string playScene::bearer() const { return session->bearer(); }
 
-void playScene::background(std::function<void(const platform::Context&)> work) {
-    spawn([ctx = visit, work = std::move(work)] { work(ctx); });
+platform::Status playScene::background(std::function<void(const platform::Context&)> work) {
+    return spawn([ctx = visit, work = std::move(work)] { work(ctx); });
 }
 
 void playScene::forgetPicture(const std::string& id) {

@@ -43,7 +43,7 @@ void accessScene::start(Game& g, bool force) {
     auto post = g.poster();
     std::weak_ptr<accessScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=, url = loginURL, dir = g.cfg.StateDir] {
+    auto st = platform::go([=, url = loginURL, dir = g.cfg.StateDir] {
         // Opening the saved pass asks the desktop's key store: never on the frame loop.
         std::string saved;
         if (!force) {
@@ -62,6 +62,11 @@ void accessScene::start(Game& g, bool force) {
             else s->checking = false;
         });
     });
+    // As a failed check: the player goes through, once this screen is shown.
+    if (!st)
+        post([=] {
+            if (auto s = stillCurrent(self, *gp)) gp->show(s->next());
+        });
 }
 
 void accessScene::update(Game& g) {
@@ -81,7 +86,7 @@ void accessScene::submit(Game& g) {
     auto post = g.poster();
     std::weak_ptr<accessScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=, url = loginURL, dir = g.cfg.StateDir] {
+    auto st = platform::go([=, url = loginURL, dir = g.cfg.StateDir] {
         auth::Client c{.BaseURL = url, .Version = clientVersion};
         auto got = auth::RequestAccess(c, platform::Context::background().withTimeout(30s), typed);
         if (got) {
@@ -102,6 +107,11 @@ void accessScene::submit(Game& g) {
             gp->show(s->next());
         });
     });
+    if (!st) {
+        busy = false;
+        status = friendly(st.error());
+        statusBad = true;
+    }
 }
 
 void accessScene::draw(Game& g, Image& dst) {

@@ -52,7 +52,7 @@ void accountScene::reload(Game& g) {
     auto post = g.poster();
     std::weak_ptr<accountScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = auth::Me(c, platform::Context::background().withTimeout(30s), sess.Token);
         post([=, res = std::move(res)] {
             auto s = self.lock();
@@ -69,12 +69,17 @@ void accountScene::reload(Game& g) {
             if (s && res->Roles.SuperAdmin) s->loadPersona(*gp, sess.LoginURL, sess.Token);
         });
     });
+    if (!st) {
+        loading = false;
+        status = "Could not load your account: " + friendly(st.error());
+        statusBad = true;
+    }
 }
 
 void accountScene::loadPersona(Game& g, const std::string& loginURL, const std::string& token) {
     auto post = g.poster();
     std::weak_ptr<accountScene> self = weak_from_this();
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = game::GetPersona(platform::Context::background().withTimeout(20s), loginURL, token);
         if (!res) return;  // the row keeps its "..."
         post([=, res = std::move(res)] {
@@ -84,6 +89,10 @@ void accountScene::loadPersona(Game& g, const std::string& loginURL, const std::
             }
         });
     });
+    if (!st) {
+        status = "Your persona could not be looked up: " + friendly(st.error());
+        statusBad = true;
+    }
 }
 
 void accountScene::update(Game& g) {

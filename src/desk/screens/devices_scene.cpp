@@ -55,7 +55,7 @@ void devicesScene::reload(Game& g) {
     const std::string token = g.sess.Token;
     auto post = g.poster();
     std::weak_ptr<devicesScene> self = weak_from_this();
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = auth::Devices(c, platform::Context::background().withTimeout(30s), token);
         post([=, res = std::move(res)] {
             auto s = self.lock();
@@ -71,6 +71,11 @@ void devicesScene::reload(Game& g) {
             s->statusBad = false;
         });
     });
+    if (!st) {
+        loading = false;
+        status = "Could not load your devices: " + friendly(st.error());
+        statusBad = true;
+    }
 }
 
 int devicesScene::visibleRows() const { return std::min<int>(int(list.size()), 6); }

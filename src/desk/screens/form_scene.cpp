@@ -126,7 +126,7 @@ void formScene::run(Game& g, std::string working, std::function<platform::Status
     // The outcome belongs to this form even when another screen is current by then.
     auto self = shared_from_this();
     Game* gp = &g;
-    platform::go([post, self, gp, work = std::move(work), after = std::move(after)] {
+    auto st = platform::go([post, self, gp, work = std::move(work), after] {
         auto st = work(platform::Context::background().withTimeout(std::chrono::seconds(180)));
         platform::Error err = st ? platform::Error{} : st.error();
         post([self, gp, err, after] {
@@ -134,6 +134,10 @@ void formScene::run(Game& g, std::string working, std::function<platform::Status
             after(*gp, *self, err);
         });
     });
+    if (!st) {
+        busy = false;
+        after(g, *this, st.error());
+    }
 }
 
 void formScene::runThenDone(Game& g, std::string working,

@@ -56,7 +56,7 @@ void homeScene::reload(Game& g) {
     auto post = g.poster();
     std::weak_ptr<homeScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auth::Client c{.BaseURL = sess.LoginURL, .Version = clientVersion};
         auto res = auth::Me(c, platform::Context::background().withTimeout(30s), sess.Token);
         post([=, res = std::move(res)] {
@@ -78,6 +78,10 @@ void homeScene::reload(Game& g) {
                 gp->me = std::make_shared<const auth::Account>(*res);
         });
     });
+    if (!st) {
+        loading = false;
+        setStatus("Could not load your account: " + friendly(st.error()), true);
+    }
 }
 
 void homeScene::resend(Game& g) {
@@ -87,7 +91,7 @@ void homeScene::resend(Game& g) {
     const session sess = g.sess;
     auto post = g.poster();
     std::weak_ptr<homeScene> self = weak_from_this();
-    platform::go([=] {
+    auto st = platform::go([=] {
         auth::Client c{.BaseURL = sess.LoginURL, .Version = clientVersion};
         auto res = auth::ResendVerification(c, platform::Context::background().withTimeout(30s), sess.Token);
         post([=, res = std::move(res)] {
@@ -99,6 +103,10 @@ void homeScene::resend(Game& g) {
             else s->setStatus("A new email is on its way. Look in your inbox and in the spam folder.", false);
         });
     });
+    if (!st) {
+        busy = false;
+        setStatus(accountError(st.error()), true);
+    }
 }
 
 void homeScene::checkForUpdate(Game& g) {
@@ -111,7 +119,7 @@ void homeScene::checkForUpdate(Game& g) {
     std::weak_ptr<homeScene> self = weak_from_this();
     Game* gp = &g;
     auto latest = updateLatest;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = latest(platform::Context::background().withTimeout(8s), base, keys);
         post([=, res = std::move(res)] {
             // The answer belongs to the screen that asked, current or not; the
@@ -123,6 +131,11 @@ void homeScene::checkForUpdate(Game& g) {
             if (res->Mandatory(build)) gp->showOutdated();
         });
     });
+    // Asked again after the usual wait, as after a failed check; the player hears why none ran.
+    if (!st) {
+        checking = false;
+        setStatus("Could not look for a newer version: " + friendly(st.error()), true);
+    }
 }
 
 void homeScene::update(Game& g) {

@@ -227,7 +227,7 @@ void loginScene::submit(Game& g) {
     std::weak_ptr<loginScene> self = shared_from_this();
     Game* gp = &g;
     // The credential derivation costs seconds of CPU: it runs here, never on the frame loop.
-    platform::go([=] {
+    auto st = platform::go([=] {
         auth::Client c{.BaseURL = srv, .Version = clientVersion};
         auto ctx = platform::Context::background().withTimeout(3min);
         auto res = reg ? auth::Register(c, ctx, login, mail, password)
@@ -237,6 +237,7 @@ void loginScene::submit(Game& g) {
             if (auto s = stillCurrent(self, *gp)) s->finishSignIn(*gp, res, srv, login, keep);
         });
     });
+    if (!st) finishSignIn(g, platform::fail(st.error()), srv, login, keep);
 }
 
 void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& res, const std::string& srv,
@@ -290,7 +291,7 @@ void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& re
     auto post = g.poster();
     std::weak_ptr<loginScene> self = shared_from_this();
     Game* gp = &g;
-    platform::go([=, dir = g.cfg.StateDir, saved = auth::Saved{srv, res->Token, login, res->DeviceRememberedUntil}] {
+    auto st = platform::go([=, dir = g.cfg.StateDir, saved = auth::Saved{srv, res->Token, login, res->DeviceRememberedUntil}] {
         const bool ok = static_cast<bool>(saved.Save(dir));
         // No sign-in of an earlier visit may stand in for this one.
         if (!ok) auth::ClearSaved(dir);
@@ -300,6 +301,11 @@ void loginScene::finishSignIn(Game& g, const platform::Expect<auth::Session>& re
                           : "This device could not be remembered: the sign-in could not be saved on this computer.");
         });
     });
+    if (!st) {
+        // Signed in all the same, for this run only.
+        auth::ClearSaved(g.cfg.StateDir);
+        enter(g, "This device could not be remembered. " + std::string(notStartedMsg));
+    }
 }
 
 void loginScene::resendConfirmation(Game& g) {
@@ -315,7 +321,7 @@ void loginScene::resendConfirmation(Game& g) {
     auto post = g.poster();
     std::weak_ptr<loginScene> self = shared_from_this();
     Game* gp = &g;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auth::Client c{.BaseURL = srv, .Version = clientVersion};
         auto res = auth::ResendConfirmation(c, platform::Context::background().withTimeout(30s), mail);
         post([=, res = std::move(res)] {
@@ -326,6 +332,10 @@ void loginScene::resendConfirmation(Game& g) {
             else s->setStatus(*res, false);
         });
     });
+    if (!st) {
+        busy = false;
+        setStatus(friendly(st.error()), true);
+    }
 }
 
 }  // namespace desk

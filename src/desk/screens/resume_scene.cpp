@@ -31,7 +31,7 @@ void resumeScene::start(Game& g) {
     auto post = g.poster();
     std::weak_ptr<resumeScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=, sv = saved, opened = opened, dir = g.cfg.StateDir, server = g.cfg.Server]() mutable {
+    auto st = platform::go([=, sv = saved, opened = opened, dir = g.cfg.StateDir, server = g.cfg.Server]() mutable {
         if (!opened) {
             // A sign-in that cannot be opened in time (or is for another server) is not used.
             auto got = auth::LoadSaved(dir);
@@ -81,6 +81,14 @@ void resumeScene::start(Game& g) {
             game.show(login);
         });
     });
+    // Nothing was asked: the sign-in screen, saying why, after this screen is shown.
+    if (!st)
+        post([=, why = friendly(st.error())] {
+            if (!stillCurrent(self, *gp)) return;
+            auto login = newLoginScene(*gp);
+            login->setStatus(why, true);
+            gp->show(login);
+        });
 }
 
 resumeScene::rects resumeScene::layout(const Game& g) const {

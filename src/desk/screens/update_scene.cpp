@@ -46,7 +46,7 @@ void updateScene::check(Game& g) {
     std::weak_ptr<updateScene> self = weak_from_this();
     Game* gp = &g;
     auto latest = updateLatest;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = latest(platform::Context::background().withTimeout(8s), base, keys);
         post([=, res = std::move(res)] {
             auto s = stillCurrent(self, *gp);
@@ -62,6 +62,11 @@ void updateScene::check(Game& g) {
             gp->show(s->next());
         });
     });
+    // As a failed check: the game goes on, once this screen is shown.
+    if (!st)
+        post([=] {
+            if (auto s = stillCurrent(self, *gp)) gp->show(s->next());
+        });
 }
 
 void updateScene::download(Game& g) {
@@ -77,7 +82,7 @@ void updateScene::download(Game& g) {
     Game* gp = &g;
     auto newPath = updateNewPath;
     auto fetch = updateDownload;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto path = newPath();
         platform::Status st;
         if (!path) {
@@ -101,6 +106,7 @@ void updateScene::download(Game& g) {
             gp->quit = true;
         });
     });
+    if (!st) failed(g, st.error());
 }
 
 void updateScene::failed(Game& g, const platform::Error& err) {

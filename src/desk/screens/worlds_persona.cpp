@@ -4,6 +4,7 @@
 
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
+#include "desk/friendly.hpp"
 #include "desk/netmsg.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "platform/context.hpp"
@@ -21,7 +22,7 @@ void worldsScene::loadPersona(Game& g) {
     const std::string url = g.sess.LoginURL, token = g.sess.Token;
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = game::GetPersona(platform::Context::background().withTimeout(20s), url, token);
         // A failure leaves the screen as for an admin without a persona.
         if (!res) return;
@@ -29,6 +30,8 @@ void worldsScene::loadPersona(Game& g) {
             if (auto s = self.lock()) s->persona = *res;
         });
     });
+    // The screen stays as for an admin without a persona, and says why.
+    if (!st) setStatus("Your persona could not be looked up: " + friendly(st.error()), true);
 }
 
 void worldsScene::drawAsPicker(Game& g, Image& dst) {
@@ -66,7 +69,7 @@ void worldsScene::enterAsPersona(Game& g, const game::World& w) {
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto ctx = platform::Context::background().withTimeout(30s);
         auto ptoken = game::PersonaSession(ctx, url, token);
         platform::Expect<auth::Account> acct = ptoken ? auth::Me(c, ctx, *ptoken) : platform::fail(ptoken.error());
@@ -86,6 +89,10 @@ void worldsScene::enterAsPersona(Game& g, const game::World& w) {
             s->choose(*gp, w);
         });
     });
+    if (!st) {
+        busy = false;
+        setStatus(friendly(st.error()), true);
+    }
 }
 
 }  // namespace desk

@@ -6,6 +6,7 @@
 
 #include "desk/assets.hpp"
 #include "desk/chain.hpp"
+#include "desk/friendly.hpp"
 #include "desk/screens/home_scene.hpp"
 #include "desk/netmsg.hpp"
 #include "desk/ui/formats.hpp"
@@ -73,7 +74,7 @@ void worldsScene::reload(Game& g) {
     const session sess = g.sess;
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = game::Worlds(platform::Context::background().withTimeout(callLimit), sess.LoginURL, sess.Token);
         post([=, res = std::move(res)] {
             // The list belongs to the screen that asked, current or not.
@@ -84,6 +85,10 @@ void worldsScene::reload(Game& g) {
             else s->worlds = *res;
         });
     });
+    if (!st) {
+        loading = false;
+        setStatus("Could not load the worlds: " + friendly(st.error()), true);
+    }
 }
 
 void worldsScene::choose(Game& g, const game::World& w) {
@@ -94,7 +99,7 @@ void worldsScene::choose(Game& g, const game::World& w) {
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = game::WhoAmI(platform::Context::background().withTimeout(callLimit), w, token);
         post([=, res = std::move(res)] {
             auto s = stillCurrent(self, *gp);
@@ -111,6 +116,10 @@ void worldsScene::choose(Game& g, const game::World& w) {
             }
         });
     });
+    if (!st) {
+        busy = false;
+        setStatus(friendly(st.error()), true);
+    }
 }
 
 void worldsScene::join(Game& g, const game::World& w, int race, std::int64_t zone) {
@@ -121,7 +130,7 @@ void worldsScene::join(Game& g, const game::World& w, int race, std::int64_t zon
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = game::Join(platform::Context::background().withTimeout(callLimit), w, token, race, zone);
         post([=, res = std::move(res)] {
             auto s = stillCurrent(self, *gp);
@@ -137,6 +146,12 @@ void worldsScene::join(Game& g, const game::World& w, int race, std::int64_t zon
             gp->show(openPlay(*gp, w));
         });
     });
+    if (!st) {
+        busy = false;
+        zones.reset();
+        pick.reset();
+        setStatus(friendly(st.error()), true);
+    }
 }
 
 void worldsScene::update(Game& g) {

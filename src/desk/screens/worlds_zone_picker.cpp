@@ -6,6 +6,7 @@
 
 #include "core/game/http.hpp"
 #include "desk/chain.hpp"
+#include "desk/friendly.hpp"
 #include "desk/screens/worlds_scene.hpp"
 #include "desk/screens/zone_list.hpp"
 #include "platform/gfx/input.hpp"
@@ -21,7 +22,7 @@ void worldsScene::chooseZone(Game& g, const game::World& world, int race) {
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
     const latestSlot::ticket asked = picker.joined();
-    platform::go([=] {
+    auto st = platform::go([=] {
         auto res = game::JoinZones(platform::Context::background().withTimeout(std::chrono::seconds(30)), world, token);
         post([=, res = std::move(res)] {
             auto s = stillCurrent(self, *gp);
@@ -44,6 +45,10 @@ void worldsScene::chooseZone(Game& g, const game::World& world, int race) {
             s->setStatus("", false);
         });
     });
+    if (!st) {
+        busy = false;
+        setStatus(friendly(st.error()), true);
+    }
 }
 
 void worldsScene::drawZonePicker(Game& g, Image& dst) {

@@ -3,7 +3,9 @@
 #include "platform/json.hpp"
 
 #include "core/game/http.hpp"
+#include "desk/friendly.hpp"
 #include "desk/ui/answer.hpp"
+#include "platform/context.hpp"
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
 
@@ -40,6 +42,7 @@ restOutcome restCall(const platform::Context& ctx, std::string_view method, cons
 }
 
 std::string restMsg(const platform::Error& err) {
+    if (err.is(platform::ErrNoThread)) return std::string(notStartedMsg);
     if (const auto* b = err.as<badAnswer>()) return "The world's answer could not be read: " + b->why().text();
     const auto* e = err.as<game::Error>();
     if (!e) return "The world could not be reached: " + err.text();

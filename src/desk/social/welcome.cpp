@@ -179,6 +179,10 @@ void welcomeLayer::openEditor() {
     wel.picMsg.clear();
     wel.picBad = false;
     wel.pathBusy = false;
+    // Uploads still out belong to the editor before: their answers are not counted here.
+    wel.picQueue.clear();
+    wel.picsOut = 0;
+    wel.picDone = {};
     ui().kit.focus.clear();
 }
 
@@ -186,6 +190,7 @@ void welcomeLayer::closeEditor() {
     wel.editing = false;
     wel.show = false;
     wel.editor.drop();
+    wel.picQueue.clear();
     ui().kit.focus.clear();
 }
 

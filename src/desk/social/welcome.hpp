@@ -3,12 +3,15 @@
 // (welcomeState) and reaches the screen only through welcomePort.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -41,6 +44,9 @@ inline constexpr int welcomeMaxLines = 80;
 // The largest picture uploaded, and the upload's own time limit.
 inline constexpr std::size_t picUploadMax = 524288;
 inline constexpr auto picUploadLimit = std::chrono::seconds(60);
+// Uploads out at once; the rest wait their turn, so a folder of pictures
+// dropped at once holds a few tasks and a few files' bytes, not one of each.
+inline constexpr int picUploadsAtOnce = 3;
 // The picture panel's path field and its limit.
 inline constexpr std::string_view welPathID = "wel.path";
 inline constexpr int welPathMax = 300;
@@ -57,6 +63,25 @@ struct picList {
     std::vector<picRow> pics;
     std::int64_t bytes = 0, max = 0;
 };
+
+// A picture waiting to go up: the name the player knows it by, and its bytes,
+// or the path they are read from when its turn comes.
+struct picUpload {
+    std::string name;
+    std::string path;
+    std::string bytes;
+    std::string fromField;  // the path field's text that asked for it
+};
+// What the uploads since the queue was last empty came to: the files added,
+// and each file not added with the sentence why, in the order they ended.
+struct picTally {
+    std::vector<std::string> added;
+    std::vector<std::pair<std::string, std::string>> failed;
+};
+// The panel's status for a tally with n uploads still waiting or out: what is
+// under way, what was added, and every file not added by its name; "Added."
+// alone once every file asked for is in.
+std::string picTallyLine(const picTally& t, std::size_t n);
 
 // The welcome layer's state, held by the play screen for one visit.
 struct welcomeState {
@@ -87,6 +112,9 @@ struct welcomeState {
     std::string picMsg;
     bool picBad = false;
     bool pathBusy = false;  // the picture named in the path field is on its way up
+    std::deque<picUpload> picQueue;  // waiting their turn
+    int picsOut = 0;                 // started and not yet answered
+    picTally picDone;
 };
 
 // What the layer needs of the play screen.
@@ -104,8 +132,9 @@ public:
     virtual game::Conn connection() const = 0;
     // The world's bearer token for this visit.
     virtual std::string bearer() const = 0;
-    // Starts work on a task of the visit, under the visit's context.
-    virtual void background(std::function<void(const platform::Context&)> work) = 0;
+    // Starts work on a task of the visit, under the visit's context; when no
+    // task can start, work is dropped and the error says so.
+    virtual platform::Status background(std::function<void(const platform::Context&)> work) = 0;
     // The picture cache: an entry (its download starts on first use), and forgetting one (a deleted picture).
     virtual const picState& pic(const std::string& id) = 0;
     virtual void forgetPicture(const std::string& id) = 0;
@@ -156,6 +185,9 @@ public:
     void askDeletePicture(const std::string& id);
     void askPrunePictures(int n);
     void picSay(std::string text, bool bad);
+    // Files that a drop or the path field gave: each waits its turn and the
+    // status tells what became of them all.
+    void queuePictures(std::vector<picUpload> ups);
     // Puts text in at the editor's caret, within the message's limit.
     void insertAtCaret(std::string_view text);
 
@@ -164,6 +196,13 @@ private:
     void drawEditor(Game& gm, Image& dst);
     // Marks the list as stale and asks for it again.
     void reloadPics();
+    // Starts waiting uploads while fewer than picUploadsAtOnce are out.
+    void startUploads();
+    // Sends one upload, its bytes handed to the task; false (the bytes kept) when the task could not start.
+    bool sendPicture(picUpload& up, std::string type);
+    // A file not added, by its name, and the status told afresh.
+    void picFailed(const std::string& name, std::string why);
+    void sayPicTally();
     // Sends a typed order; onAnswer runs while the layer lives and meets every refusal itself.
     template <game::orders::Order O, class Fn>
     void sendOrder(O order, Fn onAnswer) {

@@ -2,7 +2,9 @@
 // pictures added from a typed path or from files dropped on the window (raw
 // bytes, checked by content), references put into the text, unused pictures
 // deleted one by one or all at once.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include "platform/json.hpp"
 
 #include "core/game/http.hpp"
@@ -89,41 +91,110 @@ void welcomeLayer::insertAtCaret(std::string_view text) {
 }
 
 void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std::string fromField) {
-    if (bytes.empty() || bytes.size() > picUploadMax) {
-        picSay("A picture can be at most 512 KB.", true);
-        return;
+    std::vector<picUpload> one;
+    one.push_back({.name = name, .bytes = std::move(bytes), .fromField = std::move(fromField)});
+    queuePictures(std::move(one));
+}
+
+void welcomeLayer::queuePictures(std::vector<picUpload> ups) {
+    if (ups.empty()) return;
+    // A queue that ran dry has told its story: a new one starts its own.
+    if (wel.picQueue.empty() && wel.picsOut == 0) wel.picDone = {};
+    for (auto& up : ups) {
+        up.name = std::filesystem::path(up.name).filename().string();
+        if (!up.fromField.empty()) wel.pathBusy = true;
+        wel.picQueue.push_back(std::move(up));
     }
-    std::string type = sniffPicture(bytes);
-    if (type.empty()) {
-        picSay("Only PNG and JPEG pictures can be added.", true);
-        return;
+    startUploads();
+}
+
+void welcomeLayer::startUploads() {
+    while (wel.picsOut < picUploadsAtOnce && !wel.picQueue.empty()) {
+        picUpload up = std::move(wel.picQueue.front());
+        wel.picQueue.pop_front();
+        auto refuse = [this, &up](std::string why) {
+            if (!up.fromField.empty()) wel.pathBusy = false;
+            picFailed(up.name, std::move(why));
+        };
+        if (!up.path.empty()) {
+            // Read only now, so the files waiting hold no bytes.
+            auto bytes = readPictureFile(up.path);
+            if (!bytes) {
+                const auto& e = bytes.error();
+                // Folders dropped with the pictures pass without a word.
+                if (e.is(ErrPicMissing)) continue;
+                refuse(e.is(ErrPicTooLarge) ? "A picture can be at most 512 KB." : "That file cannot be read.");
+                continue;
+            }
+            up.bytes = std::move(*bytes);
+        }
+        if (up.bytes.empty() || up.bytes.size() > picUploadMax) {
+            refuse("A picture can be at most 512 KB.");
+            continue;
+        }
+        std::string type = sniffPicture(up.bytes);
+        if (type.empty()) {
+            refuse("Only PNG and JPEG pictures can be added.");
+            continue;
+        }
+        if (sendPicture(up, std::move(type))) continue;
+        // No task for it: while others are out it waits for the next to end;
+        // with none out nothing would start it again, so it is told by its name.
+        if (wel.picsOut > 0) {
+            wel.picQueue.push_front(std::move(up));
+            break;
+        }
+        refuse("The upload could not be started.");
     }
-    picSay("Uploading...", false);
-    if (!fromField.empty()) wel.pathBusy = true;
+    if (!wel.picQueue.empty() || wel.picsOut > 0) sayPicTally();
+}
+
+bool welcomeLayer::sendPicture(picUpload& up, std::string type) {
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
-    port.background([weak, post = post, url = restURL(w.URL, "/api/images"), token = port.bearer(),
-                     type = std::move(type), bytes = std::move(bytes), alt = picAlt(name), asked = wel.editor.joined(),
-                     fromField = std::move(fromField)](const platform::Context& ctx) {
+    const std::string alt = picAlt(up.name);
+    auto started = port.background([weak, post = post, url = restURL(w.URL, "/api/images"), token = port.bearer(),
+                                    type = std::move(type), bytes = up.bytes, alt,
+                                    asked = wel.editor.joined(), name = up.name,
+                                    fromField = up.fromField](const platform::Context& ctx) {
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
         // An editor closed since then hears nothing of it.
-        post(latestSlot::guard(asked, weak, [got, alt, fromField](welcomeLayer& self) {
+        post(latestSlot::guard(asked, weak, [got, alt, name, fromField](welcomeLayer& self) {
             if (!self.wel.editing) return;
+            --self.wel.picsOut;
             if (!fromField.empty()) self.wel.pathBusy = false;
             if (!*got) {
-                self.picSay(uploadMsg(got->error()), true);
-                return;
+                self.picFailed(name, uploadMsg(got->error()));
+            } else {
+                // The path goes once its picture is in, unless another was typed meanwhile.
+                if (!fromField.empty() && ui().kit.value(welPathID) == fromField) ui().kit.setValue(welPathID, "");
+                self.wel.picDone.added.push_back(name);
+                const auto& answer = **got;
+                const std::string id = answer.is_object() ? js(jat(answer, "id")) : std::string();
+                // Only an id of the store's own form goes into the text.
+                if (picIdOK(id)) self.insertAtCaret(picRef(alt, id));
             }
-            // The path goes once its picture is in, unless another was typed meanwhile.
-            if (!fromField.empty() && ui().kit.value(welPathID) == fromField) ui().kit.setValue(welPathID, "");
-            self.picSay("Added.", false);
-            const auto& answer = **got;
-            const std::string id = answer.is_object() ? js(jat(answer, "id")) : std::string();
-            // Only an id of the store's own form goes into the text.
-            if (picIdOK(id)) self.insertAtCaret(picRef(alt, id));
-            self.reloadPics();
+            self.startUploads();
+            self.sayPicTally();
+            // The list is asked once the queue is through, not after each picture.
+            if (self.wel.picsOut == 0 && self.wel.picQueue.empty()) self.reloadPics();
         }));
     });
+    if (!started) return false;
+    up.bytes.clear();
+    up.bytes.shrink_to_fit();
+    ++wel.picsOut;
+    return true;
+}
+
+void welcomeLayer::picFailed(const std::string& name, std::string why) {
+    wel.picDone.failed.emplace_back(name, std::move(why));
+    sayPicTally();
+}
+
+void welcomeLayer::sayPicTally() {
+    picSay(picTallyLine(wel.picDone, wel.picQueue.size() + std::size_t(std::max(wel.picsOut, 0))),
+           !wel.picDone.failed.empty());
 }
 
 void welcomeLayer::addPictureFromPath(std::string_view typed) {
@@ -146,15 +217,9 @@ void welcomeLayer::addPictureFromPath(std::string_view typed) {
 
 void welcomeLayer::takeDroppedPictures() {
     if (!droppedFiles) return;
-    for (const auto& path : droppedFiles()) {
-        auto bytes = readPictureFile(path);
-        if (bytes) {
-            uploadPicture(path, std::move(*bytes));
-            continue;
-        }
-        // Folders and files that cannot be read pass without a word.
-        if (bytes.error().is(ErrPicTooLarge)) picSay("A picture can be at most 512 KB.", true);
-    }
+    std::vector<picUpload> ups;
+    for (auto& path : droppedFiles()) ups.push_back({.name = path, .path = path});
+    queuePictures(std::move(ups));
 }
 
 void welcomeLayer::askDeletePicture(const std::string& id) {

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -161,6 +165,37 @@ platform::Expect<std::string> readPictureFile(const std::string& path) {
     if (got > picUploadMax) return platform::fail(ErrPicTooLarge);
     out.resize(got);
     return out;
+}
+
+std::string picTallyLine(const picTally& t, std::size_t n) {
+    std::string line;
+    auto add = [&line](std::string_view part) {
+        if (!line.empty()) line += ' ';
+        line += part;
+    };
+    if (n == 1) add("Uploading...");
+    else if (n > 1) add("Uploading " + std::to_string(n) + " pictures...");
+    // All that was asked for is in: the plain word, as for one picture.
+    if (n == 0 && t.failed.empty() && !t.added.empty()) return "Added.";
+    if (t.added.size() == 1) add("Added " + t.added.front() + ".");
+    else if (!t.added.empty()) add("Added " + std::to_string(t.added.size()) + " pictures.");
+    // Files that failed alike are named together, each reason once, in the order first met.
+    std::vector<std::pair<std::string, std::string>> groups;  // reason, names
+    for (const auto& [name, why] : t.failed) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&why](const auto& g) { return g.first == why; });
+        if (it == groups.end()) {
+            groups.emplace_back(why, name);
+        } else {
+            it->second += ", ";
+            it->second += name;
+        }
+    }
+    for (const auto& [why, names] : groups) {
+        std::string part = names + ": " + why;
+        if (!why.empty() && why.back() != '.' && why.back() != '!' && why.back() != '?') part += '.';
+        add(part);
+    }
+    return line;
 }
 
 std::string uploadMsg(const platform::Error& err) {

@@ -45,6 +45,8 @@ Uint32 wakeEvent = 0;  // 0: no loop
 std::atomic<bool> wakePending{false};
 // The window was uncovered or resized: the next frame goes to it whole.
 bool windowExposed = false;
+// The window's key presses that the system repeats; afresh for each window.
+KeyRepeats repeats;
 
 // Frames are composed on the processor, so they go to the window's own
 // framebuffer, and only the band of rows that changed since the last one: a
@@ -160,9 +162,9 @@ int pump(Input& in) {
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 // Held keys repeat in the kit, by ticks held, not by the system's repeats.
-                if (e.type == SDL_KEYDOWN && e.key.repeat) break;
                 const auto k = mapKey(e.key.keysym.sym, e.key.keysym.scancode);
                 if (k == Key::Unknown) break;
+                if (!repeats.take(k, e.type == SDL_KEYDOWN, e.key.repeat != 0, e.key.timestamp)) break;
                 in.queue(e.type == SDL_KEYDOWN ? InputEvent::keyDown(k) : InputEvent::keyUp(k));
                 break;
             }
@@ -365,6 +367,7 @@ void wakeLoop() {
 }
 
 Status runGame(GameLoop& game, const WindowOptions& opt) {
+    repeats = KeyRepeats{};
     if (quietVideoStart quiet; SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("cannot start video: ") + SDL_GetError());
     // Asked for nothing, SDL falls back to drawing off screen when no display opens: a

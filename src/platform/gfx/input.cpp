@@ -27,6 +27,23 @@ void Input::release(Key k) {
     left_[int(k)] = false;
 }
 
+bool KeyRepeats::take(Key k, bool down, bool repeat, std::uint32_t ms) {
+    const int i = int(k);
+    if (i <= 0 || i >= int(Key::Count)) return !repeat;
+    if (!down) {
+        down_[i] = repeating_[i] = false;
+        return true;
+    }
+    // The window's time wraps after some 49 days; the difference still reads.
+    if (repeat && (!down_[i] || repeating_[i] || ms - downAt_[i] >= soonest)) {
+        repeating_[i] = true;
+        return false;
+    }
+    down_[i] = true;
+    downAt_[i] = ms;
+    return true;
+}
+
 void Input::click(int x, int y, MouseButton b) {
     mouseX = x;
     mouseY = y;

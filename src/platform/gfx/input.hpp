@@ -106,6 +106,30 @@ private:
     std::deque<InputEvent> queued_;
 };
 
+// Which of the window's key events go into the queue. The system repeats a
+// held key by pressing it again and again, and the window marks those
+// presses; the kit repeats held keys itself, by ticks held, so they are
+// dropped. But on X11 a release followed at once by a press of the same key
+// (a program typing Tab Tab) is taken for a repeat too: a press marked so
+// sooner after the key went down than any system repeat could come is a
+// press of its own.
+class KeyRepeats {
+public:
+    // The soonest a system repeat comes after its key went down, in ms;
+    // systems wait some hundreds before the first.
+    static constexpr std::uint32_t soonest = 100;
+
+    // One key event as the window gives it: down or up, marked as a repeat,
+    // at the window's time in ms. Whether it goes into the queue.
+    bool take(Key k, bool down, bool repeat, std::uint32_t ms);
+
+private:
+    std::array<std::uint32_t, int(Key::Count)> downAt_{};
+    std::array<bool, int(Key::Count)> down_{};
+    // The system repeats this key: every repeat until it goes up is dropped.
+    std::array<bool, int(Key::Count)> repeating_{};
+};
+
 // The input of the running program.
 Input& input();
 

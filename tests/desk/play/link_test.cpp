@@ -211,7 +211,7 @@ TEST_F(Play, OneProbeAtATime) {
     // A session of the test's own, its link running as a visit runs it.
     auto own = newPlaySession(*g, w, "tok");
     own->frameQueue(g->events);
-    g->tasks.go([own] { own->run(own->visitContext()); });
+    ASSERT_TRUE(g->tasks.go([own] { own->run(own->visitContext()); }));
     auto connected = [&] { return bool(own->connection()) && !own->linkIsDown().down; };
     ASSERT_TRUE(until(connected));
     struct probeState {

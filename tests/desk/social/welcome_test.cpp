@@ -1,12 +1,16 @@
 // The welcome message against the fake world: shown once, then not again
 // after "Do not show again"; asked again after a lost answer; written by a
-// world admin with a picture dropped on the window; refusals and late answers.
+// world admin with a picture dropped on the window; refusals and late answers;
+// a folder of pictures dropped at once, queued, and uploads that cannot start.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <system_error>
+#include <thread>
 
 #include "common/temp_dir.hpp"
 #include "desk/prefs.hpp"
@@ -213,15 +217,17 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     tick();
     ASSERT_EQ(welcome()->state().edit->text, "Our harbour:");
     // A folder, a GIF and a PNG dropped at once: the folder passes, the GIF is
-    // refused by its bytes, the PNG goes up on its own.
+    // refused by its bytes and named, the PNG goes up on its own.
     const std::string png = fake::solidPNG(90, 40, 0x20, 0x70, 0xc0);
     std::vector<std::string> drop{pics.string(), pictureFile("anim.png", "GIF89a\x01\0\x01\0\0\0;"),
                                   pictureFile("Harbour view (2).png", png)};
     auto dropped = std::make_shared<std::atomic<bool>>(false);
     droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
     tick();
-    EXPECT_EQ(welcome()->state().picMsg, "Uploading...");
-    ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added." && welcome()->state().picsLoaded; }));
+    const std::string gif = "anim.png: Only PNG and JPEG pictures can be added.";
+    EXPECT_EQ(welcome()->state().picMsg, "Uploading... " + gif);
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded && welcome()->state().picsOut == 0; }));
+    EXPECT_EQ(welcome()->state().picMsg, "Added Harbour view (2).png. " + gif);
     std::size_t posts = 0;
     for (const auto& r : srv.requests("/api/images")) posts += r.method == "POST";
     EXPECT_EQ(posts, 1u) << "only the PNG went up";
@@ -397,7 +403,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     release.set_value();
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(welcome()->state().edit->text, "") << "the reference stays out of the new editor";
-    EXPECT_NE(welcome()->state().picMsg, "Added.");
+    EXPECT_EQ(welcome()->state().picMsg.find("Added"), std::string::npos) << welcome()->state().picMsg;
 
     // An answer whose id is not the store's form is not written into the text.
     picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
@@ -417,9 +423,9 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         std::string bytes;
         const char* said;
     } refused[] = {
-        {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(picUploadMax, 'x'), "A picture can be at most 512 KB."},
-        {"", "A picture can be at most 512 KB."},
-        {"GIF89a...", "Only PNG and JPEG pictures can be added."},
+        {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(picUploadMax, 'x'), "x.png: A picture can be at most 512 KB."},
+        {"", "x.png: A picture can be at most 512 KB."},
+        {"GIF89a...", "x.png: Only PNG and JPEG pictures can be added."},
     };
     for (const auto& r : refused) {
         welcome()->uploadPicture("x.png", r.bytes);
@@ -430,6 +436,112 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
     welcome()->addPictureFromPath("   ");
     EXPECT_EQ(welcome()->state().picMsg, "Type the path of a picture file, or drop one on the window.");
+}
+
+// A folder of pictures dropped at once: the uploads wait their turn and only
+// a few are out at a time; the status counts what was added and names every
+// file that was refused, here or by the world.
+TEST_F(Welcome, DroppedPicturesQueueAndEachFailureIsNamed) {
+    adminHere();
+    world->welcome().setText("");
+    visit();
+    welcome()->openEditor();
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    std::vector<std::string> drop{pictureFile("anim.png", "GIF89a\x01\0\x01\0\0\0;")};
+    for (int i = 0; i < 12; ++i)
+        drop.push_back(pictureFile("p" + std::to_string(i) + ".png", fake::solidPNG(4, 4, std::uint8_t(i), 2, 3)));
+    const std::string refusedBytes = fake::solidPNG(4, 4, 9, 9, 9);
+    drop.push_back(pictureFile("full.png", refusedBytes));
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
+
+    struct counts {
+        std::atomic<int> out{0}, most{0}, posts{0};
+    };
+    auto c = std::make_shared<counts>();
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    picPost = [c, gate, refusedBytes](const platform::Context&, const std::string&, const std::string&,
+                                      const std::string&, const std::string& bytes) -> platform::Expect<nlohmann::json> {
+        const int now = ++c->out;
+        for (int m = c->most; now > m && !c->most.compare_exchange_weak(m, now);) {
+        }
+        ++c->posts;
+        gate.wait();
+        --c->out;
+        if (bytes == refusedBytes) return platform::fail("the store is full");
+        static std::atomic<int> next{0};
+        char id[9];
+        std::snprintf(id, sizeof id, "%08x", 0xa0000000u + unsigned(next++));
+        return nlohmann::json{{"id", id}};
+    };
+    tick();
+    const std::string gif = "anim.png: Only PNG and JPEG pictures can be added.";
+    ASSERT_TRUE(until([&] { return c->posts.load() >= picUploadsAtOnce; }));
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(c->posts.load(), picUploadsAtOnce) << "the rest wait while the first are out";
+    EXPECT_EQ(welcome()->state().picQueue.size(), drop.size() - 1 - picUploadsAtOnce);
+    EXPECT_EQ(welcome()->state().picMsg, "Uploading 13 pictures... " + gif);
+    release.set_value();
+    ASSERT_TRUE(until([&] { return welcome()->state().picQueue.empty() && welcome()->state().picsOut == 0; }));
+    EXPECT_EQ(c->posts.load(), 13) << "every picture went up once; the GIF never did";
+    EXPECT_LE(c->most.load(), picUploadsAtOnce);
+    EXPECT_EQ(welcome()->state().picMsg, "Added 12 pictures. " + gif + " full.png: The picture could not be uploaded.");
+    EXPECT_TRUE(welcome()->state().picBad);
+}
+
+// No task can start (the process at its limit of threads): no upload is lost
+// without a word, each is named; the next drop starts a fresh account. With
+// one upload out, the others wait for it instead.
+TEST_F(Welcome, UploadsThatCannotStartAreNamed) {
+    adminHere();
+    world->welcome().setText("");
+    visit();
+    welcome()->openEditor();
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    std::vector<std::string> drop;
+    for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+        drop.push_back(pictureFile(n, fake::solidPNG(4, 4, 1, 2, 3)));
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
+    hooks.keep(platform::startThread);
+    platform::startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    tick();
+    platform::startThread = [](std::function<void()> fn) { return std::thread(std::move(fn)); };
+    EXPECT_EQ(welcome()->state().picMsg, "a.png, b.png, c.png, d.png, e.png: The upload could not be started.");
+    EXPECT_TRUE(welcome()->state().picBad);
+    EXPECT_EQ(welcome()->state().picsOut, 0);
+    EXPECT_TRUE(welcome()->state().picQueue.empty());
+
+    picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                 const std::string&) -> platform::Expect<nlohmann::json> { return nlohmann::json{{"id", "0a1b2c3d"}}; };
+    welcome()->uploadPicture("again.png", fake::solidPNG(4, 4, 1, 2, 3));
+    ASSERT_TRUE(until([&] { return welcome()->state().picsOut == 0; }));
+    EXPECT_EQ(welcome()->state().picMsg, "Added.");
+    EXPECT_FALSE(welcome()->state().picBad);
+
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    picPost = [gate](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                     const std::string&) -> platform::Expect<nlohmann::json> {
+        gate.wait();
+        return nlohmann::json{{"id", "0a1b2c3d"}};
+    };
+    welcome()->uploadPicture("first.png", fake::solidPNG(4, 4, 1, 2, 3));
+    ASSERT_EQ(welcome()->state().picsOut, 1);
+    platform::startThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    welcome()->uploadPicture("second.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcome()->uploadPicture("third.png", fake::solidPNG(4, 4, 1, 2, 3));
+    platform::startThread = [](std::function<void()> fn) { return std::thread(std::move(fn)); };
+    EXPECT_EQ(welcome()->state().picQueue.size(), 2u) << "they wait for the one out";
+    EXPECT_EQ(welcome()->state().picMsg, "Uploading 3 pictures...");
+    release.set_value();
+    ASSERT_TRUE(until([&] { return welcome()->state().picsOut == 0 && welcome()->state().picQueue.empty(); }));
+    EXPECT_EQ(welcome()->state().picMsg, "Added.");
 }
 
 }  // namespace
