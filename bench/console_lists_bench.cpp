@@ -108,15 +108,19 @@ double threadMs(F&& f) {
 // The slowest tick that takes a Worlds list answer of n worlds: the answer
 // (the request answered on its task from a list made before) run from the
 // queue, then the tab's frame. Each iteration takes a first answer and a
-// reload that replaces it; the iteration's time is the slower of the two
-// ticks. Counters: the first's and the reload's ticks.
+// reload that replaces it, one world renamed since; the iteration's time is
+// the slower of the two ticks. Counters: the first's and the reload's ticks.
 void worldsAnswerTick(benchmark::State& state, int n) {
     if (!ready(state)) return;
     const json answer = {{"worlds", worldsOf(n)}};
+    json renamed = answer;
+    renamed["worlds"][0]["name"] = "Renamed";
     auto kept = desk::adminSend;
-    desk::adminSend = [&answer](const platform::Context&, const std::string&, const std::string&, const std::string&,
-                                const std::string&, const std::optional<json>&) -> platform::Expect<json> {
-        return answer;
+    bool second = false;
+    desk::adminSend = [&](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::optional<json>&) -> platform::Expect<json> {
+        second = !second;
+        return second ? answer : renamed;
     };
     double firstMs = 0, againMs = 0;
     for (auto _ : state) {
