@@ -449,7 +449,15 @@ void socialChat::fileChats(const std::vector<const json*>& lines, bool live, boo
         if (live) told.push_back(chatToldOf(m, heads.back(), me, mention));
     }
     const auto fresh = c.putAll(heads, [&](std::size_t i) {
-        return own ? chatMsgTaken(*lines[i]) : chatMsgOf(*lines[i]).first;
+        chatMsg m = own ? chatMsgTaken(*lines[i]) : chatMsgOf(*lines[i]).first;
+        // The search for a mention just made is the one the Chat tab's
+        // highlight needs (a direct line is never searched as it is filed).
+        if (live && !heads[i].direct) {
+            m.shown.handle = me;
+            m.shown.named = told[i].named;
+            m.shown.namedKnown = true;
+        }
+        return m;
     });
     if (!live) return;
     const bool looking = soc.open && soc.tab == socChat;
