@@ -2,17 +2,23 @@
 // answer is shown, each against the same view over an ordinary answer in the
 // same run:
 //  - the Worlds tab over 100,000 worlds, against 20 worlds;
-//  - a world's log panel over 85,000 entries, against one page of 50.
+//  - a world's log panel over 85,000 entries, against one page of 50;
+// and the tick that takes a Worlds list answer of 100,000 worlds (the first
+// one, then a reload replacing it), against an answer of 20.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "desk/console/admin_call.hpp"
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/log_panel.hpp"
 #include "desk/game.hpp"
@@ -87,6 +93,72 @@ void BM_WorldsList20(benchmark::State& s) { worldsFrames(s, 20); }
 void BM_WorldsList100k(benchmark::State& s) { worldsFrames(s, 100000); }
 BENCHMARK(BM_WorldsList20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorldsList100k)->Unit(benchmark::kMillisecond);
+
+// A tick's time on this thread: what the frame loop itself spends, without
+// the time other work on the machine (the request's task included) took.
+template <class F>
+double threadMs(F&& f) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6;
+}
+
+// The slowest tick that takes a Worlds list answer of n worlds: the answer
+// (the request answered on its task from a list made before) run from the
+// queue, then the tab's frame. Each iteration takes a first answer and a
+// reload that replaces it, one world renamed since; the iteration's time is
+// the slower of the two ticks. Counters: the first's and the reload's ticks.
+void worldsAnswerTick(benchmark::State& state, int n) {
+    if (!ready(state)) return;
+    const json answer = {{"worlds", worldsOf(n)}};
+    json renamed = answer;
+    renamed["worlds"][0]["name"] = "Renamed";
+    auto kept = desk::adminSend;
+    bool second = false;
+    desk::adminSend = [&](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::optional<json>&) -> platform::Expect<json> {
+        second = !second;
+        return second ? answer : renamed;
+    };
+    double firstMs = 0, againMs = 0;
+    for (auto _ : state) {
+        benchConsole c;
+        c.s->tab = desk::adminTab::worlds;
+        auto& t = c.s->worlds;
+        auto take = [&] {
+            t.loadList(*c.s);
+            // The request's task answers on its own; the tick starts once the answer is queued.
+            while (c.g->events->queued() == 0) std::this_thread::yield();
+            return threadMs([&] {
+                while (auto fn = c.g->events->take()) (*fn)();
+                desk::ui().kit.update();
+                c.canvas.fill(desk::colBG);
+                t.draw(*c.s, c.canvas, {0, 0, W, H});
+                desk::ui().kit.endFrame();
+                desk::endFrame();
+                benchmark::DoNotOptimize(c.canvas.at(0, 0));
+            });
+        };
+        const double first = take(), again = take();
+        if (t.list.size() != std::size_t(n)) state.SkipWithError("the list was not taken");
+        firstMs += first;
+        againMs += again;
+        state.SetIterationTime(std::max(first, again) / 1e3);
+        c.s.reset();
+        platform::drainTasks(std::chrono::seconds(30));
+        desk::ui().kit = desk::kitState{};
+    }
+    desk::adminSend = kept;
+    state.counters["first_ms"] = firstMs / double(state.iterations());
+    state.counters["reload_ms"] = againMs / double(state.iterations());
+    state.SetLabel("slowest tick");
+}
+void BM_WorldsAnswer20(benchmark::State& s) { worldsAnswerTick(s, 20); }
+void BM_WorldsAnswer100k(benchmark::State& s) { worldsAnswerTick(s, 100000); }
+BENCHMARK(BM_WorldsAnswer20)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldsAnswer100k)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 json logEntriesOf(int n) {
     json list = json::array();

@@ -1,8 +1,10 @@
 // The social window's frames over hostile answers, 1280 x 720, each against
 // the same window over an ordinary answer in the same run:
 //  - the Chat tab showing one line of 8 MiB (one word, and short words),
-//    frame after frame, against the tab over sixty ordinary lines; and the
-//    tick in which such a line arrives with the frame after it;
+//    frame after frame, against the tab over sixty ordinary lines; the
+//    tick in which such a line arrives (read on the link's task) with the
+//    frame after it, against an ordinary line; and the ticks of the ordinary
+//    lines that come after it;
 //  - a chat batch of 8 MiB in about 100,000 short lines filed as the link
 //    hands it over (counts, mentions), against parsing the frame alone;
 //  - the Rankings tab as a ranking of 94,000 players arrives: the slowest
@@ -16,11 +18,13 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "desk/game.hpp"
+#include "desk/social/chat.hpp"
 #include "desk/social/social_peek.hpp"
 #include "desk/social/social_port.hpp"
 #include "desk/social/social_window.hpp"
@@ -85,6 +89,17 @@ struct benchWindow {
 
 using benchkit::ready;
 
+// A tick's time on this thread: what the frame loop itself spends, without
+// the time other work on the machine took the core away.
+template <class F>
+double threadMs(F&& f) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6;
+}
+
 json chatLine(std::uint64_t id, const std::string& text) {
     return {{"id", id},
             {"channel", "global"},
@@ -135,33 +150,78 @@ BENCHMARK(BM_ChatFrameSixtyLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatFrameLine8MiBWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatFrameLine8MiBShortWords)->Unit(benchmark::kMillisecond);
 
-// The first frame after the long line was filed (filing it, its parse
-// included, is the counter "filed_ms"); the bare figure is the parse alone.
+// The tick in which a line arrives: the frame as the link's task read it
+// (counter "read_ms", off the frame loop) filed, then the first frame after
+// it; the iteration's time is that tick's thread time, with the filing alone
+// as "filed_ms". The ordinary line is the plain figure.
 void chatLineArrives(benchmark::State& state, const std::string& longText) {
     if (!ready(state)) return;
     const auto frames = chatLineFrames(longText);
-    double filed = 0;
+    double filed = 0, read = 0;
     for (auto _ : state) {
         auto b = std::make_unique<benchWindow>();
         b->win->openSocial(desk::socChat);
         for (std::size_t i = 0; i + 1 < frames.size(); ++i) b->win->chat().onChat("chat", frames[i]);
         b->frame();
-        const auto t0 = benchClock::now();
-        b->win->chat().onChat("chat", frames.back());
-        const auto t1 = benchClock::now();
-        b->frame();
-        state.SetIterationTime(std::chrono::duration<double>(benchClock::now() - t1).count());
-        filed += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const auto r0 = benchClock::now();
+        auto doc = desk::chatReadFrame("chat", frames.back());
+        read += std::chrono::duration<double, std::milli>(benchClock::now() - r0).count();
+        double filedMs = 0;
+        const double tick = threadMs([&] {
+            filedMs = threadMs([&] { b->win->chat().onChatRead(doc); });
+            doc.reset();
+            b->frame();
+        });
+        state.SetIterationTime(tick / 1e3);
+        filed += filedMs;
         b.reset();
         desk::ui().kit = desk::kitState{};
     }
     state.counters["filed_ms"] = filed / double(state.iterations());
-    state.SetLabel("first frame");
+    state.counters["read_ms"] = read / double(state.iterations());
+    state.SetLabel("tick of the line");
 }
+void BM_ChatLineOrdinaryFirstFrame(benchmark::State& s) { chatLineArrives(s, "One more ordinary line."); }
 void BM_ChatLine8MiBWordFirstFrame(benchmark::State& s) { chatLineArrives(s, eightMiBWord()); }
 void BM_ChatLine8MiBShortWordsFirstFrame(benchmark::State& s) { chatLineArrives(s, eightMiBWords()); }
+BENCHMARK(BM_ChatLineOrdinaryFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLine8MiBWordFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChatLine8MiBShortWordsFirstFrame)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// The tick in which an ordinary line arrives (filed, then the frame) while
+// the channel holds the long line, drawn already; against the same tick over
+// the sixty ordinary lines alone. Each iteration files ten such lines in turn
+// and counts the slowest tick (its thread time).
+void chatNextLine(benchmark::State& state, const std::string& longText) {
+    if (!ready(state)) return;
+    const auto frames = chatLineFrames(longText);
+    std::uint64_t id = 1000;
+    for (auto _ : state) {
+        auto b = std::make_unique<benchWindow>();
+        b->win->openSocial(desk::socChat);
+        for (const auto& f : frames) b->win->chat().onChat("chat", f);
+        b->frame();
+        b->frame();
+        double worst = 0;
+        for (int i = 0; i < 10; ++i) {
+            const auto next = chatFrame(chatLine(++id, "Another ordinary line, a few words."));
+            worst = std::max(worst, threadMs([&] {
+                                b->win->chat().onChat("chat", next);
+                                b->frame();
+                            }));
+        }
+        state.SetIterationTime(worst / 1e3);
+        b.reset();
+        desk::ui().kit = desk::kitState{};
+    }
+    state.SetLabel("slowest tick");
+}
+void BM_ChatNextLineSixtyLines(benchmark::State& s) { chatNextLine(s, ""); }
+void BM_ChatNextLineAfter8MiBWord(benchmark::State& s) { chatNextLine(s, eightMiBWord()); }
+void BM_ChatNextLineAfter8MiBShortWords(benchmark::State& s) { chatNextLine(s, eightMiBWords()); }
+BENCHMARK(BM_ChatNextLineSixtyLines)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatNextLineAfter8MiBWord)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatNextLineAfter8MiBShortWords)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 void BM_ParseLine8MiB(benchmark::State& state) {
     const std::string raw = chatFrame(chatLine(61, eightMiBWords()));
@@ -245,13 +305,14 @@ json ranking(int n) {
 
 // The slowest tick (its thread time) from the answer's arrival to the tenth
 // frame after the rows are all built (or the 120th frame): the answer taken
-// with the frame after it, then each frame. Counters: the answer taken alone, the slowest
-// frame after it. again: the ranking shown already holds such an answer,
-// which the new one replaces.
+// with the frame after it, then each frame. Counters: the answer taken alone,
+// the slowest frame after it and which frame that was. again: the ranking
+// shown already holds such an answer, which the new one replaces.
 void rankingArrives(benchmark::State& state, int n, bool again) {
     if (!ready(state)) return;
     const json answer = ranking(n);
     double frames = 0, taken = 0, slowest = 0;
+    int worstAt = 0;
     // A tick's time on this thread: what the frame itself holds, without the
     // time other work on the machine took the core away.
     auto tick = [](auto&& f) {
@@ -266,14 +327,20 @@ void rankingArrives(benchmark::State& state, int n, bool again) {
         const auto& rows = desk::socialPeek::rank(*b->win).playerRows;
         auto built = [&] { return rows.rows.size() == std::size_t(n) && rows.laid.tops.size() == std::size_t(n) + 1; };
         b->win->openSocial(desk::socRank);
+        // The world's answers as its calls hand them over: read on the call's task.
+        auto fromTask = [&] {
+            json made;
+            std::thread([&] { made = answer; }).join();
+            return made;
+        };
         if (again) {
-            json first = answer;
+            json first = fromTask();
             b->port.calls.back()(first, platform::Error());
             for (int f = 0; f < 120 && !built(); ++f) b->frame();
             b->win->rankings().rankShow("players");
         }
         b->frame();
-        json a = answer;  // the world's answer as its call hands it over
+        json a = fromTask();
         double answered = 0;
         const double worst = tick([&] {
             answered = tick([&] { b->port.calls.back()(a, platform::Error()); });
@@ -281,11 +348,16 @@ void rankingArrives(benchmark::State& state, int n, bool again) {
         });
         taken += answered * 1000;
         double worstFrame = 0;
-        int after = 0, drawn = 1;
+        int after = 0, drawn = 1, at = 0;
         for (; drawn < 120 && after < 10; ++drawn) {
-            worstFrame = std::max(worstFrame, tick([&] { b->frame(); }));
+            const double t = tick([&] { b->frame(); });
+            if (t > worstFrame) {
+                worstFrame = t;
+                at = drawn;
+            }
             if (built()) ++after;
         }
+        worstAt += at;
         slowest += worstFrame * 1000;
         frames = drawn;
         state.SetIterationTime(std::max(worst, worstFrame));
@@ -295,6 +367,7 @@ void rankingArrives(benchmark::State& state, int n, bool again) {
     state.counters["frames"] = frames;
     state.counters["answer_ms"] = taken / double(state.iterations());
     state.counters["frame_ms"] = slowest / double(state.iterations());
+    state.counters["worst_at"] = double(worstAt) / double(state.iterations());
     state.SetLabel("slowest tick");
 }
 void BM_RankingArrives100(benchmark::State& s) { rankingArrives(s, 100, false); }

@@ -41,15 +41,18 @@ int adminStatus(const platform::Error& err) {
     return api ? api->Status : 0;
 }
 
-void adminScene::call(std::string method, std::string path, std::optional<json> body, adminDone done) {
+void adminScene::call(std::string method, std::string path, std::optional<json> body, adminDone done,
+                      adminPrep prep) {
     ++pending;
     const std::string url = g.sess.LoginURL, token = g.sess.Token;
     auto post = g.poster();
     auto send = adminSend;
     std::weak_ptr<adminScene> weak = weak_from_this();
-    auto st = platform::go([=, method = std::move(method), path = std::move(path), body = std::move(body)] {
+    auto st = platform::go([=, method = std::move(method), path = std::move(path), body = std::move(body),
+                            prep = std::move(prep)] {
         auto ctx = platform::Context::background().withTimeout(adminCallLimit);
         adminResult res = send(ctx, url, token, method, path, body);
+        if (prep) prep(res);
         post([weak, res = std::move(res), done] {
             // A console that is gone hears nothing more.
             auto s = weak.lock();

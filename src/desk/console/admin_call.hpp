@@ -23,6 +23,10 @@ inline constexpr auto adminCallLimit = std::chrono::seconds(45);
 // The answer object ("null" reads as {}), or why there is none.
 using adminResult = std::expected<json, platform::Error>;
 using adminDone = std::function<void(const adminResult&)>;
+// A request's own step on its background task, after the answer came and
+// before it is posted: where a long answer is read, sorted and made ready,
+// so that its frame only takes the result over.
+using adminPrep = std::function<void(adminResult&)>;
 
 // Sends one request on a background task: login address, bearer token,
 // method, path with query, body. Replaceable for tests; by default the

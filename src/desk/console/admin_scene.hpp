@@ -55,11 +55,39 @@ inline constexpr auto alertsEvery = std::chrono::seconds(60);
 // The world names the console knows, by the answer they came from: each
 // source's next answer replaces its own names, so the table holds what the
 // login server says now rather than every id it ever listed. The World
-// filter's options are sorted when a source's names change, not per frame.
+// filter's options are sorted when a source's names change, not per frame;
+// a long source is read, sorted and merged on its request's task (prepare),
+// so the frame that takes it only swaps it in.
 class worldNames {
 public:
     enum source { fromUsers, fromProfile, fromWorlds, sourceCount };
-    void replace(source from, std::map<std::string, std::string> names);
+    using table = std::map<std::string, std::string>;
+    // One source's names and its ids sorted by their own label (the name,
+    // else the id), then id. Never changed once made, so a request's task may
+    // read the ones held when it went.
+    struct sourceNames {
+        table byId;
+        std::vector<opt> own;
+    };
+    using sourceSet = std::array<std::shared_ptr<const sourceNames>, sourceCount>;
+    // A source's answer made ready: its names, the options merged with the
+    // other sources as they were held (against), and whether the names are
+    // those held already.
+    struct prepared {
+        std::shared_ptr<const sourceNames> fresh;
+        std::vector<opt> merged;
+        sourceSet against;
+        bool same = false;
+    };
+    // Off the frame loop: the answer of source from, against what was held
+    // when its request went (sources()).
+    static prepared prepare(source from, table fresh, sourceSet against);
+    // What every source holds now.
+    const sourceSet& sources() const { return src; }
+    void replace(source from, table fresh);
+    // Takes from p what it installs; what is left stays with the caller (to
+    // be let go of aside).
+    void replace(source from, prepared& p);
     // The name of a world, or "" when no answer gave one.
     std::string name(const std::string& id) const;
     // Whether any answer listed the world.
@@ -71,7 +99,9 @@ public:
     std::uint64_t sorts = 0;  // times the options were sorted
 
 private:
-    std::array<std::map<std::string, std::string>, sourceCount> names;
+    // The sources' sorted lists merged, each id once under its label.
+    static std::vector<opt> merge(const sourceSet& from);
+    sourceSet src{std::make_shared<const sourceNames>(), std::make_shared<const sourceNames>(), std::make_shared<const sourceNames>()};
     std::vector<opt> sorted;
 };
 
@@ -104,12 +134,15 @@ public:
     // per request (45 s), the answer on the frame loop through post. done runs
     // exactly once unless a 401 ends the session while this console is
     // current; nothing runs once the console is gone.
-    void call(std::string method, std::string path, std::optional<json> body, adminDone done);
+    // prep, when given, runs on the request's task before the answer is posted.
+    void call(std::string method, std::string path, std::optional<json> body, adminDone done, adminPrep prep = {});
     // call for the newest request of slot: f(console, result) runs only while
     // no later request of the slot was started or dropped.
     template <class F>
-    void callLatest(latestSlot& slot, std::string method, std::string path, std::optional<json> body, F f) {
-        call(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)));
+    void callLatest(latestSlot& slot, std::string method, std::string path, std::optional<json> body, F f,
+                    adminPrep prep = {}) {
+        call(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)),
+             std::move(prep));
     }
     // call with the status line: cleared first, the error shown on failure.
     void act(std::string method, std::string path, std::optional<json> body, std::function<void(const json&)> ok);

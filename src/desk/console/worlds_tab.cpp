@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/feedback_switch.hpp"
+#include "desk/ui/aside.hpp"
 #include "desk/ui/kit.hpp"
 #include "platform/encode.hpp"
 #include "desk/ui/context.hpp"
@@ -37,22 +40,48 @@ void worldsTab::load(adminScene& s) {
     if (!sel.empty()) open(s, sel, false);
 }
 
+namespace {
+// A list answer as the frame takes it: the worlds (an element that is no
+// object reads as an empty one) and their names, made on the request's task.
+struct worldsAnswer {
+    json list = json::array();
+    worldNames::prepared names;
+};
+}  // namespace
+
 void worldsTab::loadList(adminScene& s) {
     at = platform::steadyNow();
     atWall = platform::wallNow();
-    // Two polls can overlap: an older answer never replaces a newer one.
-    s.callLatest(listReq, "GET", "/api/admin/worlds", std::nullopt, [](adminScene& sc, const adminResult& res) {
-        worldsTab& t = sc.worlds;
-        t.loaded = true;
-        if (!res) return sc.setStatus(adminError(res.error()), true);
-        t.list = json::array();
-        std::map<std::string, std::string> names;
-        for (const auto& w : ja(*res, "worlds")) {
-            t.list.push_back(jm(w));
-            names[js(jm(w), "id")] = js(jm(w), "name");
+    // A list of many thousands is read, named and sorted on the request's
+    // task; the frame swaps it in and lets the old one go aside.
+    auto made = std::make_shared<madeAside<worldsAnswer>>();
+    auto prep = [made, held = s.worldName.sources()](adminResult& res) {
+        if (!res) return;
+        auto& a = made->v;
+        worldNames::table names;
+        auto worlds = res->is_object() ? res->find("worlds") : res->end();
+        if (worlds != res->end() && worlds->is_array()) {
+            a.list.get_ref<json::array_t&>().reserve(worlds->size());
+            for (auto& w : *worlds) {
+                if (!w.is_object()) w = json::object();
+                names[js(w, "id")] = js(w, "name");
+                a.list.push_back(std::move(w));
+            }
         }
-        sc.worldName.replace(worldNames::fromWorlds, std::move(names));
-    });
+        *res = json::object();
+        a.names = worldNames::prepare(worldNames::fromWorlds, std::move(names), held);
+    };
+    // Two polls can overlap: an older answer never replaces a newer one.
+    s.callLatest(
+        listReq, "GET", "/api/admin/worlds", std::nullopt,
+        [made](adminScene& sc, const adminResult& res) {
+            worldsTab& t = sc.worlds;
+            t.loaded = true;
+            if (!res) return sc.setStatus(adminError(res.error()), true);
+            std::swap(t.list, made->v.list);
+            sc.worldName.replace(worldNames::fromWorlds, made->v.names);
+        },
+        std::move(prep));
 }
 
 void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {

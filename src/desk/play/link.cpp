@@ -159,9 +159,11 @@ void playSession::dispatch(const game::Frame& f) {
         return;
     }
     if (f.type == "chat" || f.type == "chat_batch") {
+        // Read here: a line of megabytes parsed on the frame loop would hold up its frame.
+        auto read = hear.readChat ? hear.readChat(f.type, f.raw) : nullptr;
         postFrame(
-            [self = shared_from_this(), f] {
-                if (self->hear.chat) self->hear.chat(f.type, f.raw);
+            [self = shared_from_this(), type = f.type, read = std::move(read)] {
+                if (self->hear.chat) self->hear.chat(type, read);
             },
             f.raw.size());
         return;

@@ -9,6 +9,7 @@
 #include "platform/gfx/app.hpp"
 #include "platform/gfx/budget.hpp"
 #include "platform/gfx/text.hpp"
+#include "desk/social/chat.hpp"
 #include "desk/social/tab_chat.hpp"
 
 namespace desk {
@@ -16,11 +17,16 @@ namespace desk {
 using namespace std::chrono_literals;
 
 namespace {
-// Chat frames go to the social window while it lives, whether or not the screen's link runs.
-std::function<void(const std::string&, const std::string&)> playChatTo(const std::shared_ptr<socialWindow>& window) {
-    return [weak = std::weak_ptr(window)](const std::string& type, const std::string& raw) {
-        if (auto w = weak.lock()) w->chat().onChat(type, raw);
+// Chat frames, read on the link's task, go to the social window while it
+// lives, whether or not the screen's link runs.
+std::function<void(const std::string&, const std::shared_ptr<chatRead>&)> playChatTo(
+    const std::shared_ptr<socialWindow>& window) {
+    return [weak = std::weak_ptr(window)](const std::string&, const std::shared_ptr<chatRead>& read) {
+        if (auto w = weak.lock()) w->chat().onChatRead(read);
     };
+}
+std::shared_ptr<chatRead> playReadChat(const std::string& type, const std::string& raw) {
+    return chatReadFrame(type, raw);
 }
 }  // namespace
 
@@ -64,7 +70,7 @@ playScene::playScene(Game& game, std::shared_ptr<playSession> s)
       sidePart(side, cam, *session, notices, markers, terrainPart, actionPart,
                {.social = *social, .welcome = *welcome, .dlg = dlg}, w, game,
                [this](bool left) { setPanelLeft(left); }) {
-    session->listen({.chat = playChatTo(social)});
+    session->listen({.chat = playChatTo(social), .readChat = playReadChat});
     session->frameQueue(game.events);
     // The world map and the markers send on a line of their own that tells no refusal.
     const orderLine line{[this](std::string op, game::Fields fields, resultFn done) {
@@ -117,6 +123,7 @@ void playScene::listenToSession() {
             [weak](const std::string& why) {
                 if (auto self = weak.lock()) self->sayBad(why);
             },
+        .readChat = playReadChat,
     });
 }
 

@@ -33,6 +33,7 @@ class Workers;
 namespace desk {
 
 class eventQueue;
+struct chatRead;
 
 // The status line of the link: its words and whether they tell of a failure.
 struct linkStatus {
@@ -45,9 +46,13 @@ public:
     // What the session tells its screen; each runs on the frame loop.
     struct listener {
         std::function<void()> connected;  // a connection came up
-        std::function<void(const std::string& type, const std::string& raw)> chat;
+        // A chat frame of the type, as readChat made it (null without one).
+        std::function<void(const std::string& type, const std::shared_ptr<chatRead>& read)> chat;
         std::function<void()> signedOut;  // the world no longer takes the sign-in
         std::function<void(const std::string& why)> failed;  // work the player asked for could not start
+        // Reads a chat frame on the link's task, so that a long one's parse
+        // holds up no frame; the one hook that does not run on the frame loop.
+        std::function<std::shared_ptr<chatRead>(const std::string& type, const std::string& raw)> readChat;
     };
 
     // post hands work to the frame loop; tasks run in the group under visit.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -234,18 +236,18 @@ std::pair<chatMsg, std::string> chatMsgOf(const json& v) {
     return {std::move(m), js(v, "channel")};
 }
 
-namespace {
-// A frame's document and the lines in it (null lines left out); none when the
-// frame does not read as such, so a frame with one bad element is ignored whole.
-struct chatFrameDoc {
+struct chatRead {
     json doc;
     std::vector<const json*> lines;
 };
 
-std::optional<chatFrameDoc> chatFrameRead(std::string_view kind, std::string_view raw) {
+namespace {
+// A frame's document and the lines in it (null lines left out); none when the
+// frame does not read as such, so a frame with one bad element is ignored whole.
+std::optional<chatRead> chatFrameRead(std::string_view kind, std::string_view raw) {
     auto parsed = platform::parseJSON(raw);
     if (!parsed || !parsed->is_object()) return std::nullopt;
-    chatFrameDoc f{std::move(*parsed), {}};
+    chatRead f{std::move(*parsed), {}};
     const json* one = platform::findKey(f.doc, "message");
     const json* many = platform::findKey(f.doc, "messages");
     auto okLine = [](const json* v) { return !v || v->is_null() || v->is_object(); };
@@ -265,6 +267,13 @@ std::optional<chatFrameDoc> chatFrameRead(std::string_view kind, std::string_vie
     return f;
 }
 }  // namespace
+
+std::shared_ptr<chatRead> chatReadFrame(std::string_view kind, std::string_view raw) {
+    auto f = chatFrameRead(kind, raw);
+    if (!f) return nullptr;
+    // The lines point into the document's own storage, which moves along with it.
+    return std::make_shared<chatRead>(std::move(*f));
+}
 
 std::optional<std::vector<json>> chatFrameLines(std::string_view kind, std::string_view raw) {
     auto f = chatFrameRead(kind, raw);
@@ -406,7 +415,25 @@ chatFiled chatFiledOf(const json& line, std::string_view me) {
     return f;
 }
 
-void socialChat::fileChats(const std::vector<const json*>& lines, bool live) {
+namespace {
+// A line of a document of ours, read whole: its text moves out of the
+// document (a long one is not copied); each line is taken at most once.
+chatMsg chatMsgTaken(const json& line) {
+    auto& l = const_cast<json&>(line);
+    std::string text;
+    bool moved = false;
+    if (l.is_object())
+        if (auto it = l.find("text"); it != l.end() && it->is_string()) {
+            text = std::move(it->get_ref<std::string&>());
+            moved = true;
+        }
+    chatMsg m = chatMsgOf(l).first;
+    if (moved) m.Text = std::move(text);
+    return m;
+}
+}  // namespace
+
+void socialChat::fileChats(const std::vector<const json*>& lines, bool live, bool own) {
     auto& c = st_;
     std::string me = myHandle();
     // Each line is read in one pass, for filing and for telling of it: a long
@@ -421,7 +448,17 @@ void socialChat::fileChats(const std::vector<const json*>& lines, bool live) {
         heads.push_back(chatHeadFrom(m, me));
         if (live) told.push_back(chatToldOf(m, heads.back(), me, mention));
     }
-    const auto fresh = c.putAll(heads, [&](std::size_t i) { return chatMsgOf(*lines[i]).first; });
+    const auto fresh = c.putAll(heads, [&](std::size_t i) {
+        chatMsg m = own ? chatMsgTaken(*lines[i]) : chatMsgOf(*lines[i]).first;
+        // The search for a mention just made is the one the Chat tab's
+        // highlight needs (a direct line is never searched as it is filed).
+        if (live && !heads[i].direct) {
+            m.shown.handle = me;
+            m.shown.named = told[i].named;
+            m.shown.namedKnown = true;
+        }
+        return m;
+    });
     if (!live) return;
     const bool looking = soc.open && soc.tab == socChat;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -436,13 +473,14 @@ void socialChat::fileChats(const std::vector<const json*>& lines, bool live) {
     }
 }
 
-void socialChat::onChat(std::string_view kind, std::string_view raw) {
-    auto frame = chatFrameRead(kind, raw);
-    if (!frame) return;
+void socialChat::onChat(std::string_view kind, std::string_view raw) { onChatRead(chatReadFrame(kind, raw)); }
+
+void socialChat::onChatRead(const std::shared_ptr<chatRead>& read) {
+    if (!read) return;
     st_.init();
-    // Filed from the document itself, which then goes whole, as after the parse alone.
+    // Filed from the document itself, the texts of the lines kept moved out of it.
     port.beginNoticeBatch();
-    fileChats(frame->lines, true);
+    fileChats(read->lines, true, true);
     port.endNoticeBatch();
 }
 

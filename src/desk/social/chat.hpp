@@ -1,5 +1,6 @@
 // Reading chat lines and chat frames as the world sends them.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ struct chatFiling {
 // Files lines (objects) as chatFiledOf reads them, in their order: each is
 // read only as far as its head, and read whole only when it stays in its channel.
 chatFiling chatFile(chatTab& c, const std::vector<const nlohmann::json*>& lines, std::string_view me);
+// A chat frame read: its document and the lines in it, null lines left out.
+struct chatRead;
+// Reads a "chat" frame (its one "message") or a "chat_batch" ("messages"),
+// on the link's task: a long frame's parse must not hold up a frame. Null
+// when the frame does not read as such, so a frame with one bad element is
+// ignored whole.
+std::shared_ptr<chatRead> chatReadFrame(std::string_view kind, std::string_view raw);
 // The lines of a "chat" (its one "message") or "chat_batch" frame ("messages"),
 // null lines left out; none when the frame does not read as such, so a frame
 // with one bad element is ignored whole.

@@ -33,12 +33,14 @@ std::string chatCut(std::string_view s) {
 const chatShown& chatShownOf(chatMsg& m, const std::string& me) {
     auto& v = m.shown;
     if (v.made && v.handle == me) return v;
+    // A live line was searched for the handle as it was filed: a long one is not searched again.
+    const bool known = v.namedKnown && v.handle == me;
     v.made = true;
     v.handle = me;
     v.from = chatCut(m.From);
     v.line = v.from + ": " + chatCut(m.Text);
     v.mine = !me.empty() && utf8::equalFold(m.From, me);
-    v.named = !v.mine && mentions(m.Text, me);
+    if (!known) v.named = !v.mine && mentions(m.Text, me);
     return v;
 }
 

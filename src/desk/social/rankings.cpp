@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/json.hpp"
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/social_window.hpp"
 #include "desk/social/tab_rankings.hpp"
+#include "desk/ui/aside.hpp"
 #include "desk/ui/formats.hpp"
 #include "platform/encode.hpp"
 #include "platform/utf8.hpp"
@@ -29,26 +31,6 @@ void rankTab::showEmpire(nlohmann::json profile) {
     if (!rankIsList(back) || back.empty()) back = "players";
     ep = std::move(profile);
     view = "empire";
-}
-
-void rankLetGo(std::vector<json>& retired, std::size_t n) {
-    while (n > 0 && !retired.empty()) {
-        json& old = retired.back();
-        // The answer's longest list goes a piece at a time; the rest of it at once.
-        json* longest = nullptr;
-        if (old.is_object())
-            for (auto& [k, v] : old.items())
-                if (v.is_array() && (!longest || v.size() > longest->size())) longest = &v;
-        if (!longest || longest->empty()) {
-            retired.pop_back();
-            --n;
-            continue;
-        }
-        auto& items = longest->get_ref<json::array_t&>();
-        const std::size_t cut = std::min(n, items.size());
-        items.erase(items.end() - std::ptrdiff_t(cut), items.end());
-        n -= cut;
-    }
 }
 
 std::string rankListPath(std::string_view view, int page) {
@@ -161,7 +143,9 @@ void socialRankings::rankShow(const std::string& view) {
         if (err) return self->rankErr(err);
         auto& r = self->st_;
         json& list = view == "players" ? r.players : view == "empires" ? r.empires : r.dir;
-        if (!list.is_null()) r.retired.push_back(std::move(list));
+        // The answer replaced goes on a task of its own: a list of many
+        // thousands freed here, at once or a piece a frame, would hold up a frame.
+        if (!list.is_null()) letGoAside(std::exchange(list, json()));
         list = std::move(answer);
         ++r.answers;
     });

@@ -38,7 +38,6 @@ struct rankTab {
     std::string view;  // a list or a profile; "" until the tab is first shown
     std::string back;  // the list under a profile, where its "Back" returns
     nlohmann::json players, empires, dir;  // the last answers; null before the first
-    std::vector<nlohmann::json> retired;   // answers replaced, let go of over a few frames
     std::uint64_t answers = 0;             // counts the list answers taken
     tableRows playerRows, empireRows, dirRows;  // the lists' rows, built once per answer
     int dirPage = 1;
@@ -59,10 +58,6 @@ struct rankTab {
     void showPlayer(nlohmann::json profile);
     void showEmpire(nlohmann::json profile);
 };
-
-// Lets go of at most n elements of the answers replaced (a list of many
-// thousands freed at once would hold up its frame), the last one first.
-void rankLetGo(std::vector<nlohmann::json>& retired, std::size_t n);
 
 // The request that loads a list (the directory at page, at least 1); "" for a profile.
 std::string rankListPath(std::string_view view, int page);

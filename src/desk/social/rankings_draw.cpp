@@ -13,7 +13,6 @@
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/context.hpp"
-#include "platform/gfx/app.hpp"
 
 namespace desk {
 
@@ -45,8 +44,6 @@ int rankPageNumber(const json& v) { return int(std::clamp<std::int64_t>(ji(v), 0
 
 void socialRankings::drawRank(Image& dst, const rect& body) {
     auto& rank = st_;
-    rankLetGo(rank.retired, tableRowSteps);
-    if (!rank.retired.empty()) platform::gfx::redrawInTicks(1);
     if (rank.view.empty()) rank.view = "players";
     if (rank.drawn != rank.view) ui().kit.resetScroll("soc.rank");
     rank.drawn = rank.view;

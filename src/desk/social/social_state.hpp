@@ -43,6 +43,7 @@ struct chatShown {
     std::string handle;  // the player's handle it was worked out for
     std::string from, line;
     bool mine = false, named = false;
+    bool namedKnown = false;  // named was found for handle as the line was filed
 };
 
 // One chat line.

@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "desk/social/chat.hpp"
 #include "desk/social/social_tab.hpp"
 
 namespace desk {
@@ -26,9 +28,14 @@ public:
     using directsKept = std::map<std::string, std::int64_t>;
     void restoreDirects(const directsKept& kept);
     void keepDirects(directsKept& kept) const;
+    // A frame from the link, read here (tests, benchmarks) or on the link's
+    // task; a read is filed once, its texts moved out of it.
     void onChat(std::string_view kind, std::string_view raw);
-    // Files lines from a frame (live: counted, mentions told) or a history page.
-    void fileChats(const std::vector<const nlohmann::json*>& lines, bool live);
+    void onChatRead(const std::shared_ptr<chatRead>& read);
+    // Files lines from a frame (live: counted, mentions told) or a history
+    // page; own: the lines are a document of ours, their texts moved out
+    // rather than copied.
+    void fileChats(const std::vector<const nlohmann::json*>& lines, bool live, bool own = false);
     void chatOpened();
     void chatShow(const std::string& key);
     void chatShowDM(const std::string& name, std::int64_t id);

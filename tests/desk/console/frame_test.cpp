@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/console/admin_scene.hpp"
 #include "common/fake_clock.hpp"
 #include "common/fixed_tz.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -253,6 +254,50 @@ TEST(AlertWordingTest, EachKindReadsAsItsSentence) {
         {{{"username", "x"}}, "Staff member x (staff) has been inactive for 0 days (last active -)."},
     };
     for (const auto& c : cases) EXPECT_EQ(alertLine(c.alert), c.line) << c.alert.dump();
+}
+
+// The World filter's options merged from the three sources' sorted lists: each
+// id once, under the name the Worlds list gives, else the profile's, else the
+// account list's, else its id; sorted by label, then id.
+TEST(WorldNamesTest, EachIdStandsOnceUnderItsBestNameInLabelOrder) {
+    using table = worldNames::table;
+    struct Case {
+        const char* what;
+        table worlds, profile, users;
+        std::vector<std::pair<std::string, std::string>> options;  // id, label
+    } cases[] = {
+        {"the Worlds list alone", {{"b", "Beta"}, {"a", "Alpha"}, {"c", ""}}, {}, {},
+         {{"a", "Alpha"}, {"b", "Beta"}, {"c", "c"}}},
+        {"its name before the others'", {{"a", "Alpha"}}, {{"a", "Old"}}, {{"a", "Older"}}, {{"a", "Alpha"}}},
+        {"a nameless world named by the profile", {{"a", ""}}, {{"a", "Zed"}}, {{"a", "Yew"}}, {{"a", "Zed"}}},
+        {"then by the account list", {{"a", ""}}, {}, {{"a", "Ann"}}, {{"a", "Ann"}}},
+        {"ids listed elsewhere only", {{"m", "Moon"}}, {{"e", "Earth"}}, {{"s", "Sun"}},
+         {{"e", "Earth"}, {"m", "Moon"}, {"s", "Sun"}}},
+        {"one label, by id", {{"b", "Same"}, {"a", "Same"}}, {}, {{"c", "Same"}, {"a", "Other"}},
+         {{"a", "Same"}, {"b", "Same"}, {"c", "Same"}}},
+        {"named by nobody", {{"x", ""}}, {{"x", ""}}, {{"x", ""}, {"w", ""}}, {{"w", "w"}, {"x", "x"}}},
+    };
+    for (const auto& c : cases) {
+        worldNames n;
+        n.replace(worldNames::fromUsers, c.users);
+        n.replace(worldNames::fromProfile, c.profile);
+        n.replace(worldNames::fromWorlds, c.worlds);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const auto& o : n.options()) got.emplace_back(o.v, o.t);
+        EXPECT_EQ(got, c.options) << c.what;
+    }
+    // A list made ready on its task while the account list changed is merged
+    // again with the names held when it is taken.
+    worldNames n;
+    n.replace(worldNames::fromUsers, table{{"u", "Umber"}});
+    auto ready = worldNames::prepare(worldNames::fromWorlds, table{{"w", "West"}}, n.sources());
+    n.replace(worldNames::fromUsers, table{{"v", "Vale"}});
+    n.replace(worldNames::fromWorlds, ready);
+    std::vector<std::string> ids;
+    for (const auto& o : n.options()) ids.push_back(o.v);
+    EXPECT_EQ(ids, (std::vector<std::string>{"v", "w"}));
+    EXPECT_EQ(n.name("w"), "West");
+    EXPECT_EQ(n.name("u"), "");
 }
 
 }  // namespace

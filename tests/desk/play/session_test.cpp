@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desk/play/session.hpp"
+#include "desk/social/chat.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -116,8 +117,18 @@ TEST(PlaySession, OnlyAResultSomeoneAwaitsReachesTheFrameLoop) {
     r.s->dispatch({"chat", R"({"type":"chat"})"});
     r.drain();
     std::vector<std::string> chats;
-    r.s->listen({.chat = [&](const std::string& type, const std::string&) { chats.push_back(type); }});
+    int reads = 0;
+    r.s->listen({.chat = [&](const std::string& type, const std::shared_ptr<desk::chatRead>& read) {
+                     if (read) chats.push_back(type);
+                 },
+                 .readChat = [&](const std::string& type, const std::string& raw) {
+                     ++reads;
+                     return desk::chatReadFrame(type, raw);
+                 }});
     r.s->dispatch({"chat_batch", R"({"type":"chat_batch"})"});
+    // A frame is read by the reader that took it, before the frame loop hears of it.
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(chats.empty());
     r.drain();
     EXPECT_EQ(chats, (std::vector<std::string>{"chat_batch"}));
 }
