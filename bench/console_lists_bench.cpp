@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "thread_time.hpp"
 #include "desk/console/admin_call.hpp"
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/log_panel.hpp"
@@ -94,16 +95,7 @@ void BM_WorldsList100k(benchmark::State& s) { worldsFrames(s, 100000); }
 BENCHMARK(BM_WorldsList20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorldsList100k)->Unit(benchmark::kMillisecond);
 
-// A tick's time on this thread: what the frame loop itself spends, without
-// the time other work on the machine (the request's task included) took.
-template <class F>
-double threadMs(F&& f) {
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6;
-}
+using benchkit::threadMs;
 
 // The slowest tick that takes a Worlds list answer of n worlds: the answer
 // (the request answered on its task from a list made before) run from the

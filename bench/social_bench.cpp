@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "thread_time.hpp"
 #include "desk/game.hpp"
 #include "desk/social/chat.hpp"
 #include "desk/social/social_peek.hpp"
@@ -89,16 +90,7 @@ struct benchWindow {
 
 using benchkit::ready;
 
-// A tick's time on this thread: what the frame loop itself spends, without
-// the time other work on the machine took the core away.
-template <class F>
-double threadMs(F&& f) {
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6;
-}
+using benchkit::threadMs;
 
 json chatLine(std::uint64_t id, const std::string& text) {
     return {{"id", id},

@@ -35,10 +35,11 @@ step() {
 # to no warning.
 #
 # The steps whose tests wait on sockets and clocks run with nothing but builds
-# beside them: the default build's tests and the tour first, then the benchmarks'
-# and the fuzz targets' short runs (which only have to finish) beside the rest of
-# the ThreadSanitizer build, and last its tests, alone, so that no test is
-# starved by a step that merely has to end.
+# beside them: the default build's tests and the tour beside the ThreadSanitizer
+# build, then its tests beside the rest of the fuzz build, still at low priority
+# (it takes only the cores the tests leave idle), and last the benchmarks' and
+# the fuzz targets' short runs, which only have to finish: no test is starved
+# by a step that merely has to end.
 declare -A bg_pid bg_end
 # Two builds beside the default one: fewer compilers each keeps memory in bounds.
 bg_jobs=$(( (jobs * 3 + 3) / 4 ))
@@ -135,8 +136,7 @@ tsan_tests() {
 }
 
 # The benchmarks' and the fuzz targets' short runs only have to finish: they
-# share the machine with each other and the rest of the ThreadSanitizer build.
-# Each says its own wall time.
+# share the machine with each other. Each says its own wall time.
 bench_and_fuzz() {
     local start=$SECONDS bench rc=0 brc took
     (brc=0; bash scripts/bench_smoke.sh >build/ci-bench.log 2>&1 || brc=$?
@@ -161,7 +161,7 @@ step build bash -c 'cmake --preset default -DQV_WERROR="$QV_WERROR" >/dev/null &
 raise tsan
 step "tests and tour" tests_and_tour
 step "secret service" secret_service
-step "benchmarks and fuzz" bench_and_fuzz
 step "threaded tests under ThreadSanitizer" tsan_tests
+step "benchmarks and fuzz" bench_and_fuzz
 # Three builds share the disk: what they took, and what is left.
 du -sh build build-tsan build-fuzz 2>/dev/null | tr '\n' ' ' || true; df -h --output=avail . | tail -n 1

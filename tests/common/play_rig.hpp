@@ -115,6 +115,20 @@ protected:
         ps = makePlayScene(*g, w);
         g->scene = ps;
     }
+    // Leaves the world: the play screen closes and is gone once its tasks have
+    // ended (what they hand the frame loop is dropped); the world stays as left.
+    void leave() {
+        ps->close();
+        std::weak_ptr<desk::playScene> gone = ps;
+        ps.reset();
+        g->scene.reset();
+        ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
+                                  [&] {
+                                      while (g->events->take()) {
+                                      }
+                                  },
+                                  std::chrono::milliseconds(1)));
+    }
     // One tick and one frame; the input then moves on as the framework moves it.
     void tick() {
         ASSERT_TRUE(g->Update());

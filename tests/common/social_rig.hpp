@@ -36,16 +36,7 @@ protected:
     }
     // Leaves the world and comes in again: a fresh visit, the world as it was left.
     void enterAgain() {
-        ps->close();
-        std::weak_ptr<desk::playScene> gone = ps;
-        ps.reset();
-        g->scene.reset();
-        ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
-                                  [&] {
-                                      while (g->events->take()) {
-                                      }
-                                  },
-                                  std::chrono::milliseconds(1)));
+        ASSERT_NO_FATAL_FAILURE(leave());
         enterVillage();
     }
     void key(gfx::Key k) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake/admin_data.hpp"
+#include "fake/guarded.hpp"
 #include "fake/server.hpp"
 
 namespace fake {
@@ -75,7 +76,7 @@ struct LoginState {
     AdminData admin;  // the administration's data set (admin_data.hpp)
 };
 
-class LoginStore {
+class LoginStore : public Guarded<LoginState> {
 public:
     // Adds a confirmed account whose credential is derived from password as a client would; its id.
     std::uint64_t addAccount(const std::string& username, const std::string& email, const std::string& password);
@@ -84,30 +85,6 @@ public:
 
     // Runs fn on the account whose user name or e-mail is login; false when there is none.
     bool editAccount(const std::string& login, const std::function<void(LoginAccount&)>& fn);
-
-    // Runs fn with the state under the store's lock and returns its result.
-    template <class F>
-    auto with(F&& fn) {
-        std::lock_guard l(mu_);
-        ++handedOut_;
-        return fn(state_);
-    }
-    // The same for fn that only reads: not counted by handedOut.
-    template <class F>
-    auto read(F&& fn) {
-        std::lock_guard l(mu_);
-        return fn(std::as_const(state_));
-    }
-    // How often with has handed the state out: while it stays, nothing changed the state.
-    std::uint64_t handedOut() {
-        std::lock_guard l(mu_);
-        return handedOut_;
-    }
-
-private:
-    std::mutex mu_;
-    LoginState state_;
-    std::uint64_t handedOut_ = 0;
 };
 
 // Installs the routes on s; they share store.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fake/login_routes.hpp"
+#include "fake/guarded.hpp"
 #include "fake/server.hpp"
 #include "fake/world_ws.hpp"
 
@@ -62,36 +63,12 @@ struct WorldsState {
     std::int64_t nextPlayer = 100;
 };
 
-class WorldStore {
+class WorldStore : public Guarded<WorldsState> {
 public:
     // Adds a world to the list (its players too, when it has any).
     void addWorld(FakeWorld w);
     // Gives the account a player in the world; its player id.
     std::int64_t addPlayer(const std::string& world, std::uint64_t account, const std::string& handle, int race = 1);
-
-    // Runs fn with the state under the store's lock and returns its result.
-    template <class F>
-    auto with(F&& fn) {
-        std::lock_guard l(mu_);
-        ++handedOut_;
-        return fn(state_);
-    }
-    // The same for fn that only reads: not counted by handedOut.
-    template <class F>
-    auto read(F&& fn) {
-        std::lock_guard l(mu_);
-        return fn(std::as_const(state_));
-    }
-    // How often with has handed the state out: while it stays, nothing changed the state.
-    std::uint64_t handedOut() {
-        std::lock_guard l(mu_);
-        return handedOut_;
-    }
-
-private:
-    std::mutex mu_;
-    WorldsState state_;
-    std::uint64_t handedOut_ = 0;
 };
 
 // On the login server: GET /api/worlds, GET and POST /api/persona, POST /api/persona/session.

@@ -93,16 +93,7 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     EXPECT_FALSE(welcome()->state().show);
 
     // Another visit shows the popup again (it was never put away for good).
-    ps->close();
-    std::weak_ptr<playScene> gone = ps;
-    ps.reset();
-    g->scene.reset();
-    ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
-                              [&] {
-                                  while (g->events->take()) {
-                                  }
-                              },
-                              std::chrono::milliseconds(1)));
+    ASSERT_NO_FATAL_FAILURE(leave());
     ASSERT_NO_FATAL_FAILURE(popup());
     ps->drawWelcomeText(img, body, text);
     x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;

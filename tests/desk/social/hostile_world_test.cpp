@@ -63,16 +63,7 @@ TEST_F(HostileWorld, ThousandsOfUnknownNamesAskedByAFewWorkers) {
     EXPECT_GE(session()->namesAsked(), 4000u);
 
     // A fresh visit at the process's thread limit.
-    ps->close();
-    auto gone = std::weak_ptr<desk::playScene>(ps);
-    ps.reset();
-    g->scene.reset();
-    ASSERT_TRUE(qvtest::until([&] { return gone.expired(); }, std::chrono::seconds(30),
-                              [&] {
-                                  while (g->events->take()) {
-                                  }
-                              },
-                              std::chrono::milliseconds(1)));
+    ASSERT_NO_FATAL_FAILURE(leave());
     enterVillage();
     // The process's starter comes back however the test ends.
     struct putBack {

@@ -34,6 +34,17 @@ protected:
         g->sess.Username = "Tester";
         world->welcome().seed();
     }
+    // Uploads wait at the world until the promise returned is kept; each is then taken as picture 0a1b2c3d.
+    std::promise<void> heldUploads() {
+        std::promise<void> release;
+        auto gate = release.get_future().share();
+        picPost = [gate](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                         const std::string&) -> platform::Expect<nlohmann::json> {
+            gate.wait();
+            return nlohmann::json{{"id", "0a1b2c3d"}};
+        };
+        return release;
+    }
     // A new visit of the world; waits until its "welcome" was answered.
     void visit() {
         if (ps) ps->close();
@@ -388,13 +399,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     EXPECT_FALSE(dlg().isOpen());
 
     // An upload answered after its editor closed touches neither it nor the next one.
-    std::promise<void> release;
-    auto gate = release.get_future().share();
-    picPost = [gate](const platform::Context&, const std::string&, const std::string&, const std::string&,
-                     const std::string&) -> platform::Expect<nlohmann::json> {
-        gate.wait();
-        return nlohmann::json{{"id", "0a1b2c3d"}};
-    };
+    std::promise<void> release = heldUploads();
     welcome()->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
     EXPECT_EQ(welcome()->state().picMsg, "Uploading...");
     key(gfx::Key::Escape);
@@ -522,13 +527,7 @@ TEST_F(Welcome, UploadsThatCannotStartAreNamed) {
     EXPECT_EQ(welcome()->state().picMsg, "Added.");
     EXPECT_FALSE(welcome()->state().picBad);
 
-    std::promise<void> release;
-    auto gate = release.get_future().share();
-    picPost = [gate](const platform::Context&, const std::string&, const std::string&, const std::string&,
-                     const std::string&) -> platform::Expect<nlohmann::json> {
-        gate.wait();
-        return nlohmann::json{{"id", "0a1b2c3d"}};
-    };
+    std::promise<void> release = heldUploads();
     welcome()->uploadPicture("first.png", fake::solidPNG(4, 4, 1, 2, 3));
     ASSERT_EQ(welcome()->state().picsOut, 1);
     platform::startThread = [](std::function<void()>) -> std::thread {
