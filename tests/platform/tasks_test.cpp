@@ -12,6 +12,7 @@
 
 #include <openssl/rand.h>
 
+#include "common/until.hpp"
 #include "platform/context.hpp"
 #include "platform/workers.hpp"
 
@@ -72,14 +73,16 @@ TEST(Tasks, AGroupCancelsAndWaitsForItsOwnOnly) {
                 ++ended;
             }));
         // A task may start another; the group waits for that one too.
-        ASSERT_TRUE(group.go([&group, held, &ended] {
+        std::atomic<bool> handedOn{false};
+        ASSERT_TRUE(group.go([&group, held, &ended, &handedOn] {
             EXPECT_TRUE(group.go([ctx = group.context(), &ended] {
                 ctx.sleep(1h);
                 ++ended;
             }));
+            handedOn = true;
         }));
-        for (int i = 0; i < 2000 && group.running() != 5; ++i) std::this_thread::sleep_for(1ms);
-        EXPECT_EQ(group.running(), 5u);
+        // Five once the starter has handed on and ended (six while it still runs).
+        EXPECT_TRUE(qvtest::until([&] { return handedOn && group.running() == 5; })) << group.running();
     }  // the group's end cancels and waits
     EXPECT_EQ(ended.load(), 5);
     EXPECT_EQ(held.use_count(), 1) << "what the tasks held is freed when the group has ended";
