@@ -198,6 +198,9 @@ TEST(PlayNotices, ARiseInUnreadMessagesIsAnnouncedAtMostEveryTwoSeconds) {
 TEST_F(PlaySettings, ARiseInUnreadMessagesComesWithThePlayersRecord) {
     enter();
     ASSERT_TRUE(until([&] { return connected() && ps->player(); }));
+    // The link files the record as it comes; the screen takes the count it first
+    // sees, in its next tick, as where it stands: only a rise after that is told.
+    tick();
     ASSERT_NO_FATAL_FAILURE(amendPlayer({{"unread_messages", 3}}, [](const game::Player& p) { return p.Unread == 3; }));
     tick();
     EXPECT_TRUE(until([&] { return notices().toast().text == "You have a new message."; }));
