@@ -214,7 +214,7 @@ void BM_ChatFlood(benchmark::State& state) {
             std::vector<std::uint64_t> lastOf;
             std::uint64_t next = 1000000;
             auto top = [&]() -> std::uint64_t {
-                const auto& list = desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs["global"];
+                const auto& list = desk::socialPeek::chat(*desk::playPeek::socialRW(*ps)).msgs["global"];
                 return list.empty() ? 0 : list.back().ID;
             };
             auto filedUpTo = [&] {

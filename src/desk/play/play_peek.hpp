@@ -14,8 +14,11 @@ struct playPeek {
     static const sidePanel& side(const playScene& s) { return s.side; }
     static const playDialog& dlg(const playScene& s) { return s.dlg; }
     static const richPictures& pics(const playScene& s) { return s.pics; }
-    static std::shared_ptr<welcomeLayer>& welcome(playScene& s) { return s.welcome; }
-    static std::shared_ptr<socialWindow>& social(playScene& s) { return s.social; }
+    static std::shared_ptr<const welcomeLayer> welcome(const playScene& s) { return s.welcome; }
+    static std::shared_ptr<const socialWindow> social(const playScene& s) { return s.social; }
+    // TEMPORARY while the tests move to input; goes before this lands.
+    static std::shared_ptr<welcomeLayer> welcomeRW(playScene& s) { return s.welcome; }
+    static std::shared_ptr<socialWindow> socialRW(playScene& s) { return s.social; }
     static const researchWindow& research(const playScene& s) { return s.research; }
     static const settlerMapWindow& settlerZoneMap(const playScene& s) { return s.settlerPart.zoneMap(); }
     static const terrainOrders::answers& terrain(const playScene& s) { return s.terrainPart.known(); }

@@ -12,6 +12,15 @@
 namespace desk {
 
 struct socialPeek {
+    // Read only: a window the play screen holds is read through its port.
+    static const socialState& soc(const socialWindow& w) { return w.soc; }
+    static const chatTab& chat(const socialWindow& w) { return w.chat().st_; }
+    static const mailTab& mail(const socialWindow& w) { return w.mail().st_; }
+    static const empireTab& empire(const socialWindow& w) { return w.empire().st_; }
+    static const forumTab& forum(const socialWindow& w) { return w.forum().st_; }
+    static const rankTab& rank(const socialWindow& w) { return w.rankings().st_; }
+    static const reportsTab& reports(const socialWindow& w) { return w.reports().st_; }
+    // A window a test made itself (over a stub port) is set up through these.
     static socialState& soc(socialWindow& w) { return w.soc; }
     static chatTab& chat(socialWindow& w) { return w.chat().st_; }
     static mailTab& mail(socialWindow& w) { return w.mail().st_; }

@@ -66,6 +66,12 @@ public:
     socialRankings& rankings() { return *rank_; }
     socialEmpire& empire() { return *empire_; }
     socialReports& reports() { return *reports_; }
+    const socialChat& chat() const { return *chat_; }
+    const socialMail& mail() const { return *mail_; }
+    const socialForum& forum() const { return *forum_; }
+    const socialRankings& rankings() const { return *rank_; }
+    const socialEmpire& empire() const { return *empire_; }
+    const socialReports& reports() const { return *reports_; }
 
     // The window (social_window.cpp).
     bool updateSocial();

@@ -16,7 +16,7 @@ namespace desk {
 
 bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
-    auto& sw = *desk::playPeek::social(s);
+    auto& sw = *desk::playPeek::socialRW(s);
     auto& m = desk::socialPeek::mail(sw);
     if (once("mail_open")) {
         closeDialog();

@@ -16,7 +16,7 @@ namespace desk {
 
 bool autoRun::rankTour(Game& g, playScene& s, int step) {
     if (step <= 510) return false;
-    auto& sw = *desk::playPeek::social(s);
+    auto& sw = *desk::playPeek::socialRW(s);
     auto& rank = desk::socialPeek::rank(sw);
     if (once("rank_open")) {
         tourLog("a player: opening the rankings");

@@ -20,7 +20,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
     if (step > 440 && once("staff_report")) {
         // The two newest lines of other players in the global chat, and a name.
         int lines = 0;
-        const auto& global = desk::socialPeek::chat(*desk::playPeek::social(s)).msgs["global"];
+        const auto& global = desk::socialPeek::chat(*desk::playPeek::socialRW(s)).msgs["global"];
         for (auto it = global.rbegin(); it != global.rend() && lines < 2; ++it)
             if (it->FromID > 0 && it->FromID != desk::playPeek::session(s)->myID()) {
                 reportsDue.push_back({"chat", "global", std::to_string(it->ID)});
@@ -35,7 +35,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
         reportsDue.erase(reportsDue.begin());
         game::Fields f{{"kind", kind}, {"ref", ref}};
         if (!channel.empty()) f["channel"] = channel;
-        desk::playPeek::social(s)->sendReport(std::move(f));
+        desk::playPeek::socialRW(s)->sendReport(std::move(f));
         if (kind == "chat") ++reportsSent;
         if (reportsDue.empty()) tourLog("reported " + std::to_string(reportsSent) + " chat lines and a player name");
     }

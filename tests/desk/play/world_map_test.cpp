@@ -484,7 +484,7 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        welcomeState& wel = welcome()->state();
+        welcomeState& wel = welcomeRW()->state();
         wel.show = c.popup;
         wel.preview = false;
         wel.text = longText;

@@ -24,7 +24,7 @@ class Chat : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
     const std::vector<desk::chatMsg>& lines(const std::string& key) {
-        return desk::socialPeek::chat(*social()).msgs[key];
+        return desk::socialPeek::chat(*socialRW()).msgs[key];
     }
     std::string input() { return ui().kit.fields[std::string(desk::chatInput)].value; }
     // Renamed in the world too: a later "me" frame must not bring the old name back.
@@ -53,7 +53,7 @@ protected:
 TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*social());
+    auto& c = desk::socialPeek::chat(*socialRW());
     ASSERT_EQ(lines("global").size(), 60u);
     EXPECT_TRUE(c.more["global"]);
     EXPECT_EQ(c.next["global"], lines("global").front().ID);
@@ -62,14 +62,14 @@ TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     EXPECT_EQ(srv.requests("/api/chat/history")[0].target, "/api/chat/history?channel=global&limit=60");
     EXPECT_EQ(srv.requests("/api/chat/history")[0].header("Authorization"), "Bearer tok");
     // "Older messages" asks for the page before the cursor.
-    social()->chat().chatLoad("global", c.next["global"]);
+    socialRW()->chat().chatLoad("global", c.next["global"]);
     ASSERT_TRUE(until([&] { return lines("global").size() == 75; }));
     EXPECT_FALSE(c.more["global"]);
     EXPECT_EQ(srv.requests("/api/chat/history")[1].param("before"), "16");
     // Showing the channel again asks for nothing; a channel not yet loaded is asked once.
-    social()->chat().chatShow("help");
-    social()->chat().chatShow("global");
-    social()->chat().chatShow("help");
+    socialRW()->chat().chatShow("help");
+    socialRW()->chat().chatShow("global");
+    socialRW()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return lines("help").size() == 2; }));
     EXPECT_EQ(srv.requests("/api/chat/history").size(), 3u);
     EXPECT_EQ(c.zones, std::vector<int>{1});
@@ -98,18 +98,18 @@ TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
     openChat();
     srv.script("GET", "/api/chat/history",
                {fake::Reply::json(503, {{"error", "unavailable"}, {"message", "world: resting, try later"}})});
-    social()->chat().chatShow("help");
+    socialRW()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
     EXPECT_EQ(desk::socialPeek::chat(*social()).err, "Resting, try later");
     EXPECT_FALSE(desk::socialPeek::chat(*social()).loaded.contains("help"));
     // An answer that is not a history at all: "more" as text counts as no older lines.
     srv.reply("GET", "/api/chat/history", fake::Reply::json(200, {{"messages", nlohmann::json::array()}, {"more", "yes"}}));
-    social()->chat().chatShow("help");
+    socialRW()->chat().chatShow("help");
     ASSERT_TRUE(until([&] {
         const auto& c = desk::socialPeek::chat(*social());
         return c.loaded.contains("help") && c.more.contains("help");
     }));
-    EXPECT_FALSE(desk::socialPeek::chat(*social()).more["help"]);
+    EXPECT_FALSE(desk::socialPeek::chat(*socialRW()).more["help"]);
     EXPECT_TRUE(desk::socialPeek::chat(*social()).err.empty());
 }
 
@@ -222,19 +222,19 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     enterVillage();
     openChat();
     // Writing Mira's name in the global chat brings her answer as a direct message.
-    social()->chat().chatShow("global");
+    socialRW()->chat().chatShow("global");
     type("Is Mira around?");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     // Her direct line is no mention, and it came while the player reads the chat.
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
     EXPECT_EQ(desk::socialPeek::chat(*social()).unseen, 0);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.
-    social()->chat().chatShow("dm:mira");
+    socialRW()->chat().chatShow("dm:mira");
     ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3; }));  // her answer and the earlier two
     type("  on my way  ");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     ASSERT_TRUE(until([&] { return lines("dm:mira").back().Text == "on my way"; }));
     const auto& mine = lines("dm:mira").back();
     EXPECT_EQ(mine.From, "Tester");
@@ -258,13 +258,13 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     // Only white space: nothing is sent and the input stays as it was.
     auto orders = sent("chat");
     type("   ");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     EXPECT_EQ(input(), "   ");
     // Refused by the world: a zone the player has no castle in.
-    social()->chat().chatShow("zone:9");
+    socialRW()->chat().chatShow("zone:9");
     ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
     type("hello zone nine");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     EXPECT_EQ(input(), "");  // emptied while the order is out
     ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
     EXPECT_EQ(c.err, "You have no castle in that zone.");
@@ -278,12 +278,12 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     tick();
     EXPECT_TRUE(c.err.empty());
     // No connection: the order fails at once, and the text comes back all the same.
-    social()->chat().chatShow("global");
+    socialRW()->chat().chatShow("global");
     world->refuse(503);
     dropConnection();
     ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
     type("are you there?");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));
     EXPECT_EQ(input(), "are you there?");
     EXPECT_EQ(c.err, "The connection was lost.");
@@ -295,8 +295,8 @@ TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     openChat();
     const auto& c = desk::socialPeek::chat(*social());
     ASSERT_FALSE(c.emojiOpen);
-    social()->chat().loadEmoji();
-    social()->chat().loadEmoji();  // while one runs, no second request
+    socialRW()->chat().loadEmoji();
+    socialRW()->chat().loadEmoji();  // while one runs, no second request
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 1u);
     EXPECT_EQ(c.emoji.front(), "😀");
@@ -343,8 +343,8 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
 TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*social());
-    social()->chat().chatShow("zone:1");
+    auto& c = desk::socialPeek::chat(*socialRW());
+    socialRW()->chat().chatShow("zone:1");
     ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
     // The thirty seconds are the test's from here: frames on a slow machine must not count.
     clock.freeze();
@@ -370,7 +370,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     enterVillage();
     openChat();
     tick();
-    auto& c = desk::socialPeek::chat(*social());
+    auto& c = desk::socialPeek::chat(*socialRW());
     const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
     rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
@@ -478,20 +478,20 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).view == "player"; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     EXPECT_EQ(desk::socialPeek::rank(*social()).prof.value("handle", ""), "Brann");
-    social()->rankings().profileChat();
+    socialRW()->rankings().profileChat();
     EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:brann");
     type("Hello Brann");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     EXPECT_EQ(lines("dm:brann").back().ToID, 11);
     EXPECT_TRUE(desk::socialPeek::chat(*social()).err.empty());
     // A conversation whose player is not known by id says how to reach them instead of losing the text.
-    social()->chat().chatShow("dm:nobody");
+    socialRW()->chat().chatShow("dm:nobody");
     // its history is refused
     ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).err == "No such player"; }));
     type("hi");
     auto orders = sent("chat");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     EXPECT_EQ(desk::socialPeek::chat(*social()).err,
               "Open this conversation from the player's name to write to them.");
     EXPECT_EQ(input(), "hi");
@@ -501,16 +501,16 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
 TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
     enterVillage();
     openChat();
-    social()->chat().chatShowDM("Brann", 11);
+    socialRW()->chat().chatShowDM("Brann", 11);
     type("Hello Brann");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     // Leaving and entering the same world again in the same session.
     ps->close();
     ps = desk::makePlayScene(*g, w);
     g->scene = ps;
     EXPECT_TRUE(desk::socialPeek::chat(*social()).msgs.contains("dm:brann"));
-    EXPECT_EQ(desk::socialPeek::chat(*social()).dmIDs["dm:brann"], 11)
+    EXPECT_EQ(desk::socialPeek::chat(*socialRW()).dmIDs["dm:brann"], 11)
         << "the conversation can be written to at once";
     // Another world does not list it.
     auto other = w;
@@ -558,15 +558,15 @@ TEST_F(Chat, Screenshots) {
     enterVillage();
     openChat();
     type("Is Mira around?");
-    social()->chat().chatSend();
+    socialRW()->chat().chatSend();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
     tick();
     tick();
     shoot("social-chat.png");
-    social()->chat().chatShow("dm:mira");
+    socialRW()->chat().chatShow("dm:mira");
     ASSERT_TRUE(
-        until([&] { return lines("dm:mira").size() >= 3 && desk::socialPeek::chat(*social()).loaded["dm:mira"]; }));
+        until([&] { return lines("dm:mira").size() >= 3 && desk::socialPeek::chat(*socialRW()).loaded["dm:mira"]; }));
     type("On my way 😀");
     tick();
     tick();
@@ -575,7 +575,7 @@ TEST_F(Chat, Screenshots) {
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).emoji.empty(); }));
     tick();
     shoot("social-emoji.png");
-    social()->chat().chatShow("help");
+    socialRW()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
     clickButton("Emoji");
     ASSERT_FALSE(desk::socialPeek::chat(*social()).emojiOpen);
@@ -584,7 +584,7 @@ TEST_F(Chat, Screenshots) {
     shoot("social-help.png");
     // A moderator's marks on the line under the pointer.
     signedInAs(true, 1);
-    social()->chat().chatShow("global");
+    socialRW()->chat().chatShow("global");
     tick();
     tick();
     rect r = social()->socialRect(*g);

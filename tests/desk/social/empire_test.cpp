@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).loaded; }));
     }
     // Sends a request and waits for its answer and the tab's reload after a success.
-    void post(const desk::empReq& r) { run([&] { social()->empire().empPost(r.path, r.body, r.ok); }); }
+    void post(const desk::empReq& r) { run([&] { socialRW()->empire().empPost(r.path, r.body, r.ok); }); }
     void run(const std::function<void()>& act) {
         const std::uint64_t said = status().said;
         auto before = desk::socialPeek::empire(*social()).data;
@@ -77,17 +77,17 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     openEmpire();
     // A member without I, D: the world refuses, the fields keep the text.
     ui().kit.setValue("emp.invite", "  Ivo ");
-    run([&] { social()->empire().empSendInvite(); });
+    run([&] { socialRW()->empire().empSendInvite(); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You lack the power to do that");
     EXPECT_EQ(field("emp.invite"), "  Ivo ");
     ui().kit.setValue("emp.war", "GV");
-    run([&] { social()->empire().empDeclareWar(); });
+    run([&] { socialRW()->empire().empDeclareWar(); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.war"), "GV");
 
     realm().join(7, "NR", "ID", false);
-    run([&] { social()->empire().empSendInvite(); });
+    run([&] { socialRW()->empire().empSendInvite(); });
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Invitation sent to Ivo.");
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
@@ -95,20 +95,20 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
     // An unknown tag: the world says so, the typed tags stay to be mended.
     ui().kit.setValue("emp.ptags", " SH , ZZ ,");
-    run([&] { social()->empire().empProposePact(); });
+    run([&] { socialRW()->empire().empProposePact(); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
     EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
     ui().kit.setValue("emp.pinv.6000000007", "ZZ");
-    run([&] { social()->empire().empPactInviteFrom(6000000007ULL); });
+    run([&] { socialRW()->empire().empPactInviteFrom(6000000007ULL); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
     ui().kit.setValue("emp.pinv.6000000007", " GV ");
-    run([&] { social()->empire().empPactInviteFrom(6000000007ULL); });
+    run([&] { socialRW()->empire().empPactInviteFrom(6000000007ULL); });
     EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
     EXPECT_EQ(field("emp.pinv.6000000007"), "");
     EXPECT_EQ(lastBody("/api/empire/pact/invite"), json({{"pact", 6000000007ULL}, {"tag", "GV"}}));
-    run([&] { social()->empire().empDeclareWar(); });
+    run([&] { socialRW()->empire().empDeclareWar(); });
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "War declared on [GV].");
     EXPECT_EQ(field("emp.war"), "");
     ASSERT_EQ(mine()["diplomacy"].size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
         const char* path;
         std::function<void()> send;
     };
-    auto* sw = social().get();
+    auto* sw = socialRW().get();
     const row rows[] = {
         {"emp.invite", "/api/empire/invite", [sw] { sw->empire().empSendInvite(); }},
         {"emp.war", "/api/empire/relation", [sw] { sw->empire().empDeclareWar(); }},
@@ -213,12 +213,12 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
     ui().kit.focus = "emp.msg";
     ui().kit.setValue("emp.msg", "March at dawn");
     auto before = desk::socialPeek::empire(*social()).data;
-    social()->empire().empireReload();
+    socialRW()->empire().empireReload();
     ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
     EXPECT_EQ(field("emp.msg"), "March at dawn");
     ui().kit.focus.clear();
     before = desk::socialPeek::empire(*social()).data;
-    social()->empire().empireReload();
+    socialRW()->empire().empireReload();
     ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
     EXPECT_EQ(field("emp.msg"), "Hold the river.");
 }
@@ -271,7 +271,7 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     ASSERT_EQ(page()["forums"].size(), 2u);
     EXPECT_FALSE(page()["can_moderate"].get<bool>());
     // The General forum holds 25 topics: two pages.
-    social()->forum().forumShow(1, 2);
+    socialRW()->forum().forumShow(1, 2);
     ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).data && page()["page"] == 2; }));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=2&per_page=20");
     EXPECT_EQ(page()["pages"], 2);
@@ -354,7 +354,7 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     tick();
     shoot("social-forum-root.png");
-    social()->forum().forumTopic(1000, 1);
+    socialRW()->forum().forumTopic(1000, 1);
     ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).tdata != nullptr; }));
     tick();
     tick();

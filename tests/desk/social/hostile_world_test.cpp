@@ -154,7 +154,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     }
     const std::uint64_t lastID = id;
     auto top = [&]() -> std::uint64_t {
-        const auto& list = desk::socialPeek::chat(*social()).msgs["global"];
+        const auto& list = desk::socialPeek::chat(*socialRW()).msgs["global"];
         return list.empty() ? 0 : list.back().ID;
     };
     auto filed = [&] { return top() == lastID; };
@@ -170,7 +170,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     EXPECT_LE(mostHeld, desk::eventQueue::maxBytes);
     EXPECT_GT(mostFiled, 0u);
     EXPECT_LT(mostFiled, 2 * (lastID - 100000) / batches) << "more than one batch filed in one tick";
-    EXPECT_EQ(desk::socialPeek::chat(*social()).msgs["global"].size(), desk::chatKeep);
+    EXPECT_EQ(desk::socialPeek::chat(*socialRW()).msgs["global"].size(), desk::chatKeep);
 }
 
 // Results the player never asked for are dropped on the link's task; the
@@ -184,7 +184,7 @@ TEST_F(HostileWorld, ResultsNobodyAskedForNeverReachTheQueue) {
     srv.push(R"({"type":"chat","message":{"id":777,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"hi"}})");
     int ran = 0;
     auto filed = [&] {
-        for (const auto& m : desk::socialPeek::chat(*social()).msgs["global"])
+        for (const auto& m : desk::socialPeek::chat(*socialRW()).msgs["global"])
             if (m.ID == 777) return true;
         return false;
     };

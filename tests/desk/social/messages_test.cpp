@@ -25,7 +25,7 @@ using nlohmann::json;
 class Mailbox : public Social {
 protected:
     fake::WorldMail& post() { return world->mail(); }
-    desk::mailTab& m() { return desk::socialPeek::mail(*social()); }
+    desk::mailTab& m() { return desk::socialPeek::mail(*socialRW()); }
     void openMail() {
         ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
         ASSERT_TRUE(until([&] { return m().loaded; }));
@@ -40,7 +40,7 @@ protected:
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {
-        social()->mail().mailSend();
+        socialRW()->mail().mailSend();
         yes();
     }
     const json& rows() { return (*m().data)["messages"]; }
@@ -61,7 +61,7 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
 
     // Reading marks it read in the world; the list and the player's count follow.
     const std::uint64_t trade = idAt(0);
-    social()->mail().mailRead(trade);
+    socialRW()->mail().mailRead(trade);
     ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
     EXPECT_EQ((*m().open)["from"], "Mira");
     EXPECT_EQ((*m().open)["from_id"], 8);
@@ -70,10 +70,10 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     shoot("mail_read.png");
 
     // The reply reaches Mira, and she answers.
-    social()->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    socialRW()->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
     ASSERT_NO_FATAL_FAILURE(writeText("I will bring the iron."));
     const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
-    expectSays([&] { social()->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { socialRW()->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
     EXPECT_EQ(post().inboxSize(8), hers + 1);
     EXPECT_EQ(post().inboxSize(7), mine + 1);
@@ -81,18 +81,18 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
 
     // Deleting removes only the own copy.
-    social()->mail().mailLoad("inbox", 1);
+    socialRW()->mail().mailLoad("inbox", 1);
     ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
-    social()->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
+    socialRW()->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
     expectSays([&] { yes(); }, "Message deleted.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
     // A blocked player's answers no longer arrive; the chat hears them no more either.
-    social()->mail().mailBlock(8, "Mira");
+    socialRW()->mail().mailBlock(8, "Mira");
     expectSays([&] { yes(); }, "Mira is blocked.");
     EXPECT_TRUE(post().blocks(7, 8));
     // One block list: the profile says so, and a block made there reaches the mailbox.
-    social()->rankings().openProfile(8, "Mira");
+    socialRW()->rankings().openProfile(8, "Mira");
     ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).prof.value("id", 0) == 8; }));
     EXPECT_EQ(desk::socialPeek::rank(*social()).prof["blocked"], true);
     auto heard = std::make_shared<bool>(false);
@@ -100,16 +100,16 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     ASSERT_TRUE(until([&] { return *heard; }));
     EXPECT_TRUE(post().blocks(7, 11));
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
-    social()->mail().mailWrite("Mira", "Iron", 0);
+    socialRW()->mail().mailWrite("Mira", "Iron", 0);
     ASSERT_NO_FATAL_FAILURE(writeText("Sent."));
-    expectSays([&] { social()->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { socialRW()->mail().mailSend(); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
-    social()->mail().mailBlocked();
+    socialRW()->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
     EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
     EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
-    expectSays([&] { social()->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    expectSays([&] { socialRW()->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
     EXPECT_TRUE(m().showBlk);
     EXPECT_FALSE(post().blocks(7, 8));
@@ -120,7 +120,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     openMail();
     EXPECT_EQ((*m().data)["total"], 0);
     // Not a world admin: the order is refused.
-    social()->mail().mailWriteMode("announce");
+    socialRW()->mail().mailWriteMode("announce");
     ui().kit.setValue(desk::mailTitle, "Hear ye");
     ASSERT_NO_FATAL_FAILURE(writeText("Rest tonight."));
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
@@ -131,7 +131,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     EXPECT_EQ(post().inboxSize(8), 1u);
 
     // In no empire, then a member without powers, then an officer.
-    social()->mail().mailWriteMode("empire");
+    socialRW()->mail().mailWriteMode("empire");
     ui().kit.setValue(desk::mailTitle, "Muster");
     ASSERT_NO_FATAL_FAILURE(writeText("At dawn."));
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
@@ -141,13 +141,13 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
 
     // A name no player has, the world's own senders, and a message of another player's box.
-    social()->mail().mailWrite("Nobody", "Hi", 0);
+    socialRW()->mail().mailWrite("Nobody", "Hi", 0);
     ASSERT_NO_FATAL_FAILURE(writeText("x"));
-    expectSays([&] { social()->mail().mailSend(); }, "There is no player called Nobody.");
-    social()->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
+    expectSays([&] { socialRW()->mail().mailSend(); }, "There is no player called Nobody.");
+    socialRW()->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
     expectSays([&] { yes(); }, "That sender cannot be blocked.");
     const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
-    expectSays([&] { social()->mail().mailRead(theirs); }, "There is no such message.");
+    expectSays([&] { socialRW()->mail().mailRead(theirs); }, "There is no such message.");
     // Without a token the world answers nothing.
     auto r = platform::http::transport()->roundTrip(
         {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
@@ -158,7 +158,7 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
 TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
     enterVillage();
     openMail();
-    auto& sw = *social();
+    auto& sw = *socialRW();
     auto tab = [&](bool shift) {
         if (shift) gfx::input().press(gfx::Key::ShiftLeft);
         key(gfx::Key::Tab);
@@ -201,12 +201,12 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     signedInAs(true, 2);
     enterVillage();
     openMail();
-    social()->mail().mailWrite("Mira", "", 0);
+    socialRW()->mail().mailWrite("Mira", "", 0);
     ui().kit.setValue(desk::mailTitle, "Iron at dawn");
     ASSERT_NO_FATAL_FAILURE(writeText("Meet me at the river with the iron."));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
-    social()->mail().mailBlocked();
+    socialRW()->mail().mailBlocked();
     clickButton("Select");
     ASSERT_TRUE(m().selecting);
     ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
@@ -253,7 +253,7 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
         go.wait_for(std::chrono::seconds(10));
         return fake::Reply::json(200, {{"ok", true}});
     });
-    social()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    socialRW()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     ASSERT_NO_FATAL_FAILURE(writeText("On my way."));
     for (int i = 0; i < 3; ++i) tick();
     clickAt(499, 521);  // Send
@@ -264,7 +264,7 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 1);
     // Answered, Send sends again.
-    social()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    socialRW()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
     ASSERT_NO_FATAL_FAILURE(writeText("Still on my way."));
     for (int i = 0; i < 3; ++i) tick();
     EXPECT_EQ(saidAfter([&] { clickAt(499, 521); }), "Message sent.");
@@ -362,11 +362,11 @@ TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
     clickButton("Select");
     ASSERT_TRUE(m().selecting);
     for (int i = 0; i < 3; ++i) tick();
-    social()->mail().mailRead(1);
+    socialRW()->mail().mailRead(1);
     ASSERT_TRUE(until([&] { return m().open != nullptr; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_hostile.png");
-    social()->mail().mailBlocked();
+    socialRW()->mail().mailBlocked();
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
     EXPECT_EQ((*m().blocked)[0], json::object());
     for (int i = 0; i < 3; ++i) tick();

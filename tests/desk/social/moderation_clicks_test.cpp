@@ -27,7 +27,7 @@ protected:
         fake::clockShiftMs = 0;
         Social::TearDown();
     }
-    desk::rankTab& rank() { return desk::socialPeek::rank(*social()); }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*socialRW()); }
     fake::WorldChat& chat() { return world->chat(); }
     game::Result order(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -36,7 +36,7 @@ protected:
         return got.value_or(game::Result{});
     }
     void openMira() {
-        social()->rankings().openProfile(8, "Mira");
+        socialRW()->rankings().openProfile(8, "Mira");
         ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Mira"; }));
     }
 
@@ -47,7 +47,7 @@ protected:
         controls.fill({0, 0, 0, 0});
         desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
         desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
-        social()->rankings().drawProfileSocial(p, rank().prof);
+        socialRW()->rankings().drawProfileSocial(p, rank().prof);
         p.end();
         desk::ui().pendingClick = {};
     }
@@ -80,15 +80,15 @@ protected:
     }
     // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
     std::string say(const std::string& channel, const std::string& text) {
-        social()->chat().chatShow(channel);
+        socialRW()->chat().chatShow(channel);
         type(text);
-        social()->chat().chatSend();
+        socialRW()->chat().chatSend();
         EXPECT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty() || settled(channel, text); }));
         return desk::socialPeek::chat(*social()).err;
     }
     // A line with text filed under key.
     bool settled(const std::string& key, const std::string& text) {
-        for (const auto& m : desk::socialPeek::chat(*social()).msgs[key])
+        for (const auto& m : desk::socialPeek::chat(*socialRW()).msgs[key])
             if (m.Text == text) return true;
         return false;
     }
@@ -295,7 +295,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A fresh visit holds no page of help: showing it asks the world for one.
     ASSERT_NO_FATAL_FAILURE(enterAgain());
     ASSERT_NO_FATAL_FAILURE(openChat());
-    social()->chat().chatShow("help");
+    socialRW()->chat().chatShow("help");
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
     EXPECT_EQ(desk::socialPeek::chat(*social()).err, "You are timed out of this chat until a moderator lifts it.");
     chat().say(srv, "help", 11, "", "unseen while timed out");
@@ -314,7 +314,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     const json heard = chat().say(srv, "global", 8, "", "now you can");
     ASSERT_TRUE(heard.is_object());
     ASSERT_TRUE(until([&] { return settled("global", "now you can"); }));
-    social()->rankings().refreshProfile(8);
+    socialRW()->rankings().refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); }));
 }
 

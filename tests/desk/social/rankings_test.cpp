@@ -37,7 +37,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showSocialTab(tab));
         ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     }
-    desk::rankTab& rank() { return desk::socialPeek::rank(*social()); }
+    desk::rankTab& rank() { return desk::socialPeek::rank(*socialRW()); }
     rect body() {
         rect r = social()->socialRect(*g);
         return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
@@ -166,12 +166,12 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     EXPECT_EQ(srv.requests("/api/empires").back().param("per_page"), "20");
 
     // A tag that holds "/" travels as one segment, and its empire opens.
-    social()->rankings().rankEmpire("N/S");
+    socialRW()->rankings().rankEmpire("N/S");
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("name", "") == "Rivers North/South"; }));
     EXPECT_EQ(srv.requests("/api/empires/N%2FS").size(), 1u);
     EXPECT_EQ(rank().back, "directory");
     // A tag the world does not know: the status line says so and the profile stays.
-    social()->rankings().rankEmpire("ZZ");
+    socialRW()->rankings().rankEmpire("ZZ");
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "There is no empire with that tag");
     EXPECT_EQ(rank().ep["name"], "Rivers North/South");
@@ -187,7 +187,7 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         return false;
     }));
     openOn(desk::socChat);
-    social()->rankings().openProfile(0, "Edda");
+    socialRW()->rankings().openProfile(0, "Edda");
     ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Edda"; }));
     // Greyvale declared war on Northreach.
     EXPECT_EQ(rank().prof["empire"], "GV");
@@ -232,7 +232,7 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     EXPECT_EQ(ui().kit.value(desk::mailTitle), "");
 
     // "Chat", beside it: the direct conversation, its key in lower case.
-    social()->rankings().openProfile(12, "");
+    socialRW()->rankings().openProfile(12, "");
     ASSERT_TRUE(
         until([&] { return desk::socialPeek::soc(*social()).tab == desk::socRank && rank().view == "player"; }));
     clickAt(int(body().x + desk::panePadLeft + desk::textWidth("Write a message", 14) + 26 + 8 + 10),
@@ -284,17 +284,17 @@ TEST_F(Rankings, OddAnswersDrawWhatTheyCanAndNothingBreaks) {
     EXPECT_EQ(rank().view, "players");
     EXPECT_EQ(sent("profile"), 0u);
 
-    social()->rankings().rankShow("empires");
+    socialRW()->rankings().rankShow("empires");
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg,
               "The world could not be reached: the answer is not a JSON object");
     EXPECT_TRUE(rank().empires.is_null());
     settle();
 
-    social()->rankings().rankShow("directory");
+    socialRW()->rankings().rankShow("directory");
     ASSERT_TRUE(until([&] { return rank().dir.is_object(); }));
     settle();
-    social()->rankings().rankEmpire("NR");
+    socialRW()->rankings().rankEmpire("NR");
     ASSERT_TRUE(until([&] { return rank().view == "empire"; }));
     settle();
     shoot("rank_odd_empire.png");

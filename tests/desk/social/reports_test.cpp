@@ -25,8 +25,8 @@ using nlohmann::json;
 class Moderation : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    desk::reportsTab& reps() { return desk::socialPeek::reports(*social()); }
-    desk::rankTab& rankRec() { return desk::socialPeek::rank(*social()); }
+    desk::reportsTab& reps() { return desk::socialPeek::reports(*socialRW()); }
+    desk::rankTab& rankRec() { return desk::socialPeek::rank(*socialRW()); }
     // Sends one order and waits for its result.
     game::Result run(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -136,7 +136,7 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     };
     for (const auto& c : cases) {
         const std::size_t before = sentOps("report").size();
-        EXPECT_EQ(saidAfter([&] { social()->sendReport(c.fields); }), c.said) << c.what;
+        EXPECT_EQ(saidAfter([&] { socialRW()->sendReport(c.fields); }), c.said) << c.what;
         EXPECT_EQ(desk::socialPeek::soc(*social()).bad, c.bad) << c.what;
         EXPECT_EQ(notices().toast().text, c.said) << c.what;
         auto sent = sentOps("report");
@@ -155,7 +155,7 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     ASSERT_NO_FATAL_FAILURE(closeSocial());
     const std::uint64_t lines = status().said;
     const auto said = notices().toast().until;
-    social()->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
+    socialRW()->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
     ASSERT_TRUE(until([&] { return notices().toast().until != said; }));
     EXPECT_EQ(notices().toast().text, "Reported. Thank you.");
     EXPECT_EQ(status().said, lines) << "the closed window's status line says nothing";
@@ -193,7 +193,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_TRUE(chatReport["context"].back()["self"]);
 
     // Dismissing asks first, then reports and loads the queue again.
-    social()->reports().askReportAction(t.data["reports"][0], "dismiss");
+    socialRW()->reports().askReportAction(t.data["reports"][0], "dismiss");
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Dismiss");
     EXPECT_EQ(dlg().shown()->lines,
@@ -205,7 +205,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_EQ(t.data["dismissed"], 1);
 
     // Deleting the line removes it for everyone and resolves the report.
-    social()->reports().askReportAction(chatReport, "delete");
+    socialRW()->reports().askReportAction(chatReport, "delete");
     EXPECT_EQ(dlg().shown()->lines[0], "Delete this chat message?");
     press("Delete");
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "The report was deleted."; }));
@@ -214,7 +214,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_TRUE(t.data["reports"].empty());
 
     // A failed action says why and reloads all the same.
-    social()->reports().askReportAction(chatReport, "resolve");
+    socialRW()->reports().askReportAction(chatReport, "resolve");
     press("Resolve");
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "That report is closed already."; }));
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
@@ -225,7 +225,7 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     clock.freeze();
     t.status = "closed";
     t.loaded = false;
-    social()->reports().reportsLoad();
+    socialRW()->reports().reportsLoad();
     EXPECT_FALSE(t.loaded);
     ASSERT_TRUE(until([&] { return t.loaded; }));
     ASSERT_EQ(t.data["reports"].size(), 2u);
@@ -282,7 +282,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
     auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }));
-    social()->reports().reportHistoryOpen(t.data["reports"][0]);
+    socialRW()->reports().reportHistoryOpen(t.data["reports"][0]);
     auto h = t.hist;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->ref, std::to_string(ids[12]));
@@ -293,7 +293,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_EQ(h->after.size(), 2u);
     EXPECT_EQ(h->after[0]["id"], ids[13]);
     EXPECT_EQ(sentOps("report_context").back()["before"], 0);
-    social()->reports().reportHistoryLoad(h->next);
+    socialRW()->reports().reportHistoryLoad(h->next);
     ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
     EXPECT_FALSE(h->more);
     EXPECT_EQ(sentOps("report_context").back()["before"], h->lines[5]["id"]);
@@ -311,10 +311,10 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
 
 TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     enterVillage();
-    social()->rankings().openProfile(0, "");
+    socialRW()->rankings().openProfile(0, "");
     tick();
     EXPECT_TRUE(sentOps("profile").empty());
-    social()->rankings().openProfile(11, "Brann");
+    socialRW()->rankings().openProfile(11, "Brann");
     auto& rank = rankRec();
     ASSERT_TRUE(until([&] { return rank.view == "player"; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
@@ -326,39 +326,39 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     EXPECT_FALSE(sent[0].contains("to"));
     // By name when the id is not known; from a profile the earlier list stays the one to go back to.
     rank.back = "empires";
-    social()->rankings().openProfile(0, "mira");
+    socialRW()->rankings().openProfile(0, "mira");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     sent = sentOps("profile");
     EXPECT_EQ(sent.back()["to"], "mira");
     EXPECT_FALSE(sent.back().contains("to_id"));
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
-    social()->rankings().openProfile(0, "Nobody");
+    socialRW()->rankings().openProfile(0, "Nobody");
     ASSERT_TRUE(until([&] { return notices().toast().text == "There is no such player."; }));
     EXPECT_EQ(rank.prof["handle"], "Mira");
     // The profile's Chat button opens the direct conversation.
-    social()->rankings().profileChat();
+    socialRW()->rankings().profileChat();
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socChat);
     EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:mira");
-    EXPECT_EQ(desk::socialPeek::chat(*social()).dmIDs["dm:mira"], 8);
+    EXPECT_EQ(desk::socialPeek::chat(*socialRW()).dmIDs["dm:mira"], 8);
 }
 
 // Only a refreshed profile that still matches the one shown replaces it.
 TEST_F(Moderation, ARefreshedProfileThatNoLongerMatchesIsDropped) {
     enterVillage();
     auto& rank = rankRec();
-    social()->rankings().openProfile(11, "Brann");
+    socialRW()->rankings().openProfile(11, "Brann");
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Brann"; }));
     // Answers come in order: Mira's (asked for while Brann's shows) is dropped, Brann's replaces.
     rank.prof["stale"] = true;
-    social()->rankings().refreshProfile(8);
-    social()->rankings().refreshProfile(11);
+    socialRW()->rankings().refreshProfile(8);
+    socialRW()->rankings().refreshProfile(11);
     ASSERT_TRUE(until([&] { return !rank.prof.contains("stale"); }));
     EXPECT_EQ(rank.prof["handle"], "Brann");
     // Back on a list: nothing is replaced.
     rank.view = "players";
     rank.prof["stale"] = true;
-    social()->rankings().refreshProfile(11);
+    socialRW()->rankings().refreshProfile(11);
     ASSERT_TRUE(run("profile", {{"to_id", 11}}).OK);
     EXPECT_TRUE(rank.prof.contains("stale"));
 }
@@ -383,7 +383,7 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
         prof.update(c.change);
         desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
         const double before = p.y;
-        social()->rankings().drawProfileSocial(p, prof);
+        socialRW()->rankings().drawProfileSocial(p, prof);
         EXPECT_EQ(p.y > before, c.shown) << c.what;
     }
     // The sanctions block sets its defaults once; the draft outlives the profile.
@@ -406,7 +406,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     const json quiet = chat().say(srv, "global", 8, "", "you cannot hear me");
     const json loud = chat().say(srv, "global", 11, "", "you can hear me");
     auto has = [&](const json& l) {
-        for (const auto& m : desk::socialPeek::chat(*social()).msgs["global"])
+        for (const auto& m : desk::socialPeek::chat(*socialRW()).msgs["global"])
             if (m.ID == l["id"].get<std::uint64_t>()) return true;
         return false;
     };
@@ -418,7 +418,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
 
     // A sanction shows in the profile until lifted.
     ASSERT_TRUE(run("sanction", {{"to_id", 8}, {"kind", "timeout"}, {"channel", "help"}, {"n", 0}}).OK);
-    social()->rankings().openProfile(8, "Mira");
+    socialRW()->rankings().openProfile(8, "Mira");
     auto& rank = rankRec();
     ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
     ASSERT_EQ(rank.prof["sanctions"].size(), 1u);
@@ -429,7 +429,7 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     tick();
     shoot("profile.png");
     ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
-    social()->rankings().refreshProfile(8);
+    socialRW()->rankings().refreshProfile(8);
     ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
     chat().setModerator(false);
     EXPECT_EQ(run("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).Error, "forbidden");

@@ -133,10 +133,10 @@ TEST_F(Welcome, DismissingKeepsADigestWhateverTheHash) {
     const std::string hashes[] = {std::string(2 << 20, 'h'), "\xff\xfe\xc3(\x80", "h1"};
     for (const auto& hash : hashes) {
         SCOPED_TRACE(hash.size());
-        auto& doc = *welcome()->state().doc;
+        auto& doc = *welcomeRW()->state().doc;
         doc.Set = true;
         doc.Hash = hash;
-        welcome()->dismissForGood();
+        welcomeRW()->dismissForGood();
         const prefs after = loadPrefs(dir.string());
         EXPECT_TRUE(after.PanelLeft && after.NotifyOff) << "every other setting kept";
         EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
@@ -266,10 +266,10 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_EQ(notices().toast().text, "Welcome message saved. Players see it the next time they come into the world.");
 
     // The seed picture is unused now: pruned after the confirmation.
-    welcome()->openEditor();
+    welcomeRW()->openEditor();
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     EXPECT_EQ(welcome()->state().edit->text, world->welcome().text()) << "the editor opens on the message";
-    welcome()->askPrunePictures(1);
+    welcomeRW()->askPrunePictures(1);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Delete unused pictures");
     const std::string yes = dlg().shown()->buttons.at(0).label;
@@ -297,7 +297,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     adminHere();
     world->welcome().setText("");
     visit();
-    welcome()->openEditor();
+    welcomeRW()->openEditor();
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
     const std::string seed = welcome()->state().pics.pics[0].id;
@@ -356,7 +356,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
         return n;
     };
     const std::size_t listed = lists();
-    welcome()->uploadPicture("quay.png", fake::solidPNG(8, 8, 1, 2, 3));
+    welcomeRW()->uploadPicture("quay.png", fake::solidPNG(8, 8, 1, 2, 3));
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg != "Uploading..."; }));
     EXPECT_EQ(welcome()->state().picMsg, "Added.");
     EXPECT_FALSE(welcome()->state().picBad);
@@ -364,7 +364,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
 
     // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
     srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
-    welcome()->askPrunePictures(1);
+    welcomeRW()->askPrunePictures(1);
     ASSERT_TRUE(dlg().isOpen());
     const std::string yes = dlg().shown()->buttons.at(0).label;
     tick();
@@ -378,7 +378,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     signedInAs(true, 2);  // the client believes it; the world does not
     world->welcome().setText("");
     visit();
-    welcome()->openEditor();
+    welcomeRW()->openEditor();
     ASSERT_TRUE(until([&] { return !welcome()->state().picMsg.empty(); }));
     EXPECT_TRUE(welcome()->state().picBad);
     EXPECT_EQ(welcome()->state().picMsg, "Only the world's administrators may change its pictures.");
@@ -395,16 +395,16 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     EXPECT_EQ(welcome()->state().edit->text, "Hello");
 
     // An id that could leave its path segment opens no dialog and sends nothing.
-    welcome()->askDeletePicture("../me");
+    welcomeRW()->askDeletePicture("../me");
     EXPECT_FALSE(dlg().isOpen());
 
     // An upload answered after its editor closed touches neither it nor the next one.
     std::promise<void> release = heldUploads();
-    welcome()->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcomeRW()->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
     EXPECT_EQ(welcome()->state().picMsg, "Uploading...");
     key(gfx::Key::Escape);
     EXPECT_FALSE(welcome()->state().editing);
-    welcome()->openEditor();
+    welcomeRW()->openEditor();
     release.set_value();
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(welcome()->state().edit->text, "") << "the reference stays out of the new editor";
@@ -418,7 +418,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     // "Added." stands until the list asked for after the upload comes back (refused
     // here): the world holds that answer until the test has seen it.
     auto lists = holdRequests("GET", "/api/images");
-    welcome()->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcomeRW()->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; })) << welcome()->state().picMsg;
     EXPECT_EQ(welcome()->state().edit->text, "");
     lists();
@@ -433,13 +433,13 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         {"GIF89a...", "x.png: Only PNG and JPEG pictures can be added."},
     };
     for (const auto& r : refused) {
-        welcome()->uploadPicture("x.png", r.bytes);
+        welcomeRW()->uploadPicture("x.png", r.bytes);
         EXPECT_EQ(welcome()->state().picMsg, r.said);
         EXPECT_TRUE(welcome()->state().picBad);
     }
-    welcome()->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
+    welcomeRW()->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
     EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
-    welcome()->addPictureFromPath("   ");
+    welcomeRW()->addPictureFromPath("   ");
     EXPECT_EQ(welcome()->state().picMsg, "Type the path of a picture file, or drop one on the window.");
 }
 
@@ -450,7 +450,7 @@ TEST_F(Welcome, DroppedPicturesQueueAndEachFailureIsNamed) {
     adminHere();
     world->welcome().setText("");
     visit();
-    welcome()->openEditor();
+    welcomeRW()->openEditor();
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     std::vector<std::string> drop{pictureFile("anim.png", "GIF89a\x01\0\x01\0\0\0;")};
     for (int i = 0; i < 12; ++i)
@@ -502,7 +502,7 @@ TEST_F(Welcome, UploadsThatCannotStartAreNamed) {
     adminHere();
     world->welcome().setText("");
     visit();
-    welcome()->openEditor();
+    welcomeRW()->openEditor();
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     std::vector<std::string> drop;
     for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png"})
@@ -522,19 +522,19 @@ TEST_F(Welcome, UploadsThatCannotStartAreNamed) {
 
     picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
                  const std::string&) -> platform::Expect<nlohmann::json> { return nlohmann::json{{"id", "0a1b2c3d"}}; };
-    welcome()->uploadPicture("again.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcomeRW()->uploadPicture("again.png", fake::solidPNG(4, 4, 1, 2, 3));
     ASSERT_TRUE(until([&] { return welcome()->state().picsOut == 0; }));
     EXPECT_EQ(welcome()->state().picMsg, "Added.");
     EXPECT_FALSE(welcome()->state().picBad);
 
     std::promise<void> release = heldUploads();
-    welcome()->uploadPicture("first.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcomeRW()->uploadPicture("first.png", fake::solidPNG(4, 4, 1, 2, 3));
     ASSERT_EQ(welcome()->state().picsOut, 1);
     platform::startThread = [](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    welcome()->uploadPicture("second.png", fake::solidPNG(4, 4, 1, 2, 3));
-    welcome()->uploadPicture("third.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcomeRW()->uploadPicture("second.png", fake::solidPNG(4, 4, 1, 2, 3));
+    welcomeRW()->uploadPicture("third.png", fake::solidPNG(4, 4, 1, 2, 3));
     platform::startThread = [](std::function<void()> fn) { return std::thread(std::move(fn)); };
     EXPECT_EQ(welcome()->state().picQueue.size(), 2u) << "they wait for the one out";
     EXPECT_EQ(welcome()->state().picMsg, "Uploading 3 pictures...");
