@@ -3,7 +3,7 @@
 // tests/common/fake_clock.hpp).
 //
 // Wall time is for what servers and people see: expiry dates, one-time codes,
-// the server's clock, caret blink and spinners. Steady time is for waits,
+// the server's clock. Steady time is for waits,
 // patience and on-screen timers, which must not jump with the wall clock.
 #pragma once
 #include <chrono>
