@@ -30,13 +30,14 @@ bool autoRun::rankTour(Game& g, playScene& s, int step) {
     if (step <= 510) return false;
     const socialWindow& sw = *desk::playPeek::social(s);
     const auto& rank = desk::socialPeek::rank(sw);
-    // Clicks the first thing drawn labelled label; with none in view, the
-    // wheel turns the window's pane down a notch.
-    auto clickFirst = [this](Game& gm, const std::string& label) {
+    // Clicks the first thing drawn whose label is label (or, with a suffix,
+    // starts with label and ends with it); with none in view, the wheel turns
+    // the window's pane down a notch.
+    auto clickFirst = [this](Game& gm, const std::string& label, const std::string& suffix = "") {
         auto p = std::dynamic_pointer_cast<playScene>(gm.scene);
         if (!p) return true;
         for (const auto& [l, r] : ui().paneButtons.last)
-            if (l == label) {
+            if (suffix.empty() ? l == label : l.starts_with(label) && l.ends_with(suffix)) {
                 clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
                 return true;
             }
@@ -73,11 +74,11 @@ bool autoRun::rankTour(Game& g, playScene& s, int step) {
     if (step > 615 && once("rank_empire")) {
         tourLog("empire shown: " + js(rank.ep, "name"));
         g.shot("r3_empire.png");
-        // The leader's row among the members.
+        // The leader's row among the members: the name, then "(leader)" as the row draws it.
         for (const auto& m : ja(rank.ep, "roster"))
             if (jb(m, "leader"))
-                then("the leader's row", [clickFirst, label = js(m, "handle") + "  (leader)"](Game& gm) {
-                    return clickFirst(gm, label);
+                then("the leader's row", [clickFirst, handle = js(m, "handle")](Game& gm) {
+                    return clickFirst(gm, handle + " ", "(leader)");
                 });
     }
     if (step > 650 && once("rank_player")) {
