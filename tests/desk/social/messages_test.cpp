@@ -38,9 +38,11 @@ protected:
     void expectSays(const std::function<void()>& act, const std::string& want) {
         EXPECT_EQ(saidAfter(act), want);
     }
+    // The window's question answered yes, with Enter.
     void yes() {
         ASSERT_TRUE(ui().kit.modal.has_value());
-        ui().kit.modal->finish(true);
+        key(gfx::Key::Enter);
+        ASSERT_FALSE(ui().kit.modal.has_value());
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {

@@ -99,11 +99,11 @@ protected:
         clickAt(int(b.x + desk::panePadLeft + 10), int(b.y + 12 + 30 + 6 + 12));
     }
     const json& rows(const json& answer, const char* key) { return answer.at(key); }
-    // The pane of the tab turned up to its top with the wheel.
-    void paneToTop() {
+    // The pane of the tab turned with the wheel to its top (or its end).
+    void paneToTop(bool end = false) {
         const rect r = social()->socialRect(*g);
         pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
-        gfx::input().wheelY = 50;
+        gfx::input().wheelY = end ? -50 : 50;
         tick();
         settle();
     }
@@ -238,8 +238,7 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     // The marks may lie below the fold: the pane is scrolled to its end.
     // "Mark friendly" is the profile's one button of the good kind.
     auto marksTop = [&] {
-        ui().kit.scroll("soc.rank").y = 1e6;
-        settle();
+        paneToTop(true);
         auto tops = buttonTops(desk::kindFace("good"));
         EXPECT_EQ(tops.size(), 1u);
         return tops.empty() ? -100 : tops[0];
