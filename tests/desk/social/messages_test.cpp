@@ -203,9 +203,16 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     ASSERT_NO_FATAL_FAILURE(clickSocialButton("Write"));
     ASSERT_NO_FATAL_FAILURE(compose("Nobody", "Hi", "x"));
     expectSays([&] { clickSocialButton("Send"); }, "There is no player called Nobody.");
-    // The tab never offers to block the world's own senders: only this call reaches the world's refusal.
-    socialRW()->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
-    expectSays([&] { yes(); }, "That sender cannot be blocked.");
+    // The tab never offers to block the world's own senders, so the world's refusal is asked directly.
+    platform::http::Request block{.method = "POST",
+                                  .url = srv.url() + "/api/messages/block",
+                                  .body = json{{"player_id", std::int64_t(desk::mailSystemIDs)}}.dump()};
+    block.headers.set("Authorization", "Bearer tok");
+    block.headers.set("Content-Type", "application/json");
+    auto blocked = platform::http::transport()->roundTrip(block);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->status, 403);
+    EXPECT_NE(blocked->body.find("That sender cannot be blocked."), std::string::npos) << blocked->body;
     // Without a token the world answers nothing.
     auto r = platform::http::transport()->roundTrip(
         {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
