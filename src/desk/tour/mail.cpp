@@ -1,5 +1,6 @@
 // The tour of a player's mailbox: the inbox, its newest message read, and a
 // reply being written, each pictured once the world has answered.
+#include <memory>
 #include <string>
 
 #include "platform/json.hpp"
@@ -7,7 +8,9 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/social/empire.hpp"
 #include "desk/tour/tour.hpp"
+#include "desk/ui/context.hpp"
 #include "desk/ui/formats.hpp"
+#include "desk/ui/table_rows.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/social/social_peek.hpp"
 #include "desk/play/play_peek.hpp"
@@ -16,8 +19,7 @@ namespace desk {
 
 bool autoRun::mailTour(Game& g, playScene& s, int step) {
     if (!flags.contains("fight_shot") || step <= 400) return false;
-    auto& sw = *desk::playPeek::socialRW(s);
-    auto& m = desk::socialPeek::mail(sw);
+    const auto& m = desk::socialPeek::mail(*desk::playPeek::social(s));
     if (once("mail_open")) {
         closeDialog();
         tourLog("a player: opening the mailbox");
@@ -28,7 +30,24 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
         const auto& rows = ja(*data, "messages");
         tourLog("messages listed: " + std::to_string(rows.size()));
         g.shot("m1_inbox.png");
-        if (!rows.empty()) sw.mail().mailRead(idOf(jat(rows[0], "id")));
+        // The newest message opened with a click on its row, found by the first line its title cell shows.
+        if (!rows.empty())
+            then("the newest message", [this](Game& gm) {
+                auto p = std::dynamic_pointer_cast<playScene>(gm.scene);
+                if (!p) return true;
+                const auto& mm = socialPeek::mail(*playPeek::social(*p));
+                if (!mm.rows || mm.rowsFrom != mm.data) return false;
+                auto d = mm.rows->laid.drawn.find(0);
+                if (d == mm.rows->laid.drawn.end() || d->second.cells.empty() || d->second.cells[0].lines.empty())
+                    return false;
+                const std::string& label = d->second.cells[0].lines.front();
+                for (const auto& [l, r] : ui().paneButtons.last)
+                    if (l == label) {
+                        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+                        return true;
+                    }
+                return false;
+            });
     }
     if (step > 480 && once("mail_read")) {
         tourLog("message read: " + (m.open ? js(*m.open, "title") : std::string("none")));
@@ -36,8 +55,8 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
     }
     // The picture is saved as the frame is drawn: the reply opens a step later.
     if (step > 485 && once("mail_reply")) {
-        if (auto open = m.open) {
-            sw.mail().mailWrite(js(*open, "from"), mailReplyTitle(js(*open, "title")), idOf(jat(*open, "id")));
+        if (m.open) {
+            then("the message's Reply", [this](Game&) { return clickButton("Reply"); });
             // The reply's text typed into its area, given the keyboard with a click.
             then("the reply's text area", [this](Game&) { return clickButton(socTextArea); });
             retype("Thank you. I will be there with the iron at dawn.");

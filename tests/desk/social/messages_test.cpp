@@ -3,14 +3,18 @@
 // and Tab between the compose view's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "desk/social/messages.hpp"
 #include "desk/social/moderation.hpp"
+#include "desk/ui/table_rows.hpp"
 #include "desk/ui/textarea.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
@@ -25,7 +29,7 @@ using nlohmann::json;
 class Mailbox : public Social {
 protected:
     fake::WorldMail& post() { return world->mail(); }
-    desk::mailTab& m() { return desk::socialPeek::mail(*socialRW()); }
+    const desk::mailTab& m() const { return desk::socialPeek::mail(*social()); }
     void openMail() {
         ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
         ASSERT_TRUE(until([&] { return m().loaded; }));
@@ -34,17 +38,61 @@ protected:
     void expectSays(const std::function<void()>& act, const std::string& want) {
         EXPECT_EQ(saidAfter(act), want);
     }
+    // The window's question answered yes, with Enter.
     void yes() {
         ASSERT_TRUE(ui().kit.modal.has_value());
-        ui().kit.modal->finish(true);
+        key(gfx::Key::Enter);
+        ASSERT_FALSE(ui().kit.modal.has_value());
     }
     // The compose view's Send, with its question answered yes.
     void sendConfirmed() {
-        socialRW()->mail().mailSend();
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton("Send"));
         yes();
     }
-    const json& rows() { return (*m().data)["messages"]; }
-    std::uint64_t idAt(std::size_t i) { return rows().at(i)["id"].get<std::uint64_t>(); }
+    const json& rows() const { return m().data->at("messages"); }
+    std::uint64_t idAt(std::size_t i) const { return rows().at(i).at("id").get<std::uint64_t>(); }
+    // Clicks the first button the last frame drew with this label (a list's
+    // rows and buttons come in their order; find gives the last).
+    void clickFirst(const std::string& label) {
+        ASSERT_TRUE(until([&] { return desk::ui().paneButtons.find(label) != nullptr; })) << "no button " << label;
+        std::optional<desk::rect> at;
+        for (const auto& [l, r] : desk::ui().paneButtons.last)
+            if (l == label && !at) at = r;
+        clickAt(int(at->x + at->w / 2), int(at->y + at->h / 2));
+    }
+    // Clicks row i of the list, found by the first line its title cell shows.
+    void clickRow(std::size_t i) {
+        ASSERT_TRUE(until([&] {
+            if (!m().data || !m().rows || rows().size() <= i || m().rowsFrom != m().data) return false;
+            auto d = m().rows->laid.drawn.find(i);
+            return d != m().rows->laid.drawn.end() && !d->second.cells.empty() && !d->second.cells[0].lines.empty();
+        }));
+        ASSERT_NO_FATAL_FAILURE(clickFirst(m().rows->laid.drawn.find(i)->second.cells[0].lines.front()));
+    }
+    // Opens message i of the list with a click on its row and waits until the world's answer is read.
+    void readRow(std::size_t i) {
+        ASSERT_TRUE(until([&] { return m().data && rows().size() > i; }));
+        const std::uint64_t id = idAt(i);
+        ASSERT_NO_FATAL_FAILURE(clickRow(i));
+        ASSERT_TRUE(until([&] { return m().open && m().open->value("id", std::uint64_t(0)) == id; }));
+    }
+    // Fills the compose view by keys: the text area clicked, Tab round to the
+    // recipient (a new message) or the title, each typed over, then the text.
+    void compose(const std::optional<std::string>& to, const std::string& title, const std::string& text) {
+        ASSERT_TRUE(m().compose);
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton(std::string(desk::socTextArea)));
+        tap(gfx::Key::Tab);
+        if (to) {
+            ASSERT_EQ(ui().kit.focus, desk::mailTo);
+            retype(*to);
+            tap(gfx::Key::Tab);
+        }
+        ASSERT_EQ(ui().kit.focus, desk::mailTitle);
+        retype(title);
+        tap(gfx::Key::Tab);
+        ASSERT_EQ(status().area, m().body.get());
+        retype(text);
+    }
 };
 
 TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
@@ -61,19 +109,20 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
 
     // Reading marks it read in the world; the list and the player's count follow.
     const std::uint64_t trade = idAt(0);
-    socialRW()->mail().mailRead(trade);
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
     ASSERT_TRUE(until([&] { return m().open && rows()[0]["read"] == true; }));
-    EXPECT_EQ((*m().open)["from"], "Mira");
-    EXPECT_EQ((*m().open)["from_id"], 8);
+    EXPECT_EQ(m().open->at("id"), trade);
+    EXPECT_EQ(m().open->at("from"), "Mira");
+    EXPECT_EQ(m().open->at("from_id"), 8);
     ASSERT_TRUE(until([&] { return ps->player()->Unread == 4; }));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_read.png");
 
     // The reply reaches Mira, and she answers.
-    socialRW()->mail().mailWrite("Mira", desk::mailReplyTitle("Trade at the river"), trade);
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Reply"));
     ASSERT_NO_FATAL_FAILURE(writeText("I will bring the iron."));
     const std::size_t hers = post().inboxSize(8), mine = post().inboxSize(7);
-    expectSays([&] { socialRW()->mail().mailSend(); }, "Message sent.");
+    expectSays([&] { clickSocialButton("Send"); }, "Message sent.");
     EXPECT_EQ(srv.requests("/api/messages/send").back().json()["reply_to"], trade);
     EXPECT_EQ(post().inboxSize(8), hers + 1);
     EXPECT_EQ(post().inboxSize(7), mine + 1);
@@ -81,59 +130,69 @@ TEST_F(Mailbox, APlayerReadsRepliesDeletesAndBlocks) {
     EXPECT_EQ(rows()[0]["title"], "Re: Trade at the river");
 
     // Deleting removes only the own copy.
-    socialRW()->mail().mailLoad("inbox", 1);
-    ASSERT_TRUE(until([&] { return m().box == "inbox" && rows()[0]["from"] == "Mira"; }));
-    socialRW()->mail().mailDelete(idAt(0), "Re: Re: Trade at the river");
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Inbox"));
+    ASSERT_TRUE(until([&] { return m().box == "inbox" && m().data && rows()[0]["from"] == "Mira"; }));
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Delete"));
     expectSays([&] { yes(); }, "Message deleted.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
     // A blocked player's answers no longer arrive; the chat hears them no more either.
-    socialRW()->mail().mailBlock(8, "Mira");
+    ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Block sender"));
     expectSays([&] { yes(); }, "Mira is blocked.");
     EXPECT_TRUE(post().blocks(7, 8));
-    // One block list: the profile says so, and a block made there reaches the mailbox.
-    socialRW()->rankings().openProfile(8, "Mira");
+    // One block list: the profile (by the sender's name) says so, and a block made there reaches the mailbox.
+    for (int i = 0; i < 3; ++i) tick();
+    pointAt(650, 212);
+    clickAt(650, 212);
     ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).prof.value("id", 0) == 8; }));
-    EXPECT_EQ(desk::socialPeek::rank(*social()).prof["blocked"], true);
+    EXPECT_EQ(desk::socialPeek::rank(*social()).prof.at("blocked"), true);
     auto heard = std::make_shared<bool>(false);
     ps->command("block", {{"to_id", 11}}, [heard](const game::Result&) { *heard = true; });
     ASSERT_TRUE(until([&] { return *heard; }));
     EXPECT_TRUE(post().blocks(7, 11));
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
-    socialRW()->mail().mailWrite("Mira", "Iron", 0);
-    ASSERT_NO_FATAL_FAILURE(writeText("Sent."));
-    expectSays([&] { socialRW()->mail().mailSend(); }, "Message sent.");
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Write"));
+    ASSERT_NO_FATAL_FAILURE(compose("Mira", "Iron", "Sent."));
+    expectSays([&] { clickSocialButton("Send"); }, "Message sent.");
     EXPECT_EQ(post().inboxSize(7), mine);
 
-    socialRW()->mail().mailBlocked();
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Blocked"));
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 2; }));
     EXPECT_EQ((*m().blocked)[0]["handle"], "Mira");
     EXPECT_EQ((*m().blocked)[1]["handle"], "Brann");
-    expectSays([&] { socialRW()->mail().mailUnblock(8, "Mira"); }, "Mira is no longer blocked.");
+    // Mira's Unblock is the first of the list's two.
+    ASSERT_TRUE(until([&] {
+        return std::ranges::count_if(desk::ui().paneButtons.last, [](const auto& b) { return b.first == "Unblock"; }) == 2;
+    }));
+    expectSays([&] { clickFirst("Unblock"); }, "Mira is no longer blocked.");
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 1; }));
     EXPECT_TRUE(m().showBlk);
     EXPECT_FALSE(post().blocks(7, 8));
 }
 
 TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
+    // The account's roles offer the send to everyone; the world decides by its own list.
+    signedInAs(true, 2);
     enterVillage();
     openMail();
     EXPECT_EQ((*m().data)["total"], 0);
-    // Not a world admin: the order is refused.
-    socialRW()->mail().mailWriteMode("announce");
-    ui().kit.setValue(desk::mailTitle, "Hear ye");
-    ASSERT_NO_FATAL_FAILURE(writeText("Rest tonight."));
+    // Not one of the world's admins: the order is refused.
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("To everyone"));
+    ASSERT_NO_FATAL_FAILURE(compose(std::nullopt, "Hear ye", "Rest tonight."));
     expectSays([&] { sendConfirmed(); }, "Only the world's admins can write to everyone.");
-    EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
+    EXPECT_TRUE(status().bad);
     EXPECT_TRUE(m().compose);
     post().announcers([](const std::string&) { return true; });
     expectSays([&] { sendConfirmed(); }, "Going to 7 player(s).");
     EXPECT_EQ(post().inboxSize(8), 1u);
 
-    // In no empire, then a member without powers, then an officer.
-    socialRW()->mail().mailWriteMode("empire");
-    ui().kit.setValue(desk::mailTitle, "Muster");
-    ASSERT_NO_FATAL_FAILURE(writeText("At dawn."));
+    // In no empire (though the player's record names one), then a member without powers, then an officer.
+    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "NR"}}, [](const game::Player& p) { return p.Empire == "NR"; }));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("To my empire"));
+    ASSERT_NO_FATAL_FAILURE(compose(std::nullopt, "Muster", "At dawn."));
     expectSays([&] { sendConfirmed(); }, "You are not in an empire.");
     world->empires().join(7, "NR", "", false);
     expectSays([&] { sendConfirmed(); }, "Only the leader and the officers can write to the empire.");
@@ -141,59 +200,97 @@ TEST_F(Mailbox, TheWorldRefusesWhatTheCallerMayNotDo) {
     expectSays([&] { sendConfirmed(); }, "Sent to 3 player(s).");
 
     // A name no player has, the world's own senders, and a message of another player's box.
-    socialRW()->mail().mailWrite("Nobody", "Hi", 0);
-    ASSERT_NO_FATAL_FAILURE(writeText("x"));
-    expectSays([&] { socialRW()->mail().mailSend(); }, "There is no player called Nobody.");
-    socialRW()->mail().mailBlock(std::int64_t(desk::mailSystemIDs), "System");
-    expectSays([&] { yes(); }, "That sender cannot be blocked.");
-    const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
-    expectSays([&] { socialRW()->mail().mailRead(theirs); }, "There is no such message.");
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Write"));
+    ASSERT_NO_FATAL_FAILURE(compose("Nobody", "Hi", "x"));
+    expectSays([&] { clickSocialButton("Send"); }, "There is no player called Nobody.");
+    // The tab never offers to block the world's own senders, so the world's refusal is asked directly.
+    platform::http::Request block{.method = "POST",
+                                  .url = srv.url() + "/api/messages/block",
+                                  .body = json{{"player_id", std::int64_t(desk::mailSystemIDs)}}.dump()};
+    block.headers.set("Authorization", "Bearer tok");
+    block.headers.set("Content-Type", "application/json");
+    auto blocked = platform::http::transport()->roundTrip(block);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->status, 403);
+    EXPECT_NE(blocked->body.find("That sender cannot be blocked."), std::string::npos) << blocked->body;
     // Without a token the world answers nothing.
     auto r = platform::http::transport()->roundTrip(
         {.method = "GET", .url = srv.url() + "/api/messages?box=inbox&page=1&per_page=12"});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 401);
+    // A list that names another player's message: the world will not show it.
+    const std::uint64_t theirs = post().deliver(9, "Oswin", 8, "Private", "Not for you.");
+    srv.reply("GET", "/api/messages",
+              fake::Reply::json(200, {{"total", 1},
+                                      {"unread", 1},
+                                      {"page", 1},
+                                      {"pages", 1},
+                                      {"messages",
+                                       {{{"id", theirs},
+                                         {"from", "Oswin"},
+                                         {"to", "Mira"},
+                                         {"title", "Private"},
+                                         {"read", false},
+                                         {"urgent", false},
+                                         {"sent", 0}}}}}));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Inbox"));
+    ASSERT_TRUE(until([&] { return m().data && rows().size() == 1 && idAt(0) == theirs; }));
+    expectSays([&] { clickRow(0); }, "There is no such message.");
 }
 
 TEST_F(Mailbox, TabMovesBetweenTheComposeViewsStops) {
+    post().deliver(8, "Mira", 7, "Hi", "Are you there?");
     enterVillage();
     openMail();
-    auto& sw = *socialRW();
     auto tab = [&](bool shift) {
         if (shift) gfx::input().press(gfx::Key::ShiftLeft);
         key(gfx::Key::Tab);
         if (shift) gfx::input().release(gfx::Key::ShiftLeft);
     };
-    auto atBody = [&] { return desk::socialPeek::soc(sw).area == m().body.get() && ui().kit.focus.empty(); };
+    auto atBody = [&] { return status().area == m().body.get() && ui().kit.focus.empty(); };
     // A reply: the title and the text.
-    sw.mail().mailWrite("Mira", "Re: Hi", 5);
-    tick();
-    ui().kit.focusOn(desk::mailTitle);
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Reply"));
+    ASSERT_TRUE(m().compose);
+    ASSERT_NE(m().replyTo, 0u);
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton(std::string(desk::socTextArea)));
+    tab(true);
+    EXPECT_EQ(ui().kit.focus, desk::mailTitle);
     tab(false);
     EXPECT_TRUE(atBody());
     tab(false);
     EXPECT_EQ(ui().kit.focus, desk::mailTitle);
     tab(true);
     EXPECT_TRUE(atBody());
-    // A new message: from the text round to the recipient, its text selected.
-    sw.mail().mailWrite("Mira", "", 0);
-    tick();
-    desk::socialPeek::soc(sw).area = m().body.get();
+    // A new message, written from the sender's profile: from the text round to the recipient, its text selected.
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Cancel"));
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
+    for (int i = 0; i < 3; ++i) tick();
+    pointAt(650, 212);
+    clickAt(650, 212);  // the sender's name
+    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).prof.value("id", 0) == 8; }));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Write a message"));
+    ASSERT_TRUE(m().compose);
+    EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton(std::string(desk::socTextArea)));
+    ASSERT_TRUE(atBody());
     tab(false);
     EXPECT_EQ(ui().kit.focus, desk::mailTo);
     EXPECT_FALSE(m().body->focused);
-    auto& to = ui().kit.fields[std::string(desk::mailTo)];
+    const auto& to = ui().kit.fields.at(std::string(desk::mailTo));
     EXPECT_EQ(to.ed.anchor, 0);
     EXPECT_EQ(to.ed.caret, 4);
-    // Nothing focused: Tab does nothing here.
-    ui().kit.focus.clear();
-    desk::socialPeek::soc(sw).area = nullptr;
+    // Nothing focused (Escape lets go of the field): Tab does nothing here.
+    key(gfx::Key::Escape);
+    ASSERT_TRUE(ui().kit.focus.empty());
+    ASSERT_EQ(status().area, nullptr);
+    ASSERT_TRUE(social()->isOpen());
     tab(false);
     EXPECT_TRUE(ui().kit.focus.empty());
-    EXPECT_EQ(desk::socialPeek::soc(sw).area, nullptr);
+    EXPECT_EQ(status().area, nullptr);
     // The limits hold in a compose view opened from a profile.
     EXPECT_EQ(to.max, desk::mailToMax);
-    EXPECT_EQ(ui().kit.fields[std::string(desk::mailTitle)].max, desk::mailTitleMax);
+    EXPECT_EQ(ui().kit.fields.at(std::string(desk::mailTitle)).max, desk::mailTitleMax);
 }
 
 TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
@@ -201,12 +298,11 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     signedInAs(true, 2);
     enterVillage();
     openMail();
-    socialRW()->mail().mailWrite("Mira", "", 0);
-    ui().kit.setValue(desk::mailTitle, "Iron at dawn");
-    ASSERT_NO_FATAL_FAILURE(writeText("Meet me at the river with the iron."));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Write"));
+    ASSERT_NO_FATAL_FAILURE(compose("Mira", "Iron at dawn", "Meet me at the river with the iron."));
     for (int i = 0; i < 3; ++i) tick();
     shoot("mail_compose.png");
-    socialRW()->mail().mailBlocked();
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Blocked"));
     clickButton("Select");
     ASSERT_TRUE(m().selecting);
     ASSERT_TRUE(until([&] { return m().blocked != nullptr; }));
@@ -219,14 +315,16 @@ TEST_F(Mailbox, TheComposeViewAndTheSelectionAtWork) {
     ASSERT_FALSE(m().selecting);
     clickButton("Select");
     ASSERT_TRUE(m().selecting);
-    ui().kit.scroll("soc.mail.list").y = 1000;
+    // The wheel over the list turns it down to its end.
+    pointAt(200, 450);
+    gfx::input().wheelY = -50;
     for (int i = 0; i < 3; ++i) tick();
     const std::size_t before = post().inboxSize(7);
     clickAt(214, 531);  // Delete selected (2)
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete 2 message(s)?\n\nOnly your own copies are deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Messages deleted."; }));
+    ASSERT_TRUE(until([&] { return status().msg == "Messages deleted."; }));
     EXPECT_EQ(post().inboxSize(7), before - 2);
     EXPECT_FALSE(m().selecting);
     const auto ids = srv.requests("/api/messages/delete_many").back().json()["ids"];
@@ -253,7 +351,8 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
         go.wait_for(std::chrono::seconds(10));
         return fake::Reply::json(200, {{"ok", true}});
     });
-    socialRW()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Reply"));
     ASSERT_NO_FATAL_FAILURE(writeText("On my way."));
     for (int i = 0; i < 3; ++i) tick();
     clickAt(499, 521);  // Send
@@ -261,10 +360,13 @@ TEST_F(Mailbox, TwoPressesOfSendWhileTheAnswerIsOutSendOnce) {
     clickAt(499, 521);
     for (int i = 0; i < 3; ++i) tick();
     release->set_value();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return status().msg == "Message sent."; }));
     EXPECT_EQ(arrived->load(), 1);
     // Answered, Send sends again.
-    socialRW()->mail().mailWrite("Mira", "Re: Trade at the river", 1);
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Inbox"));
+    ASSERT_TRUE(until([&] { return m().box == "inbox" && m().data && rows()[0]["from"] == "Mira"; }));
+    ASSERT_NO_FATAL_FAILURE(readRow(0));
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Reply"));
     ASSERT_NO_FATAL_FAILURE(writeText("Still on my way."));
     for (int i = 0; i < 3; ++i) tick();
     EXPECT_EQ(saidAfter([&] { clickAt(499, 521); }), "Message sent.");
@@ -287,11 +389,11 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
     for (int i = 0; i < 3; ++i) tick();
     clickAt(600, 400);  // the text
-    EXPECT_EQ(desk::socialPeek::soc(*social()).area, m().body.get());
+    EXPECT_EQ(status().area, m().body.get());
     ASSERT_NO_FATAL_FAILURE(writeText("On my way."));
     const std::size_t hers = post().inboxSize(8);
     clickAt(499, 521);  // Send
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message sent."; }));
+    ASSERT_TRUE(until([&] { return status().msg == "Message sent."; }));
     EXPECT_EQ(post().inboxSize(8), hers + 1);
 
     clickAt(168, 181);  // Inbox
@@ -309,7 +411,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the message \"Re: Trade at the river\"?\n\nOnly your own copy is deleted.");
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message deleted."; }));
+    ASSERT_TRUE(until([&] { return status().msg == "Message deleted."; }));
     EXPECT_EQ(post().inboxSize(7), mine - 1);
 
     ASSERT_TRUE(until([&] { return m().data && rows()[0]["title"] == "Trade at the river"; }));
@@ -320,7 +422,7 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     clickAt(626, 354);  // Block sender
     ASSERT_TRUE(ui().kit.modal.has_value());
     yes();
-    ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Mira is blocked."; }));
+    ASSERT_TRUE(until([&] { return status().msg == "Mira is blocked."; }));
     EXPECT_TRUE(post().blocks(7, 8));
     // The sender's name leads to the profile.
     pointAt(650, 212);
@@ -330,12 +432,12 @@ TEST_F(Mailbox, ClicksReadReplyDeleteAndBlock) {
     ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).view == "player"; }));
     for (int i = 0; i < 3; ++i) tick();
     // The profile shows the block and writes to the player in the Messages tab.
-    EXPECT_EQ(desk::socialPeek::rank(*social()).prof["blocked"], true);
+    EXPECT_EQ(desk::socialPeek::rank(*social()).prof.at("blocked"), true);
     // At the window's full size the button lies above the fold.
     ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     for (int i = 0; i < 3; ++i) tick();
     clickAt(90, 541);  // Write a message
-    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socMail);
+    EXPECT_EQ(status().tab, desk::socMail);
     EXPECT_TRUE(m().compose);
     EXPECT_EQ(m().replyTo, 0u);
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Mira");
@@ -359,14 +461,13 @@ TEST_F(Mailbox, AHostileWorldsAnswersAreShownAsFarAsTheyGo) {
     });
     openMail();
     for (int i = 0; i < 3; ++i) tick();
+    clickAt(200, 393);  // the first row
+    ASSERT_TRUE(until([&] { return m().open != nullptr; }));
     clickButton("Select");
     ASSERT_TRUE(m().selecting);
     for (int i = 0; i < 3; ++i) tick();
-    socialRW()->mail().mailRead(1);
-    ASSERT_TRUE(until([&] { return m().open != nullptr; }));
-    for (int i = 0; i < 3; ++i) tick();
     shoot("mail_hostile.png");
-    socialRW()->mail().mailBlocked();
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Blocked"));
     ASSERT_TRUE(until([&] { return m().blocked && m().blocked->size() == 3; }));
     EXPECT_EQ((*m().blocked)[0], json::object());
     for (int i = 0; i < 3; ++i) tick();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "desk/play/dialog.hpp"
 #include "desk/social/moderation.hpp"
@@ -27,7 +29,7 @@ protected:
         fake::clockShiftMs = 0;
         Social::TearDown();
     }
-    desk::rankTab& rank() { return desk::socialPeek::rank(*socialRW()); }
+    const desk::rankTab& rank() const { return desk::socialPeek::rank(*social()); }
     fake::WorldChat& chat() { return world->chat(); }
     game::Result order(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -35,34 +37,34 @@ protected:
         EXPECT_TRUE(until([&] { return got.has_value(); }));
         return got.value_or(game::Result{});
     }
+    // Mira's profile, asked for with a click on her row in the ranking of players.
     void openMira() {
-        socialRW()->rankings().openProfile(8, "Mira");
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socRank));
+        if (rank().view != "players") {
+            ASSERT_NO_FATAL_FAILURE(clickSocialButton("Players"));
+        }
+        ASSERT_TRUE(until([&] { return rank().view == "players" && rank().players.is_object(); }));
+        std::string row;  // her row's first cell: her rank
+        for (const auto& r : rank().players.at("ranking"))
+            if (r.value("handle", "") == "Mira") row = std::to_string(r.value("rank", 0));
+        ASSERT_FALSE(row.empty()) << "Mira is not ranked";
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton(row));
         ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Mira"; }));
     }
-
-    // The profile's controls drawn into a pane of their own, the way the
-    // Rankings tab draws them, with this frame's click when there is one.
-    desk::Image controls{700, 900};
-    void drawControls(std::optional<std::pair<int, int>> click = std::nullopt) {
-        controls.fill({0, 0, 0, 0});
-        desk::ui().pendingClick = click ? desk::click{click->first, click->second, true} : desk::click{};
-        desk::pane p = desk::beginPane(controls, "test.controls", {0, 0, 700, 900});
-        socialRW()->rankings().drawProfileSocial(p, rank().prof);
-        p.end();
-        desk::ui().pendingClick = {};
-    }
-    // The centre of the n-th button (0 first) in flow order whose face is face; none when there is none.
-    std::optional<std::pair<int, int>> buttonFaced(desk::Color face, int n = 0) {
-        for (int y = 0; y < 900; ++y)
-            for (int x = 0; x < 700; ++x) {
-                if (!(controls.at(x, y) == face)) continue;
-                // A button's face starts one pixel inside the corner of its outline.
-                if (x == 0 || y == 0 || !(controls.at(x, y - 1) == desk::colLine) ||
-                    !(controls.at(x - 1, y) == desk::colLine))
-                    continue;
-                if (n-- == 0) return std::pair{x + 6, y + 10};
-            }
+    // The rect of the button the last frame drew with this label; none when it drew none.
+    std::optional<rect> drawn(const std::string& label) const {
+        for (const auto& [l, r] : desk::ui().paneButtons.last)
+            if (l == label) return r;
         return std::nullopt;
+    }
+    // The profile turned down to its end with the wheel, the pointer then away.
+    void profileToEnd() {
+        const rect r = social()->socialRect(*g);
+        pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+        gfx::input().wheelY = -50;
+        tick();
+        pointAt(-100, -100);
+        for (int i = 0; i < 3; ++i) tick();
     }
     // The neighbour's castle, named by the world; its id.
     std::int64_t nameRivalCastle(const std::string& name) {
@@ -78,17 +80,31 @@ protected:
         }));
         return id;
     }
+    // Shows a channel of the chat with its button (one shown already stays as it is).
+    void showChannel(const std::string& channel) {
+        if (desk::socialPeek::chat(*social()).key == channel) return;
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton(channel == "global" ? "Global" : "Help"));
+        ASSERT_EQ(desk::socialPeek::chat(*social()).key, channel);
+    }
     // Sends a chat line in channel and waits for its answer; the error shown, "" when it went.
     std::string say(const std::string& channel, const std::string& text) {
-        socialRW()->chat().chatShow(channel);
+        showChannel(channel);
+        const auto& c = desk::socialPeek::chat(*social());
+        const std::size_t lines = sent("chat");
         type(text);
-        socialRW()->chat().chatSend();
-        EXPECT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty() || settled(channel, text); }));
-        return desk::socialPeek::chat(*social()).err;
+        clickSocialButton("Send");
+        // The line's answer is in once an order sent after it has its own.
+        EXPECT_TRUE(until([&] { return sent("chat") > lines; }));
+        worldBarrier();
+        EXPECT_TRUE(until([&] { return !c.err.empty() || settled(channel, text); }));
+        return c.err;
     }
     // A line with text filed under key.
     bool settled(const std::string& key, const std::string& text) {
-        for (const auto& m : desk::socialPeek::chat(*socialRW()).msgs[key])
+        const auto& msgs = desk::socialPeek::chat(*social()).msgs;
+        auto it = msgs.find(key);
+        if (it == msgs.end()) return false;
+        for (const auto& m : it->second)
             if (m.Text == text) return true;
         return false;
     }
@@ -111,28 +127,22 @@ protected:
 TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     enterVillage();
     ASSERT_TRUE(order("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "help"}, {"n", 0}}).OK);
-    openMira();
-    ASSERT_EQ(rank().prof["sanctions"].size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(openMira());
+    ASSERT_EQ(rank().prof.at("sanctions").size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     pointAt(-100, -100);
-    drawControls();
     struct Case {
-        std::string what;
-        desk::Color face;
-        int nth;
-        std::string title, op;
+        std::string what, label, title, op;
     } cases[] = {
-        {"mute", desk::colButton, 0, "Mute Mira", "mute"},
-        {"block", desk::colDanger, 0, "Block Mira", "block"},
-        {"lift", desk::colGoodBg, 0, "Lift", "sanction_lift"},
-        {"a new sanction", desk::colDanger, 1, "Mute", "sanction"},
+        {"mute", "Mute in chat", "Mute Mira", "mute"},
+        {"block", "Block", "Block Mira", "block"},
+        {"lift", "Lift", "Lift", "sanction_lift"},
+        {"a new sanction", "Mute for 1 hour(s)", "Mute", "sanction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t before = sent(c.op);
-        drawControls();
-        auto at = buttonFaced(c.face, c.nth);
-        ASSERT_TRUE(at);
-        drawControls(at);
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton(c.label));
         ASSERT_TRUE(dlg().isOpen());
         EXPECT_EQ(dlg().shown()->title, c.title);
         clickDialog("Cancel");
@@ -145,15 +155,17 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
     // Mute asks, and once the world answered the same spot reads Unmute, which acts at once; no toast either way.
     const auto said = notices().toast().until;
     const std::size_t profiles = sent("profile");
-    drawControls();
-    const auto mute = buttonFaced(desk::colButton);
-    ASSERT_TRUE(mute);
-    drawControls(mute);
+    ASSERT_TRUE(until([&] { return drawn("Mute in chat").has_value(); }));
+    const rect mute = *drawn("Mute in chat");
+    clickAt(int(mute.x + mute.w / 2), int(mute.y + mute.h / 2));
     clickDialog("Mute");
     ASSERT_TRUE(until([&] { return desk::jb(rank().prof, "muted"); }));
-    drawControls();
-    EXPECT_EQ(buttonFaced(desk::colButton), mute);  // Unmute stands where Mute in chat stood
-    drawControls(mute);
+    ASSERT_TRUE(until([&] { return drawn("Unmute").has_value(); }));
+    const rect unmute = *drawn("Unmute");
+    // Unmute stands where Mute in chat stood.
+    EXPECT_EQ(unmute.x, mute.x);
+    EXPECT_EQ(unmute.y, mute.y);
+    clickAt(int(unmute.x + unmute.w / 2), int(unmute.y + unmute.h / 2));
     EXPECT_FALSE(dlg().isOpen());
     ASSERT_TRUE(until([&] { return !desk::jb(rank().prof, "muted"); }));
     EXPECT_EQ(sent("unmute"), 1u);
@@ -161,14 +173,12 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
 
     EXPECT_EQ(notices().toast().until, said) << notices().toast().text;
     // Lift goes by the sanction's whole id (past 2^53 here) and shows the profile again, without a toast.
-    const json held = rank().prof["sanctions"][0];
-    drawControls();
-    const auto lift = buttonFaced(desk::colGoodBg);
-    ASSERT_TRUE(lift);
-    drawControls(lift);
+    const json held = rank().prof.at("sanctions").at(0);
+    ASSERT_NO_FATAL_FAILURE(clickSocialButton("Lift"));
+    ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->lines, std::vector<std::string>{"Lift this mute on Mira?"});
     clickDialog("Lift");
-    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); })) << notices().toast().text;
+    ASSERT_TRUE(until([&] { return rank().prof.at("sanctions").empty(); })) << notices().toast().text;
     EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], held["id"]);
     EXPECT_GT(held["id"].get<std::uint64_t>(), 1ULL << 53);
     EXPECT_EQ(notices().toast().until, said) << notices().toast().text;
@@ -178,27 +188,23 @@ TEST_F(ClickedModeration, CancelSendsNothingAndMuteTurnsIntoUnmuteInPlace) {
 // one of their row (lit, outlined in gold), never as a disabled button.
 TEST_F(ClickedModeration, EveryCurrentSanctionChoiceIsDrawnAsChosen) {
     enterVillage();
-    openMira();
-    pointAt(-100, -100);
-    auto drawn = [&](const std::string& label) -> std::optional<rect> {
-        desk::ui().paneButtons.now.clear();
-        drawControls();
-        for (const auto& [l, r] : desk::ui().paneButtons.now)
-            if (l == label) return r;
-        return std::nullopt;
-    };
+    ASSERT_NO_FATAL_FAILURE(openMira());
+    ASSERT_NO_FATAL_FAILURE(maximizeSocial());
+    ASSERT_NO_FATAL_FAILURE(profileToEnd());
     auto chosen = [&](const std::string& label) {
+        tick();
         const auto r = drawn(label);
         if (!r) return false;
-        return controls.at(int(r->x) + 1, int(r->y) + 1) == desk::colGold &&
-               controls.at(int(r->x) + 3, int(r->y) + 3) == desk::colButtonH;
+        return screen.at(int(r->x) + 1, int(r->y) + 1) == desk::colGold &&
+               screen.at(int(r->x) + 3, int(r->y) + 3) == desk::colButtonH;
     };
     for (const char* label : {"Mute", "All chats", "1 hour"}) EXPECT_TRUE(chosen(label)) << label;
     for (const char* label : {"Timeout", "Global", "10 minutes", "Permanent"}) EXPECT_FALSE(chosen(label)) << label;
     // Another length chosen by a click moves the mark.
     const auto ten = drawn("10 minutes");
     ASSERT_TRUE(ten);
-    drawControls(std::pair{int(ten->x) + 5, int(ten->y) + 5});
+    clickAt(int(ten->x) + 5, int(ten->y) + 5);
+    pointAt(-100, -100);
     EXPECT_TRUE(chosen("10 minutes"));
     EXPECT_FALSE(chosen("1 hour"));
 }
@@ -295,7 +301,7 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A fresh visit holds no page of help: showing it asks the world for one.
     ASSERT_NO_FATAL_FAILURE(enterAgain());
     ASSERT_NO_FATAL_FAILURE(openChat());
-    socialRW()->chat().chatShow("help");
+    ASSERT_NO_FATAL_FAILURE(showChannel("help"));
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
     EXPECT_EQ(desk::socialPeek::chat(*social()).err, "You are timed out of this chat until a moderator lifts it.");
     chat().say(srv, "help", 11, "", "unseen while timed out");
@@ -308,14 +314,15 @@ TEST_F(ClickedModeration, TheWorldKeepsSanctionedPlayersOutOfTheChatUntilTheyEnd
     // A neighbour muted by the moderator is not heard, and the profile lists the mute only while it lasts.
     ASSERT_TRUE(order("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).OK);
     EXPECT_TRUE(chat().say(srv, "global", 8, "", "can anyone hear me").is_null());
-    openMira();
-    EXPECT_EQ(rank().prof["sanctions"].size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(openMira());
+    EXPECT_EQ(rank().prof.at("sanctions").size(), 1u);
     fake::clockShiftMs = 2 * (10 * 60000 + 1000);
     const json heard = chat().say(srv, "global", 8, "", "now you can");
     ASSERT_TRUE(heard.is_object());
     ASSERT_TRUE(until([&] { return settled("global", "now you can"); }));
-    socialRW()->rankings().refreshProfile(8);
-    ASSERT_TRUE(until([&] { return rank().prof["sanctions"].empty(); }));
+    // Her profile asked for again.
+    ASSERT_NO_FATAL_FAILURE(openMira());
+    ASSERT_TRUE(until([&] { return rank().prof.at("sanctions").empty(); }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showSocialTab(tab));
         ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     }
-    desk::rankTab& rank() { return desk::socialPeek::rank(*socialRW()); }
+    const desk::rankTab& rank() const { return desk::socialPeek::rank(*social()); }
     rect body() {
         rect r = social()->socialRect(*g);
         return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
@@ -98,6 +99,19 @@ protected:
         clickAt(int(b.x + desk::panePadLeft + 10), int(b.y + 12 + 30 + 6 + 12));
     }
     const json& rows(const json& answer, const char* key) { return answer.at(key); }
+    // The pane of the tab turned with the wheel to its top (or its end).
+    void paneToTop(bool end = false) {
+        const rect r = social()->socialRect(*g);
+        pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+        gfx::input().wheelY = end ? -50 : 50;
+        tick();
+        settle();
+    }
+    // Clicks the row of the list shown whose first cell reads label, the pane turned to it.
+    void clickRow(const std::string& label) {
+        ASSERT_NO_FATAL_FAILURE(paneToTop());
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton(label));
+    }
 };
 
 TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
@@ -125,7 +139,7 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     // Their empire, by its link; then "Back" returns to the ranking of players, asked for again.
     auto links = linkLines();
     ASSERT_EQ(links.size(), 2u);  // "Back" and "Open the empire [...]"
-    const std::string tag = rank().prof["empire"];
+    const std::string tag = rank().prof.at("empire");
     clickAt(links[1].first + 20, links[1].second - 10);
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("tag", "") == tag; }));
     const std::size_t asked = srv.requests("/api/ranking").size();
@@ -154,8 +168,8 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     // The directory: three pages of the empires open to join; "Next" asks for the second.
     clickList(2);
     ASSERT_TRUE(until([&] { return rank().view == "directory" && rank().dir.is_object(); }));
-    EXPECT_EQ(rank().dir["page"], 1);
-    EXPECT_EQ(rank().dir["pages"], 3);
+    EXPECT_EQ(rank().dir.at("page"), 1);
+    EXPECT_EQ(rank().dir.at("pages"), 3);
     EXPECT_EQ(rows(rank().dir, "empires").size(), 20u);
     settle();
     shoot("rank_directory.png");
@@ -165,16 +179,36 @@ TEST_F(Rankings, FromTheRankingsToAnyProfileAndBack) {
     EXPECT_EQ(srv.requests("/api/empires").back().param("page"), "2");
     EXPECT_EQ(srv.requests("/api/empires").back().param("per_page"), "20");
 
-    // A tag that holds "/" travels as one segment, and its empire opens.
-    socialRW()->rankings().rankEmpire("N/S");
+    // A tag that holds "/" travels as one segment, and its empire opens: the pages are turned to its row.
+    auto listed = [&] {
+        for (const auto& e : rank().dir.at("empires"))
+            if (e.value("tag", "") == "N/S") return true;
+        return false;
+    };
+    while (!listed()) {
+        const int page = rank().dir.value("page", 0);
+        ASSERT_LT(page, rank().dir.value("pages", 0)) << "no page lists N/S";
+        ASSERT_NO_FATAL_FAILURE(clickSocialButton("Next"));
+        ASSERT_TRUE(until([&] { return rank().dir.value("page", 0) == page + 1; }));
+    }
+    ASSERT_NO_FATAL_FAILURE(clickRow("[N/S] Rivers North/South"));
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("name", "") == "Rivers North/South"; }));
     EXPECT_EQ(srv.requests("/api/empires/N%2FS").size(), 1u);
     EXPECT_EQ(rank().back, "directory");
-    // A tag the world does not know: the status line says so and the profile stays.
-    socialRW()->rankings().rankEmpire("ZZ");
+    // A tag the world does not know (listed in a directory it sends): the status line says so and the view stays.
+    srv.reply("GET", "/api/empires",
+              fake::Reply::json(200, {{"empires", {{{"tag", "ZZ"}, {"name", "Nowhere"}, {"leader", "Nobody"},
+                                                    {"members", 1}, {"score", 0}}}},
+                                      {"page", 1},
+                                      {"pages", 1}}));
+    settle();
+    clickBack();
+    ASSERT_TRUE(until([&] { return rank().view == "directory" && rank().dir.value("pages", 0) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(clickRow("[ZZ] Nowhere"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "There is no empire with that tag");
-    EXPECT_EQ(rank().ep["name"], "Rivers North/South");
+    EXPECT_EQ(rank().view, "directory");
+    EXPECT_EQ(rank().ep.at("name"), "Rivers North/South");
 }
 
 TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
@@ -186,20 +220,25 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
         ps->refreshMe();
         return false;
     }));
-    openOn(desk::socChat);
-    socialRW()->rankings().openProfile(0, "Edda");
+    // Her profile, by a click on her row in the ranking of players (its first cell: her rank).
+    openOn(desk::socRank);
+    ASSERT_TRUE(until([&] { return rank().players.is_object(); }));
+    std::string edda;
+    for (const auto& r : rank().players.at("ranking"))
+        if (r.value("handle", "") == "Edda") edda = std::to_string(r.value("rank", 0));
+    ASSERT_FALSE(edda.empty());
+    ASSERT_NO_FATAL_FAILURE(clickRow(edda));
     ASSERT_TRUE(until([&] { return rank().view == "player" && rank().prof.value("handle", "") == "Edda"; }));
     // Greyvale declared war on Northreach.
-    EXPECT_EQ(rank().prof["empire"], "GV");
-    EXPECT_EQ(rank().prof["relation"], "enemy");
-    EXPECT_EQ(rank().prof["mark"], "");
+    EXPECT_EQ(rank().prof.at("empire"), "GV");
+    EXPECT_EQ(rank().prof.at("relation"), "enemy");
+    EXPECT_EQ(rank().prof.at("mark"), "");
     settle();
     shoot("rank_profile_marks.png");
     // The marks may lie below the fold: the pane is scrolled to its end.
     // "Mark friendly" is the profile's one button of the good kind.
     auto marksTop = [&] {
-        ui().kit.scroll("soc.rank").y = 1e6;
-        settle();
+        paneToTop(true);
         auto tops = buttonTops(desk::kindFace("good"));
         EXPECT_EQ(tops.size(), 1u);
         return tops.empty() ? -100 : tops[0];
@@ -231,8 +270,8 @@ TEST_F(Rankings, FromAProfileAPlayerWritesChatsAndMarks) {
     EXPECT_EQ(ui().kit.value(desk::mailTo), "Edda");
     EXPECT_EQ(ui().kit.value(desk::mailTitle), "");
 
-    // "Chat", beside it: the direct conversation, its key in lower case.
-    socialRW()->rankings().openProfile(12, "");
+    // "Chat", beside it: the direct conversation, its key in lower case. The tab shows the profile again.
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socRank));
     ASSERT_TRUE(
         until([&] { return desk::socialPeek::soc(*social()).tab == desk::socRank && rank().view == "player"; }));
     clickAt(int(body().x + desk::panePadLeft + desk::textWidth("Write a message", 14) + 26 + 8 + 10),
@@ -253,8 +292,8 @@ TEST_F(Rankings, AnInvitationsLookAtItShowsTheEmpire) {
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     ASSERT_TRUE(until([&] { return rank().view == "empire" && rank().ep.value("tag", "") == "NR"; }));
     EXPECT_EQ(rank().back, "players");
-    EXPECT_EQ(rank().ep["leader"], "Mira");
-    EXPECT_EQ(rank().ep["roster"].size(), 3u);
+    EXPECT_EQ(rank().ep.at("leader"), "Mira");
+    EXPECT_EQ(rank().ep.at("roster").size(), 3u);
     settle();
     shoot("rank_look_at_it.png");
     // "Write to the leader" opens a new message to Mira.
@@ -284,17 +323,23 @@ TEST_F(Rankings, OddAnswersDrawWhatTheyCanAndNothingBreaks) {
     EXPECT_EQ(rank().view, "players");
     EXPECT_EQ(sent("profile"), 0u);
 
-    socialRW()->rankings().rankShow("empires");
+    clickList(1);  // Empires
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).bad; }));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg,
               "The world could not be reached: the answer is not a JSON object");
     EXPECT_TRUE(rank().empires.is_null());
     settle();
 
-    socialRW()->rankings().rankShow("directory");
+    clickList(2);  // Directory
     ASSERT_TRUE(until([&] { return rank().dir.is_object(); }));
     settle();
-    socialRW()->rankings().rankEmpire("NR");
+    // Northreach's invitation: its "Look at it", the first underline in the Empire tab.
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socEmpire));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).loaded; }));
+    settle();
+    auto links = linkLines();
+    ASSERT_FALSE(links.empty());
+    clickAt(links[0].first + 10, links[0].second - 10);
     ASSERT_TRUE(until([&] { return rank().view == "empire"; }));
     settle();
     shoot("rank_odd_empire.png");
