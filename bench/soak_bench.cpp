@@ -214,8 +214,9 @@ void BM_ChatFlood(benchmark::State& state) {
             std::vector<std::uint64_t> lastOf;
             std::uint64_t next = 1000000;
             auto top = [&]() -> std::uint64_t {
-                const auto& list = desk::socialPeek::chat(*desk::playPeek::socialRW(*ps)).msgs["global"];
-                return list.empty() ? 0 : list.back().ID;
+                const auto& msgs = desk::socialPeek::chat(*desk::playPeek::social(*ps)).msgs;
+                const auto it = msgs.find("global");
+                return it == msgs.end() || it->second.empty() ? 0 : it->second.back().ID;
             };
             auto filedUpTo = [&] {
                 long n = 0;

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "desk/social/moderation.hpp"
 #include "desk/social/tab_widgets.hpp"
@@ -12,6 +18,7 @@
 #include "common/key_burst.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/palette.hpp"
 #include "desk/social/social_peek.hpp"
 #include "desk/play/play_peek.hpp"
 
@@ -23,8 +30,85 @@ using desk::rect;
 class Chat : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    const std::vector<desk::chatMsg>& lines(const std::string& key) {
-        return desk::socialPeek::chat(*socialRW()).msgs[key];
+    const desk::chatTab& tab() const { return desk::socialPeek::chat(*social()); }
+    // A channel's lines as filed (none yet: empty).
+    const std::vector<desk::chatMsg>& lines(const std::string& key) const {
+        static const std::vector<desk::chatMsg> none;
+        const auto it = tab().msgs.find(key);
+        return it == tab().msgs.end() ? none : it->second;
+    }
+    // A channel's flag (more, loaded); false while the channel has none.
+    static bool flagOf(const std::map<std::string, bool>& flags, const std::string& key) {
+        const auto it = flags.find(key);
+        return it != flags.end() && it->second;
+    }
+    // The tab's body in the window, as the window lays it out.
+    rect chatBody() const {
+        const rect r = social()->socialRect(*g);
+        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    }
+    // Clicks the middle of the button with this label drawn where inside(r) says;
+    // turn runs while none is drawn there (the wheel over a pane that may hold it).
+    void clickWhere(const std::string& label, const std::function<bool(const rect&)>& inside,
+                    const std::function<void()>& turn = {}) {
+        std::optional<rect> at;
+        ASSERT_TRUE(until([&] {
+            for (const auto& [l, r] : desk::ui().paneButtons.last)
+                if (l == label && inside(r)) at = r;
+            if (!at && turn) turn();
+            return at.has_value();
+        })) << "no button " << label;
+        clickAt(int(at->x + at->w / 2), int(at->y + at->h / 2));
+    }
+    // Shows a channel with a click on its button in the channel column.
+    void showChannel(const std::string& label) {
+        const rect body = chatBody();
+        clickWhere(label, [&](const rect& r) { return r.x >= body.x && r.x + r.w <= body.x + 232; });
+    }
+    // The Send button under the input.
+    void send() { ASSERT_NO_FATAL_FAILURE(clickSocialButton("Send")); }
+    // Opens the profile of the last global line's sender with a click on the name.
+    void openLastSender() {
+        const desk::chatMsg last = lines("global").back();
+        const rect body = chatBody();
+        const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
+        // The name follows the time in brackets.
+        const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
+        clickAt(int(nameX), int(paneBottom - 25));
+        ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).view == "player"; }));
+    }
+    // The shown profile's Chat button (not the tab of that name), its pane turned down to it.
+    void profileChat() {
+        const rect r = social()->socialRect(*g);
+        clickWhere(
+            "Chat",
+            [&](const rect& b) { return b.y > r.y + 52 && b.y + b.h <= r.y + r.h && b.x >= r.x && b.x + b.w <= r.x + r.w; },
+            [&] {
+                pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+                gfx::input().wheelY = -1;
+            });
+    }
+    // Clicks the "Older messages" link atop the lines: the pane turned to its top
+    // with the wheel, the link found by its gold underline in the frame drawn.
+    void clickOlder() {
+        const rect body = chatBody();
+        const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
+        const int width = int(desk::textWidth("Older messages", 14));
+        std::optional<std::pair<int, int>> at;
+        ASSERT_TRUE(until([&] {
+            pointAt(int(rx + 100), int(body.y + 100));
+            gfx::input().wheelY = 1000;
+            for (int y = int(body.y); y < int(paneBottom) && !at; ++y)
+                for (int x = int(rx); x < int(rx) + 40; ++x) {
+                    if (screen.at(x, y) != desk::colGold) continue;
+                    int n = 0;
+                    while (screen.at(x + n, y) == desk::colGold) ++n;
+                    if (std::abs(n - width) <= 3) at = std::pair{x + n / 2, y - 10};
+                    break;
+                }
+            return at.has_value();
+        })) << "no link Older messages";
+        clickAt(at->first, at->second);
     }
     std::string input() { return ui().kit.fields[std::string(desk::chatInput)].value; }
     // Renamed in the world too: a later "me" frame must not bring the old name back.
@@ -53,23 +137,23 @@ protected:
 TEST_F(Chat, HistoryComesInPagesOfSixtyNewestFirst) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*socialRW());
+    const auto& c = tab();
     ASSERT_EQ(lines("global").size(), 60u);
-    EXPECT_TRUE(c.more["global"]);
-    EXPECT_EQ(c.next["global"], lines("global").front().ID);
+    EXPECT_TRUE(c.more.at("global"));
+    EXPECT_EQ(c.next.at("global"), lines("global").front().ID);
     EXPECT_EQ(lines("global").front().ID, 16u);  // the 75 lines of the world's global chat, ids 1 to 75
     ASSERT_EQ(srv.requests("/api/chat/history").size(), 1u);
     EXPECT_EQ(srv.requests("/api/chat/history")[0].target, "/api/chat/history?channel=global&limit=60");
     EXPECT_EQ(srv.requests("/api/chat/history")[0].header("Authorization"), "Bearer tok");
     // "Older messages" asks for the page before the cursor.
-    socialRW()->chat().chatLoad("global", c.next["global"]);
+    clickOlder();
     ASSERT_TRUE(until([&] { return lines("global").size() == 75; }));
-    EXPECT_FALSE(c.more["global"]);
+    EXPECT_FALSE(c.more.at("global"));
     EXPECT_EQ(srv.requests("/api/chat/history")[1].param("before"), "16");
     // Showing the channel again asks for nothing; a channel not yet loaded is asked once.
-    socialRW()->chat().chatShow("help");
-    socialRW()->chat().chatShow("global");
-    socialRW()->chat().chatShow("help");
+    showChannel("Help");
+    showChannel("Global");
+    showChannel("Help");
     ASSERT_TRUE(until([&] { return lines("help").size() == 2; }));
     EXPECT_EQ(srv.requests("/api/chat/history").size(), 3u);
     EXPECT_EQ(c.zones, std::vector<int>{1});
@@ -98,18 +182,20 @@ TEST_F(Chat, AFailedHistoryLoadSaysWhyAndMayBeAskedAgain) {
     openChat();
     srv.script("GET", "/api/chat/history",
                {fake::Reply::json(503, {{"error", "unavailable"}, {"message", "world: resting, try later"}})});
-    socialRW()->chat().chatShow("help");
+    showChannel("Help");
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).err.empty(); }));
     EXPECT_EQ(desk::socialPeek::chat(*social()).err, "Resting, try later");
     EXPECT_FALSE(desk::socialPeek::chat(*social()).loaded.contains("help"));
     // An answer that is not a history at all: "more" as text counts as no older lines.
     srv.reply("GET", "/api/chat/history", fake::Reply::json(200, {{"messages", nlohmann::json::array()}, {"more", "yes"}}));
-    socialRW()->chat().chatShow("help");
+    // Away and back: the channel is not loaded, so showing it asks again.
+    showChannel("Global");
+    showChannel("Help");
     ASSERT_TRUE(until([&] {
         const auto& c = desk::socialPeek::chat(*social());
         return c.loaded.contains("help") && c.more.contains("help");
     }));
-    EXPECT_FALSE(desk::socialPeek::chat(*socialRW()).more["help"]);
+    EXPECT_FALSE(tab().more.at("help"));
     EXPECT_TRUE(desk::socialPeek::chat(*social()).err.empty());
 }
 
@@ -222,19 +308,19 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
     enterVillage();
     openChat();
     // Writing Mira's name in the global chat brings her answer as a direct message.
-    socialRW()->chat().chatShow("global");
+    showChannel("Global");
     type("Is Mira around?");
-    socialRW()->chat().chatSend();
+    send();
     // Her direct line is no mention, and it came while the player reads the chat.
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     EXPECT_NE(notices().toast().text, "Mira mentioned you in the chat.");
     EXPECT_EQ(desk::socialPeek::chat(*social()).unseen, 0);
     EXPECT_EQ(lines("global").back().Text, "Is Mira around?");
     // The reply goes to her by id and is filed with her line.
-    socialRW()->chat().chatShow("dm:mira");
+    showChannel("mira");
     ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3; }));  // her answer and the earlier two
     type("  on my way  ");
-    socialRW()->chat().chatSend();
+    send();
     ASSERT_TRUE(until([&] { return lines("dm:mira").back().Text == "on my way"; }));
     const auto& mine = lines("dm:mira").back();
     EXPECT_EQ(mine.From, "Tester");
@@ -253,19 +339,30 @@ TEST_F(Chat, ADirectConversationIsOneChannelBothWays) {
 
 TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     enterVillage();
+    // The world lists a zone the player has no castle in (its history and orders refuse it).
+    srv.reply("GET", "/api/chat/zones", fake::Reply::json(200, {{"zones", {1, 9}}}));
     openChat();
-    auto& c = desk::socialPeek::chat(*social());
+    const auto& c = desk::socialPeek::chat(*social());
     // Only white space: nothing is sent and the input stays as it was.
     auto orders = sent("chat");
     type("   ");
-    socialRW()->chat().chatSend();
+    send();
     EXPECT_EQ(input(), "   ");
     // Refused by the world: a zone the player has no castle in.
-    socialRW()->chat().chatShow("zone:9");
+    showChannel("Zone 9");
     ASSERT_TRUE(until([&] { return !c.err.empty(); }));  // its history is refused too
     type("hello zone nine");
-    socialRW()->chat().chatSend();
-    EXPECT_EQ(input(), "");  // emptied while the order is out
+    {
+        // The world takes the order only once the input is looked at.
+        auto answer = srv.holdBack([](const fake::Request*, const std::string* frame) {
+            if (!frame) return false;
+            auto j = nlohmann::json::parse(*frame, nullptr, false);
+            return j.is_object() && j.value("op", "") == "chat";
+        });
+        send();
+        EXPECT_EQ(input(), "");  // emptied while the order is out
+        answer();
+    }
     ASSERT_TRUE(until([&] { return !c.err.empty() && c.errFor == "hello zone nine"; }));
     EXPECT_EQ(c.err, "You have no castle in that zone.");
     EXPECT_EQ(input(), "hello zone nine");
@@ -277,13 +374,14 @@ TEST_F(Chat, AFailedSendPutsTheTextBackWithTheReason) {
     type("hello zone nine");
     tick();
     EXPECT_TRUE(c.err.empty());
-    // No connection: the order fails at once, and the text comes back all the same.
-    socialRW()->chat().chatShow("global");
+    // No connection: the order out as the connection goes fails, and the text comes back all the same.
+    // (While the link is down its notice covers the window: no click reaches Send then.)
+    showChannel("Global");
+    type("are you there?");
+    (void)unanswered("chat", [&] { send(); });
     world->refuse(503);
     dropConnection();
     ASSERT_TRUE(until([&] { return session()->linkBlocks(); }));
-    type("are you there?");
-    socialRW()->chat().chatSend();
     ASSERT_TRUE(until([&] { return c.errFor == "are you there?"; }));
     EXPECT_EQ(input(), "are you there?");
     EXPECT_EQ(c.err, "The connection was lost.");
@@ -295,8 +393,17 @@ TEST_F(Chat, TheEmojiLoadOnceAndGoInAtTheCaretWithinTheLimit) {
     openChat();
     const auto& c = desk::socialPeek::chat(*social());
     ASSERT_FALSE(c.emojiOpen);
-    socialRW()->chat().loadEmoji();
-    socialRW()->chat().loadEmoji();  // while one runs, no second request
+    {
+        // The world answers once the pane was opened a second time.
+        auto answer = srv.holdBack([](const fake::Request* r, const std::string*) { return r && r->path == "/api/chat/emoji"; });
+        clickSocialButton("Emoji");
+        ASSERT_TRUE(until([&] { return requestsTo("/api/chat/emoji") == 1; }));
+        clickSocialButton("Emoji");
+        ASSERT_FALSE(c.emojiOpen);
+        clickSocialButton("Emoji");  // while one runs, no second request
+        ASSERT_TRUE(c.emojiOpen);
+        answer();
+    }
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 1u);
     EXPECT_EQ(c.emoji.front(), "😀");
@@ -343,9 +450,9 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
 TEST_F(Chat, TheZoneListIsAskedEveryThirtySecondsAndALostZoneFallsBackToGlobal) {
     enterVillage();
     openChat();
-    auto& c = desk::socialPeek::chat(*socialRW());
-    socialRW()->chat().chatShow("zone:1");
-    ASSERT_TRUE(until([&] { return c.loaded["zone:1"] && !lines("zone:1").empty(); }));
+    const auto& c = tab();
+    showChannel("Zone 1");
+    ASSERT_TRUE(until([&] { return flagOf(c.loaded, "zone:1") && !lines("zone:1").empty(); }));
     // The thirty seconds are the test's from here: frames on a slow machine must not count.
     clock.freeze();
     std::size_t asked = requestsTo("/api/chat/zones");
@@ -370,7 +477,6 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     enterVillage();
     openChat();
     tick();
-    auto& c = desk::socialPeek::chat(*socialRW());
     const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
     rect r = social()->socialRect(*g);
     rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
@@ -406,8 +512,21 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     }
     EXPECT_EQ(reports, 1);
     // Delete: the line goes from every channel it was filed under, a direct conversation too.
-    c.put("help", last);
-    c.put("dm:brann", last);
+    auto has = [&](const std::string& key) {
+        for (const auto& m : lines(key))
+            if (m.ID == last.ID) return true;
+        return false;
+    };
+    const nlohmann::json from = {{"id", last.FromID}, {"handle", last.From}};
+    const nlohmann::json to = {{"id", session()->player()->ID}, {"handle", session()->player()->Handle}};
+    srv.push(nlohmann::json{{"type", "chat_batch"},
+                            {"messages",
+                             {{{"id", last.ID}, {"channel", "help"}, {"from", from}, {"text", last.Text}},
+                              {{"id", last.ID}, {"channel", "direct"}, {"from", from}, {"to", to}, {"text", last.Text}}}}}
+                 .dump());
+    ASSERT_TRUE(until([&] { return has("help") && has("dm:brann"); }));
+    pointAt(int(rx + 100), lineY);
+    tick();
     clickAt(markX - 24, lineY + 3);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Delete message");
@@ -415,11 +534,6 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     tick();
     clickButton(del);
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "Message deleted."; }));
-    auto has = [&](const std::string& key) {
-        for (const auto& m : lines(key))
-            if (m.ID == last.ID) return true;
-        return false;
-    };
     EXPECT_FALSE(has("global"));
     EXPECT_FALSE(has("help"));
     EXPECT_FALSE(has("dm:brann"));
@@ -468,30 +582,34 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
     tick();
     const desk::chatMsg last = lines("global").back();
     ASSERT_EQ(last.From, "Brann");
-    rect r = social()->socialRect(*g);
-    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
-    // The name follows the time in brackets.
-    const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
     // The name opens the player's profile, whose Chat button leads to the conversation.
-    clickAt(int(nameX), int(paneBottom - 25));
-    ASSERT_TRUE(until([&] { return desk::socialPeek::rank(*social()).view == "player"; }));
+    ASSERT_NO_FATAL_FAILURE(openLastSender());
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     EXPECT_EQ(desk::socialPeek::rank(*social()).prof.value("handle", ""), "Brann");
-    socialRW()->rankings().profileChat();
+    ASSERT_NO_FATAL_FAILURE(profileChat());
     EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:brann");
     type("Hello Brann");
-    socialRW()->chat().chatSend();
+    send();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     EXPECT_EQ(lines("dm:brann").back().ToID, 11);
     EXPECT_TRUE(desk::socialPeek::chat(*social()).err.empty());
-    // A conversation whose player is not known by id says how to reach them instead of losing the text.
-    socialRW()->chat().chatShow("dm:nobody");
+    // A conversation whose player is not known by id says how to reach them instead of losing the text:
+    // a direct line from a sender the world gives no id.
+    srv.push(nlohmann::json{{"type", "chat"},
+                            {"message",
+                             {{"id", 990},
+                              {"channel", "direct"},
+                              {"from", {{"handle", "Nobody"}}},
+                              {"to", {{"id", session()->player()->ID}, {"handle", session()->player()->Handle}}},
+                              {"text", "who am I?"}}}}
+                 .dump());
+    ASSERT_TRUE(until([&] { return !lines("dm:nobody").empty(); }));
+    showChannel("nobody");
     // its history is refused
     ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).err == "No such player"; }));
     type("hi");
     auto orders = sent("chat");
-    socialRW()->chat().chatSend();
+    send();
     EXPECT_EQ(desk::socialPeek::chat(*social()).err,
               "Open this conversation from the player's name to write to them.");
     EXPECT_EQ(input(), "hi");
@@ -501,17 +619,21 @@ TEST_F(Chat, ASendersNameStartsADirectConversation) {
 TEST_F(Chat, DirectConversationsStayListedWhenThePlayerComesBack) {
     enterVillage();
     openChat();
-    socialRW()->chat().chatShowDM("Brann", 11);
+    tick();
+    ASSERT_EQ(lines("global").back().From, "Brann");
+    ASSERT_NO_FATAL_FAILURE(openLastSender());
+    ASSERT_NO_FATAL_FAILURE(profileChat());
     type("Hello Brann");
-    socialRW()->chat().chatSend();
+    send();
     ASSERT_TRUE(until([&] { return !lines("dm:brann").empty(); }));
     // Leaving and entering the same world again in the same session.
     ps->close();
     ps = desk::makePlayScene(*g, w);
     g->scene = ps;
     EXPECT_TRUE(desk::socialPeek::chat(*social()).msgs.contains("dm:brann"));
-    EXPECT_EQ(desk::socialPeek::chat(*socialRW()).dmIDs["dm:brann"], 11)
-        << "the conversation can be written to at once";
+    const auto& ids = desk::socialPeek::chat(*social()).dmIDs;
+    ASSERT_TRUE(ids.contains("dm:brann")) << "the conversation can be written to at once";
+    EXPECT_EQ(ids.at("dm:brann"), 11);
     // Another world does not list it.
     auto other = w;
     other.ID = "w2";
@@ -558,15 +680,14 @@ TEST_F(Chat, Screenshots) {
     enterVillage();
     openChat();
     type("Is Mira around?");
-    socialRW()->chat().chatSend();
+    send();
     ASSERT_TRUE(until([&] { return !lines("dm:mira").empty(); }));
     heard("global", 9, "", "Meet at {12,8} at dusk, @Tester.");
     tick();
     tick();
     shoot("social-chat.png");
-    socialRW()->chat().chatShow("dm:mira");
-    ASSERT_TRUE(
-        until([&] { return lines("dm:mira").size() >= 3 && desk::socialPeek::chat(*socialRW()).loaded["dm:mira"]; }));
+    showChannel("mira");
+    ASSERT_TRUE(until([&] { return lines("dm:mira").size() >= 3 && flagOf(tab().loaded, "dm:mira"); }));
     type("On my way 😀");
     tick();
     tick();
@@ -575,7 +696,7 @@ TEST_F(Chat, Screenshots) {
     ASSERT_TRUE(until([&] { return !desk::socialPeek::chat(*social()).emoji.empty(); }));
     tick();
     shoot("social-emoji.png");
-    socialRW()->chat().chatShow("help");
+    showChannel("Help");
     ASSERT_TRUE(until([&] { return !lines("help").empty(); }));
     clickButton("Emoji");
     ASSERT_FALSE(desk::socialPeek::chat(*social()).emojiOpen);
@@ -584,7 +705,7 @@ TEST_F(Chat, Screenshots) {
     shoot("social-help.png");
     // A moderator's marks on the line under the pointer.
     signedInAs(true, 1);
-    socialRW()->chat().chatShow("global");
+    showChannel("Global");
     tick();
     tick();
     rect r = social()->socialRect(*g);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/hostile.hpp"
 #include "desk/play/play_scene.hpp"
@@ -42,6 +43,13 @@ protected:
         go->set_value();
         ASSERT_TRUE(in) << "the forum was not asked for";
         ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).loaded; }));
+    }
+    // The global channel's lines as filed (none yet: empty).
+    const std::vector<desk::chatMsg>& globalLines() const {
+        static const std::vector<desk::chatMsg> none;
+        const auto& msgs = desk::socialPeek::chat(*social()).msgs;
+        const auto it = msgs.find("global");
+        return it == msgs.end() ? none : it->second;
     }
 };
 
@@ -154,7 +162,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     }
     const std::uint64_t lastID = id;
     auto top = [&]() -> std::uint64_t {
-        const auto& list = desk::socialPeek::chat(*socialRW()).msgs["global"];
+        const auto& list = globalLines();
         return list.empty() ? 0 : list.back().ID;
     };
     auto filed = [&] { return top() == lastID; };
@@ -170,7 +178,7 @@ TEST_F(HostileWorld, AStreamOfLargeBatchesIsTakenAShareATick) {
     EXPECT_LE(mostHeld, desk::eventQueue::maxBytes);
     EXPECT_GT(mostFiled, 0u);
     EXPECT_LT(mostFiled, 2 * (lastID - 100000) / batches) << "more than one batch filed in one tick";
-    EXPECT_EQ(desk::socialPeek::chat(*socialRW()).msgs["global"].size(), desk::chatKeep);
+    EXPECT_EQ(globalLines().size(), desk::chatKeep);
 }
 
 // Results the player never asked for are dropped on the link's task; the
@@ -184,7 +192,7 @@ TEST_F(HostileWorld, ResultsNobodyAskedForNeverReachTheQueue) {
     srv.push(R"({"type":"chat","message":{"id":777,"channel":"global","from":{"id":8,"handle":"Mira"},"text":"hi"}})");
     int ran = 0;
     auto filed = [&] {
-        for (const auto& m : desk::socialPeek::chat(*socialRW()).msgs["global"])
+        for (const auto& m : globalLines())
             if (m.ID == 777) return true;
         return false;
     };
