@@ -102,7 +102,8 @@ private:
     // A world admin writes the welcome message with a dropped picture; true once it is saved.
     bool welcomeEditTour(Game& g, playScene& s, int step);
     int welcomeAt = 0;  // the tick the welcome step began
-    // The moderator's reports still to send: kind, channel (none: ""), ref.
+    // The moderator's reports still to send: kind, channel (none: ""), ref (a name; a
+    // chat line's is "": the line is the one whose mark is clicked).
     std::vector<std::array<std::string, 3>> reportsDue;
     int reportsSent = 0;  // the chat lines among them sent so far
     // A super admin's console: every tab pictured (console.cpp).
