@@ -534,10 +534,6 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     clock.freeze();
     signedInAs(true, 1);
     ASSERT_NO_FATAL_FAILURE(reportName("Brann"));
-    // No link in the window asks by a name alone, nor with neither: these two go in by the tab's door.
-    socialRW()->rankings().openProfile(0, "");
-    tick();
-    EXPECT_TRUE(sentOps("profile").empty());
     ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
     const auto& rank = rankRec();
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
@@ -547,12 +543,29 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["to_id"], 11);
     EXPECT_FALSE(sent[0].contains("to"));
-    // The ranking of empires left for Brann's profile once more: the list to go back to.
+    // Neither id nor name: nothing is asked. The world lists a member without an
+    // id in the profile of the first empire of its ranking; its row asks by id alone.
     ASSERT_NO_FATAL_FAILURE(clickInTab("Empires"));
     ASSERT_EQ(rank.view, "empires");
+    ASSERT_TRUE(until([&] { return !rank.empires.is_null(); }));
+    const std::string tag = rank.empires.at("ranking").at(0).at("tag");
+    srv.reply("GET", "/api/empires/" + tag,
+              fake::Reply::json(200, {{"tag", tag},
+                                      {"name", "Nameless"},
+                                      {"leader", "Brann"},
+                                      {"members", 1},
+                                      {"roster", json::array({{{"handle", "Ghost"}, {"score", 77}}})}}));
+    ASSERT_NO_FATAL_FAILURE(clickInTab("1"));
+    ASSERT_TRUE(until([&] { return rank.view == "empire" && desk::js(rank.ep, "name") == "Nameless"; }));
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Ghost"));
+    tick();
+    EXPECT_EQ(sentOps("profile").size(), 1u);
+    EXPECT_EQ(rank.view, "empire");
+    // Left from the empire's profile for Brann's once more: the ranking of empires stays the list to go back to.
     ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
     EXPECT_EQ(rank.back, "empires");
     // By name when the id is not known; from a profile the earlier list stays the one to go back to.
+    // No link in the window asks by a name alone: this one goes in by the tab's door.
     socialRW()->rankings().openProfile(0, "mira");
     ASSERT_TRUE(until([&] { return rank.prof.at("handle") == "Mira"; }));
     sent = sentOps("profile");
