@@ -209,6 +209,11 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
         EXPECT_FALSE(social()->empire().empFieldFree(r.field));
         send();
         EXPECT_FALSE(ui().kit.modal.has_value()) << "the waiting button asks nothing";
+        if (std::string(r.field) == "emp.invite") {
+            // Enter in the field sends what it holds, but not while the request is out.
+            ui().kit.focus = r.field;
+            key(gfx::Key::Enter);
+        }
         tick();
         EXPECT_EQ(field(r.field), "GV");  // kept while out: nothing typed is lost
         release->set_value();
