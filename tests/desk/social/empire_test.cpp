@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socEmpire));
         ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).loaded; }));
     }
-    // Sends a request and waits for its answer and the tab's reload after a success.
-    void post(const desk::empReq& r) { run([&] { socialRW()->empire().empPost(r.path, r.body, r.ok); }); }
+    // Runs act (clicks that send a request) and waits for its answer and the tab's reload after a success.
     void run(const std::function<void()>& act) {
         const std::uint64_t said = status().said;
         auto before = desk::socialPeek::empire(*social()).data;
@@ -45,6 +46,46 @@ protected:
         return rs.empty() ? json() : rs.back().json();
     }
     std::string field(const std::string& id) { return ui().kit.fields[id].value; }
+    // Where the window's tabs draw.
+    desk::rect body() const {
+        const desk::rect r = social()->socialRect(*g);
+        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    }
+    // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.
+    std::optional<desk::rect> drawn(const std::string& label, std::size_t n) const {
+        const desk::rect b = body();
+        std::size_t seen = 0;
+        for (const auto& [l, r] : desk::ui().paneButtons.last)
+            if (l == label && b.has(int(r.x + r.w / 2), int(r.y + r.h / 2)) && seen++ == n) return r;
+        return std::nullopt;
+    }
+    // Clicks that button: the tab wheeled to its top, then down until it shows
+    // (a label may stand on several rows, as each invitation's Accept).
+    void press(const std::string& label, std::size_t n = 0) {
+        const desk::rect b = body();
+        pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        gfx::input().wheelY = 1000;
+        tick();
+        ASSERT_TRUE(until([&] {
+            if (drawn(label, n)) return true;
+            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            gfx::input().wheelY = -1;
+            return false;
+        })) << "no button " << label << " #" << n;
+        const desk::rect r = *drawn(label, n);
+        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+    }
+    // Answers the kit's question with its confirming button's key.
+    void confirmAsk() {
+        ASSERT_TRUE(ui().kit.modal.has_value()) << "no question";
+        key(gfx::Key::Enter);
+        ASSERT_FALSE(ui().kit.modal.has_value());
+    }
+    // Declares war on what the war field holds, answering its question.
+    void declareWar() {
+        ASSERT_NO_FATAL_FAILURE(press("Declare war"));
+        ASSERT_NO_FATAL_FAILURE(confirmAsk());
+    }
 };
 
 TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
@@ -56,7 +97,8 @@ TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
     EXPECT_EQ(invs[0]["tag"], "NR");
     const std::uint64_t nr = desk::idOf(invs[0]["empire"]);
     ASSERT_EQ(nr, 5000000001ULL);
-    post(desk::empAccept(nr));
+    // The first invitation's Accept.
+    run([&] { press("Accept", 0); });
     EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You joined the empire.");
     EXPECT_EQ(srv.requests("/api/empire/accept").back().body, R"({"empire":5000000001})");
@@ -65,29 +107,33 @@ TEST_F(EmpireTab, AnInvitationAcceptedByItsSixtyFourBitIdJoinsTheEmpire) {
     ASSERT_TRUE(until([&] { return social()->myEmpire() == "NR"; }));
     EXPECT_TRUE(social()->socTabShown(desk::socForum));
     // Leaving asks nothing of the world but the request; the founding view comes back.
-    post(desk::empLeave());
+    run([&] {
+        press("Leave the empire");
+        confirmAsk();
+    });
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You left the empire.");
     EXPECT_TRUE(mine().empty());
     ASSERT_TRUE(until([&] { return social()->myEmpire().empty(); }));
 }
 
 TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
-    realm().join(7, "NR", "", false);
+    realm().join(7, "NR", "ID", false);
     enterVillage();
     openEmpire();
-    // A member without I, D: the world refuses, the fields keep the text.
+    // The world takes I, D away after the tab loaded: it refuses, the fields keep the text.
+    realm().join(7, "NR", "", false);
     ui().kit.setValue("emp.invite", "  Ivo ");
-    run([&] { socialRW()->empire().empSendInvite(); });
+    run([&] { press("Invite"); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You lack the power to do that");
     EXPECT_EQ(field("emp.invite"), "  Ivo ");
     ui().kit.setValue("emp.war", "GV");
-    run([&] { socialRW()->empire().empDeclareWar(); });
+    run([&] { declareWar(); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.war"), "GV");
 
     realm().join(7, "NR", "ID", false);
-    run([&] { socialRW()->empire().empSendInvite(); });
+    run([&] { press("Invite"); });
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Invitation sent to Ivo.");
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
     EXPECT_EQ(field("emp.invite"), "");
@@ -95,25 +141,32 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
     // An unknown tag: the world says so, the typed tags stay to be mended.
     ui().kit.setValue("emp.ptags", " SH , ZZ ,");
-    run([&] { socialRW()->empire().empProposePact(); });
+    run([&] { press("Propose it"); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
     EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
     ui().kit.setValue("emp.pinv.6000000007", "ZZ");
-    run([&] { socialRW()->empire().empPactInviteFrom(6000000007ULL); });
+    run([&] { press("Invite to the pact"); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
     ui().kit.setValue("emp.pinv.6000000007", " GV ");
-    run([&] { socialRW()->empire().empPactInviteFrom(6000000007ULL); });
+    run([&] { press("Invite to the pact"); });
     EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
     EXPECT_EQ(field("emp.pinv.6000000007"), "");
     EXPECT_EQ(lastBody("/api/empire/pact/invite"), json({{"pact", 6000000007ULL}, {"tag", "GV"}}));
-    run([&] { socialRW()->empire().empDeclareWar(); });
+    // K for the reload after the war, taken away again by the world before the removal below.
+    realm().join(7, "NR", "IDK", false);
+    run([&] { declareWar(); });
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "War declared on [GV].");
     EXPECT_EQ(field("emp.war"), "");
     ASSERT_EQ(mine()["diplomacy"].size(), 1u);
     // Without K the world will not remove a member either.
-    post(desk::empKick(9, "Oswin"));
+    realm().join(7, "NR", "ID", false);
+    ASSERT_NO_FATAL_FAILURE(press("Oswin"));
+    run([&] {
+        press("Remove from the empire");
+        confirmAsk();
+    });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(mine()["roster"].size(), 4u);
 }
@@ -127,14 +180,13 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
     struct row {
         const char* field;
         const char* path;
-        std::function<void()> send;
+        const char* button;
     };
-    auto* sw = socialRW().get();
     const row rows[] = {
-        {"emp.invite", "/api/empire/invite", [sw] { sw->empire().empSendInvite(); }},
-        {"emp.war", "/api/empire/relation", [sw] { sw->empire().empDeclareWar(); }},
-        {"emp.pinv.6000000007", "/api/empire/pact/invite", [sw] { sw->empire().empPactInviteFrom(6000000007ULL); }},
-        {"emp.ptags", "/api/empire/pact/create", [sw] { sw->empire().empProposePact(); }},
+        {"emp.invite", "/api/empire/invite", "Invite"},
+        {"emp.war", "/api/empire/relation", "Declare war"},
+        {"emp.pinv.6000000007", "/api/empire/pact/invite", "Invite to the pact"},
+        {"emp.ptags", "/api/empire/pact/create", "Propose it"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.field);
@@ -147,10 +199,21 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
         });
         ui().kit.setValue(r.field, "GV");
         const std::uint64_t said = status().said;
-        r.send();
+        // A press; the war's question answered when it asks.
+        auto send = [&] {
+            press(r.button);
+            if (ui().kit.modal) key(gfx::Key::Enter);
+        };
+        send();
         ASSERT_TRUE(until([&] { return arrived->load() == 1; }));
         EXPECT_FALSE(social()->empire().empFieldFree(r.field));
-        r.send();
+        send();
+        EXPECT_FALSE(ui().kit.modal.has_value()) << "the waiting button asks nothing";
+        if (std::string(r.field) == "emp.invite") {
+            // Enter in the field sends what it holds, but not while the request is out.
+            ui().kit.focus = r.field;
+            key(gfx::Key::Enter);
+        }
         tick();
         EXPECT_EQ(field(r.field), "GV");  // kept while out: nothing typed is lost
         release->set_value();
@@ -185,7 +248,10 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     openEmpire();
     EXPECT_TRUE(mine()["is_leader"].get<bool>());
     // The pact's id is above 32 bits.
-    post(desk::empPact("leave", 6000000007ULL));
+    run([&] {
+        press("Leave");
+        confirmAsk();
+    });
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Notice given.");
     EXPECT_EQ(srv.requests("/api/empire/pact/leave").back().body, R"({"pact":6000000007})");
     const json& pact = mine()["pacts"][0];
@@ -193,13 +259,15 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     EXPECT_GT(pact["members"][0]["leaving"].get<std::int64_t>(), 0);
     // The player mark also names a tag; it is removed by the player's id and the empire mark stays.
     ASSERT_EQ(mine()["marks"].size(), 2u);
-    json hale = mine()["marks"][0];
-    post(desk::empUnmark(hale));
+    run([&] { press("Remove", 0); });
     EXPECT_EQ(lastBody("/api/empire/mark"), json({{"player_id", 13}, {"mark", "none"}}));
     ASSERT_EQ(mine()["marks"].size(), 1u);
     EXPECT_EQ(desk::markLine(mine()["marks"][0]), "do not attack: [SH] Stonehold");
     // Powers typed in lower case with spaces reach the world as letters.
-    post(desk::empPowers(9, " dk "));
+    ASSERT_NO_FATAL_FAILURE(press("Oswin"));
+    ui().kit.setValue("emp.powers", " dk ");
+    run([&] { press("Set powers"); });
+    EXPECT_EQ(lastBody("/api/empire/powers"), json({{"player_id", 9}, {"powers", "DK"}}));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Powers set.");
     EXPECT_EQ(mine()["roster"][1]["powers"], "DK");
 }
@@ -212,13 +280,17 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
     EXPECT_EQ(ui().kit.fields["emp.msg"].max, 300);
     ui().kit.focus = "emp.msg";
     ui().kit.setValue("emp.msg", "March at dawn");
+    // A mark set with a click (the click on a button keeps the focus) loads the tab again.
+    ui().kit.setValue("emp.mtag", "SH");
     auto before = desk::socialPeek::empire(*social()).data;
-    socialRW()->empire().empireReload();
+    ASSERT_NO_FATAL_FAILURE(press("Mark the empire friendly"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
+    EXPECT_FALSE(status().bad) << status().msg;
+    EXPECT_EQ(ui().kit.focus, "emp.msg");
     EXPECT_EQ(field("emp.msg"), "March at dawn");
     ui().kit.focus.clear();
     before = desk::socialPeek::empire(*social()).data;
-    socialRW()->empire().empireReload();
+    ASSERT_NO_FATAL_FAILURE(press("Mark the empire do not attack"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
     EXPECT_EQ(field("emp.msg"), "Hold the river.");
 }
@@ -271,7 +343,10 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     ASSERT_EQ(page()["forums"].size(), 2u);
     EXPECT_FALSE(page()["can_moderate"].get<bool>());
     // The General forum holds 25 topics: two pages.
-    socialRW()->forum().forumShow(1, 2);
+    const auto root = desk::socialPeek::forum(*social()).data;
+    ASSERT_NO_FATAL_FAILURE(press("General"));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).data != root; }));
+    ASSERT_NO_FATAL_FAILURE(press("Next"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).data && page()["page"] == 2; }));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=2&per_page=20");
     EXPECT_EQ(page()["pages"], 2);
@@ -334,7 +409,12 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     shoot("social-empire-none.png");
     realm().join(7, "NR", "IDKRFPX", true);
-    post(desk::empMessage("Hold the river."));
+    // The tab shown again loads the empire joined meanwhile; its message set with its button.
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
+    openEmpire();
+    ASSERT_TRUE(until([&] { return !mine().empty(); }));
+    ui().kit.setValue("emp.msg", "Hold the river.");
+    run([&] { press("Set the message"); });
     // A member chosen in the roster, then the tab from its top.
     clickSocialButton("Oswin");
     ui().kit.scroll("soc.empire").y = 0;
@@ -354,7 +434,10 @@ TEST_F(ForumTab, Screenshots) {
     tick();
     tick();
     shoot("social-forum-root.png");
-    socialRW()->forum().forumTopic(1000, 1);
+    const auto root = desk::socialPeek::forum(*social()).data;
+    ASSERT_NO_FATAL_FAILURE(press("General"));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).data != root; }));
+    ASSERT_NO_FATAL_FAILURE(press("Topic 1"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).tdata != nullptr; }));
     tick();
     tick();

@@ -1,7 +1,10 @@
 // Reports, the staff queue, profiles and castle names against the local world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "core/game/names.hpp"
 #include "desk/play/dialog.hpp"
@@ -25,8 +28,145 @@ using nlohmann::json;
 class Moderation : public Social {
 protected:
     fake::WorldChat& chat() { return world->chat(); }
-    desk::reportsTab& reps() { return desk::socialPeek::reports(*socialRW()); }
-    desk::rankTab& rankRec() { return desk::socialPeek::rank(*socialRW()); }
+    const desk::reportsTab& reps() const { return desk::socialPeek::reports(*social()); }
+    const desk::rankTab& rankRec() const { return desk::socialPeek::rank(*social()); }
+    // Where the window's tabs draw.
+    desk::rect body() const {
+        const desk::rect r = social()->socialRect(*g);
+        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    }
+    // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.
+    std::optional<desk::rect> drawn(const std::string& label, std::size_t n = 0) const {
+        const desk::rect b = body();
+        std::size_t seen = 0;
+        for (const auto& [l, r] : desk::ui().paneButtons.last)
+            if (l == label && b.has(int(r.x + r.w / 2), int(r.y + r.h / 2)) && seen++ == n) return r;
+        return std::nullopt;
+    }
+    // The tab's pane turned to its top with the wheel.
+    void wheelToTop() {
+        const desk::rect b = body();
+        pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        gfx::input().wheelY = 1000;
+        tick();
+    }
+    // Clicks that button in the tab (not the tab band's button of the same word),
+    // the pane wheeled to its top, then down until it shows.
+    void clickInTab(const std::string& label, std::size_t n = 0) {
+        wheelToTop();
+        const desk::rect b = body();
+        ASSERT_TRUE(until([&] {
+            if (drawn(label, n)) return true;
+            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            gfx::input().wheelY = -1;
+            return false;
+        })) << "no button " << label << " #" << n;
+        const desk::rect r = *drawn(label, n);
+        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+    }
+    // Whether the tab drawn in pane paneID holds a button with this label, all of it wheeled through.
+    bool tabOffers(const std::string& label, const std::string& paneID) {
+        wheelToTop();
+        const desk::rect b = body();
+        for (;;) {
+            if (drawn(label)) return true;
+            const double y = desk::ui().kit.scroll(paneID).y;
+            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            gfx::input().wheelY = -1;
+            tick();
+            tick();
+            if (desk::ui().kit.scroll(paneID).y == y) return bool(drawn(label));
+        }
+    }
+    // The chat shows the channel key ending with line id, drawn at the foot of the pane.
+    void markLastLine(const std::string& key, const json& id) {
+        ASSERT_TRUE(until([&] {
+            const auto& c = desk::socialPeek::chat(*social());
+            const auto it = c.msgs.find(key);
+            return c.key == key && it != c.msgs.end() && !it->second.empty() &&
+                   it->second.back().ID == id.get<std::uint64_t>();
+        }));
+        // The pointer off the lines, so the list goes on to its end.
+        const desk::rect r = social()->socialRect(*g);
+        pointAt(int(r.x + 2), int(r.y + 2));
+        tick();
+        tick();
+    }
+    // A click on the report mark at the right end of the channel's last line.
+    void clickLastLineMark() {
+        const desk::rect b = body();
+        const double rx = b.x + 232, rw = b.w - 232, paneBottom = b.y + b.h - 70;
+        clickAt(int(rx + 14 + (rw - 36) - 22 + 9), int(paneBottom - 25) + 3);
+    }
+    // A click on the report mark a strip of area shows while the pointer rests
+    // on it: the pointer moves down the area's right part until a mark shows
+    // (up from its foot with upwards: the last of a list's lines that has one).
+    void clickMarkIn(const desk::rect& area, bool upwards = false) {
+        auto red = [&](int x, int y) {
+            const desk::Color c = screen.at(x, y);
+            return c == desk::Color{200, 46, 46, 255} || c == desk::Color{240, 64, 64, 255};
+        };
+        const int left = int(area.x + area.w) - 90, right = int(area.x + area.w);
+        const int top = int(area.y) + 4, foot = int(area.y + area.h) - 4;
+        for (int step = 0; top + step * 6 < foot; ++step) {
+            const int y = upwards ? foot - step * 6 : top + step * 6;
+            pointAt(int(area.x + area.w) - 120, y);
+            tick();
+            for (int my = std::max(int(area.y), y - 40); my < std::min(int(area.y + area.h), y + 40); ++my)
+                for (int mx = left; mx < right; ++mx)
+                    if (red(mx, my)) {
+                        // The mark's tip: its middle is 9 pixels below.
+                        clickAt(mx, my + 9);
+                        return;
+                    }
+        }
+        FAIL() << "no report mark";
+    }
+    // The mark on the side panel's header for another player's named building, clicked.
+    void markRivalInSidePanel(const game::Entity& e) {
+        ASSERT_EQ(cam().sel(), e.ID);
+        const double x = side().x(g->w);
+        pointAt(int(x + 40), 80);
+        tick();
+        clickAt(int(x + 274 + 9), 98 + 9);
+        ASSERT_TRUE(dlg().isOpen());
+        const auto now = session()->map().Get(e.ID);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(dlg().shown()->lines[0], "Report this castle name (" + now->DisplayName() + ")?");
+    }
+    // Clicks the first button in the tab whose label holds part (a list's row, marked unread).
+    void clickInTabHolding(const std::string& part) {
+        std::string label;
+        ASSERT_TRUE(until([&] {
+            for (const auto& [l, r] : desk::ui().paneButtons.last)
+                if (l.find(part) != std::string::npos) {
+                    label = l;
+                    return true;
+                }
+            return false;
+        })) << "no button " << part;
+        ASSERT_NO_FATAL_FAILURE(clickInTab(label));
+    }
+    // A report on the player's name, filed as another player would; the staff's
+    // queue then offers their profile.
+    void reportName(const std::string& handle) {
+        ASSERT_TRUE(run("report", {{"kind", "player_name"}, {"ref", handle}}).OK);
+    }
+    // The queue shown, loaded and at rest (no load under way).
+    void showQueue() {
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
+        ASSERT_TRUE(until([&] { return reps().loaded && !reps().busy; }));
+    }
+    // The player's profile, asked for with its button in the staff's queue (the
+    // account a moderator's, the name reported); waits until it shows.
+    void profileFromQueue(const std::string& handle) {
+        ASSERT_NO_FATAL_FAILURE(showQueue());
+        ASSERT_NO_FATAL_FAILURE(clickInTab("Profile of " + handle));
+        ASSERT_TRUE(until([&] {
+            const auto& r = rankRec();
+            return r.view == "player" && desk::js(r.prof, "handle") == handle;
+        }));
+    }
     // Sends one order and waits for its result.
     game::Result run(const std::string& op, game::Fields fields) {
         std::optional<game::Result> got;
@@ -118,32 +258,95 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     enterVillage();
     const json line = chat().say(srv, "global", 8, "", "buy gold at example dot com");
     const std::string ref = std::to_string(line["id"].get<std::uint64_t>());
-    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
+    const std::uint64_t letter = world->mail().deliver(8, "Mira", 7, "Cheap gold", "Buy it at example dot com.");
+    ASSERT_NE(letter, 0u);
+    std::optional<game::Entity> rival;
+    ASSERT_NO_FATAL_FAILURE(nameRivalInView(rival));
+    // Chosen on the map before the window opens over it; the side panel shows it from then on.
+    ASSERT_NO_FATAL_FAILURE(selectThing(rival->ID));
+    ASSERT_NO_FATAL_FAILURE(openChat());
+    const int zone = desk::socialPeek::chat(*social()).zones.front();
+    // Each caller of a report, a player's clicks up to the dialog; its Report pressed after.
+    auto globalLine = [&] {
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
+        ASSERT_NO_FATAL_FAILURE(clickButton("Global"));
+        ASSERT_NO_FATAL_FAILURE(markLastLine("global", line["id"]));
+        clickLastLineMark();
+    };
+    // A zone line a moderator removed meanwhile: still shown here, gone in the world.
+    std::string zoneRef;
+    auto goneZoneLine = [&] {
+        const json said = chat().say(srv, "zone", 8, std::to_string(zone), "zone words");
+        ASSERT_TRUE(said.is_object());
+        zoneRef = std::to_string(said["id"].get<std::uint64_t>());
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
+        ASSERT_NO_FATAL_FAILURE(clickButton("Zone " + std::to_string(zone)));
+        ASSERT_NO_FATAL_FAILURE(markLastLine("zone:" + std::to_string(zone), said["id"]));
+        ASSERT_TRUE(chat().remove(said["id"].get<std::uint64_t>()));
+        // The zone's few lines stand from the top of its pane; the line said is the lowest.
+        const desk::rect b = body();
+        ASSERT_NO_FATAL_FAILURE(clickMarkIn({b.x + 232, b.y, b.w - 232, b.h - 70}, true));
+    };
+    // The name on Mira's profile, opened with the owner's link in the side panel.
+    auto playerName = [&] {
+        ASSERT_TRUE(until([&] { return session()->knownName(8) != nullptr; }));
+        const double x = side().x(g->w);
+        clickAt(int(x + 120 + 4), 160 + 9);
+        ASSERT_TRUE(until([&] { return rankRec().view == "player" && desk::js(rankRec().prof, "handle") == "Mira"; }));
+        ASSERT_NO_FATAL_FAILURE(clickMarkIn(body()));
+    };
+    // The castle's name with the mark on the side panel's header.
+    auto castleName = [&] { ASSERT_NO_FATAL_FAILURE(markRivalInSidePanel(*rival)); };
+    // The message, opened from the list of the Mail tab.
+    auto message = [&] {
+        ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
+        ASSERT_NO_FATAL_FAILURE(clickInTabHolding("Cheap gold"));
+        ASSERT_TRUE(until([&] {
+            const auto& open = desk::socialPeek::mail(*social()).open;
+            return open && (*open).value("title", "") == "Cheap gold";
+        }));
+        ASSERT_NO_FATAL_FAILURE(clickMarkIn(body()));
+    };
     struct Case {
         std::string what;
-        game::Fields fields;
+        std::function<void()> ask;
+        json fields;
         std::string said;
         bool bad;
+        std::string refusal;  // a code the world answers with instead of its own answer
     } cases[] = {
-        {"a chat line", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}, "Reported. Thank you.", false},
-        {"the same line again", {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}, "Reported. Thank you.", false},
-        {"a zone line that is gone", {{"kind", "chat"}, {"channel", "zone"}, {"ref", "99999"}, {"to_id", 1}},
-         "That is not there any more.", true},
-        {"a player's name", {{"kind", "player_name"}, {"ref", "Mira"}}, "Reported. Thank you.", false},
-        {"a castle's name", {{"kind", "castle_name"}, {"entity", 100}}, "Reported. Thank you.", false},
-        {"a message this world does not have", {{"kind", "mail"}, {"ref", "5"}}, "That is not there any more.", true},
-        {"a kind the world refuses", {{"kind", "graffiti"}, {"ref", "x"}}, "That cannot be reported.", true},
+        {"a chat line", globalLine, {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}}, "Reported. Thank you.",
+         false, ""},
+        {"the same line again", globalLine, {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}},
+         "Reported. Thank you.", false, ""},
+        {"a zone line that is gone", goneZoneLine, {{"kind", "chat"}, {"channel", "zone"}, {"to_id", zone}},
+         "That is not there any more.", true, ""},
+        {"a player's name", playerName, {{"kind", "player_name"}, {"ref", "Mira"}}, "Reported. Thank you.", false, ""},
+        {"a castle's name", castleName, {{"kind", "castle_name"}, {"entity", rival->ID}}, "Reported. Thank you.", false,
+         ""},
+        {"a message this world does not have", message, {{"kind", "mail"}, {"ref", std::to_string(letter)}},
+         "That is not there any more.", true, ""},
+        {"a kind the world refuses", globalLine, {{"kind", "chat"}, {"channel", "global"}, {"ref", ref}},
+         "That cannot be reported.", true, "bad_kind"},
     };
     for (const auto& c : cases) {
         const std::size_t before = sentOps("report").size();
-        EXPECT_EQ(saidAfter([&] { socialRW()->sendReport(c.fields); }), c.said) << c.what;
+        c.ask();
+        ASSERT_TRUE(dlg().isOpen()) << c.what;
+        ASSERT_EQ(dlg().shown()->title, "Report") << c.what;
+        const std::string said = saidAfter([&] {
+            if (c.refusal.empty()) return press("Report");
+            const std::int64_t asked = unanswered("report", [&] { press("Report"); });
+            srv.push(fake::refusedFrame(asked, c.refusal.c_str(), "That cannot be reported.").dump());
+        });
+        EXPECT_EQ(said, c.said) << c.what;
         EXPECT_EQ(desk::socialPeek::soc(*social()).bad, c.bad) << c.what;
         EXPECT_EQ(notices().toast().text, c.said) << c.what;
         auto sent = sentOps("report");
         ASSERT_EQ(sent.size(), before + 1) << c.what;
-        // Exactly the caller's fields, besides the order's id and op.
-        json want = json::object();
-        for (const auto& [k, v] : c.fields) want[k] = v;
+        // Exactly the caller's fields, besides the order's id and op (a zone line's ref known only once said).
+        json want = c.fields;
+        if (want.value("channel", "") == "zone") want["ref"] = zoneRef;
         json got = sent.back();
         got.erase("id");
         got.erase("op");
@@ -151,12 +354,14 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     }
     // The same line twice is one report counted twice.
     EXPECT_EQ(world->reports().count(), 3u);
-    // With the window closed only the toast says it.
+    // With the window closed only the toast says it: the castle's name again, from the side panel.
     ASSERT_NO_FATAL_FAILURE(closeSocial());
     const std::uint64_t lines = status().said;
     const auto said = notices().toast().until;
-    socialRW()->sendReport({{"kind", "player_name"}, {"ref", "Oswin"}});
+    ASSERT_NO_FATAL_FAILURE(markRivalInSidePanel(*rival));
+    press("Report");
     ASSERT_TRUE(until([&] { return notices().toast().until != said; }));
+    EXPECT_EQ(lastSent("report")["entity"], rival->ID);
     EXPECT_EQ(notices().toast().text, "Reported. Thank you.");
     EXPECT_EQ(status().said, lines) << "the closed window's status line says nothing";
 }
@@ -192,8 +397,8 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_GE(chatReport["context"].size(), 3u);
     EXPECT_TRUE(chatReport["context"].back()["self"]);
 
-    // Dismissing asks first, then reports and loads the queue again.
-    socialRW()->reports().askReportAction(t.data["reports"][0], "dismiss");
+    // Dismissing (the newest report, drawn first) asks first, then reports and loads the queue again.
+    ASSERT_NO_FATAL_FAILURE(clickInTab("X  Dismiss", 0));
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Dismiss");
     EXPECT_EQ(dlg().shown()->lines,
@@ -205,7 +410,8 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     EXPECT_EQ(t.data["dismissed"], 1);
 
     // Deleting the line removes it for everyone and resolves the report.
-    socialRW()->reports().askReportAction(chatReport, "delete");
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Delete chat message"));
+    ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->lines[0], "Delete this chat message?");
     press("Delete");
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "The report was deleted."; }));
@@ -213,24 +419,36 @@ TEST_F(Moderation, TheQueueListsActsAndReloadsAfterEachAction) {
     ASSERT_TRUE(until([&] { return sentOps("reports").size() == 3 && !t.busy; }));
     EXPECT_TRUE(t.data["reports"].empty());
 
-    // A failed action says why and reloads all the same.
-    socialRW()->reports().askReportAction(chatReport, "resolve");
+    // A failed action says why and reloads all the same: another moderator
+    // resolved the report while this list still shows it.
+    ASSERT_NO_FATAL_FAILURE(reportName("Brann"));
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
+    ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
+    ASSERT_EQ(t.data["reports"].size(), 1u);
+    ASSERT_TRUE(run("report_action", {{"report", t.data["reports"][0]["id"]}, {"action", "resolve"}}).OK);
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Resolve"));
     press("Resolve");
     ASSERT_TRUE(until([&] { return desk::socialPeek::soc(*social()).msg == "That report is closed already."; }));
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
-    ASSERT_TRUE(until([&] { return sentOps("reports").size() == 4 && !t.busy; }));
+    ASSERT_TRUE(until([&] { return sentOps("reports").size() == 5 && !t.busy; }));
 
     // The closed list: "Loading..." until its answer, even with the old list loaded. The clock stops
     // first: the reload 30 seconds after this load is counted from it below, however slow the machine.
     clock.freeze();
-    t.status = "closed";
-    t.loaded = false;
-    socialRW()->reports().reportsLoad();
-    EXPECT_FALSE(t.loaded);
+    {
+        auto release = holdOrders("reports");
+        ASSERT_NO_FATAL_FAILURE(clickInTab("Closed"));
+        EXPECT_EQ(t.status, "closed");
+        EXPECT_FALSE(t.loaded);
+        release();
+    }
     ASSERT_TRUE(until([&] { return t.loaded; }));
-    ASSERT_EQ(t.data["reports"].size(), 2u);
-    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][0]["handled"]["action"].get<std::string>()), "Dismissed");
-    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][1]["handled"]["action"].get<std::string>()),
+    // Newest first: the one the other moderator resolved.
+    ASSERT_EQ(t.data["reports"].size(), 3u);
+    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][0]["handled"]["action"].get<std::string>()), "Resolved");
+    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][1]["handled"]["action"].get<std::string>()), "Dismissed");
+    EXPECT_EQ(desk::reportHandledWord(t.data["reports"][2]["handled"]["action"].get<std::string>()),
               "Deleted and resolved");
 
     // Only moderators get the queue from the world.
@@ -282,7 +500,8 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socReports));
     auto& t = reps();
     ASSERT_TRUE(until([&] { return t.loaded; }));
-    socialRW()->reports().reportHistoryOpen(t.data["reports"][0]);
+    ASSERT_NO_FATAL_FAILURE(clickInTab("View history"));
+    ASSERT_TRUE(until([&] { return t.hist != nullptr; }));
     auto h = t.hist;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->ref, std::to_string(ids[12]));
@@ -293,7 +512,7 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
     ASSERT_EQ(h->after.size(), 2u);
     EXPECT_EQ(h->after[0]["id"], ids[13]);
     EXPECT_EQ(sentOps("report_context").back()["before"], 0);
-    socialRW()->reports().reportHistoryLoad(h->next);
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Older lines"));
     ASSERT_TRUE(until([&] { return !h->busy && h->lines.size() == 15; }));
     EXPECT_FALSE(h->more);
     EXPECT_EQ(sentOps("report_context").back()["before"], h->lines[5]["id"]);
@@ -311,60 +530,109 @@ TEST_F(Moderation, TheHistoryPutsOlderPagesInFrontAndKeepsRemovedLines) {
 
 TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     enterVillage();
-    socialRW()->rankings().openProfile(0, "");
-    tick();
-    EXPECT_TRUE(sentOps("profile").empty());
-    socialRW()->rankings().openProfile(11, "Brann");
-    auto& rank = rankRec();
-    ASSERT_TRUE(until([&] { return rank.view == "player"; }));
+    // Held still: the queue's own reload every 30 seconds would go unanswered while the world is silent below.
+    clock.freeze();
+    signedInAs(true, 1);
+    ASSERT_NO_FATAL_FAILURE(reportName("Brann"));
+    ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
+    const auto& rank = rankRec();
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
     EXPECT_EQ(rank.back, "players");
-    EXPECT_EQ(rank.prof["handle"], "Brann");
+    EXPECT_EQ(rank.prof.at("handle"), "Brann");
     auto sent = sentOps("profile");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["to_id"], 11);
     EXPECT_FALSE(sent[0].contains("to"));
+    // Neither id nor name: nothing is asked. The world lists a member without an
+    // id in the profile of the first empire of its ranking; its row asks by id alone.
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Empires"));
+    ASSERT_EQ(rank.view, "empires");
+    ASSERT_TRUE(until([&] { return !rank.empires.is_null(); }));
+    const std::string tag = rank.empires.at("ranking").at(0).at("tag");
+    srv.reply("GET", "/api/empires/" + tag,
+              fake::Reply::json(200, {{"tag", tag},
+                                      {"name", "Nameless"},
+                                      {"leader", "Brann"},
+                                      {"members", 1},
+                                      {"roster", json::array({{{"handle", "Ghost"}, {"score", 77}}})}}));
+    ASSERT_NO_FATAL_FAILURE(clickInTab("1"));
+    ASSERT_TRUE(until([&] { return rank.view == "empire" && desk::js(rank.ep, "name") == "Nameless"; }));
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Ghost"));
+    tick();
+    EXPECT_EQ(sentOps("profile").size(), 1u);
+    EXPECT_EQ(rank.view, "empire");
+    // Left from the empire's profile for Brann's once more: the ranking of empires stays the list to go back to.
+    ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
+    EXPECT_EQ(rank.back, "empires");
     // By name when the id is not known; from a profile the earlier list stays the one to go back to.
-    rank.back = "empires";
+    // No link in the window asks by a name alone: this one goes in by the tab's door.
     socialRW()->rankings().openProfile(0, "mira");
-    ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
+    ASSERT_TRUE(until([&] { return rank.prof.at("handle") == "Mira"; }));
     sent = sentOps("profile");
     EXPECT_EQ(sent.back()["to"], "mira");
     EXPECT_FALSE(sent.back().contains("to_id"));
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
-    socialRW()->rankings().openProfile(0, "Nobody");
+    ASSERT_NO_FATAL_FAILURE(showQueue());
+    const std::int64_t asked = unanswered("profile", [&] { clickInTab("Profile of Brann"); });
+    srv.push(fake::refusedFrame(asked, "not_found", "There is no such player.").dump());
     ASSERT_TRUE(until([&] { return notices().toast().text == "There is no such player."; }));
-    EXPECT_EQ(rank.prof["handle"], "Mira");
+    EXPECT_EQ(rank.prof.at("handle"), "Mira");
     // The profile's Chat button opens the direct conversation.
-    socialRW()->rankings().profileChat();
+    ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socRank));
+    ASSERT_EQ(rank.view, "player");
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Chat"));
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socChat);
     EXPECT_EQ(desk::socialPeek::chat(*social()).key, "dm:mira");
-    EXPECT_EQ(desk::socialPeek::chat(*socialRW()).dmIDs["dm:mira"], 8);
+    EXPECT_EQ(desk::socialPeek::chat(*social()).dmIDs.at("dm:mira"), 8);
 }
 
-// Only a refreshed profile that still matches the one shown replaces it.
+// Only a refreshed profile that still matches the one shown replaces it. A
+// profile is asked for again once a sanction applied from it is in force.
 TEST_F(Moderation, ARefreshedProfileThatNoLongerMatchesIsDropped) {
     enterVillage();
-    auto& rank = rankRec();
-    socialRW()->rankings().openProfile(11, "Brann");
-    ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Brann"; }));
+    signedInAs(true, 1);
+    ASSERT_NO_FATAL_FAILURE(reportName("Brann"));
+    ASSERT_NO_FATAL_FAILURE(reportName("Mira"));
+    const auto& rank = rankRec();
+    // A mute on Mira, its answer the test's to give.
+    ASSERT_NO_FATAL_FAILURE(profileFromQueue("Mira"));
+    const std::int64_t onMira = unanswered("sanction", [&] {
+        clickInTab("Mute for 1 hour(s)");
+        press("Mute");
+    });
+    ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
+    ASSERT_TRUE(rank.prof.at("sanctions").empty());
     // Answers come in order: Mira's (asked for while Brann's shows) is dropped, Brann's replaces.
-    rank.prof["stale"] = true;
-    socialRW()->rankings().refreshProfile(8);
-    socialRW()->rankings().refreshProfile(11);
-    ASSERT_TRUE(until([&] { return !rank.prof.contains("stale"); }));
-    EXPECT_EQ(rank.prof["handle"], "Brann");
-    // Back on a list: nothing is replaced.
-    rank.view = "players";
-    rank.prof["stale"] = true;
-    socialRW()->rankings().refreshProfile(11);
+    const std::size_t asked = sent("profile");
+    srv.push(fake::okFrame(onMira).dump());
+    ASSERT_TRUE(until([&] { return sent("profile") == asked + 1; }));
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Mute for 1 hour(s)"));
+    press("Mute");
+    ASSERT_TRUE(until([&] { return sent("profile") == asked + 2; }));
     ASSERT_TRUE(run("profile", {{"to_id", 11}}).OK);
-    EXPECT_TRUE(rank.prof.contains("stale"));
+    EXPECT_EQ(rank.prof.at("handle"), "Brann");
+    EXPECT_EQ(rank.prof.at("sanctions").size(), 1u);
+    // Back on a list: nothing is replaced, though the world holds more by now.
+    const std::int64_t again = unanswered("sanction", [&] {
+        clickInTab("Mute for 1 hour(s)");
+        press("Mute");
+    });
+    world->reports().impose(11, "timeout", "help", 0, "Oswin");
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Players"));
+    ASSERT_EQ(rank.view, "players");
+    srv.push(fake::okFrame(again).dump());
+    ASSERT_TRUE(until([&] { return sent("profile") == asked + 4; }));
+    ASSERT_TRUE(run("profile", {{"to_id", 11}}).OK);
+    EXPECT_EQ(rank.prof.at("sanctions").size(), 1u);
 }
 
 TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
     enterVillage();
+    // Held still: the queue's own reload every 30 seconds would go unanswered while the world is silent below.
+    clock.freeze();
+    signedInAs(true, 1);
+    ASSERT_NO_FATAL_FAILURE(reportName("Mira"));
     const json base = {{"id", 8},          {"handle", "Mira"}, {"relation", "enemy"}, {"protected", false},
                        {"moderator", true}, {"sanctions", json::array()}};
     struct Case {
@@ -381,10 +649,13 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
     for (const auto& c : cases) {
         json prof = base;
         prof.update(c.change);
-        desk::pane p = desk::beginPane(screen, "test.profile", {0, 0, 700, 2000});
-        const double before = p.y;
-        socialRW()->rankings().drawProfileSocial(p, prof);
-        EXPECT_EQ(p.y > before, c.shown) << c.what;
+        // The profile asked for from the queue; the world answers with this one.
+        ASSERT_NO_FATAL_FAILURE(showQueue());
+        const std::int64_t asked = unanswered("profile", [&] { clickInTab("Profile of Mira"); });
+        srv.push(fake::okFrame(asked, prof).dump());
+        ASSERT_TRUE(until([&] { return rankRec().view == "player" && rankRec().prof == prof; })) << c.what;
+        EXPECT_EQ(tabOffers("Mute in chat", "soc.rank"), c.shown) << c.what;
+        EXPECT_EQ(tabOffers("Block", "soc.rank"), c.shown) << c.what;
     }
     // The sanctions block sets its defaults once; the draft outlives the profile.
     EXPECT_TRUE(rankRec().san.set);
@@ -395,6 +666,7 @@ TEST_F(Moderation, MuteBlockAndSanctionsShowOnlyForOthersWhoAreNotProtected) {
 
 TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     enterVillage();
+    signedInAs(true, 1);
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     ASSERT_TRUE(until([&] { return desk::socialPeek::chat(*social()).msgs.contains("global"); }));
     auto r = run("mute", {{"to_id", 8}});
@@ -406,7 +678,10 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
     const json quiet = chat().say(srv, "global", 8, "", "you cannot hear me");
     const json loud = chat().say(srv, "global", 11, "", "you can hear me");
     auto has = [&](const json& l) {
-        for (const auto& m : desk::socialPeek::chat(*socialRW()).msgs["global"])
+        const auto& msgs = desk::socialPeek::chat(*social()).msgs;
+        const auto global = msgs.find("global");
+        if (global == msgs.end()) return false;
+        for (const auto& m : global->second)
             if (m.ID == l["id"].get<std::uint64_t>()) return true;
         return false;
     };
@@ -418,19 +693,21 @@ TEST_F(Moderation, MuteAndBlockReachTheChatAndSanctionsAreListed) {
 
     // A sanction shows in the profile until lifted.
     ASSERT_TRUE(run("sanction", {{"to_id", 8}, {"kind", "timeout"}, {"channel", "help"}, {"n", 0}}).OK);
-    socialRW()->rankings().openProfile(8, "Mira");
-    auto& rank = rankRec();
-    ASSERT_TRUE(until([&] { return rank.prof["handle"] == "Mira"; }));
-    ASSERT_EQ(rank.prof["sanctions"].size(), 1u);
-    const json s = rank.prof["sanctions"][0];
+    ASSERT_NO_FATAL_FAILURE(reportName("Mira"));
+    ASSERT_NO_FATAL_FAILURE(profileFromQueue("Mira"));
+    const auto& rank = rankRec();
+    ASSERT_EQ(rank.prof.at("sanctions").size(), 1u);
+    const json s = rank.prof.at("sanctions")[0];
     EXPECT_EQ(s["kind"], "timeout");
     EXPECT_EQ(s["until"], 0);
     EXPECT_EQ(s["by"], "Tester");
     tick();
     shoot("profile.png");
-    ASSERT_TRUE(run("sanction_lift", {{"sanction", s["id"]}}).OK);
-    socialRW()->rankings().refreshProfile(8);
-    ASSERT_TRUE(until([&] { return rank.prof["sanctions"].empty(); }));
+    // Lifted with its button: the profile is asked for again.
+    ASSERT_NO_FATAL_FAILURE(clickInTab("Lift"));
+    press("Lift");
+    ASSERT_TRUE(until([&] { return rank.prof.at("sanctions").empty(); }));
+    EXPECT_EQ(sentOps("sanction_lift").back()["sanction"], s["id"]);
     chat().setModerator(false);
     EXPECT_EQ(run("sanction", {{"to_id", 8}, {"kind", "mute"}, {"channel", "all"}, {"n", 10}}).Error, "forbidden");
 }
