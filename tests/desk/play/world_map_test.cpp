@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
+#include <string>
 
 #include "core/auth/account.hpp"
 #include "core/game/answers.hpp"
@@ -456,11 +458,24 @@ TEST_F(WorldMap, ZoomButtonsAndAnOpenDialog) {
 // popup over the overlay keeps it from zooming, and a dialog over the popup
 // keeps the popup still.
 TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
-    enterVillage();
-    openWithDetail();
-    // At the closest zoom a notch out is not held at the fit.
+    // The world's message, long enough to scroll, was written long before the
+    // player came. The player is one of the world's admins: its editor's
+    // Preview brings the popup back over the overlay.
     std::string longText;
     for (int i = 1; i <= 60; ++i) longText += "Line " + std::to_string(i) + "\n";
+    world->welcome().setText(longText);
+    world->worldAdmins([](const std::string& token) { return token == "tok"; });
+    auto acc = std::make_shared<auth::Account>();
+    acc->TwoFactor = true;
+    acc->Roles.Worlds[w.ID] = 2;
+    g->me = acc;
+    enterVillage();
+    ASSERT_TRUE(until([&] { return welcome()->state().show; })) << "the message greets the player";
+    EXPECT_EQ(welcome()->state().text, longText);
+    clickButton("OK");
+    ASSERT_FALSE(welcome()->modal());
+    openWithDetail();
+    // At the closest zoom a notch out is not held at the fit.
     // The middle of the screen lies on the picture and in the popup's text; the
     // Go-to pane's lower left corner on the picture too.
     const rect sq = rects().second;
@@ -484,11 +499,14 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        welcomeState& wel = welcomeRW()->state();
-        wel.show = c.popup;
-        wel.preview = false;
-        wel.text = longText;
-        wel.scroll = 0;
+        if (c.popup) {
+            // The side panel beside the overlay opens the editor on the world's message.
+            clickButton("Edit welcome message");
+            ASSERT_TRUE(welcome()->state().editing);
+            clickButton("Preview");
+            ASSERT_TRUE(welcome()->state().show);
+            ASSERT_EQ(welcome()->state().text, longText);
+        }
         if (c.gotoPane) {
             const rect gb = desk::playPeek::navPart(*ps).gotoButton();
             clickAt(int(gb.x + 5), int(gb.y + 5));
@@ -498,14 +516,21 @@ TEST_F(WorldMap, TheWheelGoesToTheTopmostLayerOnly) {
         mouseTo(c.gotoPane ? gx : px, c.gotoPane ? gy : py);
         tick();
         ASSERT_DOUBLE_EQ(view().scale, 3);
+        const double scrolled = welcome()->state().scroll;
         gfx::input().wheelY = -1;
         tick();
         EXPECT_NEAR(view().scale, c.scale, 1e-9);
-        EXPECT_EQ(wel.scroll, c.popupScroll);
+        EXPECT_EQ(welcome()->state().scroll - scrolled, c.popupScroll);
         EXPECT_TRUE(worldOverlay().isOpen());
         if (dlg().isOpen()) key(gfx::Key::Escape);
         if (nav().gotoOpen()) key(gfx::Key::Escape);
-        wel.show = false;
+        if (c.popup) {
+            // Escape closes the preview, then the editor.
+            key(gfx::Key::Escape);
+            ASSERT_FALSE(welcome()->state().show);
+            key(gfx::Key::Escape);
+            ASSERT_FALSE(welcome()->modal());
+        }
         tick();
         // Back to the closest zoom for the next case.
         if (view().scale < 3) {

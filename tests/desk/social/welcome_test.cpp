@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/temp_dir.hpp"
+#include "core/game/answers.hpp"
 #include "desk/prefs.hpp"
 #include "desk/social/welcome.hpp"
 #include "desk/ui/textarea.hpp"
 #include "fake/images.hpp"
+#include "fake/util.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/play/play_peek.hpp"
@@ -50,6 +56,49 @@ protected:
         if (ps) ps->close();
         enter();
         ASSERT_TRUE(until([&] { return welcome()->state().doc.has_value(); }));
+    }
+    // A new visit whose "welcome" the test answers: the world's message with
+    // this hash, written as it stands in the frame (JSON).
+    void visitAnswered(const std::string& hashJSON) {
+        if (ps) ps->close();
+        const auto id = unanswered("welcome", [&] { enter(); });
+        std::string frame = fake::okFrame(id, {{"set", true},
+                                               {"format", "rich"},
+                                               {"text", world->welcome().text()},
+                                               {"hash", "@"}})
+                                .dump();
+        frame.replace(frame.find("\"@\""), 3, hashJSON);
+        srv.push(frame);
+        ASSERT_TRUE(until([&] { return welcome()->state().doc.has_value(); }));
+    }
+    // The side panel's button opens the editor (nothing selected on the map).
+    void editWelcome() {
+        clickButton("Edit welcome message");
+        ASSERT_TRUE(welcome()->state().editing);
+    }
+    // Clicks a button of the editor's picture panel, the panel turned down to
+    // it with the wheel while it is out of view.
+    void clickPanelButton(const std::string& label) {
+        const rect b = welcome()->editorRect(*g);
+        const double iw = b.w - 40, textW = editorTextW(iw);
+        const int x = int(b.x + 20 + textW + 14 + (iw - textW - 14) / 2), y = int(b.y + 111 + (b.h - 207) / 2);
+        if (!ui().paneButtons.find(label)) tick();
+        (void)until(
+            [&] {
+                if (ui().paneButtons.find(label)) return true;
+                gfx::input().mouseX = x;
+                gfx::input().mouseY = y;
+                gfx::input().wheelY = -1;
+                return false;
+            },
+            std::chrono::seconds(10));
+        clickButton(label);
+    }
+    // Files dropped on the window: the next frame takes them, once.
+    void dropFiles(std::vector<std::string> paths) {
+        auto dropped = std::make_shared<std::atomic<bool>>(false);
+        droppedFiles = [paths, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : paths; };
+        tick();
     }
     // The centre of a popup button counted from the right: its width and the widths to its right.
     void clickPopup(double w, double rightOf) {
@@ -119,8 +168,8 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     EXPECT_FALSE(welcome()->state().doc->Set);
 }
 
-// What a world sends as its hash (megabytes, bytes that are not UTF-8) is
-// kept as a digest: every other setting survives the next start, and the
+// What a world sends as its hash (megabytes, characters that make no text)
+// is kept as a digest: every other setting survives the next start, and the
 // dismissed message stays away. A file of an older client, holding the hash
 // itself, still matches once and then holds the digest.
 TEST_F(Welcome, DismissingKeepsADigestWhateverTheHash) {
@@ -129,14 +178,17 @@ TEST_F(Welcome, DismissingKeepsADigestWhateverTheHash) {
     start.NotifyOff = true;
     start.WelcomeSeen = {{"elsewhere|tester", "x"}};
     start.save(dir.string());
-    visit();
-    const std::string hashes[] = {std::string(2 << 20, 'h'), "\xff\xfe\xc3(\x80", "h1"};
+    // As the hashes stand in the world's answer: megabytes; halves of
+    // characters and control characters, no text (the socket carries UTF-8
+    // only: the nearest a world comes to bytes that are not); a short one.
+    const std::string hashes[] = {'"' + std::string(2 << 20, 'h') + '"', R"("\udcff\ud800(\u0000\u0080")", R"("h1")"};
     for (const auto& hash : hashes) {
         SCOPED_TRACE(hash.size());
-        auto& doc = *welcomeRW()->state().doc;
-        doc.Set = true;
-        doc.Hash = hash;
-        welcomeRW()->dismissForGood();
+        ASSERT_NO_FATAL_FAILURE(visitAnswered(hash));
+        ASSERT_TRUE(welcome()->state().show) << "a hash not dismissed yet brings the message";
+        clickButton("Do not show again");
+        EXPECT_FALSE(welcome()->state().show);
+        const game::Welcome& doc = *welcome()->state().doc;
         const prefs after = loadPrefs(dir.string());
         EXPECT_TRUE(after.PanelLeft && after.NotifyOff) << "every other setting kept";
         EXPECT_EQ(after.WelcomeSeen.at("elsewhere|tester"), "x");
@@ -232,9 +284,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     const std::string png = fake::solidPNG(90, 40, 0x20, 0x70, 0xc0);
     std::vector<std::string> drop{pics.string(), pictureFile("anim.png", "GIF89a\x01\0\x01\0\0\0;"),
                                   pictureFile("Harbour view (2).png", png)};
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
-    droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
-    tick();
+    dropFiles(drop);
     const std::string gif = "anim.png: Only PNG and JPEG pictures can be added.";
     EXPECT_EQ(welcome()->state().picMsg, "Uploading... " + gif);
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded && welcome()->state().picsOut == 0; }));
@@ -266,12 +316,13 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_EQ(notices().toast().text, "Welcome message saved. Players see it the next time they come into the world.");
 
     // The seed picture is unused now: pruned after the confirmation.
-    welcomeRW()->openEditor();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     EXPECT_EQ(welcome()->state().edit->text, world->welcome().text()) << "the editor opens on the message";
-    welcomeRW()->askPrunePictures(1);
+    clickPanelButton("Delete unused pictures");
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Delete unused pictures");
+    EXPECT_TRUE(dlg().shown()->lines.at(0).starts_with("Delete the 1 picture(s) ")) << dlg().shown()->lines.at(0);
     const std::string yes = dlg().shown()->buttons.at(0).label;
     tick();
     clickButton(yes);
@@ -297,7 +348,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     adminHere();
     world->welcome().setText("");
     visit();
-    welcomeRW()->openEditor();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
     const std::string seed = welcome()->state().pics.pics[0].id;
@@ -356,7 +407,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
         return n;
     };
     const std::size_t listed = lists();
-    welcomeRW()->uploadPicture("quay.png", fake::solidPNG(8, 8, 1, 2, 3));
+    dropFiles({pictureFile("quay.png", fake::solidPNG(8, 8, 1, 2, 3))});
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg != "Uploading..."; }));
     EXPECT_EQ(welcome()->state().picMsg, "Added.");
     EXPECT_FALSE(welcome()->state().picBad);
@@ -364,8 +415,9 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
 
     // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
     srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
-    welcomeRW()->askPrunePictures(1);
+    press("Delete unused pictures");
     ASSERT_TRUE(dlg().isOpen());
+    EXPECT_TRUE(dlg().shown()->lines.at(0).starts_with("Delete the 1 picture(s) ")) << dlg().shown()->lines.at(0);
     const std::string yes = dlg().shown()->buttons.at(0).label;
     tick();
     clickButton(yes);
@@ -378,7 +430,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     signedInAs(true, 2);  // the client believes it; the world does not
     world->welcome().setText("");
     visit();
-    welcomeRW()->openEditor();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
     ASSERT_TRUE(until([&] { return !welcome()->state().picMsg.empty(); }));
     EXPECT_TRUE(welcome()->state().picBad);
     EXPECT_EQ(welcome()->state().picMsg, "Only the world's administrators may change its pictures.");
@@ -394,17 +446,13 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     EXPECT_EQ(welcome()->state().editErr, "Only the world's administrators may change the welcome message.");
     EXPECT_EQ(welcome()->state().edit->text, "Hello");
 
-    // An id that could leave its path segment opens no dialog and sends nothing.
-    welcomeRW()->askDeletePicture("../me");
-    EXPECT_FALSE(dlg().isOpen());
-
     // An upload answered after its editor closed touches neither it nor the next one.
     std::promise<void> release = heldUploads();
-    welcomeRW()->uploadPicture("late.png", fake::solidPNG(4, 4, 1, 2, 3));
+    dropFiles({pictureFile("late.png", fake::solidPNG(4, 4, 1, 2, 3))});
     EXPECT_EQ(welcome()->state().picMsg, "Uploading...");
     key(gfx::Key::Escape);
     EXPECT_FALSE(welcome()->state().editing);
-    welcomeRW()->openEditor();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
     release.set_value();
     for (int i = 0; i < 20; ++i) tick();
     EXPECT_EQ(welcome()->state().edit->text, "") << "the reference stays out of the new editor";
@@ -418,10 +466,14 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     // "Added." stands until the list asked for after the upload comes back (refused
     // here): the world holds that answer until the test has seen it.
     auto lists = holdRequests("GET", "/api/images");
-    welcomeRW()->uploadPicture("odd.png", fake::solidPNG(4, 4, 1, 2, 3));
+    dropFiles({pictureFile("odd.png", fake::solidPNG(4, 4, 1, 2, 3))});
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; })) << welcome()->state().picMsg;
     EXPECT_EQ(welcome()->state().edit->text, "");
     lists();
+    ASSERT_TRUE(until([&] {
+        return !welcome()->state().picsBusy &&
+               welcome()->state().picMsg == "Only the world's administrators may change its pictures.";
+    })) << welcome()->state().picMsg;
 
     // Refused before anything is sent: too large, empty, not a picture.
     struct {
@@ -433,14 +485,36 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         {"GIF89a...", "x.png: Only PNG and JPEG pictures can be added."},
     };
     for (const auto& r : refused) {
-        welcomeRW()->uploadPicture("x.png", r.bytes);
+        dropFiles({pictureFile("x.png", r.bytes)});
         EXPECT_EQ(welcome()->state().picMsg, r.said);
         EXPECT_TRUE(welcome()->state().picBad);
     }
-    welcomeRW()->addPictureFromPath("  \"" + (pics / "none.png").string() + "\"  ");
+    ui().kit.setValue(welPathID, "  \"" + (pics / "none.png").string() + "\"  ");
+    clickButton("Add picture");
     EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
-    welcomeRW()->addPictureFromPath("   ");
+    ui().kit.setValue(welPathID, "   ");
+    clickButton("Add picture");
     EXPECT_EQ(welcome()->state().picMsg, "Type the path of a picture file, or drop one on the window.");
+
+    // A picture whose id could leave its path segment: the world lists it, the
+    // panel offers no way to delete it, and nothing is sent.
+    srv.reply("GET", "/api/images",
+              fake::Reply::json(200, {{"images", nlohmann::json::array({{{"id", "../me"},
+                                                                           {"in_use", false},
+                                                                           {"w", 4},
+                                                                           {"h", 4},
+                                                                           {"size", 64}}})},
+                                      {"bytes", 64},
+                                      {"max_bytes", 4194304}}));
+    key(gfx::Key::Escape);
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    EXPECT_TRUE(welcome()->state().pics.pics.empty());
+    tick();
+    EXPECT_EQ(ui().paneButtons.find("Delete"), nullptr) << "no picture to delete";
+    clickButton("Delete unused pictures");
+    EXPECT_FALSE(dlg().isOpen()) << "nothing listed is unused";
+    for (const auto& r : srv.requests()) EXPECT_NE(r.method, "DELETE") << r.path;
 }
 
 // A folder of pictures dropped at once: the uploads wait their turn and only
@@ -450,15 +524,13 @@ TEST_F(Welcome, DroppedPicturesQueueAndEachFailureIsNamed) {
     adminHere();
     world->welcome().setText("");
     visit();
-    welcomeRW()->openEditor();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     std::vector<std::string> drop{pictureFile("anim.png", "GIF89a\x01\0\x01\0\0\0;")};
     for (int i = 0; i < 12; ++i)
         drop.push_back(pictureFile("p" + std::to_string(i) + ".png", fake::solidPNG(4, 4, std::uint8_t(i), 2, 3)));
     const std::string refusedBytes = fake::solidPNG(4, 4, 9, 9, 9);
     drop.push_back(pictureFile("full.png", refusedBytes));
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
-    droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
 
     struct counts {
         std::atomic<int> out{0}, most{0}, posts{0};
@@ -480,7 +552,7 @@ TEST_F(Welcome, DroppedPicturesQueueAndEachFailureIsNamed) {
         std::snprintf(id, sizeof id, "%08x", 0xa0000000u + unsigned(next++));
         return nlohmann::json{{"id", id}};
     };
-    tick();
+    dropFiles(drop);
     const std::string gif = "anim.png: Only PNG and JPEG pictures can be added.";
     ASSERT_TRUE(until([&] { return c->posts.load() >= picUploadsAtOnce; }));
     for (int i = 0; i < 5; ++i) tick();
@@ -502,18 +574,16 @@ TEST_F(Welcome, UploadsThatCannotStartAreNamed) {
     adminHere();
     world->welcome().setText("");
     visit();
-    welcomeRW()->openEditor();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     std::vector<std::string> drop;
     for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png"})
         drop.push_back(pictureFile(n, fake::solidPNG(4, 4, 1, 2, 3)));
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
-    droppedFiles = [drop, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : drop; };
     hooks.keep(platform::startThread);
     platform::startThread = [](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    tick();
+    dropFiles(drop);
     platform::startThread = [](std::function<void()> fn) { return std::thread(std::move(fn)); };
     EXPECT_EQ(welcome()->state().picMsg, "a.png, b.png, c.png, d.png, e.png: The upload could not be started.");
     EXPECT_TRUE(welcome()->state().picBad);
@@ -522,19 +592,19 @@ TEST_F(Welcome, UploadsThatCannotStartAreNamed) {
 
     picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
                  const std::string&) -> platform::Expect<nlohmann::json> { return nlohmann::json{{"id", "0a1b2c3d"}}; };
-    welcomeRW()->uploadPicture("again.png", fake::solidPNG(4, 4, 1, 2, 3));
+    dropFiles({pictureFile("again.png", fake::solidPNG(4, 4, 1, 2, 3))});
     ASSERT_TRUE(until([&] { return welcome()->state().picsOut == 0; }));
     EXPECT_EQ(welcome()->state().picMsg, "Added.");
     EXPECT_FALSE(welcome()->state().picBad);
 
     std::promise<void> release = heldUploads();
-    welcomeRW()->uploadPicture("first.png", fake::solidPNG(4, 4, 1, 2, 3));
+    dropFiles({pictureFile("first.png", fake::solidPNG(4, 4, 1, 2, 3))});
     ASSERT_EQ(welcome()->state().picsOut, 1);
     platform::startThread = [](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    welcomeRW()->uploadPicture("second.png", fake::solidPNG(4, 4, 1, 2, 3));
-    welcomeRW()->uploadPicture("third.png", fake::solidPNG(4, 4, 1, 2, 3));
+    dropFiles({pictureFile("second.png", fake::solidPNG(4, 4, 1, 2, 3)),
+               pictureFile("third.png", fake::solidPNG(4, 4, 1, 2, 3))});
     platform::startThread = [](std::function<void()> fn) { return std::thread(std::move(fn)); };
     EXPECT_EQ(welcome()->state().picQueue.size(), 2u) << "they wait for the one out";
     EXPECT_EQ(welcome()->state().picMsg, "Uploading 3 pictures...");
