@@ -286,9 +286,6 @@ protected:
     const desk::playDialog& dlg() const { return desk::playPeek::dlg(*ps); }
     std::shared_ptr<const desk::welcomeLayer> welcome() const { return desk::playPeek::welcome(*ps); }
     std::shared_ptr<const desk::socialWindow> social() const { return desk::playPeek::social(*ps); }
-    // TEMPORARY while the tests move to input; goes before this lands.
-    std::shared_ptr<desk::welcomeLayer> welcomeRW() const { return desk::playPeek::welcomeRW(*ps); }
-    std::shared_ptr<desk::socialWindow> socialRW() const { return desk::playPeek::socialRW(*ps); }
     const desk::researchWindow& research() const { return desk::playPeek::research(*ps); }
     const desk::troopMarkers& markers() const { return desk::playPeek::markers(*ps); }
     const desk::worldMap& worldOverlay() const { return desk::playPeek::worldOverlay(*ps); }

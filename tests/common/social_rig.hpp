@@ -95,8 +95,13 @@ protected:
         gfx::input().mouseY = y;
     }
     std::size_t requestsTo(const std::string& path) { return srv.requests(path).size(); }
+    // Puts text in the chat's input as a player does: Enter with nothing else
+    // holding the keyboard gives it the input, then the keys.
     void type(const std::string& text) {
-        ui().kit.setValue(desk::chatInput, text);
+        if (ui().kit.focus != desk::chatInput) key(gfx::Key::Enter);
+        ASSERT_EQ(ui().kit.focus, desk::chatInput) << "the chat's input did not take the keyboard";
+        retype(text);
+        tick();
     }
     void shoot(const std::string& name) { qvtest::shoot(screen, name); }
 };

@@ -16,9 +16,6 @@ struct playPeek {
     static const richPictures& pics(const playScene& s) { return s.pics; }
     static std::shared_ptr<const welcomeLayer> welcome(const playScene& s) { return s.welcome; }
     static std::shared_ptr<const socialWindow> social(const playScene& s) { return s.social; }
-    // TEMPORARY while the tests move to input; goes before this lands.
-    static std::shared_ptr<welcomeLayer> welcomeRW(playScene& s) { return s.welcome; }
-    static std::shared_ptr<socialWindow> socialRW(playScene& s) { return s.social; }
     static const researchWindow& research(const playScene& s) { return s.research; }
     static const settlerMapWindow& settlerZoneMap(const playScene& s) { return s.settlerPart.zoneMap(); }
     static const terrainOrders::answers& terrain(const playScene& s) { return s.terrainPart.known(); }

@@ -534,6 +534,7 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     clock.freeze();
     signedInAs(true, 1);
     ASSERT_NO_FATAL_FAILURE(reportName("Brann"));
+    ASSERT_NO_FATAL_FAILURE(reportName("Mira"));
     ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
     const auto& rank = rankRec();
     EXPECT_EQ(desk::socialPeek::soc(*social()).tab, desk::socRank);
@@ -564,13 +565,11 @@ TEST_F(Moderation, ProfilesAreAskedByIdOrNameAndRememberTheListToGoBackTo) {
     // Left from the empire's profile for Brann's once more: the ranking of empires stays the list to go back to.
     ASSERT_NO_FATAL_FAILURE(profileFromQueue("Brann"));
     EXPECT_EQ(rank.back, "empires");
-    // By name when the id is not known; from a profile the earlier list stays the one to go back to.
-    // No link in the window asks by a name alone: this one goes in by the tab's door.
-    socialRW()->rankings().openProfile(0, "mira");
-    ASSERT_TRUE(until([&] { return rank.prof.at("handle") == "Mira"; }));
+    // From a profile to another the earlier list stays the one to go back to. (No link
+    // asks by a name alone; the window's own tests ask so over a stub port.)
+    ASSERT_NO_FATAL_FAILURE(profileFromQueue("Mira"));
     sent = sentOps("profile");
-    EXPECT_EQ(sent.back()["to"], "mira");
-    EXPECT_FALSE(sent.back().contains("to_id"));
+    EXPECT_EQ(sent.back()["to_id"], 8);
     EXPECT_EQ(rank.back, "empires");
     // A player the world does not know: a warning toast, nothing else changes.
     ASSERT_NO_FATAL_FAILURE(showQueue());
