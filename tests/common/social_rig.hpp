@@ -84,6 +84,30 @@ protected:
             std::chrono::seconds(10));
         clickButton(label);
     }
+    // Gives the kit field id the keyboard with a click on it (the tab's pane
+    // turned down to it when it is out of view), then types text over it.
+    void fillField(std::string_view id, const std::string& text) {
+        ASSERT_NO_FATAL_FAILURE(focusField(id));
+        retype(text);
+        tick();
+    }
+    // The tab's pane is turned down with the wheel, then up, until the field is in view.
+    void focusField(std::string_view id) {
+        if (ui().kit.focus == id) return;
+        const std::string label(id);
+        if (!desk::ui().paneButtons.find(label)) tick();
+        for (int dir : {-1, 1}) {
+            for (int notch = 0; notch < 80 && !desk::ui().paneButtons.find(label); ++notch) {
+                const desk::rect r = social()->socialRect(*g);
+                pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+                gfx::input().wheelY = dir;
+                tick();
+                tick();
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(clickButton(label));
+        ASSERT_EQ(ui().kit.focus, id) << "the click did not give it the keyboard";
+    }
     // Puts text in the text area the tab shows: a click on the area, then keys.
     void writeText(const std::string& text) {
         ASSERT_NO_FATAL_FAILURE(clickSocialButton(std::string(desk::socTextArea)));

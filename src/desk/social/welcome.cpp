@@ -244,6 +244,7 @@ void welcomeLayer::drawEditor(Game& gm, Image& dst) {
     const rect box{ix, b.y + 111, editorTextW(iw), b.h - 207};
     drawPicturePanel(dst, {box.x + box.w + 14, box.y, iw - box.w - 14, box.h + 24});
     if (!wel.edit) return;
+    drawnButton(socTextArea, box);
     if (clicked(box)) ui().kit.focus.clear();
     wel.edit->focused = ui().kit.focus.empty();
     wel.edit->draw(dst, box, blinkOn());

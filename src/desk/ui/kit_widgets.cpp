@@ -126,6 +126,7 @@ desk::field& pane::input(std::string_view fid, std::string_view lbl, double iw, 
     f.focused = ui().kit.focus == fid;
     if (shows(p)) {
         ui().kit.order.emplace_back(fid);
+        drawnButton(fid, box);  // a click there gives it the keyboard, as on a button
         f.draw(dst, box, blinkOn());
     }
     return f;

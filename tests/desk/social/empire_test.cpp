@@ -122,12 +122,12 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     openEmpire();
     // The world takes I, D away after the tab loaded: it refuses, the fields keep the text.
     realm().join(7, "NR", "", false);
-    ui().kit.setValue("emp.invite", "  Ivo ");
+    fillField("emp.invite", "  Ivo ");
     run([&] { press("Invite"); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "You lack the power to do that");
     EXPECT_EQ(field("emp.invite"), "  Ivo ");
-    ui().kit.setValue("emp.war", "GV");
+    fillField("emp.war", "GV");
     run([&] { declareWar(); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.war"), "GV");
@@ -140,16 +140,16 @@ TEST_F(EmpireTab, ARefusedRequestKeepsWhatWasTypedAndASuccessEmptiesIt) {
     ASSERT_EQ(mine()["invites"].size(), 1u);
     EXPECT_EQ(mine()["invites"][0]["handle"], "Ivo");
     // An unknown tag: the world says so, the typed tags stay to be mended.
-    ui().kit.setValue("emp.ptags", " SH , ZZ ,");
+    fillField("emp.ptags", " SH , ZZ ,");
     run([&] { press("Propose it"); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.ptags"), " SH , ZZ ,");
     EXPECT_EQ(lastBody("/api/empire/pact/create"), json({{"kind", "alliance"}, {"tags", {"SH", "ZZ"}}}));
-    ui().kit.setValue("emp.pinv.6000000007", "ZZ");
+    fillField("emp.pinv.6000000007", "ZZ");
     run([&] { press("Invite to the pact"); });
     EXPECT_TRUE(desk::socialPeek::soc(*social()).bad);
     EXPECT_EQ(field("emp.pinv.6000000007"), "ZZ");
-    ui().kit.setValue("emp.pinv.6000000007", " GV ");
+    fillField("emp.pinv.6000000007", " GV ");
     run([&] { press("Invite to the pact"); });
     EXPECT_FALSE(desk::socialPeek::soc(*social()).bad) << desk::socialPeek::soc(*social()).msg;
     EXPECT_EQ(field("emp.pinv.6000000007"), "");
@@ -197,7 +197,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
             go.wait_for(std::chrono::seconds(10));
             return fake::Reply::json(200, {{"ok", true}});
         });
-        ui().kit.setValue(r.field, "GV");
+        fillField(r.field, "GV");
         const std::uint64_t said = status().said;
         // A press; the war's question answered when it asks.
         auto send = [&] {
@@ -211,7 +211,7 @@ TEST_F(EmpireTab, AFieldsRequestGoesOnceWhileItIsOut) {
         EXPECT_FALSE(ui().kit.modal.has_value()) << "the waiting button asks nothing";
         if (std::string(r.field) == "emp.invite") {
             // Enter in the field sends what it holds, but not while the request is out.
-            ui().kit.focus = r.field;
+            focusField(r.field);
             key(gfx::Key::Enter);
         }
         tick();
@@ -229,13 +229,11 @@ TEST_F(EmpireTab, EnterInTheInvitationFieldSendsTheTrimmedNameOnly) {
     realm().join(7, "NR", "I", false);
     enterVillage();
     openEmpire();
-    ui().kit.focus = "emp.invite";
-    ui().kit.setValue("emp.invite", "   ");
+    fillField("emp.invite", "   ");
     key(gfx::Key::Enter);
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_TRUE(srv.requests("/api/empire/invite").empty());
-    ui().kit.focus = "emp.invite";
-    ui().kit.setValue("emp.invite", "  Ivo  ");
+    fillField("emp.invite", "  Ivo  ");
     EXPECT_EQ(saidAfter([&] { key(gfx::Key::Enter); }), "Invitation sent to Ivo.");
     ASSERT_EQ(srv.requests("/api/empire/invite").size(), 1u);
     EXPECT_EQ(lastBody("/api/empire/invite"), json({{"player", "Ivo"}}));
@@ -265,7 +263,7 @@ TEST_F(EmpireTab, PactsMarksAndPowersGoByTheIdsTheWorldGave) {
     EXPECT_EQ(desk::markLine(mine()["marks"][0]), "do not attack: [SH] Stonehold");
     // Powers typed in lower case with spaces reach the world as letters.
     ASSERT_NO_FATAL_FAILURE(press("Oswin"));
-    ui().kit.setValue("emp.powers", " dk ");
+    fillField("emp.powers", " dk ");
     run([&] { press("Set powers"); });
     EXPECT_EQ(lastBody("/api/empire/powers"), json({{"player_id", 9}, {"powers", "DK"}}));
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Powers set.");
@@ -278,17 +276,20 @@ TEST_F(EmpireTab, AReloadLeavesTheFocusedMessageAlone) {
     openEmpire();
     EXPECT_EQ(field("emp.msg"), "Hold the river.");
     EXPECT_EQ(ui().kit.fields["emp.msg"].max, 300);
-    ui().kit.focus = "emp.msg";
-    ui().kit.setValue("emp.msg", "March at dawn");
+    // The tag to mark, then the message typed: the message holds the keyboard.
+    fillField("emp.mtag", "SH");
+    fillField("emp.msg", "March at dawn");
     // A mark set with a click (the click on a button keeps the focus) loads the tab again.
-    ui().kit.setValue("emp.mtag", "SH");
     auto before = desk::socialPeek::empire(*social()).data;
     ASSERT_NO_FATAL_FAILURE(press("Mark the empire friendly"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
     EXPECT_FALSE(status().bad) << status().msg;
     EXPECT_EQ(ui().kit.focus, "emp.msg");
     EXPECT_EQ(field("emp.msg"), "March at dawn");
-    ui().kit.focus.clear();
+    // A click on nothing in the window's tab band: the message lets the keyboard go.
+    const desk::rect sr = social()->socialRect(*g);
+    clickAt(int(sr.x + sr.w * 0.68), int(sr.y + 24));
+    ASSERT_EQ(ui().kit.focus, "");
     before = desk::socialPeek::empire(*social()).data;
     ASSERT_NO_FATAL_FAILURE(press("Mark the empire do not attack"));
     ASSERT_TRUE(until([&] { return desk::socialPeek::empire(*social()).data != before; }));
@@ -356,7 +357,7 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     const auto& f = desk::socialPeek::forum(*social());
     clickButton("New topic");
     ASSERT_EQ(f.mode, "topic");
-    ui().kit.setValue("forum.title", "   ");
+    fillField("forum.title", "   ");
     writeForumText("words");
     clickButton("Post");
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "A topic needs a title and a first post.");
@@ -364,8 +365,8 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     EXPECT_TRUE(srv.requests("/api/forum/topic").empty());
 
     // A new topic opens at its first page by the id the world gave.
-    ui().kit.setValue("forum.title", " Harvest ");
-    ui().kit.setValue("forum.desc", "");
+    fillField("forum.title", " Harvest ");
+    fillField("forum.desc", "");
     writeForumText(" Bring the carts. ");
     ASSERT_EQ(saidAfter([&] { clickButton("Post"); }), "Topic started.");
     EXPECT_EQ(lastBody("/api/forum/topic"),
@@ -392,7 +393,7 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     clickButton("Delete the topic");
     ASSERT_TRUE(ui().kit.modal.has_value());
     EXPECT_EQ(ui().kit.modal->text, "Delete the whole topic?\n\nThis cannot be taken back.");
-    ui().kit.modal->finish(true);
+    key(gfx::Key::Enter);
     ASSERT_TRUE(until([&] {
         return desk::socialPeek::soc(*social()).msg == "Deleted." && f.topic == 0 && f.data && page()["page"] == 1;
     }));
@@ -413,19 +414,34 @@ TEST_F(ForumTab, Screenshots) {
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socChat));
     openEmpire();
     ASSERT_TRUE(until([&] { return !mine().empty(); }));
-    ui().kit.setValue("emp.msg", "Hold the river.");
+    fillField("emp.msg", "Hold the river.");
     run([&] { press("Set the message"); });
     // A member chosen in the roster, then the tab from its top.
     clickSocialButton("Oswin");
-    ui().kit.scroll("soc.empire").y = 0;
+    // The tab turned with the wheel until it reaches target (or an end).
+    auto turnTo = [&](double target) {
+        const desk::rect r = social()->socialRect(*g);
+        pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+        for (int i = 0; i < 200; ++i) {
+            const double at = ui().kit.scroll("soc.empire").y;
+            if (at == target) break;
+            const bool down = at < target;
+            gfx::input().wheelY = down ? -1 : 1;
+            tick();
+            tick();
+            const double now = ui().kit.scroll("soc.empire").y;
+            if (now == at || (down ? now >= target : now <= target)) break;
+        }
+    };
+    turnTo(0);
     tick();
     tick();
     shoot("social-empire-top.png");
-    ui().kit.scroll("soc.empire").y = 700;
+    turnTo(700);
     tick();
     tick();
     shoot("social-empire-mid.png");
-    ui().kit.scroll("soc.empire").y = 1400;
+    turnTo(1400);
     tick();
     tick();
     shoot("social-empire-end.png");

@@ -107,7 +107,7 @@ TEST_F(Social, EscapeDropsTheFocusThenTheTextAreaThenClosesTheWindow) {
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
     clickButton("Write");
     tick();
-    ui().kit.focus = std::string(desk::mailTo);
+    ASSERT_NO_FATAL_FAILURE(focusField(desk::mailTo));
     key(gfx::Key::Escape);
     EXPECT_TRUE(ui().kit.focus.empty());
     EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
@@ -179,10 +179,10 @@ TEST_F(Social, UnderTheKitsQuestionNothingOfTheWindowLightsUpOrTakesAClickOrAKey
     EXPECT_FALSE(ui().kit.modal.isOpen());
     EXPECT_TRUE(soc.open) << "Escape was the question's";
 
-    // Typing and Enter go to the question, even with the chat's field focused under it.
+    // Typing and Enter go to the question: it takes the keyboard from the chat's field.
     type("hello");
+    ASSERT_EQ(ui().kit.focus, desk::chatInput);
     desk::confirm("Block Hale?", "Block", "danger", [&] { ++answered; });
-    ui().kit.focus = std::string(desk::chatInput);
     in.typed = U"x";
     tick();
     EXPECT_EQ(ui().kit.value(desk::chatInput), "hello");
@@ -206,7 +206,7 @@ TEST_F(Social, AClickOnATextAreaGivesItTheKeyboardFromTheKitsField) {
     ASSERT_NO_FATAL_FAILURE(showSocialTab(desk::socMail));
     clickButton("Write");
     tick();
-    ui().kit.focus = std::string(desk::mailTo);
+    ASSERT_NO_FATAL_FAILURE(focusField(desk::mailTo));
     const auto& body = desk::socialPeek::mail(*social()).body;
     ASSERT_TRUE(body);
     clickButton(std::string(desk::socTextArea));

@@ -275,7 +275,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
     EXPECT_FALSE(welcome()->state().pics.pics[0].inUse);
 
-    ui().kit.focus.clear();
+    clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
     gfx::input().typed = U"Our harbour:";
     tick();
     ASSERT_EQ(welcome()->state().edit->text, "Our harbour:");
@@ -331,7 +331,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{id});
 
     // Saving nothing removes the message.
-    ui().kit.focus.clear();
+    clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
     retype("");
     ASSERT_EQ(welcome()->state().edit->text, "");
     clickButton("Save");
@@ -367,7 +367,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     press("Delete unused pictures");
     EXPECT_FALSE(dlg().isOpen()) << "nothing listed is unused";
     // Taken out of the text again: unused, though the saved message never changed.
-    ui().kit.focus.clear();
+    clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
     retype("");
     ASSERT_EQ(welcome()->state().edit->text, "");
     press("Delete");
@@ -376,7 +376,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
 
     // A wrong path keeps what was typed, with the error.
     const std::string missing = (pics / "none.png").string();
-    ui().kit.setValue(welPathID, missing);
+    fillField(welPathID, missing);
     press("Add picture");
     EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
     EXPECT_EQ(ui().kit.value(welPathID), missing);
@@ -391,7 +391,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
         gate.wait();
         return nlohmann::json{{"id", "0a1b2c3d"}};
     };
-    ui().kit.setValue(welPathID, pictureFile("quay.png", fake::solidPNG(8, 8, 1, 2, 3)));
+    fillField(welPathID, pictureFile("quay.png", fake::solidPNG(8, 8, 1, 2, 3)));
     for (int i = 0; i < 3; ++i) press("Add picture");
     release.set_value();
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg == "Added."; }));
@@ -437,7 +437,7 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     for (int i = 0; i < 5; ++i) tick();
     EXPECT_EQ(srv.requests("/api/images").size(), 1u) << "a failed load is not asked again by itself";
 
-    ui().kit.focus.clear();
+    clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
     retype("Hello");
     ASSERT_EQ(welcome()->state().edit->text, "Hello");
     clickButton("Save");
@@ -489,10 +489,10 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
         EXPECT_EQ(welcome()->state().picMsg, r.said);
         EXPECT_TRUE(welcome()->state().picBad);
     }
-    ui().kit.setValue(welPathID, "  \"" + (pics / "none.png").string() + "\"  ");
+    fillField(welPathID, "  \"" + (pics / "none.png").string() + "\"  ");
     clickButton("Add picture");
     EXPECT_EQ(welcome()->state().picMsg, "That file cannot be found.");
-    ui().kit.setValue(welPathID, "   ");
+    fillField(welPathID, "   ");
     clickButton("Add picture");
     EXPECT_EQ(welcome()->state().picMsg, "Type the path of a picture file, or drop one on the window.");
 
