@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/shots.hpp"
@@ -83,6 +84,41 @@ protected:
             },
             std::chrono::seconds(10));
         clickButton(label);
+    }
+    // Where the window's tabs draw.
+    desk::rect body() const {
+        const desk::rect r = social()->socialRect(*g);
+        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    }
+    // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.
+    std::optional<desk::rect> drawn(const std::string& label, std::size_t n = 0) const {
+        const desk::rect b = body();
+        std::size_t seen = 0;
+        for (const auto& [l, r] : desk::ui().paneButtons.last)
+            if (l == label && b.has(int(r.x + r.w / 2), int(r.y + r.h / 2)) && seen++ == n) return r;
+        return std::nullopt;
+    }
+    // The tab's pane turned to its top with the wheel.
+    void wheelToTop() {
+        const desk::rect b = body();
+        pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+        gfx::input().wheelY = 1000;
+        tick();
+    }
+    // Clicks that button in the tab (not the tab band's button of the same word),
+    // the pane wheeled to its top, then down until it shows (a label may stand
+    // on several rows, as each invitation's Accept).
+    void clickInTab(const std::string& label, std::size_t n = 0) {
+        wheelToTop();
+        const desk::rect b = body();
+        ASSERT_TRUE(until([&] {
+            if (drawn(label, n)) return true;
+            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
+            gfx::input().wheelY = -1;
+            return false;
+        })) << "no button " << label << " #" << n;
+        const desk::rect r = *drawn(label, n);
+        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
     }
     // Gives the kit field id the keyboard with a click on it (the tab's pane
     // turned down to it when it is out of view), then types text over it.

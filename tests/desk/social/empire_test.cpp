@@ -46,35 +46,8 @@ protected:
         return rs.empty() ? json() : rs.back().json();
     }
     std::string field(const std::string& id) { return ui().kit.fields[id].value; }
-    // Where the window's tabs draw.
-    desk::rect body() const {
-        const desk::rect r = social()->socialRect(*g);
-        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    }
-    // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.
-    std::optional<desk::rect> drawn(const std::string& label, std::size_t n) const {
-        const desk::rect b = body();
-        std::size_t seen = 0;
-        for (const auto& [l, r] : desk::ui().paneButtons.last)
-            if (l == label && b.has(int(r.x + r.w / 2), int(r.y + r.h / 2)) && seen++ == n) return r;
-        return std::nullopt;
-    }
-    // Clicks that button: the tab wheeled to its top, then down until it shows
-    // (a label may stand on several rows, as each invitation's Accept).
-    void press(const std::string& label, std::size_t n = 0) {
-        const desk::rect b = body();
-        pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        gfx::input().wheelY = 1000;
-        tick();
-        ASSERT_TRUE(until([&] {
-            if (drawn(label, n)) return true;
-            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-            gfx::input().wheelY = -1;
-            return false;
-        })) << "no button " << label << " #" << n;
-        const desk::rect r = *drawn(label, n);
-        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
-    }
+    // Clicks a button of the tab, wheeled through from its top.
+    void press(const std::string& label, std::size_t n = 0) { clickInTab(label, n); }
     // Answers the kit's question with its confirming button's key.
     void confirmAsk() {
         ASSERT_TRUE(ui().kit.modal.has_value()) << "no question";

@@ -30,40 +30,6 @@ protected:
     fake::WorldChat& chat() { return world->chat(); }
     const desk::reportsTab& reps() const { return desk::socialPeek::reports(*social()); }
     const desk::rankTab& rankRec() const { return desk::socialPeek::rank(*social()); }
-    // Where the window's tabs draw.
-    desk::rect body() const {
-        const desk::rect r = social()->socialRect(*g);
-        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    }
-    // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.
-    std::optional<desk::rect> drawn(const std::string& label, std::size_t n = 0) const {
-        const desk::rect b = body();
-        std::size_t seen = 0;
-        for (const auto& [l, r] : desk::ui().paneButtons.last)
-            if (l == label && b.has(int(r.x + r.w / 2), int(r.y + r.h / 2)) && seen++ == n) return r;
-        return std::nullopt;
-    }
-    // The tab's pane turned to its top with the wheel.
-    void wheelToTop() {
-        const desk::rect b = body();
-        pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-        gfx::input().wheelY = 1000;
-        tick();
-    }
-    // Clicks that button in the tab (not the tab band's button of the same word),
-    // the pane wheeled to its top, then down until it shows.
-    void clickInTab(const std::string& label, std::size_t n = 0) {
-        wheelToTop();
-        const desk::rect b = body();
-        ASSERT_TRUE(until([&] {
-            if (drawn(label, n)) return true;
-            pointAt(int(b.x + b.w / 2), int(b.y + b.h / 2));
-            gfx::input().wheelY = -1;
-            return false;
-        })) << "no button " << label << " #" << n;
-        const desk::rect r = *drawn(label, n);
-        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
-    }
     // Whether the tab drawn in pane paneID holds a button with this label, all of it wheeled through.
     bool tabOffers(const std::string& label, const std::string& paneID) {
         wheelToTop();
