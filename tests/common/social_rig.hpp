@@ -30,10 +30,12 @@ protected:
     }
     // Enters and waits until the world answered the welcome question too: frames
     // of its round (a fresh player record) must not undo what a test then sets.
+    // The camera has found the castle by then, so what is in sight is known.
     void enterVillage() {
         enter();
-        ASSERT_TRUE(
-            until([&] { return connected() && ps->player() && session()->catalog() && welcome()->state().doc; }));
+        ASSERT_TRUE(until([&] {
+            return connected() && ps->player() && session()->catalog() && welcome()->state().doc && cam().centered();
+        }));
     }
     // Leaves the world and comes in again: a fresh visit, the world as it was left.
     void enterAgain() {

@@ -140,12 +140,14 @@ TEST(ActivityRules, ThePageLivesWhileDrawnAndTakesOnlyItsOwnAnswer) {
 
 class ActivityPage : public playtest::Play {
 protected:
-    // Enters the village with acc signed in, waits for the map and the rule book.
+    // Enters the village with acc signed in, waits for the map, the rule book and
+    // the camera on the castle (what is in sight is known only then).
     void enterAs(std::shared_ptr<auth::Account> acc) {
         g->me = std::move(acc);
         enter();
-        ASSERT_TRUE(
-            until([&] { return connected() && ps->player() && session()->catalog() && session()->map().Get(100); }));
+        ASSERT_TRUE(until([&] {
+            return connected() && ps->player() && session()->catalog() && session()->map().Get(100) && cam().centered();
+        }));
     }
     std::optional<game::Entity> neighbours() {
         for (const auto& e : fake::villageJSON())

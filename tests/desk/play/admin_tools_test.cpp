@@ -91,8 +91,11 @@ protected:
         g->me = a;
         if (worldKnows) world->superAdmins([](const std::string& t) { return t == "tok"; });
         enter();
-        ASSERT_TRUE(
-            until([&] { return connected() && ps->player() && session()->catalog() && session()->map().Get(100); }));
+        // The camera on the castle too: until then what is in sight, and so whether
+        // a thing is selected with a click or after a Go-to, is not known.
+        ASSERT_TRUE(until([&] {
+            return connected() && ps->player() && session()->catalog() && session()->map().Get(100) && cam().centered();
+        }));
     }
     // The buttons with this label drawn in the last frame, top to bottom.
     std::vector<desk::rect> drawn(const std::string& label) {

@@ -77,7 +77,7 @@ TEST_F(Play, WikiButtonsOpenTheirPages) {
                       return browser;
                   }));
     enter();
-    ASSERT_TRUE(until([&] { return connected() && ps->player() && session()->catalog(); }));
+    ASSERT_TRUE(until([&] { return connected() && ps->player() && session()->catalog() && cam().centered(); }));
     // The navigation bar's Wiki button opens the front page.
     const rect wb = desk::playPeek::navPart(*ps).wikiButton();
     clickAt(int(wb.x + wb.w / 2), int(wb.y + 5));
