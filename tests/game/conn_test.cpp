@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/hooks.hpp"
+#include "common/until.hpp"
 #include "core/game/answers.hpp"
 #include "core/game/conn.hpp"
 #include "core/game/http.hpp"
@@ -21,6 +22,10 @@ using platform::Context;
 
 namespace {
 
+// A deadline that only ends a hung call: longer under ThreadSanitizer, whose
+// code runs many times slower (an 8 MiB frame takes seconds there on a busy machine).
+Context hangGuard(std::chrono::seconds s) { return Context::background().withTimeout(s * qvtest::slowdown); }
+
 // A fake world with its play side.
 struct Play : ::testing::Test {
     fake::Server srv;
@@ -30,12 +35,12 @@ struct Play : ::testing::Test {
         ASSERT_TRUE(srv.start());
     }
     Conn connect() {
-        auto c = Connect(Context::background().withTimeout(std::chrono::seconds(20)), srv.url() + "//", "tok", nullptr);
+        auto c = Connect(hangGuard(std::chrono::seconds(20)), srv.url() + "//", "tok", nullptr);
         EXPECT_TRUE(c) << c.error().text();
         return c ? *c : Conn();
     }
     Frame read(const Conn& c) {
-        auto f = c.Read(Context::background().withTimeout(std::chrono::seconds(10)));
+        auto f = c.Read(hangGuard(std::chrono::seconds(10)));
         EXPECT_TRUE(f) << f.error().text();
         return f ? *f : Frame{};
     }
@@ -126,7 +131,7 @@ TEST_F(Play, ConnectPassesTheLineAndTheSocketCarriesFrames) {
     qvtest::ScopedHooks hooks;
     hooks.replace(lineSleep, [](const Context& ctx, platform::Duration) { return !ctx.done(); });
     std::vector<std::pair<int, int>> heard;
-    auto c = Connect(Context::background().withTimeout(std::chrono::seconds(20)), World{.URL = srv.url() + "/"}, "tok",
+    auto c = Connect(hangGuard(std::chrono::seconds(20)), World{.URL = srv.url() + "/"}, "tok",
                      [&](int p, int e) { heard.emplace_back(p, e); });
     ASSERT_TRUE(c) << c.error().text();
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{1, 1}}));
@@ -149,7 +154,7 @@ TEST_F(Play, ConnectPassesTheLineAndTheSocketCarriesFrames) {
     EXPECT_EQ(m.Len(), 6u);
     EXPECT_TRUE(m.Fog());
 
-    auto ctx = Context::background().withTimeout(std::chrono::seconds(10));
+    auto ctx = hangGuard(std::chrono::seconds(10));
     ASSERT_TRUE(c->RequestMe(ctx));
     EXPECT_EQ(read(*c).type, "me");
     ASSERT_TRUE(c->RequestView(ctx, 4, 0, 0, 10, 10));
@@ -216,9 +221,10 @@ TEST_F(Play, ReadLimit) {
     EXPECT_EQ(f.raw.size(), ReadLimit);
 
     srv.push(exact + " ");
-    auto ctx = Context::background().withTimeout(std::chrono::seconds(10));
+    auto ctx = hangGuard(std::chrono::seconds(10));
     auto big = c.Read(ctx);
     ASSERT_FALSE(big);
+    EXPECT_FALSE(big.error().is(platform::ErrDeadlineExceeded)) << "the limit, not the clock, ends the read";
     EXPECT_FALSE(c.Read(ctx));
     EXPECT_FALSE(c.Send(ctx, json{{"op", "me"}}));
 }
@@ -254,7 +260,7 @@ TEST_F(Play, SendsFromManyTasksArriveWhole) {
         ts.emplace_back([&, t] {
             for (int i = 0; i < each; ++i) {
                 Fields f = {{"pad", std::string(1000 + i * 37, 'a' + t)}};
-                if (!c.Command(Context::background().withTimeout(std::chrono::seconds(10)), t * 1000 + i, "note", f))
+                if (!c.Command(hangGuard(std::chrono::seconds(10)), t * 1000 + i, "note", f))
                     ++failed;
             }
         });
