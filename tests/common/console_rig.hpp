@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "common/fake_clock.hpp"
 #include "common/fake_session.hpp"
 #include "common/frame_input.hpp"
 #include "common/shots.hpp"
@@ -47,6 +48,22 @@ namespace consoletest {
 
 using namespace desk;
 namespace gfx = platform::gfx;
+
+// While it lives, the program's clock stands at the real time it was made and
+// the local servers' clock at the same moment. A fixture member (made before
+// the servers start): a tab polls only when a test moves its last load back,
+// and what the servers date from their start stays put, however slowly the
+// test runs.
+struct StandingClocks {
+    StandingClocks() {
+        fake::standingClockMs = fake::codeNowMs();
+        clock.setWallMillis(fake::standingClockMs);
+    }
+    ~StandingClocks() { fake::standingClockMs = 0; }
+    StandingClocks(const StandingClocks&) = delete;
+    StandingClocks& operator=(const StandingClocks&) = delete;
+    qvtest::FakeClock clock;
+};
 
 class Console : public ::testing::Test {
 protected:

@@ -28,6 +28,8 @@ protected:
     }
     // The last events request's kind.
     std::string lastKind() const { return login.requests("/api/admin/monitor/events").back().param("kind"); }
+    // Polls only when a test asks, and the login server's 40 minutes of history stay 40.
+    StandingClocks clocks;
 };
 
 TEST_F(ServersTabTest, ShowsTheFleetAndPollsEveryFiveSecondsWhenNothingIsOut) {

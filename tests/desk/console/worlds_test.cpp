@@ -44,6 +44,8 @@ protected:
         ASSERT_TRUE(settled());
         tick();
     }
+    // The list polls only when a test moves its last load back.
+    StandingClocks clocks;
 };
 
 TEST_F(WorldsTabTest, ListsTheWorldsAndOpensOneByAClick) {
