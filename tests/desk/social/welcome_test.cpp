@@ -352,10 +352,12 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
     const std::string seed = welcome()->state().pics.pics[0].id;
+    // A click on the button in the first frame that draws it: a list asked again
+    // shows its buttons only once the world's answer is in.
     auto press = [&](const std::string& label) {
         tick();
+        ASSERT_TRUE(until([&] { return ui().paneButtons.find(label) != nullptr; })) << label;
         const rect* r = ui().paneButtons.find(label);
-        ASSERT_TRUE(r) << label;
         clickAt(int(r->x + r->w / 2), int(r->y + r->h / 2));
     };
 
