@@ -47,13 +47,16 @@
 #include <utility>
 #include <vector>
 
+#include "common/until.hpp"
 #include "platform/error.hpp"
 
 namespace fake {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 using Wait = std::chrono::milliseconds;
-inline constexpr Wait waitBound{10000};
+// A wait for what the server has seen only ends a hang: longer under
+// ThreadSanitizer, whose code runs many times slower.
+inline constexpr Wait waitBound{10000 * qvtest::slowdown};
 
 // One request as the server received it.
 struct Request {
