@@ -4,11 +4,18 @@
 
 #include "desk/tour/tour.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/table_rows.hpp"
 #include "platform/utf8.hpp"
 
 namespace desk {
 
 namespace gfx = platform::gfx;
+
+const std::string* drawnFirstLine(const tableRows& rows, std::size_t i) {
+    auto d = rows.laid.drawn.find(i);
+    if (d == rows.laid.drawn.end() || d->second.cells.empty() || d->second.cells[0].lines.empty()) return nullptr;
+    return &d->second.cells[0].lines.front();
+}
 
 void autoRun::then(std::string what, std::function<bool(Game&)> run) {
     acts_.push_back({std::move(what), std::move(run)});
@@ -51,6 +58,15 @@ bool autoRun::clickButton(std::string_view label, bool prefix) {
     if (!r) return false;
     clickAt(int(std::floor(r->x + r->w / 2)), int(std::floor(r->y + r->h / 2)));
     return true;
+}
+
+bool autoRun::clickFirstDrawn(std::string_view label, std::string_view suffix) {
+    for (const auto& [l, r] : ui().paneButtons.last)
+        if (suffix.empty() ? l == label : l.starts_with(label) && l.ends_with(suffix)) {
+            clickAt(int(std::floor(r.x + r.w / 2)), int(std::floor(r.y + r.h / 2)));
+            return true;
+        }
+    return false;
 }
 
 void autoRun::tap(gfx::Key k) {

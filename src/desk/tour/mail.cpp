@@ -36,17 +36,8 @@ bool autoRun::mailTour(Game& g, playScene& s, int step) {
                 auto p = std::dynamic_pointer_cast<playScene>(gm.scene);
                 if (!p) return true;
                 const auto& mm = socialPeek::mail(*playPeek::social(*p));
-                if (!mm.rows || mm.rowsFrom != mm.data) return false;
-                auto d = mm.rows->laid.drawn.find(0);
-                if (d == mm.rows->laid.drawn.end() || d->second.cells.empty() || d->second.cells[0].lines.empty())
-                    return false;
-                const std::string& label = d->second.cells[0].lines.front();
-                for (const auto& [l, r] : ui().paneButtons.last)
-                    if (l == label) {
-                        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
-                        return true;
-                    }
-                return false;
+                const std::string* title = mm.rows && mm.rowsFrom == mm.data ? drawnFirstLine(*mm.rows, 0) : nullptr;
+                return title && clickFirstDrawn(*title);
             });
     }
     if (step > 480 && once("mail_read")) {

@@ -36,11 +36,7 @@ bool autoRun::rankTour(Game& g, playScene& s, int step) {
     auto clickFirst = [this](Game& gm, const std::string& label, const std::string& suffix = "") {
         auto p = std::dynamic_pointer_cast<playScene>(gm.scene);
         if (!p) return true;
-        for (const auto& [l, r] : ui().paneButtons.last)
-            if (suffix.empty() ? l == label : l.starts_with(label) && l.ends_with(suffix)) {
-                clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
-                return true;
-            }
+        if (clickFirstDrawn(label, suffix)) return true;
         const rect win = playPeek::social(*p)->socialRect(gm);
         wheelAt(int(win.x + win.w / 2), int(win.y + win.h / 2), -1);
         return false;
@@ -65,10 +61,8 @@ bool autoRun::rankTour(Game& g, playScene& s, int step) {
             then("the first empire's row", [clickFirst](Game& gm) {
                 const rankTab* r = shownRank(gm);
                 if (!r) return true;
-                auto d = r->dirRows.laid.drawn.find(0);
-                if (d == r->dirRows.laid.drawn.end() || d->second.cells.empty() || d->second.cells[0].lines.empty())
-                    return false;
-                return clickFirst(gm, d->second.cells[0].lines.front());
+                const std::string* name = drawnFirstLine(r->dirRows, 0);
+                return name && clickFirst(gm, *name);
             });
     }
     if (step > 615 && once("rank_empire")) {

@@ -24,6 +24,10 @@ class playScene;
 class accountScene;
 class formScene;
 class adminScene;
+struct tableRows;
+
+// The first line of the first cell of row i as last drawn; null while the row is not drawn.
+const std::string* drawnFirstLine(const tableRows& rows, std::size_t i);
 
 // One picture of the console's tour: what to do first (none: nothing), then
 // the picture's name, taken once the console's answers are in. shows says why
@@ -129,6 +133,10 @@ private:
     // A click on the middle of the button drawn last frame with this label (or a
     // label that starts with it); false when none was drawn.
     bool clickButton(std::string_view label, bool prefix = false);
+    // A click on the first thing drawn last frame labelled label (with a suffix:
+    // whose label starts with label and ends with suffix), as a table's top row
+    // before any other of the same words; false when none was drawn.
+    bool clickFirstDrawn(std::string_view label, std::string_view suffix = {});
     void tap(platform::gfx::Key k);
     void typeText(std::string_view text);
     // The wheel turned by notches with the pointer at (x, y).
