@@ -88,9 +88,18 @@ protected:
         clickButton(label);
     }
     // Where the window's tabs draw.
-    desk::rect body() const {
-        const desk::rect r = social()->socialRect(*g);
-        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    desk::rect body() const { return desk::socialWindow::socialBody(social()->socialRect(*g)); }
+    // The chat's lines pane (a channel without its notice band, no error line, no emoji).
+    desk::rect chatLines() const {
+        const desk::rect b = body();
+        using desk::socialChat;
+        return {b.x + socialChat::columnW, b.y, b.w - socialChat::columnW, b.h - socialChat::inputH};
+    }
+    // The middle of the report mark at the right end of a pane's rows.
+    static int reportMarkX(const desk::rect& pane) {
+        const desk::rect mark =
+            desk::socialWindow::reportMarkIn({pane.x + desk::panePadLeft, pane.y, pane.w - desk::paneBarRoom, 0});
+        return int(mark.x + mark.w / 2);
     }
     // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.
     std::optional<desk::rect> drawn(const std::string& label, std::size_t n = 0) const {

@@ -59,12 +59,12 @@ void socialChat::drawChat(Image& dst, const rect& body) {
     auto& c = st_;
     c.init();
     const double x = body.x, y = body.y, w = body.w, h = body.h;
-    const double rx = x + 232, rw = w - 232;
+    const double rx = x + columnW, rw = w - columnW;
     const std::string tag = myEmpire();
 
     // The channel column.
     {
-        pane p = beginPane(dst, "soc.chat.left", {x, y, 232, h});
+        pane p = beginPane(dst, "soc.chat.left", {x, y, columnW, h});
         p.h3("Channels");
         auto chosen = [&](std::string_view key) { return c.key == key ? selectedKind : std::string_view(); };
         if (p.button("Global", true, chosen("global"))) chatShow("global");
@@ -90,13 +90,13 @@ void socialChat::drawChat(Image& dst, const rect& body) {
             if (p.button(key.substr(3), true, chosen(key))) chatShow(key);
         }
         p.end();
-        fillRect(dst, x + 231, y, 1, h, colLine);
+        fillRect(dst, x + columnW - 1, y, 1, h, colLine);
     }
 
     if (!c.err.empty() && ui().kit.value(chatInput) != c.errFor) c.err.clear();
     const double errH = c.err.empty() ? 0 : 28;
     const bool help = c.key == "help";
-    double top = y, paneH = h - 70 - errH;
+    double top = y, paneH = h - inputH - errH;
     if (help) {
         fillRect(dst, rx, y, rw, 30, Color{74, 44, 18, 255});
         drawText(dst, fit("This chat is intended only for help. Other chat will be deleted.", 14, rw - 24), rx + 12,
@@ -188,15 +188,15 @@ void socialChat::drawChat(Image& dst, const rect& body) {
     if (c.emojiOpen) drawEmojiPicker(dst, {rx, top + paneH, rw, 150});
 
     if (!c.err.empty()) {
-        double sy = y + h - 70 - 28;
+        double sy = y + h - inputH - 28;
         fillRect(dst, rx, sy, rw, 28, Color{58, 30, 26, 255});
         drawText(dst, fit(c.err, 14, rw - 28), rx + 14, sy + 6, 14, colBad);
     }
 
     // The input band.
     {
-        fillRect(dst, rx, y + h - 70, rw, 1, colLine);
-        pane p = beginPane(dst, "soc.chat.in", {rx, y + h - 70, rw, 70});
+        fillRect(dst, rx, y + h - inputH, rw, 1, colLine);
+        pane p = beginPane(dst, "soc.chat.in", {rx, y + h - inputH, rw, inputH});
         p.y = 0;  // the input and its label fill the band without a scroll bar
         p.input(chatInput, "Message (Enter sends)", rw - 250, chatMax);
         p.lower(20);

@@ -54,7 +54,7 @@ bool socialWindow::reportMarkAt(Image& dst, const rect& mark, const rect& area, 
 }
 
 bool socialWindow::reportMark(Image& dst, const rect& area, const rect& clip) {
-    return markAt(dst, {area.x + area.w - 22, area.y + 2, 18, 18}, area, clip, false);
+    return markAt(dst, reportMarkIn(area), area, clip, false);
 }
 
 bool socialWindow::trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip) {

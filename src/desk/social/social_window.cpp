@@ -231,7 +231,7 @@ void socialWindow::drawSocial(Game& gm, Image& dst) {
         soc.box.moving = false;
         return;
     }
-    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
+    const rect body = socialBody(r);
     fillRect(dst, body.x, body.y, body.w, body.h, colBG);
     strokeRect(dst, body.x, body.y, body.w, body.h, 1, colLine);
     tabs_[std::size_t(soc.tab)]->draw(dst, body);

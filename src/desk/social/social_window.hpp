@@ -82,6 +82,8 @@ public:
     socialView viewNow() const;
     void goToCoord(int x, int y);
     rect socialRect(const Game& g) const;
+    // Where the tabs draw in the window at win: below the tabs, above the status line.
+    static rect socialBody(const rect& win) { return {win.x + 8, win.y + 52, win.w - 16, win.h - 82}; }
     rect socialDef(const Game& g) const;
     rect socialBounds(const Game& g) const;
     bool socTabShown(int tab) const;
@@ -101,6 +103,8 @@ public:
     // Report marks (marks.cpp), which every tab's lines and names carry.
     bool markAt(Image& dst, const rect& mark, const rect& area, const rect& clip, bool trash);
     bool reportMark(Image& dst, const rect& area, const rect& clip);
+    // Where reportMark draws its mark: at the right end of the area's first row.
+    static rect reportMarkIn(const rect& area) { return {area.x + area.w - 22, area.y + 2, 18, 18}; }
     bool trashMarkAt(Image& dst, const rect& mark, const rect& area, const rect& clip);
     // The status line and the screen's toast.
     void reportSay(std::string text, bool bad);

@@ -16,6 +16,8 @@ namespace desk {
 class socialChat final : public socialTabOf<socialChat> {
 public:
     explicit socialChat(const socialHost& h) : socialTabOf(h) {}
+    // The channel column's width and the input band's height under the lines.
+    static constexpr double columnW = 232, inputH = 70;
 
     void opened() override { chatOpened(); }
     void draw(Image& dst, const rect& body) override { drawChat(dst, body); }

@@ -7,21 +7,24 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/social/moderation.hpp"
 #include "desk/social/social_peek.hpp"
+#include "desk/social/tab_chat.hpp"
 #include "desk/tour/tour.hpp"
+#include "desk/ui/kit.hpp"
 #include "desk/play/play_peek.hpp"
 
 namespace desk {
 
 namespace {
-// The social window's body, as every tab is drawn in it.
-rect socialBody(const rect& win) { return {win.x + 8, win.y + 52, win.w - 16, win.h - 82}; }
 // The chat's lines pane in the window (a channel without its notice band, no error line, no emoji).
 rect chatLines(const rect& win) {
-    const rect body = socialBody(win);
-    return {body.x + 232, body.y, body.w - 232, body.h - 70};
+    const rect body = socialWindow::socialBody(win);
+    return {body.x + socialChat::columnW, body.y, body.w - socialChat::columnW, body.h - socialChat::inputH};
 }
 // The middle of the report mark at the right end of a pane's rows (a chat line, a profile's heading).
-int reportMarkX(const rect& pane) { return int(pane.x + 14 + (pane.w - 36) - 22 + 9); }
+int reportMarkX(const rect& pane) {
+    const rect mark = socialWindow::reportMarkIn({pane.x + panePadLeft, pane.y, pane.w - paneBarRoom, 0});
+    return int(mark.x + mark.w / 2);
+}
 // The first line of the open dialog when it is the report question, else "".
 std::string reportAsked(const playScene& s) {
     const playDialog& d = playPeek::dlg(s);
@@ -134,7 +137,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
             }
             const rankTab& rank = socialPeek::rank(*playPeek::social(*p));
             if (rank.view != "player") return true;
-            const rect body = socialBody(playPeek::social(*p)->socialRect(g));
+            const rect body = socialWindow::socialBody(playPeek::social(*p)->socialRect(g));
             if (st->headY == 0) st->headY = int(body.y + 4);
             if (st->headY > body.y + body.h / 2) return true;
             clickAt(reportMarkX(body), st->headY);

@@ -168,8 +168,9 @@ struct chartSeries {
 // The highlighted table row's background.
 inline constexpr Color colHotRow{0x40, 0x2c, 0x1e, 0xff};
 
-// A pane's content starts this far right of its edge.
-inline constexpr double panePadLeft = 14;
+// A pane's content starts this far right of its edge, and is this much
+// narrower than the pane (the margins and the scroll bar's lane).
+inline constexpr double panePadLeft = 14, paneBarRoom = 36;
 
 // One scrolling region for one frame: a scroll area whose cursor flows
 // widgets left to right in rows, kept by id in the kit's scrolls.

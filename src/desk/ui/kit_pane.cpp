@@ -13,12 +13,11 @@ constexpr double padTop = 12;    // and this far below its top
 constexpr double padBottom = 12;  // below the last row
 constexpr double itemGap = 8;    // between the items of a row
 constexpr double rowGap = 6;     // between rows
-constexpr double barRoom = 36;   // margins and the scroll bar's lane
 constexpr double wheelStep = 54;  // pixels per wheel notch
 }  // namespace
 
 pane::pane(Image& target, std::string_view id, const rect& r, scrollState& sc)
-    : scrollArea(target, r, r.x + panePadLeft, r.w - barRoom, sc.y), id(id), sc(&sc) {
+    : scrollArea(target, r, r.x + panePadLeft, r.w - paneBarRoom, sc.y), id(id), sc(&sc) {
     y = padTop;
 }
 

@@ -302,7 +302,8 @@ TEST_F(ChatDraw, ALineOfMegabytesIsDrawnCutAndCopiedWhole) {
     frame();
     frame();
     const rect r = win->socialRect(*g);
-    const double rx = r.x + 8 + 232, paneBottom = r.y + 52 + (r.h - 82) - 70;
+    const rect body = desk::socialWindow::socialBody(r);
+    const double rx = body.x + desk::socialChat::columnW, paneBottom = body.y + body.h - desk::socialChat::inputH;
     EXPECT_LT(ui().kit.scroll("soc.chat.msgs").h, 1000) << "the line is drawn cut";
     EXPECT_EQ(img.at(int(rx + 11), int(paneBottom - 25)), colHotRow) << "it names the player";
     const auto at = platform::gfx::runesLaidOut();

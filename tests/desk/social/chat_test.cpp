@@ -42,11 +42,6 @@ protected:
         const auto it = flags.find(key);
         return it != flags.end() && it->second;
     }
-    // The tab's body in the window, as the window lays it out.
-    rect chatBody() const {
-        const rect r = social()->socialRect(*g);
-        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    }
     // Clicks the middle of the button with this label drawn where inside(r) says;
     // turn runs while none is drawn there (the wheel over a pane that may hold it).
     void clickWhere(const std::string& label, const std::function<bool(const rect&)>& inside,
@@ -62,16 +57,16 @@ protected:
     }
     // Shows a channel with a click on its button in the channel column.
     void showChannel(const std::string& label) {
-        const rect body = chatBody();
-        clickWhere(label, [&](const rect& r) { return r.x >= body.x && r.x + r.w <= body.x + 232; });
+        const rect pane = chatLines();
+        clickWhere(label, [&](const rect& r) { return r.x >= body().x && r.x + r.w <= pane.x; });
     }
     // The Send button under the input.
     void send() { ASSERT_NO_FATAL_FAILURE(clickSocialButton("Send")); }
     // Opens the profile of the last global line's sender with a click on the name.
     void openLastSender() {
         const desk::chatMsg last = lines("global").back();
-        const rect body = chatBody();
-        const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
+        const rect pane = chatLines();
+        const double rx = pane.x, paneBottom = pane.y + pane.h;
         // The name follows the time in brackets.
         const double nameX = rx + 14 + desk::textWidth("[" + desk::socTimeMs(last.At) + "] ", 14) + 5;
         clickAt(int(nameX), int(paneBottom - 25));
@@ -82,7 +77,7 @@ protected:
         const rect r = social()->socialRect(*g);
         clickWhere(
             "Chat",
-            [&](const rect& b) { return b.y > r.y + 52 && b.y + b.h <= r.y + r.h && b.x >= r.x && b.x + b.w <= r.x + r.w; },
+            [&](const rect& b) { return b.y > body().y && b.y + b.h <= r.y + r.h && b.x >= r.x && b.x + b.w <= r.x + r.w; },
             [&] {
                 pointAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
                 gfx::input().wheelY = -1;
@@ -91,8 +86,8 @@ protected:
     // Clicks the "Older messages" link atop the lines: the pane turned to its top
     // with the wheel, the link found by its gold underline in the frame drawn.
     void clickOlder() {
-        const rect body = chatBody();
-        const double rx = body.x + 232, paneBottom = body.y + body.h - 70;
+        const rect body = chatLines();
+        const double rx = body.x, paneBottom = body.y + body.h;
         const int width = int(desk::textWidth("Older messages", 14));
         std::optional<std::pair<int, int>> at;
         ASSERT_TRUE(until([&] {
@@ -237,9 +232,8 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
     EXPECT_EQ(c.unseen, 0);
     tick();
     auto& sc = ui().kit.scroll("soc.chat.msgs");
-    rect r = social()->socialRect(*g);
     EXPECT_GT(sc.y, 0);
-    EXPECT_DOUBLE_EQ(sc.y, sc.h - (r.h - 82 - 70));  // scrolled to the end of the line pane
+    EXPECT_DOUBLE_EQ(sc.y, sc.h - chatLines().h);  // scrolled to the end of the line pane
     // Another channel's line while the Chat tab is shown is read too; a direct line that
     // names the player is written to them, which is no mention.
     const auto mentioned = notices().toast().until;
@@ -264,9 +258,8 @@ TEST_F(Chat, OtherPlayersLinesCountUnseenAndMentionsNotify) {
 // line that names the player stands on the highlighted ground.
 TEST_F(Chat, TheLinesOpenAtTheNewestAndFollowThemUntilThePlayerScrollsUp) {
     enterVillage();
-    rect r = social()->socialRect(*g);
-    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    const double rx = body.x + 232, paneH = body.h - 70, paneBottom = body.y + paneH;
+    const rect r = social()->socialRect(*g), body = chatLines();
+    const double rx = body.x, paneH = body.h, paneBottom = body.y + paneH;
     const int lineY = int(paneBottom - 25), groundX = int(rx + 11);
     pointAt(int(rx + 100), int(body.y + 100));
     // The map's Enter opens the chat, the pointer resting on its lines.
@@ -438,10 +431,9 @@ TEST_F(Chat, AFailedEmojiLoadSaysSoAndMayBeTriedAgain) {
     EXPECT_FALSE(c.emojiBusy);
     chat().failEmoji(false);
     // The pane's "Try again" sits under its message.
-    rect r = social()->socialRect(*g);
-    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    double paneTop = body.y + body.h - 70 - 150;
-    clickAt(int(body.x + 232 + 14 + 20), int(paneTop + 12 + 18 + 10));
+    const rect pane = chatLines();
+    double paneTop = pane.y + pane.h - 150;
+    clickAt(int(pane.x + desk::panePadLeft + 20), int(paneTop + 12 + 18 + 10));
     ASSERT_TRUE(until([&] { return !c.emoji.empty(); }));
     EXPECT_TRUE(c.emojiErr.empty());
     EXPECT_EQ(requestsTo("/api/chat/emoji"), 2u);
@@ -478,9 +470,8 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     openChat();
     tick();
     const desk::chatMsg last = lines("global").back();  // Brann's, filed at the end of the page
-    rect r = social()->socialRect(*g);
-    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
+    const rect pane = chatLines();
+    const double rx = pane.x, paneBottom = pane.y + pane.h;
     const int lineY = int(paneBottom - 25);
     // Copy: a right click over the line.
     std::string copied;
@@ -492,7 +483,7 @@ TEST_F(Chat, LinesOfferCopyReportAndForModeratorsDelete) {
     EXPECT_EQ(copied, "[" + desk::socTimeMs(last.At) + "] " + last.From + ": " + last.Text);
     EXPECT_EQ(desk::socialPeek::soc(*social()).msg, "Copied.");
     // Report: the mark at the line's right end asks first, then sends the order.
-    const int markX = int(rx + 14 + (rw - 36) - 22 + 9);
+    const int markX = reportMarkX(pane);
     clickAt(markX, lineY + 3);
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Report");
@@ -549,10 +540,9 @@ TEST_F(Chat, TheLinesHoldStillUnderThePointerSoTheReportMarkKeepsItsLine) {
     enterVillage();
     openChat();
     tick();
-    rect r = social()->socialRect(*g);
-    rect body{r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    const double rx = body.x + 232, rw = body.w - 232, paneBottom = body.y + body.h - 70;
-    const int lineY = int(paneBottom - 25), markX = int(rx + 14 + (rw - 36) - 22 + 9);
+    const rect r = social()->socialRect(*g), pane = chatLines();
+    const double rx = pane.x, paneBottom = pane.y + pane.h;
+    const int lineY = int(paneBottom - 25), markX = reportMarkX(pane);
     const desk::chatMsg aimed = lines("global").back();
     pointAt(int(rx + 100), lineY);
     tick();
@@ -708,8 +698,8 @@ TEST_F(Chat, Screenshots) {
     showChannel("Global");
     tick();
     tick();
-    rect r = social()->socialRect(*g);
-    pointAt(int(r.x + 400), int(r.y + r.h - 82 - 70 + 52 - 25));
+    const rect pane = chatLines();
+    pointAt(int(pane.x + 160), int(pane.y + pane.h - 25));
     tick();
     shoot("social-marks.png");
 }

@@ -39,10 +39,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(maximizeSocial());
     }
     const desk::rankTab& rank() const { return desk::socialPeek::rank(*social()); }
-    rect body() {
-        rect r = social()->socialRect(*g);
-        return {r.x + 8, r.y + 52, r.w - 16, r.h - 82};
-    }
     // A few frames with the cursor out of the way, so no button shows its hover face.
     void settle() {
         pointAt(0, 0);
