@@ -399,15 +399,18 @@ TEST_F(Works, ScreenshotsOfTheBuildingSections) {
     select(mine.ID);
     tick();
     shoot("works_construction.png");
-    // The income tooltip of food, with the pointer over it in the top bar.
-    auto pointer = std::make_shared<int>(0);
-    hooks.replace(ui().cursorPos, std::function<std::pair<int, int>()>([pointer] { return std::pair{*pointer, 20}; }));
+    // The income tooltips of gold and food, with the pointer over each in the top
+    // bar: along its rows, as the stocks stand in one row or, where the buttons
+    // leave too little room, in two.
+    auto& in = gfx::input();
     for (std::string res : {"gold", "food"}) {
-        for (*pointer = 40; *pointer < 900 && side().tipRes() != res; *pointer += 8) tick();
+        for (int y : {14, 36}) {
+            for (in.mouseX = 40, in.mouseY = y; in.mouseX < 900 && side().tipRes() != res; in.mouseX += 8) tick();
+            if (side().tipRes() == res) break;
+        }
         ASSERT_EQ(side().tipRes(), res);
         shoot("works_tip_" + res + ".png");
     }
-    *pointer = 0;
     // A build card beside berries and water.
     selectCell(12, 7);
     tick();
