@@ -384,7 +384,7 @@ protected:
             const std::string label = social()->socTabLabels()[std::size_t(tab)];
             std::optional<desk::rect> at;
             for (const auto& [l, r] : desk::ui().paneButtons.last)
-                if (l == label && r.y >= win.y && r.y + r.h <= win.y + 52) at = r;
+                if (l == label && r.y >= win.y && r.y + r.h <= desk::socialWindow::socialBody(win).y) at = r;
             ASSERT_TRUE(at) << "no tab " << label;
             clickAt(int(at->x + at->w / 2), int(at->y + at->h / 2));
         }

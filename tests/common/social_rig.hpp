@@ -90,15 +90,10 @@ protected:
     // Where the window's tabs draw.
     desk::rect body() const { return desk::socialWindow::socialBody(social()->socialRect(*g)); }
     // The chat's lines pane (a channel without its notice band, no error line, no emoji).
-    desk::rect chatLines() const {
-        const desk::rect b = body();
-        using desk::socialChat;
-        return {b.x + socialChat::columnW, b.y, b.w - socialChat::columnW, b.h - socialChat::inputH};
-    }
+    desk::rect chatLines() const { return desk::socialChat::linesIn(body()); }
     // The middle of the report mark at the right end of a pane's rows.
     static int reportMarkX(const desk::rect& pane) {
-        const desk::rect mark =
-            desk::socialWindow::reportMarkIn({pane.x + desk::panePadLeft, pane.y, pane.w - desk::paneBarRoom, 0});
+        const desk::rect mark = desk::socialWindow::reportMarkIn(desk::paneContent(pane));
         return int(mark.x + mark.w / 2);
     }
     // The n-th button (0 first, in the order drawn) with this label the last frame drew, its middle in the body.

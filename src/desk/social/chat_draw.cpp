@@ -58,8 +58,9 @@ std::string headingOf(const std::string& key) {
 void socialChat::drawChat(Image& dst, const rect& body) {
     auto& c = st_;
     c.init();
-    const double x = body.x, y = body.y, w = body.w, h = body.h;
-    const double rx = x + columnW, rw = w - columnW;
+    const double x = body.x, y = body.y, h = body.h;
+    const rect plain = linesIn(body);
+    const double rx = plain.x, rw = plain.w;
     const std::string tag = myEmpire();
 
     // The channel column.
@@ -96,7 +97,7 @@ void socialChat::drawChat(Image& dst, const rect& body) {
     if (!c.err.empty() && ui().kit.value(chatInput) != c.errFor) c.err.clear();
     const double errH = c.err.empty() ? 0 : 28;
     const bool help = c.key == "help";
-    double top = y, paneH = h - inputH - errH;
+    double top = y, paneH = plain.h - errH;
     if (help) {
         fillRect(dst, rx, y, rw, 30, Color{74, 44, 18, 255});
         drawText(dst, fit("This chat is intended only for help. Other chat will be deleted.", 14, rw - 24), rx + 12,

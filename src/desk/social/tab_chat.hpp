@@ -18,6 +18,8 @@ public:
     explicit socialChat(const socialHost& h) : socialTabOf(h) {}
     // The channel column's width and the input band's height under the lines.
     static constexpr double columnW = 232, inputH = 70;
+    // The lines pane in the tab's body, with no notice band, error line or emoji pane over it.
+    static rect linesIn(const rect& body) { return {body.x + columnW, body.y, body.w - columnW, body.h - inputH}; }
 
     void opened() override { chatOpened(); }
     void draw(Image& dst, const rect& body) override { drawChat(dst, body); }

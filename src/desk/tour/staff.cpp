@@ -16,13 +16,10 @@ namespace desk {
 
 namespace {
 // The chat's lines pane in the window (a channel without its notice band, no error line, no emoji).
-rect chatLines(const rect& win) {
-    const rect body = socialWindow::socialBody(win);
-    return {body.x + socialChat::columnW, body.y, body.w - socialChat::columnW, body.h - socialChat::inputH};
-}
+rect chatLines(const rect& win) { return socialChat::linesIn(socialWindow::socialBody(win)); }
 // The middle of the report mark at the right end of a pane's rows (a chat line, a profile's heading).
 int reportMarkX(const rect& pane) {
-    const rect mark = socialWindow::reportMarkIn({pane.x + panePadLeft, pane.y, pane.w - paneBarRoom, 0});
+    const rect mark = socialWindow::reportMarkIn(paneContent(pane));
     return int(mark.x + mark.w / 2);
 }
 // The first line of the open dialog when it is the report question, else "".

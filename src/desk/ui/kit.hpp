@@ -171,6 +171,8 @@ inline constexpr Color colHotRow{0x40, 0x2c, 0x1e, 0xff};
 // A pane's content starts this far right of its edge, and is this much
 // narrower than the pane (the margins and the scroll bar's lane).
 inline constexpr double panePadLeft = 14, paneBarRoom = 36;
+// Where a pane over r lays out its rows: their left edge and width.
+inline rect paneContent(const rect& r) { return {r.x + panePadLeft, r.y, r.w - paneBarRoom, r.h}; }
 
 // One scrolling region for one frame: a scroll area whose cursor flows
 // widgets left to right in rows, kept by id in the kit's scrolls.

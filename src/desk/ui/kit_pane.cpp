@@ -17,7 +17,7 @@ constexpr double wheelStep = 54;  // pixels per wheel notch
 }  // namespace
 
 pane::pane(Image& target, std::string_view id, const rect& r, scrollState& sc)
-    : scrollArea(target, r, r.x + panePadLeft, r.w - paneBarRoom, sc.y), id(id), sc(&sc) {
+    : scrollArea(target, r, paneContent(r).x, paneContent(r).w, sc.y), id(id), sc(&sc) {
     y = padTop;
 }
 

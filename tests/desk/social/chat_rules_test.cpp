@@ -302,8 +302,8 @@ TEST_F(ChatDraw, ALineOfMegabytesIsDrawnCutAndCopiedWhole) {
     frame();
     frame();
     const rect r = win->socialRect(*g);
-    const rect body = desk::socialWindow::socialBody(r);
-    const double rx = body.x + desk::socialChat::columnW, paneBottom = body.y + body.h - desk::socialChat::inputH;
+    const rect lines = desk::socialChat::linesIn(desk::socialWindow::socialBody(r));
+    const double rx = lines.x, paneBottom = lines.y + lines.h;
     EXPECT_LT(ui().kit.scroll("soc.chat.msgs").h, 1000) << "the line is drawn cut";
     EXPECT_EQ(img.at(int(rx + 11), int(paneBottom - 25)), colHotRow) << "it names the player";
     const auto at = platform::gfx::runesLaidOut();
