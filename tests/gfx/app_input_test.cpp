@@ -3,13 +3,18 @@
 // reach the frame that draws the widgets; a chord whose modifier comes up at
 // once after its key is still a chord; a loop that draws every tick
 // draws each tick before the next runs, even when catching up; a key pressed
-// again within a millisecond counts again, a held key's system repeats do not.
+// again within a millisecond counts again, a held key's system repeats do not;
+// a drop's files keep their drop across ticks.
 #include "platform/gfx/app.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/input.hpp"
 
@@ -122,6 +127,61 @@ TEST(WindowLoop, AModifierReleasedInTheTickOfItsChordStillHolds) {
     EXPECT_EQ(loop.aPresses, 1);
     EXPECT_EQ(loop.aWithCtrl, 1) << "Ctrl+A read as a plain A";
     EXPECT_EQ(loop.ctrlAfter, 0) << "Control still held after the tick it was let go in";
+    gfx::input() = gfx::Input{};
+}
+
+// Files dropped on the window: the window marks where a drop begins and ends,
+// and hands on its files a tick each; the ticks tell which drop each file is
+// of. A file handed on without the marks is a drop of its own.
+class dropLoop final : public keyLoop {
+public:
+    int ticks = 0;
+    std::vector<std::pair<std::uint64_t, std::string>> files;  // drop, file
+
+    static void push(Uint32 type, const char* file = nullptr) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = file ? SDL_strdup(file) : nullptr;
+        SDL_PushEvent(&e);
+    }
+    platform::Status Update() override {
+        ++ticks;
+        auto& in = gfx::input();
+        for (const auto& f : in.dropped) files.emplace_back(in.drop, f);
+        if (ticks == 5) {
+            push(SDL_DROPBEGIN);
+            push(SDL_DROPFILE, "/pictures/a.png");
+            push(SDL_DROPFILE, "/pictures/b.png");
+            push(SDL_DROPCOMPLETE);
+            push(SDL_DROPFILE, "/pictures/c.png");
+            push(SDL_DROPFILE, "/pictures/d.png");
+            push(SDL_DROPBEGIN);
+            push(SDL_DROPFILE, "/pictures/e.png");
+            push(SDL_DROPCOMPLETE);
+        }
+        SDL_Event e{};
+        e.type = ticks >= 30 ? SDL_QUIT : SDL_MOUSEMOTION;
+        SDL_PushEvent(&e);
+        return {};
+    }
+    void Draw(gfx::Image&) override {}
+};
+
+TEST(WindowLoop, DroppedFilesComeATickEachAndTellTheirDrop) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    gfx::input() = gfx::Input{};
+    dropLoop loop;
+    gfx::WindowOptions opt{.title = "drop", .width = 64, .height = 48, .resizable = false, .ticksPerSecond = 20000};
+    ASSERT_TRUE(gfx::runGame(loop, opt));
+    ASSERT_EQ(loop.files.size(), 5u);
+    const char* names[] = {"/pictures/a.png", "/pictures/b.png", "/pictures/c.png", "/pictures/d.png",
+                           "/pictures/e.png"};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(loop.files[i].second, names[i]) << "each file once, in order";
+    const auto dropOf = [&](std::size_t i) { return loop.files[i].first; };
+    EXPECT_EQ(dropOf(0), dropOf(1)) << "one drop, though its files came in two ticks";
+    EXPECT_NE(dropOf(2), dropOf(1)) << "a file after the drop's end";
+    EXPECT_NE(dropOf(3), dropOf(2)) << "a file without marks is a drop of its own";
+    EXPECT_NE(dropOf(4), dropOf(3));
     gfx::input() = gfx::Input{};
 }
 

@@ -72,8 +72,9 @@ struct picUpload {
     std::string bytes;
     std::string fromField;  // the path field's text that asked for it
 };
-// What the uploads since the queue was last empty came to: the files added,
-// and each file not added with the sentence why, in the order they ended.
+// What one drop, or one typed path, came to, with whatever joined it while
+// its uploads were still out: the files added, and each file not added with
+// the sentence why, in the order they ended.
 struct picTally {
     std::vector<std::string> added;
     std::vector<std::pair<std::string, std::string>> failed;
@@ -115,6 +116,7 @@ struct welcomeState {
     std::deque<picUpload> picQueue;  // waiting their turn
     int picsOut = 0;                 // started and not yet answered
     picTally picDone;
+    std::optional<std::uint64_t> picDrop;  // the drop the last dropped files came from
 };
 
 // What the layer needs of the play screen.
@@ -186,8 +188,9 @@ public:
     void askPrunePictures(int n);
     void picSay(std::string text, bool bad);
     // Files that a drop or the path field gave: each waits its turn and the
-    // status tells what became of them all.
-    void queuePictures(std::vector<picUpload> ups);
+    // status tells what became of them all. fresh: they start an account of
+    // their own once nothing is waiting or out; else they join the last one.
+    void queuePictures(std::vector<picUpload> ups, bool fresh = true);
     // Puts text in at the editor's caret, within the message's limit.
     void insertAtCaret(std::string_view text);
 
@@ -268,7 +271,13 @@ extern std::function<platform::Expect<nlohmann::json>(const platform::Context& c
                                                        const std::string& token, const std::string& contentType,
                                                        const std::string& bytes)>
     picPost;
-// The files dropped on the window this frame (replaceable): their paths.
-extern std::function<std::vector<std::string>()> droppedFiles;
+// Files dropped on the window in one frame: their paths, and the drop they
+// belong to (a drop's files may come over several frames).
+struct droppedNow {
+    std::vector<std::string> files;
+    std::uint64_t drop = 0;
+};
+// The files dropped on the window this frame (replaceable).
+extern std::function<droppedNow()> droppedFiles;
 
 }  // namespace desk

@@ -50,7 +50,10 @@ std::function<platform::Expect<nlohmann::json>(const platform::Context&, const s
     return answer;
 };
 
-std::function<std::vector<std::string>()> droppedFiles = [] { return platform::gfx::input().dropped; };
+std::function<droppedNow()> droppedFiles = [] {
+    const auto& in = platform::gfx::input();
+    return droppedNow{.files = in.dropped, .drop = in.drop};
+};
 
 void welcomeLayer::picSay(std::string text, bool bad) {
     wel.picMsg = std::move(text);
@@ -96,10 +99,11 @@ void welcomeLayer::uploadPicture(const std::string& name, std::string bytes, std
     queuePictures(std::move(one));
 }
 
-void welcomeLayer::queuePictures(std::vector<picUpload> ups) {
+void welcomeLayer::queuePictures(std::vector<picUpload> ups, bool fresh) {
     if (ups.empty()) return;
-    // A queue that ran dry has told its story: a new one starts its own.
-    if (wel.picQueue.empty() && wel.picsOut == 0) wel.picDone = {};
+    // A queue that ran dry has told its story: what comes next starts its own,
+    // unless it is more of the same drop.
+    if (fresh && wel.picQueue.empty() && wel.picsOut == 0) wel.picDone = {};
     for (auto& up : ups) {
         up.name = std::filesystem::path(up.name).filename().string();
         if (!up.fromField.empty()) wel.pathBusy = true;
@@ -217,9 +221,16 @@ void welcomeLayer::addPictureFromPath(std::string_view typed) {
 
 void welcomeLayer::takeDroppedPictures() {
     if (!droppedFiles) return;
+    droppedNow now = droppedFiles();
+    if (now.files.empty()) return;
+    // The window hands on a drop's files a frame apart, and the queue may run
+    // dry in between (a file refused at once, a quick answer): one drop is
+    // still one account.
+    const bool fresh = wel.picDrop != now.drop;
+    wel.picDrop = now.drop;
     std::vector<picUpload> ups;
-    for (auto& path : droppedFiles()) ups.push_back({.name = path, .path = path});
-    queuePictures(std::move(ups));
+    for (auto& path : now.files) ups.push_back({.name = path, .path = path});
+    queuePictures(std::move(ups), fresh);
 }
 
 void welcomeLayer::askDeletePicture(const std::string& id) {

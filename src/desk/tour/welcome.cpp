@@ -56,7 +56,10 @@ bool autoRun::welcomeEditTour(Game& g, playScene& s, int step) {
         then("a picture dropped on the editor", [path](Game& g) {
             auto p = std::dynamic_pointer_cast<playScene>(g.scene);
             if (p && !desk::playPeek::welcome(*p)->state().editing) return false;
-            platform::gfx::input().dropped.push_back(path);
+            auto& in = platform::gfx::input();
+            in.queue(platform::gfx::InputEvent::dropBegin());
+            in.queue(platform::gfx::InputEvent::drop(path));
+            in.queue(platform::gfx::InputEvent::dropEnd());
             return true;
         });
     }

@@ -195,6 +195,8 @@ int pump(Input& in) {
                     SDL_free(e.drop.file);
                 }
                 break;
+            case SDL_DROPBEGIN: in.queue(InputEvent::dropBegin()); break;
+            case SDL_DROPCOMPLETE: in.queue(InputEvent::dropEnd()); break;
             default: break;
         }
     }

@@ -99,7 +99,9 @@ void Input::takeQueued() {
             case K::Drop: return standing::step;
             case K::KeyUp:
             case K::Motion:
-            case K::ButtonUp: return standing::free;
+            case K::ButtonUp:
+            case K::DropBegin:
+            case K::DropEnd: return standing::free;
         }
         return standing::free;
     };
@@ -145,7 +147,15 @@ void Input::takeQueued() {
                 wheelX += e.wheelX;
                 wheelY += e.wheelY;
                 break;
-            case K::Drop: dropped.push_back(std::move(e.file)); break;
+            case K::Drop:
+                if (!dropping_) ++drop;
+                dropped.push_back(std::move(e.file));
+                break;
+            case K::DropBegin:
+                ++drop;
+                dropping_ = true;
+                break;
+            case K::DropEnd: dropping_ = false; break;
         }
         queued_.pop_front();
         text |= st == standing::text;

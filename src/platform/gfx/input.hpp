@@ -28,7 +28,7 @@ enum class MouseButton : int { Left = 0, Right = 1, Middle = 2, Count = 3 };
 
 // One event of the window, kept in the order it came.
 struct InputEvent {
-    enum class Kind : std::uint8_t { KeyDown, KeyUp, Text, Motion, ButtonDown, ButtonUp, Wheel, Drop };
+    enum class Kind : std::uint8_t { KeyDown, KeyUp, Text, Motion, ButtonDown, ButtonUp, Wheel, Drop, DropBegin, DropEnd };
     Kind kind = Kind::Motion;
     Key key = Key::Unknown;
     MouseButton button = MouseButton::Left;
@@ -49,6 +49,9 @@ struct InputEvent {
     }
     static InputEvent wheel(double dx, double dy) { return {.kind = Kind::Wheel, .wheelX = dx, .wheelY = dy}; }
     static InputEvent drop(std::string f) { return {.kind = Kind::Drop, .file = std::move(f)}; }
+    // The window's marks around the files of one drop.
+    static InputEvent dropBegin() { return {.kind = Kind::DropBegin}; }
+    static InputEvent dropEnd() { return {.kind = Kind::DropEnd}; }
 };
 
 struct Input {
@@ -63,6 +66,10 @@ struct Input {
     double wheelX = 0, wheelY = 0;  // moved during this tick (notches)
     bool focused = true;
     std::vector<std::string> dropped;  // files dropped on the window this tick
+    // The drop those files belong to. The window hands on a drop's files one
+    // tick each; this counts one on at each drop it marks, and at each file it
+    // hands on outside such marks (a drop of its own).
+    std::uint64_t drop = 0;
     bool closeRequested = false;
 
     bool pressed(Key k) const { return held[int(k)] > 0; }
@@ -103,6 +110,7 @@ private:
     std::array<bool, int(Key::Count)> went_{};
     std::array<bool, int(Key::Count)> left_{};
     std::array<bool, int(MouseButton::Count)> buttonDown_{};
+    bool dropping_ = false;  // between a drop's marks
     std::deque<InputEvent> queued_;
 };
 

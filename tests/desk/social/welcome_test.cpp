@@ -94,12 +94,15 @@ protected:
             std::chrono::seconds(10));
         clickButton(label);
     }
-    // Files dropped on the window: the next frame takes them, once.
+    // Files dropped on the window, a drop of their own: the next frame takes them, once.
     void dropFiles(std::vector<std::string> paths) {
         auto dropped = std::make_shared<std::atomic<bool>>(false);
-        droppedFiles = [paths, dropped] { return dropped->exchange(true) ? std::vector<std::string>{} : paths; };
+        droppedFiles = [paths, dropped, drop = ++drops] {
+            return dropped->exchange(true) ? droppedNow{} : droppedNow{.files = paths, .drop = drop};
+        };
         tick();
     }
+    std::uint64_t drops = 0;
     // The centre of a popup button counted from the right: its width and the widths to its right.
     void clickPopup(double w, double rightOf) {
         const rect b = welcome()->popupRect(*g);
@@ -567,6 +570,66 @@ TEST_F(Welcome, DroppedPicturesQueueAndEachFailureIsNamed) {
     EXPECT_LE(c->most.load(), picUploadsAtOnce);
     EXPECT_EQ(welcome()->state().picMsg, "Added 12 pictures. " + gif + " full.png: The picture could not be uploaded.");
     EXPECT_TRUE(welcome()->state().picBad);
+}
+
+// The window hands on a drop's files a frame apart, and here the world has
+// answered each before the next comes: the queue runs dry between files of one
+// drop. Each drop is still one account, standing until the next: what was
+// added, and every file that was not, by name and reason. A folder in the drop
+// passes without a word.
+TEST_F(Welcome, EachDropIsOneAccountHoweverItsFilesCome) {
+    adminHere();
+    world->welcome().setText("");
+    visit();
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    auto png = [&](const std::string& name, int side) {
+        return pictureFile(name, fake::solidPNG(side, side, std::uint8_t(name.size()), std::uint8_t(side), 3));
+    };
+    const std::string big = png("big.png", 530);  // some 840 KB
+    const std::string gif = pictureFile("anim.gif", "GIF89a\x01\0\x01\0\0\0;");
+    const std::string txt = pictureFile("notes.txt", "a note, not a picture");
+    const std::string fakePNG = pictureFile("fake.png", "a note named like a picture");
+    const std::string folder = (pics / "folder").string();
+    std::filesystem::create_directory(folder);
+    std::vector<std::string> large;  // some 480 KB each: the store takes eight
+    for (int i = 1; i <= 9; ++i) large.push_back(png("r" + std::to_string(i) + ".png", 400));
+    const std::string tooLarge = "A picture can be at most 512 KB.", notPicture = "Only PNG and JPEG pictures can be added.";
+
+    struct drop {
+        const char* what;
+        std::vector<std::string> files;
+        std::string status;
+    };
+    const drop drops[] = {
+        {"pictures with refusals between them",
+         {png("g1.png", 4), png("g2.png", 5), big, gif, txt, png("g3.png", 6), fakePNG, png("g4.png", 7),
+          png("g5.png", 8)},
+         "Added 5 pictures. big.png: " + tooLarge + " anim.gif, notes.txt, fake.png: " + notPicture},
+        {"two refusals", {big, gif}, "big.png: " + tooLarge + " anim.gif: " + notPicture},
+        {"a refusal, a folder and a picture", {txt, folder, png("p1.png", 4)},
+         "Added p1.png. notes.txt: " + notPicture},
+        {"more than the store has room for", large, "Added 8 pictures. r9.png: the picture store is full."},
+    };
+    auto& in = gfx::input();
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.what);
+        // As the window gives a drop: its marks around the files, a file a frame.
+        in.queue(gfx::InputEvent::dropBegin());
+        for (const auto& f : d.files) in.queue(gfx::InputEvent::drop(f));
+        in.queue(gfx::InputEvent::dropEnd());
+        while (in.hasQueued()) {
+            in.takeQueued();
+            tick();
+            ASSERT_TRUE(until([&] {
+                const auto& st = welcome()->state();
+                return st.picsOut == 0 && st.picQueue.empty() && !st.picsBusy;
+            }));
+        }
+        EXPECT_EQ(welcome()->state().picMsg, d.status);
+        EXPECT_EQ(welcome()->state().picBad, d.status.find(": ") != std::string::npos);
+    }
+    EXPECT_EQ(world->welcome().pictures().size(), 1u + 5 + 1 + 8) << "the seed, then what each drop added";
 }
 
 // No task can start (the process at its limit of threads): no upload is lost
