@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,14 @@ const std::string wrongCode = "That authenticator code is not valid.";
 const std::string wrongPassword = "That password is not right.";
 const std::string badEmail = "That e-mail address does not look right.";
 const std::string emailInUse = "An account with that e-mail address exists already.";
+
+// The rule the registration form shows its users: 3 to 20 letters, digits, _ or -.
+bool usernameFits(const std::string& name) {
+    return name.size() >= 3 && name.size() <= 20 && std::ranges::all_of(name, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-';
+           });
+}
 
 // An address a real server would take: an "@" and no white space.
 bool plausibleEmail(const std::string& email) {
@@ -370,6 +379,8 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
     s.route("POST", "/api/register", rt.open([self](LoginState& st, const Request& r, const json& body) {
         std::string username = str(body, "username"), email = str(body, "email");
         if (username.empty()) return refuse(400, "bad_request", "Choose a username.", "username");
+        if (!usernameFits(username))
+            return refuse(400, "invalid_username", "A username is 3 to 20 letters, digits, _ or -.", "username");
         if (!plausibleEmail(email)) return refuse(400, "invalid_email", badEmail, "email");
         if (str(body, "credential").empty() || str(body, "salt").empty() || !body.contains("params") ||
             !body["params"].is_object())
