@@ -4,6 +4,8 @@
 // the state's (a folder); what is written is always what the next start reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "common/temp_dir.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/client.hpp"
 #include "fake/local_state.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/roles.hpp"
@@ -216,6 +220,35 @@ TEST_F(servedGame, AStateThatDoesNotReadRightChangesNothing) {
     EXPECT_EQ(game.staffKey, staffKey);
     EXPECT_EQ(accounts(), accountsBefore);
     EXPECT_EQ(players(), playersBefore);
+}
+
+// A state whose account holds the top id still loads; a registration that
+// would need an id past it is refused in a sentence, and the state, what it
+// loaded included, is still written and read back.
+TEST_F(servedGame, AtTheTopOfTheIdsARegistrationIsRefusedAndTheStateStaysKept) {
+    const std::uint64_t top = fake::stateMaxID;
+    ASSERT_TRUE(fake::restoreLocalState(game, json::parse(stateWith(json::array({keptAccount("summit", top)})))));
+    ASSERT_EQ(account("summit").id, top);
+
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(60));
+    auto got = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, "climber", "climber@example.com",
+                              "quiet lantern 58 harbour");
+    ASSERT_FALSE(got);
+    const auto* refused = got.error().as<auth::APIError>();
+    ASSERT_NE(refused, nullptr) << got.error().text();
+    EXPECT_EQ(refused->Code, "accounts_full");
+    EXPECT_EQ(refused->Message, "This server takes no more accounts.");
+    EXPECT_EQ(account("climber").id, 0u) << "no account is made";
+
+    qvtest::TempDir dir;
+    const fs::path file = dir / "local-servers.json";
+    auto wrote = fake::writeLocalState(file, fake::localState(game));
+    ASSERT_TRUE(wrote) << wrote.error().text();
+    auto read = fake::readLocalState(file);
+    ASSERT_TRUE(read && *read);
+    EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [&](const json& a) {
+        return a["username"] == "summit" && a["id"] == top;
+    })) << **read;
 }
 
 // What the servers write, the next start reads: compact, so 38,000 accounts

@@ -1,4 +1,5 @@
 #include "fake/login_routes.hpp"
+#include "fake/local_state.hpp"
 #include "fake/login_mail.hpp"
 
 #include "fake/util.hpp"
@@ -388,6 +389,9 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (byLogin(st, username))
             return refuse(409, "username_taken", "That username is already taken. Choose another.", "username");
         if (emailTaken(st, email)) return refuse(409, "email_taken", emailInUse, "email");
+        // An id past what the next start reads back would stop every later save.
+        if (st.nextID > std::uint64_t(stateMaxID))
+            return refuse(503, "accounts_full", "This server takes no more accounts.");
         LoginAccount a;
         a.id = st.nextID++;
         a.username = username;
