@@ -24,11 +24,13 @@
 #include "fake/roles.hpp"
 #include "fake/server.hpp"
 #include "fake/world_routes.hpp"
+#include "platform/http.hpp"
 
 namespace localStateTest {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+namespace http = platform::http;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -249,6 +251,43 @@ TEST_F(servedGame, AtTheTopOfTheIdsARegistrationIsRefusedAndTheStateStaysKept) {
     EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [&](const json& a) {
         return a["username"] == "summit" && a["id"] == top;
     })) << **read;
+}
+
+// The same for a player: a state whose player holds the top id still loads;
+// a join that would need an id past it is refused in a sentence, and the state
+// is still written and read back.
+TEST_F(servedGame, AtTheTopOfThePlayerIdsAJoinIsRefusedAndTheStateStaysKept) {
+    const std::int64_t top = fake::stateMaxID;
+    ASSERT_TRUE(fake::restoreLocalState(
+        game, json::parse(stateWith(json::array({keptAccount("summit", 5)}), json::array({keptPlayer(5, top)})))));
+
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(60));
+    auto made = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, "climber", "climber@example.com",
+                               "quiet lantern 58 harbour");
+    ASSERT_TRUE(made) << made.error().text();
+    http::Request join;
+    join.method = "POST";
+    join.url = world.url() + "/api/join";
+    join.body = json{{"race", 2}, {"zone", 2}}.dump();
+    join.headers.set("Content-Type", "application/json");
+    join.headers.set("Authorization", "Bearer " + made->Token);
+    auto joined = http::curlTransport()->roundTrip(join);
+    ASSERT_TRUE(joined) << joined.error().text();
+    EXPECT_EQ(joined->status, 503) << joined->body;
+    const json refused = json::parse(joined->body, nullptr, false);
+    EXPECT_EQ(refused.value("error", ""), "world_full") << joined->body;
+    EXPECT_EQ(refused.value("message", ""), "This world takes no more players.") << joined->body;
+
+    qvtest::TempDir dir;
+    const fs::path file = dir / "local-servers.json";
+    auto wrote = fake::writeLocalState(file, fake::localState(game));
+    ASSERT_TRUE(wrote) << wrote.error().text();
+    auto read = fake::readLocalState(file);
+    ASSERT_TRUE(read && *read);
+    EXPECT_TRUE(std::ranges::any_of((**read)["players"], [&](const json& p) { return p["player"] == top; }))
+        << **read;
+    EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [](const json& a) { return a["username"] == "climber"; }))
+        << "the account that could not join is kept";
 }
 
 // What the servers write, the next start reads: compact, so 38,000 accounts
