@@ -34,21 +34,25 @@ runResult run(const std::string& env, const std::string& args) {
 
 }  // namespace
 
+// A malformed command line is named on the line before the usage; a request for help is the usage alone.
 TEST(CommandLine, ExitStatusTable) {
     struct Case {
         const char* args;
         int status;
-        bool listsOptions;
+        const char* says;  // the line before the usage
     };
-    for (auto c : {Case{"-h", 0, true}, Case{"-help", 0, true}, Case{"--help", 0, true}, Case{"-bogus", 2, true},
-                   Case{"-server", 2, true}, Case{"stray", 2, true}, Case{"-no-update=maybe", 2, true}}) {
+    for (auto c : {Case{"-h", 0, ""}, Case{"-help", 0, ""}, Case{"--help", 0, ""},
+                   Case{"-bogus", 2, "qvdesktop: unknown option -bogus\n"},
+                   Case{"--bogus=3", 2, "qvdesktop: unknown option --bogus\n"},
+                   Case{"-server", 2, "qvdesktop: option -server needs a value\n"},
+                   Case{"stray", 2, "qvdesktop: unexpected argument stray\n"},
+                   Case{"-no-update=maybe", 2, "qvdesktop: option -no-update takes true or false, not maybe\n"}}) {
         auto r = run("", c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
-        if (c.listsOptions) {
-            EXPECT_NE(r.err.find("-server"), std::string::npos) << c.args;
-            EXPECT_NE(r.err.find("address of the login server"), std::string::npos);
-            EXPECT_NE(r.err.find("do not look for a newer version of the game when it starts"), std::string::npos);
-        }
+        EXPECT_TRUE(r.err.starts_with(std::string(c.says) + "Usage of qvdesktop:\n")) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find("-server"), std::string::npos) << c.args;
+        EXPECT_NE(r.err.find("address of the login server"), std::string::npos);
+        EXPECT_NE(r.err.find("do not look for a newer version of the game when it starts"), std::string::npos);
     }
 }
 

@@ -252,6 +252,9 @@ TEST_F(localGame, TheConsoleCountsThePlayersAndVisitsThatHappened) {
 // as a real login server words it, through the client's own registration.
 TEST_F(localGame, ARefusedRegistrationIsToldWhyInASentence) {
     registerAccount("settler");
+    // The names at the rule's ends are taken.
+    registerAccount("a-_");
+    registerAccount("Twenty_Characters-20");
     struct Case {
         const char* what;
         std::string username, email;
@@ -263,7 +266,13 @@ TEST_F(localGame, ARefusedRegistrationIsToldWhyInASentence) {
                           Case{"a taken e-mail", "other", "Settler@Example.com", "email_taken", "email",
                                "An account with that e-mail address exists already."},
                           Case{"an e-mail without @", "other", "other.example.com", "invalid_email", "email",
-                               "That e-mail address does not look right."}}) {
+                               "That e-mail address does not look right."},
+                          Case{"a name too short", "ab", "ab@example.com", "invalid_username", "username",
+                               "A username is 3 to 20 letters, digits, _ or -."},
+                          Case{"a name too long", std::string(21, 'a'), "long@example.com", "invalid_username",
+                               "username", "A username is 3 to 20 letters, digits, _ or -."},
+                          Case{"a blank and a mark in the name", "bad name!", "bad@example.com", "invalid_username",
+                               "username", "A username is 3 to 20 letters, digits, _ or -."}}) {
         SCOPED_TRACE(c.what);
         auto got = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, c.username, c.email,
                                   "quiet lantern 58 harbour");

@@ -4,6 +4,8 @@
 // the state's (a folder); what is written is always what the next start reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,16 +17,20 @@
 #include <vector>
 
 #include "common/temp_dir.hpp"
+#include "core/auth/account.hpp"
+#include "core/auth/client.hpp"
 #include "fake/local_state.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/roles.hpp"
 #include "fake/server.hpp"
 #include "fake/world_routes.hpp"
+#include "platform/http.hpp"
 
 namespace localStateTest {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
+namespace http = platform::http;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -216,6 +222,72 @@ TEST_F(servedGame, AStateThatDoesNotReadRightChangesNothing) {
     EXPECT_EQ(game.staffKey, staffKey);
     EXPECT_EQ(accounts(), accountsBefore);
     EXPECT_EQ(players(), playersBefore);
+}
+
+// A state whose account holds the top id still loads; a registration that
+// would need an id past it is refused in a sentence, and the state, what it
+// loaded included, is still written and read back.
+TEST_F(servedGame, AtTheTopOfTheIdsARegistrationIsRefusedAndTheStateStaysKept) {
+    const std::uint64_t top = fake::stateMaxID;
+    ASSERT_TRUE(fake::restoreLocalState(game, json::parse(stateWith(json::array({keptAccount("summit", top)})))));
+    ASSERT_EQ(account("summit").id, top);
+
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(60));
+    auto got = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, "climber", "climber@example.com",
+                              "quiet lantern 58 harbour");
+    ASSERT_FALSE(got);
+    const auto* refused = got.error().as<auth::APIError>();
+    ASSERT_NE(refused, nullptr) << got.error().text();
+    EXPECT_EQ(refused->Code, "accounts_full");
+    EXPECT_EQ(refused->Message, "This server takes no more accounts.");
+    EXPECT_EQ(account("climber").id, 0u) << "no account is made";
+
+    qvtest::TempDir dir;
+    const fs::path file = dir / "local-servers.json";
+    auto wrote = fake::writeLocalState(file, fake::localState(game));
+    ASSERT_TRUE(wrote) << wrote.error().text();
+    auto read = fake::readLocalState(file);
+    ASSERT_TRUE(read && *read);
+    EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [&](const json& a) {
+        return a["username"] == "summit" && a["id"] == top;
+    })) << **read;
+}
+
+// The same for a player: a state whose player holds the top id still loads;
+// a join that would need an id past it is refused in a sentence, and the state
+// is still written and read back.
+TEST_F(servedGame, AtTheTopOfThePlayerIdsAJoinIsRefusedAndTheStateStaysKept) {
+    const std::int64_t top = fake::stateMaxID;
+    ASSERT_TRUE(fake::restoreLocalState(
+        game, json::parse(stateWith(json::array({keptAccount("summit", 5)}), json::array({keptPlayer(5, top)})))));
+
+    const auto ctx = platform::Context::background().withTimeout(std::chrono::seconds(60));
+    auto made = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, "climber", "climber@example.com",
+                               "quiet lantern 58 harbour");
+    ASSERT_TRUE(made) << made.error().text();
+    http::Request join;
+    join.method = "POST";
+    join.url = world.url() + "/api/join";
+    join.body = json{{"race", 2}, {"zone", 2}}.dump();
+    join.headers.set("Content-Type", "application/json");
+    join.headers.set("Authorization", "Bearer " + made->Token);
+    auto joined = http::curlTransport()->roundTrip(join);
+    ASSERT_TRUE(joined) << joined.error().text();
+    EXPECT_EQ(joined->status, 503) << joined->body;
+    const json refused = json::parse(joined->body, nullptr, false);
+    EXPECT_EQ(refused.value("error", ""), "world_full") << joined->body;
+    EXPECT_EQ(refused.value("message", ""), "This world takes no more players.") << joined->body;
+
+    qvtest::TempDir dir;
+    const fs::path file = dir / "local-servers.json";
+    auto wrote = fake::writeLocalState(file, fake::localState(game));
+    ASSERT_TRUE(wrote) << wrote.error().text();
+    auto read = fake::readLocalState(file);
+    ASSERT_TRUE(read && *read);
+    EXPECT_TRUE(std::ranges::any_of((**read)["players"], [&](const json& p) { return p["player"] == top; }))
+        << **read;
+    EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [](const json& a) { return a["username"] == "climber"; }))
+        << "the account that could not join is kept";
 }
 
 // What the servers write, the next start reads: compact, so 38,000 accounts

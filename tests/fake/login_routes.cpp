@@ -1,4 +1,5 @@
 #include "fake/login_routes.hpp"
+#include "fake/local_state.hpp"
 #include "fake/login_mail.hpp"
 
 #include "fake/util.hpp"
@@ -6,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +68,14 @@ const std::string wrongCode = "That authenticator code is not valid.";
 const std::string wrongPassword = "That password is not right.";
 const std::string badEmail = "That e-mail address does not look right.";
 const std::string emailInUse = "An account with that e-mail address exists already.";
+
+// The rule the registration form shows its users: 3 to 20 letters, digits, _ or -.
+bool usernameFits(const std::string& name) {
+    return name.size() >= 3 && name.size() <= 20 && std::ranges::all_of(name, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-';
+           });
+}
 
 // An address a real server would take: an "@" and no white space.
 bool plausibleEmail(const std::string& email) {
@@ -370,6 +380,8 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
     s.route("POST", "/api/register", rt.open([self](LoginState& st, const Request& r, const json& body) {
         std::string username = str(body, "username"), email = str(body, "email");
         if (username.empty()) return refuse(400, "bad_request", "Choose a username.", "username");
+        if (!usernameFits(username))
+            return refuse(400, "invalid_username", "A username is 3 to 20 letters, digits, _ or -.", "username");
         if (!plausibleEmail(email)) return refuse(400, "invalid_email", badEmail, "email");
         if (str(body, "credential").empty() || str(body, "salt").empty() || !body.contains("params") ||
             !body["params"].is_object())
@@ -377,6 +389,9 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (byLogin(st, username))
             return refuse(409, "username_taken", "That username is already taken. Choose another.", "username");
         if (emailTaken(st, email)) return refuse(409, "email_taken", emailInUse, "email");
+        // An id past what the next start reads back would stop every later save.
+        if (st.nextID > std::uint64_t(stateMaxID))
+            return refuse(503, "accounts_full", "This server takes no more accounts.");
         LoginAccount a;
         a.id = st.nextID++;
         a.username = username;

@@ -1,5 +1,6 @@
 #include "fake/world_routes.hpp"
 
+#include "fake/local_state.hpp"
 #include "fake/util.hpp"
 
 #include <openssl/rand.h>
@@ -197,6 +198,8 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
                 for (const auto& z : w->zones) offered = offered || z.number == zone;
                 if (!offered) return refuse(400, "bad_zone", "That zone is not open.");
             }
+            // An id past what the next start reads back would stop every later save.
+            if (st.nextPlayer > stateMaxID) return refuse(503, "world_full", "This world takes no more players.");
             // The new player counts in its zone (the recommended one when it left the choice to the world).
             for (auto& z : w->zones)
                 if (zone != 0 ? z.number == zone : z.recommended) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "desk/game.hpp"
 #include "desk/tour/tour.hpp"
@@ -43,11 +44,20 @@ int envWhole(const char* name) {
 
 enum class parse { ok, help, bad };
 
-parse parseArgs(int argc, char** argv, desk::Config& cfg) {
+struct parsed {
+    parse kind = parse::ok;
+    std::string why;  // for bad: what is wrong, for the line before the usage
+};
+
+parsed bad(std::string why) { return {parse::bad, std::move(why)}; }
+
+parsed parseArgs(int argc, char** argv, desk::Config& cfg) {
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--") break;
-        if (a.size() < 2 || a[0] != '-') return parse::bad;  // no stray arguments
+        if (a.size() < 2 || a[0] != '-') return bad("unexpected argument " + std::string(a));  // no stray arguments
+        // The option as typed, its value left off, names it in what is said.
+        const std::string_view typed = a.substr(0, a.find('='));
         a.remove_prefix(a.starts_with("--") ? 2 : 1);
         std::string_view name = a, value;
         bool hasValue = false;
@@ -56,12 +66,12 @@ parse parseArgs(int argc, char** argv, desk::Config& cfg) {
             value = a.substr(eq + 1);
             hasValue = true;
         }
-        if (name == "h" || name == "help") return parse::help;
+        if (name == "h" || name == "help") return {parse::help, ""};
         if (name == "no-update") {
             if (hasValue) {
                 if (value == "true" || value == "1") cfg.NoUpdate = true;
                 else if (value == "false" || value == "0") cfg.NoUpdate = false;
-                else return parse::bad;
+                else return bad("option " + std::string(typed) + " takes true or false, not " + std::string(value));
             } else {
                 cfg.NoUpdate = true;
             }
@@ -69,15 +79,15 @@ parse parseArgs(int argc, char** argv, desk::Config& cfg) {
         }
         if (name == "server" || name == "shots") {
             if (!hasValue) {
-                if (i + 1 >= argc) return parse::bad;
+                if (i + 1 >= argc) return bad("option " + std::string(typed) + " needs a value");
                 value = argv[++i];
             }
             (name == "server" ? cfg.Server : cfg.ShotDir) = std::string(value);
             continue;
         }
-        return parse::bad;
+        return bad("unknown option " + std::string(typed));
     }
-    return parse::ok;
+    return {};
 }
 
 }  // namespace
@@ -87,9 +97,12 @@ parse parseArgs(int argc, char** argv, desk::Config& cfg) {
 int main(int argc, char** argv) {
     desk::Config cfg;
     cfg.Server = QV_LOGIN_SERVER;
-    switch (parseArgs(argc, argv, cfg)) {
+    switch (auto p = parseArgs(argc, argv, cfg); p.kind) {
         case parse::help: std::fputs(usage, stderr); return 0;
-        case parse::bad: std::fputs(usage, stderr); return 2;
+        case parse::bad:
+            std::fprintf(stderr, "qvdesktop: %s\n", p.why.c_str());
+            std::fputs(usage, stderr);
+            return 2;
         case parse::ok: break;
     }
     // The address is kept in the saved sign-in and shown on screen: it must be text.
