@@ -188,6 +188,38 @@ void panel::rule() {
     y += 5;
 }
 
+bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
+    const bool visible = inView(26);
+    const double rowY = windowY(y);
+    y += 26;
+    if (!visible) return false;
+    const double bw = textWidth(label, 13) + 18;
+    const rect b{x + w - bw, rowY, bw, 22};
+    drawnButton(label, b);
+    // When not one character fits beside the button the text is left out.
+    const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
+    if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);
+    dst.fill(b.x, b.y, b.w, b.h, pointerOn(b) ? colButtonH : colButton);
+    dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
+    dst.text(label, b.x + 9, b.y + 3, 13, colText);
+    return clickOn(b);
+}
+
+bool panel::link(std::string_view t) {
+    bool hit = false;
+    if (inView(20)) {
+        const double tw = textWidth(t, 13), top = windowY(y);
+        const rect r{x, top, tw + 4, 18};
+        drawnButton(t, r);
+        const Color c = pointerOn(r) ? colText : colGold;
+        dst.text(t, x, top, 13, c);
+        dst.fill(x, top + 16, tw, 1, c);
+        hit = clickOn(r);
+    }
+    y += 20;
+    return hit;
+}
+
 double drawCost(Assets* a, clipView& dst, double x, double y, const game::Resources& cost, const game::Player* me,
                 double size) {
     return layCost(a, x, cost, size, [&](const Image* pic, double k, double at, const std::string& text,

@@ -1,5 +1,5 @@
-// The play screen's side of rich text: the picture book and its fetches, what
-// a link click does, the confirmation before a web site opens.
+// The play screen's side of rich text: fetching the picture book's pictures,
+// what a link click does, the confirmation before a web site opens.
 #include <SDL.h>
 
 #include <algorithm>
@@ -53,55 +53,13 @@ std::function<platform::Expect<std::string>(const platform::Context&, const std:
     return std::move(got.data);
 };
 
-const picState* richPictures::find(const std::string& id) const {
-    auto it = pics_.find(id);
-    return it == pics_.end() ? nullptr : &it->second;
-}
-
-picState& richPictures::start(const std::string& id) {
-    picState& entry = pics_[id];
-    entry.loading = true;
-    entry.failed = false;
-    retry_.erase(id);
-    return entry;
-}
-
-void richPictures::notStarted(const std::string& id, std::uint64_t again) {
-    auto& e = pics_[id];
-    e.loading = false;
-    e.failed = true;
-    retry_[id] = again;
-    ++ver_;
-}
-
-bool richPictures::due(const std::string& id, std::uint64_t tick) const {
-    auto it = retry_.find(id);
-    return it != retry_.end() && tick >= it->second;
-}
-
-void richPictures::finish(const std::string& id, platform::Expect<Image> img) {
-    auto& e = pics_[id];
-    e.loading = false;
-    if (img) {
-        e.img = spriteImage(std::move(*img));
-        e.w = e.img->width();
-        e.h = e.img->height();
-    } else {
-        e.failed = true;
-    }
-    ++ver_;
-}
-
 const picState& playScene::pic(const std::string& id) {
     const picState* known = pics.find(id);
     if (known && !pics.due(id, g.frame)) return *known;
-    if (!pics.fetches)
-        pics.fetches = std::make_shared<platform::Workers>(
-            [&group = g.tasks](std::function<void()> fn) { return group.go(std::move(fn)); }, richPictures::workers,
-            richPictures::line);
     picState& entry = pics.start(id);
     std::weak_ptr<playScene> weak = weak_from_this();
-    const bool queued = pics.fetches->add([weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
+    auto start = [&group = g.tasks](std::function<void()> fn) { return group.go(std::move(fn)); };
+    const bool queued = pics.fetch(start, [weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
         if (ctx.done() || weak.expired()) return;
         auto bytes = picFetch(ctx, base, token, id);
         platform::Expect<Image> img = bytes ? loadPicture(std::span(
