@@ -2,7 +2,6 @@
 // what a link click does, the confirmation before a web site opens.
 #include <SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
@@ -53,6 +52,8 @@ std::function<platform::Expect<std::string>(const platform::Context&, const std:
     return std::move(got.data);
 };
 
+std::int64_t playScene::picturesVersion() const { return pics.version(); }
+
 const picState& playScene::pic(const std::string& id) {
     const picState* known = pics.find(id);
     if (known && !pics.due(id, g.frame)) return *known;
@@ -75,18 +76,18 @@ const picState& playScene::pic(const std::string& id) {
     return entry;
 }
 
-void playScene::richClick(const richSpan& s) {
+bool playScene::followLink(const richSpan& s) {
     if (s.kind == "app") {
-        if (auto tab = appTab(s.target)) {
-            welcome->state().show = false;
-            social->openSocial(*tab);
-        }
-    } else if (s.kind == "web") {
-        askOpenURL(s.target);
-    } else if (s.kind == "coord") {
-        centreOn(s.x, s.y);
-        welcome->state().show = false;
+        const auto tab = appTab(s.target);
+        if (tab) social->openSocial(*tab);
+        return tab.has_value();
     }
+    if (s.kind == "coord") {
+        centreOn(s.x, s.y);
+        return true;
+    }
+    if (s.kind == "web") askOpenURL(s.target);
+    return false;
 }
 
 void playScene::askOpenURL(const std::string& address) {
@@ -97,40 +98,6 @@ void playScene::askOpenURL(const std::string& address) {
                                                         if (openURL(address)) return;
                                                         if (auto s = weak.lock()) s->sayBad(noBrowserText);
                                                     }}, {"Cancel", nullptr}});
-}
-
-namespace {
-// The map area above the navigation bar: floating windows stay inside it.
-rect floatArea(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
-}  // namespace
-
-void playScene::keepVisible(const Game& gm, bool social) {
-    if (!research.isOpen() || !this->social->isOpen() || this->social->isMaximized()) return;
-    const rect m = mapRect(gm);
-    auto [dx, dy] = keepVisibleShift(this->social->socialRect(gm), research.box(m), floatArea(m), social);
-    if (social) {
-        this->social->shift(dx, dy);
-    } else {
-        research.shift(dx, dy);
-    }
-}
-
-void playScene::drawWelcomeText(Image& dst, const rect& body, const std::string& text) {
-    auto lookup = [this](const std::string& id) -> const picState& { return pic(id); };
-    bool fresh = welcome->state().rich.empty() || welcome->state().richText != text;
-    if (fresh) {
-        welcome->state().richText = text;
-        welcome->state().rich = parseRich(text);
-    }
-    double w = body.w - 12;
-    if (fresh || welcome->state().richW != w || welcome->state().richVer != pics.version()) {
-        std::tie(welcome->state().richBlocks, welcome->state().richTotal) = richLayout(welcome->state().rich, w, lookup);
-        welcome->state().richW = w;
-        welcome->state().richVer = pics.version();
-    }
-    welcome->state().scroll = std::clamp(welcome->state().scroll, 0.0, std::max(0.0, welcome->state().richTotal - body.h));
-    drawRich(clipView(dst), welcome->state().rich, welcome->state().richBlocks, true, body, welcome->state().scroll, lookup,
-             [this](const richSpan& s) { richClick(s); });
 }
 
 }  // namespace desk
