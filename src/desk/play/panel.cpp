@@ -65,9 +65,8 @@ double badge::draw(clipView& dst, double x, double y, bool enabled) const {
     return x - 10;
 }
 
-// The content is inset 14 px on both sides of the 310 px side panel.
 panel::panel(Assets* assets, Image& target, const rect& area, const game::Player* me, double scroll)
-    : scrollArea(target, area, area.x + 14, 282, scroll), assets(assets), me(me) {}
+    : scrollArea(target, area, area.x + inset, contentW, scroll), assets(assets), me(me) {}
 
 void panel::heading(std::string_view t) {
     y += 8;
