@@ -13,6 +13,7 @@
 
 #include "common/play_rig.hpp"
 #include "desk/play/demolish.hpp"
+#include "desk/play/panel.hpp"
 #include "desk/play/research_window.hpp"
 #include "desk/play/settlers.hpp"
 #include "desk/ui/palette.hpp"
@@ -57,8 +58,8 @@ protected:
     // button colour a button's height tall, down a column near the rows' left edge
     // (action cards are taller and left out).
     std::vector<buttonBand> panelButtons() {
-        const int x = int(side().x(g->w) + 14 + 3);
         const rect a = side().listArea();
+        const int x = int(a.x + panel::inset + 3);
         std::vector<buttonBand> out;
         buttonBand run;
         auto flush = [&] {
@@ -77,7 +78,9 @@ protected:
         flush();
         return out;
     }
-    void clickBand(const buttonBand& b) { clickAt(int(side().x(g->w) + 14 + 141), b.top + b.height / 2); }
+    void clickBand(const buttonBand& b) {
+        clickAt(int(side().listArea().x + panel::inset + panel::contentW / 2), b.top + b.height / 2);
+    }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {
         ASSERT_TRUE(dlg().isOpen());
@@ -127,9 +130,14 @@ protected:
             if (textWidth(l, 15) > 400) out.push_back(l);
         return out;
     }
+    // The zone map's send button, by its label: "Send the settler", or
+    // "Send to zone n" once a zone is chosen.
     void clickSend() {
-        const rect r = settlerMapWindow::box(ps->mapRect(*g));
-        clickAt(int(r.x + r.w - 125), int(r.y + r.h - 30));
+        std::optional<rect> at;
+        for (const auto& [label, r] : ui().paneButtons.last)
+            if (label == "Send the settler" || label.starts_with("Send to zone ")) at = r;
+        ASSERT_TRUE(at) << "no send button";
+        clickAt(int(at->x + at->w / 2), int(at->y + at->h / 2));
     }
     std::vector<game::Entity> owned(int type) {
         std::vector<game::Entity> out;

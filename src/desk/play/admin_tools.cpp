@@ -41,23 +41,6 @@ game::Fields finishFields(std::int64_t entity, std::string_view kind, int n) {
     return game::orders::AdminFinish{entity, std::string(kind), n}.Wire();
 }
 
-bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
-    const bool visible = inView(26);
-    const double rowY = windowY(y);
-    y += 26;
-    if (!visible) return false;
-    const double bw = textWidth(label, 13) + 18;
-    const rect b{x + w - bw, rowY, bw, 22};
-    drawnButton(label, b);
-    // When not one character fits beside the button the text is left out.
-    const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
-    if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);
-    dst.fill(b.x, b.y, b.w, b.h, pointerOn(b) ? colButtonH : colButton);
-    dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
-    dst.text(label, b.x + 9, b.y + 3, 13, colText);
-    return clickOn(b);
-}
-
 void adminTools::finishTimer(const game::Entity& e, const std::string& kind, int n) {
     const std::int64_t id = e.ID;
     line_.send(*this, game::orders::AdminFinish{id, kind, n}, [id](adminTools& a, const game::orders::Done&) {

@@ -171,21 +171,6 @@ void troopMarkers::drawMarkers(Image& dst, const std::vector<game::Entity>& mark
     }
 }
 
-bool panel::link(std::string_view t) {
-    bool hit = false;
-    if (inView(20)) {
-        const double tw = textWidth(t, 13), top = windowY(y);
-        const rect r{x, top, tw + 4, 18};
-        drawnButton(t, r);
-        const Color c = pointerOn(r) ? colText : colGold;
-        dst.text(t, x, top, 13, c);
-        dst.fill(x, top + 16, tw, 1, c);
-        hit = clickOn(r);
-    }
-    y += 20;
-    return hit;
-}
-
 std::optional<game::Entity> troopMarkers::markerOf(const game::Entity& unit) const {
     if (!unit.Move) return std::nullopt;
     for (const auto& e : links_.session->map().At(unit.Move->ToX, unit.Move->ToY))

@@ -65,9 +65,8 @@ double badge::draw(clipView& dst, double x, double y, bool enabled) const {
     return x - 10;
 }
 
-// The content is inset 14 px on both sides of the 310 px side panel.
 panel::panel(Assets* assets, Image& target, const rect& area, const game::Player* me, double scroll)
-    : scrollArea(target, area, area.x + 14, 282, scroll), assets(assets), me(me) {}
+    : scrollArea(target, area, area.x + inset, contentW, scroll), assets(assets), me(me) {}
 
 void panel::heading(std::string_view t) {
     y += 8;
@@ -186,6 +185,38 @@ void panel::kv(const Image* icon, std::optional<Color> tint, std::string_view le
 void panel::rule() {
     if (inView(4)) dst.fill(x, windowY(y), w, 1, colLine);
     y += 5;
+}
+
+bool panel::noteBtn(std::string_view text, Color c, std::string_view label) {
+    const bool visible = inView(26);
+    const double rowY = windowY(y);
+    y += 26;
+    if (!visible) return false;
+    const double bw = textWidth(label, 13) + 18;
+    const rect b{x + w - bw, rowY, bw, 22};
+    drawnButton(label, b);
+    // When not one character fits beside the button the text is left out.
+    const auto n = static_cast<std::size_t>(std::max(0.0, (w - bw) / 7.5));
+    if (n > 0) dst.text(truncate(text, n), x, rowY + 3, 13, c);
+    dst.fill(b.x, b.y, b.w, b.h, pointerOn(b) ? colButtonH : colButton);
+    dst.stroke(b.x, b.y, b.w, b.h, 1, colGold);
+    dst.text(label, b.x + 9, b.y + 3, 13, colText);
+    return clickOn(b);
+}
+
+bool panel::link(std::string_view t) {
+    bool hit = false;
+    if (inView(20)) {
+        const double tw = textWidth(t, 13), top = windowY(y);
+        const rect r{x, top, tw + 4, 18};
+        drawnButton(t, r);
+        const Color c = pointerOn(r) ? colText : colGold;
+        dst.text(t, x, top, 13, c);
+        dst.fill(x, top + 16, tw, 1, c);
+        hit = clickOn(r);
+    }
+    y += 20;
+    return hit;
 }
 
 double drawCost(Assets* a, clipView& dst, double x, double y, const game::Resources& cost, const game::Player* me,

@@ -31,6 +31,9 @@ struct badge {
 // The side panel's rows and action cards, stacked down a scroll area; the
 // cursor's y counts from the top of the list.
 struct panel : scrollArea {
+    // The content's inset from the area's left edge, and its width: 14 px on
+    // both sides of the 310 px side panel.
+    static constexpr double inset = 14, contentW = 282;
     // The pictures of costs and badges; null draws the amounts alone.
     Assets* assets = nullptr;
     const game::Player* me = nullptr;

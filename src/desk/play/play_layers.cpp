@@ -1,11 +1,14 @@
 // The play screen's layers, bottom to top. The order here is both the order
 // they are drawn in and, read top down, who the pointer and the keys go to.
+// Also the floating windows' rules: the world map's opening, and the research
+// and social windows keeping each other in view.
 #include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "desk/play/play_scene.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/winbox.hpp"
 #include "platform/gfx/input.hpp"
 
 namespace desk {
@@ -25,6 +28,22 @@ void playScene::openWorldMap() {
     research.close();
     navPart.closeMenus();
     worldOverlay.open();
+}
+
+namespace {
+// The map area above the navigation bar: floating windows stay inside it.
+rect floatArea(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
+}  // namespace
+
+void playScene::keepVisible(const Game& gm, bool social) {
+    if (!research.isOpen() || !this->social->isOpen() || this->social->isMaximized()) return;
+    const rect m = mapRect(gm);
+    auto [dx, dy] = keepVisibleShift(this->social->socialRect(gm), research.box(m), floatArea(m), social);
+    if (social) {
+        this->social->shift(dx, dy);
+    } else {
+        research.shift(dx, dy);
+    }
 }
 
 void playScene::stackLayers() {

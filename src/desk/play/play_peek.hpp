@@ -1,5 +1,5 @@
 // The one way into the play screen's private records, for the tests and the
-// scripted tour that set them up and look at them.
+// scripted tour to look at them: every accessor hands them out read-only.
 #pragma once
 #include "desk/play/play_scene.hpp"
 

@@ -156,13 +156,9 @@ public:
 
     // Rich text (rich_play.cpp).
     const picState& pic(const std::string& id) override;
-    void richClick(const richSpan& s);
+    std::int64_t picturesVersion() const override;
+    bool followLink(const richSpan& s) override;
     void askOpenURL(const std::string& address);
-    // The rule applied after a floating window opened.
-    void keepVisible(const Game& g, bool social);
-    // Parses the welcome text when it changed, lays it out when it, its width or a
-    // picture changed, and draws it into body with live links.
-    void drawWelcomeText(Image& dst, const rect& body, const std::string& text) override;
 
     // Input (input.cpp; each layer's own file): each layer over the map takes the tick when it returns true.
     bool updateWelcome(bool pointer) { return welcome->update(pointer); }
@@ -179,8 +175,12 @@ public:
     platform::Status background(std::function<void(const platform::Context&)> work) override;
     void forgetPicture(const std::string& id) override;
 
-    // Opens the world map over the other windows, which close.
+    // The floating windows (play_layers.cpp). Opens the world map over the
+    // other windows, which close.
     void openWorldMap();
+    // The rule applied after a floating window opened: the research and the
+    // social window each keep part of the other in view.
+    void keepVisible(const Game& g, bool social);
     // The area the overlays (the world map, the maximised social window) keep to.
     rect overlayRect(const Game& g) const { return worldMap::overlayArea(mapRect(g)); }
 

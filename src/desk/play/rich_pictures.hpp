@@ -2,6 +2,7 @@
 // made on first use, fetched once, kept for the visit.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,12 +31,15 @@ public:
     // pictures is laid out again.
     std::int64_t version() const { return ver_; }
 
+    // Queues job on the tasks that fetch pictures, started by start on first
+    // use; false when the line is full or no task could be started.
+    bool fetch(const platform::Workers::Starter& start, std::function<void()> job);
+
+private:
     // The few tasks that fetch pictures, taking them in turn from a line:
     // a text of hundreds of pictures never starts a thread for each.
     static constexpr std::size_t workers = 3, line = 2048;
-    std::shared_ptr<platform::Workers> fetches;
-
-private:
+    std::shared_ptr<platform::Workers> fetches_;
     std::map<std::string, picState> pics_;
     std::map<std::string, std::uint64_t> retry_;
     std::int64_t ver_ = 0;

@@ -1,8 +1,7 @@
-// The play screen's side of rich text: the picture book and its fetches, what
-// a link click does, the confirmation before a web site opens.
+// The play screen's side of rich text: fetching the picture book's pictures,
+// what a link click does, the confirmation before a web site opens.
 #include <SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
@@ -53,55 +52,15 @@ std::function<platform::Expect<std::string>(const platform::Context&, const std:
     return std::move(got.data);
 };
 
-const picState* richPictures::find(const std::string& id) const {
-    auto it = pics_.find(id);
-    return it == pics_.end() ? nullptr : &it->second;
-}
-
-picState& richPictures::start(const std::string& id) {
-    picState& entry = pics_[id];
-    entry.loading = true;
-    entry.failed = false;
-    retry_.erase(id);
-    return entry;
-}
-
-void richPictures::notStarted(const std::string& id, std::uint64_t again) {
-    auto& e = pics_[id];
-    e.loading = false;
-    e.failed = true;
-    retry_[id] = again;
-    ++ver_;
-}
-
-bool richPictures::due(const std::string& id, std::uint64_t tick) const {
-    auto it = retry_.find(id);
-    return it != retry_.end() && tick >= it->second;
-}
-
-void richPictures::finish(const std::string& id, platform::Expect<Image> img) {
-    auto& e = pics_[id];
-    e.loading = false;
-    if (img) {
-        e.img = spriteImage(std::move(*img));
-        e.w = e.img->width();
-        e.h = e.img->height();
-    } else {
-        e.failed = true;
-    }
-    ++ver_;
-}
+std::int64_t playScene::picturesVersion() const { return pics.version(); }
 
 const picState& playScene::pic(const std::string& id) {
     const picState* known = pics.find(id);
     if (known && !pics.due(id, g.frame)) return *known;
-    if (!pics.fetches)
-        pics.fetches = std::make_shared<platform::Workers>(
-            [&group = g.tasks](std::function<void()> fn) { return group.go(std::move(fn)); }, richPictures::workers,
-            richPictures::line);
     picState& entry = pics.start(id);
     std::weak_ptr<playScene> weak = weak_from_this();
-    const bool queued = pics.fetches->add([weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
+    auto start = [&group = g.tasks](std::function<void()> fn) { return group.go(std::move(fn)); };
+    const bool queued = pics.fetch(start, [weak, post = post, ctx = visit, base = w.URL, token = session->bearer(), id] {
         if (ctx.done() || weak.expired()) return;
         auto bytes = picFetch(ctx, base, token, id);
         platform::Expect<Image> img = bytes ? loadPicture(std::span(
@@ -117,18 +76,18 @@ const picState& playScene::pic(const std::string& id) {
     return entry;
 }
 
-void playScene::richClick(const richSpan& s) {
+bool playScene::followLink(const richSpan& s) {
     if (s.kind == "app") {
-        if (auto tab = appTab(s.target)) {
-            welcome->state().show = false;
-            social->openSocial(*tab);
-        }
-    } else if (s.kind == "web") {
-        askOpenURL(s.target);
-    } else if (s.kind == "coord") {
-        centreOn(s.x, s.y);
-        welcome->state().show = false;
+        const auto tab = appTab(s.target);
+        if (tab) social->openSocial(*tab);
+        return tab.has_value();
     }
+    if (s.kind == "coord") {
+        centreOn(s.x, s.y);
+        return true;
+    }
+    if (s.kind == "web") askOpenURL(s.target);
+    return false;
 }
 
 void playScene::askOpenURL(const std::string& address) {
@@ -139,40 +98,6 @@ void playScene::askOpenURL(const std::string& address) {
                                                         if (openURL(address)) return;
                                                         if (auto s = weak.lock()) s->sayBad(noBrowserText);
                                                     }}, {"Cancel", nullptr}});
-}
-
-namespace {
-// The map area above the navigation bar: floating windows stay inside it.
-rect floatArea(const rect& m) { return {m.x, m.y, m.w, m.h - 34}; }
-}  // namespace
-
-void playScene::keepVisible(const Game& gm, bool social) {
-    if (!research.isOpen() || !this->social->isOpen() || this->social->isMaximized()) return;
-    const rect m = mapRect(gm);
-    auto [dx, dy] = keepVisibleShift(this->social->socialRect(gm), research.box(m), floatArea(m), social);
-    if (social) {
-        this->social->shift(dx, dy);
-    } else {
-        research.shift(dx, dy);
-    }
-}
-
-void playScene::drawWelcomeText(Image& dst, const rect& body, const std::string& text) {
-    auto lookup = [this](const std::string& id) -> const picState& { return pic(id); };
-    bool fresh = welcome->state().rich.empty() || welcome->state().richText != text;
-    if (fresh) {
-        welcome->state().richText = text;
-        welcome->state().rich = parseRich(text);
-    }
-    double w = body.w - 12;
-    if (fresh || welcome->state().richW != w || welcome->state().richVer != pics.version()) {
-        std::tie(welcome->state().richBlocks, welcome->state().richTotal) = richLayout(welcome->state().rich, w, lookup);
-        welcome->state().richW = w;
-        welcome->state().richVer = pics.version();
-    }
-    welcome->state().scroll = std::clamp(welcome->state().scroll, 0.0, std::max(0.0, welcome->state().richTotal - body.h));
-    drawRich(clipView(dst), welcome->state().rich, welcome->state().richBlocks, true, body, welcome->state().scroll, lookup,
-             [this](const richSpan& s) { richClick(s); });
 }
 
 }  // namespace desk

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/auth/account.hpp"
 #include "desk/game.hpp"
@@ -127,7 +128,7 @@ void welcomeLayer::drawPopup(Game& gm, Image& dst) {
              b.y + 16, 24, colGold);
     fillRect(dst, b.x + 20, b.y + 52, b.w - 40, 1, colLine);
     const rect body = popupBody(gm);
-    port.drawWelcomeText(dst, body, wel.text);
+    drawMessage(dst, body);
     // A link may have closed the popup; its buttons go with it.
     if (!wel.show) return;
     if (wel.richTotal > body.h) {
@@ -145,6 +146,26 @@ void welcomeLayer::drawPopup(Game& gm, Image& dst) {
     if (buttonColored(dst, {right - 110, by, 110, 36}, "OK", true, colButton, colButtonH)) wel.show = false;
     if (buttonColored(dst, {right - 110 - 12 - 190, by, 190, 36}, "Do not show again", true, colButton, colButtonH))
         dismissForGood();
+}
+
+void welcomeLayer::drawMessage(Image& dst, const rect& body) {
+    auto lookup = [this](const std::string& id) -> const picState& { return port.pic(id); };
+    const bool fresh = wel.rich.empty() || wel.richText != wel.text;
+    if (fresh) {
+        wel.richText = wel.text;
+        wel.rich = parseRich(wel.text);
+    }
+    const double w = body.w - 12;
+    const std::int64_t ver = port.picturesVersion();
+    if (fresh || wel.richW != w || wel.richVer != ver) {
+        std::tie(wel.richBlocks, wel.richTotal) = richLayout(wel.rich, w, lookup);
+        wel.richW = w;
+        wel.richVer = ver;
+    }
+    wel.scroll = std::clamp(wel.scroll, 0.0, std::max(0.0, wel.richTotal - body.h));
+    drawRich(clipView(dst), wel.rich, wel.richBlocks, true, body, wel.scroll, lookup, [this](const richSpan& s) {
+        if (port.followLink(s)) wel.show = false;
+    });
 }
 
 void welcomeLayer::dismissForGood() {

@@ -140,17 +140,18 @@ public:
     // The picture cache: an entry (its download starts on first use), and forgetting one (a deleted picture).
     virtual const picState& pic(const std::string& id) = 0;
     virtual void forgetPicture(const std::string& id) = 0;
-    // Draws the popup's rich text into body with live links, scrolled by the state's scroll.
-    virtual void drawWelcomeText(Image& dst, const rect& body, const std::string& text) = 0;
+    // Raised each time a picture finishes loading or fails: text with pictures is laid out again.
+    virtual std::int64_t picturesVersion() const = 0;
+    // A click on a link of the message; true when it took the player elsewhere
+    // (a tab of the social window, a place on the map), which closes the popup.
+    virtual bool followLink(const richSpan& link) = 0;
 };
 
 class welcomeLayer final : public std::enable_shared_from_this<welcomeLayer> {
 public:
     welcomeLayer(Game& g, game::World w, welcomePort& port);
 
-    // The message, the popup's layout and the editor: the screen lays out the
-    // popup's rich text into it, the tour and the tests read it.
-    welcomeState& state() { return wel; }
+    // The message, the popup's layout and the editor, as the tour and the tests read them.
     const welcomeState& state() const { return wel; }
     // The popup or the editor is open: the layer takes the frame's input and click.
     bool modal() const { return wel.show || wel.editing; }
@@ -196,6 +197,10 @@ public:
 
 private:
     void drawPopup(Game& gm, Image& dst);
+    // The popup's rich text into body with live links, scrolled by the state's
+    // scroll: parsed again when the text changed, laid out again when it, the
+    // width or a picture changed.
+    void drawMessage(Image& dst, const rect& body);
     void drawEditor(Game& gm, Image& dst);
     // Marks the list as stale and asks for it again.
     void reloadPics();

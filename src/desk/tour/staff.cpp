@@ -22,6 +22,9 @@ int reportMarkX(const rect& pane) {
     const rect mark = socialWindow::reportMarkIn(paneContent(pane));
     return int(mark.x + mark.w / 2);
 }
+// A row's report mark, below the row's top: its middle and its foot.
+const rect markInRow = socialWindow::reportMarkIn({0, 0, 0, 0});
+const int markMiddle = int(markInRow.y + markInRow.h / 2), markFoot = int(markInRow.y + markInRow.h);
 // The first line of the open dialog when it is the report question, else "".
 std::string reportAsked(const playScene& s) {
     const playDialog& d = playPeek::dlg(s);
@@ -86,10 +89,11 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
             if (st->waiting) return confirm(*p) && reportsSent >= 2 && st->miraY != 0;
             const rect lines = chatLines(playPeek::social(*p)->socialRect(g));
             if (const std::string asked = reportAsked(*p); !asked.empty()) {
-                // The mark (18 high) was met near its foot, going up: its line's first row is
-                // 10 above, and the line above's mark 20 above.
-                if (asked == "Report this chat message from Mira?" && st->miraY == 0) st->miraY = st->clickedY - 10;
-                st->y = st->clickedY - 20;
+                // The mark was met near its foot, going up: its middle is in its line's first
+                // row, and the line's top is as far above as the foot is below it.
+                if (asked == "Report this chat message from Mira?" && st->miraY == 0)
+                    st->miraY = st->clickedY - (markFoot - markMiddle);
+                st->y = st->clickedY - markFoot;
                 if (reportsSent < 2) confirm(*p);
                 else clickButton("Cancel");
                 return false;
@@ -116,7 +120,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
             if (sw.viewNow().tab != socChat)
                 return rank.view == "player" && rank.prof.is_object() && rank.prof.value("handle", "") == "Mira";
             const rect lines = chatLines(playPeek::social(*p)->socialRect(g));
-            if (st->nameX == 0) st->nameX = int(lines.x + 14 + 8);
+            if (st->nameX == 0) st->nameX = int(paneContent(lines).x);
             if (st->nameX > lines.x + lines.w / 2) return true;
             clickAt(st->nameX, st->miraY);
             st->nameX += 5;
@@ -135,7 +139,7 @@ bool autoRun::staffTour(Game& g, playScene& s, int step) {
             const rankTab& rank = socialPeek::rank(*playPeek::social(*p));
             if (rank.view != "player") return true;
             const rect body = socialWindow::socialBody(playPeek::social(*p)->socialRect(g));
-            if (st->headY == 0) st->headY = int(body.y + 4);
+            if (st->headY == 0) st->headY = int(body.y);
             if (st->headY > body.y + body.h / 2) return true;
             clickAt(reportMarkX(body), st->headY);
             st->headY += 6;

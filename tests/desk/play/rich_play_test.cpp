@@ -66,44 +66,34 @@ TEST_F(RichPlay, PicturesLoadOnceAndRaiseTheVersionOncePerOutcome) {
 
 TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     // The world's welcome message: its popup opens as the player comes in.
-    world->welcome().setText("Welcome, traveller.");
+    const std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
+    world->welcome().setText(text);
+    // Waits for the frame that laid the message out in the popup.
     auto popup = [&] {
         enter();
-        ASSERT_TRUE(until([&] { return welcome()->state().show; }));
+        ASSERT_TRUE(until([&] { return welcome()->state().show && welcome()->state().richText == text; }));
     };
     ASSERT_NO_FATAL_FAILURE(popup());
-    Image img(800, 600);
-    rect body{100, 100, 500, 300};
-    std::string text = "Go to {5,-7}. [Talk](app:forum) [Guide](https://example.org/guide)\n![m](img:0000000a)";
-    auto clickAt = [&](double x, double y) {
-        ui().pendingClick = {int(x), int(y), true};
-        ps->drawWelcomeText(img, body, text);
-        ui().pendingClick = {};
-    };
-    ps->drawWelcomeText(img, body, text);
+    const rect body = welcome()->popupBody(*g);
     ASSERT_EQ(welcome()->state().richBlocks.size(), 2u);
     EXPECT_EQ(welcome()->state().richBlocks[1].h, 80) << "the picture is loading";
     ASSERT_TRUE(until([&] { return desk::playPeek::pics(*ps).version() > 0; }));
-    ps->drawWelcomeText(img, body, text);
+    tick();
     EXPECT_EQ(welcome()->state().richBlocks[1].h, 48 + 8) << "laid out again once the picture came";
 
+    // The camera has found the castle, which would take it back from the link's place.
+    ASSERT_TRUE(until([&] { return cam().centered(); }));
     double x = body.x + textWidth("Go to ", 15) + 3;
-    clickAt(x, body.y + 5);
+    clickAt(int(x), int(body.y + 5));
     EXPECT_EQ(std::pair(cam().cx(), cam().cy()), std::pair(5.0, -7.0));
     EXPECT_FALSE(welcome()->state().show);
 
     // Another visit shows the popup again (it was never put away for good).
     ASSERT_NO_FATAL_FAILURE(leave());
     ASSERT_NO_FATAL_FAILURE(popup());
-    ps->drawWelcomeText(img, body, text);
-    x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
-    clickAt(x, body.y + 5);
-    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
-    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, 2);
-    EXPECT_FALSE(welcome()->state().show);
-
+    // The web link asks first and leaves the popup open.
     x = body.x + textWidth("Go to {5,-7}. Talk ", 15) + 3;
-    clickAt(x, body.y + 5);
+    clickAt(int(x), int(body.y + 5));
     ASSERT_TRUE(dlg().isOpen());
     EXPECT_EQ(dlg().shown()->title, "Open website");
     EXPECT_EQ(dlg().shown()->lines,
@@ -115,6 +105,15 @@ TEST_F(RichPlay, WelcomeLinksCentreOpenTabsAndAskBeforeAWebSite) {
     clickButton("Open");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/guide"}));
     EXPECT_FALSE(dlg().isOpen());
+
+    ASSERT_TRUE(welcome()->state().show);
+    // The Forum tab shows only to a member of an empire.
+    ASSERT_NO_FATAL_FAILURE(amendPlayer({{"empire", "NR"}}, [](const game::Player& p) { return p.Empire == "NR"; }));
+    x = body.x + textWidth("Go to {5,-7}. ", 15) + 3;
+    clickAt(int(x), int(body.y + 5));
+    EXPECT_TRUE(desk::socialPeek::soc(*social()).open);
+    EXPECT_EQ(desk::socialPeek::soc(*social()).tab, 2);
+    EXPECT_FALSE(welcome()->state().show);
 
     // An address that fails the test opens no dialog.
     ps->askOpenURL("http://example.org");

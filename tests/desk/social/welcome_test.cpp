@@ -103,16 +103,6 @@ protected:
         tick();
     }
     std::uint64_t drops = 0;
-    // The centre of a popup button counted from the right: its width and the widths to its right.
-    void clickPopup(double w, double rightOf) {
-        const rect b = welcome()->popupRect(*g);
-        clickAt(int(b.x + b.w - 20 - rightOf - w / 2), int(b.y + b.h - 54 + 18));
-    }
-    // The centre of the editor's n-th button from the right (Save 0, Preview 1, Cancel 2).
-    void clickEditor(int n) {
-        const rect b = welcome()->editorRect(*g);
-        clickAt(int(b.x + b.w - 20 - 55 - 120 * n), int(b.y + b.h - 54 + 18));
-    }
     void adminHere() {
         world->worldAdmins([](const std::string& token) { return token == "tok"; });
         signedInAs(true, 2);
@@ -140,13 +130,13 @@ TEST_F(Welcome, ShownOnceThenNotAgainAfterDoNotShowAgain) {
     // Tab goes nowhere while it is open; OK closes it for this visit only.
     key(gfx::Key::Tab);
     EXPECT_FALSE(worldOverlay().isOpen());
-    clickPopup(110, 0);
+    clickButton("OK");
     EXPECT_FALSE(welcome()->state().show);
     EXPECT_TRUE(loadPrefs(dir.string()).WelcomeSeen.size() == 1) << "OK stores nothing";
     visit();
     ASSERT_TRUE(welcome()->state().show) << "OK did not dismiss it for good";
 
-    clickPopup(190, 110 + 12);
+    clickButton("Do not show again");
     EXPECT_FALSE(welcome()->state().show);
     const prefs after = loadPrefs(dir.string());
     EXPECT_TRUE(after.PanelLeft) << "every other setting kept";
@@ -216,7 +206,7 @@ TEST_F(Welcome, ASettingNotSavedSaysSo) {
     visit();
     ASSERT_TRUE(welcome()->state().show);
     std::filesystem::create_directories(prefsPath(dir.string()));  // a folder where the file goes
-    clickPopup(190, 110 + 12);
+    clickButton("Do not show again");
     EXPECT_FALSE(welcome()->state().show);
     EXPECT_EQ(notices().toast().text, prefsNotSaved);
     const auto said = notices().toast().until;
@@ -258,7 +248,7 @@ TEST_F(Welcome, ALostAnswerIsAskedForAgainOnTheNextConnectionOnly) {
     ASSERT_TRUE(until([&] { return welcome()->state().show; })) << "the next connection asks again";
     EXPECT_EQ(sent("welcome"), 2u);
 
-    clickPopup(110, 0);
+    clickButton("OK");
     dropConnection();
     ASSERT_TRUE(until([&] { return world->opened() >= 3 && connected(); }));
     for (int i = 0; i < 10; ++i) tick();
@@ -271,7 +261,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     world->welcome().setText("");
     visit();
     // The side panel's button, with nothing selected.
-    clickAt(int(side().x(g->w) + 18 + 137), 250 + 16);
+    clickButton("Edit welcome message");
     ASSERT_TRUE(welcome()->state().editing);
     EXPECT_EQ(welcome()->state().edit->text, "") << "no message: the editor opens empty";
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
@@ -305,7 +295,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_editor.png");
 
-    clickEditor(1);
+    clickButton("Preview");
     ASSERT_TRUE(welcome()->state().show && welcome()->state().preview) << "the preview opens over the editor";
     for (int i = 0; i < 3; ++i) tick();
     shoot("welcome_preview.png");
@@ -313,7 +303,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_FALSE(welcome()->state().show);
     ASSERT_TRUE(welcome()->state().editing) << "closing the preview returns to the editor";
 
-    clickEditor(0);
+    clickButton("Save");
     ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
     EXPECT_EQ(world->welcome().text(), "Our harbour:\n![Harbour view 2](img:" + id + ")\n");
     EXPECT_EQ(notices().toast().text, "Welcome message saved. Players see it the next time they come into the world.");
