@@ -172,6 +172,15 @@ struct servedGame : ::testing::Test {
     std::size_t accounts() {
         return game.logins->with([](fake::LoginState& st) { return st.accounts.size(); });
     }
+    // The state written now, as the next start reads it back (null when that fails).
+    json writtenAndReadBack() {
+        qvtest::TempDir dir;
+        const fs::path file = dir / "local-servers.json";
+        auto wrote = fake::writeLocalState(file, fake::localState(game));
+        EXPECT_TRUE(wrote) << wrote.error().text();
+        auto read = fake::readLocalState(file);
+        return read && *read ? **read : json();
+    }
     std::size_t players() {
         return game.worlds->with([](fake::WorldsState& st) {
             std::size_t n = 0;
@@ -242,15 +251,11 @@ TEST_F(servedGame, AtTheTopOfTheIdsARegistrationIsRefusedAndTheStateStaysKept) {
     EXPECT_EQ(refused->Message, "This server takes no more accounts.");
     EXPECT_EQ(account("climber").id, 0u) << "no account is made";
 
-    qvtest::TempDir dir;
-    const fs::path file = dir / "local-servers.json";
-    auto wrote = fake::writeLocalState(file, fake::localState(game));
-    ASSERT_TRUE(wrote) << wrote.error().text();
-    auto read = fake::readLocalState(file);
-    ASSERT_TRUE(read && *read);
-    EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [&](const json& a) {
+    const json read = writtenAndReadBack();
+    ASSERT_TRUE(read.is_object());
+    EXPECT_TRUE(std::ranges::any_of(read["accounts"], [&](const json& a) {
         return a["username"] == "summit" && a["id"] == top;
-    })) << **read;
+    })) << read;
 }
 
 // The same for a player: a state whose player holds the top id still loads;
@@ -278,15 +283,10 @@ TEST_F(servedGame, AtTheTopOfThePlayerIdsAJoinIsRefusedAndTheStateStaysKept) {
     EXPECT_EQ(refused.value("error", ""), "world_full") << joined->body;
     EXPECT_EQ(refused.value("message", ""), "This world takes no more players.") << joined->body;
 
-    qvtest::TempDir dir;
-    const fs::path file = dir / "local-servers.json";
-    auto wrote = fake::writeLocalState(file, fake::localState(game));
-    ASSERT_TRUE(wrote) << wrote.error().text();
-    auto read = fake::readLocalState(file);
-    ASSERT_TRUE(read && *read);
-    EXPECT_TRUE(std::ranges::any_of((**read)["players"], [&](const json& p) { return p["player"] == top; }))
-        << **read;
-    EXPECT_TRUE(std::ranges::any_of((**read)["accounts"], [](const json& a) { return a["username"] == "climber"; }))
+    const json read = writtenAndReadBack();
+    ASSERT_TRUE(read.is_object());
+    EXPECT_TRUE(std::ranges::any_of(read["players"], [&](const json& p) { return p["player"] == top; })) << read;
+    EXPECT_TRUE(std::ranges::any_of(read["accounts"], [](const json& a) { return a["username"] == "climber"; }))
         << "the account that could not join is kept";
 }
 
