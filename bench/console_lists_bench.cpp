@@ -3,8 +3,10 @@
 // same run:
 //  - the Worlds tab over 100,000 worlds, against 20 worlds;
 //  - a world's log panel over 85,000 entries, against one page of 50;
-// and the tick that takes a Worlds list answer of 100,000 worlds (the first
-// one, then a reload replacing it), against an answer of 20.
+// and the tick that takes an answer (the first one, then a reload replacing
+// it), against an ordinary answer:
+//  - a Worlds list answer of 100,000 worlds, against 20;
+//  - a log answer of 85,000 entries, against one page of 50.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -179,5 +181,70 @@ void BM_LogPanel50(benchmark::State& s) { logFrames(s, 50); }
 void BM_LogPanel85k(benchmark::State& s) { logFrames(s, 85000); }
 BENCHMARK(BM_LogPanel50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogPanel85k)->Unit(benchmark::kMillisecond);
+
+// The slowest tick that takes a log answer of n entries: the answer (the
+// request answered on its task from entries made before) run from the queue,
+// then a frame of the panel. Each iteration takes a first page and, once its
+// rows are all built, a reload that replaces it, one entry changed since; the
+// iteration's time is the slower of the two ticks. Counters: the first's and
+// the reload's ticks.
+void logAnswerTick(benchmark::State& state, int n) {
+    if (!ready(state)) return;
+    const json answer = {{"entries", logEntriesOf(n)}, {"next", 0}};
+    json changed = answer;
+    changed["entries"][0]["kind"] = "admin.note";
+    auto kept = desk::adminSend;
+    bool second = false;
+    desk::adminSend = [&](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::optional<json>&) -> platform::Expect<json> {
+        second = !second;
+        return second ? answer : changed;
+    };
+    double firstMs = 0, againMs = 0;
+    for (auto _ : state) {
+        benchConsole c;
+        auto panel = desk::newLogPanel("b.log", {{"world", {"w1"}}}, {});
+        panel->loaded = true;  // the bench asks for each page itself
+        auto frame = [&] {
+            desk::ui().kit.update();
+            c.canvas.fill(desk::colBG);
+            auto p = desk::beginPane(c.canvas, "b.pane", {0, 0, W, H});
+            panel->draw(*c.s, p);
+            p.end();
+            desk::ui().kit.endFrame();
+            desk::endFrame();
+            benchmark::DoNotOptimize(c.canvas.at(0, 0));
+        };
+        auto take = [&] {
+            panel->load(*c.s, true);
+            // The request's task answers on its own; the tick starts once the answer is queued.
+            while (c.g->events->queued() == 0) std::this_thread::yield();
+            return threadMs([&] {
+                while (auto fn = c.g->events->take()) (*fn)();
+                frame();
+            });
+        };
+        const double first = take();
+        // The reload replaces a table whose rows are all built.
+        while (!panel->rows.done()) frame();
+        const double again = take();
+        if (panel->entries.size() != std::size_t(n)) state.SkipWithError("the page was not taken");
+        firstMs += first;
+        againMs += again;
+        state.SetIterationTime(std::max(first, again) / 1e3);
+        panel.reset();
+        c.s.reset();
+        platform::drainTasks(std::chrono::seconds(30));
+        desk::ui().kit = desk::kitState{};
+    }
+    desk::adminSend = kept;
+    state.counters["first_ms"] = firstMs / double(state.iterations());
+    state.counters["reload_ms"] = againMs / double(state.iterations());
+    state.SetLabel("slowest tick");
+}
+void BM_LogAnswer50(benchmark::State& s) { logAnswerTick(s, 50); }
+void BM_LogAnswer85k(benchmark::State& s) { logAnswerTick(s, 85000); }
+BENCHMARK(BM_LogAnswer50)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogAnswer85k)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

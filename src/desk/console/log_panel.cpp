@@ -2,10 +2,13 @@
 
 #include <charconv>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 #include "desk/console/admin_scene.hpp"
 #include "platform/encode.hpp"
 #include "desk/ui/answer.hpp"
+#include "desk/ui/aside.hpp"
 #include "desk/ui/context.hpp"
 
 namespace desk {
@@ -211,27 +214,62 @@ bool logPanel::filtered() const {
     return !ui().kit.choice(id + ".group").empty() || (!worlds.empty() && !ui().kit.choice(id + ".where").empty());
 }
 
+namespace {
+// Past this many, the rows a first page replaces are let go of aside; the
+// entries it replaces always go with what is left of its answer.
+constexpr std::size_t rowsAside = 4096;
+
+// A page read on its request's task: the record, and its entries as the
+// array the frame swaps in, moved out of the answer rather than copied.
+struct logAnswer {
+    platform::Expect<logPage> page = logPage{};
+    json entries = json::array();
+};
+
+void readPage(adminResult& res, logAnswer& a) {
+    // The record is read with its entries taken out, so it holds none of them.
+    json list;
+    if (res)
+        if (auto* at = const_cast<json*>(platform::findKey(*res, "entries")); at && at->is_array())
+            list = std::exchange(*at, json::array());
+    a.page = decodeAnswer<logPage>(res);
+    if (res) *res = json::object();
+    if (a.page && list.is_array()) a.entries = std::move(list);
+}
+}  // namespace
+
 void logPanel::load(adminScene& s, bool first) {
+    // A page of many thousands is read on the request's task; the frame
+    // swaps it in and lets the one it replaces go aside.
+    auto made = std::make_shared<madeAside<logAnswer>>();
     // A dropped panel, or an answer overtaken by a newer request, hears nothing.
-    s.call("GET", "/api/admin/logs?" + encodeQuery(query(first ? 0 : cursor)), std::nullopt,
-           req.bind(weak_from_this(), decoded<logPage>([first](logPanel& p, platform::Expect<logPage> page) {
-               p.loaded = true;
-               if (!page) {
-                   p.msg = adminError(page.error());
-                   p.more = false;
-                   return;
-               }
-               p.msg.clear();
-               if (first) {
-                   p.entries = json::array();
-                   ++p.firstPages;
-               }
-               for (auto& e : page->entries) p.entries.push_back(std::move(e));
-               p.cursor = page->next;
-               p.more = p.cursor > 0;
-               if (first && p.entries.empty())
-                   p.msg = p.filtered() ? "No entries match this filter." : "Nothing logged yet.";
-           })));
+    s.call(
+        "GET", "/api/admin/logs?" + encodeQuery(query(first ? 0 : cursor)), std::nullopt,
+        req.bind(weak_from_this(),
+                 [first, made](logPanel& p, const adminResult& res) {
+                     auto& a = made->v;
+                     // A request that could not go out was never read.
+                     if (!res) a.page = platform::fail(res.error());
+                     p.loaded = true;
+                     if (!a.page) {
+                         p.msg = adminError(a.page.error());
+                         p.more = false;
+                         return;
+                     }
+                     p.msg.clear();
+                     if (first) {
+                         std::swap(p.entries, a.entries);
+                         if (p.rows.rows.size() > rowsAside) letGoAside(std::exchange(p.rows.rows, {}));
+                         ++p.firstPages;
+                     } else {
+                         for (auto& e : a.entries) p.entries.push_back(std::move(e));
+                     }
+                     p.cursor = a.page->next;
+                     p.more = p.cursor > 0;
+                     if (first && p.entries.empty())
+                         p.msg = p.filtered() ? "No entries match this filter." : "Nothing logged yet.";
+                 }),
+        [made](adminResult& res) { readPage(res, made->v); });
 }
 
 void logPanel::draw(adminScene& s, pane& p) {

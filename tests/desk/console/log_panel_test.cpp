@@ -189,6 +189,64 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     ASSERT_TRUE(settled());
 }
 
+// A page's entries are taken out of the answer apart from the rest of it:
+// the record still reads as one, its keys in any case, null as none.
+TEST_F(LogPanelTest, APageReadsWhateverShapeItsEntriesCome) {
+    open();
+    auto p = newLogPanel("u.log", {{"account", {std::to_string(idOf("demo"))}}}, {});
+    struct Case {
+        const char* body;
+        std::size_t entries;  // one stands there before
+        bool more;
+        const char* msg;  // how it starts
+    } cases[] = {
+        {R"({"entries":[{"kind":"a"},{"kind":"b"}],"next":7})", 2, true, ""},
+        {R"({"Entries":[{"kind":"a"}],"next":0})", 1, false, ""},
+        {R"({"entries":[3,"x",null]})", 3, false, ""},
+        {R"({"entries":null,"next":0})", 0, false, "Nothing logged yet."},
+        {R"({"entries":"many"})", 1, false, "The server's answer could not be read: field \"entries\""},
+        {R"({"entries":[{"kind":"a"}],"next":"later"})", 1, false,
+         "The server's answer could not be read: field \"next\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        p->entries = json::array({{{"kind", "before"}}});
+        p->more = !c.more;
+        login.reply("GET", "/api/admin/logs", fake::Reply::text(200, c.body, "application/json"));
+        p->load(*console, true);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(p->entries.size(), c.entries);
+        EXPECT_EQ(p->more, c.more);
+        EXPECT_EQ(p->msg.rfind(c.msg, 0), 0u) << p->msg;
+        drawPanel(p);
+        EXPECT_EQ(p->rows.rows.size(), c.entries);
+    }
+}
+
+// A first page over a table of many thousands, all its rows built: the
+// table starts again with the page's own rows.
+TEST_F(LogPanelTest, AFirstPageReplacesALongTableWhole) {
+    open();
+    auto p = newLogPanel("u.log", {{"account", {std::to_string(idOf("demo"))}}}, {});
+    drawPanel(p);
+    ASSERT_TRUE(settled());
+    p->entries = json::array();
+    for (int i = 0; i < 5000; ++i) p->entries.push_back({{"kind", "old." + std::to_string(i)}});
+    ASSERT_TRUE(until([&] {
+        drawPanel(p);
+        return p->rows.done();
+    }));
+    ASSERT_EQ(p->rows.rows.size(), 5000u);
+    p->load(*console, true);
+    ASSERT_TRUE(settled());
+    drawPanel(p);
+    ASSERT_GT(p->entries.size(), 0u);
+    ASSERT_LT(p->entries.size(), 5000u);
+    ASSERT_EQ(p->rows.rows.size(), p->entries.size());
+    for (std::size_t i = 0; i < p->entries.size(); ++i)
+        EXPECT_EQ(p->rows.rows[i].cells[1].t, p->entries[i].value("kind", "")) << i;
+}
+
 TEST_F(LogPanelTest, EnterInADateFieldRestartsTheList) {
     open();
     auto p = newLogPanel("u.log", {{"account", {std::to_string(idOf("demo"))}}}, {"local"});
