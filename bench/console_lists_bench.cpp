@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -99,47 +100,40 @@ BENCHMARK(BM_WorldsList100k)->Unit(benchmark::kMillisecond);
 
 using benchkit::threadMs;
 
-// The slowest tick that takes a Worlds list answer of n worlds: the answer
-// (the request answered on its task from a list made before) run from the
-// queue, then the tab's frame. Each iteration takes a first answer and a
-// reload that replaces it, one world renamed since; the iteration's time is
-// the slower of the two ticks. Counters: the first's and the reload's ticks.
-void worldsAnswerTick(benchmark::State& state, int n) {
-    if (!ready(state)) return;
-    const json answer = {{"worlds", worldsOf(n)}};
-    json renamed = answer;
-    renamed["worlds"][0]["name"] = "Renamed";
+// The tick that takes an answer: load sends the request (answered on its
+// task), then the answer is run from the queue and frame draws; the tick's
+// time on this thread in ms.
+template <class Load, class Frame>
+double answerTick(benchConsole& c, Load load, Frame frame) {
+    load();
+    // The request's task answers on its own; the tick starts once the answer is queued.
+    while (c.g->events->queued() == 0) std::this_thread::yield();
+    return threadMs([&] {
+        while (auto fn = c.g->events->take()) (*fn)();
+        frame();
+    });
+}
+
+// One console an iteration, its requests answered by answer and again in
+// turn (made before, so the task only hands them over); iteration takes a
+// first answer and a reload and gives both ticks in ms. The iteration's time
+// is the slower of the two; counters: the first's and the reload's ticks.
+template <class Iteration>
+void answerTicks(benchmark::State& state, const json& answer, const json& again, Iteration iteration) {
     auto kept = desk::adminSend;
     bool second = false;
     desk::adminSend = [&](const platform::Context&, const std::string&, const std::string&, const std::string&,
                           const std::string&, const std::optional<json>&) -> platform::Expect<json> {
         second = !second;
-        return second ? answer : renamed;
+        return second ? answer : again;
     };
     double firstMs = 0, againMs = 0;
     for (auto _ : state) {
         benchConsole c;
-        c.s->tab = desk::adminTab::worlds;
-        auto& t = c.s->worlds;
-        auto take = [&] {
-            t.loadList(*c.s);
-            // The request's task answers on its own; the tick starts once the answer is queued.
-            while (c.g->events->queued() == 0) std::this_thread::yield();
-            return threadMs([&] {
-                while (auto fn = c.g->events->take()) (*fn)();
-                desk::ui().kit.update();
-                c.canvas.fill(desk::colBG);
-                t.draw(*c.s, c.canvas, {0, 0, W, H});
-                desk::ui().kit.endFrame();
-                desk::endFrame();
-                benchmark::DoNotOptimize(c.canvas.at(0, 0));
-            });
-        };
-        const double first = take(), again = take();
-        if (t.list.size() != std::size_t(n)) state.SkipWithError("the list was not taken");
+        const auto [first, reload] = iteration(c);
         firstMs += first;
-        againMs += again;
-        state.SetIterationTime(std::max(first, again) / 1e3);
+        againMs += reload;
+        state.SetIterationTime(std::max(first, reload) / 1e3);
         c.s.reset();
         platform::drainTasks(std::chrono::seconds(30));
         desk::ui().kit = desk::kitState{};
@@ -148,6 +142,34 @@ void worldsAnswerTick(benchmark::State& state, int n) {
     state.counters["first_ms"] = firstMs / double(state.iterations());
     state.counters["reload_ms"] = againMs / double(state.iterations());
     state.SetLabel("slowest tick");
+}
+
+// The slowest tick that takes a Worlds list answer of n worlds, then the
+// tab's frame: a first answer and a reload that replaces it, one world
+// renamed since.
+void worldsAnswerTick(benchmark::State& state, int n) {
+    if (!ready(state)) return;
+    const json answer = {{"worlds", worldsOf(n)}};
+    json renamed = answer;
+    renamed["worlds"][0]["name"] = "Renamed";
+    answerTicks(state, answer, renamed, [&](benchConsole& c) {
+        c.s->tab = desk::adminTab::worlds;
+        auto& t = c.s->worlds;
+        auto take = [&] {
+            return answerTick(c, [&] { t.loadList(*c.s); },
+                              [&] {
+                                  desk::ui().kit.update();
+                                  c.canvas.fill(desk::colBG);
+                                  t.draw(*c.s, c.canvas, {0, 0, W, H});
+                                  desk::ui().kit.endFrame();
+                                  desk::endFrame();
+                                  benchmark::DoNotOptimize(c.canvas.at(0, 0));
+                              });
+        };
+        const double first = take(), again = take();
+        if (t.list.size() != std::size_t(n)) state.SkipWithError("the list was not taken");
+        return std::pair(first, again);
+    });
 }
 void BM_WorldsAnswer20(benchmark::State& s) { worldsAnswerTick(s, 20); }
 void BM_WorldsAnswer100k(benchmark::State& s) { worldsAnswerTick(s, 100000); }
@@ -182,27 +204,15 @@ void BM_LogPanel85k(benchmark::State& s) { logFrames(s, 85000); }
 BENCHMARK(BM_LogPanel50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogPanel85k)->Unit(benchmark::kMillisecond);
 
-// The slowest tick that takes a log answer of n entries: the answer (the
-// request answered on its task from entries made before) run from the queue,
-// then a frame of the panel. Each iteration takes a first page and, once its
-// rows are all built, a reload that replaces it, one entry changed since; the
-// iteration's time is the slower of the two ticks. Counters: the first's and
-// the reload's ticks.
+// The slowest tick that takes a log answer of n entries, then a frame of the
+// panel: a first page and, once its rows are all built, a reload that
+// replaces it, one entry changed since.
 void logAnswerTick(benchmark::State& state, int n) {
     if (!ready(state)) return;
     const json answer = {{"entries", logEntriesOf(n)}, {"next", 0}};
     json changed = answer;
     changed["entries"][0]["kind"] = "admin.note";
-    auto kept = desk::adminSend;
-    bool second = false;
-    desk::adminSend = [&](const platform::Context&, const std::string&, const std::string&, const std::string&,
-                          const std::string&, const std::optional<json>&) -> platform::Expect<json> {
-        second = !second;
-        return second ? answer : changed;
-    };
-    double firstMs = 0, againMs = 0;
-    for (auto _ : state) {
-        benchConsole c;
+    answerTicks(state, answer, changed, [&](benchConsole& c) {
         auto panel = desk::newLogPanel("b.log", {{"world", {"w1"}}}, {});
         panel->loaded = true;  // the bench asks for each page itself
         auto frame = [&] {
@@ -215,32 +225,14 @@ void logAnswerTick(benchmark::State& state, int n) {
             desk::endFrame();
             benchmark::DoNotOptimize(c.canvas.at(0, 0));
         };
-        auto take = [&] {
-            panel->load(*c.s, true);
-            // The request's task answers on its own; the tick starts once the answer is queued.
-            while (c.g->events->queued() == 0) std::this_thread::yield();
-            return threadMs([&] {
-                while (auto fn = c.g->events->take()) (*fn)();
-                frame();
-            });
-        };
+        auto take = [&] { return answerTick(c, [&] { panel->load(*c.s, true); }, frame); };
         const double first = take();
         // The reload replaces a table whose rows are all built.
         while (!panel->rows.done()) frame();
         const double again = take();
         if (panel->entries.size() != std::size_t(n)) state.SkipWithError("the page was not taken");
-        firstMs += first;
-        againMs += again;
-        state.SetIterationTime(std::max(first, again) / 1e3);
-        panel.reset();
-        c.s.reset();
-        platform::drainTasks(std::chrono::seconds(30));
-        desk::ui().kit = desk::kitState{};
-    }
-    desk::adminSend = kept;
-    state.counters["first_ms"] = firstMs / double(state.iterations());
-    state.counters["reload_ms"] = againMs / double(state.iterations());
-    state.SetLabel("slowest tick");
+        return std::pair(first, again);
+    });
 }
 void BM_LogAnswer50(benchmark::State& s) { logAnswerTick(s, 50); }
 void BM_LogAnswer85k(benchmark::State& s) { logAnswerTick(s, 85000); }
