@@ -125,9 +125,10 @@ void welcomeLayer::startUploads() {
             auto bytes = readPictureFile(up.path);
             if (!bytes) {
                 const auto& e = bytes.error();
-                // Folders dropped with the pictures pass without a word.
-                if (e.is(ErrPicMissing)) continue;
-                refuse(e.is(ErrPicTooLarge) ? "A picture can be at most 512 KB." : "That file cannot be read.");
+                // Folders dropped with the pictures, and files that cannot be
+                // read, pass without a word.
+                if (!e.is(ErrPicTooLarge)) continue;
+                refuse("A picture can be at most 512 KB.");
                 continue;
             }
             up.bytes = std::move(*bytes);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "common/temp_dir.hpp"
 #include "core/game/answers.hpp"
 #include "desk/prefs.hpp"
@@ -565,8 +567,8 @@ TEST_F(Welcome, DroppedPicturesQueueAndEachFailureIsNamed) {
 // The window hands on a drop's files a frame apart, and here the world has
 // answered each before the next comes: the queue runs dry between files of one
 // drop. Each drop is still one account, standing until the next: what was
-// added, and every file that was not, by name and reason. A folder in the drop
-// passes without a word.
+// added, and every file that was not, by name and reason. A folder or a file
+// that cannot be read in the drop passes without a word.
 TEST_F(Welcome, EachDropIsOneAccountHoweverItsFilesCome) {
     adminHere();
     world->welcome().setText("");
@@ -580,8 +582,9 @@ TEST_F(Welcome, EachDropIsOneAccountHoweverItsFilesCome) {
     const std::string gif = pictureFile("anim.gif", "GIF89a\x01\0\x01\0\0\0;");
     const std::string txt = pictureFile("notes.txt", "a note, not a picture");
     const std::string fakePNG = pictureFile("fake.png", "a note named like a picture");
-    const std::string folder = (pics / "folder").string();
+    const std::string folder = (pics / "folder").string(), pipe = (pics / "pipe.png").string();
     std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << "a file that cannot be read as a picture";
     std::vector<std::string> large;  // some 480 KB each: the store takes eight
     for (int i = 1; i <= 9; ++i) large.push_back(png("r" + std::to_string(i) + ".png", 400));
     const std::string tooLarge = "A picture can be at most 512 KB.", notPicture = "Only PNG and JPEG pictures can be added.";
@@ -597,7 +600,7 @@ TEST_F(Welcome, EachDropIsOneAccountHoweverItsFilesCome) {
           png("g5.png", 8)},
          "Added 5 pictures. big.png: " + tooLarge + " anim.gif, notes.txt, fake.png: " + notPicture},
         {"two refusals", {big, gif}, "big.png: " + tooLarge + " anim.gif: " + notPicture},
-        {"a refusal, a folder and a picture", {txt, folder, png("p1.png", 4)},
+        {"a refusal, a folder, a file that cannot be read and a picture", {txt, folder, pipe, png("p1.png", 4)},
          "Added p1.png. notes.txt: " + notPicture},
         {"more than the store has room for", large, "Added 8 pictures. r9.png: the picture store is full."},
     };
