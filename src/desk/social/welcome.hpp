@@ -186,7 +186,9 @@ public:
     void takeDroppedPictures();
     void drawPicturePanel(Image& dst, const rect& r);
     void askDeletePicture(const std::string& id);
-    void askPrunePictures(int n);
+    // ids: the listed pictures that neither the text being edited nor the
+    // saved message shows; the dialog counts them and just they are deleted.
+    void askPrunePictures(std::vector<std::string> ids);
     void picSay(std::string text, bool bad);
     // Files that a drop or the path field gave: each waits its turn and the
     // status tells what became of them all. fresh: they start an account of
@@ -202,6 +204,19 @@ private:
     // width or a picture changed.
     void drawMessage(Image& dst, const rect& body);
     void drawEditor(Game& gm, Image& dst);
+    // Shown by the saved message or by the text being edited: not to be deleted.
+    bool picUsed(const picRow& pic) const;
+    // The world's prune would delete exactly these pictures and nothing the
+    // text being edited shows.
+    bool pruneTakesOnly(const std::vector<std::string>& ids) const;
+    // Deletes a sweep's pictures one after another, then says how many went.
+    struct picSweep {
+        std::vector<std::string> ids;
+        std::size_t next = 0;
+        int deleted = 0;
+        std::string failed;  // the first refusal
+    };
+    void deleteEach(std::shared_ptr<picSweep> sweep);
     // Marks the list as stale and asks for it again.
     void reloadPics();
     // Starts waiting uploads while fewer than picUploadsAtOnce are out.
@@ -257,6 +272,9 @@ bool picIdOK(std::string_view id);
 std::string picRef(std::string_view alt, std::string_view id);
 // The text refers to picture id.
 bool picUsedBy(std::string_view text, std::string_view id);
+// What follows each "(img:" of the text up to its ")": every picture it may
+// refer to, well-formed or not.
+std::vector<std::string> picsReferred(std::string_view text);
 // The list answer, read leniently; a picture with a malformed id is left out.
 picList parsePicList(const nlohmann::json& answer);
 // A typed path made usable: white space, then double quotes around it, trimmed.

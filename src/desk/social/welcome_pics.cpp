@@ -258,15 +258,72 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
               {"Cancel", nullptr}});
 }
 
-void welcomeLayer::askPrunePictures(int n) {
+bool welcomeLayer::picUsed(const picRow& pic) const {
+    return pic.inUse || (wel.edit && picUsedBy(wel.edit->text, pic.id));
+}
+
+bool welcomeLayer::pruneTakesOnly(const std::vector<std::string>& ids) const {
+    // A picture on its way up, or one the list has not shown yet, is in no
+    // one's count: the world would prune it with the rest.
+    if (!wel.picsLoaded || wel.picsBusy || wel.picsOut > 0 || !wel.picQueue.empty()) return false;
+    // The world takes what the saved message does not show: just the ones counted.
+    std::size_t spare = 0;
+    for (const auto& pic : wel.pics.pics) {
+        if (pic.inUse) continue;
+        if (std::find(ids.begin(), ids.end(), pic.id) == ids.end()) return false;
+        ++spare;
+    }
+    if (spare != ids.size()) return false;
+    // And nothing the unsaved text refers to is outside the saved message.
+    if (wel.edit)
+        for (const std::string& id : picsReferred(wel.edit->text)) {
+            auto listed = std::find_if(wel.pics.pics.begin(), wel.pics.pics.end(),
+                                       [&id](const picRow& p) { return p.id == id; });
+            if (listed == wel.pics.pics.end() || !listed->inUse) return false;
+        }
+    return true;
+}
+
+void welcomeLayer::deleteEach(std::shared_ptr<picSweep> sweep) {
+    if (sweep->next == sweep->ids.size()) {
+        char said[64];
+        std::snprintf(said, sizeof said, "Deleted %d picture(s).", sweep->deleted);
+        if (sweep->failed.empty()) picSay(said, false);
+        else picSay(sweep->deleted > 0 ? said + (" " + sweep->failed) : sweep->failed, true);
+        reloadPics();
+        return;
+    }
+    const std::string id = sweep->ids[sweep->next++];
+    port.rest("DELETE", "/api/images/" + id, std::nullopt,
+              latestSlot::guard(wel.editor.joined(), weak_from_this(),
+                                [sweep, id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
+                                    if (err) {
+                                        if (sweep->failed.empty()) sweep->failed = restMsg(err);
+                                    } else {
+                                        ++sweep->deleted;
+                                        self.port.forgetPicture(id);
+                                    }
+                                    self.deleteEach(sweep);
+                                }));
+}
+
+void welcomeLayer::askPrunePictures(std::vector<std::string> ids) {
     char line[96];
-    std::snprintf(line, sizeof line, "Delete the %d picture(s) that nothing in the game uses?", n);
+    std::snprintf(line, sizeof line, "Delete the %zu picture(s) that nothing in the game uses?", ids.size());
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.ask("Delete unused pictures", dialogLines({line, "This cannot be undone."}),
              {{"Delete",
-               [weak] {
+               [weak, ids = std::move(ids)] {
                    auto self = weak.lock();
                    if (!self) return;
+                   // The world prunes by the saved message; where that would take
+                   // more than the dialog counted, the counted ones go one by one.
+                   if (!self->pruneTakesOnly(ids)) {
+                       auto sweep = std::make_shared<picSweep>();
+                       sweep->ids = ids;
+                       self->deleteEach(std::move(sweep));
+                       return;
+                   }
                    self->port.rest(
                        "POST", "/api/images/prune", nlohmann::json::object(),
                        latestSlot::guard(
@@ -309,13 +366,13 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
     std::snprintf(usage, sizeof usage, "%zu picture(s), %.1f of %.0f MB used.", wel.pics.pics.size(),
                   double(wel.pics.bytes) / 1048576.0, double(wel.pics.max) / 1048576.0);
     p.text(usage, 13, colDim);
-    int unused = 0;
+    // Neither the text being edited nor the saved message shows these.
+    std::vector<std::string> unused;
     // Actions wait until the list is drawn: a click may reload it.
     std::optional<std::string> insert, remove;
     for (const auto& pic : wel.pics.pics) {
-        // Whether the text being edited shows it, not the message the world has saved.
-        const bool used = wel.edit ? picUsedBy(wel.edit->text, pic.id) : pic.inUse;
-        unused += !used;
+        const bool used = picUsed(pic);
+        if (!used) unused.push_back(pic.id);
         p.gap(6);
         const rect box = p.place(64, 64);
         if (p.shows(box)) {
@@ -335,11 +392,11 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
         if (p.button("Delete", !used, "danger")) remove = pic.id;
     }
     p.gap(10);
-    const bool prune = p.button("Delete unused pictures", unused > 0, "danger");
+    const bool prune = p.button("Delete unused pictures", !unused.empty(), "danger");
     p.end();
     if (insert) insertAtCaret(picRef("picture", *insert));
     if (remove) askDeletePicture(*remove);
-    if (prune) askPrunePictures(unused);
+    if (prune) askPrunePictures(std::move(unused));
 }
 
 }  // namespace desk

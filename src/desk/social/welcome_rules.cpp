@@ -111,6 +111,16 @@ bool picUsedBy(std::string_view text, std::string_view id) {
     return !id.empty() && text.find("(img:" + std::string(id) + ")") != std::string_view::npos;
 }
 
+std::vector<std::string> picsReferred(std::string_view text) {
+    std::vector<std::string> out;
+    constexpr std::string_view mark = "(img:";
+    for (auto at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        const auto from = at + mark.size();
+        out.emplace_back(text.substr(from, text.find(')', from) - from));
+    }
+    return out;
+}
+
 picList parsePicList(const nlohmann::json& answer) {
     picList out;
     for (const auto& v : ja(answer, "images")) {

@@ -4,6 +4,7 @@
 // a folder of pictures dropped at once, queued, and uploads that cannot start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -411,6 +412,9 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     EXPECT_TRUE(until([&] { return lists() > listed; })) << "the list is asked again";
 
     // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
+    // (The text emptied first: a picture it refers to would be deleted one by one rather than pruned.)
+    clickButton(std::string(desk::socTextArea));
+    retype("");
     srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
     press("Delete unused pictures");
     ASSERT_TRUE(dlg().isOpen());
@@ -421,6 +425,88 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     ASSERT_TRUE(until([&] { return welcome()->state().picBad; }));
     EXPECT_EQ(welcome()->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
         << welcome()->state().picMsg;
+}
+
+// Deleting never takes a picture from under a message: not one the saved
+// message still shows after the edit dropped its line, not one only the
+// unsaved text shows. The dialog's count is what goes, and the status says so.
+TEST_F(Welcome, DeletingSparesWhatTheSavedMessageOrTheEditedTextShows) {
+    adminHere();
+    visit();  // the seed message, which shows the seed picture
+    ASSERT_TRUE(welcome()->state().show);
+    key(gfx::Key::Escape);
+    ASSERT_FALSE(welcome()->state().show);
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
+    const std::string seed = welcome()->state().pics.pics[0].id;
+    auto press = [&](const std::string& label) {
+        tick();
+        ASSERT_TRUE(until([&] { return ui().paneButtons.find(label) != nullptr; })) << label;
+        const rect* r = ui().paneButtons.find(label);
+        clickAt(int(r->x + r->w / 2), int(r->y + r->h / 2));
+    };
+    auto requests = [&](const std::string& method, const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : srv.requests(path)) n += r.method == method;
+        return n;
+    };
+
+    // The seed's line taken out of the text: the saved message still shows it.
+    clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
+    retype("Our harbour:");
+    ASSERT_EQ(welcome()->state().edit->text, "Our harbour:");
+    press("Delete");
+    EXPECT_FALSE(dlg().isOpen()) << "the saved message shows it";
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton("Delete unused pictures"));
+    EXPECT_FALSE(dlg().isOpen()) << "nothing listed is unused";
+
+    // Two pictures dropped and inserted, then one's line taken out again, unsaved.
+    dropFiles({pictureFile("g1.png", fake::solidPNG(20, 20, 0x10, 0x80, 0x40)),
+               pictureFile("g2.png", fake::solidPNG(20, 20, 0x80, 0x10, 0x40))});
+    ASSERT_TRUE(until([&] {
+        return welcome()->state().picsLoaded && welcome()->state().picsOut == 0 && welcome()->state().picQueue.empty();
+    }));
+    ASSERT_EQ(welcome()->state().picMsg, "Added.");
+    std::string g1, g2;
+    for (const auto& id : world->welcome().pictures()) {
+        if (welcome()->state().edit->text.find("![g1](img:" + id + ")") != std::string::npos) g1 = id;
+        if (welcome()->state().edit->text.find("![g2](img:" + id + ")") != std::string::npos) g2 = id;
+    }
+    ASSERT_FALSE(g1.empty() || g2.empty()) << welcome()->state().edit->text;
+    retype("Our harbour: ![g1](img:" + g1 + ")");
+    ASSERT_FALSE(picUsedBy(welcome()->state().edit->text, g2));
+
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton("Delete unused pictures"));
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_TRUE(dlg().shown()->lines.at(0).starts_with("Delete the 1 picture(s) ")) << dlg().shown()->lines.at(0);
+    const std::string yes = dlg().shown()->buttons.at(0).label;
+    tick();
+    clickButton(yes);
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg.starts_with("Deleted") && welcome()->state().picsLoaded; }));
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
+    EXPECT_FALSE(welcome()->state().picBad);
+    auto kept = world->welcome().pictures();
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> want{seed, g1};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(kept, want) << "only g2 went";
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u) << "the world's prune would have taken g1 too";
+
+    // Saved, the text and the message agree: the world's own prune takes the seed alone.
+    clickButton("Save");
+    ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
+    ASSERT_NO_FATAL_FAILURE(editWelcome());
+    ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton("Delete unused pictures"));
+    ASSERT_TRUE(dlg().isOpen());
+    EXPECT_TRUE(dlg().shown()->lines.at(0).starts_with("Delete the 1 picture(s) ")) << dlg().shown()->lines.at(0);
+    tick();
+    clickButton(yes);
+    ASSERT_TRUE(until([&] { return welcome()->state().picMsg.starts_with("Deleted") && welcome()->state().picsLoaded; }));
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
+    EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{g1});
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
 }
 
 TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
