@@ -239,6 +239,11 @@ void readPage(adminResult& res, logAnswer& a) {
 }  // namespace
 
 void logPanel::load(adminScene& s, bool first) {
+    // A further page continues the table it was asked for; while a first
+    // page is out, the table shown is on its way out and there is nothing to
+    // continue.
+    if (first) more = false;
+    else if (!more) return;
     // A page of many thousands is read on the request's task; the frame
     // swaps it in and lets the one it replaces go aside.
     auto made = std::make_shared<madeAside<logAnswer>>();

@@ -53,6 +53,9 @@ void notesPanel::clear() {
 }
 
 void notesPanel::load(adminScene& s, std::int64_t account, bool first) {
+    // A further page continues only the list it was asked for: none while a first page is out.
+    if (first) more = false;
+    else if (!more) return;
     std::vector<std::pair<std::string, std::string>> q = {{"limit", "25"}};
     if (auto kind = ui().kit.choice("n.filter"); !kind.empty()) q.emplace_back("kind", kind);
     if (!first && cursor > 0) q.emplace_back("before", std::to_string(cursor));

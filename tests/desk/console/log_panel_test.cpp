@@ -1,3 +1,5 @@
+#include <set>
+
 #include "common/fixed_tz.hpp"
 #include "desk/console/log_panel.hpp"
 #include "common/console_rig.hpp"
@@ -153,9 +155,9 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     open();
     const auto demo = idOf("demo");
     auto p = newLogPanel("u.log", {{"account", {std::to_string(demo)}}}, {});
-    // A first page and, before it is answered, a "Load more": the first page's answer is dropped.
+    // Two first pages out at once: only the second's answer lands.
     p->load(*console, true);
-    p->load(*console, false);
+    p->load(*console, true);
     EXPECT_EQ(console->pending, 2) << "both requests are out";
     ASSERT_TRUE(settled());
     const std::size_t page = p->entries.size();
@@ -187,6 +189,50 @@ TEST_F(LogPanelTest, OnlyTheNewestRequestsAnswerCounts) {
     p.reset();
     EXPECT_TRUE(weak.expired());
     ASSERT_TRUE(settled());
+}
+
+// A further page continues only the table it was asked for. While the first
+// page of a new filter is out, "Load more" is gone and asks nothing, so no
+// page of the new filter lands on the old filter's rows.
+TEST_F(LogPanelTest, NothingToContinueWhileAFirstPageIsOut) {
+    open();
+    const auto demo = idOf("demo");
+    local.logins->with([&](fake::LoginState& st) {
+        for (int i = 0; i < 60; ++i)
+            st.admin.logs.push_back({{"time", "2026-01-01T10:00:00Z"},
+                                     {"kind", i % 2 ? "chat.message" : "world.build"},
+                                     {"source", "local"},
+                                     {"account", demo},
+                                     {"world", "local"},
+                                     {"fields", json::array()}});
+        return 0;
+    });
+    auto p = newLogPanel("u.log", {{"account", {std::to_string(demo)}}}, {});
+    drawPanel(p);
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(p->more);
+    auto kinds = [&] {
+        std::set<std::string> out;
+        for (const auto& e : p->entries) out.insert(e.value("kind", ""));
+        return out;
+    };
+    ASSERT_TRUE(kinds().contains("world.build"));
+
+    // Enter in the kind field restarts, as Filter does; its answer comes late.
+    holdBack("kind=chat");
+    ui().kit.setValue("u.log.kind", "chat.*");
+    ui().kit.enterID = "u.log.kind";
+    drawPanel(p);
+    ui().kit.enterID.clear();
+    EXPECT_FALSE(p->more) << "no \"Load more\" under a table on its way out";
+    EXPECT_EQ(console->pending, 1);
+    p->load(*console, false);
+    EXPECT_EQ(console->pending, 1) << "a further page asks for nothing";
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(p->entries.empty());
+    for (const auto& k : kinds()) EXPECT_TRUE(k.starts_with("chat.")) << k << ": the old filter's rows stayed";
+    EXPECT_EQ(login.requests("/api/admin/logs").back().param("cursor"), "");
 }
 
 // A page's entries are taken out of the answer apart from the rest of it:

@@ -509,6 +509,17 @@ TEST_F(UsersTest, ProfileLogPanelAndNotesPagesOnScreen) {
     EXPECT_EQ(u.notes.rows.size(), 25u);
     EXPECT_TRUE(u.notes.more);
     EXPECT_EQ(u.notes.total, 30);
+    // While the first page of another Show filter is out, there is nothing to continue.
+    holdBack("kind=note");
+    ui().kit.setChoice("n.filter", "note");
+    u.notes.load(*console, demo, true);
+    EXPECT_FALSE(u.notes.more);
+    u.notes.load(*console, demo, false);
+    EXPECT_EQ(console->pending, 1) << "a further page asks for nothing";
+    gate.set_value();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(u.notes.rows.size(), 25u) << "the filter's first page, alone";
+    EXPECT_TRUE(u.notes.more);
     shoot("users_profile_notes.png");
     press("u.prof", "Load more");
     ASSERT_TRUE(settled());
