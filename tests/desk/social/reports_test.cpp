@@ -226,6 +226,16 @@ TEST_F(Moderation, ReportsCarryTheirCallersFieldsAndSayHowTheyWent) {
     const std::string ref = std::to_string(line["id"].get<std::uint64_t>());
     const std::uint64_t letter = world->mail().deliver(8, "Mira", 7, "Cheap gold", "Buy it at example dot com.");
     ASSERT_NE(letter, 0u);
+    // The letter raises the unread count, and the count's own notice comes
+    // whenever the record reaches the screen: heard out before the reports,
+    // whose notices the cases read.
+    ASSERT_TRUE(until([&] {
+        auto p = ps->player();
+        if (p && p->Unread == world->mail().unread(fake::seededPlayer)) return true;
+        ps->refreshMe();
+        return false;
+    }));
+    tick();
     std::optional<game::Entity> rival;
     ASSERT_NO_FATAL_FAILURE(nameRivalInView(rival));
     // Chosen on the map before the window opens over it; the side panel shows it from then on.
