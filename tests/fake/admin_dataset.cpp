@@ -13,9 +13,11 @@ using nlohmann::json;
 namespace {
 constexpr std::int64_t adminDayMs = 86400000;
 
-// An account that only the administration sees (it has no credential).
+// An account that only the administration sees (it has no credential); its id, 0 when none is left.
 std::uint64_t adminOnlyAccount(LoginState& st, LoginAccount a) {
-    a.id = st.nextID++;
+    auto id = st.newAccountID();
+    if (!id) return 0;
+    a.id = *id;
     a.email = a.username + "@quorvane.test";
     st.accounts[a.id] = a;
     return a.id;

@@ -48,9 +48,9 @@ void adminLogRoutes(AdminRoutes& r) {
             if (!q.param("limit").empty()) limit = std::stoll(q.param("limit"));
             if (!q.param("cursor").empty()) cursor = std::stoll(q.param("cursor"));
         } catch (...) {
-            return refuse(400, "bad_request", "limit and cursor are whole numbers.");
+            return refuse(400, "bad_request", "The limit and the cursor are whole numbers.");
         }
-        if (limit < 1 || limit > 200 || cursor < 0) return refuse(400, "bad_request", "limit is 1 to 200.");
+        if (limit < 1 || limit > 200 || cursor < 0) return refuse(400, "bad_request", "The limit is 1 to 200.");
         std::vector<json> hits;
         for (const auto& e : c.st.admin.logs)
             if (adminLogMatches(e, q)) hits.push_back(e);

@@ -260,8 +260,10 @@ void addAdminWorldPanelsData(LoginState& st, std::int64_t now) {
             local->roster.push_back({{"account", id}, {"handle", a.username}, {"last_active", a.lastActive},
                                      {"castles", 2}, {"warned", 0}});
     for (int i = 1; i <= 58; ++i) {
+        auto id = st.newAccountID();
+        if (!id) break;
         LoginAccount a;
-        a.id = st.nextID++;
+        a.id = *id;
         a.username = "idle" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         a.email = a.username + "@quorvane.test";
         a.created = now - 300 * panelsDayMs;

@@ -285,6 +285,35 @@ TEST_F(localGame, ARefusedRegistrationIsToldWhyInASentence) {
     }
 }
 
+// The super admin's persona is an account, named by the registration's rule,
+// and its refusals read as sentences.
+TEST_F(localGame, APersonaFollowsTheRegistrationsRuleAndIsRefusedInSentences) {
+    const std::string token = game.logins->with(
+        [](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, fake::superUser, "p"); });
+    struct Case {
+        const char* what;
+        std::string name;
+        int status;
+        std::string code, message;
+    };
+    for (const auto& c : {Case{"a blank and a mark in the name", "bad name!", 400, "invalid_username",
+                               "A username is 3 to 20 letters, digits, _ or -."},
+                          Case{"a name too short", "ab", 400, "invalid_username",
+                               "A username is 3 to 20 letters, digits, _ or -."},
+                          Case{"a taken name", fake::demoUser, 409, "username_taken",
+                               "That username is already taken. Choose another."},
+                          Case{"a good name", "Herald", 200, "", ""},
+                          Case{"a second persona", "Crier", 409, "persona_exists",
+                               "You already have a player account."}}) {
+        SCOPED_TRACE(c.what);
+        const auto r = call("POST", login.url() + "/api/persona", {{"username", c.name}}, token);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.code.empty()) continue;
+        EXPECT_EQ(body(r).value("error", ""), c.code) << r.body;
+        EXPECT_EQ(body(r).value("message", ""), c.message) << r.body;
+    }
+}
+
 // The stand-alone servers keep their accounts, keys and players across starts.
 TEST_F(localGame, AnotherStartKeepsTheAccountsTheirKeysAndTheirPlayers) {
     const std::string token = registerAccount("keeper");

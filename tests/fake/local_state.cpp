@@ -211,7 +211,7 @@ platform::Status restoreLocalState(LocalGame& game, const json& kept) {
     const json& keptPlayers = kept.contains("players") ? kept["players"] : none;
     // The kept account ids, as this start numbers them.
     std::map<std::uint64_t, std::uint64_t> ids;
-    game.logins->with([&](LoginState& st) {
+    QV_TRY_STATUS(game.logins->with([&](LoginState& st) -> platform::Status {
         std::map<std::string, LoginAccount*> byName;
         for (auto& [id, known] : st.accounts) byName.emplace(lower(known.username), &known);
         for (const auto& k : keptAccounts) {
@@ -219,7 +219,12 @@ platform::Status restoreLocalState(LocalGame& game, const json& kept) {
             LoginAccount*& a = byName[lower(name)];
             if (!a) {
                 std::uint64_t id = keptID(k, "id");
-                if (id == 0 || st.accounts.contains(id)) id = st.nextID;
+                if (id == 0 || st.accounts.contains(id)) {
+                    // Another took its id: a new one, while one is left.
+                    auto next = st.newAccountID();
+                    if (!next) return platform::fail("account " + name + " needs a new id: " + next.error().text());
+                    id = *next;
+                }
                 st.nextID = std::max(st.nextID, id + 1);
                 a = &st.accounts[id];
                 a->id = id;
@@ -230,11 +235,11 @@ platform::Status restoreLocalState(LocalGame& game, const json& kept) {
             if (a->username == staffUser) game.staffKey = a->totpSecret;
             if (a->username == superUser) game.superKey = a->totpSecret;
         }
-        return 0;
-    });
+        return {};
+    }));
     // Their players in the local world: joined already, their starts founded when they come.
     std::vector<WorldPlayer> back;
-    game.worlds->with([&](WorldsState& st) {
+    QV_TRY_STATUS(game.worlds->with([&](WorldsState& st) -> platform::Status {
         for (auto& w : st.worlds) {
             if (w.id != localWorldID) continue;
             std::set<std::int64_t> taken;
@@ -244,7 +249,13 @@ platform::Status restoreLocalState(LocalGame& game, const json& kept) {
                 if (account == ids.end() || w.players.contains(account->second)) continue;
                 WorldPlayer p{k["player"].get<std::int64_t>(), account->second, k.value("handle", std::string()),
                               k["race"].get<int>(), k["zone"].get<std::int64_t>()};
-                if (taken.contains(p.id)) p.id = st.nextPlayer;
+                if (taken.contains(p.id)) {
+                    auto next = st.newPlayerID();
+                    if (!next)
+                        return platform::fail("the player of account " + std::to_string(p.account) +
+                                              " needs a new id: " + next.error().text());
+                    p.id = *next;
+                }
                 st.nextPlayer = std::max(st.nextPlayer, p.id + 1);
                 taken.insert(p.id);
                 w.players[p.account] = p;
@@ -253,8 +264,8 @@ platform::Status restoreLocalState(LocalGame& game, const json& kept) {
                 back.push_back(p);
             }
         }
-        return 0;
-    });
+        return {};
+    }));
     // Known to the world at once, and to the console's roster.
     std::vector<Seat> seats;
     seats.reserve(back.size());

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "fake/ids.hpp"
 #include "fake/roles.hpp"
 #include "platform/error.hpp"
 
@@ -31,9 +32,6 @@ inline constexpr std::size_t stateMaxBytes = 16 << 20;
 inline const platform::Error ErrStateTooLarge = platform::Error::make(
     "more than the 16,777,216 bytes a start reads; the file keeps the last state written");
 static_assert(stateMaxBytes == 16'777'216, "the error above names the limit");
-// The largest account or player id a kept state may hold: every id after it
-// still counts exactly, as a JSON number and in the servers' own arithmetic.
-inline constexpr std::int64_t stateMaxID = (std::int64_t(1) << 53) - 1;
 
 // The file in the user's data folder: $XDG_DATA_HOME/quorvane/local-servers.json,
 // or ~/.local/share/quorvane/local-servers.json; empty when neither is known.
@@ -46,9 +44,11 @@ nlohmann::json localState(LocalGame& game);
 // key. The error names the entry and the field.
 platform::Status checkLocalState(const nlohmann::json& kept);
 // Puts kept accounts, keys and players back into a freshly served game whose
-// world is listed; an account whose id another took gets a new one, and a
-// field an entry leaves out stays as the game made it. The game's printed keys
-// become the kept ones. A state that does not check changes nothing.
+// world is listed; an account or player whose id another took gets a new one,
+// and a field an entry leaves out stays as the game made it. The game's
+// printed keys become the kept ones. A state that does not check changes
+// nothing; one that needs a new id when none is left fails, naming the entry,
+// and the servers do not start on it (the file stays as it is).
 platform::Status restoreLocalState(LocalGame& game, const nlohmann::json& kept);
 
 // The kept state from path: none when there is no file; an error for a file

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/fake_session.hpp"
 #include "common/temp_dir.hpp"
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
@@ -288,6 +289,61 @@ TEST_F(servedGame, AtTheTopOfThePlayerIdsAJoinIsRefusedAndTheStateStaysKept) {
     EXPECT_TRUE(std::ranges::any_of(read["players"], [&](const json& p) { return p["player"] == top; })) << read;
     EXPECT_TRUE(std::ranges::any_of(read["accounts"], [](const json& a) { return a["username"] == "climber"; }))
         << "the account that could not join is kept";
+}
+
+// The super admin's persona is an account too: at the top of the ids it is
+// refused in a sentence, no account is made, and the state still saves.
+TEST_F(servedGame, AtTheTopOfTheIdsAPersonaIsRefusedAndTheStateStaysKept) {
+    const std::uint64_t top = fake::stateMaxID;
+    ASSERT_TRUE(fake::restoreLocalState(game, json::parse(stateWith(json::array({keptAccount("summit", top)})))));
+    const std::string token = game.logins->with(
+        [](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, fake::superUser, "p"); });
+    http::Request ask;
+    ask.method = "POST";
+    ask.url = login.url() + "/api/persona";
+    ask.body = json{{"username", "Herald"}}.dump();
+    ask.headers.set("Content-Type", "application/json");
+    ask.headers.set("Authorization", "Bearer " + token);
+    auto got = http::curlTransport()->roundTrip(ask);
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(got->status, 503) << got->body;
+    const json refused = json::parse(got->body, nullptr, false);
+    EXPECT_EQ(refused.value("error", ""), "accounts_full") << got->body;
+    EXPECT_EQ(refused.value("message", ""), "This server takes no more accounts.") << got->body;
+    EXPECT_EQ(account("Herald").id, 0u) << "no account is made";
+    const json read = writtenAndReadBack();
+    ASSERT_TRUE(read.is_object());
+    EXPECT_TRUE(std::ranges::any_of(read["accounts"], [&](const json& a) { return a["id"] == top; })) << read;
+}
+
+// A kept account or player whose id another took gets a new one; with none
+// left the restore fails and names it, rather than start on a state that
+// could never be saved again.
+TEST(localState, AKeptIdTakenWithNoneLeftFailsTheRestoreAndNamesIt) {
+    const std::uint64_t top = fake::stateMaxID;
+    struct Case {
+        const char* what;
+        json accounts, players;
+        std::string why;
+    } cases[] = {
+        {"an account whose id a built-in account holds",
+         json::array({keptAccount("summit", top), keptAccount("latecomer", 1)}), json::array(),
+         "account latecomer needs a new id: This server takes no more accounts."},
+        {"two players of one id, the top",
+         json::array({keptAccount("first", 5), keptAccount("second", 6)}),
+         json::array({keptPlayer(5, top), keptPlayer(6, top)}), "needs a new id: This world takes no more players."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::Server login, world;
+        fake::LocalGame game = fake::serveLocalGame(login, world);
+        ASSERT_TRUE(world.start());
+        ASSERT_TRUE(login.start());
+        fake::listLocalWorld(game, world.url());
+        auto restored = fake::restoreLocalState(game, json::parse(stateWith(c.accounts, c.players)));
+        ASSERT_FALSE(restored);
+        EXPECT_NE(restored.error().text().find(c.why), std::string::npos) << restored.error().text();
+    }
 }
 
 // What the servers write, the next start reads: compact, so 38,000 accounts

@@ -69,14 +69,6 @@ const std::string wrongPassword = "That password is not right.";
 const std::string badEmail = "That e-mail address does not look right.";
 const std::string emailInUse = "An account with that e-mail address exists already.";
 
-// The rule the registration form shows its users: 3 to 20 letters, digits, _ or -.
-bool usernameFits(const std::string& name) {
-    return name.size() >= 3 && name.size() <= 20 && std::ranges::all_of(name, [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '-';
-           });
-}
-
 // An address a real server would take: an "@" and no white space.
 bool plausibleEmail(const std::string& email) {
     return email.find('@') != std::string::npos && email.find_first_of(" \t\r\n") == std::string::npos;
@@ -286,6 +278,13 @@ std::pair<std::string, std::string> savedCredential(const std::string& password,
 }
 }  // namespace
 
+bool usernameFits(const std::string& name) {
+    return name.size() >= 3 && name.size() <= 20 && std::ranges::all_of(name, [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-';
+           });
+}
+
 std::uint64_t LoginStore::addAccount(const std::string& username, const std::string& email,
                                      const std::string& password) {
     auto params = with([](LoginState& st) { return st.params; });
@@ -294,8 +293,10 @@ std::uint64_t LoginStore::addAccount(const std::string& username, const std::str
     a.email = email;
     a.params = params;
     std::tie(a.salt, a.credential) = savedCredential(password, params);
-    return with([&](LoginState& st) {
-        a.id = st.nextID++;
+    return with([&](LoginState& st) -> std::uint64_t {
+        auto id = st.newAccountID();
+        if (!id) return 0;
+        a.id = *id;
         st.accounts[a.id] = a;
         return a.id;
     });
@@ -381,7 +382,7 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         std::string username = str(body, "username"), email = str(body, "email");
         if (username.empty()) return refuse(400, "bad_request", "Choose a username.", "username");
         if (!usernameFits(username))
-            return refuse(400, "invalid_username", "A username is 3 to 20 letters, digits, _ or -.", "username");
+            return refuse(400, "invalid_username", badUsername, "username");
         if (!plausibleEmail(email)) return refuse(400, "invalid_email", badEmail, "email");
         if (str(body, "credential").empty() || str(body, "salt").empty() || !body.contains("params") ||
             !body["params"].is_object())
@@ -389,11 +390,10 @@ void loginRoutes(Server& s, std::shared_ptr<LoginStore> store) {
         if (byLogin(st, username))
             return refuse(409, "username_taken", "That username is already taken. Choose another.", "username");
         if (emailTaken(st, email)) return refuse(409, "email_taken", emailInUse, "email");
-        // An id past what the next start reads back would stop every later save.
-        if (st.nextID > std::uint64_t(stateMaxID))
-            return refuse(503, "accounts_full", "This server takes no more accounts.");
+        auto id = st.newAccountID();
+        if (!id) return refuse(503, "accounts_full", id.error().text());
         LoginAccount a;
-        a.id = st.nextID++;
+        a.id = *id;
         a.username = username;
         a.email = email;
         a.verified = false;

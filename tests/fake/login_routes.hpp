@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fake/admin_data.hpp"
+#include "fake/ids.hpp"
 #include "fake/guarded.hpp"
 #include "fake/server.hpp"
 
@@ -72,13 +73,16 @@ struct LoginState {
     std::int64_t rememberDays = 30;
     bool rememberTwoFactor = true;  // false: sign-ins of two-factor accounts are never remembered
     std::int64_t twoFactorDays = 0;  // days a remembered two-factor device is not asked for its code
-    std::uint64_t nextID = 1;
+    std::uint64_t nextID = 1;  // handed out by newAccountID only
     AdminData admin;  // the administration's data set (admin_data.hpp)
+    // A new account's id; ErrAccountsFull once none is left.
+    platform::Expect<std::uint64_t> newAccountID() { return takeID(nextID, ErrAccountsFull); }
 };
 
 class LoginStore : public Guarded<LoginState> {
 public:
-    // Adds a confirmed account whose credential is derived from password as a client would; its id.
+    // Adds a confirmed account whose credential is derived from password as a
+    // client would; its id, 0 when no id is left.
     std::uint64_t addAccount(const std::string& username, const std::string& email, const std::string& password);
     // Turns two-factor login on for username; the authenticator secret (base32).
     std::string enableTwoFactor(const std::string& username);
@@ -86,6 +90,11 @@ public:
     // Runs fn on the account whose user name or e-mail is login; false when there is none.
     bool editAccount(const std::string& login, const std::function<void(LoginAccount&)>& fn);
 };
+
+// The rule the registration form shows its users, which every name an account
+// is made with follows, and the sentence a name outside it is refused with.
+bool usernameFits(const std::string& name);
+inline const std::string badUsername = "A username is 3 to 20 letters, digits, _ or -.";
 
 // Installs the routes on s; they share store.
 void loginRoutes(Server& s, std::shared_ptr<LoginStore> store);

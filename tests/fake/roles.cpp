@@ -244,7 +244,9 @@ void listLocalWorld(LocalGame& game, const std::string& worldURL) {
         for (auto& row : w->roster) {
             const std::uint64_t account = row.value("account", std::uint64_t(0));
             if (account == 0 || row.contains("player")) continue;
-            const WorldPlayer p{next++, account, row.value("handle", ""), 1, 2 + std::int64_t(seats.size() % 2)};
+            auto id = takeID(next, ErrWorldFull);
+            if (!id) break;
+            const WorldPlayer p{*id, account, row.value("handle", ""), 1, 2 + std::int64_t(seats.size() % 2)};
             row["player"] = p.id;
             // Its start is founded when it comes; till then it holds no castle.
             row["castles"] = 0;

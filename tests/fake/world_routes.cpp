@@ -69,7 +69,9 @@ std::int64_t WorldStore::addPlayer(const std::string& world, std::uint64_t accou
     return with([&](WorldsState& st) -> std::int64_t {
         FakeWorld* w = findWorld(st, world);
         if (!w) return 0;
-        WorldPlayer p{st.nextPlayer++, account, handle, race, 0};
+        auto id = st.newPlayerID();
+        if (!id) return 0;
+        WorldPlayer p{*id, account, handle, race, 0};
         w->players[account] = p;
         return p.id;
     });
@@ -119,19 +121,23 @@ void worldListRoutes(Server& login, std::shared_ptr<LoginStore> logins, std::sha
                                ? body["username"].get<std::string>()
                                : std::string();
         if (name.empty()) return refuse(400, "bad_request", "Name the persona.", "username");
+        if (!usernameFits(name)) return refuse(400, "invalid_username", badUsername, "username");
         if (worlds->with([&](WorldsState& st) { return st.personas.contains(a.id); }))
-            return refuse(409, "persona_exists", "a persona exists already");
-        auto made = logins->with([&](LoginState& st) -> std::optional<json> {
+            return refuse(409, "persona_exists", "You already have a player account.");
+        const platform::Error taken = platform::Error::make("That username is already taken. Choose another.");
+        auto made = logins->with([&](LoginState& st) -> platform::Expect<json> {
             for (const auto& [id, other] : st.accounts)
-                if (lower(other.username) == lower(name)) return std::nullopt;
+                if (lower(other.username) == lower(name)) return platform::fail(taken);
+            QV_TRY(const std::uint64_t id, st.newAccountID());
             LoginAccount p;
-            p.id = st.nextID++;
+            p.id = id;
             p.username = name;
             p.email = name + "@persona.invalid";
             st.accounts[p.id] = p;
             return personaRecord(st, p.id);
         });
-        if (!made) return refuse(409, "username_taken", "That username is already taken. Choose another.", "username");
+        if (!made && made.error().is(taken)) return refuse(409, "username_taken", made.error().text(), "username");
+        if (!made) return refuse(503, "accounts_full", made.error().text());
         worlds->with([&](WorldsState& st) { return st.personas[a.id] = (*made)["id"].get<std::uint64_t>(); });
         return Reply::json(200, {{"persona", *made}});
     }));
@@ -198,8 +204,8 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
                 for (const auto& z : w->zones) offered = offered || z.number == zone;
                 if (!offered) return refuse(400, "bad_zone", "That zone is not open.");
             }
-            // An id past what the next start reads back would stop every later save.
-            if (st.nextPlayer > stateMaxID) return refuse(503, "world_full", "This world takes no more players.");
+            auto id = st.newPlayerID();
+            if (!id) return refuse(503, "world_full", id.error().text());
             // The new player counts in its zone (the recommended one when it left the choice to the world).
             for (auto& z : w->zones)
                 if (zone != 0 ? z.number == zone : z.recommended) {
@@ -207,7 +213,7 @@ void worldRoutes(Server& world, std::string worldID, std::shared_ptr<LoginStore>
                     zone = z.number;
                     break;
                 }
-            WorldPlayer p{st.nextPlayer++, a.id, a.username, race, zone};
+            WorldPlayer p{*id, a.id, a.username, race, zone};
             w->players[a.id] = p;
             made = p;
             return Reply::json(200, {{"ok", true}, {"player", playerRecord(p)}});

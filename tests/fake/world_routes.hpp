@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "fake/ids.hpp"
 #include "fake/login_routes.hpp"
 #include "fake/guarded.hpp"
 #include "fake/server.hpp"
@@ -60,14 +61,17 @@ struct FakeWorld {
 struct WorldsState {
     std::vector<FakeWorld> worlds;               // in list order
     std::map<std::uint64_t, std::uint64_t> personas;  // admin account -> persona account
-    std::int64_t nextPlayer = 100;
+    std::int64_t nextPlayer = 100;  // handed out by newPlayerID only
+    // A new player's id; ErrWorldFull once none is left.
+    platform::Expect<std::int64_t> newPlayerID() { return takeID(nextPlayer, ErrWorldFull); }
 };
 
 class WorldStore : public Guarded<WorldsState> {
 public:
     // Adds a world to the list (its players too, when it has any).
     void addWorld(FakeWorld w);
-    // Gives the account a player in the world; its player id.
+    // Gives the account a player in the world; its player id, 0 when the world
+    // is not listed or takes no more players.
     std::int64_t addPlayer(const std::string& world, std::uint64_t account, const std::string& handle, int race = 1);
 };
 

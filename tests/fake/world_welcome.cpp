@@ -150,15 +150,15 @@ Reply WorldWelcome::upload(const Request& r) {
     const std::string type = r.header("Content-Type");
     const bool png = r.body.rfind("\x89PNG\r\n\x1a\n", 0) == 0, jpeg = r.body.rfind("\xff\xd8\xff", 0) == 0;
     if (!((type == "image/png" && png) || (type == "image/jpeg" && jpeg)))
-        return refuse(415, "bad_type", "images: only PNG and JPEG pictures can be stored");
+        return refuse(415, "bad_type", "images: Only PNG and JPEG pictures can be stored.");
     if (r.body.empty() || r.body.size() > welcomePicMax)
-        return refuse(413, "too_large", "images: a picture can be at most 512 KB");
+        return refuse(413, "too_large", "images: A picture can be at most 512 KB.");
     auto [w, h] = welcomePicSide(r.body);
-    if (w <= 0 || h <= 0) return refuse(400, "bad_picture", "images: that picture cannot be read");
+    if (w <= 0 || h <= 0) return refuse(400, "bad_picture", "images: That picture cannot be read.");
     std::lock_guard l(mu_);
     std::size_t used = 0;
     for (const auto& [id, p] : pics_) used += p.bytes.size();
-    if (used + r.body.size() > welcomeStoreMax) return refuse(413, "store_full", "images: the picture store is full");
+    if (used + r.body.size() > welcomeStoreMax) return refuse(413, "store_full", "images: The picture store is full.");
     std::string id;
     do id = randomHex(4);
     while (pics_.contains(id));
@@ -169,8 +169,8 @@ Reply WorldWelcome::upload(const Request& r) {
 Reply WorldWelcome::remove(const std::string& id) {
     std::lock_guard l(mu_);
     auto it = pics_.find(id);
-    if (it == pics_.end()) return refuse(404, "not_found", "images: no such picture");
-    if (inUse(id)) return refuse(409, "in_use", "images: the welcome message shows that picture");
+    if (it == pics_.end()) return refuse(404, "not_found", "images: No such picture.");
+    if (inUse(id)) return refuse(409, "in_use", "images: The welcome message shows that picture.");
     pics_.erase(it);
     return Reply::json(200, json::object());
 }

@@ -688,7 +688,7 @@ TEST_F(Welcome, EachDropIsOneAccountHoweverItsFilesCome) {
         {"two refusals", {big, gif}, "big.png: " + tooLarge + " anim.gif: " + notPicture},
         {"a refusal, a folder, a file that cannot be read and a picture", {txt, folder, pipe, png("p1.png", 4)},
          "Added p1.png. notes.txt: " + notPicture},
-        {"more than the store has room for", large, "Added 8 pictures. r9.png: the picture store is full."},
+        {"more than the store has room for", large, "Added 8 pictures. r9.png: The picture store is full."},
     };
     auto& in = gfx::input();
     for (const auto& d : drops) {
