@@ -36,6 +36,7 @@ runResult run(const std::string& env, const std::string& args) {
 
 // A malformed command line is named on the line before the usage; a request for help is the usage alone.
 TEST(CommandLine, ExitStatusTable) {
+    qvtest::TempDir home{"qv-cli"};
     struct Case {
         const char* args;
         int status;
@@ -45,9 +46,16 @@ TEST(CommandLine, ExitStatusTable) {
                    Case{"-bogus", 2, "qvdesktop: unknown option -bogus\n"},
                    Case{"--bogus=3", 2, "qvdesktop: unknown option --bogus\n"},
                    Case{"-server", 2, "qvdesktop: option -server needs a value\n"},
+                   Case{"-server=", 2, "qvdesktop: option -server needs a value\n"},
+                   Case{"-server ''", 2, "qvdesktop: option -server needs a value\n"},
+                   Case{"-shots=", 2, "qvdesktop: option -shots needs a value\n"},
                    Case{"stray", 2, "qvdesktop: unexpected argument stray\n"},
+                   Case{"-- stray -bogus", 2, "qvdesktop: unexpected argument stray\n"},
+                   Case{"-- -bogus", 2, "qvdesktop: unexpected argument -bogus\n"},
+                   Case{"-no-update ''", 2, "qvdesktop: unexpected empty argument\n"},
                    Case{"-no-update=maybe", 2, "qvdesktop: option -no-update takes true or false, not maybe\n"}}) {
-        auto r = run("", c.args);
+        // A line taken by mistake ends at the window, which cannot open, rather than run on.
+        auto r = run("SDL_VIDEODRIVER=nosuch HOME=" + home.string() + " XDG_CONFIG_HOME=" + home.string(), c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_TRUE(r.err.starts_with(std::string(c.says) + "Usage of qvdesktop:\n")) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find("-server"), std::string::npos) << c.args;

@@ -52,10 +52,16 @@ struct parsed {
 parsed bad(std::string why) { return {parse::bad, std::move(why)}; }
 
 parsed parseArgs(int argc, char** argv, desk::Config& cfg) {
+    bool options = true;  // until "--"
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if (a == "--") break;
-        if (a.size() < 2 || a[0] != '-') return bad("unexpected argument " + std::string(a));  // no stray arguments
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        // The program takes no arguments, after "--" neither.
+        if (a.empty()) return bad("unexpected empty argument");
+        if (!options || a.size() < 2 || a[0] != '-') return bad("unexpected argument " + std::string(a));
         // The option as typed, its value left off, names it in what is said.
         const std::string_view typed = a.substr(0, a.find('='));
         a.remove_prefix(a.starts_with("--") ? 2 : 1);
@@ -82,6 +88,8 @@ parsed parseArgs(int argc, char** argv, desk::Config& cfg) {
                 if (i + 1 >= argc) return bad("option " + std::string(typed) + " needs a value");
                 value = argv[++i];
             }
+            // An empty address would only be refused later, as a box left empty.
+            if (value.empty()) return bad("option " + std::string(typed) + " needs a value");
             (name == "server" ? cfg.Server : cfg.ShotDir) = std::string(value);
             continue;
         }
