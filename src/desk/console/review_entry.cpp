@@ -5,8 +5,6 @@
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/review_tab.hpp"
 #include "platform/encode.hpp"
-#include "platform/gfx/text.hpp"
-#include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
 
 namespace desk {
@@ -15,38 +13,6 @@ namespace {
 std::string reviewActivityPath(const std::string& kind, const std::string& value) {
     return "/api/admin/review-list/activity?kind=" + platform::percentEncode(kind, platform::UrlPart::QueryValue) +
            "&value=" + platform::percentEncode(value, platform::UrlPart::QueryValue);
-}
-
-// One word in a narrow column, broken into lines that fit it (a table wraps
-// only at blanks), after a dot, colon or dash where one falls near the end.
-// A word longer than a few lines is cut on its last (the table ends it in "...").
-cell reviewWordCell(std::string_view word, double frac, double width) {
-    constexpr int mostLines = 3;
-    const double w = frac * width - 12;
-    std::string out;
-    for (int line = 0; !word.empty(); ++line) {
-        if (!out.empty()) out += '\n';
-        if (line + 1 == mostLines) {
-            out += word;
-            break;
-        }
-        // What fits, laid out only that far; at least one rune.
-        std::size_t end = platform::gfx::textPrefix(word, 13, w).bytes, soft = 0;
-        if (end == 0) platform::utf8::next(word, end);
-        for (std::size_t i = 0; i < end; ++i) {
-            const bool dots =
-                word[i] == '.' && ((i > 0 && word[i - 1] == '.') || (i + 1 < word.size() && word[i + 1] == '.'));
-            if ((word[i] == '.' || word[i] == ':' || word[i] == '-') && !dots) soft = i + 1;
-        }
-        if (end < word.size() && soft > 0) end = soft;
-        // An ellipsis stays whole.
-        std::size_t keep = end;
-        while (keep > 0 && keep < word.size() && word[keep] == '.' && word[keep - 1] == '.') --keep;
-        if (keep > 0) end = keep;
-        out += word.substr(0, end);
-        word.remove_prefix(end);
-    }
-    return ct(out);
 }
 }  // namespace
 
@@ -235,16 +201,14 @@ void reviewTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
         static const std::string heads[] = {"When", "What", "Account", "Address", "Device", "Details"};
         static const double fr[] = {0.16, 0.16, 0.14, 0.14, 0.14, 0.26};
         auto& trs = eventRows;
-        // The narrow columns are broken to the pane's width: new rows when it changes.
-        trs.keep(rowsKey({shown, std::uint64_t(p.w)}), [&] {
+        trs.keep(shown, [&] {
             std::vector<trow> out;
             for (const auto& ev : events) {
                 const std::string ip = js(ev, "ip"), dev = js(ev, "device");
                 const json who = {{"id", jat(ev, "account")}, {"name", jat(ev, "account_name")}};
                 out.push_back({{ct(fmtMs(jn(ev, "time"))), cc(js(ev, "kind"), colGold),
-                                reviewWordCell(accountNames(json::array({who})), fr[2], p.w),
-                                reviewWordCell(ip.empty() ? "-" : ip, fr[3], p.w),
-                                reviewWordCell(dev.empty() ? "-" : shortDev(dev), fr[4], p.w),
+                                ct(accountNames(json::array({who}))), ct(ip.empty() ? "-" : ip),
+                                ct(dev.empty() ? "-" : shortDev(dev)),
                                 cc(js(ev, "details"), colDim)}});
             }
             return out;

@@ -223,7 +223,10 @@ public:
     desk::field& input(std::string_view fid, std::string_view lbl, double iw, int max);
     bool checkbox(std::string_view cid, std::string_view lbl, bool def);
 
-    // fr: column widths as fractions of the content width, one per column.
+    // fr: column widths as fractions of the content width, one per column, as
+    // the table starts; a column whose values need more takes it from
+    // columns with room (fitColumns, table_rows.hpp). A value wider than any
+    // room wraps, a word broken where it must be, no character lost.
     tableClick table(std::span<const std::string> heads, std::span<const double> fr, std::span<const trow> rows);
     // The current value and whether a click changed it; def is the value the first time id is seen.
     std::pair<std::string, bool> dropdown(std::string_view id, std::string_view caption, std::span<const opt> opts,

@@ -2,6 +2,9 @@
 // and sparklines (the time-series chart is in kit_chart.cpp).
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
@@ -18,6 +21,20 @@ namespace {
 constexpr double headH = 26;    // the header band (24) and its seam
 constexpr double lineH = 17;    // one wrapped line of a cell
 constexpr int maxCols = 32;     // column boundaries kept on the stack
+constexpr double cellPad = 12;  // a text cell's text starts 6 px in and stops 6 px short
+constexpr double headPad = 8;   // a title starts 6 px in and stops 2 px short
+// Widths summed from fractions are off by a hair: a text that a column was
+// given exactly the width for still fits it.
+constexpr double slack = 0.5;
+// What a column cw wide leaves a text cell's text.
+double roomIn(double cw) { return cw - cellPad + slack; }
+// No column asks for more than this, and no more of a text than this is measured
+// for what it asks: a text of megabytes from a server costs what a page would.
+constexpr double needMost = 4096;
+constexpr std::size_t measuredBytes = 4096;
+// A word is broken into at most this many lines; a longer one (no value a
+// person reads, a server's garbage) ends cut with "...".
+constexpr std::size_t brokenLinesMost = 32;
 
 double rowHeight(std::size_t lines) { return lines <= 1 ? 30 : lineH * double(lines) + 10; }
 
@@ -36,15 +53,156 @@ bool breaks(std::string_view t) {
     return false;
 }
 
-// A cell's column boundaries: a spanning row has one column as wide as the table.
+// At most an em a byte: a text that fits its column even so is not measured.
+double boundOf(std::string_view t, double size) { return double(t.size()) * size; }
+
+// Whether the text lies on one line within w.
+bool oneLineFits(std::string_view t, double size, double w) {
+    return boundOf(t, size) <= w || platform::gfx::textPrefix(t, size, w).whole;
+}
+
+// What a text asks of its column, measured: its widest word, and its widest
+// line with the words as wrapping joins them (advances add up).
+colNeed measureText(std::string_view t) {
+    std::string_view s = t.substr(0, measuredBytes);
+    while (s.size() < t.size() && !s.empty() && (static_cast<unsigned char>(t[s.size()]) & 0xc0) == 0x80)
+        s.remove_suffix(1);
+    const double space = textWidth(" ", 13);
+    colNeed out;
+    double line = 0;
+    bool lineEmpty = true;
+    std::size_t i = 0, after = 0;
+    auto spaceAt = [&](std::size_t at) {
+        after = at;
+        return isSpaceRune(platform::utf8::next(s, after));
+    };
+    while (i < s.size()) {
+        if (s[i] == '\n') {
+            line = 0;
+            lineEmpty = true;
+            ++i;
+            continue;
+        }
+        if (spaceAt(i)) {
+            i = after;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.size() && s[j] != '\n' && !spaceAt(j)) j = after;
+        const std::string_view word = s.substr(i, j - i);
+        const auto part = platform::gfx::textPrefix(word, 13, needMost);
+        const double ww = part.whole ? part.advance : needMost;
+        out.must = std::max(out.must, ww);
+        line += (lineEmpty ? 0 : space) + ww;
+        lineEmpty = false;
+        out.want = std::max(out.want, line);
+        i = j;
+    }
+    if (s.size() < t.size()) out.want = needMost;
+    out.must = std::min(out.must, needMost) + cellPad;
+    out.want = std::min(std::max(out.want, out.must - cellPad), needMost) + cellPad;
+    return out;
+}
+
+// The measured needs of the texts drawn lately, so that a table built every
+// frame measures each of its long texts once. A text longer than what is
+// measured of it is kept by that part.
+struct textHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+colNeed measureTextKept(std::string_view t) {
+    static std::unordered_map<std::string, colNeed, textHash, std::equal_to<>> kept;
+    static std::size_t keptBytes = 0;
+    constexpr std::size_t keptMost = 1 << 20;
+    // "w" and its text for a text measured whole, "c" and its measured part for one cut.
+    std::string key(1, t.size() > measuredBytes ? 'c' : 'w');
+    key.append(t.substr(0, measuredBytes));
+    if (auto it = kept.find(key); it != kept.end()) return it->second;
+    const colNeed n = measureText(t);
+    if (keptBytes + key.size() > keptMost) {
+        kept.clear();
+        keptBytes = 0;
+    }
+    keptBytes += key.size() + 64;
+    kept.emplace(std::move(key), n);
+    return n;
+}
+
+// What a cell asks of a column that the fractions make width wide.
+colNeed cellNeed(const cell& c, double width, bool cachedMeasure) {
+    if (c.btn) {
+        // A button is its label's width and 26 more (its face and the cell's margins).
+        const auto label = platform::gfx::textPrefix(c.t, 12, needMost);
+        const double w = std::min(label.whole ? label.advance : needMost, needMost) + 26;
+        return {w, w};
+    }
+    if (const double bound = boundOf(c.t, 13) + cellPad; bound <= width) return {bound, bound};
+    return cachedMeasure ? measureTextKept(c.t) : measureText(c.t);
+}
+
+void addNeeds(const trow& row, const double* base, int n, colNeed* need, bool cachedMeasure) {
+    if (row.span) return;
+    const int cells = std::min<int>(n, int(row.cells.size()));
+    for (int j = 0; j < cells; ++j) {
+        const colNeed c = cellNeed(row.cells[std::size_t(j)], base[j], cachedMeasure);
+        need[j].must = std::max(need[j].must, c.must);
+        need[j].want = std::max(need[j].want, c.want);
+    }
+}
+
+// A title is drawn on one line: the column asks for all of it.
+void addHeadNeeds(std::span<const std::string> heads, int n, colNeed* need) {
+    for (int i = 0; i < n && i < int(heads.size()); ++i) {
+        if (heads[std::size_t(i)].empty()) continue;
+        const double w = std::min(textWidth(heads[std::size_t(i)], 12), needMost) + headPad;
+        need[i].must = std::max(need[i].must, w);
+        need[i].want = std::max(need[i].want, w);
+    }
+}
+
+// A cell's boundaries: a spanning row has one column as wide as the table.
+// fits: every word of the column fits it (none need be broken).
 struct columns {
     const double* b;
     int n;
+    const bool* fits;
 };
 
-// The cells of a row as drawn: wrapped lines (cut to the column as they are
-// drawn), or a button's width and cut label; cached: the lines come through
-// the kit's wrap cache.
+// A text's lines in a column cw wide: wrapped at blanks, and a word wider
+// than the column broken.
+std::vector<std::string> textLines(std::string_view t, double cw, bool fits, bool cached) {
+    const double room = roomIn(cw);
+    if (!breaks(t)) {
+        if (fits || oneLineFits(t, 13, room)) return {std::string(t)};
+        return breakWord(t, 13, room, brokenLinesMost);
+    }
+    std::vector<std::string> lines = cached ? wrapCached(t, 13, room) : wrap(t, 13, room);
+    if (fits) return lines;
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (auto& l : lines) {
+        if (oneLineFits(l, 13, room)) {
+            out.push_back(std::move(l));
+            continue;
+        }
+        // Only a word alone on its line is wider than the column.
+        for (auto& piece : breakWord(l, 13, room, brokenLinesMost)) out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+// How many lines a text cell takes: as textLines, without copying a kept wrap.
+std::size_t lineCount(std::string_view t, double cw, bool fits, bool cached) {
+    if (fits) {
+        if (!breaks(t)) return 1;
+        return cached ? wrapCached(t, 13, roomIn(cw)).size() : wrap(t, 13, roomIn(cw)).size();
+    }
+    return textLines(t, cw, fits, cached).size();
+}
+
+// The cells of a row as drawn: wrapped lines, or a button's width and cut
+// label; cached: the lines come through the kit's wrap cache.
 tableRows::drawnRow cutRow(const trow& row, columns cols, bool cached) {
     tableRows::drawnRow out;
     const int cells = std::min<int>(cols.n, int(row.cells.size()));
@@ -57,16 +215,105 @@ tableRows::drawnRow cutRow(const trow& row, columns cols, bool cached) {
             const auto label = platform::gfx::textPrefix(c.t, 12, cw);
             o.bw = label.whole ? std::min(cw - 10, label.advance + 16) : cw - 10;
             o.lines = {fit(c.t, 12, o.bw - 10)};
-        } else if (!breaks(c.t)) {
-            o.lines = {c.t};
         } else {
-            o.lines = cached ? wrapCached(c.t, 13, cw - 12) : wrap(c.t, 13, cw - 12);
+            o.lines = textLines(c.t, cw, cols.fits[j], cached);
         }
     }
     return out;
 }
 
+std::size_t rowLines(const trow& row, columns cols, bool cached) {
+    const int cells = std::min<int>(cols.n, int(row.cells.size()));
+    std::size_t lines = 1;
+    for (int j = 0; j < cells; ++j)
+        if (!row.cells[std::size_t(j)].btn)
+            lines = std::max(lines, lineCount(row.cells[std::size_t(j)].t, cols.b[j + 1] - cols.b[j], cols.fits[j],
+                                              cached));
+    return lines;
+}
+
+// The columns' boundaries for the needs, and which columns all words fit.
+void placeColumns(std::span<const double> fr, double w, const colNeed* need, int n, double* b, bool* fits) {
+    const auto widths = fitColumns(fr.first(std::size_t(n)), w, std::span<const colNeed>(need, std::size_t(n)));
+    b[0] = 0;
+    for (int i = 0; i < n; ++i) {
+        b[i + 1] = b[i] + widths[std::size_t(i)];
+        fits[i] = widths[std::size_t(i)] + slack >= need[i].must;
+    }
+}
+
 }  // namespace
+
+std::vector<double> fitColumns(std::span<const double> fr, double w, std::span<const colNeed> need) {
+    const std::size_t n = fr.size();
+    std::vector<double> cw(n), deficit(n), room(n);
+    for (std::size_t i = 0; i < n; ++i) cw[i] = fr[i] * w;
+    auto must = [&](std::size_t i) { return i < need.size() ? need[i].must : 0.0; };
+    auto want = [&](std::size_t i) { return i < need.size() ? std::max(need[i].want, need[i].must) : 0.0; };
+    // Moves width from the columns with room, each giving in proportion to
+    // its room, to those short of it: the narrowest needs first and whole, so
+    // that where the room runs out it is the widest word that breaks.
+    std::vector<std::size_t> order;
+    auto shift = [&](auto lacks, auto spare) {
+        double d = 0, a = 0;
+        order.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            deficit[i] = std::max(0.0, lacks(i) - cw[i]);
+            room[i] = std::max(0.0, cw[i] - spare(i));
+            d += deficit[i];
+            a += room[i];
+            if (deficit[i] > 0) order.push_back(i);
+        }
+        if (d <= 0 || a <= 0) return;
+        const double moved = std::min(d, a);
+        for (std::size_t i = 0; i < n; ++i) cw[i] -= room[i] * moved / a;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return lacks(x) < lacks(y); });
+        double left = moved;
+        for (std::size_t i : order) {
+            const double give = std::min(deficit[i], left);
+            cw[i] += give;
+            left -= give;
+        }
+    };
+    // A word or title that would be cut takes first what no value of the
+    // others uses, then what wrapping their text further frees. A table
+    // whose every word fits keeps the fractions' widths.
+    shift(must, want);
+    shift(must, must);
+    return cw;
+}
+
+std::vector<std::string> breakWord(std::string_view word, double size, double w, std::size_t most) {
+    std::vector<std::string> out;
+    while (!word.empty()) {
+        const auto part = platform::gfx::textPrefix(word, size, w);
+        if (part.whole) {
+            out.emplace_back(word);
+            break;
+        }
+        if (most > 0 && out.size() + 1 >= most) {
+            out.push_back(fit(word, size, w));
+            break;
+        }
+        // What fits, at least one rune; ended after a dot, colon, dash or
+        // slash when one falls late in it, and never inside a run of dots.
+        std::size_t end = part.bytes, soft = 0;
+        if (end == 0) platform::utf8::next(word, end);
+        auto inDots = [&](std::size_t i) {
+            return word[i] == '.' && ((i > 0 && word[i - 1] == '.') || (i + 1 < word.size() && word[i + 1] == '.'));
+        };
+        for (std::size_t i = 0; i < end; ++i)
+            if ((word[i] == '.' || word[i] == ':' || word[i] == '-' || word[i] == '/') && !inDots(i)) soft = i + 1;
+        // Only in the line's latter half: a break early in it leaves a stub.
+        if (soft * 2 >= end) end = soft;
+        std::size_t keep = end;
+        while (keep > 0 && keep < word.size() && word[keep] == '.' && word[keep - 1] == '.') --keep;
+        if (keep > 0) end = keep;
+        out.emplace_back(word.substr(0, end));
+        word.remove_prefix(end);
+    }
+    return out;
+}
 
 // The header band and its titles; the cursor moves under it.
 static void tableHead(pane& p, std::span<const std::string> heads, const double* b, int n) {
@@ -74,7 +321,7 @@ static void tableHead(pane& p, std::span<const std::string> heads, const double*
     if (p.shows(top, 24)) {
         p.dst.fill(p.x, top, p.w, 24, colPanel2);
         for (int i = 0; i < n && i < int(heads.size()); ++i)
-            p.dst.text(fit(heads[i], 12, b[i + 1] - b[i] - 8), p.x + b[i] + 6, top + 5, 12, colDim);
+            p.dst.text(fit(heads[i], 12, b[i + 1] - b[i] - headPad + slack), p.x + b[i] + 6, top + 5, 12, colDim);
     }
     p.y += headH;
 }
@@ -105,7 +352,7 @@ static void tableRow(pane& p, const trow& row, columns cols, const tableRows::dr
             for (; k < dc.lines.size(); ++k) {
                 const double ly = top + 7 + lineH * double(k);
                 if (ly > p.clip.y + p.clip.h) break;
-                p.dst.text(fit(dc.lines[k], 13, cw - 12), cellX, ly, 13, col);
+                p.dst.text(fit(dc.lines[k], 13, roomIn(cw)), cellX, ly, 13, col);
             }
         }
     }
@@ -114,25 +361,24 @@ static void tableRow(pane& p, const trow& row, columns cols, const tableRows::dr
 
 tableClick pane::table(std::span<const std::string> heads, std::span<const double> fr, std::span<const trow> rows) {
     nl();
-    int n = std::min<int>(int(fr.size()), maxCols - 1);
-    double b[maxCols];
-    b[0] = 0;
-    for (int i = 0; i < n; ++i) b[i + 1] = b[i] + fr[i] * w;
+    const int n = std::min<int>(int(fr.size()), maxCols - 1);
+    double base[maxCols], b[maxCols];
+    bool fits[maxCols];
+    colNeed need[maxCols] = {};
+    for (int i = 0; i < n; ++i) base[i] = fr[std::size_t(i)] * w;
+    addHeadNeeds(heads, n, need);
+    for (const auto& row : rows) addNeeds(row, base, n, need, true);
+    placeColumns(fr, w, need, n, b, fits);
     tableHead(*this, heads, b, n);
 
     tableClick out;
     const double spanB[2] = {0, w};
+    const bool spanFits[1] = {false};
     for (int ri = 0; ri < int(rows.size()); ++ri) {
         const trow& row = rows[ri];
         const double top = windowY(y);
-        const columns cols = row.span ? columns{spanB, 1} : columns{b, n};
-        const int cells = std::min<int>(cols.n, int(row.cells.size()));
-
-        std::size_t lines = 1;
-        for (int j = 0; j < cells; ++j)
-            if (!row.cells[j].btn && breaks(row.cells[j].t))
-                lines = std::max(lines, wrapCached(row.cells[j].t, 13, cols.b[j + 1] - cols.b[j] - 12).size());
-        const double h = rowHeight(lines);
+        const columns cols = row.span ? columns{spanB, 1, spanFits} : columns{b, n, fits};
+        const double h = rowHeight(rowLines(row, cols, true));
         if (shows(top, h)) tableRow(*this, row, cols, cutRow(row, cols, true), top, h, ri, out);
         y += h;
     }
@@ -147,33 +393,47 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
     auto windowY = [&](double cy) { return p.windowY(cy); };
     auto shows = [&](double top, double h) { return p.shows(top, h); };
     double& y = p.y;
-    int n = std::min<int>(int(fr.size()), maxCols - 1);
-    double b[maxCols];
-    b[0] = 0;
-    for (int i = 0; i < n; ++i) b[i + 1] = b[i] + fr[i] * w;
-    tableHead(p, heads, b, n);
+    const int n = std::min<int>(int(fr.size()), maxCols - 1);
+    double base[maxCols], b[maxCols];
+    bool fits[maxCols];
+    for (int i = 0; i < n; ++i) base[i] = fr[std::size_t(i)] * w;
 
     const auto& rows = kept.rows;
     auto& lay = kept.laid;
-    const double spanB[2] = {0, w};
-    auto colsOf = [&](const trow& row) { return row.span ? columns{spanB, 1} : columns{b, n}; };
-    // The rows are laid out once for the width and the columns, in steps.
+    // What the rows ask of the columns is measured once for the width and
+    // the fractions, a few steps of rows a frame ahead of the layout.
     if (lay.w != int(w) || !std::equal(fr.begin(), fr.end(), lay.fr.begin(), lay.fr.end())) {
         lay = {};
         lay.w = int(w);
         lay.fr.assign(fr.begin(), fr.end());
+        lay.need.assign(std::size_t(n), colNeed{});
         lay.tops = {0};
     }
-    for (std::size_t i = lay.tops.size() - 1, to = std::min(rows.size(), i + tableRowSteps); i < to; ++i) {
-        const trow& row = rows[i];
-        const columns cols = colsOf(row);
-        const int cells = std::min<int>(cols.n, int(row.cells.size()));
-        std::size_t lines = 1;
-        for (int j = 0; j < cells; ++j)
-            if (!row.cells[j].btn && breaks(row.cells[j].t))
-                lines = std::max(lines, wrap(row.cells[j].t, 13, cols.b[j + 1] - cols.b[j] - 12).size());
-        lay.tops.push_back(lay.tops.back() + rowHeight(lines));
+    for (std::size_t to = std::min(rows.size(), lay.measured + 4 * tableRowSteps); lay.measured < to; ++lay.measured)
+        addNeeds(rows[lay.measured], base, n, lay.need.data(), false);
+    colNeed need[maxCols] = {};
+    std::copy(lay.need.begin(), lay.need.end(), need);
+    addHeadNeeds(heads, n, need);
+    // The columns are placed for the first rows measured, then once all are:
+    // the rows are laid out again only when that moved them, not with each
+    // step of rows. A word measured meanwhile that its column does not fit is
+    // broken all the same.
+    placeColumns(fr, w, need, n, b, fits);
+    if (!lay.cols.empty() && lay.measured < rows.size()) {
+        std::copy(lay.cols.begin(), lay.cols.end(), b);
+        for (int i = 0; i < n; ++i) fits[i] = b[i + 1] - b[i] + slack >= need[i].must;
+    } else if (!std::equal(b, b + n + 1, lay.cols.begin(), lay.cols.end())) {
+        lay.cols.assign(b, b + n + 1);
+        lay.tops = {0};
+        lay.drawn.clear();
     }
+    tableHead(p, heads, b, n);
+
+    const double spanB[2] = {0, w};
+    const bool spanFits[1] = {false};
+    auto colsOf = [&](const trow& row) { return row.span ? columns{spanB, 1, spanFits} : columns{b, n, fits}; };
+    for (std::size_t i = lay.tops.size() - 1, to = std::min(lay.measured, i + tableRowSteps); i < to; ++i)
+        lay.tops.push_back(lay.tops.back() + rowHeight(rowLines(rows[i], colsOf(rows[i]), false)));
     const std::size_t laid = lay.tops.size() - 1;
     if (!kept.done()) platform::gfx::redrawInTicks(1);
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,6 +18,26 @@ namespace desk {
 // frame: an answer of many thousands fills its table over a few frames, the
 // rows done so far showing meanwhile.
 inline constexpr std::size_t tableRowSteps = 2000;
+
+// What a column's values ask of its width, padding included: its widest word,
+// title or button (less and it is broken or cut), and its widest value on one
+// line (more is room none of its values uses).
+struct colNeed {
+    double must = 0, want = 0;
+};
+// The columns' widths in a table w wide: the fractions' to start with; then a
+// column whose words would be cut takes what it lacks from the columns with
+// room, first from room none of their values uses, then from what wrapping
+// their text further frees, each giving in proportion to its room. Where the
+// room runs short the narrowest needs are met first, whole: a long word
+// breaks rather than a number. A table whose every word fits keeps the
+// fractions' widths; the widths always add up to the fractions'.
+std::vector<double> fitColumns(std::span<const double> fr, double w, std::span<const colNeed> need);
+// A word wider than w as lines no wider, breaking after a dot, colon, dash or
+// slash where one falls in a line's latter half (never inside a run of dots),
+// else between any two runes; no rune is lost, unless past most lines (0: no
+// limit), where the last line ends cut with "...".
+std::vector<std::string> breakWord(std::string_view word, double size, double w, std::size_t most);
 
 // A table's rows kept across frames, with what the table works out from them
 // (each row's top at the columns' widths, the cut lines of the rows drawn
@@ -71,6 +92,9 @@ struct tableRows {
     struct layout {
         int w = -1;
         std::vector<double> fr;
+        std::vector<colNeed> need;  // what the rows measured so far ask of the columns
+        std::size_t measured = 0;
+        std::vector<double> cols;   // the column boundaries the rows are laid out for
         std::vector<double> tops;  // each row laid out so far: its top from the first row's; then their end
         std::unordered_map<std::size_t, drawnRow> drawn;
     };
@@ -89,10 +113,11 @@ inline std::uint64_t rowsKey(std::initializer_list<std::uint64_t> parts) {
     return h;
 }
 
-// pane::table over kept rows: the same table, every cell cut to its column
-// as there, but only the rows in view are drawn. The rows are laid out
-// tableRowSteps a frame; while some are not yet (or not yet built), the next
-// frame is asked for.
+// pane::table over kept rows: the same table and columns, but only the rows
+// in view are drawn. What the rows ask of the columns is measured a few steps
+// of rows a frame, ahead of the layout, tableRowSteps rows a frame (laid out
+// again when a row measured since moves the columns); while some are not yet
+// laid out (or not yet built), the next frame is asked for.
 tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<const double> fr, tableRows& rows);
 
 }  // namespace desk

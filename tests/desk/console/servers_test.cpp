@@ -118,6 +118,15 @@ TEST_F(ServersTabTest, ACardOpensItsInstanceAndTheRangeCutsItsCharts) {
     ASSERT_EQ(sv().charts.size(), 10u);
     EXPECT_EQ(sv().chartT.size(), 91u) << "15 minutes of 10 s samples";
     shoot("servers_instance.png");
+    // Down the detail to its task and route tables: every figure whole.
+    if (!qvtest::shotDir().empty()) {
+        for (int step = 1; step <= 4; ++step) {
+            ui().kit.scroll("sv.det").y = 500.0 + 300.0 * step;
+            tick();
+            shoot("servers_instance_" + std::to_string(step) + ".png");
+        }
+        ui().kit.scroll("sv.det").y = 0;
+    }
 
     const std::size_t asks = asked("/api/admin/monitor/instance");
     ui().kit.setChoice("sv.range", "3600");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <numeric>
 
 #include "desk/ui/kit.hpp"
 #include "desk/ui/table_rows.hpp"
@@ -133,54 +134,147 @@ int inkEnd(const Image& img, int x0, int x1, int y0, int y1, Color bg) {
     return last;
 }
 
-// A cell wider than its column (one long word, or a wrapped line that is one)
-// is cut to the column with "..." at its end, and nothing of it lands in the
-// next column; the headers are cut the same way.
-TEST_F(KitTableTest, OverLongCellsStayInTheirColumn) {
-    const std::string word(4 << 20, 'W');  // one word of 4 MiB
+// Whether the line drawn in y0..y1 that ends at end (read from the right)
+// ends in three dots: three runs of ink low on the line before a letter.
+bool endsInDots(const Image& img, int x0, int end, int y0, int y1, Color bg) {
+    int runs = 0;
+    bool inRun = false;
+    for (int x = end; x > x0; --x) {
+        int top = y1;
+        for (int y = y0; y < y1; ++y)
+            if (img.at(x, y) != bg) top = std::min(top, y);
+        if (top < y0 + 9) break;  // a letter
+        const bool ink = top < y1;
+        runs += ink && !inRun;
+        inRun = ink;
+    }
+    return runs == 3;
+}
+
+// The columns start at the fractions' widths. A column whose word would be
+// cut takes what it lacks, first from room no value of the others uses, then
+// from what wrapping their text further frees, each donor in proportion to
+// its room; where room runs short, the narrowest needs first.
+TEST(TableColumns, AColumnShortOfAWordTakesWhatItLacksFromColumnsWithRoom) {
     struct Case {
         const char* what;
-        std::string text;
+        std::vector<double> fr;
+        std::vector<colNeed> need;
+        std::vector<double> want;
+    } cases[] = {
+        {"every word fits: the fractions", {0.25, 0.5, 0.25}, {{50, 80}, {100, 900}, {40, 40}}, {100, 200, 100}},
+        {"a time 30 short takes it from unused room", {0.1, 0.6, 0.3}, {{70, 70}, {100, 160}, {20, 20}},
+         {70, 240 - 80 * 30 / 180.0, 120 - 100 * 30 / 180.0}},
+        {"unused room short: wrapping the long text frees the rest", {0.1, 0.6, 0.3},
+         {{100, 100}, {60, 300}, {110, 110}}, {100, 190, 110}},
+        {"two columns short: the narrower need is met first, whole", {0.2, 0.2, 0.6},
+         {{120, 120}, {100, 100}, {200, 200}}, {100, 100, 200}},
+        {"no room anywhere: the fractions, the words broken", {0.5, 0.5}, {{300, 300}, {250, 250}}, {200, 200}},
+        {"a column of no values gives all it has", {0.2, 0.8}, {{160, 160}, {}}, {160, 240}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = fitColumns(c.fr, 400, c.need);
+        ASSERT_EQ(got.size(), c.want.size());
+        double sum = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i], c.want[i], 1e-9) << "column " << i;
+            sum += got[i];
+        }
+        EXPECT_NEAR(sum, 400 * std::accumulate(c.fr.begin(), c.fr.end(), 0.0), 1e-9);
+    }
+}
+
+// A word wider than any room is broken into lines that fit, no rune lost:
+// after a dot, colon, dash or slash late in a line, an ellipsis whole.
+TEST_F(KitTableTest, AWordWiderThanItsColumnBreaksLosingNothing) {
+    auto upTo = [](const char* s) { return textWidth(s, 13) + 0.5; };
+    struct Case {
+        const char* what;
+        std::string word;
+        double w;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"a word that fits", "0.04", 100, {"0.04"}},
+        {"an address, after its last dot that fits", "203.0.113.45", upTo("203.0.113.4"), {"203.0.113.", "45"}},
+        {"a dash early in the line is no place", "dev-7f3a9c2e41b85d06", upTo("dev-7f3a9c2e"),
+         {"dev-7f3a9c2e", "41b85d06"}},
+        {"an ellipsis stays whole", "dev-7f3a9c2e...", upTo("dev-7f3a9c2e."), {"dev-7f3a9c2e", "..."}},
+        {"a path, after its slashes", "/api/admin/servers", upTo("/api/admin/ser"), {"/api/admin/", "servers"}},
+        {"narrower than a rune: a rune a line", "abc", 1, {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = breakWord(c.word, 13, c.w, 32);
+        EXPECT_EQ(got, c.want);
+        for (const auto& l : got) {
+            if (l.size() > 1) {
+                EXPECT_LE(textWidth(l, 13), c.w) << l;
+            }
+        }
+    }
+    // Past its lines a server's garbage ends cut, its last line no wider.
+    const auto cut = breakWord(std::string(4 << 20, 'W'), 13, upTo("WWWW"), 3);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0], "WWWW");
+    EXPECT_TRUE(cut[2].ends_with("...")) << cut[2];
+    EXPECT_LE(textWidth(cut[2], 13), upTo("WWWW"));
+}
+
+// In a table, drawn each frame or kept: a value wider than its column takes
+// room from the columns beside it; where there is none it breaks over lines
+// within its column, whole; a title takes room the same way. Nothing lands in
+// the next column, and only a value of megabytes is cut.
+TEST_F(KitTableTest, AValueWiderThanItsColumnTakesRoomOrBreaksWhole) {
+    const std::string megabytes(4 << 20, 'W');
+    const std::string full(120, 'x');  // a word wider than either of the other columns
+    const int b1 = 14 + int(0.1 * 764);  // the first column's end by its fraction
+    struct Case {
+        const char* what;
+        std::string text, beside;
         std::vector<std::string> heads;
-        int line;  // the cut line of the cell; -1: the header's
+        bool moved;     // the first column took room
+        double height;  // the row's
+        bool cut;       // its last line ends in "..."
     };
     for (bool kept : {false, true})
         for (const auto& c : std::vector<Case>{
-                 {"a word", "Commendation", {"Type", "", ""}, 0},
-                 {"a word after others", "ok then account.register.with.more.parts", {"T", "", ""}, 1},
-                 {"a word of megabytes", word, {"T", "", ""}, 0},
-                 {"a long header", "x", {"A header far wider than its column", "", ""}, -1},
+                 {"a word beside room", "Commendation", "", {"Type", "", ""}, true, 30, false},
+                 {"a word beside no room", "Commendation", full, {"T", "", ""}, false, 0, false},
+                 {"a word of megabytes", megabytes, "", {"T", "", ""}, true, 17 * 32 + 10, true},
+                 {"a long title", "x", "", {"A title far wider than its column", "", ""}, true, 30, false},
              }) {
             keptRig t;
             t.useKept = kept;
             t.heads = c.heads;
-            t.fr = {0.1, 0.3, 0.6};  // columns at x 14, 90 and 319
-            t.rows = {{{ct(c.text), ct(""), ct("")}}};
+            t.fr = {0.1, 0.45, 0.45};
+            t.rows = {{{ct(c.text), ct(c.beside), ct(c.beside)}}};
             rig.draw = [&](Image& img) { t.draw(img); };
-            rig.frame();
-            const int b1 = 14 + int(0.1 * 764);
+            for (int f = 0; f < 3; ++f) rig.frame();
             SCOPED_TRACE(std::string(c.what) + (kept ? ", kept rows" : ", rows of the frame"));
-            const int rowEnd = 38 + (c.line == 1 ? 43 : 29);  // above the row's seam
-            EXPECT_EQ(inkEnd(rig.img, b1, b1 + 200, 38, rowEnd, colPanel), -1) << "ink in the next column";
-            EXPECT_EQ(inkEnd(rig.img, b1, b1 + 200, 12, 36, colPanel2), -1) << "header ink in the next column";
-            // The cut line ends in "...": read from its right end, three runs
-            // of ink low on the line come before the first letter.
-            const int y0 = c.line < 0 ? 14 : 38 + 5 + 17 * c.line, y1 = y0 + 17;
-            const Color bg = c.line < 0 ? colPanel2 : colPanel;
-            const int end = inkEnd(rig.img, 14, b1, y0, y1, bg);
-            EXPECT_GT(end, b1 - 24) << "the cut keeps what fits";
-            int runs = 0;
-            bool inRun = false;
-            for (int x = end; x > 14; --x) {
-                int top = y1;
-                for (int y = y0; y < y1; ++y)
-                    if (rig.img.at(x, y) != bg) top = std::min(top, y);
-                if (top < y0 + 9) break;  // a letter
-                const bool ink = top < y1;
-                runs += ink && !inRun;
-                inRun = ink;
+            const double rowH = t.endY - 38;
+            if (c.height > 0) {
+                EXPECT_EQ(rowH, c.height);
+            } else {
+                EXPECT_GT(rowH, 30) << "broken over lines";
             }
-            EXPECT_EQ(runs, 3) << "three dots end the cut line";
+            const bool title = c.heads[0].size() > 20;
+            const int y0 = title ? 14 : 38 + 5, y1 = y0 + 17;
+            const Color bg = title ? colPanel2 : colPanel;
+            const int end = inkEnd(rig.img, 14, 14 + 764, y0, y1, bg);
+            if (c.moved) {
+                EXPECT_GT(end, b1) << "past the fraction's end";
+            } else {
+                EXPECT_EQ(inkEnd(rig.img, b1 - 5, b1 + 5, 38, int(38 + rowH - 1), colPanel), -1)
+                    << "ink across the column's end";
+            }
+            if (!c.cut) {
+                EXPECT_FALSE(endsInDots(rig.img, 14, end, y0, y1, bg)) << "cut";
+            } else {
+                const int last = 38 + 5 + 17 * 31;
+                EXPECT_TRUE(endsInDots(rig.img, 14, inkEnd(rig.img, 14, 14 + 764, last, last + 17, colPanel), last,
+                                       last + 17, colPanel));
+            }
         }
 }
 
@@ -196,14 +290,19 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     rig.draw = [&](Image& img) { t.draw(img); };
     const auto before = gfx::runesLaidOut();
     rig.frame();
-    EXPECT_EQ(t.endY, 12 + 26 + 30 * double(tableRowSteps)) << "the first frame lays out its share";
+    // Row 3's word of megabytes is broken over the most lines a word takes.
+    const double broken = 17 * 32 + 10 - 30;
+    EXPECT_EQ(t.endY, 12 + 26 + 30 * double(tableRowSteps) + broken) << "the first frame lays out its share";
     int frames = 1;
     for (; !t.kept.done() && frames < 20; ++frames) rig.frame();
-    EXPECT_EQ(frames, int((20000 + tableRowSteps - 1) / tableRowSteps));
+    // Laid out in steps, and at most once again when every row is measured.
+    const int steps = int((20000 + tableRowSteps - 1) / tableRowSteps);
+    EXPECT_GE(frames, steps);
+    EXPECT_LE(frames, steps + int((20000 + 4 * tableRowSteps - 1) / (4 * tableRowSteps)) - 1);
     // Each row is laid out once (its short cells measured whole); the
     // megabyte word only as far as it shows.
     EXPECT_LT(gfx::runesLaidOut() - before, 20u * 20000) << "the frames laying out";
-    EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000);
+    EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000 + broken);
     EXPECT_LE(t.kept.laid.drawn.size(), 20u) << "only the rows in view are cut";
     for (int f = 0; f < 3; ++f) {
         const auto at = gfx::runesLaidOut();
@@ -214,7 +313,7 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     EXPECT_EQ(t.kept.builds, 1u);
 
     // Scrolled far down, a click lands on the row drawn under it.
-    t.scrollTo = 30 * 15000;
+    t.scrollTo = 30 * 15000 + broken;
     rig.frame();
     rig.click(100, 100);
     rig.frame();
