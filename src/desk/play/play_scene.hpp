@@ -110,12 +110,12 @@ public:
     void requestView(const rect& mr);
     void centreOn(int x, int y) override;
     void setIso(bool on);
-    // Moves the side panel to the left or right and keeps the side in the settings file.
-    void setPanelLeft(bool on);
 
     // Settings switches and the full-vision box (settings.cpp): each changes the
     // screen and the settings file.
     void setNotifyOff(bool off) override;
+    // Moves the side panel to the left or right and keeps the side in the settings file.
+    void setPanelLeft(bool on);
     void setFullVision(bool on);
     rect visionToggleRect(const Game& g) const;
     void drawVisionToggle(Image& dst);
