@@ -188,7 +188,7 @@ public:
     rect topButton(int slot) const;
     void drawTopBar(Game& g, Image& dst);
 
-    // What the research window reads of the visit (research_window.cpp): the
+    // What the research window reads of the visit (research_sight.cpp): the
     // seconds left of a tech under way for a castle, 0 when none.
     int techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const;
     researchSight researchView();
