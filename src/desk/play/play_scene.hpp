@@ -100,7 +100,7 @@ public:
     // Starts fn as a task of the visit (see visit); fails when no task can start.
     [[nodiscard]] platform::Status spawn(std::function<void()> fn) { return g.tasks.go(std::move(fn)); }
 
-    // The reconnect overlay (link.cpp).
+    // The reconnect overlay (link_overlay.cpp).
     void drawLink(Game& g, Image& dst);
     static rect linkExitRect(const Game& g);
 
