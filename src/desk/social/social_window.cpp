@@ -87,6 +87,23 @@ bool socialWindow::isModerator() const {
     return it != g.me->Roles.Worlds.end() && it->second >= 1;
 }
 
+bool socialWindow::isWorldAdmin() const {
+    if (!g.me || !g.me->TwoFactor) return false;
+    if (g.me->Roles.SuperAdmin) return true;
+    auto it = g.me->Roles.Worlds.find(w.ID);
+    return it != g.me->Roles.Worlds.end() && it->second >= 2;
+}
+
+std::string socialWindow::myHandle() const {
+    auto p = player();
+    return p ? p->Handle : std::string();
+}
+
+std::string socialWindow::myEmpire() const {
+    auto p = player();
+    return p ? p->Empire : std::string();
+}
+
 bool socialWindow::socTabShown(int tab) const {
     return tab >= 0 && tab < socTabs && tabs_[std::size_t(tab)]->shown();
 }
