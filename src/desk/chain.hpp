@@ -30,5 +30,8 @@ scenePtr openAccount(Game& g);
 scenePtr openConsole(Game& g);
 // The sign-in screen with why on its status line as an error (a session the console found ended).
 scenePtr openSignIn(Game& g, std::string why);
+// The sign-in screen after Game::signOut, behind the access gate; the Game's
+// note, set by the time the gate lets the player through, becomes its error.
+scenePtr afterSignOut(Game& g);
 
 }  // namespace desk

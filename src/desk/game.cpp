@@ -1,8 +1,15 @@
 #include "desk/game.hpp"
 
+#include <chrono>
+#include <string>
 #include <utility>
 
-
+#include "core/auth/account.hpp"
+#include "core/auth/client.hpp"
+#include "desk/chain.hpp"
+#include "desk/friendly.hpp"
+#include "desk/version.hpp"
+#include "platform/context.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/kit_wraps.hpp"
 #include "platform/gfx/image.hpp"
@@ -173,5 +180,40 @@ void Game::saveShot(const std::string& name) {
 }
 
 bool sameServer(std::string_view a, std::string_view b) { return auth::sameLogin(a, b); }
+
+auth::Client Game::client() const { return auth::Client{.BaseURL = sess.LoginURL, .Version = clientVersion}; }
+
+bool Game::isSuperAccount() const { return me && me->Roles.SuperAdmin; }
+
+void Game::restoreSuper() {
+    if (!superSess) return;
+    sess = *superSess;
+    me = superMe;
+    superSess.reset();
+    superMe.reset();
+}
+
+void Game::signOut() {
+    // A super admin playing a persona: the admin's own session is the one that ends.
+    restoreSuper();
+    const std::string url = sess.LoginURL, token = sess.Token;
+    auth::ClearSaved(cfg.StateDir);
+    platform::Status told;
+    if (!token.empty()) {
+        // The server's end of the session is tried once; the outcome does not matter.
+        told = platform::go([url, token] {
+            auth::Client c{.BaseURL = url, .Version = clientVersion};
+            auth::Logout(c, platform::Context::background().withTimeout(std::chrono::seconds(10)), token);
+        });
+    }
+    sess = session{url, "", ""};
+    me.reset();
+    note.clear();
+    // Signed out here all the same; the sign-in screen says the server was not told.
+    if (!told) note = "Signed out on this computer, but the server was not told: " + std::string(notStartedMsg);
+    show(afterSignOut(*this));
+    // After the old screen closed: a visit keeps its direct conversations as it closes.
+    chatDirects.clear();
+}
 
 }  // namespace desk

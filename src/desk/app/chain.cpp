@@ -1,12 +1,7 @@
 #include "desk/chain.hpp"
 
-#include <chrono>
-
-#include "core/auth/account.hpp"
-#include "core/auth/client.hpp"
 #include "core/auth/secrets.hpp"
 #include "desk/console/admin_scene.hpp"
-#include "desk/friendly.hpp"
 #include "desk/screens/access_scene.hpp"
 #include "desk/screens/account_scene.hpp"
 #include "desk/screens/home_scene.hpp"
@@ -15,8 +10,6 @@
 #include "desk/play/play_scene.hpp"
 #include "desk/screens/update_scene.hpp"
 #include "desk/screens/worlds_scene.hpp"
-#include "desk/version.hpp"
-#include "platform/context.hpp"
 
 namespace desk {
 
@@ -53,47 +46,16 @@ scenePtr openSignIn(Game& g, std::string why) {
     return login;
 }
 
-auth::Client Game::client() const { return auth::Client{.BaseURL = sess.LoginURL, .Version = clientVersion}; }
-
-bool Game::isSuperAccount() const { return me && me->Roles.SuperAdmin; }
-
-void Game::restoreSuper() {
-    if (!superSess) return;
-    sess = *superSess;
-    me = superMe;
-    superSess.reset();
-    superMe.reset();
-}
-
-void Game::signOut() {
-    // A super admin playing a persona: the admin's own session is the one that ends.
-    restoreSuper();
-    const std::string url = sess.LoginURL, token = sess.Token;
-    auth::ClearSaved(cfg.StateDir);
-    platform::Status told;
-    if (!token.empty()) {
-        // The server's end of the session is tried once; the outcome does not matter.
-        told = platform::go([url, token] {
-            auth::Client c{.BaseURL = url, .Version = clientVersion};
-            auth::Logout(c, platform::Context::background().withTimeout(std::chrono::seconds(10)), token);
-        });
-    }
-    sess = session{url, "", ""};
-    me.reset();
-    note.clear();
-    // Signed out here all the same; the sign-in screen says the server was not told.
-    if (!told) note = "Signed out on this computer, but the server was not told: " + std::string(notStartedMsg);
-    show(withAccessGate(*this, [this]() -> scenePtr {
-        auto login = newLoginScene(*this);
+scenePtr afterSignOut(Game& g) {
+    return withAccessGate(g, [&g]() -> scenePtr {
+        auto login = newLoginScene(g);
         // A note set after the sign-out (the world link's reason) becomes the sign-in screen's error.
-        if (!note.empty()) {
-            login->setStatus(note, true);
-            note.clear();
+        if (!g.note.empty()) {
+            login->setStatus(g.note, true);
+            g.note.clear();
         }
         return login;
-    }));
-    // After the old screen closed: a visit keeps its direct conversations as it closes.
-    chatDirects.clear();
+    });
 }
 
 }  // namespace desk

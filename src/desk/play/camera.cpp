@@ -219,14 +219,6 @@ void playScene::setIso(bool on) {
     if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
 }
 
-void playScene::setPanelLeft(bool on) {
-    side.setLeft(on);
-    prefs p = loadPrefs(g.cfg.StateDir);
-    p.PanelLeft = on;
-    if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
-    cam.forgetView();
-}
-
 void playScene::selectAt(const rect& mr, int px, int py) {
     if (auto owner = cam.selectAt(mr, px, py, session->map())) session->learnOwner(*owner);
 }

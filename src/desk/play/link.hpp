@@ -55,7 +55,7 @@ struct linkState {
 // The waiting line's status line for a place and a wait in seconds.
 std::string queueText(int pos, int eta);
 
-// The busy spinner of the reconnect overlay at t ms of the frame loop's ticks.
+// The busy spinner of the reconnect overlay (link_overlay.cpp) at t ms of the frame loop's ticks.
 void drawSpinner(Image& dst, double cx, double cy, double radius, std::int64_t tMillis);
 
 }  // namespace desk

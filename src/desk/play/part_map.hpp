@@ -1,6 +1,6 @@
 // Drawing the map: the ground and things in either projection, territory
 // outlines, building badges, the fog and the troop markers.
-// Its code: map_draw.cpp, iso_draw.cpp, territory.cpp.
+// Its code: map_draw.cpp, iso_draw.cpp, territory.cpp, timers.cpp.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -32,7 +32,7 @@ public:
     void drawMap(Image& dst, const rect& mr);
     // Territory outlines (territory.cpp).
     void drawTerritory(Image& dst, const rect& mr);
-    // The badges of one thing whose picture is size wide, centred on x, its top at top;
+    // The badges of one thing whose picture is size wide, centred on x, its top at top (timers.cpp);
     // serverNow is the frame's server time, the clock construction dims by too.
     void drawTimers(Image& dst, const game::Entity& e, double x, double top, double size, const game::Player* me,
                     std::int64_t serverNow);

@@ -100,7 +100,7 @@ public:
     // Starts fn as a task of the visit (see visit); fails when no task can start.
     [[nodiscard]] platform::Status spawn(std::function<void()> fn) { return g.tasks.go(std::move(fn)); }
 
-    // The reconnect overlay (link.cpp).
+    // The reconnect overlay (link_overlay.cpp).
     void drawLink(Game& g, Image& dst);
     static rect linkExitRect(const Game& g);
 
@@ -110,12 +110,12 @@ public:
     void requestView(const rect& mr);
     void centreOn(int x, int y) override;
     void setIso(bool on);
-    // Moves the side panel to the left or right and keeps the side in the settings file.
-    void setPanelLeft(bool on);
 
     // Settings switches and the full-vision box (settings.cpp): each changes the
     // screen and the settings file.
     void setNotifyOff(bool off) override;
+    // Moves the side panel to the left or right and keeps the side in the settings file.
+    void setPanelLeft(bool on);
     void setFullVision(bool on);
     rect visionToggleRect(const Game& g) const;
     void drawVisionToggle(Image& dst);
@@ -188,7 +188,7 @@ public:
     rect topButton(int slot) const;
     void drawTopBar(Game& g, Image& dst);
 
-    // What the research window reads of the visit (research_window.cpp): the
+    // What the research window reads of the visit (research_sight.cpp): the
     // seconds left of a tech under way for a castle, 0 when none.
     int techTimeLeft(const game::Player& me, const game::XY& castle, int tech) const;
     researchSight researchView();

@@ -17,6 +17,14 @@ void playScene::setNotifyOff(bool off) {
     if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
 }
 
+void playScene::setPanelLeft(bool on) {
+    side.setLeft(on);
+    prefs p = loadPrefs(g.cfg.StateDir);
+    p.PanelLeft = on;
+    if (!p.save(g.cfg.StateDir)) sayBad(prefsNotSaved);
+    cam.forgetView();
+}
+
 void playScene::setFullVision(bool on) {
     // Full vision is a super admin's: nobody else switches it, here or at the server.
     if (!isSuper()) return;

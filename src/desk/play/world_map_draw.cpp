@@ -1,5 +1,5 @@
-// The world map's window and picture: zones, the raster pictures, seen areas,
-// castle dots, the camera's box, the legend and the castle tooltip.
+// The world map's window and picture: zones, the raster pictures drawn, seen
+// areas, castle dots, the camera's box, the legend and the castle tooltip.
 #include "desk/play/world_map.hpp"
 
 #include <algorithm>
@@ -27,12 +27,6 @@ constexpr Color colSeen{52, 49, 38, 255}, colSeenOverTiles{48, 46, 36, 56};
 constexpr Color colZoneLine{58, 53, 42, 255}, colZoneNumber{106, 98, 80, 255};
 constexpr Color colKeyHover{52, 48, 38, 255}, colTip{0, 0, 0, 224};
 
-void fillPixels(Image& img, const std::vector<game::Rgba>& px, int w, int h) {
-    if (img.width() != w || img.height() != h) img = Image(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.set(x, y, mmColour(px[std::size_t(y) * w + x]));
-}
-
 // A raster picture at its place: one pixel a block, scaled to the view.
 void drawTilePicture(clipView& cv, const Image& pic, const game::MinimapTiles& t, const mmView& v, float opacity) {
     if (pic.empty()) return;
@@ -50,35 +44,6 @@ bool outside(const rect& a, double x, double y, double w, double h) {
 }
 
 }  // namespace
-
-bool tileState::decode(const std::shared_ptr<const game::Minimap>& src) {
-    if (src == ref) return !raw.empty();
-    // A new answer: whatever it holds, it is decoded this once.
-    ref = src;
-    raw.clear();
-    terr = {};
-    occ = {};
-    haveOcc = false;
-    ++tries;
-    if (!src || !src->Tiles) return false;
-    auto bytes = game::DecodeRaster(*src->Tiles);
-    if (!bytes) return false;
-    w = src->Tiles->W;
-    h = src->Tiles->H;
-    fillPixels(terr, game::GroundPixels(*bytes, w, h), w, h);
-    raw = std::move(*bytes);
-    return true;
-}
-
-const Image& tileState::occupants(game::MmHidden hidden, int hover) {
-    if (raw.empty()) return occ;
-    if (haveOcc && sigHidden == hidden && sigHover == hover) return occ;
-    fillPixels(occ, game::OccupantPixels(raw, w, h, hidden, hover), w, h);
-    haveOcc = true;
-    sigHidden = hidden;
-    sigHover = hover;
-    return occ;
-}
 
 std::pair<double, double> worldMap::viewHalf(const rect& mr) const {
     const double cell = links_.cam->cell();

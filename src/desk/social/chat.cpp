@@ -302,18 +302,6 @@ std::string socTime(std::int64_t seconds) {
 
 std::string socTimeMs(std::int64_t ms) { return socTime(ms / 1000); }
 
-// The play screen's side.
-
-std::string socialWindow::myHandle() const {
-    auto p = player();
-    return p ? p->Handle : std::string();
-}
-
-std::string socialWindow::myEmpire() const {
-    auto p = player();
-    return p ? p->Empire : std::string();
-}
-
 namespace {
 // The text js gives of v, copied into held only when v is no text.
 std::string_view textOf(const json& v, std::string& held) {

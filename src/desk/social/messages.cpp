@@ -100,13 +100,6 @@ mailTitleCell mailTitleOf(const json& row, bool inbox) {
     return c;
 }
 
-bool socialWindow::isWorldAdmin() const {
-    if (!g.me || !g.me->TwoFactor) return false;
-    if (g.me->Roles.SuperAdmin) return true;
-    auto it = g.me->Roles.Worlds.find(w.ID);
-    return it != g.me->Roles.Worlds.end() && it->second >= 2;
-}
-
 std::string socialMail::shownItem() const {
     const auto& m = st_;
     if (m.open) return "read " + std::to_string(ji(*m.open, "id"));

@@ -2,7 +2,6 @@
 // its top band, resized by its grip, maximised, and closed by Escape once
 // nothing inside it holds the keyboard.
 #include <algorithm>
-#include <cstdio>
 
 #include "core/auth/account.hpp"
 #include "desk/game.hpp"
@@ -85,6 +84,23 @@ bool socialWindow::isModerator() const {
     if (g.me->Roles.SuperAdmin) return true;
     auto it = g.me->Roles.Worlds.find(w.ID);
     return it != g.me->Roles.Worlds.end() && it->second >= 1;
+}
+
+bool socialWindow::isWorldAdmin() const {
+    if (!g.me || !g.me->TwoFactor) return false;
+    if (g.me->Roles.SuperAdmin) return true;
+    auto it = g.me->Roles.Worlds.find(w.ID);
+    return it != g.me->Roles.Worlds.end() && it->second >= 2;
+}
+
+std::string socialWindow::myHandle() const {
+    auto p = player();
+    return p ? p->Handle : std::string();
+}
+
+std::string socialWindow::myEmpire() const {
+    auto p = player();
+    return p ? p->Empire : std::string();
 }
 
 bool socialWindow::socTabShown(int tab) const {
@@ -269,17 +285,6 @@ void socialWindow::areaBox(pane& p, textArea& a, double h) {
     p.drawnButton(socTextArea, box);
     a.focused = soc.area == &a && ui().kit.focus.empty();
     a.draw(p.dst, box, blinkOn());
-}
-
-void pager(pane& p, int page, int pages, const std::function<void(int)>& goTo) {
-    if (pages < 2) return;
-    p.nl();
-    if (p.button("Previous", page > 1) && goTo) goTo(page - 1);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "page %d of %d", page, pages);
-    p.label(buf, colDim);
-    if (p.button("Next", page < pages) && goTo) goTo(page + 1);
-    p.nl();
 }
 
 }  // namespace desk

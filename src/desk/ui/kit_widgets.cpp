@@ -1,5 +1,5 @@
 // The widgets a pane lays out: text blocks, headings, key-value rows, tags,
-// buttons, links, inputs and checkboxes.
+// buttons, links, inputs, checkboxes, dropdowns, meters and sparklines.
 #include <algorithm>
 
 #include "desk/ui/drawn_buttons.hpp"
@@ -144,6 +144,63 @@ bool pane::checkbox(std::string_view cid, std::string_view lbl, bool def) {
     }
     if (hit(p)) it->second = !it->second;
     return it->second;
+}
+
+std::pair<std::string, bool> pane::dropdown(std::string_view id, std::string_view caption, std::span<const opt> opts,
+                                            std::string_view def) {
+    auto it = ui().kit.sel.find(id);
+    if (it == ui().kit.sel.end()) it = ui().kit.sel.emplace(std::string(id), std::string(def)).first;
+    std::string cur = it->second;
+
+    std::string_view shown = cur;
+    for (const auto& o : opts)
+        if (o.v == cur) shown = o.t;
+    std::string lbl;
+    if (!caption.empty()) {
+        lbl += caption;
+        lbl += ": ";
+    }
+    lbl += shown;
+    lbl += "  v";
+    auto oit = ui().kit.open.find(id);
+    if (oit == ui().kit.open.end()) oit = ui().kit.open.emplace(std::string(id), false).first;
+    if (button(lbl, true)) oit->second = !oit->second;
+    if (!oit->second) return {cur, false};
+
+    nl();
+    bool changed = false;
+    for (const auto& o : opts) {
+        if (button(o.t, true, o.v == cur ? "good" : "")) {
+            changed = o.v != cur;
+            ui().kit.sel[std::string(id)] = o.v;
+            ui().kit.open[std::string(id)] = false;
+            cur = o.v;
+        }
+    }
+    nl();
+    return {cur, changed};
+}
+
+void pane::meter(double frac, double bw, Color c) {
+    rect m = place(bw, 12);
+    if (!shows(m)) return;
+    double f = std::clamp(frac, 0.0, 1.0);
+    dst.fill(m.x, m.y + 2, bw, 8, colBG);
+    dst.fill(m.x, m.y + 2, bw * f, 8, c);
+    dst.stroke(m.x, m.y + 2, bw, 8, 1, colLine);
+}
+
+void pane::spark(std::span<const double> vals, double bw) {
+    rect a = place(bw, 22);
+    if (!shows(a) || vals.size() < 2) return;
+    double top = 0.01;
+    for (double v : vals) top = std::max(top, v);
+    double n1 = double(vals.size() - 1);
+    for (std::size_t i = 1; i < vals.size(); ++i) {
+        double xa = a.x + double(i - 1) * bw / n1, xb = a.x + double(i) * bw / n1;
+        double ya = a.y + 21 - vals[i - 1] * 20 / top, yb = a.y + 21 - vals[i] * 20 / top;
+        dst.line(xa, ya, xb, yb, 1.2, colGold);
+    }
 }
 
 }  // namespace desk
