@@ -1,7 +1,8 @@
-// The pane widgets that show many values at once: tables, dropdowns, meters
-// and sparklines (the time-series chart is in kit_chart.cpp).
+// The kit's tables: rows drawn each frame or kept across frames, columns that
+// give way to what their values need, and words broken to fit (the dropdown,
+// meter and sparkline are in kit_widgets.cpp, the time-series chart in
+// kit_chart.cpp).
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
