@@ -182,6 +182,16 @@ struct servedGame : ::testing::Test {
         auto read = fake::readLocalState(file);
         return read && *read ? **read : json();
     }
+    // A POST of body as JSON with a bearer token, as a client sends it.
+    static platform::Expect<http::Response> post(const std::string& url, const json& body, const std::string& token) {
+        http::Request r;
+        r.method = "POST";
+        r.url = url;
+        r.body = body.dump();
+        r.headers.set("Content-Type", "application/json");
+        r.headers.set("Authorization", "Bearer " + token);
+        return http::curlTransport()->roundTrip(r);
+    }
     std::size_t players() {
         return game.worlds->with([](fake::WorldsState& st) {
             std::size_t n = 0;
@@ -271,13 +281,7 @@ TEST_F(servedGame, AtTheTopOfThePlayerIdsAJoinIsRefusedAndTheStateStaysKept) {
     auto made = auth::Register(auth::Client{.BaseURL = login.url()}, ctx, "climber", "climber@example.com",
                                "quiet lantern 58 harbour");
     ASSERT_TRUE(made) << made.error().text();
-    http::Request join;
-    join.method = "POST";
-    join.url = world.url() + "/api/join";
-    join.body = json{{"race", 2}, {"zone", 2}}.dump();
-    join.headers.set("Content-Type", "application/json");
-    join.headers.set("Authorization", "Bearer " + made->Token);
-    auto joined = http::curlTransport()->roundTrip(join);
+    auto joined = post(world.url() + "/api/join", {{"race", 2}, {"zone", 2}}, made->Token);
     ASSERT_TRUE(joined) << joined.error().text();
     EXPECT_EQ(joined->status, 503) << joined->body;
     const json refused = json::parse(joined->body, nullptr, false);
@@ -298,13 +302,7 @@ TEST_F(servedGame, AtTheTopOfTheIdsAPersonaIsRefusedAndTheStateStaysKept) {
     ASSERT_TRUE(fake::restoreLocalState(game, json::parse(stateWith(json::array({keptAccount("summit", top)})))));
     const std::string token = game.logins->with(
         [](fake::LoginState& st) { return qvtest::sessionWithoutPassword(st, fake::superUser, "p"); });
-    http::Request ask;
-    ask.method = "POST";
-    ask.url = login.url() + "/api/persona";
-    ask.body = json{{"username", "Herald"}}.dump();
-    ask.headers.set("Content-Type", "application/json");
-    ask.headers.set("Authorization", "Bearer " + token);
-    auto got = http::curlTransport()->roundTrip(ask);
+    auto got = post(login.url() + "/api/persona", {{"username", "Herald"}}, token);
     ASSERT_TRUE(got) << got.error().text();
     EXPECT_EQ(got->status, 503) << got->body;
     const json refused = json::parse(got->body, nullptr, false);

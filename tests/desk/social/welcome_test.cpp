@@ -106,6 +106,20 @@ protected:
         tick();
     }
     std::uint64_t drops = 0;
+    // A click on the button in the first frame that draws it: a list asked again
+    // shows its buttons only once the world's answer is in.
+    void press(const std::string& label) {
+        tick();
+        ASSERT_TRUE(until([&] { return ui().paneButtons.find(label) != nullptr; })) << label;
+        const rect* r = ui().paneButtons.find(label);
+        clickAt(int(r->x + r->w / 2), int(r->y + r->h / 2));
+    }
+    // How many requests of this method the world had for path.
+    std::size_t requests(const std::string& method, const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : srv.requests(path)) n += r.method == method;
+        return n;
+    }
     void adminHere() {
         world->worldAdmins([](const std::string& token) { return token == "tok"; });
         signedInAs(true, 2);
@@ -285,9 +299,7 @@ TEST_F(Welcome, AWorldAdminWritesAMessageWithADroppedPicture) {
     EXPECT_EQ(welcome()->state().picMsg, "Uploading... " + gif);
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded && welcome()->state().picsOut == 0; }));
     EXPECT_EQ(welcome()->state().picMsg, "Added Harbour view (2).png. " + gif);
-    std::size_t posts = 0;
-    for (const auto& r : srv.requests("/api/images")) posts += r.method == "POST";
-    EXPECT_EQ(posts, 1u) << "only the PNG went up";
+    EXPECT_EQ(requests("POST", "/api/images"), 1u) << "only the PNG went up";
     ASSERT_EQ(welcome()->state().pics.pics.size(), 2u);
     std::string id;
     for (const auto& p : world->welcome().pictures())
@@ -348,14 +360,6 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
     const std::string seed = welcome()->state().pics.pics[0].id;
-    // A click on the button in the first frame that draws it: a list asked again
-    // shows its buttons only once the world's answer is in.
-    auto press = [&](const std::string& label) {
-        tick();
-        ASSERT_TRUE(until([&] { return ui().paneButtons.find(label) != nullptr; })) << label;
-        const rect* r = ui().paneButtons.find(label);
-        clickAt(int(r->x + r->w / 2), int(r->y + r->h / 2));
-    };
 
     // Inserted, not yet saved: used by the text being edited.
     press("Insert");
@@ -399,11 +403,7 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     // The world keeps the picture and answers "null": an empty answer, not a failure.
     picPost = worldPost;
     srv.reply("POST", "/api/images", fake::Reply::text(200, "null", "application/json"));
-    auto lists = [&] {
-        std::size_t n = 0;
-        for (const auto& r : srv.requests("/api/images")) n += r.method == "GET";
-        return n;
-    };
+    auto lists = [&] { return requests("GET", "/api/images"); };
     const std::size_t listed = lists();
     dropFiles({pictureFile("quay.png", fake::solidPNG(8, 8, 1, 2, 3))});
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg != "Uploading..."; }));
@@ -440,17 +440,6 @@ TEST_F(Welcome, DeletingSparesWhatTheSavedMessageOrTheEditedTextShows) {
     ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
     ASSERT_EQ(welcome()->state().pics.pics.size(), 1u);
     const std::string seed = welcome()->state().pics.pics[0].id;
-    auto press = [&](const std::string& label) {
-        tick();
-        ASSERT_TRUE(until([&] { return ui().paneButtons.find(label) != nullptr; })) << label;
-        const rect* r = ui().paneButtons.find(label);
-        clickAt(int(r->x + r->w / 2), int(r->y + r->h / 2));
-    };
-    auto requests = [&](const std::string& method, const std::string& path) {
-        std::size_t n = 0;
-        for (const auto& r : srv.requests(path)) n += r.method == method;
-        return n;
-    };
 
     // The seed's line taken out of the text: the saved message still shows it.
     clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
