@@ -44,7 +44,8 @@ struct logPanel : std::enable_shared_from_this<logPanel> {
 
     // Draws the panel into p, handles its clicks and starts its requests.
     void draw(adminScene& s, pane& p);
-    // The first page, or the next one after cursor.
+    // The first page, or the next one after cursor; a first page hides
+    // "Load more" until its answer, and a next page is asked only while more.
     void load(adminScene& s, bool first);
     // The values of a request for the page after cursor (0: the first page).
     queryValues query(std::int64_t cursor) const;

@@ -45,6 +45,8 @@ struct notesPanel {
 
     // Everything but the slot: a page still out stays the one whose answer counts.
     void clear();
+    // The first page, or the next one before cursor; as a log panel's, a
+    // first page hides "Load more" until its answer.
     void load(adminScene& s, std::int64_t account, bool first);
     void draw(adminScene& s, pane& p);
 };

@@ -367,12 +367,12 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
                   double(wel.pics.bytes) / 1048576.0, double(wel.pics.max) / 1048576.0);
     p.text(usage, 13, colDim);
     // Neither the text being edited nor the saved message shows these.
-    std::vector<std::string> unused;
+    int unused = 0;
     // Actions wait until the list is drawn: a click may reload it.
     std::optional<std::string> insert, remove;
     for (const auto& pic : wel.pics.pics) {
         const bool used = picUsed(pic);
-        if (!used) unused.push_back(pic.id);
+        unused += !used;
         p.gap(6);
         const rect box = p.place(64, 64);
         if (p.shows(box)) {
@@ -392,11 +392,16 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
         if (p.button("Delete", !used, "danger")) remove = pic.id;
     }
     p.gap(10);
-    const bool prune = p.button("Delete unused pictures", !unused.empty(), "danger");
+    const bool prune = p.button("Delete unused pictures", unused > 0, "danger");
     p.end();
     if (insert) insertAtCaret(picRef("picture", *insert));
     if (remove) askDeletePicture(*remove);
-    if (prune) askPrunePictures(std::move(unused));
+    if (prune) {
+        std::vector<std::string> ids;
+        for (const auto& pic : wel.pics.pics)
+            if (!picUsed(pic)) ids.push_back(pic.id);
+        askPrunePictures(std::move(ids));
+    }
 }
 
 }  // namespace desk

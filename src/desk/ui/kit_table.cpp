@@ -99,7 +99,10 @@ colNeed measureText(std::string_view t) {
         out.want = std::max(out.want, line);
         i = j;
     }
-    if (s.size() < t.size()) out.want = needMost;
+    if (s.size() < t.size()) {
+        out.want = needMost;
+        out.whole = false;
+    }
     out.must = std::min(out.must, needMost) + cellPad;
     out.want = std::min(std::max(out.want, out.must - cellPad), needMost) + cellPad;
     return out;
@@ -113,20 +116,21 @@ struct textHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 colNeed measureTextKept(std::string_view t) {
-    static std::unordered_map<std::string, colNeed, textHash, std::equal_to<>> kept;
+    // [0] texts measured whole, [1] the measured parts of texts cut.
+    static std::unordered_map<std::string, colNeed, textHash, std::equal_to<>> kept[2];
     static std::size_t keptBytes = 0;
     constexpr std::size_t keptMost = 1 << 20;
-    // "w" and its text for a text measured whole, "c" and its measured part for one cut.
-    std::string key(1, t.size() > measuredBytes ? 'c' : 'w');
-    key.append(t.substr(0, measuredBytes));
-    if (auto it = kept.find(key); it != kept.end()) return it->second;
+    auto& in = kept[t.size() > measuredBytes ? 1 : 0];
+    const std::string_view key = t.substr(0, measuredBytes);
+    if (auto it = in.find(key); it != in.end()) return it->second;
     const colNeed n = measureText(t);
     if (keptBytes + key.size() > keptMost) {
-        kept.clear();
+        kept[0].clear();
+        kept[1].clear();
         keptBytes = 0;
     }
     keptBytes += key.size() + 64;
-    kept.emplace(std::move(key), n);
+    in.emplace(std::string(key), n);
     return n;
 }
 
@@ -149,6 +153,7 @@ void addNeeds(const trow& row, const double* base, int n, colNeed* need, bool ca
         const colNeed c = cellNeed(row.cells[std::size_t(j)], base[j], cachedMeasure);
         need[j].must = std::max(need[j].must, c.must);
         need[j].want = std::max(need[j].want, c.want);
+        need[j].whole = need[j].whole && c.whole;
     }
 }
 
@@ -233,13 +238,14 @@ std::size_t rowLines(const trow& row, columns cols, bool cached) {
     return lines;
 }
 
-// The columns' boundaries for the needs, and which columns all words fit.
+// The columns' boundaries for the needs, and the columns whose words all fit
+// them (known only where every word was measured).
 void placeColumns(std::span<const double> fr, double w, const colNeed* need, int n, double* b, bool* fits) {
     const auto widths = fitColumns(fr.first(std::size_t(n)), w, std::span<const colNeed>(need, std::size_t(n)));
     b[0] = 0;
     for (int i = 0; i < n; ++i) {
         b[i + 1] = b[i] + widths[std::size_t(i)];
-        fits[i] = widths[std::size_t(i)] + slack >= need[i].must;
+        fits[i] = need[i].whole && widths[std::size_t(i)] + slack >= need[i].must;
     }
 }
 
@@ -422,7 +428,7 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
     placeColumns(fr, w, need, n, b, fits);
     if (!lay.cols.empty() && lay.measured < rows.size()) {
         std::copy(lay.cols.begin(), lay.cols.end(), b);
-        for (int i = 0; i < n; ++i) fits[i] = b[i + 1] - b[i] + slack >= need[i].must;
+        for (int i = 0; i < n; ++i) fits[i] = need[i].whole && b[i + 1] - b[i] + slack >= need[i].must;
     } else if (!std::equal(b, b + n + 1, lay.cols.begin(), lay.cols.end())) {
         lay.cols.assign(b, b + n + 1);
         lay.tops = {0};

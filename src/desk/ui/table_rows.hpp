@@ -24,6 +24,7 @@ inline constexpr std::size_t tableRowSteps = 2000;
 // line (more is room none of its values uses).
 struct colNeed {
     double must = 0, want = 0;
+    bool whole = true;  // every word was measured (a text of megabytes is only in part)
 };
 // The columns' widths in a table w wide: the fractions' to start with; then a
 // column whose words would be cut takes what it lacks from the columns with
