@@ -175,6 +175,10 @@ struct columns {
     const bool* fits;
 };
 
+// Whether a wrapped line is a word wider than room: wrapping puts a word
+// after another only where it fits, so only a line of one word can be.
+bool wordTooWide(std::string_view line, double room) { return !breaks(line) && !oneLineFits(line, 13, room); }
+
 // A text's lines in a column cw wide: wrapped at blanks, and a word wider
 // than the column broken.
 std::vector<std::string> textLines(std::string_view t, double cw, bool fits, bool cached) {
@@ -188,11 +192,10 @@ std::vector<std::string> textLines(std::string_view t, double cw, bool fits, boo
     std::vector<std::string> out;
     out.reserve(lines.size());
     for (auto& l : lines) {
-        if (oneLineFits(l, 13, room)) {
+        if (!wordTooWide(l, room)) {
             out.push_back(std::move(l));
             continue;
         }
-        // Only a word alone on its line is wider than the column.
         for (auto& piece : breakWord(l, 13, room, brokenLinesMost)) out.push_back(std::move(piece));
     }
     return out;
@@ -200,11 +203,14 @@ std::vector<std::string> textLines(std::string_view t, double cw, bool fits, boo
 
 // How many lines a text cell takes: as textLines, without copying a kept wrap.
 std::size_t lineCount(std::string_view t, double cw, bool fits, bool cached) {
-    if (fits) {
-        if (!breaks(t)) return 1;
-        return cached ? wrapCached(t, 13, roomIn(cw)).size() : wrap(t, 13, roomIn(cw)).size();
-    }
-    return textLines(t, cw, fits, cached).size();
+    const double room = roomIn(cw);
+    if (!breaks(t)) return fits || oneLineFits(t, 13, room) ? 1 : breakWord(t, 13, room, brokenLinesMost).size();
+    std::vector<std::string> own;
+    const auto& lines = cached ? wrapCached(t, 13, room) : (own = wrap(t, 13, room));
+    if (fits) return lines.size();
+    std::size_t n = 0;
+    for (const auto& l : lines) n += wordTooWide(l, room) ? breakWord(l, 13, room, brokenLinesMost).size() : 1;
+    return n;
 }
 
 // The cells of a row as drawn: wrapped lines, or a button's width and cut
