@@ -188,7 +188,8 @@ std::vector<std::string> textLines(std::string_view t, double cw, bool fits, boo
         return breakWord(t, 13, room, brokenLinesMost);
     }
     std::vector<std::string> lines = cached ? wrapCached(t, 13, room) : wrap(t, 13, room);
-    if (fits) return lines;
+    if (fits || std::none_of(lines.begin(), lines.end(), [room](const std::string& l) { return wordTooWide(l, room); }))
+        return lines;
     std::vector<std::string> out;
     out.reserve(lines.size());
     for (auto& l : lines) {
