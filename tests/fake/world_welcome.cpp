@@ -1,7 +1,9 @@
 #include "fake/world_welcome.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "desk/ui/marks/rich_marks.hpp"
 #include "fake/images.hpp"
 #include "fake/util.hpp"
 
@@ -133,7 +135,11 @@ void WorldWelcome::routes(Server& s, std::function<bool(const std::string&)> adm
     });
 }
 
-bool WorldWelcome::inUse(const std::string& id) const { return text_.find("(img:" + id + ")") != std::string::npos; }
+// Used wherever the message shows it, by the reader's own rule: "( img:ID )" as well as "(img:ID)".
+bool WorldWelcome::inUse(const std::string& id) const {
+    const auto shown = desk::richPictures(text_);
+    return std::find(shown.begin(), shown.end(), id) != shown.end();
+}
 
 Reply WorldWelcome::list() const {
     std::lock_guard l(mu_);
@@ -159,11 +165,20 @@ Reply WorldWelcome::upload(const Request& r) {
     std::size_t used = 0;
     for (const auto& [id, p] : pics_) used += p.bytes.size();
     if (used + r.body.size() > welcomeStoreMax) return refuse(413, "store_full", "images: The picture store is full.");
-    std::string id;
-    do id = randomHex(4);
-    while (pics_.contains(id));
-    pics_[id] = {r.body, type, w, h};
+    const std::string id = put(r.body, type, w, h, "");
     return Reply::json(200, {{"id", id}, {"w", w}, {"h", h}, {"size", r.body.size()}});
+}
+
+std::string WorldWelcome::put(std::string bytes, std::string type, int w, int h, std::string id) {
+    while (id.empty() || pics_.contains(id)) id = randomHex(4);
+    pics_[id] = {std::move(bytes), std::move(type), w, h};
+    return id;
+}
+
+std::string WorldWelcome::addPicture(const std::string& png, const std::string& id) {
+    auto [w, h] = welcomePicSide(png);
+    std::lock_guard l(mu_);
+    return put(png, "image/png", w, h, id);
 }
 
 Reply WorldWelcome::remove(const std::string& id) {

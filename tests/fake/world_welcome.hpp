@@ -39,8 +39,10 @@ public:
     std::string text() const;
     std::string hash() const;
     std::vector<std::string> pictures() const;
-    // Replaces the message as an admin elsewhere would.
+    // Replaces the message, and stores a PNG picture (under id when that is
+    // free, else a new one; the id it took), as an admin elsewhere would.
     void setText(const std::string& text);
+    std::string addPicture(const std::string& png, const std::string& id = "");
 
 private:
     struct stored {
@@ -49,6 +51,7 @@ private:
     };
     nlohmann::json doc() const;  // with mu_ held
     bool inUse(const std::string& id) const;
+    std::string put(std::string bytes, std::string type, int w, int h, std::string id);  // with mu_ held
     Reply list() const;
     Reply upload(const Request& r);
     Reply remove(const std::string& id);

@@ -204,6 +204,11 @@ void welcomeLayer::openEditor() {
     wel.picQueue.clear();
     wel.picsOut = 0;
     wel.picDone = {};
+    // So are the list reads and deletes still out: this editor reads and deletes afresh.
+    wel.lists.drop();
+    wel.picsBusy = false;
+    wel.deleting = wel.deciding = false;
+    wel.going.clear();
     ui().kit.focus.clear();
 }
 

@@ -117,6 +117,17 @@ struct welcomeState {
     int picsOut = 0;                 // started and not yet answered
     picTally picDone;
     std::optional<std::uint64_t> picDrop;  // the drop the last dropped files came from
+    latestSlot lists;                      // list reads: the newest one's answer is the list
+    // A delete, a sweep or a prune of this editor is out: the delete buttons
+    // are off; going: the pictures whose delete is at the world, whose Insert
+    // is off; deciding: the list is read afresh to choose between prune and sweep.
+    bool deleting = false, deciding = false;
+    std::vector<std::string> going;
+    // For every editor of the visit: uploads sent and not answered, and a
+    // prune at the world. No upload starts while a prune is decided or out:
+    // the world prunes only pictures the panel counted.
+    int uploadsAtWorld = 0;
+    bool pruneOut = false;
 };
 
 // What the layer needs of the play screen.
@@ -204,12 +215,21 @@ private:
     // width or a picture changed.
     void drawMessage(Image& dst, const rect& body);
     void drawEditor(Game& gm, Image& dst);
-    // Shown by the saved message or by the text being edited: not to be deleted.
+    // Listed by the world as in use, or shown by the saved message or by the
+    // text being edited: not to be deleted.
     bool picUsed(const picRow& pic) const;
-    // The world's prune would delete exactly these pictures and nothing the
-    // text being edited shows.
+    bool picUsed(const std::string& id) const;
+    // The picture's row in the list as last read; none when the world no longer lists it.
+    const picRow* listed(const std::string& id) const;
+    // The world's prune would delete exactly these pictures, by the list just read.
     bool pruneTakesOnly(const std::vector<std::string>& ids) const;
-    // Deletes a sweep's pictures one after another, then says how many went.
+    // The dialog's Delete: the list read afresh, then the counted pictures
+    // still listed and unused go through the world's prune when it takes just
+    // them, else one by one.
+    void deleteUnused(std::vector<std::string> counted);
+    void prunePictures(std::vector<std::string> ids);
+    // Deletes a sweep's pictures one after another, each looked at again just
+    // before it goes, then says how many went.
     struct picSweep {
         std::vector<std::string> ids;
         std::size_t next = 0;
@@ -217,8 +237,19 @@ private:
         std::string failed;  // the first refusal
     };
     void deleteEach(std::shared_ptr<picSweep> sweep);
+    void doneDeleting();
+    // Asks the world for the list; then runs once this read is answered as the newest (ok: the list is in).
+    void readPicList(std::function<void(welcomeLayer&, bool ok)> then);
     // Marks the list as stale and asks for it again.
     void reloadPics();
+    // The pictures a text shows, parsed again only when the text changed.
+    struct shownIn {
+        std::string text;
+        std::vector<std::string> ids;
+        bool made = false;
+    };
+    static bool shows(shownIn& in, const std::string& text, const std::string& id);
+    mutable shownIn shownSaved, shownEdited;
     // Starts waiting uploads while fewer than picUploadsAtOnce are out.
     void startUploads();
     // Sends one upload, its bytes handed to the task; false (the bytes kept) when the task could not start.
@@ -270,11 +301,8 @@ std::string picAlt(std::string_view path);
 bool picIdOK(std::string_view id);
 // The rich-text line that shows picture id, on a line of its own.
 std::string picRef(std::string_view alt, std::string_view id);
-// The text refers to picture id.
+// The text shows picture id, by the rich-text reader's own rule.
 bool picUsedBy(std::string_view text, std::string_view id);
-// What follows each "(img:" of the text up to its ")": every picture it may
-// refer to, well-formed or not.
-std::vector<std::string> picsReferred(std::string_view text);
 // The list answer, read leniently; a picture with a malformed id is left out.
 picList parsePicList(const nlohmann::json& answer);
 // A typed path made usable: white space, then double quotes around it, trimmed.

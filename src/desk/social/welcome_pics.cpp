@@ -14,6 +14,7 @@
 #include "desk/ui/answer.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/marks/rich_marks.hpp"
 #include "desk/ui/textarea.hpp"
 #include "platform/gfx/input.hpp"
 #include "platform/jsonrec.hpp"
@@ -62,23 +63,27 @@ void welcomeLayer::picSay(std::string text, bool bad) {
 
 void welcomeLayer::loadPicList() {
     if (wel.picsBusy) return;
+    readPicList(nullptr);
+}
+
+void welcomeLayer::readPicList(std::function<void(welcomeLayer&, bool)> then) {
     wel.picsBusy = true;
-    std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.rest("GET", "/api/images", std::nullopt,
-              [weak, asked = wel.editor.joined()](const nlohmann::json& answer, const platform::Error& err) {
-                  auto self = weak.lock();
-                  if (!self) return;
-                  welcomeState& wel = self->wel;
-                  wel.picsBusy = false;
-                  // For an editor since closed: the next opening asks afresh.
-                  if (!asked.current()) return;
-                  if (err) {
-                      self->picSay(restMsg(err), true);
-                      return;
-                  }
-                  wel.pics = parsePicList(answer);
-                  wel.picsLoaded = true;
-              });
+              latestSlot::guard(wel.editor.joined(), weak_from_this(),
+                                [read = wel.lists.start(), then = std::move(then)](
+                                    welcomeLayer& self, const nlohmann::json& answer, const platform::Error& err) {
+                                    // A read overtaken by a later one: that one's answer is the list.
+                                    if (!read.current()) return;
+                                    welcomeState& wel = self.wel;
+                                    wel.picsBusy = false;
+                                    if (err) {
+                                        self.picSay(restMsg(err), true);
+                                    } else {
+                                        wel.pics = parsePicList(answer);
+                                        wel.picsLoaded = true;
+                                    }
+                                    if (then) then(self, !err);
+                                }));
 }
 
 void welcomeLayer::reloadPics() {
@@ -113,7 +118,8 @@ void welcomeLayer::queuePictures(std::vector<picUpload> ups, bool fresh) {
 }
 
 void welcomeLayer::startUploads() {
-    while (wel.picsOut < picUploadsAtOnce && !wel.picQueue.empty()) {
+    // While a prune is decided or out, nothing goes up that it could take.
+    while (!wel.deciding && !wel.pruneOut && wel.picsOut < picUploadsAtOnce && !wel.picQueue.empty()) {
         picUpload up = std::move(wel.picQueue.front());
         wel.picQueue.pop_front();
         auto refuse = [this, &up](std::string why) {
@@ -163,8 +169,9 @@ bool welcomeLayer::sendPicture(picUpload& up, std::string type) {
                                     fromField = up.fromField](const platform::Context& ctx) {
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
-        // An editor closed since then hears nothing of it.
-        post(latestSlot::guard(asked, weak, [got, alt, name, fromField](welcomeLayer& self) {
+        // An editor closed since then hears nothing of it, but the layer
+        // counts it in: until then the world may hold a picture no list showed.
+        auto answered = latestSlot::guard(asked, weak, [got, alt, name, fromField](welcomeLayer& self) {
             if (!self.wel.editing) return;
             --self.wel.picsOut;
             if (!fromField.empty()) self.wel.pathBusy = false;
@@ -183,12 +190,17 @@ bool welcomeLayer::sendPicture(picUpload& up, std::string type) {
             self.sayPicTally();
             // The list is asked once the queue is through, not after each picture.
             if (self.wel.picsOut == 0 && self.wel.picQueue.empty()) self.reloadPics();
-        }));
+        });
+        post([weak, answered = std::move(answered)] {
+            if (auto self = weak.lock()) --self->wel.uploadsAtWorld;
+            answered();
+        });
     });
     if (!started) return false;
     up.bytes.clear();
     up.bytes.shrink_to_fit();
     ++wel.picsOut;
+    ++wel.uploadsAtWorld;
     return true;
 }
 
@@ -239,12 +251,14 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.ask("Delete picture", dialogLines({"Delete this picture?", "Nothing in the game uses it. This cannot be undone."}),
              {{"Delete",
-               [weak, id] {
+               [weak, id, asked = wel.editor.joined()] {
                    auto self = weak.lock();
-                   if (!self) return;
+                   if (!self || !asked.current() || self->wel.deleting || self->picUsed(id)) return;
+                   self->wel.deleting = true;
+                   self->wel.going = {id};
                    self->port.rest(
                        "DELETE", "/api/images/" + id, std::nullopt,
-                       latestSlot::guard(self->wel.editor.joined(), weak,
+                       latestSlot::guard(asked, weak,
                                          [id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
                                              if (err) {
                                                  self.picSay(restMsg(err), true);
@@ -252,48 +266,124 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
                                                  self.picSay("Deleted.", false);
                                                  self.port.forgetPicture(id);
                                              }
-                                             self.reloadPics();
+                                             self.doneDeleting();
                                          }));
                }},
               {"Cancel", nullptr}});
 }
 
+bool welcomeLayer::shows(shownIn& in, const std::string& text, const std::string& id) {
+    if (!in.made || in.text != text) {
+        in.ids = richPictures(text);
+        in.text = text;
+        in.made = true;
+    }
+    return std::find(in.ids.begin(), in.ids.end(), id) != in.ids.end();
+}
+
 bool welcomeLayer::picUsed(const picRow& pic) const {
-    return pic.inUse || (wel.edit && picUsedBy(wel.edit->text, pic.id));
+    if (pic.inUse) return true;
+    // The saved message as this visit last had it, whatever the world's own reading.
+    if (wel.doc && wel.doc->Set && shows(shownSaved, wel.doc->Text, pic.id)) return true;
+    return wel.edit && shows(shownEdited, wel.edit->text, pic.id);
+}
+
+const picRow* welcomeLayer::listed(const std::string& id) const {
+    auto row = std::find_if(wel.pics.pics.begin(), wel.pics.pics.end(), [&id](const picRow& p) { return p.id == id; });
+    return row == wel.pics.pics.end() ? nullptr : &*row;
+}
+
+bool welcomeLayer::picUsed(const std::string& id) const {
+    const picRow* row = listed(id);
+    return row ? picUsed(*row) : picUsed(picRow{.id = id});
 }
 
 bool welcomeLayer::pruneTakesOnly(const std::vector<std::string>& ids) const {
-    // A picture on its way up, or one the list has not shown yet, is in no
-    // one's count: the world would prune it with the rest.
-    if (!wel.picsLoaded || wel.picsBusy || wel.picsOut > 0 || !wel.picQueue.empty()) return false;
-    // The world takes what the saved message does not show: just the ones counted.
+    // A picture on its way up is in no list: the world would prune it with the rest.
+    if (!wel.picsLoaded || wel.uploadsAtWorld > 0) return false;
+    // The world takes what it lists as unused: just these, and nothing the texts here show.
     std::size_t spare = 0;
     for (const auto& pic : wel.pics.pics) {
         if (pic.inUse) continue;
-        if (std::find(ids.begin(), ids.end(), pic.id) == ids.end()) return false;
+        if (std::find(ids.begin(), ids.end(), pic.id) == ids.end() || picUsed(pic)) return false;
         ++spare;
     }
-    if (spare != ids.size()) return false;
-    // And nothing the unsaved text refers to is outside the saved message.
-    if (wel.edit)
-        for (const std::string& id : picsReferred(wel.edit->text)) {
-            auto listed = std::find_if(wel.pics.pics.begin(), wel.pics.pics.end(),
-                                       [&id](const picRow& p) { return p.id == id; });
-            if (listed == wel.pics.pics.end() || !listed->inUse) return false;
+    return spare == ids.size();
+}
+
+void welcomeLayer::deleteUnused(std::vector<std::string> counted) {
+    wel.deleting = true;
+    // Nothing goes up from here until the choice is made: the list read now is all the world holds.
+    const bool quiet = wel.uploadsAtWorld == 0 && !wel.pruneOut;
+    wel.deciding = true;
+    readPicList([counted = std::move(counted), quiet](welcomeLayer& self, bool ok) {
+        welcomeState& wel = self.wel;
+        wel.deciding = false;
+        if (!ok) {
+            // The read's refusal stands in the status.
+            wel.deleting = false;
+            self.startUploads();
+            return;
         }
-    return true;
+        // What was counted and is still listed and unused: a picture shown
+        // since, or gone meanwhile, stays out of it.
+        std::vector<std::string> now;
+        for (const auto& id : counted)
+            if (const picRow* row = self.listed(id); row && !self.picUsed(*row)) now.push_back(id);
+        if (quiet && now.size() == counted.size() && !now.empty() && self.pruneTakesOnly(now)) {
+            self.prunePictures(std::move(now));
+            return;
+        }
+        self.startUploads();
+        auto sweep = std::make_shared<picSweep>();
+        sweep->ids = std::move(now);
+        self.deleteEach(std::move(sweep));
+    });
+}
+
+void welcomeLayer::prunePictures(std::vector<std::string> ids) {
+    wel.pruneOut = true;
+    wel.going = std::move(ids);
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
+    auto answered = latestSlot::guard(wel.editor.joined(), weak,
+                                      decoded<pruned>([](welcomeLayer& self, platform::Expect<pruned> got) {
+                                          if (!got) {
+                                              self.picSay(restMsg(got.error()), true);
+                                          } else {
+                                              char said[64];
+                                              std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
+                                                            static_cast<long long>(got->deleted));
+                                              self.picSay(said, false);
+                                          }
+                                          self.doneDeleting();
+                                      }));
+    port.rest("POST", "/api/images/prune", nlohmann::json::object(),
+              [weak, answered = std::move(answered)](const nlohmann::json& answer, const platform::Error& err) {
+                  // Whichever editor hears it, the uploads held for it may go now.
+                  if (auto self = weak.lock()) self->wel.pruneOut = false;
+                  answered(answer, err);
+                  if (auto self = weak.lock()) self->startUploads();
+              });
 }
 
 void welcomeLayer::deleteEach(std::shared_ptr<picSweep> sweep) {
+    // The next picture still listed and unused now: one inserted or saved
+    // into the message since the dialog is kept, one gone meanwhile passed over.
+    auto keep = [this](const std::string& id) {
+        const picRow* row = listed(id);
+        return !row || picUsed(*row);
+    };
+    while (sweep->next < sweep->ids.size() && keep(sweep->ids[sweep->next])) ++sweep->next;
     if (sweep->next == sweep->ids.size()) {
         char said[64];
         std::snprintf(said, sizeof said, "Deleted %d picture(s).", sweep->deleted);
         if (sweep->failed.empty()) picSay(said, false);
         else picSay(sweep->deleted > 0 ? said + (" " + sweep->failed) : sweep->failed, true);
-        reloadPics();
+        doneDeleting();
         return;
     }
     const std::string id = sweep->ids[sweep->next++];
+    wel.going = {id};
     port.rest("DELETE", "/api/images/" + id, std::nullopt,
               latestSlot::guard(wel.editor.joined(), weak_from_this(),
                                 [sweep, id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
@@ -307,38 +397,21 @@ void welcomeLayer::deleteEach(std::shared_ptr<picSweep> sweep) {
                                 }));
 }
 
+void welcomeLayer::doneDeleting() {
+    wel.deleting = false;
+    wel.going.clear();
+    reloadPics();
+}
+
 void welcomeLayer::askPrunePictures(std::vector<std::string> ids) {
     char line[96];
     std::snprintf(line, sizeof line, "Delete the %zu picture(s) that nothing in the game uses?", ids.size());
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.ask("Delete unused pictures", dialogLines({line, "This cannot be undone."}),
              {{"Delete",
-               [weak, ids = std::move(ids)] {
+               [weak, ids = std::move(ids), asked = wel.editor.joined()] {
                    auto self = weak.lock();
-                   if (!self) return;
-                   // The world prunes by the saved message; where that would take
-                   // more than the dialog counted, the counted ones go one by one.
-                   if (!self->pruneTakesOnly(ids)) {
-                       auto sweep = std::make_shared<picSweep>();
-                       sweep->ids = ids;
-                       self->deleteEach(std::move(sweep));
-                       return;
-                   }
-                   self->port.rest(
-                       "POST", "/api/images/prune", nlohmann::json::object(),
-                       latestSlot::guard(
-                           self->wel.editor.joined(), weak,
-                           decoded<pruned>([](welcomeLayer& self, platform::Expect<pruned> got) {
-                               if (!got) {
-                                   self.picSay(restMsg(got.error()), true);
-                               } else {
-                                   char said[64];
-                                   std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
-                                                 static_cast<long long>(got->deleted));
-                                   self.picSay(said, false);
-                               }
-                               self.reloadPics();
-                           })));
+                   if (self && asked.current() && !self->wel.deleting) self->deleteUnused(ids);
                }},
               {"Cancel", nullptr}});
 }
@@ -388,11 +461,13 @@ void welcomeLayer::drawPicturePanel(Image& dst, const rect& r) {
             p.dst.text(used ? "used by the message" : "not used", box.x + 72, box.y + 28, 13, used ? colGood : colDim);
         }
         p.nl();
-        if (p.button("Insert", true)) insert = pic.id;
-        if (p.button("Delete", !used, "danger")) remove = pic.id;
+        // A picture whose delete is at the world is not put into the text.
+        const bool going = std::find(wel.going.begin(), wel.going.end(), pic.id) != wel.going.end();
+        if (p.button("Insert", !going)) insert = pic.id;
+        if (p.button("Delete", !used && !wel.deleting, "danger")) remove = pic.id;
     }
     p.gap(10);
-    const bool prune = p.button("Delete unused pictures", unused > 0, "danger");
+    const bool prune = p.button("Delete unused pictures", unused > 0 && !wel.deleting, "danger");
     p.end();
     if (insert) insertAtCaret(picRef("picture", *insert));
     if (remove) askDeletePicture(*remove);

@@ -22,6 +22,7 @@
 #include "core/game/http.hpp"
 #include "desk/social/social_state.hpp"
 #include "desk/social/welcome.hpp"
+#include "desk/ui/marks/rich_marks.hpp"
 #include "desk/ui/formats.hpp"
 #include "platform/utf8.hpp"
 
@@ -108,17 +109,8 @@ std::string picRef(std::string_view alt, std::string_view id) {
 }
 
 bool picUsedBy(std::string_view text, std::string_view id) {
-    return !id.empty() && text.find("(img:" + std::string(id) + ")") != std::string_view::npos;
-}
-
-std::vector<std::string> picsReferred(std::string_view text) {
-    std::vector<std::string> out;
-    constexpr std::string_view mark = "(img:";
-    for (auto at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
-        const auto from = at + mark.size();
-        out.emplace_back(text.substr(from, text.find(')', from) - from));
-    }
-    return out;
+    const auto shown = richPictures(text);
+    return std::find(shown.begin(), shown.end(), id) != shown.end();
 }
 
 picList parsePicList(const nlohmann::json& answer) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "desk/ui/marks/rich_marks.hpp"
 #include "desk/ui/editor.hpp"
 #include "platform/gfx/image.hpp"
 #include "platform/gfx/picture.hpp"
@@ -18,10 +19,6 @@ namespace utf8 = platform::utf8;
 
 namespace {
 
-const RE2& richRe() {
-    static const RE2 re(R"((!?)\[([^\]\n]{0,200})\]\(([^)\n]{1,400})\)|\{\s*(-?\d{1,5})\s*,\s*(-?\d{1,5})\s*\})");
-    return re;
-}
 const RE2& coordRe() {
     static const RE2 re(R"(\{\s*(-?\d{1,5})\s*,\s*(-?\d{1,5})\s*\})");
     return re;
@@ -35,13 +32,6 @@ int toInt(std::string_view s) {
 }
 
 bool isBlank(std::string_view s) { return trimSpace(s).empty(); }
-
-bool picID(std::string_view t) {
-    if (t.size() != 12 || t.substr(0, 4) != "img:") return false;
-    for (char c : t.substr(4))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 void append(richLine& l, std::string_view s) { l.text += utf8::decode(s); }
 
@@ -73,55 +63,42 @@ bool okWebTarget(std::string_view t) {
 }
 
 std::vector<richLine> parseRich(std::string_view src) {
-    std::string text(src);
-    for (std::size_t i; (i = text.find("\r\n")) != std::string::npos;) text.erase(i, 1);
     std::vector<richLine> out;
-    std::string_view rest(text);
-    for (;;) {
-        std::size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
+    for (std::string_view line : richLines(src)) {
         richLine cur;
         bool emittedPic = false;
         const char* prev = line.data();
-        re2::StringPiece sp(line.data(), line.size());
-        std::size_t pos = 0;
-        re2::StringPiece groups[6];
-        while (pos <= line.size() &&
-               richRe().Match(sp, pos, line.size(), RE2::UNANCHORED, groups, 6)) {
-            std::string_view m(groups[0].data(), groups[0].size());
-            append(cur, std::string_view(prev, std::size_t(m.data() - prev)));
-            auto g = [&](int i) { return std::string_view(groups[i].data(), groups[i].size()); };
-            bool coord = groups[4].data() != nullptr;
-            if (coord) {
-                richSpan s{0, 0, "coord", "", toInt(g(4)), toInt(g(5))};
+        forEachRichMark(line, [&](const richMark& m) {
+            append(cur, std::string_view(prev, std::size_t(m.whole.data() - prev)));
+            prev = m.whole.data() + m.whole.size();
+            if (m.coord) {
+                richSpan s{0, 0, "coord", "", toInt(m.x), toInt(m.y)};
                 appendLink(cur, "{" + std::to_string(s.x) + "," + std::to_string(s.y) + "}", s);
-            } else {
-                std::string t = trimSpace(g(3));
-                std::optional<int> tab = t.starts_with("app:") ? appTab(std::string_view(t).substr(4)) : std::nullopt;
-                if (g(1) == "!" && picID(t)) {
-                    if (!cur.text.empty()) out.push_back(std::exchange(cur, richLine{}));
-                    richLine p;
-                    p.imgID = t.substr(4);
-                    p.imgAlt = std::string(g(2));
-                    out.push_back(std::move(p));
-                    emittedPic = true;
-                } else if (g(1).empty() && okWebTarget(t)) {
-                    appendLink(cur, isBlank(g(2)) ? std::string_view(t) : g(2), richSpan{0, 0, "web", t, 0, 0});
-                } else if (g(1).empty() && tab) {
-                    std::string name = t.substr(4);
-                    appendLink(cur, isBlank(g(2)) ? std::string_view(name) : g(2), richSpan{0, 0, "app", name, 0, 0});
-                } else {
-                    append(cur, m);
-                }
+                return;
             }
-            prev = m.data() + m.size();
-            pos = std::size_t(prev - line.data());
-            if (m.empty()) ++pos;
-        }
+            // Pictures by the store's own rule, so the panel counts as used what shows here.
+            if (std::string id = richPicture(m); !id.empty()) {
+                if (!cur.text.empty()) out.push_back(std::exchange(cur, richLine{}));
+                richLine p;
+                p.imgID = std::move(id);
+                p.imgAlt = std::string(m.words);
+                out.push_back(std::move(p));
+                emittedPic = true;
+                return;
+            }
+            std::string t = trimSpace(m.target);
+            std::optional<int> tab = t.starts_with("app:") ? appTab(std::string_view(t).substr(4)) : std::nullopt;
+            if (!m.bang && okWebTarget(t)) {
+                appendLink(cur, isBlank(m.words) ? std::string_view(t) : m.words, richSpan{0, 0, "web", t, 0, 0});
+            } else if (!m.bang && tab) {
+                std::string name = t.substr(4);
+                appendLink(cur, isBlank(m.words) ? std::string_view(name) : m.words, richSpan{0, 0, "app", name, 0, 0});
+            } else {
+                append(cur, m.whole);
+            }
+        });
         append(cur, std::string_view(prev, std::size_t(line.data() + line.size() - prev)));
         if (!cur.text.empty() || !emittedPic) out.push_back(std::move(cur));
-        if (nl == std::string_view::npos) break;
-        rest = rest.substr(nl + 1);
     }
     return out;
 }

@@ -11,6 +11,8 @@
 #include "core/auth/account.hpp"
 #include "core/game/http.hpp"
 #include "desk/social/welcome.hpp"
+#include "desk/ui/marks/rich_marks.hpp"
+#include "desk/ui/rich.hpp"
 
 using namespace desk;
 
@@ -211,18 +213,43 @@ TEST(WelcomeRules, OnlyEightLowerCaseHexDigitsPassAsAnId) {
     EXPECT_TRUE(parsePicList(nlohmann::json::object()).pics.empty());
 }
 
-TEST(WelcomeRules, APictureIsUsedByTheReferenceItsIdMakes) {
+// Used is what the reader shows: the popup and the panel (and the local world)
+// judge by one rule, whatever blanks stand around the target.
+TEST(WelcomeRules, APictureIsUsedExactlyWhereTheReaderShowsIt) {
     struct {
-        const char* text;
+        const char* name;
+        std::string text;
         bool used;
-    } cases[] = {{"Our harbour:\n![Harbour](img:0a1b2c3d)\n", true},
-                 {"![](img:0a1b2c3d)", true},
-                 {"![x](img:0a1b2c3d4)", false},
-                 {"see 0a1b2c3d", false},
-                 {"![x](img:ffffffff)", false},
-                 {"", false}};
-    for (const auto& c : cases) EXPECT_EQ(picUsedBy(c.text, "0a1b2c3d"), c.used) << c.text;
+    } cases[] = {
+        {"a line of its own", "Our harbour:\n![Harbour](img:0a1b2c3d)\n", true},
+        {"no words", "![](img:0a1b2c3d)", true},
+        {"spaces around", "![x]( img:0a1b2c3d )", true},
+        {"a space after", "![x](img:0a1b2c3d )", true},
+        {"a tab before", "![x](\timg:0a1b2c3d)", true},
+        {"no-break spaces", "![x](\u00a0img:0a1b2c3d\u00a0)", true},
+        {"ideographic space", "![x](img:0a1b2c3d\u3000)", true},
+        {"within a line, CRLF", "left ![x](img:0a1b2c3d) right\r\nnext", true},
+        {"after a link", "[site](https://example.org) ![x](img:0a1b2c3d)", true},
+        {"a ninth digit", "![x](img:0a1b2c3d4)", false},
+        {"a space inside", "![x](img: 0a1b2c3d)", false},
+        {"upper case", "![x](img:0A1B2C3D)", false},
+        {"without the mark", "[x](img:0a1b2c3d)", false},
+        {"inside a link's target", "[a](b ![x](img:0a1b2c3d)", false},
+        {"broken over lines", "![x](img:0a1b\n2c3d)", false},
+        {"the id alone", "see 0a1b2c3d", false},
+        {"another picture", "![x](img:ffffffff)", false},
+        {"nothing", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(picUsedBy(c.text, "0a1b2c3d"), c.used) << c.name;
+        bool drawn = false;
+        for (const auto& line : parseRich(c.text)) drawn = drawn || line.imgID == "0a1b2c3d";
+        EXPECT_EQ(drawn, c.used) << c.name << ": the popup draws what the panel counts";
+    }
     EXPECT_EQ(picUsedBy(picRef("Quay", "0a1b2c3d"), "0a1b2c3d"), true) << "what the panel inserts counts";
+    EXPECT_EQ(richPictures("![a](img:00000001)\n![b]( img:00000002)\n![c](img:00000001)"),
+              (std::vector<std::string>{"00000001", "00000002"}))
+        << "each picture once, in order";
 }
 
 TEST(WelcomeRules, ARefusedUploadShowsTheServersSentenceWithoutItsPrefix) {

@@ -79,6 +79,17 @@ protected:
         clickButton("Edit welcome message");
         ASSERT_TRUE(welcome()->state().editing);
     }
+    // A new visit, its popup closed, and the editor open with the store's list in.
+    void editAfterVisit() {
+        visit();
+        ASSERT_TRUE(welcome()->state().show);
+        key(gfx::Key::Escape);
+        ASSERT_NO_FATAL_FAILURE(editListed());
+    }
+    void editListed() {
+        ASSERT_NO_FATAL_FAILURE(editWelcome());
+        ASSERT_TRUE(until([&] { return welcome()->state().picsLoaded; }));
+    }
     // Clicks a button of the editor's picture panel, the panel turned down to
     // it with the wheel while it is out of view.
     void clickPanelButton(const std::string& label) {
@@ -119,6 +130,54 @@ protected:
         std::size_t n = 0;
         for (const auto& r : srv.requests(path)) n += r.method == method;
         return n;
+    }
+    // The dialog's first button (its Delete), clicked as a player would.
+    void confirmDialog() {
+        ASSERT_TRUE(dlg().isOpen());
+        const std::string yes = dlg().shown()->buttons.at(0).label;
+        tick();
+        clickButton(yes);
+    }
+    void cancelDialog() {
+        ASSERT_TRUE(dlg().isOpen());
+        tick();
+        clickButton("Cancel");
+        ASSERT_FALSE(dlg().isOpen());
+    }
+    // "Delete unused pictures": the dialog's count, or -1 when it did not open.
+    int pruneCount() {
+        clickPanelButton("Delete unused pictures");
+        if (!dlg().isOpen()) return -1;
+        int n = -1;
+        std::sscanf(dlg().shown()->lines.at(0).c_str(), "Delete the %d picture(s)", &n);
+        return n;
+    }
+    // Clicks the n-th "Insert" from the foot of the panel (0: the last
+    // picture's), the panel turned down to its foot.
+    void insertFromFoot(std::size_t n) {
+        ASSERT_NO_FATAL_FAILURE(clickPanelButton("Delete unused pictures"));
+        if (dlg().isOpen()) {
+            ASSERT_NO_FATAL_FAILURE(cancelDialog());
+        }
+        std::vector<rect> inserts;
+        for (const auto& [label, r] : ui().paneButtons.last)
+            if (label == "Insert") inserts.push_back(r);
+        ASSERT_GT(inserts.size(), n);
+        const rect r = inserts[inserts.size() - 1 - n];
+        clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
+    }
+    // Until the panel's deletes are through and the list is in again.
+    bool deleted() {
+        return until([&] {
+            const auto& st = welcome()->state();
+            return !st.deleting && st.picsLoaded && st.picMsg.starts_with("Deleted");
+        });
+    }
+    // The world's pictures, and a list of ids, in order.
+    std::vector<std::string> stored() { return sorted(world->welcome().pictures()); }
+    static std::vector<std::string> sorted(std::vector<std::string> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
     }
     void adminHere() {
         world->worldAdmins([](const std::string& token) { return token == "tok"; });
@@ -496,6 +555,133 @@ TEST_F(Welcome, DeletingSparesWhatTheSavedMessageOrTheEditedTextShows) {
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{g1});
     EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
+}
+
+// A picture counts as used wherever the popup shows it, however blanks stand
+// around its target: in the text being edited, and at the world once saved.
+TEST_F(Welcome, APictureTheReaderShowsIsUsedHoweverItsTargetIsSpelled) {
+    adminHere();
+    const std::string shown = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3));
+    const std::string spare = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1));
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    clickButton(std::string(desk::socTextArea));  // the editor's text takes the keys
+    const std::u32string id(shown.begin(), shown.end());
+    for (const std::u32string& target : {U" img:" + id + U" ", U"img:" + id + U" ", U"\u00a0img:" + id + U"\u00a0",
+                                         U"img:" + id + U"\u3000"}) {
+        retype("Our harbour: ");
+        sendEvents(qvtest::typedKeys(U"![x](" + target + U")"));
+        SCOPED_TRACE(welcome()->state().edit->text);
+        EXPECT_EQ(pruneCount(), 1) << "only the spare picture is unused";
+        ASSERT_NO_FATAL_FAILURE(cancelDialog());
+    }
+    EXPECT_EQ(pruneCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
+    EXPECT_EQ(stored(), sorted({shown, "5eed0a11"}));
+
+    // Saved so, the world counts it used too, and its own prune spares it.
+    clickButton("Save");
+    ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    for (const auto& pic : welcome()->state().pics.pics)
+        EXPECT_EQ(pic.inUse, pic.id == shown) << pic.id << ": the world reads the message as the popup does";
+    EXPECT_EQ(pruneCount(), 1) << "the seed, which the saved message no longer shows";
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u) << "the world's prune takes just the counted one";
+    EXPECT_EQ(stored(), std::vector<std::string>{shown});
+}
+
+// Each delete of a sweep looks again just before it goes: a picture inserted
+// while the delete before it is out is kept. Meanwhile the delete buttons are
+// off and the picture going cannot be inserted.
+TEST_F(Welcome, APictureInsertedDuringASweepIsKept) {
+    adminHere();
+    const std::string first = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffffe");
+    const std::string second = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), "ffffffff");
+    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    // The text shows a picture the saved message does not: the world's prune
+    // would take it, so the counted ones go one by one.
+    clickButton(std::string(desk::socTextArea));
+    retype("Our harbour: ![t](img:" + typed + ")");
+    EXPECT_EQ(pruneCount(), 2);
+    auto release = holdRequests("DELETE", "/api/images/" + first);
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(until([&] { return requests("DELETE", "/api/images/" + first) == 1; }));
+    EXPECT_TRUE(welcome()->state().deleting);
+    EXPECT_EQ(pruneCount(), -1) << "no second dialog over the sweep";
+
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(1));
+    EXPECT_FALSE(picUsedBy(welcome()->state().edit->text, first)) << "the picture going is not inserted";
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
+    ASSERT_TRUE(picUsedBy(welcome()->state().edit->text, second)) << welcome()->state().edit->text;
+    release();
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).") << "only what went is counted";
+    EXPECT_FALSE(welcome()->state().picBad);
+    EXPECT_EQ(stored(), (std::vector<std::string>{typed, "5eed0a11", second}));
+    EXPECT_EQ(requests("DELETE", "/api/images/" + second), 0u);
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u);
+}
+
+// The dialog's Delete reads the list afresh and decides on it: the world's
+// prune goes only when it takes just what was counted. Kept: a picture the
+// text shows that another admin's save left unused at the world, and whatever
+// an upload of an earlier opening of the editor is bringing.
+TEST_F(Welcome, ThePruneIsDecidedOnTheListAsTheWorldHoldsItAtDelete) {
+    adminHere();
+    const std::string inText = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3));
+    world->welcome().setText(world->welcome().text() + "\n![a](img:" + inText + ")");
+    const std::string spare = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1));
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    EXPECT_EQ(pruneCount(), 1);
+    // Another admin's save: at the world nothing is used any more.
+    world->welcome().setText("Closed for the winter.");
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u) << "the world's prune would take what this text shows";
+    const auto want = sorted({inText, "5eed0a11"});
+    EXPECT_EQ(stored(), want);
+
+    // The text saved again, the list and the count agree: the world's prune goes.
+    clickButton("Save");
+    ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
+    world->welcome().addPicture(fake::solidPNG(8, 8, 5, 5, 5));
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    EXPECT_EQ(pruneCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
+    EXPECT_EQ(stored(), want);
+
+    // Another admin adds a picture while the dialog stands: it is not counted, so it stays.
+    world->welcome().addPicture(fake::solidPNG(8, 8, 7, 7, 7));
+    key(gfx::Key::Escape);
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    EXPECT_EQ(pruneCount(), 1);
+    const std::string theirs = world->welcome().addPicture(fake::solidPNG(8, 8, 8, 8, 8));
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
+    const auto withTheirs = sorted({inText, "5eed0a11", theirs});
+    EXPECT_EQ(stored(), withTheirs);
+
+    // An upload of the editor before is still out: it is in no list, so no prune.
+    std::promise<void> upload = heldUploads();
+    dropFiles({pictureFile("late.png", fake::solidPNG(4, 4, 1, 2, 3))});
+    key(gfx::Key::Escape);
+    world->welcome().addPicture(fake::solidPNG(8, 8, 6, 6, 6));
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    EXPECT_EQ(pruneCount(), 2) << "theirs and the one just added";
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    upload.set_value();
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
+    EXPECT_EQ(stored(), want);
 }
 
 TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
