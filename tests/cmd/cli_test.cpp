@@ -48,6 +48,11 @@ TEST(CommandLine, ExitStatusTable) {
                    Case{"-server", 2, "qvdesktop: option -server needs a value\n"},
                    Case{"-server=", 2, "qvdesktop: option -server needs a value\n"},
                    Case{"-server ''", 2, "qvdesktop: option -server needs a value\n"},
+                   // Blanks alone are as empty: spaces, a tab, white space of any kind.
+                   Case{"-server ' '", 2, "qvdesktop: option -server needs a value\n"},
+                   Case{"-server='   '", 2, "qvdesktop: option -server needs a value\n"},
+                   Case{R"a(--server "$(printf '\t')")a", 2, "qvdesktop: option --server needs a value\n"},
+                   Case{R"a(-server "$(printf ' \t\r\302\240 ')")a", 2, "qvdesktop: option -server needs a value\n"},
                    Case{"-shots=", 2, "qvdesktop: option -shots needs a value\n"},
                    Case{"stray", 2, "qvdesktop: unexpected argument stray\n"},
                    Case{"-- stray -bogus", 2, "qvdesktop: unexpected argument stray\n"},

@@ -88,8 +88,10 @@ parsed parseArgs(int argc, char** argv, desk::Config& cfg) {
                 if (i + 1 >= argc) return bad("option " + std::string(typed) + " needs a value");
                 value = argv[++i];
             }
-            // An empty address would only be refused later, as a box left empty.
-            if (value.empty()) return bad("option " + std::string(typed) + " needs a value");
+            // An empty address would only be refused later, as a box left empty;
+            // one of blanks alone (spaces, tabs, any white space) is as empty.
+            const bool blank = name == "server" ? platform::utf8::trimSpace(value).empty() : value.empty();
+            if (blank) return bad("option " + std::string(typed) + " needs a value");
             (name == "server" ? cfg.Server : cfg.ShotDir) = std::string(value);
             continue;
         }
