@@ -20,6 +20,8 @@ void usersTab::open(adminScene& s, std::int64_t account) {
         // Nothing of the account shown so far may act on the next one.
         ui().kit.resetScroll("u.prof");
         notes.clear();
+        // A page of the last account's notes still out would land as this one's.
+        notes.req.drop();
         worldsOf = json::array();
         worldsEr.clear();
         msg.clear();

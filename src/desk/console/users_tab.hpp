@@ -43,7 +43,8 @@ struct notesPanel {
     std::uint64_t changes = 0;  // counts the changes of rows: the table's rows are built again only then
     tableRows table;
 
-    // Everything but the slot: a page still out stays the one whose answer counts.
+    // Everything but the slot: a page still out stays the one whose answer
+    // counts. Another account's pages are dropped apart (usersTab::open).
     void clear();
     // The first page, or the next one before cursor; as a log panel's, a
     // first page hides "Load more" until its answer.

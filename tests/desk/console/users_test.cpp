@@ -343,6 +343,72 @@ TEST_F(UsersTest, PremiumWorldsAndNotes) {
     EXPECT_TRUE(u.notes.rows.empty());
 }
 
+// A page of one account's notes still out when another account is opened:
+// the new profile's answer comes first, the old page right after it, in one
+// tick. The notes shown are the new account's own, and its first page is asked.
+TEST_F(UsersTest, NotesOfTheAccountLeftNeverShowOnTheNextOne) {
+    const auto demo = idOf(fake::demoUser), goldie = idOf("goldie"), steward = idOf(fake::superUser);
+    local.logins->with([&](fake::LoginState& st) {
+        auto& admin = st.accounts[std::uint64_t(steward)];
+        auto note = [&](std::int64_t about, int id, const char* kind) {
+            st.admin.users[std::uint64_t(about)].notes.push_back(
+                {{"id", id}, {"kind", kind}, {"at", fake::nowMs()}, {"author", admin.id},
+                 {"author_name", admin.username}, {"text", "about #" + std::to_string(about)}});
+        };
+        for (int i = 0; i < 30; ++i) note(demo, i + 1, i % 3 == 0 ? "warning" : "note");
+        note(goldie, 31, "warning");
+        note(goldie, 32, "note");
+        return 0;
+    });
+    open();
+    auto& u = console->users;
+    const std::string demoNotes = "/api/admin/users/" + std::to_string(demo) + "/notes";
+    const std::string goldieNotes = "/api/admin/users/" + std::to_string(goldie) + "/notes";
+    struct Case {
+        const char* what;
+        std::function<void()> ask;  // another page of demo's notes
+        std::size_t rows;           // goldie's notes that then show
+    };
+    const Case cases[] = {
+        {"Load more", [&] { u.notes.load(*console, demo, false); }, 2},
+        {"a change of Show",
+         [&] {
+             ui().kit.setChoice("n.filter", "warning");
+             u.notes.load(*console, demo, true);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        ui().kit.setChoice("n.filter", "");
+        u.open(*console, demo);
+        ASSERT_TRUE(settled());
+        tick();  // the first draw asks for the notes
+        ASSERT_TRUE(settled());
+        ASSERT_EQ(u.notes.rows.size(), 25u) << c.what;
+        ASSERT_TRUE(u.notes.more) << c.what;
+
+        gate = {};
+        holdBack(demoNotes);
+        c.ask();
+        ASSERT_EQ(console->pending, 1) << c.what;
+        u.open(*console, goldie);
+        // Goldie's profile waits for the frame loop; then demo's page, behind it.
+        ASSERT_TRUE(qvtest::until([&] { return g->events->queued() >= 1; })) << c.what;
+        gate.set_value();
+        ASSERT_TRUE(qvtest::until([&] { return g->events->queued() >= 2; })) << c.what;
+        tick();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(u.prof) << c.what;
+        EXPECT_EQ(js(*u.prof, "username"), "goldie") << c.what;
+        ASSERT_EQ(u.notes.rows.size(), c.rows) << c.what;
+        for (const auto& r : u.notes.rows)
+            EXPECT_EQ(js(r, "text"), "about #" + std::to_string(goldie)) << c.what;
+        EXPECT_FALSE(u.notes.more) << c.what << ": nothing of demo's to continue";
+        ASSERT_FALSE(login.requests(goldieNotes).empty()) << c.what << ": goldie's first page was never asked";
+        EXPECT_EQ(login.requests(goldieNotes).back().param("before"), "") << c.what;
+    }
+}
+
 // Which action buttons a profile shows, enabled or not, by the account's state.
 TEST_F(UsersTest, ActionButtonsFollowTheVisibilityRules) {
     adminScene s(*g);
