@@ -18,6 +18,7 @@
 #include "desk/ui/rich.hpp"
 #include "desk/ui/textarea.hpp"
 #include "desk/ui/context.hpp"
+#include "platform/utf8.hpp"
 
 namespace desk {
 
@@ -26,6 +27,13 @@ constexpr int forumBodyMax = 4000;
 textArea& forumArea(forumTab& f) {
     if (!f.body) f.body = std::make_shared<textArea>();
     return *f.body;
+}
+// The compose view opens over the forum or topic shown and posts to it: a
+// page still out would put another one under it.
+void startCompose(forumTab& f, std::string mode) {
+    f.mode = std::move(mode);
+    f.pageReq.drop();
+    f.topicReq.drop();
 }
 }  // namespace
 
@@ -43,29 +51,36 @@ void socialForum::forumOpened() {
     else forumShow(f.forum, std::max(1, f.page));
 }
 
+// The page shown and the ids its buttons act on change together, when the
+// answer comes: until then, and for good if it fails, the last page stays
+// with its own. Of a forum's page and a topic's, the newest asked counts.
 void socialForum::forumShow(std::uint64_t forum, int page) {
     auto& f = st_;
-    f.forum = forum;
-    f.page = page;
-    f.topic = 0;
     f.mode.clear();
+    f.topicReq.drop();
     restLatest(f.pageReq, "GET", forumPath(forum, page), std::nullopt,
-               [](socialForum& self, const json& answer, const platform::Error& err) {
+               [forum, page](socialForum& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
-                   self.st_.data = std::make_shared<const json>(answer);
-                   self.st_.loaded = true;
+                   auto& ff = self.st_;
+                   ff.forum = forum;
+                   ff.page = page;
+                   ff.topic = 0;
+                   ff.data = std::make_shared<const json>(answer);
+                   ff.loaded = true;
                });
 }
 
 void socialForum::forumTopic(std::uint64_t topic, int page) {
     auto& f = st_;
-    f.topic = topic;
-    f.tpage = page;
     f.mode.clear();
+    f.pageReq.drop();
     restLatest(f.topicReq, "GET", forumTopicPath(topic, page), std::nullopt,
-               [](socialForum& self, const json& answer, const platform::Error& err) {
+               [topic, page](socialForum& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
-                   self.st_.tdata = std::make_shared<const json>(answer);
+                   auto& ff = self.st_;
+                   ff.topic = topic;
+                   ff.tpage = page;
+                   ff.tdata = std::make_shared<const json>(answer);
                });
 }
 
@@ -145,7 +160,7 @@ void socialForum::drawForum(Image& dst, const rect& body) {
     }
     p.h3(f.forum == 0 ? std::string("Forums") : js(d, "title"));
     if (p.button("New topic", true, "good")) {
-        f.mode = "topic";
+        startCompose(f, "topic");
         forumArea(f).text.clear();
         ui().kit.field("forum.title", "Title", 80);
         ui().kit.field("forum.desc", "About (optional)", 120);
@@ -153,14 +168,15 @@ void socialForum::drawForum(Image& dst, const rect& body) {
         ui().kit.setValue("forum.desc", "");
     }
     if (p.button("New forum", mod)) {
-        f.mode = "forum";
+        startCompose(f, "forum");
         ui().kit.field("forum.title", "Title", 80);
         ui().kit.field("forum.desc", "About (optional)", 120);
         ui().kit.setValue("forum.title", "");
         ui().kit.setValue("forum.desc", "");
     }
     if (p.button("Delete this forum", f.forum != 0 && mod, "danger"))
-        forumDelete(f.forum, "this forum and everything in it", "delete forum", forumParent(jat(d, "path")));
+        forumDelete(f.forum, "the forum " + platform::utf8::quote(js(d, "title")) + " and everything in it",
+                    "delete forum", forumParent(jat(d, "path")));
     p.nl();
     const json& forums = ja(d, "forums");
     if (!forums.empty()) {
@@ -238,7 +254,7 @@ void socialForum::drawForumTopic(Image& dst, pane& p) {
         }
         const std::uint64_t id = idOf(jat(post, "id"));
         if (jb(post, "can_edit") && p.button("Edit", true)) {
-            f.mode = "edit";
+            startCompose(f, "edit");
             f.editID = id;
             forumArea(f).text = js(post, "body");
         }
@@ -255,7 +271,7 @@ void socialForum::drawForumTopic(Image& dst, pane& p) {
     p.nl();
     p.gap(8);
     if (p.button("Reply", true, "good")) {
-        f.mode = "reply";
+        startCompose(f, "reply");
         forumArea(f).text.clear();
     }
 }

@@ -166,6 +166,7 @@ struct empireTab {
 };
 
 // The Forum tab (forum.cpp): the forum or topic shown, their last answers and the compose view.
+// The ids and pages are those of the answers shown, set as each one comes.
 struct forumTab {
     std::uint64_t forum = 0;  // 0: the root
     int page = 1;

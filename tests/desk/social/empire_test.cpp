@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -373,6 +374,90 @@ TEST_F(ForumTab, BrowsingComposingReplyingAndDeleting) {
     EXPECT_EQ(lastBody("/api/forum/delete"), json({{"id", firstID}}));
     EXPECT_EQ(srv.requests("/api/forum").back().target, "/api/forum?forum=1&page=1&per_page=20");
     for (const auto& t : page()["topics"]) EXPECT_NE(t["title"], "Harvest");
+}
+
+// Another page asked for stays off the screen until its answer, and for good
+// when that fails: meanwhile the page shown is the one its buttons act on.
+// General holds the forum Trade and the topics Topic 1 and Topic 2.
+TEST_F(ForumTab, ThePageShownIsTheOneItsButtonsActOnWhileAnotherIsOutOrFailed) {
+    realm().join(7, "NR", "F", false);  // F: moderates the forum, so "Delete this forum" takes a click
+    enterVillage();
+    ASSERT_TRUE(until([&] { return social()->myEmpire() == "NR"; }));
+    openForum();
+    const auto& f = desk::socialPeek::forum(*social());
+    const std::map<std::string, std::uint64_t> forums = {{"General", 1}, {"Trade", 3}},
+                                                topics = {{"Topic 1", 1000}, {"Topic 2", 1001}};
+    // The topic page's first line, "Back to the forum", is a link: clicked at its place.
+    auto backToForum = [&] {
+        const auto before = f.data;
+        wheelToTop();
+        clickAt(int(body().x + desk::panePadLeft + 10), int(body().y + 12 + 12));
+        ASSERT_TRUE(until([&] { return f.topic == 0 && f.data != before && page()["title"] == "General"; }));
+    };
+    // From the page on screen, a post; the world gets it for what that page shows.
+    auto postFromShown = [&] {
+        for (int i = 0; i < 3; ++i) tick();
+        const auto was = f.tdata;
+        if (f.topic != 0) {
+            ASSERT_TRUE(f.tdata);
+            const std::string title = (*f.tdata)["topic"]["title"];
+            ASSERT_NO_FATAL_FAILURE(press("Reply"));
+            writeForumText("Count me in.");
+            clickButton("Post");
+            ASSERT_TRUE(until([&] { return f.tdata != was && f.mode.empty(); }));
+            EXPECT_EQ(lastBody("/api/forum/reply")["topic"], topics.at(title)) << "a reply on " << title << "'s page";
+            return;
+        }
+        ASSERT_TRUE(f.data);
+        const std::string title = page()["title"];
+        ASSERT_NO_FATAL_FAILURE(press("Delete this forum"));
+        ASSERT_TRUE(ui().kit.modal.has_value());
+        EXPECT_EQ(ui().kit.modal->text,
+                  "Delete the forum \"" + title + "\" and everything in it?\n\nThis cannot be taken back.");
+        ui().kit.modal->finish(false);
+        ASSERT_NO_FATAL_FAILURE(press("New topic"));
+        fillField("forum.title", "Harvest");
+        writeForumText("Bring the carts.");
+        clickButton("Post");
+        ASSERT_TRUE(until([&] { return f.tdata != was && f.mode.empty(); }));
+        EXPECT_EQ(lastBody("/api/forum/topic")["forum"], forums.at(title)) << "a new topic on " << title << "'s page";
+    };
+    {
+        const auto root = f.data;
+        ASSERT_NO_FATAL_FAILURE(press("General"));
+        ASSERT_TRUE(until([&] { return f.data != root; }));
+        // A topic's page shown once: its answer is kept.
+        ASSERT_NO_FATAL_FAILURE(press("Topic 1"));
+        ASSERT_TRUE(until([&] { return f.tdata != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(backToForum());
+    }
+    struct Case {
+        const char* what;
+        std::string path;  // the request of the page asked for
+        std::string row;   // General's row that asks for it
+        bool fails;        // its answer is a failure, else it is held back
+    };
+    // The forums' pages fail last: every one of them fails from then on.
+    const Case cases[] = {
+        {"a forum's page out", "/api/forum", "Trade", false},
+        {"a topic's page out", "/api/forum/topic/1001", "Topic 2", false},
+        {"a topic's page failed", "/api/forum/topic/1001", "Topic 2", true},
+        {"a forum's page failed", "/api/forum", "Trade", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::function<void()> release;
+        if (c.fails) srv.reply("GET", c.path, fake::Reply::json(503, {{"error", "unavailable"}}));
+        else release = holdRequests("GET", c.path);
+        const std::size_t asked = srv.requests(c.path).size();
+        const std::uint64_t said = status().said;
+        ASSERT_NO_FATAL_FAILURE(press(c.row));
+        ASSERT_TRUE(until([&] { return srv.requests(c.path).size() > asked; }));
+        if (c.fails) ASSERT_TRUE(until([&] { return status().said > said && status().bad; }));
+        ASSERT_NO_FATAL_FAILURE(postFromShown());
+        if (release) release();
+        if (&c != &cases[std::size(cases) - 1]) ASSERT_NO_FATAL_FAILURE(backToForum());
+    }
 }
 
 TEST_F(ForumTab, Screenshots) {

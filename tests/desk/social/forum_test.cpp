@@ -50,4 +50,36 @@ TEST_F(ForumWindow, OfTwoPagesAskedForOnlyTheNewestShows) {
     }
 }
 
+// What the tab shows, and its buttons act on, moves only with an answer: a
+// topic asked for and then a forum, the topic's answer coming last, leaves the
+// forum shown; a page that fails leaves the one shown before.
+TEST_F(ForumWindow, ThePageShownMovesOnlyWithTheNewestAnswer) {
+    const auto& f = desk::socialPeek::forum(*win);
+    auto& tab = win->forum();
+    const platform::Error good;
+    tab.forumShow(1, 1);
+    port.calls.back().done({{"title", "General"}}, good);
+    ASSERT_EQ(f.forum, 1u);
+    const std::size_t at = port.calls.size();
+    tab.forumTopic(1001, 1);
+    tab.forumShow(3, 2);
+    EXPECT_EQ(f.topic, 0u) << "nothing answered yet";
+    EXPECT_EQ(f.forum, 1u) << "nothing answered yet";
+    port.calls[at + 1].done({{"title", "Trade"}}, good);
+    port.calls[at].done({{"topic", {{"title", "Topic 2"}}}}, good);
+    EXPECT_EQ(f.topic, 0u);
+    EXPECT_EQ(f.forum, 3u);
+    EXPECT_EQ(f.page, 2);
+    EXPECT_EQ(f.data->value("title", ""), "Trade");
+    EXPECT_EQ(f.tdata, nullptr) << "the topic asked before the forum never shows";
+    tab.forumTopic(1000, 1);
+    port.calls.back().done(json::object(), platform::Error::make("timed out"));
+    tab.forumShow(1, 1);
+    port.calls.back().done(json::object(), platform::Error::make("timed out"));
+    EXPECT_EQ(f.topic, 0u);
+    EXPECT_EQ(f.forum, 3u);
+    EXPECT_EQ(f.page, 2);
+    EXPECT_EQ(f.data->value("title", ""), "Trade");
+}
+
 }  // namespace
