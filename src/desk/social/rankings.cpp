@@ -135,20 +135,19 @@ void socialRankings::rankShow(const std::string& view) {
     if (view == "directory" && rank.dirPage < 1) rank.dirPage = 1;
     const std::string path = rankListPath(view, rank.dirPage);
     if (path.empty()) return;
-    std::weak_ptr<socialRankings> weak = weak_from_this();
-    // Each answer fills only its own list; the one held stays on screen meanwhile.
-    rest("GET", path, std::nullopt, [weak, view](json& answer, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (err) return self->rankErr(err);
-        auto& r = self->st_;
-        json& list = view == "players" ? r.players : view == "empires" ? r.empires : r.dir;
-        // The answer replaced goes on a task of its own: a list of many
-        // thousands freed here, at once or a piece a frame, would hold up a frame.
-        if (!list.is_null()) letGoAside(std::exchange(list, json()));
-        list = std::move(answer);
-        ++r.answers;
-    });
+    // Each answer fills only its own list; the one held stays on screen
+    // meanwhile. Of a list's requests (the directory's pages), the newest counts.
+    restLatest(rank.listReq(view), "GET", path, std::nullopt,
+               [view](socialRankings& self, json& answer, const platform::Error& err) {
+                   if (err) return self.rankErr(err);
+                   auto& r = self.st_;
+                   json& list = view == "players" ? r.players : view == "empires" ? r.empires : r.dir;
+                   // The answer replaced goes on a task of its own: a list of many
+                   // thousands freed here, at once or a piece a frame, would hold up a frame.
+                   if (!list.is_null()) letGoAside(std::exchange(list, json()));
+                   list = std::move(answer);
+                   ++r.answers;
+               });
 }
 
 void socialRankings::rankEmpire(const std::string& tag) {

@@ -46,6 +46,12 @@ struct rankTab {
     nlohmann::json ep;  // the empire profile shown; null before the first
     std::string drawn;  // the view drawn last: another one starts at the top
     latestSlot profileReq;  // the profiles asked for (a player's or an empire's): only the newest shows
+    latestSlot playersReq, empiresReq, dirReq;  // each list's requests: only the newest one's answer fills it
+
+    // The slot of a list's requests ("players", "empires" or "directory").
+    latestSlot& listReq(std::string_view list) {
+        return list == "players" ? playersReq : list == "empires" ? empiresReq : dirReq;
+    }
 
     // The list whose button stands lit: the view, or the list under a profile.
     std::string listOn() const { return rankIsList(view) ? view : back; }

@@ -339,6 +339,43 @@ TEST_F(RankWindow, ListAnswersFillOnlyTheirOwnListAndFailuresChangeNothing) {
     EXPECT_TRUE(rank().ep.is_null());
 }
 
+// On the directory's page 3, "Next" and then "Previous" before the world
+// answers (the pager's clicks: the page, then the list asked for): whichever
+// answer comes last, the page asked for last shows, and an older page's
+// failure says nothing.
+TEST_F(RankWindow, OfTheDirectorysPagesAskedForTheNewestShowsWhateverComesLast) {
+    win->setSocialTab(desk::socRank);
+    auto page = [](int n) { return json{{"empires", json::array()}, {"page", n}, {"pages", 5}}; };
+    auto turnTo = [&](int n) {
+        rank().dirPage = n;
+        win->rankings().rankShow("directory");
+    };
+    const platform::Error good, failed = platform::Error::make("timed out");
+    struct Case {
+        const char* what;
+        bool newerFirst;  // the page asked for last (2) answers before the one asked for first (4)
+        bool olderFails;
+    };
+    for (const Case c : {Case{"page 2 first", true, false}, Case{"page 4 first", false, false},
+                         Case{"page 2, then page 4 fails", true, true}, Case{"page 4 fails first", false, true}}) {
+        turnTo(3);
+        port.calls.back().done(page(3), good);
+        ASSERT_EQ(rank().dir["page"], 3) << c.what;
+        desk::socialPeek::soc(*win).msg.clear();
+        const std::size_t next = port.calls.size();
+        turnTo(4);
+        turnTo(2);
+        ASSERT_EQ(port.calls.size(), next + 2) << c.what;
+        EXPECT_EQ(port.calls[next + 1].path, "/api/empires?page=2&per_page=20") << c.what;
+        auto older = [&] { port.calls[next].done(c.olderFails ? json::object() : page(4), c.olderFails ? failed : good); };
+        auto newer = [&] { port.calls[next + 1].done(page(2), good); };
+        if (c.newerFirst) newer(), older();
+        else older(), newer();
+        EXPECT_EQ(rank().dir["page"], 2) << c.what;
+        EXPECT_EQ(desk::socialPeek::soc(*win).msg, "") << c.what;
+    }
+}
+
 // A long ranking fills its table over a few frames, a few thousand rows a
 // frame, the rows done so far showing meanwhile; then a click opens a row.
 TEST_F(RankWindow, ALongRankingIsBuiltOverAFewFrames) {
