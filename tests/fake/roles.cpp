@@ -1,5 +1,6 @@
 #include "fake/roles.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -235,18 +236,35 @@ void listLocalWorld(LocalGame& game, const std::string& worldURL) {
     }
     // The accounts the console knows in the world play there too, in the second and third zones.
     FakeWorld local{.id = localWorldID, .name = "Local World", .url = worldURL};
-    std::int64_t next = game.worlds->with([](WorldsState& st) { return st.nextPlayer; });
+    auto joining = [](const nlohmann::json& row) {
+        return row.value("account", std::uint64_t(0)) != 0 && !row.contains("player");
+    };
+    const std::size_t wanted = game.logins->with([&](LoginState& st) {
+        const AdminWorld* w = localAdminWorld(st);
+        return w ? std::size_t(std::count_if(w->roster.begin(), w->roster.end(), joining)) : std::size_t(0);
+    });
+    // Their ids come from the worlds' own counter, taken under its lock: one
+    // handed out meanwhile is never handed out twice.
+    std::vector<std::int64_t> ids = game.worlds->with([&](WorldsState& st) {
+        std::vector<std::int64_t> out;
+        for (std::size_t i = 0; i < wanted; ++i) {
+            auto id = st.newPlayerID();
+            if (!id) break;
+            out.push_back(*id);
+        }
+        return out;
+    });
     std::vector<Seat> seats;
     std::map<std::int64_t, double> shares;
     game.logins->with([&](LoginState& st) {
         AdminWorld* w = localAdminWorld(st);
         if (!w) return 0;
+        std::size_t taken = 0;
         for (auto& row : w->roster) {
+            if (!joining(row)) continue;
+            if (taken == ids.size()) break;
             const std::uint64_t account = row.value("account", std::uint64_t(0));
-            if (account == 0 || row.contains("player")) continue;
-            auto id = takeID(next, ErrWorldFull);
-            if (!id) break;
-            const WorldPlayer p{*id, account, row.value("handle", ""), 1, 2 + std::int64_t(seats.size() % 2)};
+            const WorldPlayer p{ids[taken++], account, row.value("handle", ""), 1, 2 + std::int64_t(seats.size() % 2)};
             row["player"] = p.id;
             // Its start is founded when it comes; till then it holds no castle.
             row["castles"] = 0;

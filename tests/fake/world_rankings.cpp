@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "fake/ids.hpp"
 #include "fake/util.hpp"
 #include "platform/encode.hpp"
 #include "platform/utf8.hpp"
@@ -119,8 +120,12 @@ void WorldRankings::crowd(int n) {
     static const char* ends[] = {"hold", "mark", "fall", "gate", "wood", "ford"};
     static const char* firsts[] = {"Ael", "Bor", "Cyn", "Dun", "Eri", "Fal", "Gor", "Hil", "Isk", "Jor", "Kel", "Lun"};
     static const char* lasts[] = {"wen", "rik", "mar", "dis", "tan", "ova", "lek"};
-    auto newPlayer = [&] {
-        const std::int64_t id = nextPlayer_++;
+    // The crowd's ids stand far above those the world list hands out, and are
+    // taken as every other one is: through takeID; 0 once none is left.
+    auto newPlayer = [&]() -> std::int64_t {
+        auto taken = takeID(nextPlayer_, ErrWorldFull);
+        if (!taken) return 0;
+        const std::int64_t id = *taken;
         const std::size_t k = std::size_t(id - 100000);
         std::string handle = std::string(firsts[k % 12]) + lasts[(k / 12) % 7];
         if (k >= 84) handle += std::to_string(k / 84);
@@ -137,10 +142,12 @@ void WorldRankings::crowd(int n) {
                    (k < 138 ? "" : std::to_string(k / 138));
         for (auto& c : tag) c = char(std::toupper(static_cast<unsigned char>(c)));
         const std::int64_t leader = newPlayer();
+        if (leader == 0) return;
         realm_.found(tag, name, name + " keeps to itself and to its {" + std::to_string(5 + int(k % 20)) + "," +
                                     std::to_string(5 + int(k % 13)) + "} hills.",
                      k % 7 == 6, leader);
-        for (std::size_t m = 0; m < k % 3; ++m) realm_.join(newPlayer(), tag, "", false);
+        for (std::size_t m = 0; m < k % 3; ++m)
+            if (const std::int64_t member = newPlayer(); member != 0) realm_.join(member, tag, "", false);
     }
 }
 

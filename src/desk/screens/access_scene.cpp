@@ -114,8 +114,16 @@ void accessScene::submit(Game& g) {
     }
 }
 
+namespace {
+// The panel's top left corner in g's window: it stands in the middle.
+double accessPanelX(const Game& g) { return (g.w - 480) / 2.0; }
+double accessPanelY(const Game& g) { return (g.h - 330) / 2.0; }
+}  // namespace
+
+rect accessScene::continueButton(const Game& g) { return {accessPanelX(g) + 30, accessPanelY(g) + 210, 420, 42}; }
+
 void accessScene::draw(Game& g, Image& dst) {
-    const double x = (g.w - 480) / 2.0, y = (g.h - 330) / 2.0;
+    const double x = accessPanelX(g), y = accessPanelY(g);
     fillRect(dst, x, y, 480, 330, colPanel);
     strokeRect(dst, x, y, 480, 330, 1, colLine);
     centredText(dst, "Quorvane", x, 480, y + 28, 40, colGold);
@@ -125,7 +133,7 @@ void accessScene::draw(Game& g, Image& dst) {
     }
     centredText(dst, "This game is for invited testers", x, 480, y + 92, 18, colDim);
     pass.draw(dst, {x + 30, y + 150, 420, 38}, caretBlink(g));
-    if (button(dst, {x + 30, y + 210, 420, 42}, "Continue", !busy && !trimSpace(pass.value).empty())) submit(g);
+    if (button(dst, continueButton(g), "Continue", !busy && !trimSpace(pass.value).empty())) submit(g);
     drawWrapped(dst, status, x + 30, y + 264, 420, 14, 18, statusBad ? colBad : colDim);
     centredText(dst, "Enter the access password you were given. This device will not ask again.", 0, g.w, g.h - 26,
                 12, colDim);

@@ -23,6 +23,8 @@ public:
 
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
+    // Where draw puts the Continue button in g's window (the tests click it there).
+    static rect continueButton(const Game& g);
     // Exchanges the typed password for a pass.
     void submit(Game& g);
 

@@ -19,7 +19,7 @@ protected:
         EXPECT_TRUE(until([&] { return gate && !gate->checking; }));
         return gate;
     }
-    rect continueButton() { return {(g->w - 480) / 2.0 + 30, (g->h - 330) / 2.0 + 210, 420, 42}; }
+    rect continueButton() { return accessScene::continueButton(*g); }
 };
 
 TEST_F(AccessTest, AServerWithoutAGateOrOutOfReachLetsThePlayerThrough) {
