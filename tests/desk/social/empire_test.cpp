@@ -403,9 +403,11 @@ TEST_F(ForumTab, ThePageShownIsTheOneItsButtonsActOnWhileAnotherIsOutOrFailed) {
             const std::string title = (*f.tdata)["topic"]["title"];
             ASSERT_NO_FATAL_FAILURE(press("Reply"));
             writeForumText("Count me in.");
+            const std::size_t replies = srv.requests("/api/forum/reply").size();
             clickButton("Post");
-            ASSERT_TRUE(until([&] { return f.tdata != was && f.mode.empty(); }));
+            ASSERT_TRUE(until([&] { return srv.requests("/api/forum/reply").size() > replies; }));
             EXPECT_EQ(lastBody("/api/forum/reply")["topic"], topics.at(title)) << "a reply on " << title << "'s page";
+            ASSERT_TRUE(until([&] { return f.tdata != was && f.mode.empty(); }));
             return;
         }
         ASSERT_TRUE(f.data);
@@ -418,9 +420,11 @@ TEST_F(ForumTab, ThePageShownIsTheOneItsButtonsActOnWhileAnotherIsOutOrFailed) {
         ASSERT_NO_FATAL_FAILURE(press("New topic"));
         fillField("forum.title", "Harvest");
         writeForumText("Bring the carts.");
+        const std::size_t started = srv.requests("/api/forum/topic").size();
         clickButton("Post");
-        ASSERT_TRUE(until([&] { return f.tdata != was && f.mode.empty(); }));
+        ASSERT_TRUE(until([&] { return srv.requests("/api/forum/topic").size() > started; }));
         EXPECT_EQ(lastBody("/api/forum/topic")["forum"], forums.at(title)) << "a new topic on " << title << "'s page";
+        ASSERT_TRUE(until([&] { return f.tdata != was && f.mode.empty(); }));
     };
     {
         const auto root = f.data;
@@ -453,10 +457,14 @@ TEST_F(ForumTab, ThePageShownIsTheOneItsButtonsActOnWhileAnotherIsOutOrFailed) {
         const std::uint64_t said = status().said;
         ASSERT_NO_FATAL_FAILURE(press(c.row));
         ASSERT_TRUE(until([&] { return srv.requests(c.path).size() > asked; }));
-        if (c.fails) ASSERT_TRUE(until([&] { return status().said > said && status().bad; }));
+        if (c.fails) {
+            ASSERT_TRUE(until([&] { return status().said > said && status().bad; }));
+        }
         ASSERT_NO_FATAL_FAILURE(postFromShown());
         if (release) release();
-        if (&c != &cases[std::size(cases) - 1]) ASSERT_NO_FATAL_FAILURE(backToForum());
+        if (&c != &cases[std::size(cases) - 1]) {
+            ASSERT_NO_FATAL_FAILURE(backToForum());
+        }
     }
 }
 
