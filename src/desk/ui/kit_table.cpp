@@ -39,20 +39,9 @@ constexpr std::size_t brokenLinesMost = 32;
 
 double rowHeight(std::size_t lines) { return lines <= 1 ? 30 : lineH * double(lines) + 10; }
 
-// Whether t holds white space, where wrapping may break it: a text without
-// any is one line however wide, and need not be measured.
-bool breaks(std::string_view t) {
-    for (std::size_t i = 0; i < t.size();) {
-        auto b = static_cast<unsigned char>(t[i]);
-        if (b < 0x80) {
-            if (b <= 0x20) return true;
-            ++i;
-        } else if (isSpaceRune(platform::utf8::next(t, i))) {
-            return true;
-        }
-    }
-    return false;
-}
+// Whether wrapping may break t (hasBreak): a text it may not is one line
+// however wide, and need not be measured.
+bool breaks(std::string_view t) { return hasBreak(t); }
 
 // At most an em a byte: a text that fits its column even so is not measured.
 double boundOf(std::string_view t, double size) { return double(t.size()) * size; }
@@ -75,7 +64,7 @@ colNeed measureText(std::string_view t) {
     std::size_t i = 0, after = 0;
     auto spaceAt = [&](std::size_t at) {
         after = at;
-        return isSpaceRune(platform::utf8::next(s, after));
+        return breakRune(platform::utf8::next(s, after));
     };
     while (i < s.size()) {
         if (s[i] == '\n') {

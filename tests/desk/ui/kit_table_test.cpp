@@ -325,6 +325,38 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     EXPECT_EQ(t.kept.builds, 2u) << "a new answer builds the rows again";
 }
 
+// A line breaks only at white space, in a table as in wrapping: a word
+// holding a control byte is one word, broken over lines like any other where
+// its column has no room for it, none of it lost to "...".
+TEST_F(KitTableTest, AWordHoldingAControlByteBreaksLikeAnyWord) {
+    const int b1 = 14 + int(0.1 * 764);
+    std::string filler = "W";  // a word that fills the second column: no room to give
+    while (textWidth(filler + "W", 13) < 0.9 * 764 - 12) filler += "W";
+    const std::string words[] = {"Commendation", "Commen\x01" "dation", "Commen\x1f" "dation",
+                                 "Com\x01men\x02" "dation"};
+    for (bool kept : {false, true})
+        for (const auto& word : words) {
+            SCOPED_TRACE(testing::PrintToString(word) + (kept ? ", kept rows" : ", rows of the frame"));
+            EXPECT_EQ(wrap(word + " next", 13, textWidth(word, 13) + 1).front(), word) << "the wrapper keeps it whole";
+            keptRig t;
+            t.useKept = kept;
+            t.heads = {"T", ""};
+            t.fr = {0.1, 0.9};
+            t.rows = {{{ct(word), ct(filler)}}};
+            rig.draw = [&](Image& img) { t.draw(img); };
+            for (int f = 0; f < 3; ++f) rig.frame();
+            const double rowH = t.endY - 38;
+            EXPECT_GT(rowH, 30) << "broken over lines";
+            const int lines = int((rowH - 10) / 17);
+            const int last = 38 + 5 + 17 * (lines - 1);
+            const int end = inkEnd(rig.img, 14, b1, last, last + 17, colPanel);
+            EXPECT_GT(end, 14) << "its last line drawn";
+            EXPECT_FALSE(endsInDots(rig.img, 14, end, last, last + 17, colPanel)) << "cut";
+            EXPECT_EQ(inkEnd(rig.img, b1 - 3, b1 + 3, 38, int(38 + rowH - 1), colPanel), -1)
+                << "ink across the column's end";
+        }
+}
+
 // A text of a megabyte wrapped in a pane (a heading, a key's value) is wrapped
 // once, not again every frame: too large for the wraps' budget, it once
 // pushed every other wrap out and was made anew each frame.
