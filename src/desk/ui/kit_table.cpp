@@ -3,6 +3,7 @@
 // meter and sparkline are in kit_widgets.cpp, the time-series chart in
 // kit_chart.cpp).
 #include <algorithm>
+#include <deque>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -100,11 +101,9 @@ colNeed measureText(std::string_view t) {
     return out;
 }
 
-// What a table built every frame finds of a text, kept with the text across
-// frames so that each of its values is measured, and broken, once: what it
-// asks of a column, and the lines it takes in the last two rooms it was laid
-// out in. A text longer than what is measured of it is kept by that part,
-// its length and a hash of the whole.
+// What a table built every frame finds of a text that it must measure: what
+// it asks of a column, and the lines it takes in the last two rooms it was
+// laid out in.
 struct keptText {
     colNeed need;
     bool measured = false;
@@ -113,47 +112,43 @@ struct keptText {
         bool fits = false;
         std::size_t n = 0;
     } at[2];
-    std::uint64_t frame = 0;
 };
-struct textHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// A table built every frame keeps what it found of its values with them,
+// across frames: each text it looked up, in the order it did. The same rows
+// ask for the same texts in the same order, so each ask is held against the
+// text kept at its place, and each value is measured and broken once; a text
+// not the one kept there takes the place afresh.
+struct keptTexts {
+    std::deque<std::pair<std::string, keptText>> seen;  // a deque: a record handed out stays put
+    std::size_t next = 0;     // the place of this frame's next ask
+    std::uint64_t frame = 0;  // the frame that last drew the table
 };
-// The kept text of t, made when missing; null when the texts of this frame
-// already fill what is kept (those of earlier frames go first).
+// The kept texts of the table being drawn; none outside pane::table.
+keptTexts* drawing = nullptr;
+
+// The kept record of t, in the table being drawn; null outside one.
 keptText* keptOf(std::string_view t) {
-    static std::unordered_map<std::string, keptText, textHash, std::equal_to<>> kept;
-    static std::size_t keptBytes = 0;
-    static std::uint64_t prunedAt = ~std::uint64_t(0);
-    // What is kept, in bytes: each text and about this much more for its record.
-    constexpr std::size_t keptMost = 8u << 20, entryBytes = 96;
+    if (!drawing) return nullptr;
+    auto& k = *drawing;
+    if (k.next == k.seen.size()) k.seen.emplace_back();
+    auto& [text, rec] = k.seen[k.next++];
+    if (text != t) {
+        text.assign(t);
+        rec = {};
+    }
+    return &rec;
+}
+
+// The kept texts of a pane's table-th table; those of tables not drawn last
+// frame go.
+keptTexts& keptTextsOf(std::string_view paneId, int table) {
+    static std::unordered_map<std::string, keptTexts> held;
     const std::uint64_t now = ui().kit.wrap.frame;
-    std::string longKey;
-    std::string_view key = t;
-    if (t.size() > measuredBytes) {
-        const std::uint64_t tail[2] = {std::hash<std::string_view>{}(t), t.size()};
-        longKey.assign(t.substr(0, measuredBytes));
-        longKey.append(reinterpret_cast<const char*>(tail), sizeof tail);
-        key = longKey;
-    }
-    if (auto it = kept.find(key); it != kept.end()) {
-        it->second.frame = now;
-        return &it->second;
-    }
-    if (keptBytes + key.size() + entryBytes > keptMost) {
-        if (prunedAt == now) return nullptr;
-        prunedAt = now;
-        std::erase_if(kept, [&](const auto& e) {
-            if (e.second.frame == now) return false;
-            keptBytes -= e.first.size() + entryBytes;
-            return true;
-        });
-        if (keptBytes + key.size() + entryBytes > keptMost) return nullptr;
-    }
-    keptBytes += key.size() + entryBytes;
-    auto& e = kept.emplace(std::string(key), keptText{}).first->second;
-    e.frame = now;
-    return &e;
+    std::erase_if(held, [&](const auto& e) { return e.second.frame + 1 < now; });
+    auto& k = held[std::string(paneId) + '#' + std::to_string(table)];
+    k.frame = now;
+    k.next = 0;
+    return k;
 }
 
 // What a cell asks of a column; keep: measured through the kept texts (the
@@ -258,13 +253,17 @@ std::vector<std::string> textLines(std::string_view t, double cw, bool fits, boo
 // counted once at a room and kept.
 std::size_t lineCount(std::string_view t, double cw, bool fits, bool keep, keptText* known) {
     const double room = roomIn(cw);
+    auto counted = [&](const keptText* k) -> const keptText::linesIn* {
+        for (const auto& a : k->at)
+            if (a.room == room && a.fits == fits) return &a;
+        return nullptr;
+    };
+    if (const auto* a = known ? counted(known) : nullptr) return a->n;
     const bool one = !breaks(t);
     // Within the room at an em a byte: one line, unless it holds a line's end.
     if ((one && fits) || (boundOf(t, 13) <= room && (one || t.find('\n') == std::string_view::npos))) return 1;
     keptText* k = known ? known : keep ? keptOf(t) : nullptr;
-    if (k)
-        for (const auto& a : k->at)
-            if (a.room == room && a.fits == fits) return a.n;
+    if (const auto* a = k ? counted(k) : nullptr) return a->n;
     std::size_t n = 0;
     if (one) {
         n = oneLineFits(t, 13, room) ? 1 : breakWord(t, 13, room, brokenLinesMost).size();
@@ -456,6 +455,8 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
     // unmeasured: it fits however it measures. But a column short of room
     // takes it by what the others' values use of theirs, so then those texts
     // are measured too.
+    keptTexts& kept = keptTextsOf(id, tables++);
+    drawing = &kept;
     colNeed bounds[maxCols] = {};
     std::vector<keptText*> found(rows.size() * std::size_t(n));
     for (std::size_t ri = 0; ri < rows.size(); ++ri)
@@ -477,11 +478,14 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
         const trow& row = rows[ri];
         const double top = windowY(y);
         const columns cols = row.span ? columns{spanB, 1, spanFits} : columns{b, n, fits};
-        keptText* const* kept = row.span ? nullptr : found.data() + std::size_t(ri) * std::size_t(n);
-        const double h = rowHeight(rowLines(row, cols, true, kept));
+        keptText* const* known = row.span ? nullptr : found.data() + std::size_t(ri) * std::size_t(n);
+        const double h = rowHeight(rowLines(row, cols, true, known));
         if (shows(top, h)) tableRow(*this, row, cols, cutRow(row, cols, true), top, h, ri, out);
         y += h;
     }
+    drawing = nullptr;
+    // What fewer rows than before no longer ask goes.
+    kept.seen.resize(kept.next);
     if (rows.empty()) y += 2;
     return out;
 }

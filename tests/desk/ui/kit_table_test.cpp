@@ -336,6 +336,56 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     EXPECT_EQ(t.kept.builds, 2u) << "a new answer builds the rows again";
 }
 
+// A table built every frame measures and breaks each long value once: a
+// steady frame lays out only what it draws. What it kept follows the values:
+// one changed, rows put before them, or a second table in the pane.
+TEST_F(KitTableTest, ATableBuiltEachFrameKeepsWhatItMeasuredOfItsValues) {
+    auto word = [](int i, std::size_t n) { return std::to_string(i) + std::string(n, char('a' + i % 26)); };
+    std::vector<trow> rows, others;
+    for (int i = 0; i < 3000; ++i) rows.push_back({{ct("12:00"), ct(word(i, 300)), ct("ok")}});
+    for (int i = 0; i < 5; ++i) others.push_back({{ct("x"), ct(word(i, 100)), ct("y")}});
+    const std::vector<std::string> heads{"When", "By", "Action"};
+    const std::vector<double> fr{0.2, 0.4, 0.4};
+    double firstEnd = 0, secondEnd = 0;
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "t", {0, 0, 800, 600});
+        p.table(heads, fr, others);
+        firstEnd = p.y;
+        p.table(heads, fr, rows);
+        secondEnd = p.y;
+        p.end();
+    };
+    // The height a row of the word w takes alone, drawn afresh.
+    auto heightOf = [&](const std::string& w) {
+        tableRig t;
+        t.heads = heads;
+        t.fr = fr;
+        t.rows = {{{ct("12:00"), ct(w), ct("ok")}}};
+        Image img(800, 600);
+        t.draw(img);
+        return t.endY - 38;
+    };
+    rig.frame();
+    const double othersH = firstEnd, rowsH = secondEnd - firstEnd;
+    for (int f = 0; f < 2; ++f) {
+        const auto at = gfx::runesLaidOut();
+        rig.frame();
+        EXPECT_LT(gfx::runesLaidOut() - at, 40000u) << "a steady frame: the rows in view only";
+        EXPECT_EQ(firstEnd, othersH);
+        EXPECT_EQ(secondEnd - firstEnd, rowsH);
+    }
+    // A value grown to twice its length, then a row put before all of them.
+    const double was = heightOf(word(1500, 300)), grown = heightOf(word(1500, 600)), put = heightOf(word(7, 600));
+    ASSERT_GT(grown, was);
+    rows[1500].cells[1].t = word(1500, 600);
+    rig.frame();
+    EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was) << "the changed value";
+    rows.insert(rows.begin(), {{ct("12:00"), ct(word(7, 600)), ct("ok")}});
+    rig.frame();
+    EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was + put) << "a row put before the others";
+    EXPECT_EQ(firstEnd, othersH) << "the other table";
+}
+
 // A line breaks only at white space, in a table as in wrapping: a word
 // holding a control byte is one word, broken over lines like any other where
 // its column has no room for it, none of it lost to "...".
