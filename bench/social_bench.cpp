@@ -317,7 +317,7 @@ void rankingArrives(benchmark::State& state, int n, bool again) {
     for (auto _ : state) {
         auto b = std::make_unique<benchWindow>();
         const auto& rows = desk::socialPeek::rank(*b->win).playerRows;
-        auto built = [&] { return rows.rows.size() == std::size_t(n) && rows.laid.tops.size() == std::size_t(n) + 1; };
+        auto built = [&] { return rows.rows.size() == std::size_t(n) && rows.laid.shown.tops.size() == std::size_t(n) + 1; };
         b->win->openSocial(desk::socRank);
         // The world's answers as its calls hand them over: read on the call's task.
         auto fromTask = [&] {

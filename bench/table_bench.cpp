@@ -6,11 +6,17 @@
 //    laid out every frame), and kept across frames (only the rows in view);
 //  - a 4 MiB name without blanks among 100 rows, the same two ways;
 //  - a 1 MiB name with blanks as a profile heading, a key-value line and a row;
+//  - a world's flagged actions built each frame, each actor a 300-character
+//    word: the 2,654 rows of a 1 MiB answer, and 10,000 of them;
+//  - 8,000 kept rows of about 4 KB of words each, laid out from the start:
+//    the whole layout, its frames and the slowest of them;
 //  - the console's Users tab over 20,000 accounts, one named with 1 MiB, and
 //    its Review detail over an answer holding 1 MiB of text, as drawn each frame.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +168,68 @@ void BM_OneMiBNameInAProfile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneMiBNameInAProfile)->Unit(benchmark::kMillisecond);
+
+// A world's flagged actions as its detail builds them each frame: when, the
+// actor (a word of 300 characters), the target and kind, the action.
+void flaggedBuiltEachFrame(benchmark::State& state, int n) {
+    if (!ready(state)) return;
+    std::vector<std::string> actors;
+    for (int i = 0; i < n; ++i) actors.push_back(std::to_string(i) + std::string(300, char('a' + i % 26)));
+    static const std::string h[] = {"When", "By", "On", "Action"};
+    static const double f[] = {0.2, 0.2, 0.3, 0.3};
+    Image canvas(W, H);
+    for (auto _ : state) {
+        frame(canvas, [&](pane& p) {
+            std::vector<trow> rows;
+            rows.reserve(actors.size());
+            for (std::size_t i = 0; i < actors.size(); ++i)
+                rows.push_back({{ct("2026-06-01 09:00:" + std::to_string(10 + i % 50)), ct(actors[i]),
+                                 ct("player" + std::to_string(i) + " (account)"), cc("ban", colGold)}});
+            benchmark::DoNotOptimize(p.table(h, f, rows));
+        });
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+}
+void BM_Flagged2654LongWordsBuiltEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 2654); }
+void BM_Flagged10kLongWordsBuiltEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 10000); }
+BENCHMARK(BM_Flagged2654LongWordsBuiltEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flagged10kLongWordsBuiltEachFrame)->Unit(benchmark::kMillisecond);
+
+// 8,000 kept log rows whose details hold about 4 KB of words, laid out from
+// the start: an iteration is the whole layout, frame after frame until done.
+// frame_max_ms is its slowest frame, frame_mean_ms its mean, frames how many.
+void BM_Kept8kRowsOf4KBLayout(benchmark::State& state) {
+    if (!ready(state)) return;
+    static const std::string h[] = {"When", "What", "Where", "Details"};
+    static const double f[] = {0.17, 0.2, 0.1, 0.53};
+    std::vector<trow> rows;
+    for (int i = 0; i < 8000; ++i) {
+        std::string details;
+        for (int k = 0; details.size() < 4000; ++k)
+            details += std::string(std::size_t(3 + (i + k) % 8), char('a' + (i * 7 + k) % 26)) + " ";
+        rows.push_back({{ct("2026-06-01 09:00:00"), ct("world.login"), ct("198.51.100.23"), ct(details)}});
+    }
+    Image canvas(W, H);
+    tableRows kept;
+    kept.keep(1, [&] { return rows; });
+    double slowest = 0, total = 0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        kept.laid = {};
+        do {
+            const auto t0 = std::chrono::steady_clock::now();
+            frame(canvas, [&](pane& p) { benchmark::DoNotOptimize(keptTable(p, h, f, kept)); });
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            slowest = std::max(slowest, ms);
+            total += ms;
+            ++frames;
+        } while (!kept.done());
+    }
+    state.counters["frame_max_ms"] = slowest;
+    state.counters["frame_mean_ms"] = total / double(frames);
+    state.counters["frames"] = double(frames) / double(state.iterations());
+}
+BENCHMARK(BM_Kept8kRowsOf4KBLayout)->Unit(benchmark::kMillisecond);
 
 // A console over a bench game, with no request sent.
 struct benchConsole {

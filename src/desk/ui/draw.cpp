@@ -1,5 +1,7 @@
 #include "desk/ui/draw.hpp"
 
+#include <array>
+
 #include "desk/ui/context.hpp"
 #include "desk/ui/editor.hpp"
 #include "platform/gfx/input.hpp"
@@ -71,12 +73,33 @@ void drawWrapped(Image& dst, std::span<const std::string> lines, double x, doubl
     }
 }
 
+bool breakRune(char32_t r) { return isSpaceRune(r); }
+
+bool hasBreak(std::string_view t) {
+    // The rule for the ASCII runes looked up, as a long word is scanned often.
+    static const auto ascii = [] {
+        std::array<bool, 0x80> is{};
+        for (char32_t r = 0; r < 0x80; ++r) is[r] = breakRune(r);
+        return is;
+    }();
+    for (std::size_t i = 0; i < t.size();) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        if (b < 0x80) {
+            if (ascii[b]) return true;
+            ++i;
+        } else if (breakRune(platform::utf8::next(t, i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> wrap(std::string_view s, double size, double maxW) {
     std::vector<std::string> out;
     // Words end at any Unicode white space (the no-break and ideographic spaces too).
     auto spaceAt = [](std::string_view p, std::size_t i, std::size_t& next) {
         next = i;
-        return isSpaceRune(platform::utf8::next(p, next));
+        return breakRune(platform::utf8::next(p, next));
     };
     std::size_t start = 0;
     while (true) {

@@ -78,6 +78,12 @@ void drawText(Image& dst, std::string_view s, double x, double y, double size, C
 double textWidth(std::string_view s, double size);
 // What textWidth measures with (replaceable: tests count the text measured).
 extern std::function<double(std::string_view, double)> textMeasure;
+// Where a line may break: at white space, any Unicode space rune (a control
+// byte such as 0x01 is part of its word). Wrapping and the tables' words
+// follow this one rule.
+bool breakRune(char32_t r);
+// Whether t holds a rune where a line may break.
+bool hasBreak(std::string_view t);
 std::vector<std::string> wrap(std::string_view s, double size, double maxW);
 // s wrapped at maxW and drawn line under line, pitch apart, at most `most`
 // lines; the lines already wrapped, drawn the same way.

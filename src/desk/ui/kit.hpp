@@ -182,6 +182,7 @@ public:
     scrollState* sc = nullptr;
     double cx = 0;            // the flow's place in the current row, from x
     double rowH = 0, dy = 0;  // tallest item of the row; one-time offset of the next item
+    int tables = 0;           // tables drawn in it so far this frame
 
     // Over r, scrolled as sc says; the cursor at the top of the content.
     pane(Image& target, std::string_view id, const rect& r, scrollState& sc);

@@ -3,6 +3,9 @@
 // meter and sparkline are in kit_widgets.cpp, the time-series chart in
 // kit_chart.cpp).
 #include <algorithm>
+#include <deque>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,20 +42,9 @@ constexpr std::size_t brokenLinesMost = 32;
 
 double rowHeight(std::size_t lines) { return lines <= 1 ? 30 : lineH * double(lines) + 10; }
 
-// Whether t holds white space, where wrapping may break it: a text without
-// any is one line however wide, and need not be measured.
-bool breaks(std::string_view t) {
-    for (std::size_t i = 0; i < t.size();) {
-        auto b = static_cast<unsigned char>(t[i]);
-        if (b < 0x80) {
-            if (b <= 0x20) return true;
-            ++i;
-        } else if (isSpaceRune(platform::utf8::next(t, i))) {
-            return true;
-        }
-    }
-    return false;
-}
+// Whether wrapping may break t (hasBreak): a text it may not is one line
+// however wide, and need not be measured.
+bool breaks(std::string_view t) { return hasBreak(t); }
 
 // At most an em a byte: a text that fits its column even so is not measured.
 double boundOf(std::string_view t, double size) { return double(t.size()) * size; }
@@ -68,14 +60,14 @@ colNeed measureText(std::string_view t) {
     std::string_view s = t.substr(0, measuredBytes);
     while (s.size() < t.size() && !s.empty() && (static_cast<unsigned char>(t[s.size()]) & 0xc0) == 0x80)
         s.remove_suffix(1);
-    const double space = textWidth(" ", 13);
+    double space = -1;  // measured once a line has a second word
     colNeed out;
     double line = 0;
     bool lineEmpty = true;
     std::size_t i = 0, after = 0;
     auto spaceAt = [&](std::size_t at) {
         after = at;
-        return isSpaceRune(platform::utf8::next(s, after));
+        return breakRune(platform::utf8::next(s, after));
     };
     while (i < s.size()) {
         if (s[i] == '\n') {
@@ -94,6 +86,7 @@ colNeed measureText(std::string_view t) {
         const auto part = platform::gfx::textPrefix(word, 13, needMost);
         const double ww = part.whole ? part.advance : needMost;
         out.must = std::max(out.must, ww);
+        if (!lineEmpty && space < 0) space = textWidth(" ", 13);
         line += (lineEmpty ? 0 : space) + ww;
         lineEmpty = false;
         out.want = std::max(out.want, line);
@@ -108,52 +101,104 @@ colNeed measureText(std::string_view t) {
     return out;
 }
 
-// The measured needs of the texts drawn lately, so that a table built every
-// frame measures each of its long texts once. A text longer than what is
-// measured of it is kept by that part.
-struct textHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// What a table built every frame finds of a text that it must measure: what
+// it asks of a column, and the lines it takes in the last two rooms it was
+// laid out in.
+struct keptText {
+    colNeed need;
+    bool measured = false;
+    struct linesIn {
+        double room = -1;
+        bool fits = false;
+        std::size_t n = 0;
+    } at[2];
 };
-colNeed measureTextKept(std::string_view t) {
-    // [0] texts measured whole, [1] the measured parts of texts cut.
-    static std::unordered_map<std::string, colNeed, textHash, std::equal_to<>> kept[2];
-    static std::size_t keptBytes = 0;
-    constexpr std::size_t keptMost = 1 << 20;
-    auto& in = kept[t.size() > measuredBytes ? 1 : 0];
-    const std::string_view key = t.substr(0, measuredBytes);
-    if (auto it = in.find(key); it != in.end()) return it->second;
-    const colNeed n = measureText(t);
-    if (keptBytes + key.size() > keptMost) {
-        kept[0].clear();
-        kept[1].clear();
-        keptBytes = 0;
+// A table built every frame keeps what it found of its values with them,
+// across frames: each text it looked up, in the order it did. The same rows
+// ask for the same texts in the same order, so each ask is held against the
+// text kept at its place, and each value is measured and broken once; a text
+// not the one kept there takes the place afresh.
+struct keptTexts {
+    std::deque<std::pair<std::string, keptText>> seen;  // a deque: a record handed out stays put
+    std::size_t next = 0;     // the place of this frame's next ask
+    std::uint64_t frame = 0;  // the frame that last drew the table
+};
+// The kept texts of the table being drawn; none outside pane::table.
+keptTexts* drawing = nullptr;
+
+// The kept record of t, in the table being drawn; null outside one.
+keptText* keptOf(std::string_view t) {
+    if (!drawing) return nullptr;
+    auto& k = *drawing;
+    if (k.next == k.seen.size()) k.seen.emplace_back();
+    auto& [text, rec] = k.seen[k.next++];
+    if (text != t) {
+        text.assign(t);
+        rec = {};
     }
-    keptBytes += key.size() + 64;
-    in.emplace(std::string(key), n);
-    return n;
+    return &rec;
 }
 
-// What a cell asks of a column that the fractions make width wide.
-colNeed cellNeed(const cell& c, double width, bool cachedMeasure) {
+// The kept texts of a pane's table-th table; those of tables not drawn last
+// frame go.
+keptTexts& keptTextsOf(std::string_view paneId, int table) {
+    static std::unordered_map<std::string, keptTexts> held;
+    const std::uint64_t now = ui().kit.wrap.frame;
+    std::erase_if(held, [&](const auto& e) { return e.second.frame + 1 < now; });
+    auto& k = held[std::string(paneId) + '#' + std::to_string(table)];
+    k.frame = now;
+    k.next = 0;
+    return k;
+}
+
+// What a cell asks of a column; keep: measured through the kept texts (the
+// text's kept record left in found, when asked).
+colNeed cellNeed(const cell& c, bool keep, keptText** found = nullptr) {
     if (c.btn) {
         // A button is its label's width and 26 more (its face and the cell's margins).
         const auto label = platform::gfx::textPrefix(c.t, 12, needMost);
         const double w = std::min(label.whole ? label.advance : needMost, needMost) + 26;
         return {w, w};
     }
-    if (const double bound = boundOf(c.t, 13) + cellPad; bound <= width) return {bound, bound};
-    return cachedMeasure ? measureTextKept(c.t) : measureText(c.t);
+    keptText* k = keep ? keptOf(c.t) : nullptr;
+    if (found) *found = k;
+    if (!k) return measureText(c.t);
+    if (!k->measured) {
+        k->need = measureText(c.t);
+        k->measured = true;
+    }
+    return k->need;
 }
 
-void addNeeds(const trow& row, const double* base, int n, colNeed* need, bool cachedMeasure) {
+void addNeed(colNeed& to, const colNeed& c) {
+    to.must = std::max(to.must, c.must);
+    to.want = std::max(to.want, c.want);
+    to.whole = to.whole && c.whole;
+}
+
+// Adds what the row's cells ask to need; with bounds, what the texts that fit
+// at an em a byte ask to those bounds instead (else they go to need too).
+// found: the row's cells' kept records, as they are looked up.
+void addNeeds(const trow& row, const double* base, int n, colNeed* need, colNeed* bounds, bool keep,
+              keptText** found = nullptr) {
     if (row.span) return;
     const int cells = std::min<int>(n, int(row.cells.size()));
     for (int j = 0; j < cells; ++j) {
-        const colNeed c = cellNeed(row.cells[std::size_t(j)], base[j], cachedMeasure);
-        need[j].must = std::max(need[j].must, c.must);
-        need[j].want = std::max(need[j].want, c.want);
-        need[j].whole = need[j].whole && c.whole;
+        const cell& c = row.cells[std::size_t(j)];
+        if (const double b = boundOf(c.t, 13) + cellPad; bounds && !c.btn && b <= base[j])
+            addNeed(bounds[j], {b, b});
+        else
+            addNeed(need[j], cellNeed(c, keep, found ? found + j : nullptr));
+    }
+}
+
+// Adds what the texts of the row that fit at an em a byte ask, measured.
+void addBoundedNeeds(const trow& row, const double* base, int n, colNeed* need) {
+    if (row.span) return;
+    const int cells = std::min<int>(n, int(row.cells.size()));
+    for (int j = 0; j < cells; ++j) {
+        const cell& c = row.cells[std::size_t(j)];
+        if (!c.btn && boundOf(c.t, 13) + cellPad <= base[j]) addNeed(need[j], cellNeed(c, true));
     }
 }
 
@@ -202,15 +247,39 @@ std::vector<std::string> textLines(std::string_view t, double cw, bool fits, boo
     return out;
 }
 
-// How many lines a text cell takes: as textLines, without copying a kept wrap.
-std::size_t lineCount(std::string_view t, double cw, bool fits, bool cached) {
+// How many lines a text cell takes: as textLines, without copying a kept
+// wrap. keep: a text that must be measured for it (a word wider than its
+// column at an em a byte, or a column whose words may not all fit) is
+// counted once at a room and kept.
+std::size_t lineCount(std::string_view t, double cw, bool fits, bool keep, keptText* known) {
     const double room = roomIn(cw);
-    if (!breaks(t)) return fits || oneLineFits(t, 13, room) ? 1 : breakWord(t, 13, room, brokenLinesMost).size();
-    std::vector<std::string> own;
-    const auto& lines = cached ? wrapCached(t, 13, room) : (own = wrap(t, 13, room));
-    if (fits) return lines.size();
+    auto counted = [&](const keptText* k) -> const keptText::linesIn* {
+        for (const auto& a : k->at)
+            if (a.room == room && a.fits == fits) return &a;
+        return nullptr;
+    };
+    if (const auto* a = known ? counted(known) : nullptr) return a->n;
+    const bool one = !breaks(t);
+    // Within the room at an em a byte: one line, unless it holds a line's end.
+    if ((one && fits) || (boundOf(t, 13) <= room && (one || t.find('\n') == std::string_view::npos))) return 1;
+    keptText* k = known ? known : keep ? keptOf(t) : nullptr;
+    if (const auto* a = k ? counted(k) : nullptr) return a->n;
     std::size_t n = 0;
-    for (const auto& l : lines) n += wordTooWide(l, room) ? breakWord(l, 13, room, brokenLinesMost).size() : 1;
+    if (one) {
+        n = oneLineFits(t, 13, room) ? 1 : breakWord(t, 13, room, brokenLinesMost).size();
+    } else {
+        std::vector<std::string> own;
+        const auto& lines = keep ? wrapCached(t, 13, room) : (own = wrap(t, 13, room));
+        if (fits) {
+            n = lines.size();
+        } else {
+            for (const auto& l : lines) n += wordTooWide(l, room) ? breakWord(l, 13, room, brokenLinesMost).size() : 1;
+        }
+    }
+    if (k) {
+        k->at[1] = k->at[0];
+        k->at[0] = {room, fits, n};
+    }
     return n;
 }
 
@@ -235,13 +304,14 @@ tableRows::drawnRow cutRow(const trow& row, columns cols, bool cached) {
     return out;
 }
 
-std::size_t rowLines(const trow& row, columns cols, bool cached) {
+// found: the row's cells' kept records, where they were looked up already.
+std::size_t rowLines(const trow& row, columns cols, bool cached, keptText* const* found = nullptr) {
     const int cells = std::min<int>(cols.n, int(row.cells.size()));
     std::size_t lines = 1;
     for (int j = 0; j < cells; ++j)
         if (!row.cells[std::size_t(j)].btn)
             lines = std::max(lines, lineCount(row.cells[std::size_t(j)].t, cols.b[j + 1] - cols.b[j], cols.fits[j],
-                                              cached));
+                                              cached, found ? found[j] : nullptr));
     return lines;
 }
 
@@ -381,7 +451,23 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
     colNeed need[maxCols] = {};
     for (int i = 0; i < n; ++i) base[i] = fr[std::size_t(i)] * w;
     addHeadNeeds(heads, n, need);
-    for (const auto& row : rows) addNeeds(row, base, n, need, true);
+    // A text that fits its column even at an em a byte asks that bound
+    // unmeasured: it fits however it measures. But a column short of room
+    // takes it by what the others' values use of theirs, so then those texts
+    // are measured too.
+    keptTexts& kept = keptTextsOf(id, tables++);
+    drawing = &kept;
+    colNeed bounds[maxCols] = {};
+    std::vector<keptText*> found(rows.size() * std::size_t(n));
+    for (std::size_t ri = 0; ri < rows.size(); ++ri)
+        addNeeds(rows[ri], base, n, need, bounds, true, found.data() + ri * std::size_t(n));
+    bool short_ = false;
+    for (int i = 0; i < n; ++i) short_ = short_ || need[i].must > base[i];
+    if (short_) {
+        for (const auto& row : rows) addBoundedNeeds(row, base, n, need);
+    } else {
+        for (int i = 0; i < n; ++i) addNeed(need[i], bounds[i]);
+    }
     placeColumns(fr, w, need, n, b, fits);
     tableHead(*this, heads, b, n);
 
@@ -392,21 +478,51 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
         const trow& row = rows[ri];
         const double top = windowY(y);
         const columns cols = row.span ? columns{spanB, 1, spanFits} : columns{b, n, fits};
-        const double h = rowHeight(rowLines(row, cols, true));
+        keptText* const* known = row.span ? nullptr : found.data() + std::size_t(ri) * std::size_t(n);
+        const double h = rowHeight(rowLines(row, cols, true, known));
         if (shows(top, h)) tableRow(*this, row, cols, cutRow(row, cols, true), top, h, ri, out);
         y += h;
     }
+    drawing = nullptr;
+    // What fewer rows than before no longer ask goes.
+    kept.seen.resize(kept.next);
     if (rows.empty()) y += 2;
     return out;
 }
+
+namespace {
+
+// What a row costs a step of a kept table: its cells' bytes, at most `most`
+// of each, and a cell's own work.
+std::size_t rowWork(const trow& row, int n, std::size_t most) {
+    const int cells = row.span ? std::min<int>(1, int(row.cells.size())) : std::min<int>(n, int(row.cells.size()));
+    std::size_t work = 0;
+    for (int j = 0; j < cells; ++j) work += std::min(row.cells[std::size_t(j)].t.size(), most) + tableCellWork;
+    return work;
+}
+
+// Lays out rows into pl after those it holds, up to row `to`, a step's work.
+void layOutStep(tableRows::placing& pl, std::span<const trow> rows, std::size_t to) {
+    const int n = int(pl.cols.size()) - 1;
+    bool fits[maxCols];
+    std::copy(pl.fits.begin(), pl.fits.end(), fits);
+    const double spanB[2] = {0, pl.w};
+    const bool spanFits[1] = {false};
+    const columns cols{pl.cols.data(), n, fits}, span{spanB, 1, spanFits};
+    auto& tops = pl.tops;
+    for (std::size_t i = tops.size() - 1, work = 0; i < to && work < tableStepWork; ++i) {
+        const trow& row = rows[i];
+        tops.push_back(tops.back() + rowHeight(rowLines(row, row.span ? span : cols, false)));
+        work += rowWork(row, n, SIZE_MAX);
+    }
+}
+
+}  // namespace
 
 tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<const double> fr, tableRows& kept) {
     p.nl();
     const double w = p.w;
     const rect& clip = p.clip;
-    auto windowY = [&](double cy) { return p.windowY(cy); };
-    auto shows = [&](double top, double h) { return p.shows(top, h); };
-    double& y = p.y;
     const int n = std::min<int>(int(fr.size()), maxCols - 1);
     double base[maxCols], b[maxCols];
     bool fits[maxCols];
@@ -414,17 +530,22 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
 
     const auto& rows = kept.rows;
     auto& lay = kept.laid;
-    // What the rows ask of the columns is measured once for the width and
-    // the fractions, a few steps of rows a frame ahead of the layout.
+    // What the rows ask of the columns is measured again for a new width or
+    // fractions, a step a frame ahead of the layout; the rows laid out before
+    // show until they are laid out again (unless the columns are others).
     if (lay.w != int(w) || !std::equal(fr.begin(), fr.end(), lay.fr.begin(), lay.fr.end())) {
-        lay = {};
+        if (lay.fr.size() != fr.size()) lay = {};
         lay.w = int(w);
         lay.fr.assign(fr.begin(), fr.end());
         lay.need.assign(std::size_t(n), colNeed{});
-        lay.tops = {0};
+        lay.measured = 0;
+        lay.placed.clear();
+        lay.next = {};
     }
-    for (std::size_t to = std::min(rows.size(), lay.measured + 4 * tableRowSteps); lay.measured < to; ++lay.measured)
-        addNeeds(rows[lay.measured], base, n, lay.need.data(), false);
+    for (std::size_t work = 0; lay.measured < rows.size() && work < tableStepWork; ++lay.measured) {
+        addNeeds(rows[lay.measured], base, n, lay.need.data(), nullptr, false);
+        work += rowWork(rows[lay.measured], n, measuredBytes);
+    }
     colNeed need[maxCols] = {};
     std::copy(lay.need.begin(), lay.need.end(), need);
     addHeadNeeds(heads, n, need);
@@ -433,33 +554,80 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
     // step of rows. A word measured meanwhile that its column does not fit is
     // broken all the same.
     placeColumns(fr, w, need, n, b, fits);
-    if (!lay.cols.empty() && lay.measured < rows.size()) {
-        std::copy(lay.cols.begin(), lay.cols.end(), b);
-        for (int i = 0; i < n; ++i) fits[i] = need[i].whole && b[i + 1] - b[i] + slack >= need[i].must;
-    } else if (!std::equal(b, b + n + 1, lay.cols.begin(), lay.cols.end())) {
-        lay.cols.assign(b, b + n + 1);
-        lay.tops = {0};
+    if (lay.placed.empty() || lay.measured == rows.size()) lay.placed.assign(b, b + n + 1);
+    std::copy(lay.placed.begin(), lay.placed.end(), b);
+    for (int i = 0; i < n; ++i) fits[i] = need[i].whole && b[i + 1] - b[i] + slack >= need[i].must;
+
+    // The rows are laid out for where the columns go: into those shown while
+    // they are for it (or hold no row yet), else into the next, which is
+    // shown once it holds every row.
+    auto& shown = lay.shown;
+    if (shown.tops.size() == 1 && !std::equal(b, b + n + 1, shown.cols.begin(), shown.cols.end())) {
+        shown.cols.assign(b, b + n + 1);
         lay.drawn.clear();
     }
-    tableHead(p, heads, b, n);
+    tableRows::placing* into = &shown;
+    if (std::equal(b, b + n + 1, shown.cols.begin(), shown.cols.end())) {
+        lay.next = {};
+    } else {
+        if (!std::equal(b, b + n + 1, lay.next.cols.begin(), lay.next.cols.end())) {
+            lay.next = {};
+            lay.next.cols.assign(b, b + n + 1);
+        }
+        into = &lay.next;
+    }
+    into->fits.assign(fits, fits + n);
+    into->w = w;
+    layOutStep(*into, rows, lay.measured);
 
-    const double spanB[2] = {0, w};
-    const bool spanFits[1] = {false};
-    auto colsOf = [&](const trow& row) { return row.span ? columns{spanB, 1, spanFits} : columns{b, n, fits}; };
-    for (std::size_t i = lay.tops.size() - 1, to = std::min(lay.measured, i + tableRowSteps); i < to; ++i)
-        lay.tops.push_back(lay.tops.back() + rowHeight(rowLines(rows[i], colsOf(rows[i]), false)));
-    const std::size_t laid = lay.tops.size() - 1;
+    // The rows' top in the content, under the header band.
+    const double rowsY = p.y + headH;
+    if (into == &lay.next && lay.next.tops.size() == rows.size() + 1) {
+        // The row at the view's top keeps its place there (or the table's
+        // end, where the view is under it).
+        const auto& was = shown.tops;
+        const auto& now = lay.next.tops;
+        const double viewTop = clip.y - p.windowY(rowsY);
+        double shift = 0;
+        if (viewTop > 0 && was.size() > 1) {
+            if (viewTop >= was.back()) {
+                shift = now[was.size() - 1] - was.back();
+            } else {
+                const auto at = std::size_t(std::upper_bound(was.begin(), was.end(), viewTop) - was.begin()) - 1;
+                const double down = std::min(viewTop - was[at], now[at + 1] - now[at] - 1);
+                shift = now[at] + down - viewTop;
+            }
+        }
+        p.scroll += shift;
+        if (p.sc) p.sc->y += shift;
+        shown = std::move(lay.next);
+        lay.next = {};
+        lay.drawn.clear();
+    }
     if (!kept.done()) platform::gfx::redrawInTicks(1);
+
+    // Drawn as shown: its columns and their titles.
+    const int sn = int(shown.cols.size()) - 1;
+    bool shownFits[maxCols];
+    std::copy(shown.fits.begin(), shown.fits.end(), shownFits);
+    tableHead(p, heads, shown.cols.data(), sn);
+    const double spanB[2] = {0, shown.w};
+    const bool spanFits[1] = {false};
+    auto colsOf = [&](const trow& row) {
+        return row.span ? columns{spanB, 1, spanFits} : columns{shown.cols.data(), sn, shownFits};
+    };
+    const auto& tops = shown.tops;
+    const std::size_t laid = tops.size() - 1;
 
     tableClick out;
     const std::uint64_t frame = ui().kit.wrap.frame;
     // The first row whose band reaches into the view, then those down to its bottom.
-    const double viewTop = clip.y - windowY(y), viewBottom = viewTop + clip.h;
-    auto first = std::upper_bound(lay.tops.begin(), lay.tops.end() - 1, viewTop);
-    std::size_t ri = first == lay.tops.begin() ? 0 : std::size_t(first - lay.tops.begin()) - 1;
-    for (; ri < laid && lay.tops[ri] < viewBottom; ++ri) {
-        const double top = windowY(y + lay.tops[ri]), h = lay.tops[ri + 1] - lay.tops[ri];
-        if (!shows(top, h)) continue;
+    const double viewTop = clip.y - p.windowY(p.y), viewBottom = viewTop + clip.h;
+    auto first = std::upper_bound(tops.begin(), tops.end() - 1, viewTop);
+    std::size_t ri = first == tops.begin() ? 0 : std::size_t(first - tops.begin()) - 1;
+    for (; ri < laid && tops[ri] < viewBottom; ++ri) {
+        const double top = p.windowY(p.y + tops[ri]), h = tops[ri + 1] - tops[ri];
+        if (!p.shows(top, h)) continue;
         auto it = lay.drawn.find(ri);
         if (it == lay.drawn.end()) it = lay.drawn.emplace(ri, cutRow(rows[ri], colsOf(rows[ri]), false)).first;
         it->second.frame = frame;
@@ -469,8 +637,8 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
     constexpr std::size_t keptRows = 400;
     if (lay.drawn.size() > keptRows)
         std::erase_if(lay.drawn, [&](const auto& e) { return e.second.frame + 1 < frame; });
-    y += lay.tops.back();
-    if (rows.empty()) y += 2;
+    p.y += tops.back();
+    if (rows.empty()) p.y += 2;
     return out;
 }
 

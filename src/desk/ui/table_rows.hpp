@@ -14,10 +14,17 @@
 
 namespace desk {
 
-// At most this many rows of a kept table are built, and laid out, in one
-// frame: an answer of many thousands fills its table over a few frames, the
-// rows done so far showing meanwhile.
+// At most this many rows of a kept table are built in one frame: an answer
+// of many thousands fills its table over a few frames, the rows done so far
+// showing meanwhile.
 inline constexpr std::size_t tableRowSteps = 2000;
+// A step of a kept table's measuring, and one of its layout, ends once it has
+// taken this much work: a cell's text in bytes (as much of it as is measured)
+// and tableCellWork more for the cell itself; at least one row a step. A
+// frame thus costs about the same however long the values are, and how far
+// a frame gets does not follow the machine's speed.
+inline constexpr std::size_t tableStepWork = 1 << 18;
+inline constexpr std::size_t tableCellWork = 32;
 
 // What a column's values ask of its width, padding included: its widest word,
 // title or button (less and it is broken or cut), and its widest value on one
@@ -77,8 +84,12 @@ struct tableRows {
         rows.reserve(n);
         for (std::size_t i = rows.size(), to = std::min(n, i + tableRowSteps); i < to; ++i) rows.push_back(row(i));
     }
-    // Every row is built and laid out (keptTable lays them out).
-    bool done() const { return rows.size() == wanted && laid.tops.size() == rows.size() + 1; }
+    // Every row is built and laid out for where the columns go (keptTable
+    // lays them out).
+    bool done() const {
+        return rows.size() == wanted && !laid.shown.cols.empty() && laid.shown.tops.size() == rows.size() + 1 &&
+               laid.next.cols.empty();
+    }
 
     // What a drawn cell shows: its lines cut to the column, or a button's
     // width and cut label.
@@ -90,14 +101,23 @@ struct tableRows {
         std::vector<cellLines> cells;
         std::uint64_t frame = 0;
     };
+    // The rows laid out for one set of column boundaries.
+    struct placing {
+        std::vector<double> cols;   // the column boundaries
+        std::vector<char> fits;     // the columns whose every word fits them
+        double w = 0;               // the table's width (a spanning row's)
+        std::vector<double> tops{0};  // each row laid out so far: its top from the first row's; then their end
+    };
     struct layout {
         int w = -1;
         std::vector<double> fr;
         std::vector<colNeed> need;  // what the rows measured so far ask of the columns
         std::size_t measured = 0;
-        std::vector<double> cols;   // the column boundaries the rows are laid out for
-        std::vector<double> tops;  // each row laid out so far: its top from the first row's; then their end
-        std::unordered_map<std::size_t, drawnRow> drawn;
+        std::vector<double> placed;  // where those needs put the columns
+        // The rows drawn, and while the columns move, the rows laid out again
+        // for where they go (empty otherwise): drawn once it holds every row.
+        placing shown, next;
+        std::unordered_map<std::size_t, drawnRow> drawn;  // of the rows shown
     };
     layout laid;
 
@@ -115,10 +135,12 @@ inline std::uint64_t rowsKey(std::initializer_list<std::uint64_t> parts) {
 }
 
 // pane::table over kept rows: the same table and columns, but only the rows
-// in view are drawn. What the rows ask of the columns is measured a few steps
-// of rows a frame, ahead of the layout, tableRowSteps rows a frame (laid out
-// again when a row measured since moves the columns); while some are not yet
-// laid out (or not yet built), the next frame is asked for.
+// in view are drawn. What the rows ask of the columns is measured a step a
+// frame, ahead of the layout, a step a frame. When a row measured since moves
+// the columns, the rows are laid out again beside those shown, which stay
+// until every row is laid out again; then the row at the view's top keeps its
+// place there. While some are not yet laid out (or not yet built), the next
+// frame is asked for.
 tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<const double> fr, tableRows& rows);
 
 }  // namespace desk

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 
@@ -278,30 +279,40 @@ TEST_F(KitTableTest, AValueWiderThanItsColumnTakesRoomOrBreaksWhole) {
         }
 }
 
-// Kept rows are built once per key and laid out once per width, a few
-// thousand a frame; a frame then draws the rows in view only, and a steady
+// Kept rows are built once per key and laid out once per width, a step of
+// work a frame (a text's bytes, and a cell's own share): a word of megabytes
+// ends its step alone. A frame then draws the rows in view only, and a steady
 // frame lays out hardly any text.
 TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     keptRig t;
     t.fr = {0.2, 0.5, 0.3};
     const std::string word(4 << 20, 'n');
-    for (int i = 0; i < 20000; ++i)
+    std::size_t shortWork = 0, shortRunes = 0;
+    for (int i = 0; i < 20000; ++i) {
         t.rows.push_back({{ct(std::to_string(i)), ct(i == 3 ? word : "player " + std::to_string(i)), ct("1200")}});
+        if (i != 3)
+            for (const auto& c : t.rows.back().cells) {
+                shortWork += c.t.size() + tableCellWork;
+                shortRunes += c.t.size();
+            }
+    }
     rig.draw = [&](Image& img) { t.draw(img); };
     const auto before = gfx::runesLaidOut();
     rig.frame();
     // Row 3's word of megabytes is broken over the most lines a word takes.
     const double broken = 17 * 32 + 10 - 30;
-    EXPECT_EQ(t.endY, 12 + 26 + 30 * double(tableRowSteps) + broken) << "the first frame lays out its share";
+    EXPECT_EQ(t.endY, 12 + 26 + 30 * 4 + broken) << "the first frame's step ends with the word of megabytes";
     int frames = 1;
-    for (; !t.kept.done() && frames < 20; ++frames) rig.frame();
-    // Laid out in steps, and at most once again when every row is measured.
-    const int steps = int((20000 + tableRowSteps - 1) / tableRowSteps);
+    for (; !t.kept.done() && frames < 40; ++frames) rig.frame();
+    // The other rows take the steps their work makes, and at most as many
+    // again when every row measured moves the columns from where the first
+    // rows put them.
+    const int steps = int((shortWork + tableStepWork - 1) / tableStepWork);
     EXPECT_GE(frames, steps);
-    EXPECT_LE(frames, steps + int((20000 + 4 * tableRowSteps - 1) / (4 * tableRowSteps)) - 1);
-    // Each row is laid out once (its short cells measured whole); the
-    // megabyte word only as far as it shows.
-    EXPECT_LT(gfx::runesLaidOut() - before, 20u * 20000) << "the frames laying out";
+    EXPECT_LE(frames, 2 * steps + 2);
+    // Each text is measured once and its row laid out without measuring it
+    // again; the megabyte word only as far as it is measured and shows.
+    EXPECT_LT(gfx::runesLaidOut() - before, shortRunes * 5 / 4) << "the frames laying out";
     EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000 + broken);
     EXPECT_LE(t.kept.laid.drawn.size(), 20u) << "only the rows in view are cut";
     for (int f = 0; f < 3; ++f) {
@@ -323,6 +334,198 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     t.key = 2;
     rig.frame();
     EXPECT_EQ(t.kept.builds, 2u) << "a new answer builds the rows again";
+}
+
+// A table built every frame measures and breaks each long value once: a
+// steady frame lays out only what it draws. What it kept follows the values:
+// one changed, rows put before them, or a second table in the pane.
+TEST_F(KitTableTest, ATableBuiltEachFrameKeepsWhatItMeasuredOfItsValues) {
+    auto word = [](int i, std::size_t n) { return std::to_string(i) + std::string(n, char('a' + i % 26)); };
+    std::vector<trow> rows, others;
+    for (int i = 0; i < 3000; ++i) rows.push_back({{ct("12:00"), ct(word(i, 300)), ct("ok")}});
+    for (int i = 0; i < 5; ++i) others.push_back({{ct("x"), ct(word(i, 100)), ct("y")}});
+    const std::vector<std::string> heads{"When", "By", "Action"};
+    const std::vector<double> fr{0.2, 0.4, 0.4};
+    double firstEnd = 0, secondEnd = 0;
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "t", {0, 0, 800, 600});
+        p.table(heads, fr, others);
+        firstEnd = p.y;
+        p.table(heads, fr, rows);
+        secondEnd = p.y;
+        p.end();
+    };
+    // The height a row of the word w takes alone, drawn afresh.
+    auto heightOf = [&](const std::string& w) {
+        tableRig t;
+        t.heads = heads;
+        t.fr = fr;
+        t.rows = {{{ct("12:00"), ct(w), ct("ok")}}};
+        Image img(800, 600);
+        t.draw(img);
+        return t.endY - 38;
+    };
+    rig.frame();
+    const double othersH = firstEnd, rowsH = secondEnd - firstEnd;
+    for (int f = 0; f < 2; ++f) {
+        const auto at = gfx::runesLaidOut();
+        rig.frame();
+        EXPECT_LT(gfx::runesLaidOut() - at, 40000u) << "a steady frame: the rows in view only";
+        EXPECT_EQ(firstEnd, othersH);
+        EXPECT_EQ(secondEnd - firstEnd, rowsH);
+    }
+    // A value grown to twice its length, then a row put before all of them.
+    const double was = heightOf(word(1500, 300)), grown = heightOf(word(1500, 600)), put = heightOf(word(7, 600));
+    ASSERT_GT(grown, was);
+    rows[1500].cells[1].t = word(1500, 600);
+    rig.frame();
+    EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was) << "the changed value";
+    rows.insert(rows.begin(), {{ct("12:00"), ct(word(7, 600)), ct("ok")}});
+    rig.frame();
+    EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was + put) << "a row put before the others";
+    EXPECT_EQ(firstEnd, othersH) << "the other table";
+}
+
+// A line breaks only at white space, in a table as in wrapping: a word
+// holding a control byte is one word, broken over lines like any other where
+// its column has no room for it, none of it lost to "...".
+TEST_F(KitTableTest, AWordHoldingAControlByteBreaksLikeAnyWord) {
+    const int b1 = 14 + int(0.1 * 764);
+    std::string filler = "W";  // a word that fills the second column: no room to give
+    while (textWidth(filler + "W", 13) < 0.9 * 764 - 12) filler += "W";
+    const std::string words[] = {"Commendation", "Commen\x01" "dation", "Commen\x1f" "dation",
+                                 "Com\x01men\x02" "dation"};
+    for (bool kept : {false, true})
+        for (const auto& word : words) {
+            SCOPED_TRACE(testing::PrintToString(word) + (kept ? ", kept rows" : ", rows of the frame"));
+            EXPECT_EQ(wrap(word + " next", 13, textWidth(word, 13) + 1).front(), word) << "the wrapper keeps it whole";
+            keptRig t;
+            t.useKept = kept;
+            t.heads = {"T", ""};
+            t.fr = {0.1, 0.9};
+            t.rows = {{{ct(word), ct(filler)}}};
+            rig.draw = [&](Image& img) { t.draw(img); };
+            for (int f = 0; f < 3; ++f) rig.frame();
+            const double rowH = t.endY - 38;
+            EXPECT_GT(rowH, 30) << "broken over lines";
+            const int lines = int((rowH - 10) / 17);
+            const int last = 38 + 5 + 17 * (lines - 1);
+            const int end = inkEnd(rig.img, 14, b1, last, last + 17, colPanel);
+            EXPECT_GT(end, 14) << "its last line drawn";
+            EXPECT_FALSE(endsInDots(rig.img, 14, end, last, last + 17, colPanel)) << "cut";
+            EXPECT_EQ(inkEnd(rig.img, b1 - 3, b1 + 3, 38, int(38 + rowH - 1), colPanel), -1)
+                << "ink across the column's end";
+        }
+}
+
+// A column short of room for a word takes the room the others' values leave
+// unused, measured: a short text that fits its column at an em a byte still
+// leaves what it does not use. Drawn each frame or kept.
+TEST_F(KitTableTest, AColumnTakesTheRoomAShortTextLeavesUnused) {
+    const std::string ipv6 = "2001:0db8:85a3:0000:0000:8a2e:0370:7334";
+    struct Case {
+        const char* what;
+        std::string beside;
+        double height;  // the address's row: 30 on one line, 44 broken over two
+    } cases[] = {
+        {"beside a short sentence", "renamed to Ada by moderator Bo, see note", 30},
+        {"beside a short word", "session-7f3a9c2e41b85d06a1c4e9b27d3f5086", 30},
+        {"beside a word that uses its column", std::string(40, 'W'), 44},
+    };
+    for (bool kept : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kept ? ", kept rows" : ", rows of the frame"));
+            keptRig t;
+            t.useKept = kept;
+            t.heads = {"Where", "Details"};
+            t.fr = {0.25, 0.75};
+            t.rows = {{{ct(ipv6), ct(c.beside)}}};
+            for (int i = 0; i < 50; ++i) t.rows.push_back({{ct("10.0.0." + std::to_string(i)), ct(c.beside)}});
+            rig.draw = [&](Image& img) { t.draw(img); };
+            for (int f = 0; f < 3; ++f) rig.frame();
+            EXPECT_EQ(t.endY, 12 + 26 + c.height + 30 * 50);
+            if (c.height == 30) {
+                EXPECT_GT(inkEnd(rig.img, 14, 14 + 764, 38 + 5, 38 + 22, colPanel), 14 + 0.25 * 764)
+                    << "the address past its fraction's end";
+            }
+        }
+}
+
+// Kept rows paged like the console's logs: a further page adds rows to the
+// same answer, and the view is scrolled only where a case says.
+struct pagedRig {
+    std::vector<std::string> heads{"Where", "Details"};
+    std::vector<double> fr{0.2, 0.8};
+    std::vector<trow> rows;
+    tableRows kept;
+    tableClick got{-2, -2};
+    double endY = 0;
+
+    void draw(Image& img) {
+        auto p = beginPane(img, "t", {0, 0, 800, 600});
+        kept.grow(1, rows.size(), [&](std::size_t i) { return rows[i]; });
+        got = keptTable(p, heads, fr, kept);
+        endY = p.y;
+        p.end();
+    }
+};
+
+// A further page whose value moves the columns lays the rows out again; the
+// rows in view stay in view meanwhile and after, at the table's foot, in its
+// middle, and over many rows laid out again in several steps (with another
+// page coming in between). Here every row's details wrap to two lines once
+// the first column takes the address's room.
+TEST_F(KitTableTest, AFurtherPageThatMovesTheColumnsKeepsTheRowsInView) {
+    std::string details = "word";
+    while (textWidth(details + " word", 13) < 0.8 * 764 - 30) details += " word";
+    const std::string host = "relay-7f3a9c2e41b85d06.eu-west.example.test";
+    struct Case {
+        const char* what;
+        std::size_t rows, page, late;  // rows first, the page with the host, a page in the middle of it
+        double at;                      // where the view's top is, as a share of the rows; 1: the foot
+        bool steps;                     // the layout again takes several frames
+    } cases[] = {
+        {"at the foot", 3000, 1000, 0, 1, false},
+        {"in the middle", 3000, 1000, 0, 0.5, false},
+        {"many rows, a page coming in between", 40000, 2000, 500, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pagedRig t;
+        for (std::size_t i = 0; i < c.rows; ++i) t.rows.push_back({{ct("host"), ct(details)}});
+        rig.draw = [&](Image& img) { t.draw(img); };
+        for (int f = 0; f < 400 && !t.kept.done(); ++f) rig.frame();
+        ASSERT_TRUE(t.kept.done());
+        ui().kit.scroll("t").y = c.at >= 1 ? 1e9 : 38 + 30 * std::floor(double(c.rows) * c.at) + 7;
+        rig.frame();
+        auto rowAtTop = [&] {
+            rig.click(300, 4);
+            rig.frame();
+            return t.got.row;
+        };
+        const int top = rowAtTop();
+        ASSERT_GT(top, 0);
+
+        t.rows.push_back({{ct(host), ct(details)}});
+        for (std::size_t i = 1; i < c.page; ++i) t.rows.push_back({{ct("host"), ct(details)}});
+        int frames = 0;
+        for (; frames < 400 && (frames == 0 || !t.kept.done()); ++frames) {
+            if (c.late > 0 && frames == 3)
+                for (std::size_t i = 0; i < c.late; ++i) t.rows.push_back({{ct("host"), ct(details)}});
+            if (const int now = rowAtTop(); now != top) {
+                ADD_FAILURE() << "frame " << frames << " of the layout shows row " << now << " at the top, not "
+                              << top;
+                break;
+            }
+        }
+        EXPECT_TRUE(t.kept.done());
+        EXPECT_EQ(rowAtTop(), top) << "once laid out again";
+        if (c.steps) {
+            EXPECT_GT(frames, 3) << "laid out again over several frames";
+        }
+        const std::size_t all = c.rows + c.page + c.late;
+        EXPECT_EQ(t.endY, 12 + 26 + 44 * double(all)) << "every row laid out for the moved columns";
+    }
 }
 
 // A text of a megabyte wrapped in a pane (a heading, a key's value) is wrapped
