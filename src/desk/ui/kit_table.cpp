@@ -42,10 +42,6 @@ constexpr std::size_t brokenLinesMost = 32;
 
 double rowHeight(std::size_t lines) { return lines <= 1 ? 30 : lineH * double(lines) + 10; }
 
-// Whether wrapping may break t (hasBreak): a text it may not is one line
-// however wide, and need not be measured.
-bool breaks(std::string_view t) { return hasBreak(t); }
-
 // At most an em a byte: a text that fits its column even so is not measured.
 double boundOf(std::string_view t, double size) { return double(t.size()) * size; }
 
@@ -222,13 +218,13 @@ struct columns {
 
 // Whether a wrapped line is a word wider than room: wrapping puts a word
 // after another only where it fits, so only a line of one word can be.
-bool wordTooWide(std::string_view line, double room) { return !breaks(line) && !oneLineFits(line, 13, room); }
+bool wordTooWide(std::string_view line, double room) { return !hasBreak(line) && !oneLineFits(line, 13, room); }
 
 // A text's lines in a column cw wide: wrapped at blanks, and a word wider
 // than the column broken.
 std::vector<std::string> textLines(std::string_view t, double cw, bool fits, bool cached) {
     const double room = roomIn(cw);
-    if (!breaks(t)) {
+    if (!hasBreak(t)) {
         if (fits || oneLineFits(t, 13, room)) return {std::string(t)};
         return breakWord(t, 13, room, brokenLinesMost);
     }
@@ -259,7 +255,7 @@ std::size_t lineCount(std::string_view t, double cw, bool fits, bool keep, keptT
         return nullptr;
     };
     if (const auto* a = known ? counted(known) : nullptr) return a->n;
-    const bool one = !breaks(t);
+    const bool one = !hasBreak(t);
     // Within the room at an em a byte: one line, unless it holds a line's end.
     if ((one && fits) || (boundOf(t, 13) <= room && (one || t.find('\n') == std::string_view::npos))) return 1;
     keptText* k = known ? known : keep ? keptOf(t) : nullptr;
