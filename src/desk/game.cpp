@@ -1,5 +1,7 @@
 #include "desk/game.hpp"
 
+#include "desk/ui/dialog_wait.hpp"
+
 #include <chrono>
 #include <string>
 #include <utility>
@@ -125,6 +127,8 @@ platform::Status Game::Update() {
         bytes += b;
     }
     if (events->queued() > 0) platform::gfx::wakeLoop();
+    // Answers that waited for a dialog opened after their request, now closed.
+    runWaitingAnswers();
     if (tour) tour->update(*this);
     pollUpdate();
     checkResolution();

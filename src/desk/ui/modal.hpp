@@ -3,6 +3,7 @@
 // Cancel and a confirming button. It lies over the whole window and takes all
 // of the kit's input while it is open.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "desk/ui/dialog_wait.hpp"
 #include "desk/ui/draw.hpp"
 
 namespace desk {
@@ -21,12 +23,25 @@ struct dialogButton {
 };
 
 // A modal dialog's slot: at most one dialog open, the one asked last. An
-// answer runs after its dialog closed, so it may open the next one.
+// answer runs after its dialog closed, so it may open the next one. Every
+// dialog open is counted (dialog_wait.hpp): answers to requests sent before
+// it wait until it closes.
 template <class D>
 class modalSlot {
 public:
     modalSlot() = default;
-    modalSlot(D d) : open_(std::move(d)) {}
+    modalSlot(D d) { open(std::move(d)); }
+    modalSlot(const modalSlot& o) : open_(o.open_), mark_(o.open_ ? o.mark_ : 0) { held(); }
+    modalSlot& operator=(const modalSlot& o) {
+        if (this != &o) {
+            close();
+            open_ = o.open_;
+            mark_ = o.mark_;
+            held();
+        }
+        return *this;
+    }
+    ~modalSlot() { close(); }
     bool isOpen() const { return open_.has_value(); }
     bool has_value() const { return isOpen(); }
     explicit operator bool() const { return isOpen(); }
@@ -37,17 +52,25 @@ public:
     const D* operator->() const { return shown(); }
     D& operator*() { return *open_; }
     // Opens d in place of an open dialog, which gets no answer.
-    void open(D d) { open_ = std::move(d); }
+    void open(D d) {
+        close();
+        open_ = std::move(d);
+        mark_ = dialogOpens();
+    }
     modalSlot& operator=(D d) {
         open(std::move(d));
         return *this;
     }
-    void close() { open_.reset(); }
+    void close() {
+        if (!open_) return;
+        open_.reset();
+        dialogCloses(mark_);
+    }
     void reset() { close(); }
     // Closes the dialog, then runs answer (taken by value: the dialog may hold it).
     template <class F>
     void closeThen(F answer) {
-        open_.reset();
+        close();
         if constexpr (std::is_constructible_v<bool, F&>) {
             if (answer) answer();
         } else {
@@ -56,7 +79,13 @@ public:
     }
 
 private:
+    // A copy of an open dialog is open as long as it lives, under the same mark.
+    void held() {
+        if (!open_) return;
+        dialogHeldAgain(mark_);
+    }
     std::optional<D> open_;
+    std::uint64_t mark_ = 0;
 };
 
 // The box of a dialog w by h, centred over the window (winW by winH) that it

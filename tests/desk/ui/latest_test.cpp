@@ -10,6 +10,7 @@
 #include "desk/social/rest.hpp"
 #include "desk/ui/answer.hpp"
 #include "desk/ui/latest.hpp"
+#include "desk/ui/modal.hpp"
 
 using namespace desk;
 using json = nlohmann::json;
@@ -75,6 +76,85 @@ TEST(LatestSlotTest, AFollowUpBelongsWithTheRequestItJoined) {
     EXPECT_FALSE(first.current());
     EXPECT_FALSE(page.current()) << "another entry was asked for";
     EXPECT_FALSE(latestSlot::ticket{}.current()) << "a ticket of no slot";
+}
+
+// A view that shows one item at a time, named by a key.
+struct view {
+    std::string item;
+    std::string key() const { return item; }
+};
+
+TEST(LatestSlotTest, AnAnswerAboutAnItemLandsOnlyWhileItsViewShowsIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> shownAfter;  // the items the view moves through before the answer
+        bool gone = false;                    // the view is gone when the answer comes
+        bool lands;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"still shown", {}, false, true},
+             {"another item shown", {"B"}, false, false},
+             {"another item, then back again", {"B", "A"}, false, true},
+             {"the view gone", {}, true, false},
+         }) {
+        auto v = std::make_shared<view>(view{"A"});
+        auto t = latestSlot::about(std::weak_ptr<view>(v), [](const view& w) { return w.key(); });
+        std::vector<std::string> heard;
+        auto done = latestSlot::guard(t, std::weak_ptr<view>(v), [&heard](view& w, const std::string& said) {
+            heard.push_back(w.item + ":" + said);
+        });
+        for (const auto& item : c.shownAfter) v->item = item;
+        if (c.gone) v.reset();
+        EXPECT_EQ(t.current(), c.lands) << c.what;
+        done(std::string("ok"));
+        EXPECT_EQ(heard, c.lands ? std::vector<std::string>{"A:ok"} : std::vector<std::string>{}) << c.what;
+    }
+}
+
+// A dialog asks about the view under it: an answer to a request sent before
+// it opened waits until it has closed, and then lands only if still current.
+TEST(LatestSlotTest, AnAnswerWaitsForTheDialogsOpenedSinceItsRequest) {
+    modalSlot<int> dialog;
+    auto o = std::make_shared<owner>();
+    std::vector<std::string> heard;
+    auto cb = [&heard](const char* name) {
+        return [&heard, name](owner&, const std::string& said) { heard.push_back(std::string(name) + ":" + said); };
+    };
+    // Sent before the dialog opened: waits for it.
+    auto before = o->slot.bind(std::weak_ptr<owner>(o), cb("before"));
+    dialog.open(1);
+    // Sent while it is open (an answer the dialog itself waits for): lands at once.
+    latestSlot inside;
+    auto within = inside.bind(std::weak_ptr<owner>(o), cb("within"));
+    before(std::string("page"));
+    within(std::string("list"));
+    EXPECT_EQ(heard, std::vector<std::string>{"within:list"});
+    EXPECT_EQ(answersWaiting(), 1u);
+    runWaitingAnswers();
+    EXPECT_EQ(heard.size(), 1u) << "the dialog is still open";
+    // Another dialog in its place still stands between the request and its view.
+    dialog.open(2);
+    runWaitingAnswers();
+    EXPECT_EQ(heard.size(), 1u);
+    dialog.close();
+    runWaitingAnswers();
+    EXPECT_EQ(heard, (std::vector<std::string>{"within:list", "before:page"}));
+    EXPECT_EQ(answersWaiting(), 0u);
+
+    // A later request of the slot made the waiting answer stale meanwhile: it never lands.
+    auto stale = o->slot.bind(std::weak_ptr<owner>(o), cb("stale"));
+    {
+        modalSlot<int> copy;
+        copy.open(3);
+        modalSlot<int> twin = copy;  // a copy of an open dialog holds it open too
+        copy.close();
+        stale(std::string("old"));
+        EXPECT_EQ(answersWaiting(), 1u);
+        o->slot.start();
+    }
+    runWaitingAnswers();
+    EXPECT_EQ(heard.size(), 2u);
+    EXPECT_EQ(answersWaiting(), 0u);
 }
 
 struct rec {
