@@ -28,10 +28,14 @@ inline void runAnswerSites(const std::vector<answerSite>& sites) {
         SCOPED_TRACE(s.where);
         std::function<void()> release;
         [&] {
-            if (s.show) ASSERT_NO_FATAL_FAILURE(s.show());
+            if (s.show) {
+                ASSERT_NO_FATAL_FAILURE(s.show());
+            }
             release = s.hold();
             ASSERT_NO_FATAL_FAILURE(s.ask());
-            if (s.move) ASSERT_NO_FATAL_FAILURE(s.move());
+            if (s.move) {
+                ASSERT_NO_FATAL_FAILURE(s.move());
+            }
             std::exchange(release, nullptr)();
             ASSERT_NO_FATAL_FAILURE(s.check());
         }();

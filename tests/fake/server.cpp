@@ -182,11 +182,14 @@ Reply Server::Impl::answer(const Request& r) {
     }
     if (!h) return Reply::json(404, {{"error", "not_found"}});
     waitHolds(&r, nullptr);
+    Reply out;
     try {
-        return h(r);
+        out = h(r);
     } catch (const std::exception& e) {
-        return Reply::json(500, {{"error", "handler_failed"}, {"message", e.what()}});
+        out = Reply::json(500, {{"error", "handler_failed"}, {"message", e.what()}});
     }
+    waitHolds(&r, nullptr, true);
+    return out;
 }
 
 // ---- Request and Reply ----
@@ -331,9 +334,35 @@ void Server::route(std::string method, std::string path, Handler h) {
     impl_->routes.push_back(std::move(r));
 }
 
-std::function<void()> Server::holdBack(HoldPick pick) {
+std::function<void()> Server::holdBack(HoldPick pick) { return hold(std::move(pick), false); }
+
+std::function<void()> Server::holdReplies(std::function<bool(const Request&)> pick) {
+    return hold([pick = std::move(pick)](const Request* r, const std::string*) { return r && pick(*r); }, true);
+}
+
+std::function<void()> Server::holdSent(std::function<bool(const std::string& frame)> pick) {
+    auto h = std::make_shared<Impl::SentHold>();
+    h->pick = std::move(pick);
+    {
+        std::lock_guard l(impl_->mu);
+        impl_->sentHolds.push_back(h);
+    }
+    return [impl = impl_, h] {
+        std::vector<std::pair<std::weak_ptr<WsSession>, std::string>> out;
+        {
+            std::lock_guard l(impl->mu);
+            std::erase(impl->sentHolds, h);
+            out = std::move(h->parked);
+        }
+        for (auto& [to, text] : out)
+            if (auto s = to.lock()) s->sendNow(std::move(text));
+    };
+}
+
+std::function<void()> Server::hold(HoldPick pick, bool answered) {
     auto h = std::make_shared<Impl::Hold>();
     h->pick = std::move(pick);
+    h->answered = answered;
     {
         std::lock_guard l(impl_->mu);
         impl_->holds.push_back(h);

@@ -162,6 +162,14 @@ public:
     // client shows before the answer, however fast the answer would have come.
     // Held requests and frames each keep one of the server's four threads.
     [[nodiscard]] std::function<void()> holdBack(HoldPick pick);
+    // Answers the HTTP requests that pick chooses at once, as the server stands
+    // then, but holds their replies back until the function returned is
+    // called: an answer that comes late with what it said when it was made.
+    [[nodiscard]] std::function<void()> holdReplies(std::function<bool(const Request&)> pick);
+    // Holds back the WebSocket text frames the server sends that pick chooses
+    // (the answer of an order, made as the world stood then) until the function
+    // returned is called; the frames after them go on.
+    [[nodiscard]] std::function<void()> holdSent(std::function<bool(const std::string& frame)> pick);
 
     // Sends a text frame to every connected WebSocket client.
     void push(const std::string& text);
@@ -180,6 +188,7 @@ public:
     struct Impl;
 
 private:
+    std::function<void()> hold(HoldPick pick, bool answered);
     std::shared_ptr<Impl> impl_;
 };
 

@@ -9,6 +9,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,8 @@ class WsSession : public WsConn {
 public:
     // Ends the connection at once (the server stops).
     virtual void abort() = 0;
+    // Queues a frame whatever a hold of sent frames picks (one let go).
+    virtual void sendNow(std::string text) = 0;
 };
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
@@ -65,8 +68,25 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     struct Hold {
         HoldPick pick;
         bool open = false;
+        bool answered = false;  // the request is answered at once; its reply waits
     };
     std::vector<std::shared_ptr<Hold>> holds;
+    // Frames the server sends that a test holds back: parked, in order, until let go.
+    struct SentHold {
+        std::function<bool(const std::string& frame)> pick;
+        std::vector<std::pair<std::weak_ptr<WsSession>, std::string>> parked;
+    };
+    std::vector<std::shared_ptr<SentHold>> sentHolds;
+    // Parks text when a hold picks it; false when it goes out now.
+    bool parkSent(const std::shared_ptr<WsSession>& from, const std::string& text) {
+        std::lock_guard l(mu);
+        for (auto& h : sentHolds)
+            if (h->pick(text)) {
+                h->parked.emplace_back(from, text);
+                return true;
+            }
+        return false;
+    }
 
     void accept();
     Reply answer(const Request& r);
@@ -84,12 +104,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         cv.notify_all();
     }
     // Waits while a shut hold picks this request or frame, or until the server stops.
-    void waitHolds(const Request* r, const std::string* frame) {
+    // answered: the holds of replies already made, else those of requests not yet answered.
+    void waitHolds(const Request* r, const std::string* frame, bool answered = false) {
         std::unique_lock l(mu);
         cv.wait(l, [&] {
             if (stopping) return true;
             for (const auto& h : holds)
-                if (!h->open && h->pick(r, frame)) return false;
+                if (!h->open && h->answered == answered && h->pick(r, frame)) return false;
             return true;
         });
     }

@@ -36,6 +36,11 @@ public:
     }
 
     void send(std::string text) override {
+        if (srv_->parkSent(shared_from_this(), text)) return;
+        sendNow(std::move(text));
+    }
+
+    void sendNow(std::string text) override {
         auto self = shared_from_this();
         asio::post(ws_.get_executor(), [self, t = std::move(text)]() mutable {
             if (!self->open_) return;

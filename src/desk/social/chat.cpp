@@ -491,6 +491,12 @@ void socialChat::chatShow(const std::string& key) {
     c.errFor.clear();
     ui().kit.field(chatInput, "Message (Enter sends)", chatMax);
     ui().kit.setValue(chatInput, "");
+    if (auto u = c.unsent.find(c.key); u != c.unsent.end()) {
+        c.err = std::move(u->second.err);
+        c.errFor = u->second.text;
+        ui().kit.setValue(chatInput, u->second.text);
+        c.unsent.erase(u);
+    }
     if (!c.loaded.contains(c.key)) chatLoad(c.key, 0);
 }
 
@@ -519,26 +525,25 @@ void socialChat::chatLoad(const std::string& key, std::uint64_t before) {
     auto [channel, arg] = chatParts(key);
     if (channel == "empire" && myEmpire().empty()) return;
     c.loaded[key] = true;
-    std::weak_ptr<socialChat> weak = weak_from_this();
-    rest("GET", chatHistoryPath(key, before), std::nullopt, [weak, key, before](const json& a, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto& c = self->st_;
-        if (err) {
-            c.err = restMsg(err);
-            c.loaded.erase(key);
-            return;
-        }
-        // Each line goes under its own channel's key, which may not be the one asked for.
-        std::vector<const json*> lines;
-        for (const auto& l : ja(a, "messages")) lines.push_back(&jm(l));
-        self->fileChats(lines, false);
-        const json& more = jat(a, "more");
-        c.more[key] = more.is_boolean() && more.get<bool>();
-        const json& nx = jat(a, "next");
-        c.next[key] = nx.is_number() ? chatIdOf(nx) : 0;
-        if (chatPageScrolls(c.key, key, before)) c.bottom = true;
-    });
+    restLatest(c.pages[key], "GET", chatHistoryPath(key, before), std::nullopt,
+               [key, before](socialChat& self, const json& a, const platform::Error& err) {
+                   auto& c = self.st_;
+                   if (err) {
+                       // Said over its own channel only; another is asked again when shown.
+                       if (c.key == key) c.err = restMsg(err);
+                       c.loaded.erase(key);
+                       return;
+                   }
+                   // Each line goes under its own channel's key, which may not be the one asked for.
+                   std::vector<const json*> lines;
+                   for (const auto& l : ja(a, "messages")) lines.push_back(&jm(l));
+                   self.fileChats(lines, false);
+                   const json& more = jat(a, "more");
+                   c.more[key] = more.is_boolean() && more.get<bool>();
+                   const json& nx = jat(a, "next");
+                   c.next[key] = nx.is_number() ? chatIdOf(nx) : 0;
+                   if (chatPageScrolls(c.key, key, before)) c.bottom = true;
+               });
 }
 
 void socialChat::chatZones() {
@@ -546,19 +551,19 @@ void socialChat::chatZones() {
     auto now = platform::steadyNow();
     if (c.zoneAt != platform::Clock::time_point{} && now - c.zoneAt < 30s) return;
     c.zoneAt = now;
-    std::weak_ptr<socialChat> weak = weak_from_this();
-    rest("GET", "/api/chat/zones", std::nullopt, [weak](const json& a, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self || err) return;
-        auto& c = self->st_;
-        c.zones.clear();
-        for (const auto& z : ja(a, "zones")) c.zones.push_back(int(std::clamp<std::int64_t>(ji(z), INT32_MIN, INT32_MAX)));
-        std::sort(c.zones.begin(), c.zones.end());
-        if (c.key.starts_with("zone:")) {
-            auto [ch, arg] = chatParts(c.key);
-            if (!c.hasZone(int(ji(json(arg))))) self->chatShow("global");
-        }
-    });
+    restLatest(c.zonesReq, "GET", "/api/chat/zones", std::nullopt,
+               [](socialChat& self, const json& a, const platform::Error& err) {
+                   if (err) return;
+                   auto& c = self.st_;
+                   c.zones.clear();
+                   for (const auto& z : ja(a, "zones"))
+                       c.zones.push_back(int(std::clamp<std::int64_t>(ji(z), INT32_MIN, INT32_MAX)));
+                   std::sort(c.zones.begin(), c.zones.end());
+                   if (c.key.starts_with("zone:")) {
+                       auto [ch, arg] = chatParts(c.key);
+                       if (!c.hasZone(int(ji(json(arg))))) self.chatShow("global");
+                   }
+               });
 }
 
 void socialChat::chatSend() {
@@ -586,15 +591,22 @@ void socialChat::chatSend() {
             auto& c = self.st_;
             // A line that came back as no object was still taken.
             if (line || line.error().is(game::orders::RefusalCode::Unreadable)) {
-                c.err.clear();
-                c.errFor.clear();
+                if (c.key == key) {
+                    c.err.clear();
+                    c.errFor.clear();
+                }
                 self.soc.msg.clear();
                 if (!line) return;
                 auto [m, channel] = chatMsgOf(*line);
                 if (c.put(key, std::move(m))) c.bottom = true;
                 return;
             }
-            // Every failure (refused, not sent, no connection) puts the text back for another try.
+            // Every failure (refused, not sent, no connection) puts the text back for
+            // another try, in its own channel's input: never into another's.
+            if (c.key != key) {
+                c.unsent[key] = {line.error().Sentence(), text};
+                return;
+            }
             c.err = line.error().Sentence();
             c.errFor = text;
             ui().kit.setValue(chatInput, text);

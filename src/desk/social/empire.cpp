@@ -15,35 +15,31 @@ void socialEmpire::empireOpened() { empireReload(); }
 
 void socialEmpire::empireReload() {
     st_.asked = true;
-    std::weak_ptr<socialEmpire> weak = weak_from_this();
-    rest("GET", "/api/empire", std::nullopt, [weak](const json& answer, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (err) return self->soc.sayBad(restMsg(err));
-        self->st_.data = std::make_shared<const json>(answer);
-        self->st_.loaded = true;
-        const json& e = jm(answer, "empire");
-        // A leader typing the message keeps what is typed.
-        if (!e.empty() && ui().kit.focus != "emp.msg") {
-            ui().kit.field("emp.msg", "The emperor's message (shown to every member)", 300);
-            ui().kit.setValue("emp.msg", js(e, "message"));
-        }
-    });
+    restLatest(st_.req, "GET", "/api/empire", std::nullopt,
+               [](socialEmpire& self, const json& answer, const platform::Error& err) {
+                   if (err) return self.soc.sayBad(restMsg(err));
+                   self.st_.data = std::make_shared<const json>(answer);
+                   self.st_.loaded = true;
+                   const json& e = jm(answer, "empire");
+                   // A leader typing the message keeps what is typed.
+                   if (!e.empty() && ui().kit.focus != "emp.msg") {
+                       ui().kit.field("emp.msg", "The emperor's message (shown to every member)", 300);
+                       ui().kit.setValue("emp.msg", js(e, "message"));
+                   }
+               });
     // Joining, leaving or dissolving changes the player's empire tag.
     refreshMe();
 }
 
 void socialEmpire::empPost(std::string path, json body, std::string okText, std::function<void(bool ok)> after) {
-    std::weak_ptr<socialEmpire> weak = weak_from_this();
-    rest("POST", "/api/empire/" + path, std::move(body),
-         [weak, okText = std::move(okText), after = std::move(after)](const json&, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             if (after) after(!err);
-             if (err) return self->soc.sayBad(restMsg(err));
-             if (!okText.empty()) self->soc.say(okText);
-             self->empireReload();
-         });
+    restFor(latestSlot::whenever(), "POST", "/api/empire/" + path, std::move(body),
+            [okText = std::move(okText), after = std::move(after)](socialEmpire& self, const json&,
+                                                                   const platform::Error& err) {
+                if (after) after(!err);
+                if (err) return self.soc.sayBad(restMsg(err));
+                if (!okText.empty()) self.soc.say(okText);
+                self.empireReload();
+            });
 }
 
 bool socialEmpire::empFieldFree(const std::string& field) const { return !st_.sending.contains(field); }
@@ -53,11 +49,12 @@ void socialEmpire::empSendField(const std::string& field, const empReq& r) {
     // so a second press would send it again.
     if (!st_.sending.insert(field).second) return;
     std::weak_ptr<socialEmpire> weak = weak_from_this();
-    empPost(r.path, r.body, r.ok, [weak, field](bool ok) {
+    // What was typed after the press is another draft: it stays.
+    empPost(r.path, r.body, r.ok, [weak, field, sent = ui().kit.value(field)](bool ok) {
         auto self = weak.lock();
         if (!self) return;
         self->st_.sending.erase(field);
-        if (ok) ui().kit.setValue(field, "");
+        if (ok && ui().kit.value(field) == sent) ui().kit.setValue(field, "");
     });
 }
 

@@ -34,6 +34,7 @@ void startCompose(forumTab& f, std::string mode) {
     f.mode = std::move(mode);
     f.pageReq.drop();
     f.topicReq.drop();
+    f.view.drop();
 }
 }  // namespace
 
@@ -58,10 +59,12 @@ void socialForum::forumShow(std::uint64_t forum, int page) {
     auto& f = st_;
     f.mode.clear();
     f.topicReq.drop();
+    f.view.drop();
     restLatest(f.pageReq, "GET", forumPath(forum, page), std::nullopt,
                [forum, page](socialForum& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
                    auto& ff = self.st_;
+                   ff.view.drop();
                    ff.forum = forum;
                    ff.page = page;
                    ff.topic = 0;
@@ -74,26 +77,27 @@ void socialForum::forumTopic(std::uint64_t topic, int page) {
     auto& f = st_;
     f.mode.clear();
     f.pageReq.drop();
+    f.view.drop();
     restLatest(f.topicReq, "GET", forumTopicPath(topic, page), std::nullopt,
                [topic, page](socialForum& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
                    auto& ff = self.st_;
+                   ff.view.drop();
                    ff.topic = topic;
                    ff.tpage = page;
                    ff.tdata = std::make_shared<const json>(answer);
                });
 }
 
+// The outcome is told whenever it comes; the follow-up acts on what the post was sent for.
 void socialForum::forumPost(std::string path, json body, std::string okText, std::function<void(const json&)> then) {
-    std::weak_ptr<socialForum> weak = weak_from_this();
-    rest("POST", "/api/forum/" + path, std::move(body),
-         [weak, okText = std::move(okText), then = std::move(then)](const json& answer, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             if (err) return self->soc.sayBad(restMsg(err));
-             if (!okText.empty()) self->soc.say(okText);
-             if (then) then(jm(answer, "data"));
-         });
+    restFor(latestSlot::whenever(), "POST", "/api/forum/" + path, std::move(body),
+            [okText = std::move(okText), then = std::move(then)](socialForum& self, const json& answer,
+                                                                 const platform::Error& err) {
+                if (err) return self.soc.sayBad(restMsg(err));
+                if (!okText.empty()) self.soc.say(okText);
+                if (then) then(jm(answer, "data"));
+            });
 }
 
 void socialForum::forumSubmit() {
@@ -105,14 +109,19 @@ void socialForum::forumSubmit() {
     forumPost(req->path, std::move(req->body), req->ok, forumThen(f.mode, 0));
 }
 
+// Taken as the post is sent: the forum, topic and page it was sent from, and
+// whether the view is still there. Only then does the follow-up empty the
+// text posted and show its page; a view the player moved to meanwhile stays.
 std::function<void(const json&)> socialForum::forumThen(std::string action, std::uint64_t back) {
+    const auto& f = st_;
     std::weak_ptr<socialForum> weak = weak_from_this();
-    return [weak, action = std::move(action), back](const json& data) {
+    return [weak, action = std::move(action), back, forum = f.forum, topic = f.topic, tpage = f.tpage,
+            there = f.view.joined()](const json& data) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || !there.current()) return;
         auto& ff = self->st_;
         const bool away = action == "delete forum" || action == "delete topic";
-        auto next = forumFollowUp(action, data, away ? back : ff.forum, ff.topic, ff.tpage);
+        auto next = forumFollowUp(action, data, away ? back : forum, topic, tpage);
         if (next.clearText) forumArea(ff).text.clear();
         if (next.topic) self->forumTopic(next.id, next.page);
         else self->forumShow(next.id, next.page);
@@ -293,6 +302,7 @@ void socialForum::drawForumCompose(pane& p) {
     if (p.button("Post", true, "good")) forumSubmit();
     if (p.button("Cancel", true)) {
         f.mode.clear();
+        f.view.drop();
         if (soc.area == f.body.get()) {
             soc.area->focused = false;
             soc.area = nullptr;

@@ -119,25 +119,40 @@ void socialMail::mailOpened() {
 }
 
 void socialMail::mailLoad(const std::string& box, int page) {
+    mailList l = st_.shownList();
+    l.box = box;
+    l.page = page;
+    l.query = platform::utf8::trimSpace(ui().kit.value(mailQuery));
+    mailLoad(std::move(l));
+}
+
+// The box, page and filters shown change with the rows, as the answer comes:
+// until then, and for good if it fails, the list shown keeps its own.
+void socialMail::mailLoad(mailList list) {
     auto& m = st_;
-    m.box = box;
-    m.page = page;
     m.open.reset();
     m.compose = false;
     m.showBlk = false;
     m.viewReq.drop();
-    restLatest(m.listReq, "GET", mailURL(box, page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
-               [](socialMail& self, const json& answer, const platform::Error& err) {
+    const std::string path = mailURL(list);
+    restLatest(m.listReq, "GET", path, std::nullopt,
+               [list = std::move(list)](socialMail& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
-                   self.st_.data = std::make_shared<const json>(answer);
-                   self.st_.loaded = true;
+                   auto& mm = self.st_;
+                   mm.box = list.box;
+                   mm.page = list.page;
+                   mm.query = list.query;
+                   mm.kind = list.kind;
+                   mm.unread = list.unread;
+                   mm.data = std::make_shared<const json>(answer);
+                   mm.loaded = true;
                });
 }
 
 void socialMail::mailReload() {
     auto& m = st_;
     if (m.page < 1) m.page = 1;
-    restLatest(m.listReq, "GET", mailURL(m.box, m.page, ui().kit.value(mailQuery), m.kind, m.unread), std::nullopt,
+    restLatest(m.listReq, "GET", mailURL(m.shownList()), std::nullopt,
                [](socialMail& self, const json& answer, const platform::Error& err) {
                    // A reload only freshens a list already shown: its failure says nothing.
                    if (err) return;
@@ -146,22 +161,19 @@ void socialMail::mailReload() {
 }
 
 void socialMail::mailRead(std::uint64_t id) {
-    std::weak_ptr<socialMail> weak = weak_from_this();
     // Not bound to the slot: a failure is told even when the player went on meanwhile.
-    rest("GET", "/api/messages/" + std::to_string(id), std::nullopt,
-         [weak, asked = st_.viewReq.start()](const json& answer, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             auto& m = self->st_;
-             if (err) return self->soc.sayBad(restMsg(err));
-             // The player went on to another view (or message) meanwhile: that view stays.
-             if (!asked.current()) return;
-             m.open = std::make_shared<const json>(answer);
-             m.compose = false;
-             m.showBlk = false;
-             self->refreshMe();
-             self->mailReload();
-         });
+    restFor(latestSlot::whenever(), "GET", "/api/messages/" + std::to_string(id), std::nullopt,
+            [asked = st_.viewReq.start()](socialMail& self, const json& answer, const platform::Error& err) {
+                auto& m = self.st_;
+                if (err) return self.soc.sayBad(restMsg(err));
+                // The player went on to another view (or message) meanwhile: that view stays.
+                if (!asked.current()) return;
+                m.open = std::make_shared<const json>(answer);
+                m.compose = false;
+                m.showBlk = false;
+                self.refreshMe();
+                self.mailReload();
+            });
 }
 
 void socialMail::mailWrite(const std::string& to, const std::string& title, std::uint64_t replyTo) {
@@ -191,6 +203,7 @@ void socialMail::mailWriteMode(const std::string& mode) {
 void socialMail::mailCancel() {
     st_.compose = false;
     st_.replyTo = 0;
+    st_.viewReq.drop();
 }
 
 void socialMail::mailSend() {
@@ -200,21 +213,21 @@ void socialMail::mailSend() {
     const std::string& text = mailBodyArea(m).text;
     if (auto no = mailComposeProblem(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, false); !no.empty())
         return soc.sayBad(no);
-    std::weak_ptr<socialMail> weak = weak_from_this();
     m.sending = true;
-    rest("POST", "/api/messages/send", mailSendBody(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, m.replyTo),
-         [weak](const json&, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             self->st_.sending = false;
-             if (err) return self->soc.sayBad(restMsg(err));
-             self->soc.say("Message sent.");
-             auto& mm = self->st_;
-             mm.compose = false;
-             mailBodyArea(mm).text.clear();
-             mm.replyTo = 0;
-             self->mailLoad("sent", 1);
-         });
+    // Told whenever it comes; the compose view closes only while it is still the one sent from.
+    restFor(latestSlot::whenever(), "POST", "/api/messages/send",
+            mailSendBody(ui().kit.value(mailTo), ui().kit.value(mailTitle), text, m.replyTo),
+            [there = m.viewReq.joined()](socialMail& self, const json&, const platform::Error& err) {
+                self.st_.sending = false;
+                if (err) return self.soc.sayBad(restMsg(err));
+                self.soc.say("Message sent.");
+                if (!there.current()) return;
+                auto& mm = self.st_;
+                mm.compose = false;
+                mailBodyArea(mm).text.clear();
+                mm.replyTo = 0;
+                self.mailLoad("sent", 1);
+            });
 }
 
 void socialMail::mailSendGroup() {
@@ -222,12 +235,14 @@ void socialMail::mailSendGroup() {
     const std::string title = ui().kit.value(mailTitle), text = platform::utf8::trimSpace(mailBodyArea(m).text);
     if (auto no = mailComposeProblem("", title, text, true); !no.empty()) return soc.sayBad(no);
     std::weak_ptr<socialMail> weak = weak_from_this();
-    // A group send closes the compose view and leaves the rest of the pane as it is.
-    auto sent = [weak](const std::string& words) {
+    // A group send closes the compose view it was sent from, if it is still
+    // shown, and leaves the rest of the pane as it is.
+    auto sent = [weak, there = m.viewReq.joined()](const std::string& words) {
         auto self = weak.lock();
         if (!self) return;
         self->st_.sending = false;
         self->soc.say(words);
+        if (!there.current()) return;
         auto& mm = self->st_;
         mm.compose = false;
         mailBodyArea(mm).text.clear();
@@ -239,16 +254,15 @@ void socialMail::mailSendGroup() {
             auto self = weak.lock();
             if (!self || self->st_.sending) return;
             self->st_.sending = true;
-            self->rest("POST", "/api/messages/empire", json{{"scope", scope}, {"title", title}, {"body", text}},
-                       [weak, sent](const json& answer, const platform::Error& err) {
-                           auto s = weak.lock();
-                           if (!s) return;
-                           if (err) {
-                               s->st_.sending = false;
-                               return s->soc.sayBad(restMsg(err));
-                           }
-                           sent("Sent to " + std::to_string(ji(jm(answer, "data"), "sent")) + " player(s).");
-                       });
+            self->restFor(latestSlot::whenever(), "POST", "/api/messages/empire",
+                          json{{"scope", scope}, {"title", title}, {"body", text}},
+                          [sent](socialMail& s, const json& answer, const platform::Error& err) {
+                              if (err) {
+                                  s.st_.sending = false;
+                                  return s.soc.sayBad(restMsg(err));
+                              }
+                              sent("Sent to " + std::to_string(ji(jm(answer, "data"), "sent")) + " player(s).");
+                          });
         });
         return;
     }
@@ -276,35 +290,29 @@ void socialMail::mailDeleteMany(const std::vector<std::uint64_t>& ids) {
     confirm(mailDeleteManyQuestion(ids.size()), "Delete", "danger", [weak, ids] {
         auto self = weak.lock();
         if (!self) return;
-        self->rest("POST", "/api/messages/delete_many", json{{"ids", ids}},
-                   [weak](const json&, const platform::Error& err) {
-                       auto s = weak.lock();
-                       if (!s) return;
-                       if (err) return s->soc.sayBad(restMsg(err));
-                       s->soc.say("Messages deleted.");
-                       s->st_.selecting = false;
-                       s->refreshMe();
-                       s->mailLoad(s->st_.box, s->st_.page);
-                   });
+        self->restFor(latestSlot::whenever(), "POST", "/api/messages/delete_many", json{{"ids", ids}},
+                      [from = self->st_.shownList()](socialMail& s, const json&, const platform::Error& err) {
+                          if (err) return s.soc.sayBad(restMsg(err));
+                          s.soc.say("Messages deleted.");
+                          s.refreshMe();
+                          s.mailAfterDelete(from);
+                      });
     });
 }
 
 void socialMail::mailMarkUnread(std::uint64_t id) {
-    std::weak_ptr<socialMail> weak = weak_from_this();
-    rest("POST", "/api/messages/mark", json{{"id", id}, {"read", false}},
-         [weak, shown = st_.viewReq.joined()](const json&, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             if (err) return self->soc.sayBad(restMsg(err));
-             self->soc.say("Marked unread.");
-             self->refreshMe();
-             // The message closes only while it is still the view: what the player opened since stays.
-             if (shown.current()) {
-                 self->st_.open.reset();
-                 self->st_.viewReq.drop();
-             }
-             self->mailReload();
-         });
+    restFor(latestSlot::whenever(), "POST", "/api/messages/mark", json{{"id", id}, {"read", false}},
+            [shown = st_.viewReq.joined()](socialMail& self, const json&, const platform::Error& err) {
+                if (err) return self.soc.sayBad(restMsg(err));
+                self.soc.say("Marked unread.");
+                self.refreshMe();
+                // The message closes only while it is still the view: what the player opened since stays.
+                if (shown.current()) {
+                    self.st_.open.reset();
+                    self.st_.viewReq.drop();
+                }
+                self.mailReload();
+            });
 }
 
 void socialMail::mailDelete(std::uint64_t id, const std::string& title) {
@@ -312,14 +320,19 @@ void socialMail::mailDelete(std::uint64_t id, const std::string& title) {
     confirm(mailDeleteQuestion(title), "Delete", "danger", [weak, id] {
         auto self = weak.lock();
         if (!self) return;
-        self->rest("POST", "/api/messages/delete", json{{"id", id}}, [weak](const json&, const platform::Error& err) {
-            auto s = weak.lock();
-            if (!s) return;
-            if (err) return s->soc.sayBad(restMsg(err));
-            s->soc.say("Message deleted.");
-            s->refreshMe();
-            s->mailLoad(s->st_.box, s->st_.page);
-        });
+        self->restFor(latestSlot::whenever(), "POST", "/api/messages/delete", json{{"id", id}},
+                      [from = self->st_.shownList(), read = self->st_.viewReq.joined()](
+                          socialMail& s, const json&, const platform::Error& err) {
+                          if (err) return s.soc.sayBad(restMsg(err));
+                          s.soc.say("Message deleted.");
+                          s.refreshMe();
+                          // The deleted message closes while it is still the one read.
+                          if (read.current()) {
+                              s.st_.open.reset();
+                              s.st_.viewReq.drop();
+                          }
+                          s.mailAfterDelete(from);
+                      });
     });
 }
 
@@ -331,26 +344,22 @@ void socialMail::mailBlock(std::int64_t id, const std::string& name) {
             "Block", "danger", [weak, id, name] {
                 auto self = weak.lock();
                 if (!self) return;
-                self->rest("POST", "/api/messages/block", json{{"player_id", id}},
-                           [weak, name](const json&, const platform::Error& err) {
-                               auto s = weak.lock();
-                               if (!s) return;
-                               if (err) return s->soc.sayBad(restMsg(err));
-                               s->soc.say(name + " is blocked.");
-                           });
+                self->restFor(latestSlot::whenever(), "POST", "/api/messages/block", json{{"player_id", id}},
+                              [name](socialMail& s, const json&, const platform::Error& err) {
+                                  if (err) return s.soc.sayBad(restMsg(err));
+                                  s.soc.say(name + " is blocked.");
+                              });
             });
 }
 
 void socialMail::mailUnblock(std::int64_t id, const std::string& name) {
-    std::weak_ptr<socialMail> weak = weak_from_this();
-    rest("POST", "/api/messages/unblock", json{{"player_id", id}},
-         [weak, name](const json&, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             if (err) return self->soc.sayBad(restMsg(err));
-             self->soc.say(name + " is no longer blocked.");
-             self->mailBlocked();
-         });
+    restFor(latestSlot::whenever(), "POST", "/api/messages/unblock", json{{"player_id", id}},
+            [name, there = st_.viewReq.joined()](socialMail& self, const json&, const platform::Error& err) {
+                if (err) return self.soc.sayBad(restMsg(err));
+                self.soc.say(name + " is no longer blocked.");
+                // The block list comes again where the player still looks at it.
+                if (there.current()) self.mailBlocked();
+            });
 }
 
 void socialMail::mailBlocked() {
@@ -359,15 +368,21 @@ void socialMail::mailBlocked() {
     m.open.reset();
     m.compose = false;
     m.viewReq.drop();
-    std::weak_ptr<socialMail> weak = weak_from_this();
-    rest("GET", "/api/messages/blocked", std::nullopt, [weak](const json& answer, const platform::Error& err) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (err) return self->soc.sayBad(restMsg(err));
-        json list = json::array();
-        for (const auto& e : ja(answer, "blocked")) list.push_back(e.is_object() ? e : json::object());
-        self->st_.blocked = std::make_shared<const json>(std::move(list));
-    });
+    restLatest(m.blockReq, "GET", "/api/messages/blocked", std::nullopt,
+               [](socialMail& self, const json& answer, const platform::Error& err) {
+                   if (err) return self.soc.sayBad(restMsg(err));
+                   json list = json::array();
+                   for (const auto& e : ja(answer, "blocked")) list.push_back(e.is_object() ? e : json::object());
+                   self.st_.blocked = std::make_shared<const json>(std::move(list));
+               });
+}
+
+// After a delete: the list it was sent from comes again where it is still the
+// one shown (another box or page the player went to stays as it is).
+void socialMail::mailAfterDelete(const mailList& from) {
+    auto& m = st_;
+    m.selecting = false;
+    if (m.shownList() == from) mailReload();
 }
 
 void socialMail::mailTabKey() {

@@ -28,9 +28,22 @@ inline constexpr std::int64_t mailSystemIDs = 4294967040;
 inline constexpr std::string_view mailQuery = "mail.q", mailTo = "mail.to", mailTitle = "mail.title";
 inline constexpr std::string_view mailPickPrefix = "mail.pick.";
 
+// Which list a request asks for: the box, its page and the filters.
+struct mailList {
+    std::string box;  // "inbox" or "sent"
+    int page = 1;
+    std::string query;  // the search text, trimmed
+    std::string kind;   // "", "personal" or "system"
+    bool unread = false;
+    bool operator==(const mailList&) const = default;
+};
+
 struct mailTab {
+    // The list shown, whose rows, pager and filters the buttons act on: set
+    // when a list's answer comes, never at the click.
     std::string box;  // "inbox" or "sent"; "" until the tab is first shown
     int page = 1;
+    std::string query;
     std::shared_ptr<const nlohmann::json> data;  // the last list answer
     // The list's rows, built once per answer, and the answer they were built
     // from (held, so that no later answer takes its address).
@@ -43,7 +56,7 @@ struct mailTab {
     std::shared_ptr<textArea> body;  // the compose view's text, made on first use
     std::shared_ptr<const nlohmann::json> blocked;  // the block list as last loaded (a list)
     bool showBlk = false;
-    std::string kind;  // "", "personal" or "system"
+    std::string kind;  // the shown list's filters: "", "personal" or "system"
     bool unread = false;
     bool selecting = false;
     std::string mode;   // "", "empire" or "announce"
@@ -51,18 +64,24 @@ struct mailTab {
     // The list's requests: only the answer of the newest one is shown.
     latestSlot listReq;
     // Each change of the right pane drops it and each message asked for starts
-    // it: a message's answer opens it only while nothing else was shown meanwhile.
+    // it: a message's answer opens it only while nothing else was shown
+    // meanwhile, and a send's or a delete's follow-up reaches the pane only
+    // while it is still where it was sent from.
     latestSlot viewReq;
+    latestSlot blockReq;  // the block list's loads
     // A send is on its way: Send waits for its answer, so one press sends once.
     bool sending = false;
 
     bool inbox() const { return box == "inbox"; }
+    // The list shown, as a request would ask for it again.
+    mailList shownList() const { return {box, page, query, kind, unread}; }
     // Nothing is read, written or listed as blocked in the right pane.
     bool paneEmpty() const { return !open && !compose && !showBlk; }
 };
 
 // The list request's path; query is the search text (trimmed here).
 std::string mailURL(std::string_view box, int page, std::string_view query, std::string_view kind, bool unread);
+inline std::string mailURL(const mailList& l) { return mailURL(l.box, l.page, l.query, l.kind, l.unread); }
 // The body of an ordinary message: reply_to only for a reply.
 nlohmann::json mailSendBody(std::string_view to, std::string_view title, std::string_view text, std::uint64_t replyTo);
 // Why the compose view cannot send ("" when it can): group sends need no recipient.

@@ -55,35 +55,41 @@ void socialMail::drawMailList(pane& p) {
     p.nl();
     p.input(mailQuery, "Search (title or name)", std::min(240.0, p.w - 150), 40);
     p.lower(20);
+    // A change of the search or the filters asks for the first page of that
+    // list; the buttons show the list's filters as shown, until its answer.
+    mailList next = m.shownList();
+    next.page = 1;
+    next.query = ui().kit.value(mailQuery);
     bool search = p.button("Search", true) || ui().kit.submitted(mailQuery);
     const bool filtered = !ui().kit.value(mailQuery).empty() || !m.kind.empty() || m.unread;
     p.lower(20);
     if (p.button("Clear", filtered)) {
         ui().kit.setValue(mailQuery, "");
-        m.kind.clear();
-        m.unread = false;
+        next.query.clear();
+        next.kind.clear();
+        next.unread = false;
         search = true;
     }
     p.nl();
     if (p.button("All", !m.kind.empty())) {
-        m.kind.clear();
+        next.kind.clear();
         search = true;
     }
     if (p.button("Players", m.kind != "personal")) {
-        m.kind = "personal";
+        next.kind = "personal";
         search = true;
     }
     if (p.button("Game and admin", m.kind != "system")) {
-        m.kind = "system";
+        next.kind = "system";
         search = true;
     }
     if (p.button(m.unread ? "Unread only (on)" : "Unread only", m.inbox())) {
-        m.unread = !m.unread;
+        next.unread = !m.unread;
         search = true;
     }
     if (p.button(m.selecting ? "Stop selecting" : "Select", true)) m.selecting = !m.selecting;
     p.nl();
-    if (search) mailLoad(m.box, 1);
+    if (search) mailLoad(next);
     if (!m.loaded || !m.data) return p.text("Loading...", 13, colDim);
     // The answer stays alive while a click below replaces it.
     auto keep = m.data;
@@ -126,8 +132,12 @@ void socialMail::drawMailList(pane& p) {
         if (p.button("Delete selected (" + std::to_string(picked.size()) + ")", !picked.empty(), "danger"))
             mailDeleteMany(picked);
     }
-    const std::string box = m.box;
-    pager(p, int(ji(d, "page")), int(ji(d, "pages")), [this, box](int pg) { mailLoad(box, pg); });
+    // The pager turns the list shown, with its own search and filters.
+    pager(p, int(ji(d, "page")), int(ji(d, "pages")), [this, shown = m.shownList()](int pg) {
+        mailList l = shown;
+        l.page = pg;
+        mailLoad(std::move(l));
+    });
 }
 
 void socialMail::drawMailView(Image& dst, pane& p) {

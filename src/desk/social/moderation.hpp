@@ -9,6 +9,7 @@
 #include "platform/json.hpp"
 
 #include "desk/social/rankings.hpp"
+#include "desk/ui/latest.hpp"
 #include "platform/clock.hpp"
 
 namespace desk {
@@ -32,7 +33,8 @@ struct reportsTab {
     nlohmann::json data = nlohmann::json::object();
     bool loaded = false;
     platform::Clock::time_point loadedAt{};
-    bool busy = false;
+    latestSlot req;     // the list's loads: of two out at once, the later one's answer shows
+    bool busy = false;  // a load is out, until the newest one's answer
     std::shared_ptr<reportHist> hist;
 };
 

@@ -152,29 +152,24 @@ void socialRankings::rankShow(const std::string& view) {
 
 void socialRankings::rankEmpire(const std::string& tag) {
     st_.leaving();
-    std::weak_ptr<socialRankings> weak = weak_from_this();
-    rest("GET", rankEmpirePath(tag), std::nullopt,
-         [weak, asked = askProfile()](const json& answer, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             if (err) return self->rankErr(err);
-             if (self->stillAsked(asked)) self->st_.showEmpire(answer);
-         });
+    // A failure is told whenever it comes; the profile shows only where it was asked.
+    restFor(latestSlot::whenever(), "GET", rankEmpirePath(tag), std::nullopt,
+            [asked = askProfile()](socialRankings& self, const json& answer, const platform::Error& err) {
+                if (err) return self.rankErr(err);
+                if (self.stillAsked(asked)) self.st_.showEmpire(answer);
+            });
 }
 
 void socialRankings::rankPlayer(std::int64_t id) { openProfile(id, ""); }
 
 void socialRankings::rankMark(std::int64_t id, const std::string& name, const std::string& mark) {
-    std::weak_ptr<socialRankings> weak = weak_from_this();
-    rest("POST", "/api/empire/mark", json{{"player_id", id}, {"mark", mark}},
-         [weak, id, name, mark, from = win.viewNow()](const json&, const platform::Error& err) {
-             auto self = weak.lock();
-             if (!self) return;
-             if (err) return self->rankErr(err);
-             self->soc.say(rankMarkSaid(name, mark));
-             // The profile comes back with its new mark, where the player still looks at it.
-             if (self->win.viewNow() == from) self->rankPlayer(id);
-         });
+    restFor(latestSlot::whenever(), "POST", "/api/empire/mark", json{{"player_id", id}, {"mark", mark}},
+            [id, name, mark, from = win.viewNow()](socialRankings& self, const json&, const platform::Error& err) {
+                if (err) return self.rankErr(err);
+                self.soc.say(rankMarkSaid(name, mark));
+                // The profile comes back with its new mark, where the player still looks at it.
+                if (self.win.viewNow() == from) self.rankPlayer(id);
+            });
 }
 
 void socialRankings::rankErr(const platform::Error& err) { soc.sayBad(restMsg(err)); }

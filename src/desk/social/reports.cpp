@@ -26,25 +26,22 @@ void socialReports::reportsOpened() {
 
 void socialReports::reportsLoad() {
     auto& t = st_;
-    if (t.busy) return;
     if (t.status.empty()) t.status = "open";
-    t.busy = true;
     t.loadedAt = platform::steadyNow();
+    t.busy = true;
     const std::string asked = t.status;
-    sendOrder(
-        game::orders::Reports{asked, 100},
-        [asked](socialReports& s, game::orders::Answered<json> got) {
-            auto& t = s.st_;
-            t.busy = false;
-            if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
-                return s.win.reportSay(got.error().Sentence(), true);
-            // An answer for a filter left meanwhile would show the wrong list under the right buttons.
-            if (asked != t.status) return s.reportsLoad();
-            if (!got) return;
-            t.data = std::move(*got);
-            t.loaded = true;
-        },
-        game::orders::Quietly());
+    sendOrderFor(t.req.start(), game::orders::Reports{asked, 100},
+                 [asked](socialReports& s, game::orders::Answered<json>& got) {
+                     auto& t = s.st_;
+                     t.busy = false;
+                     if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
+                         return s.win.reportSay(got.error().Sentence(), true);
+                     // An answer for a filter left meanwhile would show the wrong list under the right buttons.
+                     if (asked != t.status) return s.reportsLoad();
+                     if (!got) return;
+                     t.data = std::move(*got);
+                     t.loaded = true;
+                 });
 }
 
 void socialReports::askReportAction(const json& report, const std::string& action) {
@@ -56,14 +53,12 @@ void socialReports::askReportAction(const json& report, const std::string& actio
           [weak, id, action, done = words.done] {
               auto self = weak.lock();
               if (!self) return;
-              self->sendOrder(
-                  game::orders::ReportAction{id, action},
-                  [done](socialReports& s, game::orders::Answered<game::orders::Done> r) {
-                      if (r) s.win.reportSay("The report was " + done + ".", false);
-                      else s.win.reportSay(r.error().Sentence(), true);
-                      s.reportsLoad();
-                  },
-                  game::orders::Quietly());
+              self->sendOrderFor(latestSlot::whenever(), game::orders::ReportAction{id, action},
+                                 [done](socialReports& s, game::orders::Answered<game::orders::Done>& r) {
+                                     if (r) s.win.reportSay("The report was " + done + ".", false);
+                                     else s.win.reportSay(r.error().Sentence(), true);
+                                     s.reportsLoad();
+                                 });
           }},
          {"Cancel", nullptr}});
 }
@@ -81,18 +76,17 @@ void socialReports::reportHistoryLoad(std::uint64_t before) {
     auto h = st_.hist;
     if (!h || h->busy) return;
     h->busy = true;
+    // Lands on the history it was asked for, while that one is open.
     std::weak_ptr<reportHist> which = h;
-    sendOrder(
-        game::orders::ReportContext{h->id, before},
-        [which, before](socialReports& s, game::orders::Answered<json> got) {
-            auto h = which.lock();
-            if (!h) return;
-            h->busy = false;
-            if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
-                return s.win.reportSay(got.error().Sentence(), true);
-            if (got) reportHistAdd(*h, *got, before);
-        },
-        game::orders::Quietly());
+    sendOrderFor(latestSlot::whenever(), game::orders::ReportContext{h->id, before},
+                 [which, before](socialReports& s, game::orders::Answered<json>& got) {
+                     auto h = which.lock();
+                     if (!h) return;
+                     h->busy = false;
+                     if (!got && !got.error().is(game::orders::RefusalCode::Unreadable))
+                         return s.win.reportSay(got.error().Sentence(), true);
+                     if (got) reportHistAdd(*h, *got, before);
+                 });
 }
 
 void socialReports::drawReportHistory(pane& p) {

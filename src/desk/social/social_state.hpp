@@ -104,6 +104,16 @@ struct chatTab {
     bool follow = true;
     double drawnY = 0;  // the line pane's scroll as the last drawing left it
     std::string err, errFor;
+    // A line whose send failed after the player went to another channel: its
+    // text and why, put back when its own channel is shown again.
+    struct unsentLine {
+        std::string err, text;
+    };
+    std::map<std::string, unsentLine> unsent;
+    // Each channel's history pages: of two out at once, the later one's answer
+    // gives the channel its next page.
+    std::map<std::string, latestSlot> pages;
+    latestSlot zonesReq;
     // The other player's id in a direct conversation, by key: the order names
     // the recipient by id, while the key holds the name.
     std::map<std::string, std::int64_t> dmIDs;
@@ -163,6 +173,7 @@ struct empireTab {
     bool editing = false;
     std::set<std::string> sending;  // the fields whose request is out
     bool asked = false;              // a load was started (the powers a profile needs)
+    latestSlot req;                  // its loads: of two out at once, the later one's answer shows
 };
 
 // The Forum tab (forum.cpp): the forum or topic shown, their last answers and the compose view.
@@ -177,6 +188,10 @@ struct forumTab {
     std::shared_ptr<const nlohmann::json> tdata;
     // The pages asked for, of forums and of topics: only the newest one's answer shows.
     latestSlot pageReq, topicReq;
+    // Dropped at every move of the view (a page asked for or shown, a compose
+    // view opened or left): a post's follow-up reaches the view only while it
+    // stays where the post was sent from.
+    latestSlot view;
     std::string mode;  // "", "topic", "forum", "reply" or "edit"
     std::uint64_t editID = 0;
     std::shared_ptr<textArea> body;

@@ -103,7 +103,20 @@ protected:
     // and no later request of the slot was started or dropped.
     template <class F>
     void restLatest(latestSlot& slot, std::string method, std::string path, std::optional<nlohmann::json> body, F f) {
-        rest(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)));
+        restFor(slot.start(), std::move(method), std::move(path), std::move(body), std::move(f));
+    }
+    // Calls the world for what ticket t is for: f(tab, answer, error) runs
+    // only while the window lives and t is current (latestSlot::whenever()
+    // for an outcome told whenever it comes), after the dialogs opened since.
+    template <class F>
+    void restFor(latestSlot::ticket t, std::string method, std::string path, std::optional<nlohmann::json> body, F f) {
+        rest(std::move(method), std::move(path), std::move(body),
+             latestSlot::guard(std::move(t), weak_from_this(), std::move(f)));
+    }
+    // A ticket about the item this tab shows now, as keyOf(tab) names it.
+    template <class KeyOf>
+    latestSlot::ticket about(KeyOf keyOf) const {
+        return latestSlot::about(weak_from_this(), std::move(keyOf));
     }
 
     // Sends a typed order; onAnswer runs on the frame loop while the window lives.
@@ -111,6 +124,17 @@ protected:
     void sendOrder(O order, Fn onAnswer, game::orders::OnRefusal how = {}) {
         port.command(std::string(O::Op), order.Wire(),
                      game::orders::Guarded<O>(weak_from_this(), std::move(onAnswer), std::move(how)));
+    }
+    // Sends a typed order whose answer lands as a request of ticket t would:
+    // onAnswer(tab, Answered) runs only while t is current, after the dialogs
+    // opened since; refusals are told by onAnswer alone.
+    template <game::orders::Order O, class Fn>
+    void sendOrderFor(latestSlot::ticket t, O order, Fn onAnswer) {
+        auto landed = latestSlot::guard(std::move(t), weak_from_this(), std::move(onAnswer));
+        sendOrder(
+            std::move(order),
+            [landed](Tab&, game::orders::Answered<typename O::Answer> a) mutable { landed(a); },
+            game::orders::Quietly());
     }
 };
 

@@ -23,7 +23,9 @@ public:
     std::string shownItem() const override;
 
     void mailOpened();
+    // Another box or page, with the filters shown and the search text typed.
     void mailLoad(const std::string& box, int page);
+    void mailLoad(mailList list);
     void mailReload();
     void mailRead(std::uint64_t id);
     void mailWrite(const std::string& to, const std::string& title, std::uint64_t replyTo);
@@ -37,6 +39,7 @@ public:
     void mailUnblock(std::int64_t id, const std::string& name);
     void mailBlocked();
     void mailCancel();
+    void mailAfterDelete(const mailList& from);
     // Tab and Shift+Tab between the compose view's fields and its text.
     void mailTabKey();
     void drawMail(Image& dst, const rect& body);

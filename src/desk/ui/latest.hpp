@@ -87,6 +87,10 @@ public:
             }));
     }
 
+    // A ticket of an action whose outcome is told whenever it comes: current
+    // while its owner lives (its answer still waits for the dialogs opened since).
+    static ticket whenever() { return ticket(std::function<bool()>([] { return true; })); }
+
     // The callback of a request started now: f(owner, answer...) runs once,
     // and only while owner lives and the request is still the slot's newest.
     template <class O, class F>
