@@ -1,14 +1,26 @@
 #include "desk/friendly.hpp"
 
+#include <cctype>
+
 #include "core/auth/client.hpp"
 #include "core/auth/password.hpp"
+#include "core/game/http.hpp"
 #include "desk/netmsg.hpp"
 #include "platform/context.hpp"
+#include "platform/url.hpp"
 
 namespace desk {
 
 std::string friendly(const platform::Error& err) {
     if (err.is(platform::ErrNoThread)) return std::string(notStartedMsg);
+    // The address itself was refused and nothing was sent: the connection is not to blame.
+    if (err.is(game::ErrInsecureURL)) {
+        std::string rule = game::ErrInsecureURL.text();
+        rule[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(rule[0])));
+        return rule + ".";
+    }
+    if (const auto* bad = err.as<platform::BadURL>())
+        return "This address cannot be read (" + bad->why() + "), so nothing was sent to it.";
     const auto* api = err.as<auth::APIError>();
     if (api) {
         if (api->Code == "invalid_code") return "That authenticator code is not valid.";

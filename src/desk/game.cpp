@@ -8,6 +8,7 @@
 
 #include "core/auth/account.hpp"
 #include "core/auth/client.hpp"
+#include "core/game/http.hpp"
 #include "desk/chain.hpp"
 #include "desk/friendly.hpp"
 #include "desk/version.hpp"
@@ -184,6 +185,8 @@ void Game::saveShot(const std::string& name) {
 }
 
 bool sameServer(std::string_view a, std::string_view b) { return auth::sameLogin(a, b); }
+
+platform::Status checkLoginAddress(std::string_view address) { return game::CheckSecureURL(address); }
 
 auth::Client Game::client() const { return auth::Client{.BaseURL = sess.LoginURL, .Version = clientVersion}; }
 

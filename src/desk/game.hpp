@@ -225,6 +225,8 @@ extern std::function<void(int&, int&)> monitorSizeHook;
 
 // Whether two login addresses name the same server.
 bool sameServer(std::string_view a, std::string_view b);
+// Whether a sign-in may be sent to this login address; the error says why not.
+platform::Status checkLoginAddress(std::string_view address);
 
 // Reads the embedded typeface (once); the program cannot run without it.
 platform::Status loadFontOnce();

@@ -39,7 +39,7 @@ std::string URL::authority() const {
 Expect<URL> parseURL(std::string_view raw) {
     while (!raw.empty() && blank(raw.front())) raw.remove_prefix(1);
     while (!raw.empty() && blank(raw.back())) raw.remove_suffix(1);
-    auto bad = [&](const std::string& why) { return fail("parse \"" + std::string(raw) + "\": " + why); };
+    auto bad = [&](std::string why) { return fail(Error::of<BadURL>(std::string(raw), std::move(why))); };
 
     std::size_t colon = 0;
     while (colon < raw.size() && schemeChar(raw[colon], colon == 0)) ++colon;

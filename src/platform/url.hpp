@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/error.hpp"
 
@@ -18,6 +19,18 @@ struct URL {
 
     // The host (IPv6 in brackets) with ":port" when one was written.
     std::string authority() const;
+};
+
+// An address that cannot be read, so nothing can be sent to it; why() says
+// what is wrong with it.
+class BadURL final : public ErrorBase {
+public:
+    BadURL(std::string address, std::string why) : address_(std::move(address)), why_(std::move(why)) {}
+    std::string message() const override { return "parse \"" + address_ + "\": " + why_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::string address_, why_;
 };
 
 // Parses an absolute "scheme://host/..." address; blanks around it are ignored.

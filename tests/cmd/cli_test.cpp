@@ -37,9 +37,12 @@ runResult run(const std::string& env, const std::string& args) {
 // A malformed command line is named on the line before the usage; a request for help is the usage alone.
 TEST(CommandLine, ExitStatusTable) {
     qvtest::TempDir home{"qv-cli"};
+    const char* refusedServer =
+        "qvdesktop: option -server: this address does not use a secure connection (https), so the game will not "
+        "send your sign-in over it\n";
     struct Case {
         const char* args;
-        int status;
+        int status;  // 1: the command line was taken and the run ended at the window, which cannot open here
         const char* says;  // the line before the usage
     };
     for (auto c : {Case{"-h", 0, ""}, Case{"-help", 0, ""}, Case{"--help", 0, ""},
@@ -54,6 +57,25 @@ TEST(CommandLine, ExitStatusTable) {
                    Case{R"a(--server "$(printf '\t')")a", 2, "qvdesktop: option --server needs a value\n"},
                    Case{R"a(-server "$(printf ' \t\r\302\240 ')")a", 2, "qvdesktop: option -server needs a value\n"},
                    Case{"-shots=", 2, "qvdesktop: option -shots needs a value\n"},
+                   Case{"-shots ' '", 2, "qvdesktop: option -shots needs a value\n"},
+                   Case{R"a(-shots="$(printf ' \t')")a", 2, "qvdesktop: option -shots needs a value\n"},
+                   // An address the game would never send a sign-in to is named with the reason.
+                   Case{"-server 127.0.0.1:47900", 2, refusedServer},
+                   Case{"-server localhost:47180", 2, refusedServer},
+                   Case{"-server=http://example.com", 2, refusedServer},
+                   Case{"-server 'http://172.32.0.1:80 '", 2, refusedServer},
+                   Case{"--server ftp://x", 2,
+                        "qvdesktop: option --server: this address does not use a secure connection (https), so the "
+                        "game will not send your sign-in over it\n"},
+                   Case{"-server http:///x", 2,
+                        "qvdesktop: option -server: parse \"http:///x\": the scheme must be followed by \"//\" and a "
+                        "host\n"},
+                   // What the rule accepts goes on: the scheme in capitals, blanks and a slash around it.
+                   Case{"-no-update -server HTTP://127.0.0.1:1", 1, ""},
+                   Case{"-no-update -server ' http://localhost:47180/ '", 1, ""},
+                   Case{"-no-update -server 'http://[::1]:8080'", 1, ""},
+                   Case{"-no-update -server http://192.168.1.20", 1, ""},
+                   Case{"-no-update -server https://example.com", 1, ""},
                    Case{"stray", 2, "qvdesktop: unexpected argument stray\n"},
                    Case{"-- stray -bogus", 2, "qvdesktop: unexpected argument stray\n"},
                    Case{"-- -bogus", 2, "qvdesktop: unexpected argument -bogus\n"},
@@ -61,7 +83,11 @@ TEST(CommandLine, ExitStatusTable) {
                    Case{"-no-update=maybe", 2, "qvdesktop: option -no-update takes true or false, not maybe\n"}}) {
         // A line taken by mistake ends at the window, which cannot open, rather than run on.
         auto r = run("SDL_VIDEODRIVER=nosuch HOME=" + home.string() + " XDG_CONFIG_HOME=" + home.string(), c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        if (c.status == 1) {
+            EXPECT_EQ(r.err.find("Usage"), std::string::npos) << c.args << ": " << r.err;
+            continue;
+        }
         EXPECT_TRUE(r.err.starts_with(std::string(c.says) + "Usage of qvdesktop:\n")) << c.args << ": " << r.err;
         EXPECT_NE(r.err.find("-server"), std::string::npos) << c.args;
         EXPECT_NE(r.err.find("address of the login server"), std::string::npos);

@@ -88,11 +88,20 @@ parsed parseArgs(int argc, char** argv, desk::Config& cfg) {
                 if (i + 1 >= argc) return bad("option " + std::string(typed) + " needs a value");
                 value = argv[++i];
             }
-            // An empty address would only be refused later, as a box left empty;
-            // one of blanks alone (spaces, tabs, any white space) is as empty.
-            const bool blank = name == "server" ? platform::utf8::trimSpace(value).empty() : value.empty();
-            if (blank) return bad("option " + std::string(typed) + " needs a value");
-            (name == "server" ? cfg.Server : cfg.ShotDir) = std::string(value);
+            // An empty value would only be refused later (a box left empty, a folder
+            // that cannot be made); one of blanks alone (any white space) is as empty.
+            if (platform::utf8::trimSpace(value).empty()) return bad("option " + std::string(typed) + " needs a value");
+            if (name == "shots") {
+                cfg.ShotDir = std::string(value);
+                continue;
+            }
+            // The address is kept in the saved sign-in and shown on screen: it must be text.
+            if (!platform::utf8::valid(value)) return bad("the -server address is not valid UTF-8 text");
+            // An address the game would never send a sign-in to is refused now, not at every sign-in;
+            // the blanks around it are no part of it.
+            cfg.Server = platform::utf8::trimSpace(value);
+            if (auto st = desk::checkLoginAddress(cfg.Server); !st)
+                return bad("option " + std::string(typed) + ": " + st.error().text());
             continue;
         }
         return bad("unknown option " + std::string(typed));
@@ -114,11 +123,6 @@ int main(int argc, char** argv) {
             std::fputs(usage, stderr);
             return 2;
         case parse::ok: break;
-    }
-    // The address is kept in the saved sign-in and shown on screen: it must be text.
-    if (!platform::utf8::valid(cfg.Server)) {
-        std::fputs("qvdesktop: the -server address is not valid UTF-8 text\n", stderr);
-        return 2;
     }
     if (!cfg.ShotDir.empty()) {
         cfg.Auto.Race = envWhole("QV_RACE");

@@ -2,9 +2,11 @@
 
 #include "core/auth/account.hpp"
 #include "core/auth/password.hpp"
+#include "core/game/http.hpp"
 #include "desk/friendly.hpp"
 #include "desk/screens/stub_scene.hpp"
 #include "platform/http.hpp"
+#include "platform/url.hpp"
 #include "common/road_rig.hpp"
 
 using namespace roadtest;
@@ -234,6 +236,12 @@ TEST_F(LoginTest, FriendlyWordsEveryKindOfFailure) {
              // The server answered: the sentence names what it said, not the connection.
              Case{api(409, "email_taken", ""), "The server refused the request (email_taken, status 409)."},
              Case{api(500, "", ""), "The server refused the request (status 500)."},
+             // Nothing was sent: the address is named, not the connection.
+             Case{Error::wrap("auth: sign-in", game::ErrInsecureURL),
+                  "This address does not use a secure connection (https), so the game will not send your sign-in "
+                  "over it."},
+             Case{Error::of<platform::BadURL>("http://[::1", "Bad IPv6 address"),
+                  "This address cannot be read (Bad IPv6 address), so nothing was sent to it."},
              Case{Error::of<platform::http::NetError>("connect: connection refused", false),
                   "Could not reach the server: the server is not answering. Check your internet connection and try "
                   "again."},
@@ -241,6 +249,55 @@ TEST_F(LoginTest, FriendlyWordsEveryKindOfFailure) {
         EXPECT_EQ(friendly(c.err), c.want) << c.err.text();
     EXPECT_EQ(daysWord(1), "1 day");
     EXPECT_EQ(daysWord(14), "14 days");
+}
+
+// An address the game refuses to send a sign-in to is named as such where the
+// screen shows its errors: nothing was sent, so no connection is to blame.
+TEST_F(LoginTest, AnAddressTheRuleRefusesIsNamedNotBlamedOnTheConnection) {
+    const std::string port = std::to_string(srv.port());
+    const std::string insecure =
+        "This address does not use a secure connection (https), so the game will not send your sign-in over it.";
+    struct Case {
+        const char* name;
+        std::string server, says;
+    };
+    for (const auto& c : {
+             // Without a scheme the local server would be reached if anything guessed one.
+             Case{"no scheme", "127.0.0.1:" + port, insecure},
+             Case{"a name without scheme", "localhost:" + port, insecure},
+             Case{"another scheme", "ftp://127.0.0.1:" + port, insecure},
+             Case{"plain http to a public host", "http://example.com", insecure},
+             Case{"unreadable", "http:///127.0.0.1:" + port,
+                  "This address cannot be read (the scheme must be followed by \"//\" and a host), so nothing was "
+                  "sent to it."},
+         }) {
+        for (const std::string how : {"sign in", "register", "resend"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + how);
+            srv.clearRequests();
+            auto ls = showLogin();
+            ls->server.value = c.server;
+            if (how == "resend") {
+                ls->user.value = "alice@example.com";
+                clickAt(ls->layout(*g).mode.x + 200, ls->layout(*g).b + 124);
+                ASSERT_TRUE(until([&] { return !ls->busy; }));
+            } else {
+                ls->registering = how == "register";
+                ls->email.value = "bob@example.com";
+                fill(*ls, "bob", "a fine long secret");
+                submitAndWait(*ls);
+            }
+            EXPECT_EQ(ls->status, c.says);
+            EXPECT_TRUE(ls->statusBad);
+            EXPECT_TRUE(srv.requests().empty()) << "nothing was sent";
+        }
+    }
+
+    // Spellings the rule accepts go through: the scheme in capitals, blanks and a slash around it.
+    auto ls = showLogin();
+    ls->server.value = " HTTP://127.0.0.1:" + port + "/ ";
+    fill(*ls, "alice", alicePassword);
+    tap(K::Enter);
+    ASSERT_TRUE(reach<homeScene>()) << ls->status;
 }
 
 TEST_F(LoginTest, ALateSignInResultLeavesTheScreenThePlayerMovedTo) {
