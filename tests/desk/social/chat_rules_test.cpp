@@ -606,3 +606,35 @@ TEST(SocialButton, ShortensItsLabelWhenTheSlotIsNarrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel's history pages: of two asked for at once, the later one gives the
+// channel its next page, whichever answers last; a failure of a channel left
+// meanwhile says nothing over the one shown.
+class ChatHistoryPages : public socialtest::StubWindow {
+protected:
+    const desk::chatTab& c() { return desk::socialPeek::chat(*win); }
+    void answer(std::size_t i, std::uint64_t next) {
+        port.calls.at(i).done(json{{"messages", json::array()}, {"more", true}, {"next", next}}, platform::Error());
+    }
+};
+
+TEST_F(ChatHistoryPages, TheNewestPageOfAChannelGivesItsNextPage) {
+    win->setSocialTab(desk::socChat);
+    const std::size_t first = port.calls.size() - 1;  // global's first page
+    win->chat().chatLoad("global", 500);
+    win->chat().chatLoad("global", 400);
+    answer(first + 2, 300);
+    answer(first + 1, 450);
+    answer(first, 900);
+    EXPECT_EQ(c().next.at("global"), 300u) << "an older page answered last";
+
+    win->chat().chatLoad("help", 0);
+    win->chat().chatShow("global");
+    port.calls.back().done(json::object(), platform::Error::make("connection refused"));
+    EXPECT_EQ(c().err, "") << "help's failure said over global";
+    EXPECT_FALSE(c().loaded.contains("help")) << "asked again when shown";
+}
+
+}  // namespace

@@ -181,6 +181,9 @@ TEST_F(MailWindow, EachEventShowsItsViewAndAsksForWhatTheTableSays) {
         }
     }
     EXPECT_EQ(port.refreshed, 3);  // two messages read, one marked unread
+    // The list shown moves to the sent box with its answer, not before.
+    EXPECT_EQ(m().box, "inbox");
+    answer(port.calls.size() - 1, {{"page", 2}, {"messages", json::array()}});
     EXPECT_EQ(m().box, "sent");
     EXPECT_EQ(m().page, 2);
 }
@@ -202,12 +205,14 @@ TEST_F(MailWindow, AListAnswerOvertakenByANewerRequestIsDropped) {
     fail(3);
     EXPECT_TRUE(desk::socialPeek::soc(*win).msg.empty());
     EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
-    // A load's failure says why and keeps the list.
-    win->mail().mailLoad("sent", 2);
+    // A load's failure says why and keeps the list, with its own box and page.
+    win->mail().mailLoad("inbox", 2);
     fail(4);
     EXPECT_TRUE(desk::socialPeek::soc(*win).bad);
     EXPECT_EQ(desk::socialPeek::soc(*win).msg, "The world could not be reached: connection refused");
     EXPECT_EQ((*m().data)["messages"][0]["to"], "Mira");
+    EXPECT_EQ(m().box, "sent");
+    EXPECT_EQ(m().page, 1);
 }
 
 TEST_F(MailWindow, AMessageAnsweredAfterThePlayerBeganWritingLeavesTheTextAlone) {

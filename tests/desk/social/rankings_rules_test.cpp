@@ -435,11 +435,13 @@ TEST_F(RankWindow, MarkButtonsFollowTheViewersDiplomacyPower) {
         // A record of an empire the player has left since says nothing of the powers now.
         {{{"tag", "GV"}, {"my_powers", ""}}, true},
     };
+    // Each record as the empire's next load brings it.
     for (const auto& r : rows) {
-        port.calls[0].done({{"empire", r.empire}}, platform::Error());
+        if (&r != rows) win->empire().empireReload();
+        port.calls.back().done({{"empire", r.empire}}, platform::Error());
         EXPECT_EQ(win->rankings().mayMark(), r.may) << r.empire.dump();
     }
-    EXPECT_EQ(port.calls.size(), 1u);
+    EXPECT_EQ(port.calls.size(), std::size(rows)) << "no load of mayMark's own once a record is there";
     me->Empire = "";
     EXPECT_FALSE(win->rankings().mayMark());
 }
