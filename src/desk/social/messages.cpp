@@ -134,11 +134,13 @@ void socialMail::mailLoad(mailList list) {
     m.compose = false;
     m.showBlk = false;
     m.viewReq.drop();
+    m.asking = list.box;
     const std::string path = mailURL(list);
     restLatest(m.listReq, "GET", path, std::nullopt,
                [list = std::move(list)](socialMail& self, const json& answer, const platform::Error& err) {
-                   if (err) return self.soc.sayBad(restMsg(err));
                    auto& mm = self.st_;
+                   mm.asking.clear();
+                   if (err) return self.soc.sayBad(restMsg(err));
                    mm.box = list.box;
                    mm.page = list.page;
                    mm.query = list.query;
@@ -152,6 +154,8 @@ void socialMail::mailLoad(mailList list) {
 void socialMail::mailReload() {
     auto& m = st_;
     if (m.page < 1) m.page = 1;
+    // Newer than any list asked for before: the one shown is the one that stays.
+    m.asking.clear();
     restLatest(m.listReq, "GET", mailURL(m.shownList()), std::nullopt,
                [](socialMail& self, const json& answer, const platform::Error& err) {
                    // A reload only freshens a list already shown: its failure says nothing.

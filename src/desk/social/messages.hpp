@@ -63,6 +63,9 @@ struct mailTab {
     std::string scope;  // "all", "officers" or "leader"; "" until the first empire send
     // The list's requests: only the answer of the newest one is shown.
     latestSlot listReq;
+    // The box of the newest list asked for while its answer is out ("" when
+    // none is): the other box's button stays live meanwhile.
+    std::string asking;
     // Each change of the right pane drops it and each message asked for starts
     // it: a message's answer opens it only while nothing else was shown
     // meanwhile, and a send's or a delete's follow-up reaches the pane only
@@ -73,6 +76,9 @@ struct mailTab {
     bool sending = false;
 
     bool inbox() const { return box == "inbox"; }
+    // Whether a press of the box's button would show another list: it is not
+    // the one shown, or another is on its way, or the right pane is taken.
+    bool boxOffered(std::string_view b) const { return box != b || (!asking.empty() && asking != b) || !paneEmpty(); }
     // The list shown, as a request would ask for it again.
     mailList shownList() const { return {box, page, query, kind, unread}; }
     // Nothing is read, written or listed as blocked in the right pane.

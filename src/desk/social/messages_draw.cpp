@@ -42,9 +42,8 @@ void socialMail::drawMail(Image& dst, const rect& body) {
 
 void socialMail::drawMailList(pane& p) {
     auto& m = st_;
-    const bool empty = m.paneEmpty();
-    if (p.button("Inbox", !(m.inbox() && empty))) mailLoad("inbox", 1);
-    if (p.button("Sent", !(m.box == "sent" && empty))) mailLoad("sent", 1);
+    if (p.button("Inbox", m.boxOffered("inbox"))) mailLoad("inbox", 1);
+    if (p.button("Sent", m.boxOffered("sent"))) mailLoad("sent", 1);
     if (p.button("Write", true, "good")) mailWrite("", "", 0);
     if (p.button("Blocked", true)) mailBlocked();
     p.nl();
