@@ -123,7 +123,12 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
         static const std::string heads[] = {"#", "Kind", "Status", "From", "World", "Report", "Sent"};
         static constexpr double fr[] = {0.05, 0.09, 0.14, 0.12, 0.09, 0.37, 0.14};
         const tableClick c = keptTable(p, heads, fr, table);
-        if (c.row >= 0) sel = ids[std::size_t(c.row)];
+        if (c.row >= 0 && ids[std::size_t(c.row)] != sel) {
+            sel = ids[std::size_t(c.row)];
+            // The line told the last report's outcome: it is not this one's.
+            msg.clear();
+            bad = false;
+        }
     }
 
     const json* found = find(sel);
