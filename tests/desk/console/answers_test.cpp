@@ -84,8 +84,11 @@ protected:
             return held.release;
         };
     }
-    // The held request went, and its answer waits.
-    void heldIn() { ASSERT_TRUE(until([&] { return held.reached(); })) << "the held request never went"; }
+    // The held request went and its answer waits; every other answer is in
+    // (the page stands still for the next click).
+    void heldIn() {
+        ASSERT_TRUE(until([&] { return held.reached() && console->pending == 1; })) << "the held request never went";
+    }
     // Every answer but the held one is in.
     void restIn() { ASSERT_TRUE(until([&] { return console->pending == 1; })); }
     // Every answer is in, and drawn.
@@ -152,6 +155,36 @@ protected:
     }
     std::string user(std::int64_t id) { return "/api/admin/users/" + std::to_string(id); }
 
+    // The steps rows share: a step whose answer is the one held (a click on a
+    // button, its dialog answered yes with text when given); a step taken
+    // while it is held, then every other answer in (another account or world).
+    std::function<void()> asking(std::function<void()> send) {
+        return [=, this] {
+            send();
+            heldIn();
+        };
+    }
+    std::function<void()> clicking(std::string pane, std::string label, bool dialog = false, std::string text = "") {
+        return asking([=, this] {
+            press(pane, label);
+            if (dialog) {
+                ASSERT_NO_FATAL_FAILURE(reply(true, text));
+            }
+        });
+    }
+    std::function<void()> then(std::function<void()> step) {
+        return [=, this] {
+            step();
+            restIn();
+        };
+    }
+    std::function<void()> toUser(std::int64_t id) {
+        return then([=, this] { u().open(*console, id); });
+    }
+    std::function<void()> toWorld(std::string id) {
+        return then([=, this] { w().open(*console, id, true); });
+    }
+
     std::vector<answerSite> usersSites();
     std::vector<answerSite> worldsSites();
     std::vector<answerSite> reviewSites();
@@ -191,14 +224,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
         {"users_profile.cpp GET /api/admin/users/{id}: the account selected last",
          [&] { showUser(demo); },
          holdingExactly("GET", user(goldie)),
-         [&] {
-             u().open(*console, goldie);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, demo);
-             restIn();
-         },
+         asking([&] { u().open(*console, goldie); }),
+         toUser(demo),
          [&] {
              allIn();
              ASSERT_TRUE(u().prof);
@@ -209,14 +236,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
         {"users_worlds.cpp GET /api/admin/users/{id}/worlds: the account selected's",
          [&] { showUser(demo); },
          holding("GET", user(goldie) + "/worlds"),
-         [&] {
-             u().open(*console, goldie);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, demo);
-             restIn();
-         },
+         asking([&] { u().open(*console, goldie); }),
+         toUser(demo),
          [&] {
              allIn();
              ASSERT_EQ(u().worldsOf.size(), 1u);
@@ -225,14 +246,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
         {"log_panel.cpp GET /api/admin/logs?...: the panel of the account shown",
          [&] { showUser(demo); },
          holding("GET", "account=" + std::to_string(goldie)),
-         [&] {
-             u().open(*console, goldie);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, demo);
-             restIn();
-         },
+         asking([&] { u().open(*console, goldie); }),
+         toUser(demo),
          [&] {
              allIn();
              ASSERT_TRUE(u().logs);
@@ -242,14 +257,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
         {"users_notes.cpp GET /api/admin/users/{id}/notes?...: the account selected's",
          [&] { showUser(goldie); },
          holding("GET", user(demo) + "/notes"),
-         [&] {
-             u().open(*console, demo);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, goldie);
-             restIn();
-         },
+         asking([&] { u().open(*console, demo); }),
+         toUser(goldie),
          [&] {
              allIn();
              ASSERT_EQ(u().notes.rows.size(), 2u);
@@ -269,10 +278,7 @@ std::vector<answerSite> AnswersTest::usersSites() {
              tick();
          },
          holding("GET", user(demo) + "/notes"),
-         [&] {
-             u().open(*console, demo);
-             heldIn();
-         },
+         asking([&] { u().open(*console, demo); }),
          {},
          [&] {
              allIn();
@@ -300,15 +306,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
              tick();
          },
          holding("POST", user(demo) + "/notes"),
-         [&] {
-             press("u.prof", "Post note");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, goldie);
-             restIn();
-         },
+         clicking("u.prof", "Post note", true),
+         toUser(goldie),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "demo: Posted.");
@@ -324,15 +323,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
              console->setStatus("", false);
          },
          holding("POST", user(demo) + "/force-2fa"),
-         [&] {
-             press("u.prof", "Force 2FA");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, goldie);
-             restIn();
-         },
+         clicking("u.prof", "Force 2FA", true),
+         toUser(goldie),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "demo: Done: demo must turn two-factor login on.");
@@ -342,15 +334,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
         {"users_actions.cpp POST /api/admin/support-access: told with its account",
          [&] { showUser(goldie); },
          holding("POST", "/api/admin/support-access"),
-         [&] {
-             press("u.prof", "Give support access");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, demo);
-             restIn();
-         },
+         clicking("u.prof", "Give support access", true),
+         toUser(demo),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "goldie: Done: goldie now has support access.");
@@ -366,15 +351,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
              tick();
          },
          holding("POST", user(goldie) + "/qvc"),
-         [&] {
-             press("u.prof", "Set");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, demo);
-             restIn();
-         },
+         clicking("u.prof", "Set", true),
+         toUser(demo),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "goldie: Done: QVC 12,500 -> 500.");
@@ -393,15 +371,8 @@ std::vector<answerSite> AnswersTest::usersSites() {
         {"users_worlds.cpp POST /api/admin/users/{id}/premium: told with its account",
          [&] { showUser(goldie); },
          holding("POST", user(goldie) + "/premium"),
-         [&] {
-             press("u.prof", "Premium: On");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             u().open(*console, demo);
-             restIn();
-         },
+         clicking("u.prof", "Premium: On", true),
+         toUser(demo),
          [&] {
              allIn();
              EXPECT_TRUE(console->status.starts_with("goldie: Done: premium is OFF in ")) << console->status;
@@ -415,10 +386,7 @@ std::vector<answerSite> AnswersTest::worldsSites() {
         {"worlds_tab.cpp GET /api/admin/worlds: the newest list",
          [&] { showWorld("local"); },
          holdingExactly("GET", "/api/admin/worlds"),
-         [&] {
-             w().loadList(*console);
-             heldIn();
-         },
+         asking([&] { w().loadList(*console); }),
          [&] {
              local.logins->with([&](fake::LoginState& st) { return worldIn(st, "local").name = "Local Renamed"; });
              w().loadList(*console);
@@ -434,14 +402,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
         {"worlds_tab.cpp GET /api/admin/worlds/{id}: the world selected last",
          [&] { showWorld("local"); },
          holdingExactly("GET", "/api/admin/worlds/frostmere"),
-         [&] {
-             w().open(*console, "frostmere", true);
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "local", true);
-             restIn();
-         },
+         asking([&] { w().open(*console, "frostmere", true); }),
+         toWorld("local"),
          [&] {
              allIn();
              EXPECT_EQ(js(w().world(), "id"), "local");
@@ -454,15 +416,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              console->setStatus("", false);
          },
          holding("POST", "/api/admin/worlds/local/max-castles"),
-         [&] {
-             press("w.det", "Set max castles...");
-             reply(true, "7");
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         clicking("w.det", "Set max castles...", true, "7"),
+         toWorld("frostmere"),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "Local World: Done: Local World now lets a player hold up to 7 castles.");
@@ -473,11 +428,7 @@ std::vector<answerSite> AnswersTest::worldsSites() {
         {"worlds_tab.cpp (act) POST .../max-castles: waits while a dialog opened since is open",
          [&] { showWorld("local"); },
          holding("POST", "/api/admin/worlds/local/max-castles"),
-         [&] {
-             press("w.det", "Set max castles...");
-             reply(true, "8");
-             heldIn();
-         },
+         clicking("w.det", "Set max castles...", true, "8"),
          [&] { press("w.det", "Set inactivity limit..."); },
          [&] {
              ASSERT_TRUE(settled());
@@ -492,14 +443,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
         {"world_detail.cpp GET /api/admin/worlds/{id}/plan: the world selected's",
          [&] { showWorld("ember/2"); },
          holding("GET", "/plan"),
-         [&] {
-             press("w.det", "Launch plan");
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "local", true);
-             restIn();
-         },
+         clicking("w.det", "Launch plan"),
+         toWorld("local"),
          [&] {
              allIn();
              EXPECT_FALSE(w().plan);
@@ -545,15 +490,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              tick();
          },
          holding("POST", "/api/admin/worlds/local/rules"),
-         [&] {
-             press("w.det", "Save this rule");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         clicking("w.det", "Save this rule", true),
+         toWorld("frostmere"),
          [&] {
              allIn();
              EXPECT_EQ(console->status,
@@ -573,14 +511,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              showWorld("local");
          },
          holding("GET", "/api/feedback/config?world=local"),
-         [&] {
-             w().open(*console, "local", true);
-             heldIn();
-         },
-         [&] {
-             press("w.det", "Alpha feedback: OFF (turn on)");
-             restIn();
-         },
+         asking([&] { w().open(*console, "local", true); }),
+         then([&] { press("w.det", "Alpha feedback: OFF (turn on)"); }),
          [&] {
              allIn();
              EXPECT_TRUE(fbWorldOn["local"]) << "an older read came last and stayed";
@@ -594,14 +526,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              console->setStatus("", false);
          },
          holding("POST", "/api/admin/worlds/local/feedback"),
-         [&] {
-             press("w.det", "Alpha feedback: OFF (turn on)");
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         clicking("w.det", "Alpha feedback: OFF (turn on)"),
+         toWorld("frostmere"),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "Local World: Players in this world now see a Feedback button.");
@@ -612,14 +538,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
         {"world_inactive.cpp GET /api/admin/worlds/{id}/inactive?limit=1: the world selected's summary",
          [&] { showWorld("frostmere"); },
          holding("GET", "/api/admin/worlds/local/inactive?limit=1&"),
-         [&] {
-             w().open(*console, "local", true);
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         asking([&] { w().open(*console, "local", true); }),
+         toWorld("frostmere"),
          [&] {
              allIn();
              ASSERT_TRUE(w().inact);
@@ -636,14 +556,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              allIn();
          },
          holding("GET", "inactive?limit=50&offset=50"),
-         [&] {
-             press("w.det", "Next");
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "local", true);
-             restIn();
-         },
+         clicking("w.det", "Next"),
+         toWorld("local"),
          [&] {
              allIn();
              ASSERT_TRUE(w().inact);
@@ -659,10 +573,7 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              tick();
          },
          holding("GET", "q=ranger"),
-         [&] {
-             press("w.det", "Search");
-             heldIn();
-         },
+         clicking("w.det", "Search"),
          [&] {
              w().open(*console, "frostmere", true);
              restIn();
@@ -693,15 +604,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              console->setStatus("", false);
          },
          holding("POST", "/api/admin/worlds/local/role"),
-         [&] {
-             press("w.det", "Promote to Server Admin");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         clicking("w.det", "Promote to Server Admin", true),
+         toWorld("frostmere"),
          [&] {
              allIn();
              // Ranger never logged in: the server asks for a second word, which is not asked
@@ -713,14 +617,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
         {"world_zones.cpp GET /api/admin/worlds/{id}/zones: the world selected's",
          [&] { showWorld("frostmere"); },
          holding("GET", "/api/admin/worlds/local/zones"),
-         [&] {
-             w().open(*console, "local", true);
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         asking([&] { w().open(*console, "local", true); }),
+         toWorld("frostmere"),
          [&] {
              allIn();
              EXPECT_EQ(w().zones.world, "frostmere");
@@ -731,15 +629,8 @@ std::vector<answerSite> AnswersTest::worldsSites() {
              console->setStatus("", false);
          },
          holding("POST", "/api/admin/worlds/local/zones"),
-         [&] {
-             press("w.det", "On");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             w().open(*console, "frostmere", true);
-             restIn();
-         },
+         clicking("w.det", "On", true),
+         toWorld("frostmere"),
          [&] {
              allIn();
              EXPECT_TRUE(console->status.starts_with("Local World: Done: zone ")) << console->status;
@@ -782,14 +673,8 @@ std::vector<answerSite> AnswersTest::reviewSites() {
         {"review_entry.cpp GET .../activity?kind=&value=: the entry selected last",
          [=, this] { show("address", shared); },
          holding("GET", "value=198.51"),
-         [=, this] {
-             r().openEntry(*console, "address", home);
-             heldIn();
-         },
-         [=, this] {
-             r().openEntry(*console, "address", shared);
-             restIn();
-         },
+         asking([=, this] { r().openEntry(*console, "address", home); }),
+         then([=, this] { r().openEntry(*console, "address", shared); }),
          [=, this] {
              allIn();
              EXPECT_EQ(entry(), shared);
@@ -798,14 +683,8 @@ std::vector<answerSite> AnswersTest::reviewSites() {
         {"review_entry.cpp GET .../activity?...&cursor=: a further page of the entry's newest load",
          [=, this] { show("device", pc); },
          holding("GET", "cursor="),
-         [=, this] {
-             press("r.det", "Load more");
-             heldIn();
-         },
-         [=, this] {
-             r().openEntry(*console, "address", shared);
-             restIn();
-         },
+         clicking("r.det", "Load more"),
+         then([=, this] { r().openEntry(*console, "address", shared); }),
          [=, this] {
              allIn();
              EXPECT_EQ(entry(), shared);
@@ -821,15 +700,8 @@ std::vector<answerSite> AnswersTest::reviewSites() {
              r().msg.clear();
          },
          holding("POST", "/api/admin/review-list/decide"),
-         [=, this] {
-             press("r.det", "Fine");
-             reply(true);
-             heldIn();
-         },
-         [=, this] {
-             r().openEntry(*console, "address", shared);
-             restIn();
-         },
+         clicking("r.det", "Fine", true),
+         then([=, this] { r().openEntry(*console, "address", shared); }),
          [=, this] {
              const auto entries = login.requests("/api/admin/review-list/activity").size();
              allIn();
@@ -851,10 +723,7 @@ std::vector<answerSite> AnswersTest::otherSites() {
         {"admin_scene.cpp GET /api/admin/alerts: the newest list",
          [&] { ASSERT_NO_FATAL_FAILURE(onTab(adminTab::users)); },
          holding("GET", "/api/admin/alerts"),
-         [&] {
-             console->loadAlerts();
-             heldIn();
-         },
+         asking([&] { console->loadAlerts(); }),
          [&] {
              local.logins->with([&](fake::LoginState& st) {
                  st.admin.alerts.push_back({{"kind", "zone_failed"}, {"world", "local"}, {"world_name", "Local World"},
@@ -876,10 +745,7 @@ std::vector<answerSite> AnswersTest::otherSites() {
         {"feedback_tab.cpp GET /api/admin/feedback: the newest list",
          [&] { showReport(1); },
          holdingExactly("GET", "/api/admin/feedback"),
-         [&] {
-             fb().load(*console);
-             heldIn();
-         },
+         asking([&] { fb().load(*console); }),
          [&] {
              local.logins->with([&](fake::LoginState& st) { return st.admin.feedback[1]["status"] = "roadmap"; });
              fb().load(*console);
@@ -897,14 +763,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
              console->setStatus("", false);
          },
          holding("POST", "/api/admin/feedback/1"),
-         [&] {
-             press("fb", "Move to Feedback");
-             heldIn();
-         },
-         [&] {
-             pick(2);
-             restIn();
-         },
+         clicking("fb", "Move to Feedback"),
+         then([&] { pick(2); }),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "Report #1 is now feedback.");
@@ -923,14 +783,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
              tick();
          },
          holding("POST", "/api/admin/feedback/1"),
-         [&] {
-             press("fb", "Add note");
-             heldIn();
-         },
-         [&] {
-             pick(2);
-             restIn();
-         },
+         clicking("fb", "Add note"),
+         then([&] { pick(2); }),
          [&] {
              allIn();
              EXPECT_EQ(console->status, "Report #1: Note added.");
@@ -946,14 +800,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
              tick();
          },
          holdingExactly("GET", "/api/admin/feedback"),
-         [&] {
-             fb().load(*console);
-             heldIn();
-         },
-         [&] {
-             pick(2);
-             restIn();
-         },
+         asking([&] { fb().load(*console); }),
+         then([&] { pick(2); }),
          [&] {
              allIn();
              EXPECT_EQ(ui().kit.value("fb.note"), "") << "report 1's note under report 2";
@@ -963,10 +811,7 @@ std::vector<answerSite> AnswersTest::otherSites() {
         {"security_tab.cpp GET /api/admin/security: the newest policy fills the fields",
          [&] { ASSERT_NO_FATAL_FAILURE(onTab(adminTab::security)); },
          holdingExactly("GET", "/api/admin/security"),
-         [&] {
-             console->security.load(*console);
-             heldIn();
-         },
+         asking([&] { console->security.load(*console); }),
          [&] {
              local.logins->with([&](fake::LoginState& st) { return st.admin.rememberDays["player"] = 5; });
              console->security.load(*console);
@@ -988,11 +833,7 @@ std::vector<answerSite> AnswersTest::otherSites() {
              tick();
          },
          holding("POST", "/api/admin/security/remember-device"),
-         [&] {
-             press("sec", "Save");
-             reply(true);
-             heldIn();
-         },
+         clicking("sec", "Save", true),
          [&] {
              ui().kit.setValue("sec.player", "4");
              press("sec", "Save");
@@ -1011,14 +852,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
         {"new_world_tab.cpp GET /api/admin/world-options: the newest form",
          [&] { ASSERT_NO_FATAL_FAILURE(onTab(adminTab::newWorld)); },
          holding("GET", "/api/admin/world-options"),
-         [&] {
-             console->newworld.load(*console);
-             heldIn();
-         },
-         [&] {
-             console->newworld.load(*console);
-             restIn();
-         },
+         asking([&] { console->newworld.load(*console); }),
+         then([&] { console->newworld.load(*console); }),
          [&] {
              allIn();
              EXPECT_TRUE(console->newworld.opt);
@@ -1034,15 +869,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
              tick();
          },
          holdingExactly("POST", "/api/admin/worlds"),
-         [&] {
-             press("nw", "Create world");
-             reply(true);
-             heldIn();
-         },
-         [&] {
-             clickIn(console->tabButton(adminTab::users));
-             restIn();
-         },
+         clicking("nw", "Create world", true),
+         then([&] { clickIn(console->tabButton(adminTab::users)); }),
          [&] {
              allIn();
              ASSERT_TRUE(console->newworld.created);
@@ -1079,14 +907,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
              held = holdAnswer("GET", "/api/admin/monitor/instance?id=" + console->servers.cards[0].first);
              return held.release;
          },
-         [&] {
-             console->servers.select(*console, console->servers.cards[0].first);
-             heldIn();
-         },
-         [&] {
-             console->servers.select(*console, console->servers.cards[1].first);
-             restIn();
-         },
+         asking([&] { console->servers.select(*console, console->servers.cards[0].first); }),
+         then([&] { console->servers.select(*console, console->servers.cards[1].first); }),
          [&] {
              allIn();
              ASSERT_TRUE(console->servers.detail);
@@ -1096,14 +918,8 @@ std::vector<answerSite> AnswersTest::otherSites() {
         {"servers_tab.cpp GET /api/admin/monitor/overview: the newest",
          [&] { ASSERT_NO_FATAL_FAILURE(onTab(adminTab::servers)); },
          holding("GET", "/api/admin/monitor/overview"),
-         [&] {
-             console->servers.load(*console);
-             heldIn();
-         },
-         [&] {
-             console->servers.load(*console);
-             restIn();
-         },
+         asking([&] { console->servers.load(*console); }),
+         then([&] { console->servers.load(*console); }),
          [&] {
              allIn();
              EXPECT_TRUE(console->servers.overview);
