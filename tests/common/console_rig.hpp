@@ -11,12 +11,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/fake_clock.hpp"
 #include "common/fake_session.hpp"
@@ -92,6 +95,7 @@ protected:
             gate.set_value();
         } catch (const std::future_error&) {
         }
+        for (auto& release : releases) release();
         console.reset();
         g.reset();
         EXPECT_TRUE(platform::drainTasks(std::chrono::seconds(30)));
@@ -181,6 +185,44 @@ protected:
     void holdBack(const std::string& part) {
         holdBack([part](const std::string& path) { return path.find(part) != std::string::npos; });
     }
+
+    // One answer held back: the next request that pick chooses (by method and
+    // path with its query) reaches the server at once, and its answer waits
+    // until release is called (once is enough; the test's end calls it too).
+    struct heldAnswer {
+        std::function<void()> release;
+        std::shared_ptr<std::atomic<bool>> in = std::make_shared<std::atomic<bool>>(false);
+        // The server answered it and the answer waits.
+        bool reached() const { return in->load(); }
+    };
+    heldAnswer holdAnswer(std::function<bool(const std::string& method, const std::string& path)> pick) {
+        auto gate1 = std::make_shared<std::promise<void>>();
+        auto opened = gate1->get_future().share();
+        heldAnswer h;
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        auto inner = adminSend;
+        adminSend = [=, in = h.in](const platform::Context& ctx, const std::string& url, const std::string& token,
+                                   const std::string& method, const std::string& path,
+                                   const std::optional<json>& body) {
+            auto res = inner(ctx, url, token, method, path, body);
+            if (pick(method, path) && !taken->exchange(true)) {
+                in->store(true);
+                opened.wait();
+            }
+            return res;
+        };
+        auto once = std::make_shared<std::once_flag>();
+        h.release = [gate1, once] { std::call_once(*once, [&] { gate1->set_value(); }); };
+        releases.push_back(h.release);
+        return h;
+    }
+    // The next request of method whose path (query included) holds part.
+    heldAnswer holdAnswer(const std::string& method, const std::string& part) {
+        return holdAnswer([method, part](const std::string& m, const std::string& path) {
+            return m == method && path.find(part) != std::string::npos;
+        });
+    }
+    std::vector<std::function<void()>> releases;
 
     void shoot(const std::string& name) { qvtest::shootDrawn(*g, screen, name); }
 

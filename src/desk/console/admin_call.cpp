@@ -81,16 +81,25 @@ void adminScene::call(std::string method, std::string path, std::optional<json> 
         });
 }
 
-void adminScene::act(std::string method, std::string path, std::optional<json> body,
+void adminScene::act(latestSlot& slot, std::string method, std::string path, std::optional<json> body,
                      std::function<void(const json&)> ok) {
     setStatus("", false);
-    std::weak_ptr<adminScene> weak = weak_from_this();
-    call(std::move(method), std::move(path), std::move(body), [weak, ok = std::move(ok)](const adminResult& res) {
-        auto s = weak.lock();
-        if (!s) return;
-        if (!res) return s->setStatus(adminError(res.error()), true);
-        if (ok) ok(*res);
-    });
+    callLatest(slot, std::move(method), std::move(path), std::move(body),
+               [ok = std::move(ok)](adminScene& s, const adminResult& res) {
+                   if (!res) return s.setStatus(adminError(res.error()), true);
+                   if (ok) ok(*res);
+               });
+}
+
+void adminScene::tell(const latestSlot::ticket& here, const std::string& item, std::string text, bool bad,
+                      std::string& msg, bool& msgBad) {
+    if (here.current()) {
+        msg = std::move(text);
+        msgBad = bad;
+        return;
+    }
+    // The tab shows another item by now: the outcome goes where any tab shows it, named.
+    setStatus(item.empty() ? std::move(text) : item + ": " + text, bad);
 }
 
 void adminScene::setStatus(std::string text, bool bad) {

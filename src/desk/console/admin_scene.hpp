@@ -92,8 +92,29 @@ public:
         call(std::move(method), std::move(path), std::move(body), slot.bind(weak_from_this(), std::move(f)),
              std::move(prep));
     }
-    // call with the status line: cleared first, the error shown on failure.
-    void act(std::string method, std::string path, std::optional<json> body, std::function<void(const json&)> ok);
+    // A load of slot with the status line: cleared first, the error shown on
+    // failure; ok runs on the answer only while it is the slot's newest.
+    void act(latestSlot& slot, std::string method, std::string path, std::optional<json> body,
+             std::function<void(const json&)> ok);
+    // A ticket about the item tab shows now, as its shownItem() names it: an
+    // action takes one as it is sent, and its follow-up reaches the tab only
+    // while that item is still the one shown.
+    template <class T>
+    latestSlot::ticket about(T adminScene::*tab) {
+        return latestSlot::about(weak_from_this(), [tab](const adminScene& s) { return (s.*tab).shownItem(); });
+    }
+    // The callback of an action, whose outcome is told whenever it comes:
+    // f(console, result) runs once while the console lives, after the dialogs
+    // opened since the request was sent have closed.
+    template <class F>
+    adminDone outcome(F f) {
+        std::weak_ptr<adminScene> weak = weak_from_this();
+        return latestSlot::guard(latestSlot::about(weak, [](const adminScene&) { return 0; }), weak, std::move(f));
+    }
+    // An action's outcome: on the tab's own line (msg, msgBad) while here is
+    // current, else on the status line after the name of the item it was for.
+    void tell(const latestSlot::ticket& here, const std::string& item, std::string text, bool bad, std::string& msg,
+              bool& msgBad);
     void setStatus(std::string text, bool bad);
     void loadAlerts();
     void openTab(adminTab t);

@@ -7,12 +7,22 @@ namespace desk {
 
 std::map<std::string, bool> fbWorldOn;
 
+namespace {
+// Each world's reads and flips of its switch: the answer of the newest sent sets it.
+latestSlot& fbSwitchAsked(const std::string& world) {
+    static std::map<std::string, latestSlot> asked;
+    return asked[world];
+}
+}  // namespace
+
 void loadFeedbackSwitch(adminScene& s, const std::string& world) {
     // A query value: an id holding "&", "=" or "+" must not change the query.
     s.call("GET", "/api/feedback/config?world=" + platform::percentEncode(world, platform::UrlPart::QueryValue),
-           std::nullopt, [world](const adminResult& res) {
-               if (res) fbWorldOn[world] = jb(*res, "enabled");
-           });
+           std::nullopt,
+           latestSlot::guard(fbSwitchAsked(world).start(), s.weak_from_this(),
+                             [world](adminScene&, const adminResult& res) {
+                                 if (res) fbWorldOn[world] = jb(*res, "enabled");
+                             }));
 }
 
 void feedbackSwitchButton(pane& p, adminScene& s, const std::string& world, bool known, feedbackSwitched done) {
@@ -24,18 +34,21 @@ void feedbackSwitchButton(pane& p, adminScene& s, const std::string& world, bool
     s.worlds.msg.clear();
     s.worlds.msgBad = false;
     s.call("POST", "/api/admin/worlds/" + platform::percentEncode(world, platform::UrlPart::PathSegment) + "/feedback",
-           json{{"enabled", !on}}, [world, done = std::move(done)](const adminResult& res) {
+           json{{"enabled", !on}},
+           s.outcome([world, mine = fbSwitchAsked(world).start(), here = s.about(&adminScene::worlds),
+                      done = std::move(done)](adminScene&, const adminResult& res) {
                if (!res) {
-                   if (done) done(adminError(res.error()), true);
+                   if (done) done(here, adminError(res.error()), true);
                    return;
                }
                const bool now = jb(*res, "enabled");
-               fbWorldOn[world] = now;
+               if (mine.current()) fbWorldOn[world] = now;
                if (done)
-                   done(now ? "Players in this world now see a Feedback button."
+                   done(here,
+                        now ? "Players in this world now see a Feedback button."
                             : "Players in this world no longer see a Feedback button.",
                         false);
-           });
+           }));
 }
 
 }  // namespace desk

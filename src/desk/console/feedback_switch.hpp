@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desk/ui/kit.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -16,12 +17,14 @@ class adminScene;
 // without an entry counts as off.
 extern std::map<std::string, bool> fbWorldOn;
 
-// Reads world's switch from the login server into fbWorldOn; a failure keeps what was known.
+// Reads world's switch from the login server into fbWorldOn; a failure keeps
+// what was known. Of a world's reads and flips, the newest sent sets it.
 void loadFeedbackSwitch(adminScene& s, const std::string& world);
 
 // After a click: the sentence for the Worlds tab's status line and whether it
-// is an error. On success the world is worth opening again.
-using feedbackSwitched = std::function<void(const std::string& sentence, bool bad)>;
+// is an error, with the ticket about the world shown at the click. On success
+// the world is worth opening again.
+using feedbackSwitched = std::function<void(const latestSlot::ticket& here, const std::string& sentence, bool bad)>;
 // Draws world's switch into p (enabled when known) and flips it on a click.
 void feedbackSwitchButton(pane& p, adminScene& s, const std::string& world, bool known, feedbackSwitched done);
 

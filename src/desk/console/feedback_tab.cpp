@@ -49,26 +49,23 @@ void feedbackTab::load(adminScene& s) {
 }
 
 void feedbackTab::change(adminScene& s, std::int64_t id, json body, std::string done) {
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
     // A note stays in its field until the server has it: a failed request loses nothing.
     std::string note = js(body, "note");
     if (!note.empty()) noting = true;
     s.call("POST", "/api/admin/feedback/" + std::to_string(id), std::move(body),
-           [weak, done = std::move(done), note = std::move(note)](const adminResult& res) {
-               auto s = weak.lock();
-               if (!s) return;
-               auto& t = s->feedback;
+           s.outcome([here = s.about(&adminScene::feedback), id, done = std::move(done),
+                      note = std::move(note)](adminScene& sc, const adminResult& res) {
+               auto& t = sc.feedback;
                if (!note.empty()) t.noting = false;
-               if (!res) {
-                   t.msg = adminError(res.error());
-                   t.bad = true;
-                   return;
-               }
-               t.msg = done;
-               t.bad = false;
-               if (!note.empty() && ui().kit.value(feedbackNoteID) == note) ui().kit.setValue(feedbackNoteID, "");
-               t.load(*s);
-           });
+               const std::string name = "Report #" + std::to_string(id);
+               if (!res) return sc.tell(here, name, adminError(res.error()), true, t.msg, t.bad);
+               // The sentences of the kind and the status name their report already.
+               sc.tell(here, done.starts_with(name) ? "" : name, done, false, t.msg, t.bad);
+               // The note went: out of its report's field, unless more was typed there since.
+               if (!note.empty() && (!here.current() || ui().kit.value(feedbackNoteID) == note))
+                   t.drafts.done(std::to_string(id), 0);
+               t.load(sc);
+           }));
 }
 
 const json* feedbackTab::find(std::int64_t id) const {
@@ -126,7 +123,12 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
         static const std::string heads[] = {"#", "Kind", "Status", "From", "World", "Report", "Sent"};
         static constexpr double fr[] = {0.05, 0.09, 0.14, 0.12, 0.09, 0.37, 0.14};
         const tableClick c = keptTable(p, heads, fr, table);
-        if (c.row >= 0) sel = ids[std::size_t(c.row)];
+        if (c.row >= 0 && ids[std::size_t(c.row)] != sel) {
+            sel = ids[std::size_t(c.row)];
+            // The line told the last report's outcome: it is not this one's.
+            msg.clear();
+            bad = false;
+        }
     }
 
     const json* found = find(sel);
@@ -136,6 +138,7 @@ void feedbackTab::draw(adminScene& s, Image& dst, const rect& r) {
     }
     const json e = *found;  // a copy: a change below reloads the list
     const std::int64_t id = ji(e, "id");
+    drafts.follow(std::to_string(id));
     const std::string kindText = feedbackKindText(js(e, "kind"));
     p.h3("Report #" + std::to_string(id) + ": " + kindText);
     p.kv("From", js(e, "username"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desk/console/console_tab.hpp"
+#include "desk/ui/drafts.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
@@ -32,10 +33,15 @@ struct feedbackTab final : consoleTab {
     tableRows table;            // the rows shown, built again only when what they show changes
     std::vector<std::int64_t> ids;  // the report of each row
     bool noting = false;        // a note is on its way: "Add note" waits for its answer
+    itemDrafts drafts{{itemDrafts::field("fb.note")}};  // a note typed belongs to its report
+
+    // The report the tab has selected (0 for none): what a change's outcome is bound to.
+    std::int64_t shownItem() const { return sel; }
 
     // Opening the tab, Refresh and after every change.
     void load(adminScene& s) override;
-    // POSTs body for report id; done is the outcome's sentence.
+    // POSTs body for report id; done is the outcome's sentence, on the tab
+    // while that report is selected, else on the status line.
     void change(adminScene& s, std::int64_t id, json body, std::string done);
     // The report with this id, or none.
     const json* find(std::int64_t id) const;

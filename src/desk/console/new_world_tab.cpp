@@ -197,10 +197,10 @@ void newWorldTab::submit(adminScene& s) {
         auto sp = weak.lock();
         if (!sp) return;
         sp->newworld.creating = true;
-        sp->call("POST", "/api/admin/worlds", json{{newWorldSettingsKey, sent}}, [weak, sent](const adminResult& res) {
-            auto sc = weak.lock();
-            if (!sc) return;
-            newWorldTab& t = sc->newworld;
+        // Told whenever it comes: a created world's key is shown once and never dropped.
+        sp->call("POST", "/api/admin/worlds", json{{newWorldSettingsKey, sent}},
+                 sp->outcome([sent](adminScene& sc, const adminResult& res) {
+            newWorldTab& t = sc.newworld;
             t.creating = false;
             if (!res) {
                 t.msg = adminError(res.error());
@@ -215,7 +215,7 @@ void newWorldTab::submit(adminScene& s) {
             t.created = *res;
             t.sentSettings = sent;
             ui().kit.resetScroll("nw");
-        });
+        }));
     });
 }
 

@@ -23,6 +23,13 @@ void reviewTab::addEvents(const json& j) {
     more = cursor > 0;
 }
 
+std::string reviewTab::shownItem() const {
+    if (selVal.empty() || !detail || !detErr.empty()) return "";
+    const json& e = jm(*detail, "entry");
+    if (js(e, "kind") != selKind || js(e, "value") != selVal) return "";
+    return selKind + "\n" + selVal;
+}
+
 void reviewTab::openEntry(adminScene& s, const std::string& kind, const std::string& value) {
     if (kind != selKind || value != selVal) ui().kit.resetScroll("r.det");
     selKind = kind;

@@ -190,22 +190,24 @@ void reviewTab::decide(adminScene& s, const json& e, const std::string& status) 
     confirm(text, ok, look, [weak, L, kind, value, status] {
         auto sp = weak.lock();
         if (!sp) return;
+        // Bound to the entry shown; a detail of another entry still on screen while the
+        // selected one's comes is no entry to reload.
+        const latestSlot::ticket here =
+            sp->review.shownItem().empty() ? latestSlot::ticket() : sp->about(&adminScene::review);
         sp->call("POST", "/api/admin/review-list/decide", json{{"kind", kind}, {"value", value}, {"status", status}},
-                 [weak, L, status](const adminResult& res) {
-                     auto sc = weak.lock();
-                     if (!sc) return;
-                     reviewTab& t = sc->review;
+                 sp->outcome([here, L, kind, value, status](adminScene& sc, const adminResult& res) {
+                     reviewTab& t = sc.review;
                      if (!res) {
-                         t.msg = adminError(res.error());
-                         t.bad = true;
-                         return;
+                         const std::string name = kind == "device" ? "Device " + shortDev(value) : "Address " + value;
+                         return sc.tell(here, name, adminError(res.error()), true, t.msg, t.bad);
                      }
-                     t.msg = "Done: " + L + " is now \"" + statusLabel(status) + "\".";
-                     t.bad = false;
-                     // The outcome stays on screen through the reloads it starts.
-                     t.loadList(*sc, true);
-                     if (!t.selVal.empty()) t.openEntry(*sc, t.selKind, t.selVal);
-                 });
+                     // The sentence names its entry.
+                     sc.tell(here, "", "Done: " + L + " is now \"" + statusLabel(status) + "\".", false, t.msg, t.bad);
+                     // The list shows the new decision wherever the entry stands, and the outcome
+                     // stays through the reloads it starts.
+                     t.loadList(sc, here.current());
+                     if (here.current()) t.openEntry(sc, kind, value);
+                 }));
     });
 }
 

@@ -13,6 +13,7 @@
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
+#include "desk/ui/latest.hpp"
 #include "desk/ui/table_rows.hpp"
 
 namespace desk {
@@ -61,6 +62,10 @@ struct reviewTab final : consoleTab {
     // The detail's "Open" links of the last frame, by account (tests, the tour).
     std::map<std::int64_t, rect> openLinks;
 
+    // The entry whose detail the tab shows, as "kind\nvalue": "" while none
+    // is, or while the detail drawn is still the one of the entry selected
+    // before (another's is on its way). A decision is bound to it.
+    std::string shownItem() const;
     // Every tick while the tab is current (its search field's Enter).
     void tick(adminScene& s) override;
     // Opening the tab and Refresh: the current page.

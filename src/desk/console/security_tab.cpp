@@ -114,14 +114,12 @@ void securityTab::draw(adminScene& s, Image& dst, const rect& r) {
                         json body = json::object();
                         for (const auto& [key, n] : days) body[key] = n;
                         s->call("POST", "/api/admin/security/remember-device", json{{"days", body}},
-                                [weak](const adminResult& res) {
-                                    auto s = weak.lock();
-                                    if (!s) return;
-                                    auto& t = s->security;
+                                s->outcome([](adminScene& sc, const adminResult& res) {
+                                    auto& t = sc.security;
                                     t.bad = !res;
                                     t.msg = res ? "Saved." : adminError(res.error());
-                                    if (res) t.load(*s);
-                                });
+                                    if (res) t.load(sc);
+                                }));
                     });
         }
     }

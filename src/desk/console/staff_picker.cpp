@@ -20,38 +20,39 @@ std::string pickerRoleName(const std::string& role) {
 
 std::string pickerRoleIn(const json& player, const std::string& world) { return js(jm(player, "roles"), world); }
 
+// The picker's world while it is the world shown: a role change's outcome lands in the picker only then.
+latestSlot::ticket pickerHere(adminScene& s) {
+    return latestSlot::about(s.weak_from_this(), [](const adminScene& sc) {
+        const worldsTab& t = sc.worlds;
+        return t.picker.world == t.sel ? t.sel : std::string();
+    });
+}
+
 // One attempt of a role change; the second carries the inactive account's confirmation.
-void pickerSend(std::weak_ptr<adminScene> weak, const std::string& world, json body, const std::string& role,
-                bool confirmed) {
+void pickerSend(std::weak_ptr<adminScene> weak, const std::string& world, const std::string& name, json body,
+                const std::string& role, bool confirmed) {
     auto sc = weak.lock();
     if (!sc) return;
     if (confirmed) body["confirm_inactive"] = true;
     sc->call("POST", worldPath(world) + "/role", body,
-             [weak, world, body, role, confirmed](const adminResult& res) {
-                 auto sc2 = weak.lock();
-                 if (!sc2) return;
-                 worldsTab& t = sc2->worlds;
-                 // The outcome belongs to the world's picker; once another world is shown it is dropped.
-                 const bool here = t.sel == world && t.picker.world == world;
+             sc->outcome([weak, here = pickerHere(*sc), world, name, body, role, confirmed](adminScene& sc2,
+                                                                                         const adminResult& res) {
+                 worldsTab& t = sc2.worlds;
+                 staffPicker& p = t.picker;
                  auth::APIError api(0, "", "", "");
                  if (!res && !confirmed && asAPI(res.error(), api) && api.Code == "target_inactive") {
-                     if (!here) return;
+                     // Asked again only over the picker of that world.
+                     if (!here.current()) return sc2.tell(here, name, api.Message, true, p.msg, p.bad);
                      confirm(pickerInactiveText(api.Message, role), "Give the role anyway", "danger",
-                             [weak, world, body, role] { pickerSend(weak, world, body, role, true); });
+                             [weak, world, name, body, role] { pickerSend(weak, world, name, body, role, true); });
                      return;
                  }
-                 if (!here) return;
-                 staffPicker& p = t.picker;
-                 if (!res) {
-                     p.msg = adminError(res.error());
-                     p.bad = true;
-                     return;
-                 }
-                 p.msg = "Done.";
-                 p.bad = false;
-                 t.open(*sc2, world, false);
-                 p.search(*sc2, t);
-             });
+                 if (!res) return sc2.tell(here, name, adminError(res.error()), true, p.msg, p.bad);
+                 sc2.tell(here, name, "Done.", false, p.msg, p.bad);
+                 if (!here.current()) return;
+                 t.open(sc2, world, false);
+                 p.search(sc2, t);
+             }));
 }
 }  // namespace
 
@@ -80,7 +81,9 @@ std::string pickerInactiveText(const std::string& message, const std::string& ro
 void staffPicker::reset(const std::string& forWorld) { *this = staffPicker{.world = forWorld}; }
 
 void staffPicker::search(adminScene& s, worldsTab& t) {
-    // A late answer for another world's players never fills this world's picker.
+    // A late answer for another world's players never fills this world's picker,
+    // and what was typed for another world is not searched for here.
+    t.drafts.follow(t.sel);
     s.callLatest(req, "GET", pickerSearchPath(t.sel, ui().kit.value("w.sp.q")), std::nullopt,
                  [](adminScene& sc, const adminResult& res) {
                      staffPicker& p = sc.worlds.picker;
@@ -106,7 +109,7 @@ void staffPicker::change(adminScene& s, worldsTab&, const json& m, const json& p
     std::weak_ptr<adminScene> weak = s.weak_from_this();
     confirm(pickerConfirmText(js(m, "name"), player, pickerRoleIn(player, world), role),
             role == "none" ? "Remove staff title" : "Promote", role == "none" ? "danger" : "good",
-            [weak, world, body, role] { pickerSend(weak, world, body, role, false); });
+            [weak, world, name = js(m, "name"), body, role] { pickerSend(weak, world, name, body, role, false); });
 }
 
 void staffPicker::draw(adminScene& s, worldsTab& t, pane& p, const json& m) {

@@ -1,6 +1,6 @@
 // The changes an admin makes to an account: each asked first, posted for the
-// account it was asked about, and its outcome shown only while that account
-// is still the one selected.
+// account it was asked about; its outcome is told, on the profile while that
+// account is still the one shown, else on the status line with its name.
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/users_tab.hpp"
 
@@ -11,26 +11,22 @@ std::string actionsCount(const json& ans, const char* key) { return std::to_stri
 }  // namespace
 
 void usersTab::change(adminScene& s, std::string path, json body, std::function<std::string(const json&)> ok) {
+    post(s, "/api/admin/users/" + std::to_string(sel) + path, std::move(body), std::move(ok));
+}
+
+void usersTab::post(adminScene& s, std::string path, json body, std::function<std::string(const json&)> ok) {
     msg.clear();
     msgBad = false;
-    const std::int64_t id = sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("POST", "/api/admin/users/" + std::to_string(id) + path, std::move(body),
-           [weak, id, ok = std::move(ok)](const adminResult& res) {
-               auto sp = weak.lock();
-               if (!sp) return;
-               usersTab& t = sp->users;
-               // The outcome belongs to the account it was for, not to the one shown now.
-               if (id != t.sel) return;
-               if (!res) {
-                   t.msg = adminError(res.error());
-                   t.msgBad = true;
-                   return;
-               }
-               t.msg = ok ? ok(*res) : std::string();
-               t.msgBad = false;
-               t.reloadProfile(*sp);
-           });
+    // The account it is for, by name where the outcome comes after another is shown.
+    const std::string name = prof ? js(*prof, "username") : "#" + std::to_string(sel);
+    s.call("POST", std::move(path), std::move(body),
+           s.outcome([here = s.about(&adminScene::users), name, ok = std::move(ok)](adminScene& sc,
+                                                                                 const adminResult& res) {
+               usersTab& t = sc.users;
+               if (!res) return sc.tell(here, name, adminError(res.error()), true, t.msg, t.msgBad);
+               sc.tell(here, name, ok ? ok(*res) : std::string(), false, t.msg, t.msgBad);
+               if (here.current()) t.reloadProfile(sc);
+           }));
 }
 
 void usersTab::askBan(adminScene& s, const json& pr) {
@@ -139,25 +135,14 @@ void usersTab::drawActions(adminScene& s, pane& p, const json& pr) {
                 });
     if (clicked != "support") return;
     const bool support = jb(pr, "support_access");
-    const std::int64_t id = sel;
-    auto post = [weak, name, id, give = !support] {
+    auto post = [weak, name, give = !support] {
         auto sp = weak.lock();
         if (!sp) return;
         sp->setStatus("", false);
-        sp->call("POST", "/api/admin/support-access", json{{"username", name}, {"enabled", give}},
-                 [weak, name, id, give](const adminResult& res) {
-                     auto sp = weak.lock();
-                     if (!sp || id != sp->users.sel) return;
-                     usersTab& t = sp->users;
-                     if (!res) {
-                         t.msg = adminError(res.error());
-                         t.msgBad = true;
-                         return;
-                     }
-                     t.msg = "Done: " + name + " " + (give ? "now has" : "no longer has") + " support access.";
-                     t.msgBad = false;
-                     t.reloadProfile(*sp);
-                 });
+        sp->users.post(*sp, "/api/admin/support-access", json{{"username", name}, {"enabled", give}},
+                       [name, give](const json&) {
+                           return "Done: " + name + " " + (give ? "now has" : "no longer has") + " support access.";
+                       });
     };
     if (support)
         confirm("Take support access away from \"" + name + "\"? Their support view ends at once.", "Remove", "danger",

@@ -99,25 +99,21 @@ void notesPanel::draw(adminScene& s, pane& p) {
         } else {
             std::weak_ptr<adminScene> weak = s.weak_from_this();
             confirm("Post this " + kind + " about \"" + name + "\"?\n\nNotes cannot be edited or deleted.",
-                    "Post note", "", [weak, account, kind, text] {
+                    "Post note", "", [weak, account, kind, text, name] {
                         auto sp = weak.lock();
                         if (!sp) return;
+                        // Bound to the account it was written about, whatever is shown when it comes.
                         sp->call("POST", "/api/admin/users/" + std::to_string(account) + "/notes",
-                                 json{{"kind", kind}, {"text", text}}, [weak, account](const adminResult& res) {
-                                     auto sp = weak.lock();
-                                     // Bound to the account it was written about.
-                                     if (!sp || account != sp->users.sel) return;
-                                     notesPanel& n = sp->users.notes;
-                                     if (!res) {
-                                         n.msg = adminError(res.error());
-                                         n.bad = true;
-                                         return;
-                                     }
-                                     ui().kit.setValue("n.text", "");
-                                     n.msg = "Posted.";
-                                     n.bad = false;
-                                     n.load(*sp, account, true);
-                                 });
+                                 json{{"kind", kind}, {"text", text}},
+                                 sp->outcome([here = sp->about(&adminScene::users), account, name](
+                                                 adminScene& sc, const adminResult& res) {
+                                     notesPanel& n = sc.users.notes;
+                                     if (!res) return sc.tell(here, name, adminError(res.error()), true, n.msg, n.bad);
+                                     // The note went: its draft is done with, wherever it is kept.
+                                     sc.users.drafts.done(std::to_string(account), 0);
+                                     sc.tell(here, name, "Posted.", false, n.msg, n.bad);
+                                     if (here.current()) n.load(sc, account, true);
+                                 }));
                     });
         }
     }

@@ -1,5 +1,5 @@
-// An account's profile: its request (stale answers dropped by the selected
-// id) and the pane with its sections.
+// An account's profile: its request (the newest of its slot, which another
+// selection makes stale) and the pane with its sections.
 #include <cstdio>
 
 #include "desk/console/admin_scene.hpp"
@@ -112,6 +112,7 @@ void usersTab::drawProfile(adminScene& s, Image& dst, const rect& r) {
     } else {
         // A copy: a click below may replace the profile.
         const json pr = *prof;
+        drafts.follow(std::to_string(sel));
         p.h2(profileHeading(pr));
         p.nl();
         for (const auto& [t, c] : profileTags(s, pr)) p.tag(t, c);

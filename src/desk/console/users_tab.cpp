@@ -15,9 +15,30 @@ void usersTab::tick(adminScene& s) {
     }
 }
 
+namespace {
+// A dropdown back to the choice its view starts it with.
+void usersChoiceAnew(std::string_view id) {
+    if (auto it = ui().kit.sel.find(id); it != ui().kit.sel.end()) ui().kit.sel.erase(it);
+}
+}  // namespace
+
+itemDrafts profileDrafts() {
+    // The note's kind counts as typed only when it is not the plain note every profile starts with.
+    itemDrafts::place kind{[] {
+                               std::string k = ui().kit.choice("n.kind");
+                               return k == "note" ? std::string() : k;
+                           },
+                           [](const std::string& k) { ui().kit.setChoice("n.kind", k.empty() ? "note" : k); }};
+    return itemDrafts({itemDrafts::field("n.text"), std::move(kind), itemDrafts::field("u.qvc")});
+}
+
 void usersTab::open(adminScene& s, std::int64_t account) {
     if (account != sel) {
-        // Nothing of the account shown so far may act on the next one.
+        // Nothing of the account shown so far may act on the next one: its
+        // notes start with all of them shown, the level chooser at its own
+        // level (what was typed stays with its account, drafts).
+        usersChoiceAnew("n.filter");
+        usersChoiceAnew("u.plevel");
         ui().kit.resetScroll("u.prof");
         notes.clear();
         // A page of the last account's notes still out would land as this one's.

@@ -13,6 +13,7 @@
 
 #include "desk/console/console_tab.hpp"
 #include "desk/console/log_panel.hpp"
+#include "desk/ui/drafts.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
@@ -52,6 +53,9 @@ struct notesPanel {
     void draw(adminScene& s, pane& p);
 };
 
+// The places of a profile's drafts: the note, its kind, the exact balance.
+itemDrafts profileDrafts();
+
 struct usersTab final : consoleTab {
     int offset = 0;
     int limit = 0;  // page size
@@ -74,6 +78,13 @@ struct usersTab final : consoleTab {
     // answer after a selection, so none means that answer is still to come.
     std::shared_ptr<logPanel> logs;
 
+    // What is typed on a profile belongs to its account: the note and its
+    // kind, the exact balance.
+    itemDrafts drafts = profileDrafts();
+
+    // The account whose profile the tab shows (0 for none): what an action's
+    // outcome and follow-up are bound to.
+    std::int64_t shownItem() const { return sel; }
     // Every tick while the tab is current (its search field's Enter).
     void tick(adminScene& s) override;
     // Selects an account and asks for its profile (a row's click, other tabs).
@@ -88,6 +99,9 @@ struct usersTab final : consoleTab {
     void drawProfile(adminScene& s, Image& dst, const rect& r);
     // Posts a change of the selected account; ok words the good answer.
     void change(adminScene& s, std::string path, json body, std::function<std::string(const json&)> ok);
+    // Posts body to path for the selected account: its outcome is told,
+    // and the profile reloaded while that account is still shown.
+    void post(adminScene& s, std::string path, json body, std::function<std::string(const json&)> ok);
     // The row of action buttons under the ban record.
     void drawActions(adminScene& s, pane& p, const json& prof);
     void askBan(adminScene& s, const json& prof);

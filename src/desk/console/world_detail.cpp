@@ -71,21 +71,23 @@ void worldsTab::togglePlan(adminScene& s, const std::string& id) {
     togglePanel("plan");
     if (panel != "plan") return;
     std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.act("GET", worldPath(id) + "/plan", std::nullopt, [weak, id](const json& a) {
-        auto sc = weak.lock();
-        // Another world's plan must never show, or be saved, as this one's.
-        if (sc && sc->worlds.sel == id) sc->worlds.plan = jm(a, "plan");
+    // Another world's plan must never show, or be saved, as this one's: a new selection drops it.
+    s.act(planReq, "GET", worldPath(id) + "/plan", std::nullopt, [weak](const json& a) {
+        if (auto sc = weak.lock()) sc->worlds.plan = jm(a, "plan");
     });
 }
 
 void worldsTab::drawFeedbackSwitch(adminScene& s, pane& p, const std::string& id, bool known) {
     std::weak_ptr<adminScene> weak = s.weak_from_this();
-    feedbackSwitchButton(p, s, id, known, [weak, id](const std::string& sentence, bool bad) {
-        auto sc = weak.lock();
-        if (!sc) return;
-        if (!bad) return sc->worlds.result(*sc, id, sentence);
-        if (sc->worlds.sel == id) sc->worlds.fail(sentence);
-    });
+    feedbackSwitchButton(p, s, id, known,
+                         [weak, name = shownName()](const latestSlot::ticket& here, const std::string& sentence,
+                                                    bool bad) {
+                             auto sc = weak.lock();
+                             if (!sc) return;
+                             worldsTab& t = sc->worlds;
+                             if (!bad) return t.result(*sc, here, name, sentence);
+                             sc->tell(here, name, sentence, true, t.msg, t.msgBad);
+                         });
 }
 
 void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
@@ -105,6 +107,7 @@ void worldsTab::drawDetail(adminScene& s, Image& dst, const rect& r) {
     // Copies: a click below may replace the detail.
     const json d = *detail;
     const json m = world();
+    drafts.follow(sel);
     const std::string id = js(m, "id"), name = js(m, "name");
     const bool online = jb(m, "online"), known = worldKnown(m), qOff = worldQueueOff(m);
 

@@ -1,5 +1,7 @@
 // A world's rules panel: the rule book it plays by, its saved differences
 // from the standard, its overrides, and one rule changed by path and JSON value.
+#include <map>
+
 #include "desk/console/admin_scene.hpp"
 #include "desk/console/worlds_tab.hpp"
 #include "desk/ui/kit.hpp"
@@ -29,6 +31,14 @@ json& ruleViews() {
     return views;
 }
 
+namespace {
+// Each world's loads and saved changes of its view: the answer of the newest sent is the one kept.
+latestSlot& ruleAsked(const std::string& world) {
+    static std::map<std::string, latestSlot> asked;
+    return asked[world];
+}
+}  // namespace
+
 std::string ruleText(const json& v) {
     std::string s = rulesEncode(v);
     if (s.size() <= 48) return s;
@@ -45,10 +55,11 @@ void worldsTab::rulesButton(pane& p, adminScene& s, const std::string& id, bool 
 }
 
 void worldsTab::loadRules(adminScene& s, const std::string& id) {
-    s.call("GET", worldPath(id) + "/rules", std::nullopt, [id](const adminResult& res) {
-        // Kept for the run, under the world it was asked for.
-        ruleViews()[id] = res ? *res : json{{"error", adminError(res.error())}};
-    });
+    s.call("GET", worldPath(id) + "/rules", std::nullopt,
+           latestSlot::guard(ruleAsked(id).start(), s.weak_from_this(), [id](adminScene&, const adminResult& res) {
+               // Kept for the run, under the world it was asked for.
+               ruleViews()[id] = res ? *res : json{{"error", adminError(res.error())}};
+           }));
 }
 
 void worldsTab::drawRules(adminScene& s, pane& p, const json& m) {
@@ -116,25 +127,21 @@ void worldsTab::saveRule(adminScene& s, const json& m, const std::string& path, 
     confirm("Change the rule " + path + " of " + platform::utf8::quote(name) + " to " + ruleText(value) +
                 "?\n\nIt is saved in the world's rules file at once and the world plays by it after its next start. "
                 "The change is recorded.",
-            "Save", "good", [weak, id, path, value] {
+            "Save", "good", [weak, id, name, path, value] {
                 auto sc = weak.lock();
                 if (!sc) return;
                 sc->worlds.msg.clear();
                 sc->call("POST", worldPath(id) + "/rules", json{{"path", path}, {"value", value}},
-                         [weak, id, path](const adminResult& res) {
-                             auto sc2 = weak.lock();
-                             if (!sc2) return;
-                             worldsTab& t = sc2->worlds;
-                             if (!res) {
-                                 if (t.sel == id) t.fail(adminError(res.error()));
-                                 return;
-                             }
-                             ruleViews()[id] = *res;
-                             if (t.sel != id) return;
-                             t.msg = "Saved: " + path + ". The world plays by it after its next start.";
-                             t.msgBad = false;
-                             ui().kit.setValue("w.rule.value", "");
-                         });
+                         sc->outcome([here = sc->about(&adminScene::worlds), mine = ruleAsked(id).start(), id, name,
+                                      path](adminScene& sc2, const adminResult& res) {
+                             worldsTab& t = sc2.worlds;
+                             if (!res) return sc2.tell(here, name, adminError(res.error()), true, t.msg, t.msgBad);
+                             if (mine.current()) ruleViews()[id] = *res;
+                             sc2.tell(here, name, "Saved: " + path + ". The world plays by it after its next start.",
+                                      false, t.msg, t.msgBad);
+                             // The value went; the path stays for the next change of that world.
+                             t.drafts.done(id, 1);
+                         }));
             });
 }
 

@@ -93,28 +93,20 @@ void worldsTab::loadZones(adminScene& s, const std::string& id) {
 
 void worldsTab::zoneChange(adminScene& s, json body, std::string text) {
     const std::string id = sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("POST", worldPath(id) + "/zones", std::move(body), [weak, id, text](const adminResult& res) {
-        auto sc = weak.lock();
-        if (!sc) return;
-        worldsTab& t = sc->worlds;
-        // The outcome is that world's: shown only while it is selected.
-        const bool here = t.sel == id;
-        if (!res) {
-            if (here) t.fail(adminError(res.error()));
-            return;
-        }
-        if (here) {
-            t.msg = text;
-            t.msgBad = false;
-            if (res->contains("zones")) {
-                t.zones.world = id;
-                t.zones.data = *res;
-                t.zones.err.clear();
-            }
-        }
-        t.loadList(*sc);
-    });
+    // Its answer holds the world's zones: the newest of the zones' requests, like a load.
+    s.call("POST", worldPath(id) + "/zones", std::move(body),
+           s.outcome([here = s.about(&adminScene::worlds), mine = zonesReq.start(), id, name = shownName(),
+                      text](adminScene& sc, const adminResult& res) {
+               worldsTab& t = sc.worlds;
+               if (!res) return sc.tell(here, name, adminError(res.error()), true, t.msg, t.msgBad);
+               sc.tell(here, name, text, false, t.msg, t.msgBad);
+               if (mine.current() && res->contains("zones")) {
+                   t.zones.world = id;
+                   t.zones.data = *res;
+                   t.zones.err.clear();
+               }
+               t.loadList(sc);
+           }));
 }
 
 void worldsTab::drawZones(adminScene& s, pane& p, const json& m) {

@@ -90,6 +90,7 @@ void worldsTab::open(adminScene& s, const std::string& id, bool fresh) {
         panel.clear();
         logs.reset();
         plan.reset();
+        planReq.drop();
         inact.reset();
         msg.clear();
         msgBad = false;
@@ -121,31 +122,28 @@ const json& worldsTab::world() const {
     return detail ? jm(*detail, "world") : none;
 }
 
+std::string worldsTab::shownName() const {
+    const std::string name = js(world(), "name");
+    return name.empty() ? sel : name;
+}
+
 void worldsTab::act(adminScene& s, const std::string& path, json body,
                     std::function<std::string(const json&)> doneText) {
     msg.clear();
     msgBad = false;
-    const std::string id = sel;
-    std::weak_ptr<adminScene> weak = s.weak_from_this();
-    s.call("POST", worldPath(id) + path, std::move(body), [weak, id, doneText](const adminResult& res) {
-        auto sc = weak.lock();
-        if (!sc) return;
-        worldsTab& t = sc->worlds;
-        if (!res) {
-            if (t.sel == id) t.fail(adminError(res.error()));
-            return;
-        }
-        t.result(*sc, id, doneText(*res));
-    });
+    s.call("POST", worldPath(sel) + path, std::move(body),
+           s.outcome([here = s.about(&adminScene::worlds), name = shownName(), doneText](adminScene& sc,
+                                                                                        const adminResult& res) {
+               worldsTab& t = sc.worlds;
+               if (!res) return sc.tell(here, name, adminError(res.error()), true, t.msg, t.msgBad);
+               t.result(sc, here, name, doneText(*res));
+           }));
 }
 
-void worldsTab::result(adminScene& s, const std::string& id, std::string text) {
-    // The sentence and the reload belong to the world that was changed.
-    if (sel == id) {
-        msg = std::move(text);
-        msgBad = false;
-        open(s, sel, false);
-    }
+void worldsTab::result(adminScene& s, const latestSlot::ticket& here, const std::string& name, std::string text) {
+    s.tell(here, name, std::move(text), false, msg, msgBad);
+    // The reload belongs to the world that was changed; the list shows them all.
+    if (here.current()) open(s, sel, false);
     loadList(s);
 }
 

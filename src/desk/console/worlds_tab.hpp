@@ -16,6 +16,7 @@
 #include "desk/console/log_panel.hpp"
 #include "desk/console/staff_picker.hpp"
 #include "desk/console/world_panels.hpp"
+#include "desk/ui/drafts.hpp"
 #include "desk/ui/draw.hpp"
 #include "desk/ui/formats.hpp"
 #include "platform/clock.hpp"
@@ -48,11 +49,21 @@ struct worldsTab final : consoleTab {
     zonesState zones;
     // The list's requests: only the newest answer is applied.
     latestSlot listReq;
-    // The selected world's detail and zones: a new selection's requests make the old ones' answers stale.
-    latestSlot detailReq, zonesReq;
+    // The selected world's detail, zones and launch plan: a new selection's
+    // requests make the old ones' answers stale (a zones change's answer is
+    // one of the zones' too).
+    latestSlot detailReq, zonesReq, planReq;
+    // What is typed in a world's panels belongs to that world: the rule's
+    // path and value, the staff picker's search.
+    itemDrafts drafts{{itemDrafts::field("w.rule.path"), itemDrafts::field("w.rule.value"), itemDrafts::field("w.sp.q")}};
     // Each listed world's row in the last frame, in window coordinates (tests, tour).
     std::map<std::string, rect> rows;
 
+    // The world whose detail the tab shows ("" for none): what a change's
+    // outcome and follow-up are bound to.
+    const std::string& shownItem() const { return sel; }
+    // Its name as the detail shows it, else its id.
+    std::string shownName() const;
     void tick(adminScene& s) override;
     // Opening the tab and Refresh: the list, and the selected world again.
     void load(adminScene& s) override;
@@ -70,12 +81,12 @@ struct worldsTab final : consoleTab {
     // One side panel at a time: a second click closes it.
     void togglePanel(const std::string& name) { panel = panel == name ? std::string() : name; }
     // Posts a change to the selected world (path after its id); doneText words
-    // a good answer. Outcome and reload go to that world, whatever is selected
-    // when the answer comes.
+    // a good answer. Its outcome is told, and its detail reloaded while that
+    // world is still the one shown.
     void act(adminScene& s, const std::string& path, json body, std::function<std::string(const json&)> doneText);
-    // A good change of world: the sentence, then its detail (when still
-    // selected) and the list again.
-    void result(adminScene& s, const std::string& world, std::string text);
+    // A good change of the world here is about (named name): the sentence,
+    // then its detail (while here is current) and the list again.
+    void result(adminScene& s, const latestSlot::ticket& here, const std::string& name, std::string text);
     void fail(const std::string& text);
 
     // The change dialogs.

@@ -136,7 +136,7 @@ TEST_F(FeedbackTest, AWorldsSwitchIsReadWithItsIdAsAQueryValueAndFlipped) {
     auto press = [&](const std::string& world) {
         pane p = beginPane(screen, "fbswitch", {100, 100, 600, 200});
         ui().pendingClick = {100 + int(panePadLeft) + 5, 100 + 12 + 5, true};
-        feedbackSwitchButton(p, *console, world, true, [&](const std::string& s, bool bad) {
+        feedbackSwitchButton(p, *console, world, true, [&](const latestSlot::ticket&, const std::string& s, bool bad) {
             said = s;
             saidBad = bad;
         });

@@ -371,12 +371,13 @@ TEST_F(UsersTest, NotesOfTheAccountLeftNeverShowOnTheNextOne) {
     };
     const Case cases[] = {
         {"Load more", [&] { u.notes.load(*console, demo, false); }, 2},
+        // Another account's notes start with all of them shown.
         {"a change of Show",
          [&] {
              ui().kit.setChoice("n.filter", "warning");
              u.notes.load(*console, demo, true);
          },
-         1},
+         2},
     };
     for (const auto& c : cases) {
         ui().kit.setChoice("n.filter", "");
