@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-// Its runner's one-line ifs around the assertion macros read as a dangling else to the compiler.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-else"
 #include "common/answer_sites.hpp"
-#pragma GCC diagnostic pop
 #include "common/console_rig.hpp"
 #include "desk/console/feedback_switch.hpp"
 #include "desk/console/worlds_tab.hpp"
