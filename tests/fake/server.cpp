@@ -182,11 +182,14 @@ Reply Server::Impl::answer(const Request& r) {
     }
     if (!h) return Reply::json(404, {{"error", "not_found"}});
     waitHolds(&r, nullptr);
+    Reply rep;
     try {
-        return h(r);
+        rep = h(r);
     } catch (const std::exception& e) {
-        return Reply::json(500, {{"error", "handler_failed"}, {"message", e.what()}});
+        rep = Reply::json(500, {{"error", "handler_failed"}, {"message", e.what()}});
     }
+    waitHolds(&r, nullptr, true);
+    return rep;
 }
 
 // ---- Request and Reply ----
@@ -331,9 +334,14 @@ void Server::route(std::string method, std::string path, Handler h) {
     impl_->routes.push_back(std::move(r));
 }
 
-std::function<void()> Server::holdBack(HoldPick pick) {
+std::function<void()> Server::holdBack(HoldPick pick) { return hold(std::move(pick), false); }
+
+std::function<void()> Server::holdAnswers(HoldPick pick) { return hold(std::move(pick), true); }
+
+std::function<void()> Server::hold(HoldPick pick, bool answered) {
     auto h = std::make_shared<Impl::Hold>();
     h->pick = std::move(pick);
+    h->answered = answered;
     {
         std::lock_guard l(impl_->mu);
         impl_->holds.push_back(h);

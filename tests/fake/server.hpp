@@ -162,6 +162,9 @@ public:
     // client shows before the answer, however fast the answer would have come.
     // Held requests and frames each keep one of the server's four threads.
     [[nodiscard]] std::function<void()> holdBack(HoldPick pick);
+    // The same for HTTP requests handled at once, whose answers alone wait:
+    // the client hears, however late, what the server held when it asked.
+    [[nodiscard]] std::function<void()> holdAnswers(HoldPick pick);
 
     // Sends a text frame to every connected WebSocket client.
     void push(const std::string& text);
@@ -180,6 +183,7 @@ public:
     struct Impl;
 
 private:
+    std::function<void()> hold(HoldPick pick, bool answered);
     std::shared_ptr<Impl> impl_;
 };
 

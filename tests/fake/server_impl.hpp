@@ -61,10 +61,12 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     std::vector<std::string> goodbyes;
     std::vector<std::weak_ptr<HttpSession>> https;
     std::vector<std::weak_ptr<WsSession>> wss;
-    // What a test holds back: a request or frame waits while a shut hold picks it.
+    // What a test holds back: a request or frame waits while a shut hold picks
+    // it; answered: the request's handler runs first and only its answer waits.
     struct Hold {
         HoldPick pick;
         bool open = false;
+        bool answered = false;
     };
     std::vector<std::shared_ptr<Hold>> holds;
 
@@ -83,13 +85,13 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         }
         cv.notify_all();
     }
-    // Waits while a shut hold picks this request or frame, or until the server stops.
-    void waitHolds(const Request* r, const std::string* frame) {
+    // Waits while a shut hold of the kind picks this request or frame, or until the server stops.
+    void waitHolds(const Request* r, const std::string* frame, bool answered = false) {
         std::unique_lock l(mu);
         cv.wait(l, [&] {
             if (stopping) return true;
             for (const auto& h : holds)
-                if (!h->open && h->pick(r, frame)) return false;
+                if (!h->open && h->answered == answered && h->pick(r, frame)) return false;
             return true;
         });
     }
