@@ -721,14 +721,17 @@ TEST_F(Welcome, APictureLeavesTheListOnceItsDeleteIsAnswered) {
     adminHere();
     const std::string first = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffff1");
     const std::string second = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), "fffffff2");
+    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
     ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    clickButton(std::string(desk::socTextArea));
+    retype("Our harbour: ![t](img:" + typed + ")");
     ASSERT_EQ(pruneCount(), 2);
     auto release = holdRequests("DELETE", "/api/images/" + second);
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     // The second delete goes once the first is answered.
     ASSERT_TRUE(until([&] { return requests("DELETE", "/api/images/" + second) == 1; }));
     tick();
-    EXPECT_EQ(listedIds(), sorted({"5eed0a11", second})) << "the first went, and its row with it";
+    EXPECT_EQ(listedIds(), sorted({typed, "5eed0a11", second})) << "the first went, and its row with it";
     ASSERT_NO_FATAL_FAILURE(insertFromFoot(1));
     EXPECT_FALSE(picUsedBy(editText(), first)) << "a deleted picture is not inserted";
     ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
@@ -736,7 +739,7 @@ TEST_F(Welcome, APictureLeavesTheListOnceItsDeleteIsAnswered) {
     release();
     ASSERT_TRUE(deleted());
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 2 picture(s).");
-    EXPECT_EQ(stored(), std::vector<std::string>{"5eed0a11"});
+    EXPECT_EQ(stored(), sorted({typed, "5eed0a11"}));
     EXPECT_EQ(listedIds(), stored());
 }
 
@@ -777,8 +780,9 @@ TEST_F(Welcome, APictureStoredWhileTheDeletesAreOutSurvives) {
         std::vector<std::string> added;
         for (const auto& id : stored())
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
-        ASSERT_EQ(added.size(), 1u) << "the new picture is kept";
+        EXPECT_EQ(added.size(), 1u) << "the new picture is kept";
         EXPECT_EQ(stored().size(), before.size() - std::size_t(counted) + 1) << "just the counted ones went";
+        if (added.size() != 1) continue;
         if (c.upload) {
             EXPECT_TRUE(picUsedBy(editText(), added[0])) << editText();
         } else {
