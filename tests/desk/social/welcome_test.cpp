@@ -199,6 +199,14 @@ protected:
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
     std::string editText() { return welcome()->state().edit->text; }
+    // The text being edited shows a picture the saved message does not (stored
+    // as shownOnly): no delete may take it, and the world's prune would.
+    void showOnlyInTheText() {
+        if (!isStored(shownOnly)) world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), shownOnly);
+        clickButton(std::string(desk::socTextArea));
+        retype("Our harbour: ![t](img:" + shownOnly + ")");
+    }
+    const std::string shownOnly = "00000001";
     // Until the panel's deletes are through and the list is in again.
     bool deleted() {
         return until([&] {
@@ -630,12 +638,8 @@ TEST_F(Welcome, APictureInsertedDuringASweepIsKept) {
     adminHere();
     const std::string first = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffffe");
     const std::string second = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), "ffffffff");
-    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
     ASSERT_NO_FATAL_FAILURE(editAfterVisit());
-    // The text shows a picture the saved message does not: the world's prune
-    // would take it, so the counted ones go one by one.
-    clickButton(std::string(desk::socTextArea));
-    retype("Our harbour: ![t](img:" + typed + ")");
+    showOnlyInTheText();
     EXPECT_EQ(pruneCount(), 2);
     auto release = holdRequests("DELETE", "/api/images/" + first);
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
@@ -651,7 +655,7 @@ TEST_F(Welcome, APictureInsertedDuringASweepIsKept) {
     ASSERT_TRUE(deleted());
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).") << "only what went is counted";
     EXPECT_FALSE(welcome()->state().picBad);
-    EXPECT_EQ(stored(), (std::vector<std::string>{typed, "5eed0a11", second}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{shownOnly, "5eed0a11", second}));
     EXPECT_EQ(requests("DELETE", "/api/images/" + second), 0u);
     EXPECT_EQ(requests("POST", "/api/images/prune"), 0u);
 }
@@ -666,21 +670,17 @@ TEST_F(Welcome, ADeleteOutAcrossAReopenKeepsItsGuards) {
     struct {
         const char* what;
         std::string going, inserted;
-        std::string typed;  // a picture the first editor's text shows besides, or none
+        bool showsOneMore;  // the first editor's text shows a picture the message does not
     } cases[] = {
-        {"the text agrees with the message", "a0000001", "a0000002", ""},
-        {"the text shows one more picture", "b0000001", "b0000002", "00000002"},
+        {"the text agrees with the message", "a0000001", "a0000002", false},
+        {"the text shows one more picture", "b0000001", "b0000002", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), c.going);
         world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), c.inserted);
-        if (!c.typed.empty()) world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), c.typed);
         ASSERT_NO_FATAL_FAILURE(editAfterVisit());
-        if (!c.typed.empty()) {
-            clickButton(std::string(desk::socTextArea));
-            retype("Our harbour: ![t](img:" + c.typed + ")");
-        }
+        if (c.showsOneMore) showOnlyInTheText();
         ASSERT_EQ(pruneCount(), 2);
         auto want = stored();
         std::erase(want, c.going);
@@ -721,17 +721,15 @@ TEST_F(Welcome, APictureLeavesTheListOnceItsDeleteIsAnswered) {
     adminHere();
     const std::string first = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffff1");
     const std::string second = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), "fffffff2");
-    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
     ASSERT_NO_FATAL_FAILURE(editAfterVisit());
-    clickButton(std::string(desk::socTextArea));
-    retype("Our harbour: ![t](img:" + typed + ")");
+    showOnlyInTheText();
     ASSERT_EQ(pruneCount(), 2);
     auto release = holdRequests("DELETE", "/api/images/" + second);
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     // The second delete goes once the first is answered.
     ASSERT_TRUE(until([&] { return requests("DELETE", "/api/images/" + second) == 1; }));
     tick();
-    EXPECT_EQ(listedIds(), sorted({typed, "5eed0a11", second})) << "the first went, and its row with it";
+    EXPECT_EQ(listedIds(), sorted({shownOnly, "5eed0a11", second})) << "the first went, and its row with it";
     ASSERT_NO_FATAL_FAILURE(insertFromFoot(1));
     EXPECT_FALSE(picUsedBy(editText(), first)) << "a deleted picture is not inserted";
     ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
@@ -739,7 +737,7 @@ TEST_F(Welcome, APictureLeavesTheListOnceItsDeleteIsAnswered) {
     release();
     ASSERT_TRUE(deleted());
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 2 picture(s).");
-    EXPECT_EQ(stored(), sorted({typed, "5eed0a11"}));
+    EXPECT_EQ(stored(), sorted({shownOnly, "5eed0a11"}));
     EXPECT_EQ(listedIds(), stored());
 }
 
@@ -798,7 +796,6 @@ TEST_F(Welcome, APictureStoredWhileTheDeletesAreOutSurvives) {
 // refusals read as an upload's, without the server's "images: ".
 TEST_F(Welcome, APictureGoneAlreadyIsPassedOverAndRefusalsLoseTheirPrefix) {
     adminHere();
-    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
     struct {
         const char* what;
         std::string id, next;  // next: a second picture for a sweep, none for a delete alone
@@ -824,9 +821,7 @@ TEST_F(Welcome, APictureGoneAlreadyIsPassedOverAndRefusalsLoseTheirPrefix) {
         if (c.next.empty()) {
             ASSERT_NO_FATAL_FAILURE(clickFromFoot("Delete", 0));
         } else {
-            // The text shows one more picture than the message: each goes by itself.
-            clickButton(std::string(desk::socTextArea));
-            retype("Our harbour: ![t](img:" + typed + ")");
+            showOnlyInTheText();
             ASSERT_EQ(pruneCount(), 2);
         }
         ASSERT_NO_FATAL_FAILURE(confirmDialog());
@@ -849,10 +844,8 @@ TEST_F(Welcome, APictureGoneAlreadyIsPassedOverAndRefusalsLoseTheirPrefix) {
 TEST_F(Welcome, AListAskedForWhileAReadIsOutIsReadAgain) {
     adminHere();
     const std::string spare = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "e0000001");
-    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
     ASSERT_NO_FATAL_FAILURE(editAfterVisit());
-    clickButton(std::string(desk::socTextArea));
-    retype("Our harbour: ![t](img:" + typed + ")");
+    showOnlyInTheText();
     ASSERT_EQ(pruneCount(), 1);
     auto deletes = holdStoreChanges();
     const std::size_t changes = storeChanges();
