@@ -120,9 +120,10 @@ struct welcomeState {
     // List reads, for every editor of the visit: the newest one's answer is
     // the list, and picsBusy lasts until it comes.
     latestSlot lists;
-    // A delete or a sweep is out: the delete buttons are off; going: the
-    // pictures whose delete is at the world, whose Insert is off. Both last as
-    // long as the deletes, across a closing and a new opening of the editor.
+    // A delete or a sweep is out: the delete buttons are off. going: the
+    // pictures whose delete is at the world, or may still reach it (it ended
+    // without the world's answer), whose Insert is off. Both last as long as
+    // the deletes, across a closing and a new opening of the editor.
     bool deleting = false;
     std::vector<std::string> going;
 };
@@ -233,9 +234,10 @@ private:
         latestSlot::ticket asked;  // the editor whose dialog asked
     };
     void deleteEach(std::shared_ptr<picSweep> sweep);
-    // A delete answered (ok: it went, or was gone already): its row leaves
-    // the list at once, and a read out since before is asked again.
-    void deletedPic(const std::string& id);
+    // A delete's end: once the world answered, the picture is no longer
+    // going; gone (deleted, or already), its row leaves the list at once and a
+    // read out since before is asked again.
+    void deleteEnded(const std::string& id, const platform::Error& err);
     void doneDeleting();
     // A delete's outcome: in the panel of the editor that asked while it is
     // open, else in the play screen's toast.

@@ -242,18 +242,15 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
                    auto self = weak.lock();
                    if (!self || !asked.current() || self->wel.deleting || self->picUsed(id)) return;
                    self->wel.deleting = true;
-                   self->wel.going = {id};
+                   self->wel.going.push_back(id);
                    // Answered whichever editor is open then: the guards last till it comes.
                    self->port.rest("DELETE", "/api/images/" + id, std::nullopt,
                                    [weak, id, asked](const nlohmann::json&, const platform::Error& err) {
                                        auto self = weak.lock();
                                        if (!self) return;
-                                       if (err && !picGone(err)) {
-                                           self->sayDeleted(asked, picStoreMsg(err), true);
-                                       } else {
-                                           self->sayDeleted(asked, "Deleted.", false);
-                                           self->deletedPic(id);
-                                       }
+                                       self->deleteEnded(id, err);
+                                       if (err && !picGone(err)) self->sayDeleted(asked, picStoreMsg(err), true);
+                                       else self->sayDeleted(asked, "Deleted.", false);
                                        self->doneDeleting();
                                    });
                }},
@@ -323,24 +320,26 @@ void welcomeLayer::deleteEach(std::shared_ptr<picSweep> sweep) {
         return;
     }
     const std::string id = sweep->ids[sweep->next++];
-    wel.going = {id};
+    wel.going.push_back(id);
     std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.rest("DELETE", "/api/images/" + id, std::nullopt,
               [weak, sweep, id](const nlohmann::json&, const platform::Error& err) {
                   auto self = weak.lock();
                   if (!self) return;
-                  if (err && !picGone(err)) {
-                      if (sweep->failed.empty()) sweep->failed = picStoreMsg(err);
-                  } else {
-                      // Gone already, by another hand: passed over as one no longer listed.
-                      if (!err) ++sweep->deleted;
-                      self->deletedPic(id);
-                  }
+                  self->deleteEnded(id, err);
+                  // Gone already, by another hand: passed over as one no longer listed.
+                  if (!err) ++sweep->deleted;
+                  else if (!picGone(err) && sweep->failed.empty()) sweep->failed = picStoreMsg(err);
                   self->deleteEach(sweep);
               });
 }
 
-void welcomeLayer::deletedPic(const std::string& id) {
+void welcomeLayer::deleteEnded(const std::string& id, const platform::Error& err) {
+    // Short of the world's answer the delete may reach it yet (the world
+    // paused, the link slow): the picture stays going.
+    if (err && !err.as<game::Error>()) return;
+    std::erase(wel.going, id);
+    if (err && !picGone(err)) return;
     port.forgetPicture(id);
     auto& rows = wel.pics.pics;
     auto row = std::find_if(rows.begin(), rows.end(), [&id](const picRow& p) { return p.id == id; });
@@ -354,7 +353,6 @@ void welcomeLayer::deletedPic(const std::string& id) {
 
 void welcomeLayer::doneDeleting() {
     wel.deleting = false;
-    wel.going.clear();
     reloadPics();
 }
 

@@ -741,6 +741,39 @@ TEST_F(Welcome, APictureLeavesTheListOnceItsDeleteIsAnswered) {
     EXPECT_EQ(listedIds(), stored());
 }
 
+// A delete that ends without the world's answer (the link lost, the time
+// limit passed) may reach the world yet: its picture is not inserted, in this
+// editor or the next, while a later delete of it still goes.
+TEST_F(Welcome, APictureWhoseDeleteWentUnansweredIsNotInserted) {
+    adminHere();
+    const std::string lost = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffff1");
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    auto answers = std::make_shared<std::atomic<bool>>(false);
+    srv.route("DELETE", "/api/images/" + lost, [this, answers, lost](const fake::Request&) {
+        if (!answers->load()) return fake::Reply::dropped();
+        world->welcome().removePicture(lost);
+        return fake::Reply::json(200, nlohmann::json::object());
+    });
+    ASSERT_NO_FATAL_FAILURE(clickFromFoot("Delete", 0));
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(settled([&] { return welcome()->state().picBad; }));
+    EXPECT_TRUE(welcome()->state().picMsg.starts_with("The world could not be reached")) << welcome()->state().picMsg;
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
+    EXPECT_FALSE(picUsedBy(editText(), lost));
+    key(gfx::Key::Escape);
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
+    EXPECT_FALSE(picUsedBy(editText(), lost)) << "nor in the next editor";
+
+    answers->store(true);
+    ASSERT_NO_FATAL_FAILURE(clickFromFoot("Delete", 0));
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted.");
+    EXPECT_FALSE(isStored(lost));
+    EXPECT_EQ(listedIds(), stored());
+}
+
 // A picture stored while the dialog's deletes are out survives them: one
 // another admin stores after the list was read at Delete, and one this editor
 // uploads meanwhile. What goes is what the dialog counted.
