@@ -336,9 +336,7 @@ void Server::route(std::string method, std::string path, Handler h) {
 
 std::function<void()> Server::holdBack(HoldPick pick) { return hold(std::move(pick), false); }
 
-std::function<void()> Server::holdReplies(std::function<bool(const Request&)> pick) {
-    return hold([pick = std::move(pick)](const Request* r, const std::string*) { return r && pick(*r); }, true);
-}
+std::function<void()> Server::holdAnswers(HoldPick pick) { return hold(std::move(pick), true); }
 
 std::function<void()> Server::holdSent(std::function<bool(const std::string& frame)> pick) {
     auto h = std::make_shared<Impl::SentHold>();

@@ -162,10 +162,9 @@ public:
     // client shows before the answer, however fast the answer would have come.
     // Held requests and frames each keep one of the server's four threads.
     [[nodiscard]] std::function<void()> holdBack(HoldPick pick);
-    // Answers the HTTP requests that pick chooses at once, as the server stands
-    // then, but holds their replies back until the function returned is
-    // called: an answer that comes late with what it said when it was made.
-    [[nodiscard]] std::function<void()> holdReplies(std::function<bool(const Request&)> pick);
+    // The same for HTTP requests handled at once, whose answers alone wait:
+    // the client hears, however late, what the server held when it asked.
+    [[nodiscard]] std::function<void()> holdAnswers(HoldPick pick);
     // Holds back the WebSocket text frames the server sends that pick chooses
     // (the answer of an order, made as the world stood then) until the function
     // returned is called; the frames after them go on.

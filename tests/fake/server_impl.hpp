@@ -64,7 +64,8 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
     std::vector<std::string> goodbyes;
     std::vector<std::weak_ptr<HttpSession>> https;
     std::vector<std::weak_ptr<WsSession>> wss;
-    // What a test holds back: a request or frame waits while a shut hold picks it.
+    // What a test holds back: a request or frame waits while a shut hold picks
+    // it; answered: the request's handler runs first and only its answer waits.
     struct Hold {
         HoldPick pick;
         bool open = false;

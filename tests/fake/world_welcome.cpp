@@ -227,4 +227,9 @@ void WorldWelcome::setText(const std::string& text) {
     at_ = nowMs();
 }
 
+void WorldWelcome::removePicture(const std::string& id) {
+    std::lock_guard l(mu_);
+    pics_.erase(id);
+}
+
 }  // namespace fake

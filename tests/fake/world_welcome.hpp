@@ -39,10 +39,11 @@ public:
     std::string text() const;
     std::string hash() const;
     std::vector<std::string> pictures() const;
-    // Replaces the message, and stores a PNG picture (under id when that is
-    // free, else a new one; the id it took), as an admin elsewhere would.
+    // Replaces the message, stores a PNG picture (under id when that is free,
+    // else a new one; the id it took) and deletes one, as an admin elsewhere would.
     void setText(const std::string& text);
     std::string addPicture(const std::string& png, const std::string& id = "");
+    void removePicture(const std::string& id);
 
 private:
     struct stored {

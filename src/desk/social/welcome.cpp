@@ -204,11 +204,8 @@ void welcomeLayer::openEditor() {
     wel.picQueue.clear();
     wel.picsOut = 0;
     wel.picDone = {};
-    // So are the list reads and deletes still out: this editor reads and deletes afresh.
-    wel.lists.drop();
-    wel.picsBusy = false;
-    wel.deleting = wel.deciding = false;
-    wel.going.clear();
+    // A list read or a delete still out keeps its guards: the world acts on
+    // it whichever editor is open, and its answer reads the list again.
     ui().kit.focus.clear();
 }
 

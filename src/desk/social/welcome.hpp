@@ -117,17 +117,15 @@ struct welcomeState {
     int picsOut = 0;                 // started and not yet answered
     picTally picDone;
     std::optional<std::uint64_t> picDrop;  // the drop the last dropped files came from
-    latestSlot lists;                      // list reads: the newest one's answer is the list
-    // A delete, a sweep or a prune of this editor is out: the delete buttons
-    // are off; going: the pictures whose delete is at the world, whose Insert
-    // is off; deciding: the list is read afresh to choose between prune and sweep.
-    bool deleting = false, deciding = false;
+    // List reads, for every editor of the visit: the newest one's answer is
+    // the list, and picsBusy lasts until it comes.
+    latestSlot lists;
+    // A delete or a sweep is out: the delete buttons are off. going: the
+    // pictures whose delete is at the world, or may still reach it (it ended
+    // without the world's answer), whose Insert is off. Both last as long as
+    // the deletes, across a closing and a new opening of the editor.
+    bool deleting = false;
     std::vector<std::string> going;
-    // For every editor of the visit: uploads sent and not answered, and a
-    // prune at the world. No upload starts while a prune is decided or out:
-    // the world prunes only pictures the panel counted.
-    int uploadsAtWorld = 0;
-    bool pruneOut = false;
 };
 
 // What the layer needs of the play screen.
@@ -221,26 +219,34 @@ private:
     bool picUsed(const std::string& id) const;
     // The picture's row in the list as last read; none when the world no longer lists it.
     const picRow* listed(const std::string& id) const;
-    // The world's prune would delete exactly these pictures, by the list just read.
-    bool pruneTakesOnly(const std::vector<std::string>& ids) const;
     // The dialog's Delete: the list read afresh, then the counted pictures
-    // still listed and unused go through the world's prune when it takes just
-    // them, else one by one.
-    void deleteUnused(std::vector<std::string> counted);
-    void prunePictures(std::vector<std::string> ids);
+    // still listed and unused are deleted by id, one by one. (The world's
+    // prune would also take a picture stored since the read, by another admin
+    // or an upload.)
+    void deleteUnused(std::vector<std::string> counted, latestSlot::ticket asked);
     // Deletes a sweep's pictures one after another, each looked at again just
     // before it goes, then says how many went.
     struct picSweep {
         std::vector<std::string> ids;
         std::size_t next = 0;
         int deleted = 0;
-        std::string failed;  // the first refusal
+        std::string failed;         // the first refusal
+        latestSlot::ticket asked;  // the editor whose dialog asked
     };
     void deleteEach(std::shared_ptr<picSweep> sweep);
+    // A delete's end: once the world answered, the picture is no longer
+    // going; gone (deleted, or already), its row leaves the list at once and a
+    // read out since before is asked again.
+    void deleteEnded(const std::string& id, const platform::Error& err);
     void doneDeleting();
-    // Asks the world for the list; then runs once this read is answered as the newest (ok: the list is in).
+    // A delete's outcome: in the panel of the editor that asked while it is
+    // open, else in the play screen's toast.
+    void sayDeleted(const latestSlot::ticket& asked, std::string text, bool bad);
+    // Asks the world for the list; then runs once the newest read is answered
+    // (ok: the list is in), whichever read that is.
     void readPicList(std::function<void(welcomeLayer&, bool ok)> then);
-    // Marks the list as stale and asks for it again.
+    std::vector<std::function<void(welcomeLayer&, bool ok)>> afterList;
+    // Marks the list as stale and asks for it again, overtaking a read out.
     void reloadPics();
     // The pictures a text shows, parsed again only when the text changed.
     struct shownIn {
@@ -315,6 +321,11 @@ extern const platform::Error ErrPicMissing, ErrPicTooLarge, ErrPicUnreadable;
 // The sentence for a refused upload: the server's message without "images: ",
 // else a plain one.
 std::string uploadMsg(const platform::Error& err);
+// The sentence for a failed list read or delete: the server's message without
+// "images: " as for an upload, else restMsg's.
+std::string picStoreMsg(const platform::Error& err);
+// The world answered that the picture is not there (another admin deleted it).
+bool picGone(const platform::Error& err);
 
 // The upload (replaceable): posts the bytes with their content type to
 // url with the bearer token and gives the answer object.

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include "platform/json.hpp"
 
 #include "core/game/http.hpp"
 #include "desk/game.hpp"
 #include "desk/social/tab_widgets.hpp"
 #include "desk/social/welcome.hpp"
-#include "desk/ui/answer.hpp"
 #include "desk/ui/formats.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/marks/rich_marks.hpp"
@@ -20,17 +20,6 @@
 #include "platform/jsonrec.hpp"
 #include "platform/utf8.hpp"
 #include "desk/ui/context.hpp"
-
-namespace desk {
-namespace {
-// What a prune came to: how many pictures went.
-struct pruned {
-    std::int64_t deleted = 0;
-};
-}  // namespace
-}  // namespace desk
-
-QV_JSON_FIELDS(desk::pruned, field("deleted", &desk::pruned::deleted))
 
 namespace desk {
 
@@ -67,28 +56,28 @@ void welcomeLayer::loadPicList() {
 }
 
 void welcomeLayer::readPicList(std::function<void(welcomeLayer&, bool)> then) {
+    if (then) afterList.push_back(std::move(then));
     wel.picsBusy = true;
+    // The store's list, whichever editor is open when it comes.
     port.rest("GET", "/api/images", std::nullopt,
-              latestSlot::guard(wel.editor.joined(), weak_from_this(),
-                                [read = wel.lists.start(), then = std::move(then)](
-                                    welcomeLayer& self, const nlohmann::json& answer, const platform::Error& err) {
-                                    // A read overtaken by a later one: that one's answer is the list.
-                                    if (!read.current()) return;
-                                    welcomeState& wel = self.wel;
-                                    wel.picsBusy = false;
-                                    if (err) {
-                                        self.picSay(restMsg(err), true);
-                                    } else {
-                                        wel.pics = parsePicList(answer);
-                                        wel.picsLoaded = true;
-                                    }
-                                    if (then) then(self, !err);
-                                }));
+              wel.lists.bind(weak_from_this(), [](welcomeLayer& self, const nlohmann::json& answer,
+                                                  const platform::Error& err) {
+                  welcomeState& wel = self.wel;
+                  wel.picsBusy = false;
+                  if (err) {
+                      self.picSay(picStoreMsg(err), true);
+                  } else {
+                      wel.pics = parsePicList(answer);
+                      wel.picsLoaded = true;
+                  }
+                  // Each waits for a read started after it asked: this one, or one it overtook.
+                  for (auto& then : std::exchange(self.afterList, {})) then(self, !err);
+              }));
 }
 
 void welcomeLayer::reloadPics() {
     wel.picsLoaded = false;
-    loadPicList();
+    readPicList(nullptr);
 }
 
 void welcomeLayer::insertAtCaret(std::string_view text) {
@@ -118,8 +107,7 @@ void welcomeLayer::queuePictures(std::vector<picUpload> ups, bool fresh) {
 }
 
 void welcomeLayer::startUploads() {
-    // While a prune is decided or out, nothing goes up that it could take.
-    while (!wel.deciding && !wel.pruneOut && wel.picsOut < picUploadsAtOnce && !wel.picQueue.empty()) {
+    while (wel.picsOut < picUploadsAtOnce && !wel.picQueue.empty()) {
         picUpload up = std::move(wel.picQueue.front());
         wel.picQueue.pop_front();
         auto refuse = [this, &up](std::string why) {
@@ -169,8 +157,7 @@ bool welcomeLayer::sendPicture(picUpload& up, std::string type) {
                                     fromField = up.fromField](const platform::Context& ctx) {
         auto got = std::make_shared<platform::Expect<nlohmann::json>>(picPost(ctx, url, token, type, bytes));
         if (!post) return;
-        // An editor closed since then hears nothing of it, but the layer
-        // counts it in: until then the world may hold a picture no list showed.
+        // An editor closed since then hears nothing of it.
         auto answered = latestSlot::guard(asked, weak, [got, alt, name, fromField](welcomeLayer& self) {
             if (!self.wel.editing) return;
             --self.wel.picsOut;
@@ -191,16 +178,16 @@ bool welcomeLayer::sendPicture(picUpload& up, std::string type) {
             // The list is asked once the queue is through, not after each picture.
             if (self.wel.picsOut == 0 && self.wel.picQueue.empty()) self.reloadPics();
         });
-        post([weak, answered = std::move(answered)] {
-            if (auto self = weak.lock()) --self->wel.uploadsAtWorld;
+        post([weak, asked, stored = got->has_value(), answered = std::move(answered)] {
             answered();
+            // An editor opened since lists what the world holds now.
+            if (auto self = weak.lock(); self && stored && self->wel.editing && !asked.current()) self->reloadPics();
         });
     });
     if (!started) return false;
     up.bytes.clear();
     up.bytes.shrink_to_fit();
     ++wel.picsOut;
-    ++wel.uploadsAtWorld;
     return true;
 }
 
@@ -255,19 +242,17 @@ void welcomeLayer::askDeletePicture(const std::string& id) {
                    auto self = weak.lock();
                    if (!self || !asked.current() || self->wel.deleting || self->picUsed(id)) return;
                    self->wel.deleting = true;
-                   self->wel.going = {id};
-                   self->port.rest(
-                       "DELETE", "/api/images/" + id, std::nullopt,
-                       latestSlot::guard(asked, weak,
-                                         [id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
-                                             if (err) {
-                                                 self.picSay(restMsg(err), true);
-                                             } else {
-                                                 self.picSay("Deleted.", false);
-                                                 self.port.forgetPicture(id);
-                                             }
-                                             self.doneDeleting();
-                                         }));
+                   self->wel.going.push_back(id);
+                   // Answered whichever editor is open then: the guards last till it comes.
+                   self->port.rest("DELETE", "/api/images/" + id, std::nullopt,
+                                   [weak, id, asked](const nlohmann::json&, const platform::Error& err) {
+                                       auto self = weak.lock();
+                                       if (!self) return;
+                                       self->deleteEnded(id, err);
+                                       if (err && !picGone(err)) self->sayDeleted(asked, picStoreMsg(err), true);
+                                       else self->sayDeleted(asked, "Deleted.", false);
+                                       self->doneDeleting();
+                                   });
                }},
               {"Cancel", nullptr}});
 }
@@ -298,72 +283,24 @@ bool welcomeLayer::picUsed(const std::string& id) const {
     return row ? picUsed(*row) : picUsed(picRow{.id = id});
 }
 
-bool welcomeLayer::pruneTakesOnly(const std::vector<std::string>& ids) const {
-    // A picture on its way up is in no list: the world would prune it with the rest.
-    if (!wel.picsLoaded || wel.uploadsAtWorld > 0) return false;
-    // The world takes what it lists as unused: just these, and nothing the texts here show.
-    std::size_t spare = 0;
-    for (const auto& pic : wel.pics.pics) {
-        if (pic.inUse) continue;
-        if (std::find(ids.begin(), ids.end(), pic.id) == ids.end() || picUsed(pic)) return false;
-        ++spare;
-    }
-    return spare == ids.size();
-}
-
-void welcomeLayer::deleteUnused(std::vector<std::string> counted) {
+void welcomeLayer::deleteUnused(std::vector<std::string> counted, latestSlot::ticket asked) {
     wel.deleting = true;
-    // Nothing goes up from here until the choice is made: the list read now is all the world holds.
-    const bool quiet = wel.uploadsAtWorld == 0 && !wel.pruneOut;
-    wel.deciding = true;
-    readPicList([counted = std::move(counted), quiet](welcomeLayer& self, bool ok) {
-        welcomeState& wel = self.wel;
-        wel.deciding = false;
+    readPicList([counted = std::move(counted), asked = std::move(asked)](welcomeLayer& self, bool ok) {
         if (!ok) {
-            // The read's refusal stands in the status.
-            wel.deleting = false;
-            self.startUploads();
+            // The read's refusal stands in the status. The panel's own read,
+            // which this one may have overtaken, is asked again.
+            self.wel.deleting = false;
+            if (!self.wel.picsLoaded) self.reloadPics();
             return;
         }
         // What was counted and is still listed and unused: a picture shown
         // since, or gone meanwhile, stays out of it.
-        std::vector<std::string> now;
-        for (const auto& id : counted)
-            if (const picRow* row = self.listed(id); row && !self.picUsed(*row)) now.push_back(id);
-        if (quiet && now.size() == counted.size() && !now.empty() && self.pruneTakesOnly(now)) {
-            self.prunePictures(std::move(now));
-            return;
-        }
-        self.startUploads();
         auto sweep = std::make_shared<picSweep>();
-        sweep->ids = std::move(now);
+        for (const auto& id : counted)
+            if (const picRow* row = self.listed(id); row && !self.picUsed(*row)) sweep->ids.push_back(id);
+        sweep->asked = asked;
         self.deleteEach(std::move(sweep));
     });
-}
-
-void welcomeLayer::prunePictures(std::vector<std::string> ids) {
-    wel.pruneOut = true;
-    wel.going = std::move(ids);
-    std::weak_ptr<welcomeLayer> weak = weak_from_this();
-    auto answered = latestSlot::guard(wel.editor.joined(), weak,
-                                      decoded<pruned>([](welcomeLayer& self, platform::Expect<pruned> got) {
-                                          if (!got) {
-                                              self.picSay(restMsg(got.error()), true);
-                                          } else {
-                                              char said[64];
-                                              std::snprintf(said, sizeof said, "Deleted %lld picture(s).",
-                                                            static_cast<long long>(got->deleted));
-                                              self.picSay(said, false);
-                                          }
-                                          self.doneDeleting();
-                                      }));
-    port.rest("POST", "/api/images/prune", nlohmann::json::object(),
-              [weak, answered = std::move(answered)](const nlohmann::json& answer, const platform::Error& err) {
-                  // Whichever editor hears it, the uploads held for it may go now.
-                  if (auto self = weak.lock()) self->wel.pruneOut = false;
-                  answered(answer, err);
-                  if (auto self = weak.lock()) self->startUploads();
-              });
 }
 
 void welcomeLayer::deleteEach(std::shared_ptr<picSweep> sweep) {
@@ -377,30 +314,52 @@ void welcomeLayer::deleteEach(std::shared_ptr<picSweep> sweep) {
     if (sweep->next == sweep->ids.size()) {
         char said[64];
         std::snprintf(said, sizeof said, "Deleted %d picture(s).", sweep->deleted);
-        if (sweep->failed.empty()) picSay(said, false);
-        else picSay(sweep->deleted > 0 ? said + (" " + sweep->failed) : sweep->failed, true);
+        if (sweep->failed.empty()) sayDeleted(sweep->asked, said, false);
+        else sayDeleted(sweep->asked, sweep->deleted > 0 ? said + (" " + sweep->failed) : sweep->failed, true);
         doneDeleting();
         return;
     }
     const std::string id = sweep->ids[sweep->next++];
-    wel.going = {id};
+    wel.going.push_back(id);
+    std::weak_ptr<welcomeLayer> weak = weak_from_this();
     port.rest("DELETE", "/api/images/" + id, std::nullopt,
-              latestSlot::guard(wel.editor.joined(), weak_from_this(),
-                                [sweep, id](welcomeLayer& self, const nlohmann::json&, const platform::Error& err) {
-                                    if (err) {
-                                        if (sweep->failed.empty()) sweep->failed = restMsg(err);
-                                    } else {
-                                        ++sweep->deleted;
-                                        self.port.forgetPicture(id);
-                                    }
-                                    self.deleteEach(sweep);
-                                }));
+              [weak, sweep, id](const nlohmann::json&, const platform::Error& err) {
+                  auto self = weak.lock();
+                  if (!self) return;
+                  self->deleteEnded(id, err);
+                  // Gone already, by another hand: passed over as one no longer listed.
+                  if (!err) ++sweep->deleted;
+                  else if (!picGone(err) && sweep->failed.empty()) sweep->failed = picStoreMsg(err);
+                  self->deleteEach(sweep);
+              });
+}
+
+void welcomeLayer::deleteEnded(const std::string& id, const platform::Error& err) {
+    // Short of the world's answer the delete may reach it yet (the world
+    // paused, the link slow): the picture stays going.
+    if (err && !err.as<game::Error>()) return;
+    std::erase(wel.going, id);
+    if (err && !picGone(err)) return;
+    port.forgetPicture(id);
+    auto& rows = wel.pics.pics;
+    auto row = std::find_if(rows.begin(), rows.end(), [&id](const picRow& p) { return p.id == id; });
+    if (row != rows.end()) {
+        wel.pics.bytes = std::max<std::int64_t>(0, wel.pics.bytes - row->size);
+        rows.erase(row);
+    }
+    // A read out now may have been answered before the delete.
+    if (wel.picsBusy) readPicList(nullptr);
 }
 
 void welcomeLayer::doneDeleting() {
     wel.deleting = false;
-    wel.going.clear();
     reloadPics();
+}
+
+void welcomeLayer::sayDeleted(const latestSlot::ticket& asked, std::string text, bool bad) {
+    if (wel.editing && asked.current()) picSay(std::move(text), bad);
+    else if (bad) port.sayBad(std::move(text));
+    else port.say(std::move(text));
 }
 
 void welcomeLayer::askPrunePictures(std::vector<std::string> ids) {
@@ -411,7 +370,7 @@ void welcomeLayer::askPrunePictures(std::vector<std::string> ids) {
              {{"Delete",
                [weak, ids = std::move(ids), asked = wel.editor.joined()] {
                    auto self = weak.lock();
-                   if (self && asked.current() && !self->wel.deleting) self->deleteUnused(ids);
+                   if (self && asked.current() && !self->wel.deleting) self->deleteUnused(ids, asked);
                }},
               {"Cancel", nullptr}});
 }

@@ -209,4 +209,16 @@ std::string uploadMsg(const platform::Error& err) {
     return "The picture could not be uploaded.";
 }
 
+std::string picStoreMsg(const platform::Error& err) {
+    // The store's refusals read as an upload's do.
+    if (const auto* ge = err.as<game::Error>(); ge && ge->Message.starts_with("images: ") && ge->Message.size() > 8)
+        return ge->Message.substr(8);
+    return restMsg(err);
+}
+
+bool picGone(const platform::Error& err) {
+    const auto* ge = err.as<game::Error>();
+    return ge && ge->Status == 404;
+}
+
 }  // namespace desk

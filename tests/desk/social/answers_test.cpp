@@ -43,11 +43,11 @@ protected:
     [[nodiscard]] std::function<void()> holdFirstReply(const std::string& method, const std::string& path,
                                                        const std::string& part = "") {
         auto first = std::make_shared<std::atomic<const fake::Request*>>(nullptr);
-        return srv.holdReplies([=](const fake::Request& r) {
-            if (r.method != method || r.path != path || r.query.find(part) == std::string::npos) return false;
+        return srv.holdAnswers([=](const fake::Request* r, const std::string*) {
+            if (!r || r->method != method || r->path != path || r->query.find(part) == std::string::npos) return false;
             const fake::Request* none = nullptr;
-            first->compare_exchange_strong(none, &r);
-            return first->load() == &r;
+            first->compare_exchange_strong(none, r);
+            return first->load() == r;
         });
     }
     // The next answer of an order whose data holds key, made at once but held back.

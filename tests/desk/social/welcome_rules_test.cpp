@@ -252,19 +252,33 @@ TEST(WelcomeRules, APictureIsUsedExactlyWhereTheReaderShowsIt) {
         << "each picture once, in order";
 }
 
-TEST(WelcomeRules, ARefusedUploadShowsTheServersSentenceWithoutItsPrefix) {
+// The store's refusals read alike for an upload, a list and a delete; a delete
+// answered 404 finds the picture gone, nothing else does.
+TEST(WelcomeRules, TheStoresRefusalsShowTheServersSentenceWithoutItsPrefix) {
     struct {
         const char* name;
         platform::Error err;
-        const char* shown;
+        const char* upload;
+        const char* store;
+        bool gone;
     } cases[] = {
         {"prefixed", platform::Error::of<game::Error>(413, "too_large", "images: a picture can be at most 512 KB"),
-         "a picture can be at most 512 KB"},
-        {"plain", platform::Error::of<game::Error>(409, "store_full", "The store is full."), "The store is full."},
-        {"no message", platform::Error::of<game::Error>(500, "", ""), "The picture could not be uploaded."},
-        {"no answer", platform::Error::make("connection refused"), "The picture could not be uploaded."},
+         "a picture can be at most 512 KB", "a picture can be at most 512 KB", false},
+        {"gone", platform::Error::of<game::Error>(404, "not_found", "images: No such picture."), "No such picture.",
+         "No such picture.", true},
+        {"plain", platform::Error::of<game::Error>(409, "store_full", "The store is full."), "The store is full.",
+         "The store is full.", false},
+        {"no message", platform::Error::of<game::Error>(500, "", ""), "The picture could not be uploaded.",
+         "The world answered 500", false},
+        {"no answer", platform::Error::make("connection refused"), "The picture could not be uploaded.",
+         "The world could not be reached: connection refused", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(uploadMsg(c.err), c.shown) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(uploadMsg(c.err), c.upload);
+        EXPECT_EQ(picStoreMsg(c.err), c.store);
+        EXPECT_EQ(picGone(c.err), c.gone);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "fake/util.hpp"
 #include "common/social_rig.hpp"
 #include "desk/ui/context.hpp"
+#include "desk/ui/marks/rich_marks.hpp"
 #include "desk/play/play_peek.hpp"
 
 using namespace socialtest;
@@ -152,20 +154,59 @@ protected:
         std::sscanf(dlg().shown()->lines.at(0).c_str(), "Delete the %d picture(s)", &n);
         return n;
     }
-    // Clicks the n-th "Insert" from the foot of the panel (0: the last
-    // picture's), the panel turned down to its foot.
-    void insertFromFoot(std::size_t n) {
+    // Clicks the n-th button of a picture's row from the foot of the panel
+    // (0: the last picture's "Insert" or "Delete"), the panel turned down to its foot.
+    void clickFromFoot(const std::string& label, std::size_t n) {
         ASSERT_NO_FATAL_FAILURE(clickPanelButton("Delete unused pictures"));
         if (dlg().isOpen()) {
             ASSERT_NO_FATAL_FAILURE(cancelDialog());
         }
-        std::vector<rect> inserts;
-        for (const auto& [label, r] : ui().paneButtons.last)
-            if (label == "Insert") inserts.push_back(r);
-        ASSERT_GT(inserts.size(), n);
-        const rect r = inserts[inserts.size() - 1 - n];
+        std::vector<rect> rows;
+        for (const auto& [l, r] : ui().paneButtons.last)
+            if (l == label) rows.push_back(r);
+        ASSERT_GT(rows.size(), n);
+        const rect r = rows[rows.size() - 1 - n];
         clickAt(int(r.x + r.w / 2), int(r.y + r.h / 2));
     }
+    void insertFromFoot(std::size_t n) { clickFromFoot("Insert", n); }
+    // Holds the world's deletes and prunes of pictures until the function returned is called.
+    [[nodiscard]] std::function<void()> holdStoreChanges() {
+        return srv.holdBack([](const fake::Request* r, const std::string*) { return r && storeChange(*r); });
+    }
+    static bool storeChange(const fake::Request& r) {
+        return (r.method == "DELETE" && r.path.starts_with("/api/images/")) ||
+               (r.method == "POST" && r.path == "/api/images/prune");
+    }
+    std::size_t storeChanges() {
+        const auto all = srv.requests();
+        return std::size_t(std::count_if(all.begin(), all.end(), storeChange));
+    }
+    // Until nothing of the panel is out (deletes, uploads, list reads) and the list is in.
+    bool settled(const std::function<bool()>& also = [] { return true; }) {
+        return until([&] {
+            const auto& st = welcome()->state();
+            return !st.deleting && st.picsOut == 0 && st.picQueue.empty() && st.picsLoaded && !st.picsBusy && also();
+        });
+    }
+    // The pictures the panel lists, in order of their ids.
+    std::vector<std::string> listedIds() {
+        std::vector<std::string> ids;
+        for (const auto& p : welcome()->state().pics.pics) ids.push_back(p.id);
+        return sorted(ids);
+    }
+    bool isStored(const std::string& id) {
+        const auto ids = world->welcome().pictures();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+    std::string editText() { return welcome()->state().edit->text; }
+    // The text being edited shows a picture the saved message does not (stored
+    // as shownOnly): no delete may take it, and the world's prune would.
+    void showOnlyInTheText() {
+        if (!isStored(shownOnly)) world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), shownOnly);
+        clickButton(std::string(desk::socTextArea));
+        retype("Our harbour: ![t](img:" + shownOnly + ")");
+    }
+    const std::string shownOnly = "00000001";
     // Until the panel's deletes are through and the list is in again.
     bool deleted() {
         return until([&] {
@@ -470,20 +511,17 @@ TEST_F(Welcome, ThePicturePanelFollowsTheEditAndAddsEachPictureOnce) {
     EXPECT_FALSE(welcome()->state().picBad);
     EXPECT_TRUE(until([&] { return lists() > listed; })) << "the list is asked again";
 
-    // A prune whose count does not read is told as an answer that could not be read, not as "Deleted 0".
-    // (The text emptied first: a picture it refers to would be deleted one by one rather than pruned.)
+    // A delete the store refuses reads as a refused upload does, and the picture stays.
     clickButton(std::string(desk::socTextArea));
     retype("");
-    srv.reply("POST", "/api/images/prune", fake::Reply::text(200, R"({"deleted":"two"})", "application/json"));
-    press("Delete unused pictures");
-    ASSERT_TRUE(dlg().isOpen());
-    EXPECT_TRUE(dlg().shown()->lines.at(0).starts_with("Delete the 1 picture(s) ")) << dlg().shown()->lines.at(0);
-    const std::string yes = dlg().shown()->buttons.at(0).label;
-    tick();
-    clickButton(yes);
-    ASSERT_TRUE(until([&] { return welcome()->state().picBad; }));
-    EXPECT_EQ(welcome()->state().picMsg.rfind("The world's answer could not be read: field \"deleted\"", 0), 0u)
-        << welcome()->state().picMsg;
+    srv.reply("DELETE", "/api/images/*",
+              fake::Reply::json(503, {{"error", "busy"}, {"message", "images: The store is busy."}}));
+    press("Delete");
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(until([&] { return welcome()->state().picBad && welcome()->state().picsLoaded; }));
+    EXPECT_EQ(welcome()->state().picMsg, "The store is busy.");
+    EXPECT_EQ(listedIds(), stored());
+    EXPECT_TRUE(isStored(seed));
 }
 
 // Deleting never takes a picture from under a message: not one the saved
@@ -541,7 +579,7 @@ TEST_F(Welcome, DeletingSparesWhatTheSavedMessageOrTheEditedTextShows) {
     EXPECT_EQ(kept, want) << "only g2 went";
     EXPECT_EQ(requests("POST", "/api/images/prune"), 0u) << "the world's prune would have taken g1 too";
 
-    // Saved, the text and the message agree: the world's own prune takes the seed alone.
+    // Saved, the text and the message agree: the seed alone goes.
     clickButton("Save");
     ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
     ASSERT_NO_FATAL_FAILURE(editWelcome());
@@ -554,7 +592,8 @@ TEST_F(Welcome, DeletingSparesWhatTheSavedMessageOrTheEditedTextShows) {
     ASSERT_TRUE(until([&] { return welcome()->state().picMsg.starts_with("Deleted") && welcome()->state().picsLoaded; }));
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
     EXPECT_EQ(world->welcome().pictures(), std::vector<std::string>{g1});
-    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
+    EXPECT_EQ(requests("DELETE", "/api/images/" + seed), 1u);
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u);
 }
 
 // A picture counts as used wherever the popup shows it, however blanks stand
@@ -580,7 +619,7 @@ TEST_F(Welcome, APictureTheReaderShowsIsUsedHoweverItsTargetIsSpelled) {
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
     EXPECT_EQ(stored(), sorted({shown, "5eed0a11"}));
 
-    // Saved so, the world counts it used too, and its own prune spares it.
+    // Saved so, the world counts it used too.
     clickButton("Save");
     ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
     ASSERT_NO_FATAL_FAILURE(editListed());
@@ -589,7 +628,6 @@ TEST_F(Welcome, APictureTheReaderShowsIsUsedHoweverItsTargetIsSpelled) {
     EXPECT_EQ(pruneCount(), 1) << "the seed, which the saved message no longer shows";
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     ASSERT_TRUE(deleted());
-    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u) << "the world's prune takes just the counted one";
     EXPECT_EQ(stored(), std::vector<std::string>{shown});
 }
 
@@ -600,12 +638,8 @@ TEST_F(Welcome, APictureInsertedDuringASweepIsKept) {
     adminHere();
     const std::string first = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffffe");
     const std::string second = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), "ffffffff");
-    const std::string typed = world->welcome().addPicture(fake::solidPNG(8, 8, 9, 9, 9), "00000001");
     ASSERT_NO_FATAL_FAILURE(editAfterVisit());
-    // The text shows a picture the saved message does not: the world's prune
-    // would take it, so the counted ones go one by one.
-    clickButton(std::string(desk::socTextArea));
-    retype("Our harbour: ![t](img:" + typed + ")");
+    showOnlyInTheText();
     EXPECT_EQ(pruneCount(), 2);
     auto release = holdRequests("DELETE", "/api/images/" + first);
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
@@ -621,16 +655,319 @@ TEST_F(Welcome, APictureInsertedDuringASweepIsKept) {
     ASSERT_TRUE(deleted());
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).") << "only what went is counted";
     EXPECT_FALSE(welcome()->state().picBad);
-    EXPECT_EQ(stored(), (std::vector<std::string>{typed, "5eed0a11", second}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{shownOnly, "5eed0a11", second}));
     EXPECT_EQ(requests("DELETE", "/api/images/" + second), 0u);
     EXPECT_EQ(requests("POST", "/api/images/prune"), 0u);
 }
 
-// The dialog's Delete reads the list afresh and decides on it: the world's
-// prune goes only when it takes just what was counted. Kept: a picture the
-// text shows that another admin's save left unused at the world, and whatever
-// an upload of an earlier opening of the editor is bringing.
-TEST_F(Welcome, ThePruneIsDecidedOnTheListAsTheWorldHoldsItAtDelete) {
+// A delete out when the editor closes holds on through the next opening: the
+// picture going cannot be inserted there, a picture inserted there is kept,
+// and the list is read again once the deletes are through. So whether the
+// first editor's text agreed with the saved message (the world's prune would
+// have taken just the counted pictures) or showed one more.
+TEST_F(Welcome, ADeleteOutAcrossAReopenKeepsItsGuards) {
+    adminHere();
+    struct {
+        const char* what;
+        std::string going, inserted;
+        bool showsOneMore;  // the first editor's text shows a picture the message does not
+    } cases[] = {
+        {"the text agrees with the message", "a0000001", "a0000002", false},
+        {"the text shows one more picture", "b0000001", "b0000002", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), c.going);
+        world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), c.inserted);
+        ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+        if (c.showsOneMore) showOnlyInTheText();
+        ASSERT_EQ(pruneCount(), 2);
+        auto want = stored();
+        std::erase(want, c.going);
+        auto release = holdStoreChanges();
+        const std::size_t changes = storeChanges();
+        ASSERT_NO_FATAL_FAILURE(confirmDialog());
+        ASSERT_TRUE(until([&] { return storeChanges() > changes; })) << "the first delete is at the world";
+
+        key(gfx::Key::Escape);
+        ASSERT_FALSE(welcome()->state().editing);
+        ASSERT_NO_FATAL_FAILURE(editListed());
+        EXPECT_TRUE(welcome()->state().deleting);
+        EXPECT_EQ(pruneCount(), -1) << "no second dialog while the delete is out";
+        if (dlg().isOpen()) {
+            ASSERT_NO_FATAL_FAILURE(cancelDialog());
+        }
+        // The two ids are the last listed: the one going, then the one inserted.
+        ASSERT_NO_FATAL_FAILURE(clickFromFoot("Insert", 1));
+        EXPECT_FALSE(picUsedBy(editText(), c.going)) << "the picture going is not inserted";
+        ASSERT_NO_FATAL_FAILURE(clickFromFoot("Insert", 0));
+        ASSERT_TRUE(picUsedBy(editText(), c.inserted)) << editText();
+
+        release();
+        ASSERT_TRUE(settled([&] { return !isStored(c.going); }));
+        EXPECT_EQ(stored(), want) << "the one inserted in the new editor stays";
+        EXPECT_EQ(listedIds(), stored()) << "the list is read again once the deletes are through";
+        for (const auto& id : richPictures(editText())) EXPECT_TRUE(isStored(id)) << id << " is shown, and gone";
+        EXPECT_EQ(notices().toast().text, "Deleted 1 picture(s).") << "the editor that asked is gone: the toast says it";
+        // Saved, so that the next case counts none of these.
+        clickButton("Save");
+        ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
+    }
+}
+
+// A picture whose delete is answered leaves the list at once, not at the
+// sweep's end: it cannot be inserted while the next delete is out.
+TEST_F(Welcome, APictureLeavesTheListOnceItsDeleteIsAnswered) {
+    adminHere();
+    const std::string first = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffff1");
+    const std::string second = world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), "fffffff2");
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    showOnlyInTheText();
+    ASSERT_EQ(pruneCount(), 2);
+    auto release = holdRequests("DELETE", "/api/images/" + second);
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    // The second delete goes once the first is answered.
+    ASSERT_TRUE(until([&] { return requests("DELETE", "/api/images/" + second) == 1; }));
+    tick();
+    EXPECT_EQ(listedIds(), sorted({shownOnly, "5eed0a11", second})) << "the first went, and its row with it";
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(1));
+    EXPECT_FALSE(picUsedBy(editText(), first)) << "a deleted picture is not inserted";
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
+    EXPECT_FALSE(picUsedBy(editText(), second)) << "nor the one going";
+    release();
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 2 picture(s).");
+    EXPECT_EQ(stored(), sorted({shownOnly, "5eed0a11"}));
+    EXPECT_EQ(listedIds(), stored());
+}
+
+// A delete that ends without the world's answer (the link lost, the time
+// limit passed) may reach the world yet: its picture is not inserted, in this
+// editor or the next, while a later delete of it still goes.
+TEST_F(Welcome, APictureWhoseDeleteWentUnansweredIsNotInserted) {
+    adminHere();
+    const std::string lost = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "fffffff1");
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    auto answers = std::make_shared<std::atomic<bool>>(false);
+    srv.route("DELETE", "/api/images/" + lost, [this, answers, lost](const fake::Request&) {
+        if (!answers->load()) return fake::Reply::dropped();
+        world->welcome().removePicture(lost);
+        return fake::Reply::json(200, nlohmann::json::object());
+    });
+    ASSERT_NO_FATAL_FAILURE(clickFromFoot("Delete", 0));
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(settled([&] { return welcome()->state().picBad; }));
+    EXPECT_TRUE(welcome()->state().picMsg.starts_with("The world could not be reached")) << welcome()->state().picMsg;
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
+    EXPECT_FALSE(picUsedBy(editText(), lost));
+    key(gfx::Key::Escape);
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    ASSERT_NO_FATAL_FAILURE(insertFromFoot(0));
+    EXPECT_FALSE(picUsedBy(editText(), lost)) << "nor in the next editor";
+
+    answers->store(true);
+    ASSERT_NO_FATAL_FAILURE(clickFromFoot("Delete", 0));
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(deleted());
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted.");
+    EXPECT_FALSE(isStored(lost));
+    EXPECT_EQ(listedIds(), stored());
+}
+
+// A picture stored while the dialog's deletes are out survives them: one
+// another admin stores after the list was read at Delete, and one this editor
+// uploads meanwhile. What goes is what the dialog counted.
+TEST_F(Welcome, APictureStoredWhileTheDeletesAreOutSurvives) {
+    adminHere();
+    struct {
+        const char* what;
+        bool upload;
+    } cases[] = {{"another admin's", false}, {"an upload of this editor", true}};
+    std::uint8_t shade = 0;
+    auto png = [&shade] { return fake::solidPNG(8, 8, 1, 2, ++shade); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->welcome().addPicture(png());
+        world->welcome().addPicture(png());
+        ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+        const auto before = stored();
+        const int counted = pruneCount();
+        ASSERT_GE(counted, 2);
+        auto release = holdStoreChanges();
+        const std::size_t changes = storeChanges();
+        ASSERT_NO_FATAL_FAILURE(confirmDialog());
+        ASSERT_TRUE(until([&] { return storeChanges() > changes; })) << "the deleting is at the world";
+        if (c.upload) {
+            dropFiles({pictureFile("new.png", png())});
+            // At the world, or waiting here till the deletes are through.
+            ASSERT_TRUE(until([&] {
+                return world->welcome().pictures().size() > before.size() || !welcome()->state().picQueue.empty();
+            }));
+        } else {
+            world->welcome().addPicture(png());
+        }
+        release();
+        ASSERT_TRUE(settled());
+        std::vector<std::string> added;
+        for (const auto& id : stored())
+            if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+        EXPECT_EQ(added.size(), 1u) << "the new picture is kept";
+        EXPECT_EQ(stored().size(), before.size() - std::size_t(counted) + 1) << "just the counted ones went";
+        if (added.size() != 1) continue;
+        if (c.upload) {
+            EXPECT_TRUE(picUsedBy(editText(), added[0])) << editText();
+        } else {
+            EXPECT_EQ(welcome()->state().picMsg, "Deleted " + std::to_string(counted) + " picture(s).");
+        }
+        EXPECT_EQ(listedIds(), stored());
+    }
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u) << "deleted by id: the prune takes what no list showed";
+}
+
+// A delete the world answers 404 (another admin deleted the picture first) is
+// passed over as one no longer listed, in a sweep or alone. The store's
+// refusals read as an upload's, without the server's "images: ".
+TEST_F(Welcome, APictureGoneAlreadyIsPassedOverAndRefusalsLoseTheirPrefix) {
+    adminHere();
+    struct {
+        const char* what;
+        std::string id, next;  // next: a second picture for a sweep, none for a delete alone
+        std::function<void(const std::string& id)> meanwhile;  // another admin, while the delete waits
+        std::string said;
+        bool bad;
+    } cases[] = {
+        {"deleted first, in a sweep", "c0000001", "c0000002",
+         [this](const std::string& id) { world->welcome().removePicture(id); }, "Deleted 1 picture(s).", false},
+        {"deleted first, alone", "c0000003", "", [this](const std::string& id) { world->welcome().removePicture(id); },
+         "Deleted.", false},
+        {"saved into the message, in a sweep", "c0000004", "c0000005",
+         [this](const std::string& id) { world->welcome().setText(world->welcome().text() + "\n![a](img:" + id + ")"); },
+         "Deleted 1 picture(s). The welcome message shows that picture.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), c.id);
+        if (!c.next.empty()) world->welcome().addPicture(fake::solidPNG(8, 8, 3, 2, 1), c.next);
+        ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+        auto release = holdStoreChanges();
+        const std::size_t changes = storeChanges();
+        if (c.next.empty()) {
+            ASSERT_NO_FATAL_FAILURE(clickFromFoot("Delete", 0));
+        } else {
+            showOnlyInTheText();
+            ASSERT_EQ(pruneCount(), 2);
+        }
+        ASSERT_NO_FATAL_FAILURE(confirmDialog());
+        ASSERT_TRUE(until([&] { return storeChanges() > changes; }));
+        c.meanwhile(c.id);
+        release();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(welcome()->state().picMsg, c.said);
+        EXPECT_EQ(welcome()->state().picBad, c.bad);
+        if (!c.next.empty()) {
+            EXPECT_FALSE(isStored(c.next));
+        }
+        EXPECT_EQ(listedIds(), stored());
+    }
+}
+
+// A list asked for while a read is out is read again, not dropped: the list
+// after a sweep shows what the world holds then, though a read the world
+// answered before the delete comes in after it.
+TEST_F(Welcome, AListAskedForWhileAReadIsOutIsReadAgain) {
+    adminHere();
+    const std::string spare = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3), "e0000001");
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    showOnlyInTheText();
+    ASSERT_EQ(pruneCount(), 1);
+    auto deletes = holdStoreChanges();
+    const std::size_t changes = storeChanges();
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(until([&] { return storeChanges() > changes; }));
+
+    // An upload ends meanwhile: the world reads the list it asks for at once
+    // (the spare picture still in it) and answers only when the test says.
+    auto read = std::make_shared<std::atomic<bool>>(false);
+    auto lists = srv.holdAnswers([read](const fake::Request* r, const std::string*) {
+        if (!r || r->method != "GET" || r->path != "/api/images") return false;
+        *read = true;
+        return true;
+    });
+    picPost = [](const platform::Context&, const std::string&, const std::string&, const std::string&,
+                 const std::string&) -> platform::Expect<nlohmann::json> { return nlohmann::json{{"id", "0a1b2c3d"}}; };
+    dropFiles({pictureFile("p.png", fake::solidPNG(4, 4, 1, 2, 3))});
+    ASSERT_TRUE(until([&] { return read->load(); }));
+    deletes();
+    ASSERT_TRUE(until([&] { return !welcome()->state().deleting; })) << "the sweep ends with that read out";
+    EXPECT_FALSE(isStored(spare));
+    lists();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(listedIds(), stored()) << "the spare picture went, and the list says so";
+    EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
+}
+
+// The dialog's Delete reads the list afresh, overtaking the panel's own read;
+// refused, it leaves the panel with a list, not on "Loading...".
+TEST_F(Welcome, AFailedReadAtTheDialogsDeleteLeavesAListShown) {
+    adminHere();
+    const std::string spare = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3));
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    std::promise<void> upload = heldUploads();
+    dropFiles({pictureFile("p.png", fake::solidPNG(4, 4, 1, 2, 3))});
+    ASSERT_EQ(pruneCount(), 1);
+    // Both reads wait at the world, which then refuses them.
+    auto reads = holdRequests("GET", "/api/images");
+    auto refused = std::make_shared<std::atomic<int>>(0);
+    srv.route("GET", "/api/images", [refused](const fake::Request&) {
+        ++*refused;
+        return fake::Reply::json(503, {{"error", "unavailable"}, {"message", "images: The store is resting."}});
+    });
+    const std::size_t asked = requests("GET", "/api/images");
+    // The upload's end waits for the question, asked after it was sent.
+    upload.set_value();
+    ASSERT_NO_FATAL_FAILURE(confirmDialog());
+    ASSERT_TRUE(until([&] { return requests("GET", "/api/images") > asked + 1; }))
+        << "the upload's end and the dialog's Delete each ask for the list";
+    ASSERT_FALSE(welcome()->state().picsLoaded);
+    reads();
+    // Both refused before the client hears either (no tick meanwhile); the world answers again after.
+    ASSERT_TRUE(qvtest::until([&] { return refused->load() == 2; }));
+    world->welcome().routes(srv, [](const std::string& token) { return token == "tok"; });
+    ASSERT_TRUE(settled()) << "not left on \"Loading...\"";
+    EXPECT_EQ(welcome()->state().picMsg, "The store is resting.");
+    EXPECT_TRUE(welcome()->state().picBad);
+    EXPECT_TRUE(isStored(spare)) << "nothing deleted";
+    EXPECT_EQ(listedIds(), stored());
+}
+
+// An upload answered after its editor closed stays out of the next editor's
+// text, and that editor lists its picture.
+TEST_F(Welcome, AnUploadAnsweredAfterAReopenIsListedThere) {
+    adminHere();
+    ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    picPost = [gate, worldPost = picPost](const platform::Context& ctx, const std::string& url, const std::string& token,
+                                          const std::string& type, const std::string& bytes) {
+        gate.wait();
+        return worldPost(ctx, url, token, type, bytes);
+    };
+    dropFiles({pictureFile("late.png", fake::solidPNG(4, 4, 1, 2, 3))});
+    key(gfx::Key::Escape);
+    ASSERT_NO_FATAL_FAILURE(editListed());
+    const auto before = stored();
+    release.set_value();
+    ASSERT_TRUE(until([&] { return stored().size() > before.size(); }));
+    ASSERT_TRUE(settled([&] { return listedIds() == stored(); })) << "the new editor lists it";
+    EXPECT_EQ(editText(), world->welcome().text()) << "its reference stays out of the new editor";
+}
+
+// The dialog's Delete reads the list afresh and deletes just what was counted
+// and is still listed and unused. Kept: a picture the text shows that another
+// admin's save left unused at the world, one another admin stored while the
+// dialog stood, and whatever an upload of an earlier opening of the editor is
+// bringing.
+TEST_F(Welcome, TheDialogsDeleteGoesByTheListAsTheWorldHoldsItAtDelete) {
     adminHere();
     const std::string inText = world->welcome().addPicture(fake::solidPNG(8, 8, 1, 2, 3));
     world->welcome().setText(world->welcome().text() + "\n![a](img:" + inText + ")");
@@ -642,11 +979,10 @@ TEST_F(Welcome, ThePruneIsDecidedOnTheListAsTheWorldHoldsItAtDelete) {
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     ASSERT_TRUE(deleted());
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
-    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u) << "the world's prune would take what this text shows";
     const auto want = sorted({inText, "5eed0a11"});
     EXPECT_EQ(stored(), want);
 
-    // The text saved again, the list and the count agree: the world's prune goes.
+    // The text saved again, the list and the count agree.
     clickButton("Save");
     ASSERT_TRUE(until([&] { return !welcome()->state().editing; }));
     world->welcome().addPicture(fake::solidPNG(8, 8, 5, 5, 5));
@@ -654,7 +990,6 @@ TEST_F(Welcome, ThePruneIsDecidedOnTheListAsTheWorldHoldsItAtDelete) {
     EXPECT_EQ(pruneCount(), 1);
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     ASSERT_TRUE(deleted());
-    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
     EXPECT_EQ(stored(), want);
 
     // Another admin adds a picture while the dialog stands: it is not counted, so it stays.
@@ -666,11 +1001,10 @@ TEST_F(Welcome, ThePruneIsDecidedOnTheListAsTheWorldHoldsItAtDelete) {
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     ASSERT_TRUE(deleted());
     EXPECT_EQ(welcome()->state().picMsg, "Deleted 1 picture(s).");
-    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
     const auto withTheirs = sorted({inText, "5eed0a11", theirs});
     EXPECT_EQ(stored(), withTheirs);
 
-    // An upload of the editor before is still out: it is in no list, so no prune.
+    // An upload of the editor before is still out: it is in no list, so not counted.
     std::promise<void> upload = heldUploads();
     dropFiles({pictureFile("late.png", fake::solidPNG(4, 4, 1, 2, 3))});
     key(gfx::Key::Escape);
@@ -680,7 +1014,7 @@ TEST_F(Welcome, ThePruneIsDecidedOnTheListAsTheWorldHoldsItAtDelete) {
     ASSERT_NO_FATAL_FAILURE(confirmDialog());
     ASSERT_TRUE(deleted());
     upload.set_value();
-    EXPECT_EQ(requests("POST", "/api/images/prune"), 1u);
+    EXPECT_EQ(requests("POST", "/api/images/prune"), 0u) << "the world's prune would take what no list showed";
     EXPECT_EQ(stored(), want);
 }
 
