@@ -93,7 +93,45 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
         tick();
         EXPECT_FALSE(dlg().isOpen()) << (dlg().isOpen() ? dlg().shown()->title : "");
     };
+    // The settlers' sites come first: an order the screen sends on its own while
+    // the world is silent for a later site (the castle's queue) is never answered.
     const std::vector<qvtest::answerSite> sites = {
+        {"settlers.cpp settler_zones: the zone map only while the castle is selected",
+         [&] {
+             calm(castle);
+             ASSERT_NO_FATAL_FAILURE(readySettler(castle, shift));
+         },
+         hold("settler_zones"),
+         [&] {
+             before = sent("settler_zones");
+             clickListButton("Send a settler out");
+             ASSERT_TRUE(until([&] { return sent("settler_zones") > before; }));
+         },
+         [&] { selectThing(farm.ID); },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(noDialog());
+             EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+         }},
+        {"settlers.cpp send_settler refused as far: asked again only while the zone map shows the castle",
+         [&] {
+             calm(castle);
+             selectThing(castle.ID);
+             tick();
+             clickListButton("Send a settler out");
+             ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); }));
+         },
+         refuse("settler_far", "That zone is very far from your castles."),
+         [&] { asked = unanswered("send_settler", [&] { clickSend(); }); },
+         [&] {
+             tap(gfx::Key::Escape);
+             ASSERT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
+         },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(noDialog());
+             EXPECT_EQ(notices().toast().text, "The settler from the castle at " + std::to_string(castle.X) + ", " +
+                                                   std::to_string(castle.Y) +
+                                                   ": That zone is very far from your castles.");
+         }},
         {"terrain_orders.cpp terrain: the cell selected again, after another selection",
          [&] {
              calm(castle);
@@ -358,42 +396,6 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
              ASSERT_TRUE(page.view());
              ASSERT_EQ(page.view()->Lines.size(), 1u);
              EXPECT_EQ(page.view()->Lines[0].Text, "newer");
-         }},
-        {"settlers.cpp settler_zones: the zone map only while the castle is selected",
-         [&] {
-             calm(castle);
-             ASSERT_NO_FATAL_FAILURE(readySettler(castle, shift));
-         },
-         hold("settler_zones"),
-         [&] {
-             before = sent("settler_zones");
-             clickListButton("Send a settler out");
-             ASSERT_TRUE(until([&] { return sent("settler_zones") > before; }));
-         },
-         [&] { selectThing(farm.ID); },
-         [&] {
-             ASSERT_NO_FATAL_FAILURE(noDialog());
-             EXPECT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
-         }},
-        {"settlers.cpp send_settler refused as far: asked again only while the zone map shows the castle",
-         [&] {
-             calm(castle);
-             selectThing(castle.ID);
-             tick();
-             clickListButton("Send a settler out");
-             ASSERT_TRUE(until([&] { return desk::playPeek::settlerZoneMap(*ps).isOpen(); }));
-         },
-         refuse("settler_far", "That zone is very far from your castles."),
-         [&] { asked = unanswered("send_settler", [&] { clickSend(); }); },
-         [&] {
-             tap(gfx::Key::Escape);
-             ASSERT_FALSE(desk::playPeek::settlerZoneMap(*ps).isOpen());
-         },
-         [&] {
-             ASSERT_NO_FATAL_FAILURE(noDialog());
-             EXPECT_EQ(notices().toast().text, "The settler from the castle at " + std::to_string(castle.X) + ", " +
-                                                   std::to_string(castle.Y) +
-                                                   ": That zone is very far from your castles.");
          }},
     };
     qvtest::runAnswerSites(sites);

@@ -60,6 +60,17 @@ protected:
         EXPECT_TRUE(a) << a.error().text();
         return a ? std::make_shared<const auth::Account>(*a) : nullptr;
     }
+    // The login server's answer about the account, as it is now.
+    nlohmann::json rawAccount() {
+        nlohmann::json out;
+        const auto st = game::Do(platform::Context::background().withTimeout(std::chrono::seconds(10)), "GET",
+                                 srv.url() + "/api/me", g->sess.Token, nullptr, [&](std::string_view text) {
+                                     out = nlohmann::json::parse(text);
+                                     return platform::Status{};
+                                 });
+        EXPECT_TRUE(st) << st.error().text();
+        return out;
+    }
     // The world list of a super admin with a persona, loaded.
     std::shared_ptr<worldsScene> personaList() {
         store->editAccount("alice", [](fake::LoginAccount& a) { a.superAdmin = true; });
@@ -91,25 +102,39 @@ protected:
 TEST_F(RoadAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
     std::shared_ptr<homeScene> home;
     std::shared_ptr<worldsScene> list;
-    std::size_t asked = 0;
+    nlohmann::json stale, fresh;
     // The screens' update checks stay off: the notice's Update leads home at once.
     g->cfg.NoUpdate = true;
     const std::vector<qvtest::answerSite> sites = {
         {"home_scene.cpp and account_scene.cpp: the account, asked again by another screen meanwhile",
          [&] {
+             // The login server's account as it reads before and after the e-mail is verified.
+             store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = true; });
+             fresh = rawAccount();
              store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = false; });
+             stale = rawAccount();
              g->me = account();
              ASSERT_FALSE(g->me->Verified);
-             asked = srv.requests("/api/me").size();
          },
-         [&] { return holdFirst(srv, "/api/me"); },
+         // Home's load is answered as the account was when it was asked, but comes last.
+         [&] {
+             auto go = std::make_shared<std::atomic<bool>>(false);
+             auto n = std::make_shared<std::atomic<int>>(0);
+             srv.route("GET", "/api/me", [go, n, old = stale, now = fresh](const fake::Request&) {
+                 if ((*n)++ > 0) return fake::Reply::json(200, now);
+                 qvtest::until([&] { return go->load(); }, std::chrono::seconds(30));
+                 return fake::Reply::json(200, old);
+             });
+             return std::function<void()>([this, go] {
+                 *go = true;
+                 fake::loginRoutes(srv, store);
+             });
+         },
          [&] {
              home = newHomeScene(*g);
              g->show(home);
-             ASSERT_TRUE(until([&] { return srv.requests("/api/me").size() == asked + 1; }));
          },
          [&] {
-             // Verified meanwhile; the account page's own load finds it so.
              store->editAccount("alice", [](fake::LoginAccount& a) { a.verified = true; });
              clickIn(homeRow(1));
              ASSERT_TRUE(at<accountScene>());
