@@ -43,18 +43,20 @@ protected:
         ADD_FAILURE() << "no empty cell near " << x << ", " << y;
         return {x, y};
     }
-    // Types x and y into the Go-to pane and presses Enter: the place is asked for.
-    void typePlace(int x, int y) {
-        using K = gfx::Key;
-        if (!nav().gotoOpen()) clickButton("Go to");
-        ASSERT_TRUE(nav().gotoOpen());
-        const qvtest::burst all = qvtest::withKey(K::ControlLeft, qvtest::tapKey(K::A));
-        auto digits = [](int v) {
-            const std::string s = std::to_string(v);
-            return qvtest::typedKeys(std::u32string(s.begin(), s.end()));
-        };
-        if (!nav().gotoX()->focused) tap(K::Tab);
-        sendEvents(qvtest::joined({all, digits(x), qvtest::tapKey(K::Tab), all, digits(y), qvtest::tapKey(K::Enter)}));
+    // Runs act, which sends the order op, and waits until it went out.
+    void sending(const std::string& op, const std::function<void()>& act) {
+        const std::size_t before = sent(op);
+        act();
+        ASSERT_TRUE(until([&] { return sent(op) > before; })) << "no " << op << " sent";
+    }
+    // The empty cell (x, y) selected, with what the world says of its castle's ground.
+    void groundSelected(int x, int y) {
+        selectCell(x, y);
+        ASSERT_TRUE(until([&] {
+            auto it = desk::playPeek::terrain(*ps).find({10, 10});
+            return it != desk::playPeek::terrain(*ps).end() && it->second.info && !it->second.busy;
+        }));
+        tick();
     }
     // An attack of unit on target by the mouse, its check answered by hand; the attack itself held.
     std::int64_t attackHeld(const game::Entity& unit, const game::Entity& target) {
@@ -74,7 +76,6 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
     const auto castle = ownCastle(), farm = owned(12).at(0), house = owned(3).at(0), armory = owned(9).at(0);
     const auto king = ofType(32), grunt = ofType(56);
     std::int64_t asked = 0, later = 0;
-    std::size_t before = 0;
     std::pair<int, int> cell;
     int otherTech = 0;
     // The world's refusal of order `asked`, given at release.
@@ -103,9 +104,7 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          },
          hold("settler_zones"),
          [&] {
-             before = sent("settler_zones");
-             clickListButton("Send a settler out");
-             ASSERT_TRUE(until([&] { return sent("settler_zones") > before; }));
+             sending("settler_zones", [&] { clickListButton("Send a settler out"); });
          },
          [&] { selectThing(farm.ID); },
          [&] {
@@ -135,17 +134,11 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
         {"terrain_orders.cpp terrain: the cell selected again, after another selection",
          [&] {
              calm(castle);
-             selectCell(12, 12);
-             ASSERT_TRUE(until([&] {
-                 auto it = desk::playPeek::terrain(*ps).find({10, 10});
-                 return it != desk::playPeek::terrain(*ps).end() && it->second.info && !it->second.busy;
-             }));
+             groundSelected(12, 12);
          },
          hold("terrain"),
          [&] {
-             before = sent("terrain");
-             terrainByPanel("Dig");
-             ASSERT_TRUE(until([&] { return sent("terrain") > before; }));
+             sending("terrain", [&] { terrainByPanel("Dig"); });
          },
          [&] { selectThing(farm.ID); },
          [&] {
@@ -157,23 +150,18 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
         {"actions.cpp build: the new building selected, after another selection",
          [&] {
              calm(castle);
-             selectCell(11, 11);
-             ASSERT_TRUE(until([&] {
-                 auto it = desk::playPeek::terrain(*ps).find({10, 10});
-                 return it != desk::playPeek::terrain(*ps).end() && it->second.info && !it->second.busy;
-             }));
-             tick();
+             groundSelected(11, 11);
          },
          hold("build"),
          [&] {
+             // The sawmill's card, under the cell's terrain section.
              const auto order = session()->catalog()->Buildable(ps->player()->Race);
-             const auto it = std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Elven Sawmill"; });
+             const auto it =
+                 std::find_if(order.begin(), order.end(), [](const auto& o) { return o.Name == "Elven Sawmill"; });
              ASSERT_NE(it, order.end());
              const rect area = side().listArea();
-             const double firstCard = area.y + (36 + 17 + 38) + 8 + 28;
-             before = sent("build");
-             clickAt(int(area.x + 100), int(firstCard + 46 * double(it - order.begin()) + 20));
-             ASSERT_TRUE(until([&] { return sent("build") > before; }));
+             const double top = area.y + (36 + 17 + 38) + 8 + 28 + 46 * double(it - order.begin());
+             sending("build", [&] { clickAt(int(area.x + 100), int(top + 20)); });
          },
          [&] { selectThing(farm.ID); },
          [&] {
@@ -211,9 +199,7 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          },
          hold("demolish_info"),
          [&] {
-             before = sent("demolish_info");
-             clickListButton("Demolish this building");
-             ASSERT_TRUE(until([&] { return sent("demolish_info") > before; }));
+             sending("demolish_info", [&] { clickListButton("Demolish this building"); });
          },
          [&] { selectThing(farm.ID); },
          [&] {
@@ -230,9 +216,7 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          },
          hold("research"),
          [&] {
-             before = sent("research");
-             clickRow(heading + 17 + 4 + 17 + 8 + 42 + 20 * 3 + 6 + 15, 60);
-             ASSERT_TRUE(until([&] { return sent("research") > before; }));
+             sending("research", [&] { clickRow(heading + 17 + 4 + 17 + 8 + 42 + 20 * 3 + 6 + 15, 60); });
          },
          [&] {
              clickButton("Back");
@@ -256,9 +240,7 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          },
          hold("attack_check"),
          [&] {
-             before = sent("attack_check");
-             orderAt(king.ID, grunt.X, grunt.Y);
-             ASSERT_TRUE(until([&] { return sent("attack_check") > before; }));
+             sending("attack_check", [&] { orderAt(king.ID, grunt.X, grunt.Y); });
          },
          [&] {
              cell = emptyNear(grunt.X, grunt.Y);
@@ -277,9 +259,7 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          },
          hold("move_options"),
          [&] {
-             before = sent("move_options");
-             orderAt(king.ID, cell.first, cell.second);
-             ASSERT_TRUE(until([&] { return sent("move_options") > before; }));
+             sending("move_options", [&] { orderAt(king.ID, cell.first, cell.second); });
          },
          [&] { selectThing(castle.ID); },
          [&] {
@@ -356,8 +336,8 @@ TEST_F(PlayAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
                  srv.push(fake::okFrame(asked, {{"x", 6}, {"y", 14}}).dump());
              });
          },
-         [&] { asked = unanswered("goto", [&] { typePlace(6, 14); }); },
-         [&] { later = unanswered("goto", [&] { typePlace(14, 6); }); },
+         [&] { asked = unanswered("goto", [&] { askPlace(6, 14); }); },
+         [&] { later = unanswered("goto", [&] { askPlace(14, 6); }); },
          [&] {
              ASSERT_NO_FATAL_FAILURE(worldBarrier());
              tick();

@@ -92,6 +92,14 @@ protected:
     // The buttons of the "How do you want to enter?" picker.
     rect asAdmin() const { return {(g->w - 460) / 2.0 + 30, (g->h - 250) / 2.0 + 92, 400, 44}; }
     rect asPersona() const { return {(g->w - 460) / 2.0 + 30, (g->h - 250) / 2.0 + 146, 400, 44}; }
+    // The first world's card, then the picker's button b: the request to path goes out to server.
+    void enterBy(const std::shared_ptr<worldsScene>& list, const rect& b, fake::Server& server, const std::string& path) {
+        clickIn(card(0));
+        ASSERT_TRUE(list->asPick);
+        clickIn(b);
+        ASSERT_TRUE(list->busy);
+        ASSERT_TRUE(until([&] { return !server.requests(path).empty(); }));
+    }
     // The out-of-date notice's Update button.
     rect updateButton() const { return {(g->w - 520) / 2.0 + 366, (g->h - 230) / 2.0 + 176, 130, 36}; }
 
@@ -175,11 +183,7 @@ TEST_F(RoadAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          [&] { list = personaList(); },
          [&] { return world.holdBack([](const fake::Request* r, const std::string*) { return r && r->path == "/api/me"; }); },
          [&] {
-             clickIn(card(0));
-             ASSERT_TRUE(list->asPick);
-             clickIn(asAdmin());
-             ASSERT_TRUE(list->busy);
-             ASSERT_TRUE(until([&] { return !world.requests("/api/me").empty(); }));
+             enterBy(list, asAdmin(), world, "/api/me");
          },
          [&] {
              clickIn(card(0));
@@ -203,11 +207,7 @@ TEST_F(RoadAnswers, EachAnswerLandsOnlyOnTheViewItWasAskedFor) {
          [&] { list = personaList(); },
          [&] { return holdFirst(srv, "/api/persona/session"); },
          [&] {
-             clickIn(card(0));
-             ASSERT_TRUE(list->asPick);
-             clickIn(asPersona());
-             ASSERT_TRUE(list->busy);
-             ASSERT_TRUE(until([&] { return !srv.requests("/api/persona/session").empty(); }));
+             enterBy(list, asPersona(), srv, "/api/persona/session");
          },
          [&] {
              tap(gfx::Key::Escape);
