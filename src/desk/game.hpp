@@ -15,6 +15,7 @@
 #include <string>
 
 #include "desk/ui/draw.hpp"
+#include "desk/ui/latest.hpp"
 #include "platform/context.hpp"
 #include "platform/error.hpp"
 #include "platform/gfx/app.hpp"
@@ -143,6 +144,8 @@ public:
     std::weak_ptr<desk::scene> shownScene;  // the screen of the last tick: its drawing caches go with it
     session sess;
     std::shared_ptr<const auth::Account> me;
+    // The account's loads (home, the account screen): only the newest asked sets me.
+    latestSlot accountLoads;
     scenePtr scene;
     std::shared_ptr<eventQueue> events = std::make_shared<eventQueue>();
     int w = 1280, h = 720;

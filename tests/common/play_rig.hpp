@@ -345,6 +345,11 @@ protected:
     }
     // The camera to the cell the world gives for (x, y), through the Go-to pane.
     void goTo(int x, int y) {
+        ASSERT_NO_FATAL_FAILURE(askPlace(x, y));
+        ASSERT_TRUE(until([&] { return !nav().gotoOpen(); }));
+    }
+    // Types x and y into the Go-to pane (opened when it is not) and presses Enter: the world is asked.
+    void askPlace(int x, int y) {
         using K = gfx::Key;
         if (!nav().gotoOpen()) clickButton("Go to");
         ASSERT_TRUE(nav().gotoOpen());
@@ -356,7 +361,6 @@ protected:
         // X has the focus as the pane opens; Tab moves to Y.
         if (!nav().gotoX()->focused) tap(K::Tab);
         sendEvents(qvtest::joined({all, digits(x), qvtest::tapKey(K::Tab), all, digits(y), qvtest::tapKey(K::Enter)}));
-        ASSERT_TRUE(until([&] { return !nav().gotoOpen(); }));
     }
     // The zoom to cell pixels a cell, with the wheel over the middle of the map.
     void zoomTo(double cell) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,31 @@ protected:
         }));
         ASSERT_TRUE(until([&] { return !cam().sending(); }));
     }
+    // The entity of this type with the lowest id.
+    game::Entity ofType(int type) {
+        std::optional<game::Entity> found;
+        session()->map().Each([&](const game::Entity& e) {
+            if (e.Type == type && (!found || e.ID < found->ID)) found = e;
+        });
+        EXPECT_TRUE(found) << "type " << type;
+        return found.value_or(game::Entity{});
+    }
+    // A right click on cell (x, y) with unit selected: the world is asked what it would take.
+    void orderAt(std::int64_t unit, int x, int y) {
+        if (cam().sel() != unit) {
+            ASSERT_NO_FATAL_FAILURE(selectThing(unit));
+        }
+        if (!inSight(x, y)) {
+            ps->centreOn(x, y);
+            tick();
+        }
+        auto [px, py] = cam().screenOf(ps->mapRect(*g), x, y);
+        auto& in = gfx::input();
+        in.mouseX = int(std::lround(px));
+        in.mouseY = int(std::lround(py));
+        in.mouseDown[int(gfx::MouseButton::Right)] = true;
+        tick();
+    }
     game::Entity ownCastle() {
         std::optional<game::Entity> found;
         session()->map().Each([&](const game::Entity& e) {
@@ -80,6 +106,16 @@ protected:
     }
     void clickBand(const buttonBand& b) {
         clickAt(int(side().listArea().x + panel::inset + panel::contentW / 2), b.top + b.height / 2);
+    }
+    // The selection's first action list button, confirmed with verb (a terrain change).
+    void terrainByPanel(const std::string& verb) {
+        tick();
+        tick();
+        const auto buttons = panelButtons();
+        ASSERT_FALSE(buttons.empty());
+        clickBand(buttons[0]);
+        ASSERT_TRUE(dlg().isOpen());
+        clickDialog(verb);
     }
     // Presses the open dialog's button by its label, with the mouse.
     void clickDialog(const std::string& label) {

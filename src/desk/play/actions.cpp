@@ -57,13 +57,15 @@ void actionLists::cellActions(panel& p, int x, int y) {
             continue;
         const int type = o.ID;
         const std::string name = o.Name;
+        // The new building is selected only while the cell it was built on still is.
+        auto selectIt = line_.follow(line_.about(cam_, selectionOf), *this, [](actionLists& l, std::int64_t built) {
+            l.cam_.select(built);
+            l.cam_.clearCell();
+        });
         line_.send(*this, game::orders::Build{type, x, y},
-                   [name](actionLists& l, const game::orders::Build::Answer& built) {
+                   [name, selectIt](actionLists& l, const game::orders::Build::Answer& built) {
                        l.notices_.say("Building " + withArticle(name) + ".");
-                       if (built.Entity != 0) {
-                           l.cam_.select(built.Entity);
-                           l.cam_.clearCell();
-                       }
+                       if (built.Entity != 0) selectIt(built.Entity);
                        l.session_.refreshMe();
                    });
     }

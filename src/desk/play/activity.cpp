@@ -53,10 +53,13 @@ void activityReader::openPage(std::int64_t entity) {
 }
 
 void activityReader::readActivity(std::int64_t id) {
-    activity_.reading(id);
+    auto show = line_.follow(activity_.reading(id), *this,
+                             [id](activityReader& a, const game::orders::Answered<game::Activity>& got) {
+                                 a.activity_.answered(id, got);
+                             });
     line_.send(
         *this, game::orders::Activity{id},
-        [id](activityReader& a, game::orders::Answered<game::Activity> got) { a.activity_.answered(id, std::move(got)); },
+        [show](activityReader&, const game::orders::Answered<game::Activity>& got) { show(got); },
         game::orders::Quietly());
 }
 
@@ -82,10 +85,11 @@ bool recentActivity::due(std::int64_t entity) const {
     return for_ != entity || (!busy_ && platform::steadyNow() - at_ > 10s);
 }
 
-void recentActivity::reading(std::int64_t entity) {
+latestSlot::ticket recentActivity::reading(std::int64_t entity) {
     busy_ = true;
     at_ = platform::steadyNow();
     for_ = entity;
+    return reads_.start();
 }
 
 void recentActivity::answered(std::int64_t entity, game::orders::Answered<game::Activity> got) {

@@ -9,6 +9,7 @@
 #include "core/game/answers.hpp"
 #include "core/game/catalog.hpp"
 #include "core/game/orders/refusal.hpp"
+#include "desk/ui/latest.hpp"
 #include "platform/clock.hpp"
 
 namespace auth {
@@ -45,8 +46,9 @@ public:
     bool keep(std::int64_t entity, std::uint64_t frame);
     // The log is to be read: never read for entity, or the last read is over 10 s old and none is out.
     bool due(std::int64_t entity) const;
-    // A read of entity's log went out.
-    void reading(std::int64_t entity);
+    // A read of entity's log went out: its ticket, made stale by the next read
+    // or by the page closing, so only the newest read's answer is shown.
+    latestSlot::ticket reading(std::int64_t entity);
     // Its answer; dropped when the page has closed or moved on since.
     void answered(std::int64_t entity, game::orders::Answered<game::Activity> got);
     const std::optional<game::Activity>& view() const { return view_; }
@@ -63,6 +65,7 @@ private:
     std::string err_;
     platform::Clock::time_point at_{};
     bool busy_ = false;
+    latestSlot reads_;
 };
 
 }  // namespace desk

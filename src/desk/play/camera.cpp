@@ -175,6 +175,10 @@ std::optional<std::int64_t> camera::selectAt(const rect& mr, int px, int py, con
     return std::nullopt;
 }
 
+std::string camera::selectionKey() const {
+    return std::to_string(sel_) + ":" + (selCell_.ok ? std::to_string(selCell_.x) + "," + std::to_string(selCell_.y) : "-");
+}
+
 cellXY camera::selectedCell(const game::Map& m) const {
     if (sel_ != 0)
         if (auto e = m.Get(sel_)) return {e->X, e->Y, true};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,8 @@ public:
     std::optional<std::int64_t> selectAt(const rect& mr, int px, int py, const game::Map& m);
     // The selected thing's cell, or the selected cell.
     cellXY selectedCell(const game::Map& m) const;
+    // What is selected, as one key: the side panel shows another item when it changes.
+    std::string selectionKey() const;
 
     // Report marks drawn on the map: a press on one of the last frame's does not drag.
     void markOnMap(const rect& r) { marksCur_.push_back(r); }
@@ -150,5 +153,8 @@ private:
     dragState drag_;
     std::vector<rect> marks_, marksCur_;
 };
+
+// The item an order from the side panel or the map is about: the selection.
+inline std::string selectionOf(const camera& c) { return c.selectionKey(); }
 
 }  // namespace desk

@@ -52,12 +52,21 @@ void castleNaming::renameCastle(const game::Entity& e, std::string text, std::st
 }
 
 void castleNaming::sendCastleName(const game::Entity& e, std::string text) {
+    // A refused name asks again while the castle is still the one selected; once the
+    // player has moved on, the refusal is said, naming the castle.
+    auto askAgain = line_.follow(
+        line_.about(cam_, selectionOf), *this,
+        [castle = e, text](castleNaming& c, const std::string& why) { c.renameCastle(castle, text, why); },
+        [at = "The castle at " + std::to_string(e.X) + ", " + std::to_string(e.Y) + ": "](castleNaming& c,
+                                                                                        const std::string& why) {
+            c.notices_.sayBad(at + why);
+        });
     line_.send(
         *this, game::orders::CastleName{e.ID, text},
-        [castle = e, text](castleNaming& c, game::orders::Answered<game::orders::Done> r) {
+        [text, askAgain](castleNaming& c, game::orders::Answered<game::orders::Done> r) {
             // The new name comes with the map's own updates.
             if (r) return c.notices_.say(text.empty() ? "The castle's name is gone." : "The castle is named.");
-            if (r.error().is(game::orders::RefusalCode::BadName)) c.renameCastle(castle, text, r.error().Sentence());
+            if (r.error().is(game::orders::RefusalCode::BadName)) askAgain(r.error().Sentence());
         },
         game::orders::SayAllBut({game::orders::RefusalCode::BadName}));
 }

@@ -5,6 +5,7 @@
 
 #include "core/game/answers.hpp"
 #include "core/game/orders/troops.hpp"
+#include "desk/play/camera.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/play/move_orders.hpp"
 #include "desk/play/part_troops.hpp"
@@ -136,17 +137,19 @@ void troopOrders::confirmMove(const game::Entity& unit, int x, int y, const game
 }
 
 void troopOrders::confirmAttack(const game::Entity& unit, const game::Entity& target) {
+    // The question opens only while the unit is still the one selected.
+    auto ask = line_.follow(line_.about(cam_, selectionOf), *this, [unit, target](troopOrders& t, const game::AttackCheck& q) {
+        orderQuestion ask = attackQuestionFor(t.objName(target), t.objName(unit), q);
+        const bool confirm = q.OutsideTier, confirmMarked = q.Marked.has_value();
+        askOrder(t.dlg_, std::move(ask.title), ask.lines, ask.warnings,
+                 {{"Attack",
+                   [again = t.line_.weak(t), unit, target, confirm, confirmMarked] {
+                       if (auto t2 = again.lock()) t2->attack(unit, target, confirm, confirmMarked);
+                   }},
+                  {"Cancel", nullptr}});
+    });
     line_.send(*this, game::orders::AttackCheck{unit.ID, target.ID},
-               [unit, target](troopOrders& t, const game::AttackCheck& q) {
-                   orderQuestion ask = attackQuestionFor(t.objName(target), t.objName(unit), q);
-                   const bool confirm = q.OutsideTier, confirmMarked = q.Marked.has_value();
-                   askOrder(t.dlg_, std::move(ask.title), ask.lines, ask.warnings,
-                            {{"Attack",
-                              [again = t.line_.weak(t), unit, target, confirm, confirmMarked] {
-                                  if (auto t2 = again.lock()) t2->attack(unit, target, confirm, confirmMarked);
-                              }},
-                             {"Cancel", nullptr}});
-               });
+               [ask](troopOrders&, const game::AttackCheck& q) { ask(q); });
 }
 
 }  // namespace desk

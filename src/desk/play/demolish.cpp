@@ -73,8 +73,10 @@ void demolitionOrders::demolishAction(panel& p, const game::Entity& e, const gam
 }
 
 void demolitionOrders::askDemolish(const game::Entity& e, const std::string& name) {
-    line_.send(*this, game::orders::DemolishInfo{e.ID},
-               [e, name](demolitionOrders& d, const demolishQuote& q) { d.confirmDemolish(e, name, q); });
+    // The question opens only while the building is still the one selected.
+    auto ask = line_.follow(line_.about(cam_, selectionOf), *this,
+                            [e, name](demolitionOrders& d, const demolishQuote& q) { d.confirmDemolish(e, name, q); });
+    line_.send(*this, game::orders::DemolishInfo{e.ID}, [ask](demolitionOrders&, const demolishQuote& q) { ask(q); });
 }
 
 void demolitionOrders::confirmDemolish(const game::Entity& e, const std::string& name, const demolishQuote& q) {

@@ -6,6 +6,7 @@
 #include "core/game/answers.hpp"
 #include "core/game/orders/troops.hpp"
 #include "desk/play/move_orders.hpp"
+#include "desk/play/camera.hpp"
 #include "desk/play/dialog.hpp"
 #include "desk/play/notify.hpp"
 #include "desk/play/part_troops.hpp"
@@ -63,15 +64,32 @@ std::string attackSentence(const std::string& a, const std::string& t, const gam
 }
 
 void troopOrders::moveTo(const game::Entity& unit, int x, int y) {
-    line_.send(*this, game::orders::MoveOptions{unit.ID, x, y},
-               [unit, x, y](troopOrders& t, const game::MoveQuote& q) { t.confirmMove(unit, x, y, q); });
+    // The question opens only while the unit is still the one selected.
+    auto ask = line_.follow(line_.about(cam_, selectionOf), *this,
+                            [unit, x, y](troopOrders& t, const game::MoveQuote& q) { t.confirmMove(unit, x, y, q); });
+    line_.send(*this, game::orders::MoveOptions{unit.ID, x, y}, [ask](troopOrders&, const game::MoveQuote& q) { ask(q); });
 }
 
 void troopOrders::sendMove(const game::Entity& unit, int x, int y, bool teleport, bool confirmBunker) {
     using game::orders::RefusalCode;
+    // A bunker's warning asks again while the unit is still selected; else it is said.
+    auto askAgain = line_.follow(
+        line_.about(cam_, selectionOf), *this,
+        [unit, x, y, teleport](troopOrders& t, const std::string& msg) {
+            t.dlg_.ask("Move into a bunker's reach?", wrap(msg, 14, 380),
+                       {{"Move anyway",
+                         [again = t.line_.weak(t), unit, x, y, teleport] {
+                             if (auto t2 = again.lock()) t2->sendMove(unit, x, y, teleport, true);
+                         }},
+                        {"Cancel", nullptr}});
+        },
+        [unit, x, y](troopOrders& t, const std::string& msg) {
+            t.notices_.sayBad(fill("The %s to %d, %d: ", {t.objName(unit), std::to_string(x), std::to_string(y)}) +
+                              msg);
+        });
     line_.send(
         *this, game::orders::Move{unit.ID, x, y, teleport, confirmBunker},
-        [unit, x, y, teleport](troopOrders& t, game::orders::Answered<game::MoveDone> r) {
+        [askAgain](troopOrders& t, game::orders::Answered<game::MoveDone> r) {
             if (r) {
                 const auto& done = *r;
                 if (done.Instant) t.notices_.say(fill("Arriving at once (%d energy).", {std::to_string(done.EnergyCost)}));
@@ -84,30 +102,22 @@ void troopOrders::sendMove(const game::Entity& unit, int x, int y, bool teleport
             if (!r.error().is(RefusalCode::BunkerRisk)) return;
             std::string msg = r.error().BunkerMessage;
             if (msg.empty()) msg = "A bunker could shoot this unit there.";
-            t.dlg_.ask("Move into a bunker's reach?", wrap(msg, 14, 380),
-                       {{"Move anyway",
-                         [again = t.line_.weak(t), unit, x, y, teleport] {
-                             if (auto t2 = again.lock()) t2->sendMove(unit, x, y, teleport, true);
-                         }},
-                        {"Cancel", nullptr}});
+            askAgain(msg);
         },
         game::orders::SayAllBut({RefusalCode::BunkerRisk}));
 }
 
 void troopOrders::attack(const game::Entity& unit, const game::Entity& target, bool confirm, bool confirmMarked) {
     using game::orders::RefusalCode;
-    line_.send(
-        *this, game::orders::Attack{unit.ID, target.ID, confirm, confirmMarked},
-        [unit, target, confirm, confirmMarked](troopOrders& t, game::orders::Answered<game::AttackReport> r) {
-            if (r) {
-                const game::Catalog* cat = t.session_.catalog().get();
-                const std::string a = sideName(cat, unit), d = sideName(cat, target);
-                t.notices_.say(attackSentence(a, d, *r));
-                t.showCombat(a, d, *r);
-                return t.session_.refreshMe();
-            }
+    // The fight report is told whatever is selected, once the dialogs opened
+    // meanwhile have closed; a second ask opens only while the unit is still selected.
+    auto report = line_.follow(line_.whenever(*this), *this,
+                               [](troopOrders& t, const std::string& a, const std::string& d,
+                                  const game::AttackReport& rep) { t.showCombat(a, d, rep); });
+    auto askAgain = line_.follow(
+        line_.about(cam_, selectionOf), *this,
+        [unit, target, confirm, confirmMarked](troopOrders& t, const game::orders::Refusal& why) {
             auto again = t.line_.weak(t);
-            const game::orders::Refusal& why = r.error();
             if (why.is(RefusalCode::MarkedTarget)) {
                 const std::string who = why.Handle.empty() ? "This player" : why.Handle;
                 t.dlg_.ask("Attack anyway?", {fill("Your empire has marked %s as %s.", {who, spaced(why.Mark)})},
@@ -118,19 +128,32 @@ void troopOrders::attack(const game::Entity& unit, const game::Entity& target, b
                             {"Cancel", nullptr}});
                 return;
             }
-            if (why.is(RefusalCode::OutsideAttackTier)) {
-                const std::int64_t tier = why.RaiseTo;
-                std::string middle = tier > 0
-                                         ? fill("Attacking them raises your attack tier to %d,", {std::to_string(tier)})
-                                         : "Attacking them raises your attack tier";
-                t.dlg_.ask("Attack anyway?",
-                           {"This player is above your attack tier.", middle, "so stronger players may attack you too."},
-                           {{"Attack",
-                             [again, unit, target, confirmMarked] {
-                                 if (auto t2 = again.lock()) t2->attack(unit, target, true, confirmMarked);
-                             }},
-                            {"Cancel", nullptr}});
+            const std::int64_t tier = why.RaiseTo;
+            std::string middle = tier > 0 ? fill("Attacking them raises your attack tier to %d,", {std::to_string(tier)})
+                                          : "Attacking them raises your attack tier";
+            t.dlg_.ask("Attack anyway?",
+                       {"This player is above your attack tier.", middle, "so stronger players may attack you too."},
+                       {{"Attack",
+                         [again, unit, target, confirmMarked] {
+                             if (auto t2 = again.lock()) t2->attack(unit, target, true, confirmMarked);
+                         }},
+                        {"Cancel", nullptr}});
+        },
+        [unit, target](troopOrders& t, const game::orders::Refusal& why) {
+            t.notices_.sayBad(fill("The %s against the %s: ", {t.objName(unit), t.objName(target)}) + why.Sentence());
+        });
+    line_.send(
+        *this, game::orders::Attack{unit.ID, target.ID, confirm, confirmMarked},
+        [unit, target, report, askAgain](troopOrders& t, game::orders::Answered<game::AttackReport> r) {
+            if (r) {
+                const game::Catalog* cat = t.session_.catalog().get();
+                const std::string a = sideName(cat, unit), d = sideName(cat, target);
+                t.notices_.say(attackSentence(a, d, *r));
+                report(a, d, *r);
+                return t.session_.refreshMe();
             }
+            const game::orders::Refusal& why = r.error();
+            if (why.is(RefusalCode::MarkedTarget) || why.is(RefusalCode::OutsideAttackTier)) askAgain(why);
         },
         game::orders::SayAllBut({RefusalCode::MarkedTarget, RefusalCode::OutsideAttackTier}));
 }

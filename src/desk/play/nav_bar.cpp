@@ -152,7 +152,7 @@ void navWiring::gotoTyped() {
 }
 
 void navWiring::gotoXY(int x, int y) {
-    line_.send(*this, game::orders::Goto{x, y}, [x, y](navWiring& n, const game::orders::Goto::Answer& got) {
+    auto there = line_.follow(gotos_.start(), *this, [x, y](navWiring& n, const game::orders::Goto::Answer& got) {
         n.hooks_.centreOn(got.X, got.Y);
         n.nav_.closeGoto();
         if (!got.Moved) return;
@@ -162,6 +162,8 @@ void navWiring::gotoXY(int x, int y) {
                       got.Y);
         n.notices_.say(line);
     });
+    line_.send(*this, game::orders::Goto{x, y},
+               [there](navWiring&, const game::orders::Goto::Answer& got) { there(got); });
 }
 
 bool navBar::update(const std::function<void()>& go) {

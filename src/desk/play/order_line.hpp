@@ -1,15 +1,23 @@
 // How a part of the play screen sends orders of its own: through the screen's
 // command (sent once the frame is drawn, refused while the link is down), each
 // answer reaching the part only while the screen that holds it lives.
+//
+// An answer's outcome (a toast, a queue read again) is told whenever it comes.
+// What it does to the view (a question opened, the selection moved, a page
+// closed) goes through follow(): it lands only while the view still shows what
+// the order was about (about(), taken as the order is sent), and waits while a
+// dialog opened since is open.
 #pragma once
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "core/game/orders/order.hpp"
 #include "core/game/result.hpp"
+#include "desk/ui/latest.hpp"
 
 namespace desk {
 
@@ -50,6 +58,49 @@ public:
     template <class Part>
     std::weak_ptr<Part> weak(Part& part) const {
         return std::shared_ptr<Part>(holder_ ? holder_() : nullptr, &part);
+    }
+
+    // A ticket about what view (a member of the screen) shows now, as
+    // keyOf(view) names it: current while the screen lives and keyOf names the same.
+    template <class View, class KeyOf>
+    latestSlot::ticket about(View& view, KeyOf keyOf) const {
+        return latestSlot::about(weak(view), std::move(keyOf));
+    }
+    // A ticket of an outcome told whatever the view shows: current while the screen lives.
+    template <class Part>
+    latestSlot::ticket whenever(Part& part) const {
+        return about(part, [](const Part&) { return true; });
+    }
+
+    // The part of an answer that acts on the view: land(part, args...) runs once,
+    // after the dialogs opened since asked was taken have closed, and only while
+    // asked is current; else elsewhere(part, args...) says the outcome (naming
+    // what it was about). Call it from the order's callback with the answer.
+    template <class Part, class Land, class Elsewhere>
+    auto follow(latestSlot::ticket asked, Part& part, Land land, Elsewhere elsewhere) const {
+        return [asked = std::move(asked), weak = weak(part), land = std::move(land),
+                elsewhere = std::move(elsewhere)](const auto&... answer) {
+            if (!asked.current()) {
+                if (auto p = weak.lock()) elsewhere(*p, answer...);
+                return;
+            }
+            afterDialogsSince(asked.asked(), [asked, weak, land, elsewhere,
+                                              kept = std::make_tuple(std::decay_t<decltype(answer)>(answer)...)]() mutable {
+                auto p = weak.lock();
+                if (!p) return;
+                std::apply(
+                    [&](const auto&... a) {
+                        if (asked.current()) land(*p, a...);
+                        else elsewhere(*p, a...);
+                    },
+                    kept);
+            });
+        };
+    }
+    // The same with nothing to say when the view has moved on.
+    template <class Part, class Land>
+    auto follow(latestSlot::ticket asked, Part& part, Land land) const {
+        return latestSlot::guard(std::move(asked), weak(part), std::move(land));
     }
 
 private:

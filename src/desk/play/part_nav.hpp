@@ -71,6 +71,8 @@ private:
     navBar nav_;
     // The drop-downs' view of the visit: its calls made once, its values read each frame.
     navSight sight_;
+    // The places asked for: only the newest one asked takes the camera there.
+    latestSlot gotos_;
 };
 
 }  // namespace desk

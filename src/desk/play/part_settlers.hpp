@@ -12,6 +12,7 @@
 namespace desk {
 
 class playSession;
+class camera;
 class playDialog;
 class noticeBoard;
 class sidePanel;
@@ -19,8 +20,10 @@ struct panel;
 
 class settlerOrders {
 public:
-    settlerOrders(orderLine line, playSession& session, sidePanel& side, playDialog& dlg, noticeBoard& notices)
-        : line_(std::move(line)), session_(session), side_(side), dlg_(dlg), notices_(notices) {}
+    // The camera's selection is the castle the zone list is asked for.
+    settlerOrders(orderLine line, playSession& session, const camera& cam, sidePanel& side, playDialog& dlg,
+                  noticeBoard& notices)
+        : line_(std::move(line)), session_(session), cam_(cam), side_(side), dlg_(dlg), notices_(notices) {}
 
     // The castle's "Settlers ready" section while ready settlers wait there.
     void sendSettlerActions(panel& p, const game::Entity& castle, int ready);
@@ -43,6 +46,7 @@ private:
 
     orderLine line_;
     playSession& session_;
+    const camera& cam_;
     sidePanel& side_;
     playDialog& dlg_;
     noticeBoard& notices_;

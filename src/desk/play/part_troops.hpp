@@ -16,15 +16,18 @@ struct MoveQuote;
 namespace desk {
 
 class playSession;
+class camera;
 class playDialog;
 class noticeBoard;
 class Game;
 
 class troopOrders {
 public:
-    // The game's assets name the races in the fight report.
-    troopOrders(orderLine line, playSession& session, playDialog& dlg, noticeBoard& notices, const Game& g)
-        : line_(std::move(line)), session_(session), dlg_(dlg), notices_(notices), g_(g) {}
+    // The game's assets name the races in the fight report; the camera's
+    // selection is the unit a question or a second ask is about.
+    troopOrders(orderLine line, playSession& session, const camera& cam, playDialog& dlg, noticeBoard& notices,
+                const Game& g)
+        : line_(std::move(line)), session_(session), cam_(cam), dlg_(dlg), notices_(notices), g_(g) {}
 
     // Asks the world what a move costs, then asks the player.
     void moveTo(const game::Entity& unit, int x, int y);
@@ -40,6 +43,7 @@ private:
 
     orderLine line_;
     playSession& session_;
+    const camera& cam_;
     playDialog& dlg_;
     noticeBoard& notices_;
     const Game& g_;

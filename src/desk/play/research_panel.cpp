@@ -88,10 +88,14 @@ void worksPanel::techPage(panel& p, const game::Entity& e, const game::Entity* c
     if (at == 1) side_.closeTechPage();
     if (at == 0) {
         auto done = afterOrder("Researching " + t.Name + ".", e.ID);
-        line_.send(*this, game::orders::Research{e.ID, t.ID}, [done](worksPanel& w, const game::orders::Done& d) {
-            done(w, d);
-            w.side_.closeTechPage();
-        });
+        // The page closes only while it is still this tech's of this armory.
+        auto closePage = line_.follow(line_.about(side_, techPageOf), *this,
+                                      [](worksPanel& w) { w.side_.closeTechPage(); });
+        line_.send(*this, game::orders::Research{e.ID, t.ID},
+                   [done, closePage](worksPanel& w, const game::orders::Done& d) {
+                       done(w, d);
+                       closePage();
+                   });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include "platform/json.hpp"
 
+#include "desk/play/camera.hpp"
 #include "desk/play/panel.hpp"
 #include "core/game/orders/settlers.hpp"
 #include "desk/play/dialog.hpp"
@@ -24,10 +25,13 @@ void settlerOrders::sendSettlerActions(panel& p, const game::Entity& castle, int
 
 void settlerOrders::chooseSettlerZone(const game::Entity& castle) {
     using game::orders::RefusalCode;
+    // The zone map opens only while the castle is still the one selected.
+    auto ask = line_.follow(line_.about(cam_, selectionOf), *this,
+                            [castle](settlerOrders& so, const game::SettlerZones& z) { so.askSettlerZone(castle, z); });
     line_.send(
         *this, game::orders::SettlerZones{castle.ID},
-        [castle](settlerOrders& so, game::orders::Answered<game::SettlerZones> z) {
-            if (z) return so.askSettlerZone(castle, std::move(*z));
+        [ask](settlerOrders& so, game::orders::Answered<game::SettlerZones> z) {
+            if (z) return ask(*z);
             if (z.error().is(RefusalCode::Unreadable)) so.notices_.sayBad("The zone list could not be read.");
         },
         game::orders::SayAllBut({RefusalCode::Unreadable}));
@@ -69,11 +73,26 @@ void settlerOrders::sendSettler(const game::Entity& castle, int zone, bool confi
     game::orders::OnRefusal how;
     // Once the player has said yes to a far zone, a second "too far" is an ordinary refusal.
     if (!confirmFar) how = game::orders::SayAllBut({RefusalCode::SettlerFar});
+    // What the answer does to the zone map (closed, or asked again about a far
+    // zone) it does only while the map still shows this castle's zones.
+    auto onMap = line_.about(zoneMap_, [](const settlerMapWindow& m) { return m.shown() ? m.shown()->castle.ID : 0; });
+    auto closeMap = line_.follow(onMap, *this, [](settlerOrders& so) { so.zoneMap_.close(); });
+    auto askFar = line_.follow(
+        onMap, *this,
+        [castle, zone](settlerOrders& so, const std::string&) {
+            game::SettlerZone far;
+            far.Number = zone;
+            far.Far = true;
+            so.confirmSettlerZone(castle, far);
+        },
+        [at = "The settler from the castle at " + std::to_string(castle.X) + ", " + std::to_string(castle.Y) + ": "](
+            settlerOrders& so, const std::string& why) { so.notices_.sayBad(at + why); });
     line_.send(
         *this, game::orders::SendSettler{castle.ID, zone, confirmFar},
-        [castle, zone, confirmFar](settlerOrders& so, game::orders::Answered<game::orders::SendSettler::Answer> r) {
+        [castle, confirmFar, closeMap, askFar](settlerOrders& so,
+                                               game::orders::Answered<game::orders::SendSettler::Answer> r) {
             if (r) {
-                so.zoneMap_.close();
+                closeMap();
                 so.side_.forgetQueue(castle.ID);
                 if (const auto& at = *r) {
                     char buf[160];
@@ -86,10 +105,7 @@ void settlerOrders::sendSettler(const game::Entity& castle, int zone, bool confi
                 return so.session_.refreshMe();
             }
             if (confirmFar || !r.error().is(RefusalCode::SettlerFar)) return;
-            game::SettlerZone far;
-            far.Number = zone;
-            far.Far = true;
-            so.confirmSettlerZone(castle, far);
+            askFar(r.error().Sentence());
         },
         std::move(how));
 }

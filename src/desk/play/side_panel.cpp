@@ -143,10 +143,7 @@ void sideWiring::drawSideBody(Image& dst, double x) {
                 session_.learnOwner(e.Owner);
                 break;
             }
-    const std::string key = std::to_string(cam_.sel()) + ":" + (selCell.ok ? std::to_string(selCell.x) + "," +
-                                                                                   std::to_string(selCell.y)
-                                                                             : std::string("-"));
-    side_.showing(key);
+    side_.showing(cam_.selectionKey());
     auto me = session_.player();
     if (auto got = session_.map().Get(cam_.sel())) {
         const game::Entity e = *got;

@@ -83,6 +83,10 @@ public:
     // was left, and coming back shows the list.
     bool keepTechPage(std::int64_t armory, std::uint64_t drawn);
     void closeTechPage() { armoryTech_ = 0; }
+    // The tech page open, as one key ("armory:tech"; "-" when none).
+    std::string techPageKey() const {
+        return armoryTech_ == 0 ? std::string("-") : std::to_string(armoryTechFor_) + ":" + std::to_string(armoryTech_);
+    }
 
     // The status line's text, and its box drawn along the foot of the map area mr.
     static std::string statusLine(const statusFacts& f);
@@ -100,5 +104,8 @@ private:
     std::int64_t armoryTechFor_ = 0;
     std::uint64_t armoryTechFrame_ = 0;
 };
+
+// The item a research order from a tech page is about: that page.
+inline std::string techPageOf(const sidePanel& s) { return s.techPageKey(); }
 
 }  // namespace desk

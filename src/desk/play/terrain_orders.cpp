@@ -46,13 +46,17 @@ void terrainOrders::terrainAge(int x, int y) {
 }
 
 void terrainOrders::terrainOrder(const std::string& op, int x, int y, const std::string& done) {
-    line_.send(*this, game::orders::Terrain{op, x, y}, [x, y, done](terrainOrders& to, const game::orders::Done&) {
-        to.notices_.say(done);
-        to.terrainAge(x, y);
-        // The cell stays selected whatever the change leaves on it (a filled
-        // lake or a cleared tree is gone, and its ground shows in its place).
-        to.cam_.selectCell({x, y, true});
-    });
+    // The cell stays selected whatever the change leaves on it (a filled lake or
+    // a cleared tree is gone, and its ground shows in its place), unless the
+    // player has selected something else meanwhile.
+    auto keepCell = line_.follow(line_.about(cam_, selectionOf), *this,
+                                 [x, y](terrainOrders& to) { to.cam_.selectCell({x, y, true}); });
+    line_.send(*this, game::orders::Terrain{op, x, y},
+               [x, y, done, keepCell](terrainOrders& to, const game::orders::Done&) {
+                   to.notices_.say(done);
+                   to.terrainAge(x, y);
+                   keepCell();
+               });
 }
 
 void terrainOrders::confirmTerrain(terrainQuestion q, int x, int y) {

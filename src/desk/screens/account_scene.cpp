@@ -52,6 +52,7 @@ void accountScene::reload(Game& g) {
     auto post = g.poster();
     std::weak_ptr<accountScene> self = weak_from_this();
     Game* gp = &g;
+    const latestSlot::ticket asked = g.accountLoads.start();
     auto st = platform::go([=] {
         auto res = auth::Me(c, platform::Context::background().withTimeout(30s), sess.Token);
         post([=, res = std::move(res)] {
@@ -64,8 +65,9 @@ void accountScene::reload(Game& g) {
                 }
                 return;
             }
-            // The account is stored in any case, but only for the sign-in that asked.
-            if (gp->sess.Token == sess.Token) gp->me = std::make_shared<const auth::Account>(*res);
+            // The account is stored in any case, but only for the sign-in that asked and
+            // while no later load was asked for (home's or another page's).
+            if (asked.current() && gp->sess.Token == sess.Token) gp->me = std::make_shared<const auth::Account>(*res);
             if (s && res->Roles.SuperAdmin) s->loadPersona(*gp, sess.LoginURL, sess.Token);
         });
     });

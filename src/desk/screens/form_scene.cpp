@@ -123,15 +123,18 @@ void formScene::run(Game& g, std::string working, std::function<platform::Status
     busy = true;
     setStatus(std::move(working), false);
     auto post = g.poster();
-    // The outcome belongs to this form even when another screen is current by then.
-    auto self = shared_from_this();
+    // A step of the road: its outcome (the next page, a status) lands only while
+    // this form is still the screen shown; a form left is never shown again.
+    std::weak_ptr<formScene> self = shared_from_this();
     Game* gp = &g;
     auto st = platform::go([post, self, gp, work = std::move(work), after] {
         auto st = work(platform::Context::background().withTimeout(std::chrono::seconds(180)));
         platform::Error err = st ? platform::Error{} : st.error();
         post([self, gp, err, after] {
-            self->busy = false;
-            after(*gp, *self, err);
+            auto s = stillCurrent(self, *gp);
+            if (!s) return;
+            s->busy = false;
+            after(*gp, *s, err);
         });
     });
     if (!st) {

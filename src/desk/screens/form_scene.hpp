@@ -43,7 +43,8 @@ public:
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;
 
-    // Runs work in the background (180 s) and hands its outcome to after on the frame loop.
+    // Runs work in the background (180 s) and hands its outcome to after on the
+    // frame loop, while this form is still the current screen.
     void run(Game& g, std::string working, std::function<platform::Status(const platform::Context&)> work,
              std::function<void(Game&, formScene&, const platform::Error&)> after);
     // run, ending the form with doneText when the work succeeds and showing the error otherwise.

@@ -56,6 +56,7 @@ void homeScene::reload(Game& g) {
     auto post = g.poster();
     std::weak_ptr<homeScene> self = weak_from_this();
     Game* gp = &g;
+    const latestSlot::ticket asked = g.accountLoads.start();
     auto st = platform::go([=] {
         auth::Client c{.BaseURL = sess.LoginURL, .Version = clientVersion};
         auto res = auth::Me(c, platform::Context::background().withTimeout(30s), sess.Token);
@@ -73,8 +74,9 @@ void homeScene::reload(Game& g) {
                 else s->setStatus("", false);
             }
             // The account is only kept for the sign-in that asked: a late answer after a
-            // sign-out (or another sign-in) must not bring the earlier account back.
-            if (res && gp->sess.Token == sess.Token && gp->sess.LoginURL == sess.LoginURL)
+            // sign-out (or another sign-in) must not bring the earlier account back, nor
+            // one asked before another screen's load replace what that load found.
+            if (res && asked.current() && gp->sess.Token == sess.Token && gp->sess.LoginURL == sess.LoginURL)
                 gp->me = std::make_shared<const auth::Account>(*res);
         });
     });

@@ -69,6 +69,7 @@ void worldsScene::enterAsPersona(Game& g, const game::World& w) {
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
+    const auto asked = latestSlot::about(self, [](const worldsScene& s) { return s.shownItem(); });
     auto st = platform::go([=] {
         auto ctx = platform::Context::background().withTimeout(30s);
         auto ptoken = game::PersonaSession(ctx, url, token);
@@ -77,6 +78,8 @@ void worldsScene::enterAsPersona(Game& g, const game::World& w) {
             auto s = stillCurrent(self, *gp);
             if (!s) return;
             s->busy = false;
+            // The player backed out of the picker meanwhile: the admin stays the one signed in.
+            if (!asked.current()) return s->setStatus("", false);
             if (!acct) return s->setStatus(describe(acct.error()), true);
             // The admin's own session is kept once, however often the persona signs in.
             if (!gp->superSess) {

@@ -91,6 +91,13 @@ void worldsScene::reload(Game& g) {
     }
 }
 
+std::string worldsScene::shownItem() const {
+    if (zones) return "zones:" + zones->world.ID;
+    if (pick) return "race:" + pick->ID;
+    if (asPick) return "as:" + asPick->ID;
+    return "list";
+}
+
 void worldsScene::choose(Game& g, const game::World& w) {
     if (busy) return;
     busy = true;
@@ -99,12 +106,15 @@ void worldsScene::choose(Game& g, const game::World& w) {
     auto post = g.poster();
     std::weak_ptr<worldsScene> self = weak_from_this();
     Game* gp = &g;
+    const auto asked = latestSlot::about(self, [](const worldsScene& s) { return s.shownItem(); });
     auto st = platform::go([=] {
         auto res = game::WhoAmI(platform::Context::background().withTimeout(callLimit), w, token);
         post([=, res = std::move(res)] {
             auto s = stillCurrent(self, *gp);
             if (!s) return;
             s->busy = false;
+            // A picker opened over the list meanwhile: this world is no longer the one being entered.
+            if (!asked.current()) return s->setStatus("", false);
             if (!res) {
                 s->setStatus(describe(res.error()), true);
             } else if (res->Joined) {

@@ -61,6 +61,10 @@ public:
     // The zone step after a race was picked (worlds_zone_picker.cpp).
     void chooseZone(Game& g, const game::World& w, int race);
     void setStatus(std::string text, bool bad);
+    // What the screen shows over the list, as one key (the zone, race or
+    // "How do you want to enter?" picker and its world, or the list itself): the
+    // answer of a request sent from it lands only while it is still the one shown.
+    std::string shownItem() const;
 
     void update(Game& g) override;
     void draw(Game& g, Image& dst) override;

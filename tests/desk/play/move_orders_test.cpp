@@ -220,15 +220,6 @@ TEST(FightReport, TroopWordsAndTheShortReport) {
 
 class MoveOrders : public Village {
 protected:
-    // The entity of this type with the lowest id.
-    game::Entity ofType(int type) {
-        std::optional<game::Entity> found;
-        session()->map().Each([&](const game::Entity& e) {
-            if (e.Type == type && (!found || e.ID < found->ID)) found = e;
-        });
-        EXPECT_TRUE(found) << "type " << type;
-        return found.value_or(game::Entity{});
-    }
     // Answers the newest order of this op with this result (the world itself is
     // silent). It waits for the order to reach the world and reads its id there:
     // an order the screen sends on its own meanwhile must not take the answer.
@@ -262,22 +253,6 @@ protected:
             if (auto j = json::parse(t, nullptr, false); j.is_object() && j.contains("op"))
                 answered.insert(j.value("id", std::int64_t(-1)));
         world->silence(true);
-    }
-    // A right click on cell (x, y) with unit selected: the world is asked what it would take.
-    void orderAt(std::int64_t unit, int x, int y) {
-        if (cam().sel() != unit) {
-            ASSERT_NO_FATAL_FAILURE(selectThing(unit));
-        }
-        if (!inSight(x, y)) {
-            ps->centreOn(x, y);
-            tick();
-        }
-        auto [px, py] = cam().screenOf(ps->mapRect(*g), x, y);
-        auto& in = gfx::input();
-        in.mouseX = int(std::lround(px));
-        in.mouseY = int(std::lround(py));
-        in.mouseDown[int(gfx::MouseButton::Right)] = true;
-        tick();
     }
     // A move by mouse while the world is silent: its quote answered with quote, then the way chosen.
     void walk(const game::Entity& unit, int x, int y, const json& quote, const std::string& way) {

@@ -11,19 +11,7 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-class TerrainOrders : public Village {
-protected:
-    // The selection's first action list button, confirmed with verb.
-    void terrainByPanel(const std::string& verb) {
-        tick();
-        tick();
-        const auto buttons = panelButtons();
-        ASSERT_FALSE(buttons.empty());
-        clickBand(buttons[0]);
-        ASSERT_TRUE(dlg().isOpen());
-        clickDialog(verb);
-    }
-};
+class TerrainOrders : public Village {};
 
 TEST_F(TerrainOrders, TerrainAnswersAreKeptFiveSecondsAndAChangeAsksAgain) {
     worldClockShift shift(0);
