@@ -34,7 +34,7 @@ void startCompose(forumTab& f, std::string mode) {
     f.mode = std::move(mode);
     f.pageReq.drop();
     f.topicReq.drop();
-    f.view.drop();
+    ++f.composed;
 }
 }  // namespace
 
@@ -42,6 +42,11 @@ std::string socialForum::shownItem() const {
     const auto& f = st_;
     return f.mode + " " + std::to_string(f.forum) + "/" + std::to_string(f.page) + " " + std::to_string(f.topic) + "/" +
            std::to_string(f.tpage);
+}
+
+void socialForum::tick() {
+    // Runs in the window's tick, which an open dialog's layer takes before it.
+    if (soc.tab == socForum && st_.mode == "topic") tabThrough({"forum.title", "forum.desc"}, forumArea(st_));
 }
 
 void socialForum::forumOpened() {
@@ -59,12 +64,11 @@ void socialForum::forumShow(std::uint64_t forum, int page) {
     auto& f = st_;
     f.mode.clear();
     f.topicReq.drop();
-    f.view.drop();
+    ++f.asked;
     restLatest(f.pageReq, "GET", forumPath(forum, page), std::nullopt,
                [forum, page](socialForum& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
                    auto& ff = self.st_;
-                   ff.view.drop();
                    ff.forum = forum;
                    ff.page = page;
                    ff.topic = 0;
@@ -77,12 +81,11 @@ void socialForum::forumTopic(std::uint64_t topic, int page) {
     auto& f = st_;
     f.mode.clear();
     f.pageReq.drop();
-    f.view.drop();
+    ++f.asked;
     restLatest(f.topicReq, "GET", forumTopicPath(topic, page), std::nullopt,
                [topic, page](socialForum& self, const json& answer, const platform::Error& err) {
                    if (err) return self.soc.sayBad(restMsg(err));
                    auto& ff = self.st_;
-                   ff.view.drop();
                    ff.topic = topic;
                    ff.tpage = page;
                    ff.tdata = std::make_shared<const json>(answer);
@@ -109,20 +112,28 @@ void socialForum::forumSubmit() {
     forumPost(req->path, std::move(req->body), req->ok, forumThen(f.mode, 0));
 }
 
-// Taken as the post is sent: the forum, topic and page it was sent from, and
-// whether the view is still there. Only then does the follow-up empty the
-// text posted and show its page; a view the player moved to meanwhile stays.
+// The forum or topic a post was sent from, as its page shows it.
+std::string socialForum::forumAt() const {
+    return st_.topic != 0 ? "topic " + std::to_string(st_.topic) : "forum " + std::to_string(st_.forum);
+}
+
+// Taken as the post is sent: the forum, topic and page it was sent from. The
+// follow-up shows the page of what was posted to, and empties the text
+// posted, only while the view is still on that forum or topic with no other
+// page asked for since; a compose view opened since keeps what is typed in it.
 std::function<void(const json&)> socialForum::forumThen(std::string action, std::uint64_t back) {
     const auto& f = st_;
-    std::weak_ptr<socialForum> weak = weak_from_this();
-    return [weak, action = std::move(action), back, forum = f.forum, topic = f.topic, tpage = f.tpage,
-            there = f.view.joined()](const json& data) {
+    return [weak = weak_from_this(), action = std::move(action), back, forum = f.forum, topic = f.topic,
+            tpage = f.tpage, there = about([](const socialForum& t) { return t.forumAt(); }), asked = f.asked,
+            composed = f.composed](const json& data) {
         auto self = weak.lock();
         if (!self || !there.current()) return;
         auto& ff = self->st_;
+        const bool sameCompose = ff.composed == composed;
+        if (ff.asked != asked || (!ff.mode.empty() && !sameCompose)) return;
         const bool away = action == "delete forum" || action == "delete topic";
         auto next = forumFollowUp(action, data, away ? back : forum, topic, tpage);
-        if (next.clearText) forumArea(ff).text.clear();
+        if (next.clearText && sameCompose) forumArea(ff).text.clear();
         if (next.topic) self->forumTopic(next.id, next.page);
         else self->forumShow(next.id, next.page);
     };
@@ -302,7 +313,6 @@ void socialForum::drawForumCompose(pane& p) {
     if (p.button("Post", true, "good")) forumSubmit();
     if (p.button("Cancel", true)) {
         f.mode.clear();
-        f.view.drop();
         if (soc.area == f.body.get()) {
             soc.area->focused = false;
             soc.area = nullptr;

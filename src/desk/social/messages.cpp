@@ -392,29 +392,11 @@ void socialMail::mailAfterDelete(const mailList& from) {
 void socialMail::mailTabKey() {
     auto& m = st_;
     // Runs in the window's tick, which an open dialog's layer takes before it.
-    if (soc.tab != socMail || !m.compose || !keyOnce(platform::gfx::Key::Tab)) return;
-    textArea& body = mailBodyArea(m);
-    std::vector<std::string_view> stops;
-    if (m.replyTo == 0 && m.mode.empty()) stops.push_back(mailTo);
-    stops.push_back(mailTitle);
-    stops.push_back("");  // the text
-    std::size_t at = stops.size();
-    if (soc.area == &body) at = stops.size() - 1;
-    else
-        for (std::size_t i = 0; i + 1 < stops.size(); ++i)
-            if (!ui().kit.focus.empty() && ui().kit.focus == stops[i]) at = i;
-    if (at == stops.size()) return;
-    const std::size_t n = stops.size(), next = shiftDown() ? (at + n - 1) % n : (at + 1) % n;
-    ui().kit.skipTab = true;
-    if (stops[next].empty()) {
-        ui().kit.focus.clear();
-        soc.area = &body;
-        body.focused = true;
-        return;
-    }
-    soc.area = nullptr;
-    body.focused = false;
-    ui().kit.focusOn(stops[next]);
+    if (soc.tab != socMail || !m.compose) return;
+    std::vector<std::string_view> fields;
+    if (m.replyTo == 0 && m.mode.empty()) fields.push_back(mailTo);
+    fields.push_back(mailTitle);
+    tabThrough(fields, mailBodyArea(m));
 }
 
 }  // namespace desk

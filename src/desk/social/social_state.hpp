@@ -188,10 +188,10 @@ struct forumTab {
     std::shared_ptr<const nlohmann::json> tdata;
     // The pages asked for, of forums and of topics: only the newest one's answer shows.
     latestSlot pageReq, topicReq;
-    // Dropped at every move of the view (a page asked for or shown, a compose
-    // view opened or left): a post's follow-up reaches the view only while it
-    // stays where the post was sent from.
-    latestSlot view;
+    // Counts the pages asked for and the compose views opened: a post's
+    // follow-up reaches the view only while no other page was asked for since
+    // and no other compose view opened (what is typed there stays).
+    std::uint64_t asked = 0, composed = 0;
     std::string mode;  // "", "topic", "forum", "reply" or "edit"
     std::uint64_t editID = 0;
     std::shared_ptr<textArea> body;

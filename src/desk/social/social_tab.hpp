@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -20,6 +21,7 @@
 namespace desk {
 
 class Game;
+struct textArea;
 class socialWindow;
 class pane;
 
@@ -82,6 +84,9 @@ protected:
     bool isWorldAdmin() const;
     // The window's life: null once nothing holds the window.
     std::shared_ptr<void> life() const;
+    // Tab and Shift+Tab in a compose view: through its fields in order, then
+    // its text area, and round (the kit's own Tab knows no text area).
+    void tabThrough(const std::vector<std::string_view>& fields, textArea& area);
 };
 
 // Tab: the tab's own class, which answers and callbacks are handed.

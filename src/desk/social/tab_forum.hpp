@@ -15,9 +15,13 @@ public:
 
     void opened() override { forumOpened(); }
     void draw(Image& dst, const rect& body) override { drawForum(dst, body); }
+    // A new topic's title, its about line and its text, in Tab's order.
+    void tick() override;
     // Only a member of an empire has forums.
     bool shown() const override { return !myEmpire().empty(); }
     std::string shownItem() const override;
+    // The forum or topic the page shown is of ("forum 3", "topic 1000").
+    std::string forumAt() const;
 
     void forumOpened();
     void forumShow(std::uint64_t forum, int page);

@@ -198,6 +198,32 @@ TEST_F(WorldAnswers, LandOnlyOnTheViewAndTheItemTheyWereAskedFor) {
                        json({{"topic", 1001}, {"body", "Half a thought"}}));
              ASSERT_TRUE(until([&] { return forum().mode.empty() && forum().topic == 1001u; }));
          }},
+        {"forum.cpp POST /api/forum/reply: its follow-up, the player left the compose view for the topic's page",
+         [&] { replyOn("Topic 1", 1000, "Me too."); },
+         [&] { return holdRequests("POST", "/api/forum/reply"); },
+         [&] {
+             const std::size_t replies = asked("/api/forum/reply");
+             clickButton("Post");
+             ASSERT_TRUE(until([&] { return asked("/api/forum/reply") > replies; }));
+             tops = asked("/api/forum/topic/1000", desk::forumTopicPath(1000, desk::forumLastPage));
+         },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(press("Cancel"));
+             ASSERT_TRUE(until([&] { return forum().mode.empty() && forum().topic == 1000u; }));
+         },
+         [&] {
+             // Still on the topic posted to: its page with the reply comes.
+             ASSERT_TRUE(until([&] {
+                 return asked("/api/forum/topic/1000", desk::forumTopicPath(1000, desk::forumLastPage)) > tops;
+             }));
+             ASSERT_TRUE(until([&] {
+                 if (!forum().tdata) return false;
+                 for (const auto& p : platform::ja(*forum().tdata, "posts"))
+                     if (platform::js(p, "body") == "Me too.") return true;
+                 return false;
+             }));
+             EXPECT_TRUE(forum().body->text.empty()) << "the text posted";
+         }},
         {"forum.cpp GET /api/forum: a page that comes while a question about the page shown is open",
          [&] { showGeneral(); },
          [&] { return holdRequests("GET", "/api/forum"); },

@@ -468,6 +468,33 @@ TEST_F(ForumTab, ThePageShownIsTheOneItsButtonsActOnWhileAnotherIsOutOrFailed) {
     }
 }
 
+// Tab goes through a new topic's title, its about line and its text, and
+// round: what is typed after each Tab lands where it is meant to.
+TEST_F(ForumTab, TabGoesThroughANewTopicsFieldsAndItsText) {
+    realm().join(7, "NR", "", false);
+    enterVillage();
+    ASSERT_TRUE(until([&] { return social()->myEmpire() == "NR"; }));
+    openForum();
+    ASSERT_NO_FATAL_FAILURE(press("General"));
+    ASSERT_TRUE(until([&] { return desk::socialPeek::forum(*social()).forum == 1u; }));
+    ASSERT_NO_FATAL_FAILURE(press("New topic"));
+    ASSERT_NO_FATAL_FAILURE(focusField("forum.title"));
+    const auto& f = desk::socialPeek::forum(*social());
+    for (const char* what : {"Watch rota", "Who stands when", "First post"}) {
+        retype(what);
+        key(gfx::Key::Tab);
+    }
+    EXPECT_EQ(field("forum.title"), "Watch rota");
+    EXPECT_EQ(field("forum.desc"), "Who stands when");
+    EXPECT_EQ(f.body->text, "First post");
+    EXPECT_EQ(ui().kit.focus, "forum.title") << "round to the title";
+    key(gfx::Key::Tab);  // about
+    gfx::input().press(gfx::Key::ShiftLeft);
+    key(gfx::Key::Tab);
+    gfx::input().release(gfx::Key::ShiftLeft);
+    EXPECT_EQ(ui().kit.focus, "forum.title") << "Shift+Tab goes back";
+}
+
 TEST_F(ForumTab, Screenshots) {
     QV_SHOTS_ONLY();
     enterVillage();
