@@ -616,8 +616,13 @@ TEST_F(KitTableTest, AWidthChangedAndBackWhileMeasuringLeavesNoRowCut) {
         pagedRig t;
         t.heads = c.heads;
         t.fr = c.fr;
-        for (std::size_t i = 0; i < n; ++i) t.rows.push_back(rowOf(entry));
-        t.rows.push_back(rowOf(word));
+        // n rows, the word's, and rows enough under it that it can stand at the view's top.
+        auto addRows = [&](std::size_t before) {
+            for (std::size_t i = 0; i < before; ++i) t.rows.push_back(rowOf(entry));
+            t.rows.push_back(rowOf(word));
+            for (std::size_t i = 0; i < 30; ++i) t.rows.push_back(rowOf(entry));
+        };
+        addRows(n);
         double width = 800, scrollTo = 0;
         rig.draw = [&](Image& img) {
             ui().kit.scroll("t").y = scrollTo;
@@ -635,10 +640,12 @@ TEST_F(KitTableTest, AWidthChangedAndBackWhileMeasuringLeavesNoRowCut) {
         auto drawnWhole = [&](const char* when) {
             SCOPED_TRACE(when);
             const int top = 38;
+            std::size_t inked = 0;
             for (std::size_t k = 0; k < lines; ++k) {
                 const int y0 = top + 5 + 17 * int(k);
-                EXPECT_GT(inkEnd(rig.img, 14, 14 + 800, y0, y0 + 17, colPanel), 14) << "line " << k;
+                inked += inkEnd(rig.img, 14, 14 + 800, y0, y0 + 17, colPanel) > 14;
             }
+            EXPECT_EQ(inked, lines) << "its lines drawn";
             const int end = inkEnd(rig.img, 14, 14 + 800, top + 5, top + 22, colPanel);
             EXPECT_FALSE(endsInDots(rig.img, 14, end, top + 5, top + 22, colPanel)) << "its first line cut";
         };
@@ -649,10 +656,7 @@ TEST_F(KitTableTest, AWidthChangedAndBackWhileMeasuringLeavesNoRowCut) {
         }
         EXPECT_FALSE(t.kept.done()) << "the rows measured again";
         drawnWhole("back at the width, the rows measured again");
-        if (c.page) {
-            for (std::size_t i = 0; i < 50; ++i) t.rows.push_back(rowOf(entry));
-            t.rows.push_back(rowOf(word));
-        }
+        if (c.page) addRows(50);
         rig.frame();
         drawnWhole("a frame later");
         int f = 0;
@@ -663,7 +667,7 @@ TEST_F(KitTableTest, AWidthChangedAndBackWhileMeasuringLeavesNoRowCut) {
         drawnWhole("every row measured, 30 frames later");
         EXPECT_EQ(t.endY, 12 + 26 + 30 * double(t.rows.size() - (c.page ? 2 : 1)) + (c.page ? 2 : 1) * h);
         if (c.page) {
-            scrollTo = 30 * double(n + 50) + h;
+            scrollTo = 30 * double(n + 30 + 50) + h;
             rig.frame();
             drawnWhole("the page's word");
         }
