@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "desk/ui/formats.hpp"
@@ -155,22 +155,66 @@ struct keptText {
 // across frames, found by the value's digest wherever it stands (a row put on
 // top, a table before it that comes or goes): each value is measured and
 // broken once. A record holds the digest, never the text; what no table asked
-// for in a frame and the one before goes at the frame's end.
+// for in a frame and the one before goes at a frame's end, once it is a
+// quarter of what is kept (or all of it).
 struct tableMeasures {
     struct rec {
-        std::uint64_t check = 0;
+        std::uint64_t h = 0, check = 0;
         std::size_t size = 0;
         std::uint64_t frame = 0;  // the kit frame that last asked for it
         keptText text;
     };
-    std::unordered_map<std::uint64_t, rec> byDigest;  // records handed out stay put
+    // The records in the order they were first asked for (a deque: a record
+    // handed out stays put), and an index over them by digest: the digest's
+    // top half and the record's place + 1 (0: a free slot), a power of two
+    // long, at most half full.
+    std::deque<rec> recs;
+    struct slot {
+        std::uint32_t tag = 0, at = 0;
+    };
+    std::vector<slot> index;
+    // The place after the record found last, not asked before in this frame:
+    // a frame asks in the order the last did.
+    std::size_t next = 0;
     std::uint64_t frame = 0;
     std::size_t asked = 0;  // records asked for in that frame
+
+    void reindex() {
+        std::size_t cap = 64;
+        while (cap < 2 * (recs.size() + 1)) cap *= 2;
+        index.assign(cap, {});
+        for (std::size_t i = 0; i < recs.size(); ++i) place(recs[i].h, i);
+    }
+    slot& slotOf(std::uint64_t h) {
+        const std::size_t mask = index.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask)
+            if (index[i].at == 0 || (index[i].tag == std::uint32_t(h >> 32) && recs[index[i].at - 1].h == h))
+                return index[i];
+    }
+    void place(std::uint64_t h, std::size_t i) { slotOf(h) = {std::uint32_t(h >> 32), std::uint32_t(i + 1)}; }
+    // The record of the digest d, and whether it is new.
+    std::pair<rec*, bool> find(std::uint64_t h) {
+        if (next < recs.size() && recs[next].h == h) return {&recs[next++], false};
+        if (2 * (recs.size() + 1) > index.size()) reindex();
+        slot& s = slotOf(h);
+        if (s.at != 0) {
+            // A value asked again in this frame leaves the order where it was.
+            rec& r = recs[s.at - 1];
+            if (r.frame != frame) next = s.at;
+            return {&r, false};
+        }
+        recs.emplace_back().h = h;
+        s = {std::uint32_t(h >> 32), std::uint32_t(recs.size())};
+        next = recs.size();
+        return {&recs.back(), true};
+    }
 };
 
 void fitTableMeasures(tableMeasures& m, std::uint64_t frame) {
-    if (m.frame == frame && m.byDigest.size() == m.asked) return;
-    std::erase_if(m.byDigest, [&](const auto& e) { return e.second.frame + 1 < frame; });
+    m.next = 0;
+    const std::size_t used = m.frame == frame ? m.asked : 0, unused = m.recs.size() - used;
+    if (unused == 0 || (used > 0 && 4 * unused < m.recs.size())) return;
+    if (std::erase_if(m.recs, [&](const auto& r) { return r.frame + 1 < frame; }) > 0) m.reindex();
 }
 
 namespace {
@@ -183,19 +227,18 @@ keptText* keptOf(std::string_view t) {
     if (!drawing) return nullptr;
     auto& m = *drawing;
     const auto d = digestOf(t);
-    auto [at, fresh] = m.byDigest.try_emplace(d.h);
-    auto& r = at->second;
-    const bool counted = !fresh && r.frame == m.frame;
-    if (fresh || r.check != d.check || r.size != t.size()) {
-        r.check = d.check;
-        r.size = t.size();
-        r.text = {};
+    auto [r, fresh] = m.find(d.h);
+    const bool counted = !fresh && r->frame == m.frame;
+    if (fresh || r->check != d.check || r->size != t.size()) {
+        r->check = d.check;
+        r->size = t.size();
+        r->text = {};
     }
     if (!counted) {
-        r.frame = m.frame;
+        r->frame = m.frame;
         ++m.asked;
     }
-    return &r.text;
+    return &r->text;
 }
 
 // The kit's records, made the first time, set to this frame.
@@ -206,6 +249,7 @@ tableMeasures& measuresNow() {
     if (m.frame != kit.wrap.frame) {
         m.frame = kit.wrap.frame;
         m.asked = 0;
+        m.next = 0;
     }
     return m;
 }

@@ -19,13 +19,13 @@ namespace desk {
 // long values, fills its table over a few frames, the rows done so far
 // showing meanwhile.
 inline constexpr std::size_t tableRowSteps = 2000;
-inline constexpr std::size_t tableRowBytes = 1 << 19;
+inline constexpr std::size_t tableRowBytes = 1 << 18;
 // A step of a kept table's measuring, and one of its layout, ends once it has
 // taken this much work: a cell's text in bytes (as much of it as is measured)
 // and tableCellWork more for the cell itself; at least one row a step. A
 // frame thus costs about the same however long the values are, and how far
 // a frame gets does not follow the machine's speed.
-inline constexpr std::size_t tableStepWork = 1 << 18;
+inline constexpr std::size_t tableStepWork = 1 << 17;
 inline constexpr std::size_t tableCellWork = 32;
 
 // What a column's values ask of its width, padding included: its widest word,

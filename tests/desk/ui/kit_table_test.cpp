@@ -305,7 +305,7 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     const double broken = 17 * 32 + 10 - 30;
     EXPECT_EQ(t.endY, 12 + 26 + 30 * 4 + broken) << "the first frame's step ends with the word of megabytes";
     int frames = 1;
-    for (; !t.kept.done() && frames < 40; ++frames) rig.frame();
+    for (; !t.kept.done() && frames < 100; ++frames) rig.frame();
     // The other rows take the steps their work makes, and at most as many
     // again when every row measured moves the columns from where the first
     // rows put them.
@@ -313,8 +313,10 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     EXPECT_GE(frames, steps);
     EXPECT_LE(frames, 2 * steps + 2);
     // Each text is measured once and its row laid out without measuring it
-    // again; the megabyte word only as far as it is measured and shows.
-    EXPECT_LT(gfx::runesLaidOut() - before, shortRunes * 5 / 4) << "the frames laying out";
+    // again, but for the rows laid out where the first rows put the columns
+    // whose number has more digits than those (measured to break it); the
+    // megabyte word only as far as it is measured and shows.
+    EXPECT_LT(gfx::runesLaidOut() - before, shortRunes * 4 / 3) << "the frames laying out";
     EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000 + broken);
     EXPECT_LE(t.kept.laid.drawn.size(), 20u) << "only the rows in view are cut";
     for (int f = 0; f < 3; ++f) {
