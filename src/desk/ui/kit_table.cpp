@@ -192,7 +192,7 @@ struct tableMeasures {
                 return index[i];
     }
     void place(std::uint64_t h, std::size_t i) { slotOf(h) = {std::uint32_t(h >> 32), std::uint32_t(i + 1)}; }
-    // The record of the digest d, and whether it is new.
+    // The record of the digest h, and whether it is new.
     std::pair<rec*, bool> find(std::uint64_t h) {
         if (next < recs.size() && recs[next].h == h) return {&recs[next++], false};
         if (2 * (recs.size() + 1) > index.size()) reindex();
@@ -211,7 +211,6 @@ struct tableMeasures {
 };
 
 void fitTableMeasures(tableMeasures& m, std::uint64_t frame) {
-    m.next = 0;
     const std::size_t used = m.frame == frame ? m.asked : 0, unused = m.recs.size() - used;
     if (unused == 0 || (used > 0 && 4 * unused < m.recs.size())) return;
     if (std::erase_if(m.recs, [&](const auto& r) { return r.frame + 1 < frame; }) > 0) m.reindex();
