@@ -185,6 +185,16 @@ void BM_OneMiBNameInAProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMiBNameInAProfile)->Unit(benchmark::kMillisecond);
 
+// A new value made(fresh++) on top of list, the oldest leaving at its foot,
+// outside the timing.
+template <class Make>
+void putOnTop(benchmark::State& state, std::deque<std::string>& list, const Make& made, int& fresh) {
+    state.PauseTiming();
+    list.push_front(made(fresh++));
+    list.pop_back();
+    state.ResumeTiming();
+}
+
 // A world's flagged actions as its detail builds them each frame: when, the
 // actor (a word of 300 characters), the target and kind, the action. onTop:
 // each frame is the first after a refresh that put a new entry on top (the
@@ -199,12 +209,7 @@ void flaggedBuiltEachFrame(benchmark::State& state, int n, bool onTop) {
     Image canvas(W, H);
     int fresh = n;
     for (auto _ : state) {
-        if (onTop) {
-            state.PauseTiming();
-            actors.push_front(actor(fresh++));
-            actors.pop_back();
-            state.ResumeTiming();
-        }
+        if (onTop) putOnTop(state, actors, actor, fresh);
         frame(canvas, [&](pane& p) {
             std::vector<trow> rows;
             rows.reserve(actors.size());
@@ -247,12 +252,7 @@ void longWordsBuiltEachFrame(benchmark::State& state, bool onTop) {
     draw();  // the first frame measures every value
     const auto runes0 = platform::gfx::runesLaidOut();
     for (auto _ : state) {
-        if (onTop) {
-            state.PauseTiming();
-            words.push_front(word(fresh++));
-            words.pop_back();
-            state.ResumeTiming();
-        }
+        if (onTop) putOnTop(state, words, word, fresh);
         draw();
         benchmark::DoNotOptimize(canvas.at(0, 0));
     }
