@@ -8,25 +8,33 @@
 //  - a 1 MiB name with blanks as a profile heading, a key-value line and a row;
 //  - a world's flagged actions built each frame, each actor a 300-character
 //    word: the 2,654 rows of a 1 MiB answer, and 10,000 of them;
+//  - the same with a new entry put on top at each frame (a refresh);
+//  - 2,000 rows of 300-character words built each frame, steady and with a
+//    row put on top at each frame;
 //  - 8,000 kept rows of about 4 KB of words each, laid out from the start:
 //    the whole layout, its frames and the slowest of them;
+//  - the console's log panel growing to 8,000 such entries as it does, a
+//    share of rows a frame: its slowest and median frame;
 //  - the console's Users tab over 20,000 accounts, one named with 1 MiB, and
 //    its Review detail over an answer holding 1 MiB of text, as drawn each frame.
 // Pin it to one core (taskset -c N) and read the medians of a few repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "desk/console/admin_scene.hpp"
+#include "desk/console/log_panel.hpp"
 #include "desk/game.hpp"
 #include "desk/ui/context.hpp"
 #include "desk/ui/kit.hpp"
 #include "desk/ui/table_rows.hpp"
 #include "platform/gfx/input.hpp"
+#include "platform/gfx/text.hpp"
 
 namespace {
 
@@ -59,6 +67,14 @@ std::vector<trow> rowsOf(const answer& a) {
         rows.push_back({{ct(std::to_string(i + 1)), ct(a.names[i]), ct(std::to_string(100000 - i)),
                          ct(std::to_string(i * 7 % 1000)), ct(std::to_string(i % 5))}});
     return rows;
+}
+
+// This thread's processor time in milliseconds: a frame's cost, whatever
+// else the machine runs meanwhile.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 bool ready(benchmark::State& state) {
@@ -169,16 +185,31 @@ void BM_OneMiBNameInAProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMiBNameInAProfile)->Unit(benchmark::kMillisecond);
 
+// A new value made(fresh++) on top of list, the oldest leaving at its foot,
+// outside the timing.
+template <class Make>
+void putOnTop(benchmark::State& state, std::deque<std::string>& list, const Make& made, int& fresh) {
+    state.PauseTiming();
+    list.push_front(made(fresh++));
+    list.pop_back();
+    state.ResumeTiming();
+}
+
 // A world's flagged actions as its detail builds them each frame: when, the
-// actor (a word of 300 characters), the target and kind, the action.
-void flaggedBuiltEachFrame(benchmark::State& state, int n) {
+// actor (a word of 300 characters), the target and kind, the action. onTop:
+// each frame is the first after a refresh that put a new entry on top (the
+// oldest one leaving at the foot).
+void flaggedBuiltEachFrame(benchmark::State& state, int n, bool onTop) {
     if (!ready(state)) return;
-    std::vector<std::string> actors;
-    for (int i = 0; i < n; ++i) actors.push_back(std::to_string(i) + std::string(300, char('a' + i % 26)));
+    auto actor = [](int i) { return std::to_string(i) + std::string(300, char('a' + i % 26)); };
+    std::deque<std::string> actors;
+    for (int i = 0; i < n; ++i) actors.push_back(actor(i));
     static const std::string h[] = {"When", "By", "On", "Action"};
     static const double f[] = {0.2, 0.2, 0.3, 0.3};
     Image canvas(W, H);
+    int fresh = n;
     for (auto _ : state) {
+        if (onTop) putOnTop(state, actors, actor, fresh);
         frame(canvas, [&](pane& p) {
             std::vector<trow> rows;
             rows.reserve(actors.size());
@@ -190,14 +221,52 @@ void flaggedBuiltEachFrame(benchmark::State& state, int n) {
         benchmark::DoNotOptimize(canvas.at(0, 0));
     }
 }
-void BM_Flagged2654LongWordsBuiltEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 2654); }
-void BM_Flagged10kLongWordsBuiltEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 10000); }
+void BM_Flagged2654LongWordsBuiltEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 2654, false); }
+void BM_Flagged10kLongWordsBuiltEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 10000, false); }
+void BM_Flagged2654NewEntryOnTopEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 2654, true); }
+void BM_Flagged10kNewEntryOnTopEachFrame(benchmark::State& s) { flaggedBuiltEachFrame(s, 10000, true); }
 BENCHMARK(BM_Flagged2654LongWordsBuiltEachFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Flagged10kLongWordsBuiltEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flagged2654NewEntryOnTopEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Flagged10kNewEntryOnTopEachFrame)->Unit(benchmark::kMillisecond);
+
+// 2,000 rows of a time, a 300-character word and a short word, built each
+// frame; onTop: a row put on top at each frame. runes is what a frame laid out.
+void longWordsBuiltEachFrame(benchmark::State& state, bool onTop) {
+    if (!ready(state)) return;
+    auto word = [](int i) { return std::to_string(i) + std::string(300, char('a' + i % 26)); };
+    std::deque<std::string> words;
+    for (int i = 0; i < 2000; ++i) words.push_back(word(i));
+    static const std::string h[] = {"When", "By", "Action"};
+    static const double f[] = {0.2, 0.4, 0.4};
+    Image canvas(W, H);
+    int fresh = 2000;
+    auto draw = [&] {
+        frame(canvas, [&](pane& p) {
+            std::vector<trow> rows;
+            rows.reserve(words.size());
+            for (const auto& w : words) rows.push_back({{ct("12:00"), ct(w), ct("ok")}});
+            benchmark::DoNotOptimize(p.table(h, f, rows));
+        });
+    };
+    draw();  // the first frame measures every value
+    const auto runes0 = platform::gfx::runesLaidOut();
+    for (auto _ : state) {
+        if (onTop) putOnTop(state, words, word, fresh);
+        draw();
+        benchmark::DoNotOptimize(canvas.at(0, 0));
+    }
+    state.counters["runes"] = double(platform::gfx::runesLaidOut() - runes0) / double(state.iterations());
+}
+void BM_2kLongWordsBuiltEachFrame(benchmark::State& s) { longWordsBuiltEachFrame(s, false); }
+void BM_2kLongWordsRowOnTopEachFrame(benchmark::State& s) { longWordsBuiltEachFrame(s, true); }
+BENCHMARK(BM_2kLongWordsBuiltEachFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_2kLongWordsRowOnTopEachFrame)->Unit(benchmark::kMillisecond);
 
 // 8,000 kept log rows whose details hold about 4 KB of words, laid out from
 // the start: an iteration is the whole layout, frame after frame until done.
-// frame_max_ms is its slowest frame, frame_mean_ms its mean, frames how many.
+// frame_max_ms is its slowest frame, frame_mean_ms its mean (in processor
+// time), frames how many.
 void BM_Kept8kRowsOf4KBLayout(benchmark::State& state) {
     if (!ready(state)) return;
     static const std::string h[] = {"When", "What", "Where", "Details"};
@@ -217,9 +286,9 @@ void BM_Kept8kRowsOf4KBLayout(benchmark::State& state) {
     for (auto _ : state) {
         kept.laid = {};
         do {
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = cpuMs();
             frame(canvas, [&](pane& p) { benchmark::DoNotOptimize(keptTable(p, h, f, kept)); });
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double ms = cpuMs() - t0;
             slowest = std::max(slowest, ms);
             total += ms;
             ++frames;
@@ -242,6 +311,49 @@ std::string oneMiBText() {
     while (t.size() < (1u << 20)) t += "details ";
     return t;
 }
+
+// The console's log panel over 8,000 entries whose fields hold about 4 KB of
+// words, grown from none as its answers come: an iteration is every frame
+// until its table is built and laid out. frame_max_ms is the slowest frame,
+// frame_median_ms the median one, over_16ms how many took longer than 16 ms
+// (in processor time).
+void BM_LogPanelGrown8kRowsOf4KB(benchmark::State& state) {
+    if (!ready(state)) return;
+    benchConsole c;
+    auto panel = newLogPanel("bench.log", {}, {});
+    json entries = json::array();
+    for (int i = 0; i < 8000; ++i) {
+        json fields = json::array();
+        std::size_t bytes = 0;
+        for (int k = 0; bytes < 4000; ++k) {
+            std::string v;
+            for (int w = 0; w < 12; ++w) v += std::string(std::size_t(3 + (i + k + w) % 8), char('a' + (i * 7 + k + w) % 26)) + " ";
+            bytes += v.size() + 10;
+            fields.push_back({{"key", "field" + std::to_string(k)}, {"value", std::move(v)}});
+        }
+        entries.push_back({{"time", "2026-06-01T09:00:00Z"}, {"kind", "world.login"}, {"source", "198.51.100.23"},
+                           {"fields", std::move(fields)}});
+    }
+    Image canvas(W, H);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        panel->entries = entries;
+        panel->rows = tableRows{};
+        panel->loaded = true;
+        do {
+            const double t0 = cpuMs();
+            frame(canvas, [&](pane& p) { panel->draw(*c.s, p); });
+            ms.push_back(cpuMs() - t0);
+        } while (!panel->rows.done());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["frame_max_ms"] = ms.back();
+    state.counters["frame_median_ms"] = ms[ms.size() / 2];
+    state.counters["over_16ms"] = double(std::count_if(ms.begin(), ms.end(), [](double x) { return x > 16; })) /
+                                  double(state.iterations());
+    state.counters["frames"] = double(ms.size()) / double(state.iterations());
+}
+BENCHMARK(BM_LogPanelGrown8kRowsOf4KB)->Unit(benchmark::kMillisecond);
 
 // The Users tab's frame (the list and the empty profile side) over an answer
 // of 20,000 accounts, the fourth named with 1 MiB without blanks.

@@ -224,6 +224,7 @@ void kitState::endFrame() {
     lastOrder.swap(order);
     order.clear();
     fitWraps();
+    if (measures) fitTableMeasures(*measures, wrap.frame);
     ++wrap.frame;
 }
 

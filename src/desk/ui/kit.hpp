@@ -10,6 +10,7 @@
 #pragma once
 #include <functional>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +79,12 @@ struct wrapStore {
     std::uint64_t frame = 0;  // counts the kit's frames
 };
 
+// What the tables built each frame measured of their long values, found by
+// the value (kit_table.cpp).
+struct tableMeasures;
+// Lets go of what no table asked for in this frame or the one before.
+void fitTableMeasures(tableMeasures& m, std::uint64_t frame);
+
 struct kitState {
     idTable<desk::field> fields;  // made on first use, never removed
     std::string focus;            // the field with the keyboard, "" for none
@@ -89,6 +96,7 @@ struct kitState {
     idTable<bool> checks;         // checkbox states
     idTable<scrollState> scrolls;  // per pane id
     wrapStore wrap;
+    std::shared_ptr<tableMeasures> measures;  // made by the first table that measures
     modalSlot<modalState> modal;
     bool consumed = false;  // a pane widget used this frame's click
 
@@ -182,7 +190,6 @@ public:
     scrollState* sc = nullptr;
     double cx = 0;            // the flow's place in the current row, from x
     double rowH = 0, dy = 0;  // tallest item of the row; one-time offset of the next item
-    int tables = 0;           // tables drawn in it so far this frame
 
     // Over r, scrolled as sc says; the cursor at the top of the content.
     pane(Image& target, std::string_view id, const rect& r, scrollState& sc);

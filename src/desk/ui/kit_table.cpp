@@ -3,11 +3,13 @@
 // meter and sparkline are in kit_widgets.cpp, the time-series chart in
 // kit_chart.cpp).
 #include <algorithm>
-#include <deque>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <random>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "desk/ui/formats.hpp"
@@ -97,6 +99,46 @@ colNeed measureText(std::string_view t) {
     return out;
 }
 
+// A text's digest: two 64-bit halves from one pass, under keys drawn once a
+// run, so that a server cannot make two values of its own choosing meet.
+struct textDigest {
+    std::uint64_t h = 0, check = 0;
+};
+textDigest digestOf(std::string_view t) {
+    static const std::array<std::uint64_t, 4> key = [] {
+        std::random_device rd;
+        std::array<std::uint64_t, 4> k{};
+        for (auto& v : k) v = (std::uint64_t(rd()) << 32 | rd()) | 1;
+        return k;
+    }();
+    auto mix = [](std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+        return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+    };
+    std::uint64_t a = key[0] ^ t.size(), b = key[1];
+    const char* p = t.data();
+    std::size_t n = t.size();
+    auto step = [&](std::uint64_t x, std::uint64_t y) {
+        a = mix(a ^ x, key[2] ^ y);
+        b = mix(b ^ y, key[3] ^ x);
+    };
+    for (; n >= 16; p += 16, n -= 16) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, p + 8, 8);
+        step(x, y);
+    }
+    char tail[16] = {};
+    if (n > 0) std::memcpy(tail, p, n);
+    std::uint64_t x, y;
+    std::memcpy(&x, tail, 8);
+    std::memcpy(&y, tail + 8, 8);
+    step(x ^ n, y);
+    return {mix(a ^ key[1], b ^ key[0]), mix(b ^ key[2], a ^ key[3])};
+}
+
+}  // namespace
+
 // What a table built every frame finds of a text that it must measure: what
 // it asks of a column, and the lines it takes in the last two rooms it was
 // laid out in.
@@ -109,42 +151,106 @@ struct keptText {
         std::size_t n = 0;
     } at[2];
 };
-// A table built every frame keeps what it found of its values with them,
-// across frames: each text it looked up, in the order it did. The same rows
-// ask for the same texts in the same order, so each ask is held against the
-// text kept at its place, and each value is measured and broken once; a text
-// not the one kept there takes the place afresh.
-struct keptTexts {
-    std::deque<std::pair<std::string, keptText>> seen;  // a deque: a record handed out stays put
-    std::size_t next = 0;     // the place of this frame's next ask
-    std::uint64_t frame = 0;  // the frame that last drew the table
+// The tables built each frame keep what they found of their long values
+// across frames, found by the value's digest wherever it stands (a row put on
+// top, a table before it that comes or goes): each value is measured and
+// broken once. A record holds the digest, never the text; what no table asked
+// for in a frame and the one before goes at a frame's end, once it is a
+// quarter of what is kept (or all of it).
+struct tableMeasures {
+    struct rec {
+        std::uint64_t h = 0, check = 0;
+        std::size_t size = 0;
+        std::uint64_t frame = 0;  // the kit frame that last asked for it
+        keptText text;
+    };
+    // The records in the order they were first asked for (a deque: a record
+    // handed out stays put), and an index over them by digest: the digest's
+    // top half and the record's place + 1 (0: a free slot), a power of two
+    // long, at most half full.
+    std::deque<rec> recs;
+    struct slot {
+        std::uint32_t tag = 0, at = 0;
+    };
+    std::vector<slot> index;
+    // The place after the record found last, not asked before in this frame:
+    // a frame asks in the order the last did.
+    std::size_t next = 0;
+    std::uint64_t frame = 0;
+    std::size_t asked = 0;  // records asked for in that frame
+
+    void reindex() {
+        std::size_t cap = 64;
+        while (cap < 2 * (recs.size() + 1)) cap *= 2;
+        index.assign(cap, {});
+        for (std::size_t i = 0; i < recs.size(); ++i) place(recs[i].h, i);
+    }
+    slot& slotOf(std::uint64_t h) {
+        const std::size_t mask = index.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask)
+            if (index[i].at == 0 || (index[i].tag == std::uint32_t(h >> 32) && recs[index[i].at - 1].h == h))
+                return index[i];
+    }
+    void place(std::uint64_t h, std::size_t i) { slotOf(h) = {std::uint32_t(h >> 32), std::uint32_t(i + 1)}; }
+    // The record of the digest h, and whether it is new.
+    std::pair<rec*, bool> find(std::uint64_t h) {
+        if (next < recs.size() && recs[next].h == h) return {&recs[next++], false};
+        if (2 * (recs.size() + 1) > index.size()) reindex();
+        slot& s = slotOf(h);
+        if (s.at != 0) {
+            // A value asked again in this frame leaves the order where it was.
+            rec& r = recs[s.at - 1];
+            if (r.frame != frame) next = s.at;
+            return {&r, false};
+        }
+        recs.emplace_back().h = h;
+        s = {std::uint32_t(h >> 32), std::uint32_t(recs.size())};
+        next = recs.size();
+        return {&recs.back(), true};
+    }
 };
-// The kept texts of the table being drawn; none outside pane::table.
-keptTexts* drawing = nullptr;
+
+void fitTableMeasures(tableMeasures& m, std::uint64_t frame) {
+    const std::size_t used = m.frame == frame ? m.asked : 0, unused = m.recs.size() - used;
+    if (unused == 0 || (used > 0 && 4 * unused < m.recs.size())) return;
+    if (std::erase_if(m.recs, [&](const auto& r) { return r.frame + 1 < frame; }) > 0) m.reindex();
+}
+
+namespace {
+
+// The kit's records, while a table built each frame is drawn; null outside one.
+tableMeasures* drawing = nullptr;
 
 // The kept record of t, in the table being drawn; null outside one.
 keptText* keptOf(std::string_view t) {
     if (!drawing) return nullptr;
-    auto& k = *drawing;
-    if (k.next == k.seen.size()) k.seen.emplace_back();
-    auto& [text, rec] = k.seen[k.next++];
-    if (text != t) {
-        text.assign(t);
-        rec = {};
+    auto& m = *drawing;
+    const auto d = digestOf(t);
+    auto [r, fresh] = m.find(d.h);
+    const bool counted = !fresh && r->frame == m.frame;
+    if (fresh || r->check != d.check || r->size != t.size()) {
+        r->check = d.check;
+        r->size = t.size();
+        r->text = {};
     }
-    return &rec;
+    if (!counted) {
+        r->frame = m.frame;
+        ++m.asked;
+    }
+    return &r->text;
 }
 
-// The kept texts of a pane's table-th table; those of tables not drawn last
-// frame go.
-keptTexts& keptTextsOf(std::string_view paneId, int table) {
-    static std::unordered_map<std::string, keptTexts> held;
-    const std::uint64_t now = ui().kit.wrap.frame;
-    std::erase_if(held, [&](const auto& e) { return e.second.frame + 1 < now; });
-    auto& k = held[std::string(paneId) + '#' + std::to_string(table)];
-    k.frame = now;
-    k.next = 0;
-    return k;
+// The kit's records, made the first time, set to this frame.
+tableMeasures& measuresNow() {
+    auto& kit = ui().kit;
+    if (!kit.measures) kit.measures = std::make_shared<tableMeasures>();
+    auto& m = *kit.measures;
+    if (m.frame != kit.wrap.frame) {
+        m.frame = kit.wrap.frame;
+        m.asked = 0;
+        m.next = 0;
+    }
+    return m;
 }
 
 // What a cell asks of a column; keep: measured through the kept texts (the
@@ -451,8 +557,7 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
     // unmeasured: it fits however it measures. But a column short of room
     // takes it by what the others' values use of theirs, so then those texts
     // are measured too.
-    keptTexts& kept = keptTextsOf(id, tables++);
-    drawing = &kept;
+    drawing = &measuresNow();
     colNeed bounds[maxCols] = {};
     std::vector<keptText*> found(rows.size() * std::size_t(n));
     for (std::size_t ri = 0; ri < rows.size(); ++ri)
@@ -480,8 +585,6 @@ tableClick pane::table(std::span<const std::string> heads, std::span<const doubl
         y += h;
     }
     drawing = nullptr;
-    // What fewer rows than before no longer ask goes.
-    kept.seen.resize(kept.next);
     if (rows.empty()) y += 2;
     return out;
 }
@@ -572,8 +675,16 @@ tableClick keptTable(pane& p, std::span<const std::string> heads, std::span<cons
         }
         into = &lay.next;
     }
-    into->fits.assign(fits, fits + n);
-    into->w = w;
+    // A column is held to fit only while each measure that laid rows into it
+    // said so: back at a width whose rows are laid out, a measure begun again
+    // knows nothing yet of the rows it has not reached, and the rows drawn
+    // are cut as they were laid out.
+    if (into->tops.size() == 1 || into->fits.size() != std::size_t(n)) {
+        into->fits.assign(fits, fits + n);
+        into->w = w;
+    } else {
+        for (int i = 0; i < n; ++i) into->fits[std::size_t(i)] = into->fits[std::size_t(i)] && fits[i];
+    }
     layOutStep(*into, rows, lay.measured);
 
     // The rows' top in the content, under the header band.

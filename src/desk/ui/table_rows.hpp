@@ -14,16 +14,18 @@
 
 namespace desk {
 
-// At most this many rows of a kept table are built in one frame: an answer
-// of many thousands fills its table over a few frames, the rows done so far
+// At most this many rows of a kept table are grown in one frame, and no more
+// once they hold tableRowBytes of text: an answer of many thousands, or of
+// long values, fills its table over a few frames, the rows done so far
 // showing meanwhile.
 inline constexpr std::size_t tableRowSteps = 2000;
+inline constexpr std::size_t tableRowBytes = 1 << 18;
 // A step of a kept table's measuring, and one of its layout, ends once it has
 // taken this much work: a cell's text in bytes (as much of it as is measured)
 // and tableCellWork more for the cell itself; at least one row a step. A
 // frame thus costs about the same however long the values are, and how far
 // a frame gets does not follow the machine's speed.
-inline constexpr std::size_t tableStepWork = 1 << 18;
+inline constexpr std::size_t tableStepWork = 1 << 17;
 inline constexpr std::size_t tableCellWork = 32;
 
 // What a column's values ask of its width, padding included: its widest word,
@@ -68,9 +70,10 @@ struct tableRows {
         ++builds;
         laid = {};
     }
-    // The n rows of key, row(i) making row i, built tableRowSteps a frame.
-    // While key stays, rows already built are kept: an answer that grew (a
-    // further page) builds only the rows it added.
+    // The n rows of key, row(i) making row i, built a share a frame: at most
+    // tableRowSteps rows, and none more once they hold tableRowBytes of text
+    // (at least one row). While key stays, rows already built are kept: an
+    // answer that grew (a further page) builds only the rows it added.
     template <class F>
     void grow(std::uint64_t key, std::size_t n, F&& row) {
         if (!built || key != heldKey || n < rows.size()) {
@@ -82,13 +85,17 @@ struct tableRows {
         }
         wanted = n;
         rows.reserve(n);
-        for (std::size_t i = rows.size(), to = std::min(n, i + tableRowSteps); i < to; ++i) rows.push_back(row(i));
+        std::size_t bytes = 0;
+        for (std::size_t i = rows.size(), to = std::min(n, i + tableRowSteps); i < to && bytes < tableRowBytes; ++i) {
+            rows.push_back(row(i));
+            for (const auto& c : rows.back().cells) bytes += c.t.size();
+        }
     }
-    // Every row is built and laid out for where the columns go (keptTable
-    // lays them out).
+    // Every row is built, measured and laid out for where the columns go
+    // (keptTable measures and lays them out).
     bool done() const {
-        return rows.size() == wanted && !laid.shown.cols.empty() && laid.shown.tops.size() == rows.size() + 1 &&
-               laid.next.cols.empty();
+        return rows.size() == wanted && laid.measured == rows.size() && !laid.shown.cols.empty() &&
+               laid.shown.tops.size() == rows.size() + 1 && laid.next.cols.empty();
     }
 
     // What a drawn cell shows: its lines cut to the column, or a button's

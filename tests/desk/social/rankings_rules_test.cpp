@@ -398,7 +398,7 @@ TEST_F(RankWindow, ALongRankingIsBuiltOverAFewFrames) {
     EXPECT_LT(kept.rows.size(), 10000u) << "the first frame builds a share";
     EXPECT_LT(kept.laid.shown.tops.size(), 10001u) << "and lays out a share";
     int frames = 1;
-    for (; kept.laid.shown.tops.size() < 10001 && frames < 10; ++frames) frame();
+    for (; kept.laid.shown.tops.size() < 10001 && frames < 100; ++frames) frame();
     EXPECT_EQ(kept.rows.size(), 10000u);
     EXPECT_EQ(kept.laid.shown.tops.size(), 10001u);
     EXPECT_GE(frames, int((10000 + desk::tableRowSteps - 1) / desk::tableRowSteps)) << "built a share a frame";

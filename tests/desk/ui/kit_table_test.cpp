@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -303,7 +305,7 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     const double broken = 17 * 32 + 10 - 30;
     EXPECT_EQ(t.endY, 12 + 26 + 30 * 4 + broken) << "the first frame's step ends with the word of megabytes";
     int frames = 1;
-    for (; !t.kept.done() && frames < 40; ++frames) rig.frame();
+    for (; !t.kept.done() && frames < 100; ++frames) rig.frame();
     // The other rows take the steps their work makes, and at most as many
     // again when every row measured moves the columns from where the first
     // rows put them.
@@ -311,8 +313,10 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
     EXPECT_GE(frames, steps);
     EXPECT_LE(frames, 2 * steps + 2);
     // Each text is measured once and its row laid out without measuring it
-    // again; the megabyte word only as far as it is measured and shows.
-    EXPECT_LT(gfx::runesLaidOut() - before, shortRunes * 5 / 4) << "the frames laying out";
+    // again, but for the rows laid out where the first rows put the columns
+    // whose number has more digits than those (measured to break it); the
+    // megabyte word only as far as it is measured and shows.
+    EXPECT_LT(gfx::runesLaidOut() - before, shortRunes * 4 / 3) << "the frames laying out";
     EXPECT_EQ(t.endY, 12 + 26 + 30 * 20000 + broken);
     EXPECT_LE(t.kept.laid.drawn.size(), 20u) << "only the rows in view are cut";
     for (int f = 0; f < 3; ++f) {
@@ -337,8 +341,9 @@ TEST_F(KitTableTest, KeptRowsAreBuiltOnceAndOnlyRowsInViewAreDrawn) {
 }
 
 // A table built every frame measures and breaks each long value once: a
-// steady frame lays out only what it draws. What it kept follows the values:
-// one changed, rows put before them, or a second table in the pane.
+// steady frame lays out only what it draws. What it kept is found by the
+// value wherever it stands: a value changed, a row put before the others, a
+// table that comes and goes before it in the same pane.
 TEST_F(KitTableTest, ATableBuiltEachFrameKeepsWhatItMeasuredOfItsValues) {
     auto word = [](int i, std::size_t n) { return std::to_string(i) + std::string(n, char('a' + i % 26)); };
     std::vector<trow> rows, others;
@@ -346,10 +351,11 @@ TEST_F(KitTableTest, ATableBuiltEachFrameKeepsWhatItMeasuredOfItsValues) {
     for (int i = 0; i < 5; ++i) others.push_back({{ct("x"), ct(word(i, 100)), ct("y")}});
     const std::vector<std::string> heads{"When", "By", "Action"};
     const std::vector<double> fr{0.2, 0.4, 0.4};
+    bool withOthers = false;
     double firstEnd = 0, secondEnd = 0;
     rig.draw = [&](Image& img) {
         auto p = beginPane(img, "t", {0, 0, 800, 600});
-        p.table(heads, fr, others);
+        if (withOthers) p.table(heads, fr, others);
         firstEnd = p.y;
         p.table(heads, fr, rows);
         secondEnd = p.y;
@@ -365,25 +371,76 @@ TEST_F(KitTableTest, ATableBuiltEachFrameKeepsWhatItMeasuredOfItsValues) {
         t.draw(img);
         return t.endY - 38;
     };
-    rig.frame();
-    const double othersH = firstEnd, rowsH = secondEnd - firstEnd;
-    for (int f = 0; f < 2; ++f) {
+    // What a frame lays out: the rows in view, and a value it has not seen.
+    constexpr std::size_t inView = 40000;
+    auto runesOfFrame = [&] {
         const auto at = gfx::runesLaidOut();
         rig.frame();
-        EXPECT_LT(gfx::runesLaidOut() - at, 40000u) << "a steady frame: the rows in view only";
-        EXPECT_EQ(firstEnd, othersH);
+        return gfx::runesLaidOut() - at;
+    };
+    rig.frame();
+    const double rowsH = secondEnd - firstEnd;
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_LT(runesOfFrame(), inView) << "a steady frame: the rows in view only";
         EXPECT_EQ(secondEnd - firstEnd, rowsH);
     }
+    // A table appears before it in the pane, and goes again.
+    withOthers = true;
+    EXPECT_LT(runesOfFrame(), inView) << "a table put before it";
+    const double othersH = firstEnd;
+    EXPECT_EQ(secondEnd - firstEnd, rowsH);
+    withOthers = false;
+    EXPECT_LT(runesOfFrame(), inView) << "the table before it gone";
+    EXPECT_EQ(secondEnd - firstEnd, rowsH);
+    withOthers = true;
+    rig.frame();
+
     // A value grown to twice its length, then a row put before all of them.
     const double was = heightOf(word(1500, 300)), grown = heightOf(word(1500, 600)), put = heightOf(word(7, 600));
     ASSERT_GT(grown, was);
     rows[1500].cells[1].t = word(1500, 600);
-    rig.frame();
+    EXPECT_LT(runesOfFrame(), inView) << "the changed value";
     EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was) << "the changed value";
     rows.insert(rows.begin(), {{ct("12:00"), ct(word(7, 600)), ct("ok")}});
-    rig.frame();
+    EXPECT_LT(runesOfFrame(), inView) << "a row put before the others";
     EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was + put) << "a row put before the others";
     EXPECT_EQ(firstEnd, othersH) << "the other table";
+    // The same value twice is one value; both rows take its height.
+    rows.insert(rows.begin(), rows[0]);
+    EXPECT_LT(runesOfFrame(), inView) << "a value repeated";
+    EXPECT_EQ(secondEnd - firstEnd, rowsH + grown - was + 2 * put) << "a value repeated";
+}
+
+// Heap bytes in use, as the allocator counts them.
+std::size_t heapInUse() {
+    const struct mallinfo2 mi = ::mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+// What a table built each frame keeps of its values holds no copy of them,
+// and goes with the table: 64 values of a MiB each cost it no more than a
+// page, while drawn and after.
+TEST_F(KitTableTest, ATableBuiltEachFrameHoldsNoCopyOfItsValues) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 64; ++i) values.push_back(std::string(1 << 20, char('a' + i % 26)));
+    const std::vector<std::string> heads{"Name", "Notes"};
+    const std::vector<double> fr{0.5, 0.5};
+    bool huge = false, shown = true;
+    rig.draw = [&](Image& img) {
+        auto p = beginPane(img, "t", {0, 0, 800, 600});
+        std::vector<trow> rows;
+        for (const auto& v : values) rows.push_back({{ct(huge ? v : v.substr(0, 40)), ct("note")}});
+        if (shown) p.table(heads, fr, rows);
+        p.end();
+    };
+    for (int f = 0; f < 2; ++f) rig.frame();
+    const std::size_t before = heapInUse();
+    huge = true;
+    for (int f = 0; f < 3; ++f) rig.frame();
+    EXPECT_LT(heapInUse(), before + (4u << 20)) << "the table drawn over the values";
+    shown = false;
+    for (int f = 0; f < 3; ++f) rig.frame();
+    EXPECT_LT(heapInUse(), before + (1u << 20)) << "the table gone";
 }
 
 // A line breaks only at white space, in a table as in wrapping: a word
@@ -461,8 +518,8 @@ struct pagedRig {
     tableClick got{-2, -2};
     double endY = 0;
 
-    void draw(Image& img) {
-        auto p = beginPane(img, "t", {0, 0, 800, 600});
+    void draw(Image& img, double w = 800) {
+        auto p = beginPane(img, "t", {0, 0, w, 600});
         kept.grow(1, rows.size(), [&](std::size_t i) { return rows[i]; });
         got = keptTable(p, heads, fr, kept);
         endY = p.y;
@@ -525,6 +582,97 @@ TEST_F(KitTableTest, AFurtherPageThatMovesTheColumnsKeepsTheRowsInView) {
         }
         const std::size_t all = c.rows + c.page + c.late;
         EXPECT_EQ(t.endY, 12 + 26 + 44 * double(all)) << "every row laid out for the moved columns";
+    }
+}
+
+// A width changed and changed back while the rows are measured again: the
+// rows drawn are cut as the layout they are drawn in was made. A row first
+// scrolled into view meanwhile (holding a word far wider than its column,
+// which the measure begun again has not reached yet) is broken over its
+// lines, then and many frames later, and the table asks for frames until
+// every row is measured.
+TEST_F(KitTableTest, AWidthChangedAndBackWhileMeasuringLeavesNoRowCut) {
+    const std::string entry = "entry from the relay at the harbour, checked";
+    const std::string word(600, 'm');
+    struct Case {
+        const char* what;
+        std::vector<std::string> heads;
+        std::vector<double> fr;
+        std::vector<double> widths;  // the content's, a frame each, after 800
+        bool page;                   // a page with another such word comes in meanwhile
+    } cases[] = {
+        {"one column, and back at once", {"Details"}, {1.0}, {700, 800}, false},
+        {"one column, twice", {"Details"}, {1.0}, {700, 800, 700, 800}, false},
+        {"one column, a page coming in", {"Details"}, {1.0}, {700, 800}, true},
+        {"two columns", {"Where", "Details"}, {0.2, 0.8}, {700, 800}, false},
+    };
+    rig.img = Image(900, 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool two = c.heads.size() == 2;
+        auto rowOf = [&](const std::string& t) {
+            return two ? trow{{ct("10.0.0.1"), ct(t)}} : trow{{ct(t)}};
+        };
+        // Enough rows that a measure takes several frames, the word's last.
+        const std::size_t n = 3 * tableStepWork / (entry.size() + tableCellWork) + 1;
+        pagedRig t;
+        t.heads = c.heads;
+        t.fr = c.fr;
+        // n rows, the word's, and rows enough under it that it can stand at the view's top.
+        auto addRows = [&](std::size_t before) {
+            for (std::size_t i = 0; i < before; ++i) t.rows.push_back(rowOf(entry));
+            t.rows.push_back(rowOf(word));
+            for (std::size_t i = 0; i < 30; ++i) t.rows.push_back(rowOf(entry));
+        };
+        addRows(n);
+        double width = 800, scrollTo = 0;
+        rig.draw = [&](Image& img) {
+            ui().kit.scroll("t").y = scrollTo;
+            t.draw(img, width + paneBarRoom);
+        };
+        for (int f = 0; f < 400 && !t.kept.done(); ++f) rig.frame();
+        ASSERT_TRUE(t.kept.done());
+
+        // The word's row as laid out: broken over its lines.
+        const auto& tops = t.kept.laid.shown.tops;
+        const double h = tops[n + 1] - tops[n];
+        const std::size_t lines = std::size_t((h - 10) / 17);
+        ASSERT_GT(lines, 2u);
+        // Drawn at the view's top, each of its lines holds ink, the first uncut.
+        auto drawnWhole = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const int top = 38;
+            std::size_t inked = 0;
+            for (std::size_t k = 0; k < lines; ++k) {
+                const int y0 = top + 5 + 17 * int(k);
+                inked += inkEnd(rig.img, 14, 14 + 800, y0, y0 + 17, colPanel) > 14;
+            }
+            EXPECT_EQ(inked, lines) << "its lines drawn";
+            const int end = inkEnd(rig.img, 14, 14 + 800, top + 5, top + 22, colPanel);
+            EXPECT_FALSE(endsInDots(rig.img, 14, end, top + 5, top + 22, colPanel)) << "its first line cut";
+        };
+        for (std::size_t i = 0; i < c.widths.size(); ++i) {
+            width = c.widths[i];
+            if (i + 1 == c.widths.size()) scrollTo = 30 * double(n);
+            rig.frame();
+        }
+        EXPECT_FALSE(t.kept.done()) << "the rows measured again";
+        drawnWhole("back at the width, the rows measured again");
+        if (c.page) addRows(50);
+        rig.frame();
+        drawnWhole("a frame later");
+        int f = 0;
+        for (; f < 400 && !t.kept.done(); ++f) rig.frame();
+        EXPECT_TRUE(t.kept.done());
+        EXPECT_GT(f, 0) << "frames asked for until every row is measured";
+        for (int k = 0; k < 30; ++k) rig.frame();
+        drawnWhole("every row measured, 30 frames later");
+        EXPECT_EQ(t.endY, 12 + 26 + 30 * double(t.rows.size() - (c.page ? 2 : 1)) + (c.page ? 2 : 1) * h);
+        if (c.page) {
+            scrollTo = 30 * double(n + 30 + 50) + h;
+            rig.frame();
+            drawnWhole("the page's word");
+        }
     }
 }
 
