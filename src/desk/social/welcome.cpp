@@ -191,10 +191,11 @@ void welcomeLayer::openEditor() {
     area->text = wel.doc && wel.doc->Set ? wel.doc->Text : std::string();
     area->max = welcomeMaxRunes;
     area->focused = true;
+    wel.openedWith = area->text;
     wel.edit = std::move(area);
     wel.editing = true;
     wel.editErr.clear();
-    wel.saving = false;
+    // A save still out keeps Save off: its answer may yet change the text this editor opened with.
     wel.editor.drop();
     wel.picsLoaded = false;
     wel.picMsg.clear();
@@ -234,6 +235,12 @@ void welcomeLayer::saveWelcome() {
             }
             if (*r) wel.doc = **r;
             if (wel.editing && asked.current()) self.closeEditor();
+            // An editor opened while it was out, and not yet changed, opens on what was saved.
+            else if (wel.editing && wel.edit && wel.edit->text == wel.openedWith && wel.doc) {
+                wel.edit->text = wel.doc->Set ? wel.doc->Text : std::string();
+                wel.edit->ed.sync(wel.edit->text);
+                wel.openedWith = wel.edit->text;
+            }
             self.port.say(wel.doc && wel.doc->Set
                               ? "Welcome message saved. Players see it the next time they come into the world."
                               : "Welcome message removed.");

@@ -105,7 +105,9 @@ struct welcomeState {
     bool editing = false;
     std::shared_ptr<textArea> edit;
     std::string editErr;
+    // A save is out: Save waits for its answer, across a reopen of the editor too.
     bool saving = false;
+    std::string openedWith;  // the text the editor opened with
     latestSlot editor;
     // The picture panel.
     picList pics;

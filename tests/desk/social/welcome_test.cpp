@@ -1109,6 +1109,39 @@ TEST_F(Welcome, RefusalsShowInTheEditorAndLateAnswersStayOut) {
     for (const auto& r : srv.requests()) EXPECT_NE(r.method, "DELETE") << r.path;
 }
 
+// A save still out when the editor is closed and opened again keeps Save off
+// until it is answered, and the editor opened meanwhile, still as it opened,
+// then holds what was saved: pressing Save there never sends the text from
+// before the first save back. One already changed keeps what was typed.
+TEST_F(Welcome, ASaveOutAcrossAReopenKeepsSaveOffAndTheNewEditorOnWhatWasSaved) {
+    adminHere();
+    for (const bool typedMeanwhile : {false, true}) {
+        SCOPED_TRACE(typedMeanwhile ? "typed in the new editor" : "the new editor as it opened");
+        world->welcome().setText("Old words.");
+        ASSERT_NO_FATAL_FAILURE(editAfterVisit());
+        clickButton(std::string(desk::socTextArea));
+        retype("New words.");
+        auto saves = holdOrders("welcome_set");
+        const std::size_t before = sent("welcome_set");
+        clickButton("Save");
+        ASSERT_TRUE(until([&] { return sent("welcome_set") > before; }));
+        key(gfx::Key::Escape);
+        ASSERT_NO_FATAL_FAILURE(editListed());
+        EXPECT_TRUE(welcome()->state().saving) << "Save waits for the save still out";
+        EXPECT_EQ(editText(), "Old words.");
+        if (typedMeanwhile) {
+            clickButton(std::string(desk::socTextArea));
+            retype("Third words.");
+        }
+        saves();
+        ASSERT_TRUE(until([&] { return !welcome()->state().saving; }));
+        EXPECT_EQ(world->welcome().text(), "New words.");
+        EXPECT_TRUE(welcome()->state().editing);
+        EXPECT_EQ(editText(), typedMeanwhile ? "Third words." : "New words.");
+        key(gfx::Key::Escape);
+    }
+}
+
 // A folder of pictures dropped at once: the uploads wait their turn and only
 // a few are out at a time; the status counts what was added and names every
 // file that was refused, here or by the world.
