@@ -100,9 +100,17 @@ protected:
             ASSERT_NO_FATAL_FAILURE(press("Clear"));
             ASSERT_TRUE(until([&] { return mail().kind.empty() && !mail().unread && mail().query.empty(); }));
         }
-        if (!mail().inbox() || mail().page != 1) {
+        if (!mail().inbox() || !mail().paneEmpty()) {
             ASSERT_NO_FATAL_FAILURE(press("Inbox"));
-            ASSERT_TRUE(until([&] { return mail().inbox() && mail().page == 1; }));
+            ASSERT_TRUE(until([&] { return mail().inbox() && mail().page == 1 && mail().paneEmpty(); }));
+        }
+        while (mail().page > 1) {
+            const int was = mail().page;
+            ui().kit.scroll("soc.mail.list").y = 1e6;  // the list's foot: its pager
+            tick();
+            tick();
+            ASSERT_NO_FATAL_FAILURE(clickButton("Previous"));
+            ASSERT_TRUE(until([&] { return mail().page < was; }));
         }
         ASSERT_TRUE(until([&] { return mail().data && platform::ja(*mail().data, "messages").size() > 0; }));
     }
@@ -117,6 +125,21 @@ protected:
         std::string line;
         for (const auto& cell : d->second.cells) line += (cell.lines.empty() ? "" : cell.lines.front()) + "|";
         return line;
+    }
+    // Opens row i of the list shown with a click on its title, and waits for the message.
+    void readRow(std::size_t i) {
+        wheelToTop();
+        ASSERT_TRUE(until([&] {
+            if (!mail().rows || mail().rowsFrom != mail().data) return false;
+            auto d = mail().rows->laid.drawn.find(i);
+            return d != mail().rows->laid.drawn.end() && !d->second.cells.empty() && !d->second.cells[0].lines.empty();
+        }));
+        const std::uint64_t id = platform::ja(*mail().data, "messages").at(i).value("id", std::uint64_t(0));
+        ASSERT_NO_FATAL_FAILURE(clickButton(mail().rows->laid.drawn.find(i)->second.cells[0].lines.front()));
+        ASSERT_TRUE(until([&] { return mail().open && mail().open->value("id", std::uint64_t(0)) == id; }));
+    }
+    std::uint64_t rowID(std::size_t i) {
+        return platform::ja(*mail().data, "messages").at(i).value("id", std::uint64_t(0));
     }
     // Each drawn row's title cell.
     std::vector<std::string> drawnTitles() {
@@ -295,6 +318,68 @@ TEST_F(WorldAnswers, LandOnlyOnTheViewAndTheItemTheyWereAskedFor) {
              ASSERT_NO_FATAL_FAILURE(clickButton("Next"));
              ASSERT_TRUE(until([&] { return mail().page == 2; }));
              EXPECT_EQ(srv.requests("/api/messages").back().target, desk::mailURL("inbox", 2, "", "", false));
+         }},
+        {"messages.cpp GET /api/messages/<id>: a message asked, Write pressed and written in meanwhile",
+         [&] { showInbox(); },
+         [&] { return holdRequests("GET", "/api/messages/" + std::to_string(rowID(0))); },
+         [&] {
+             wheelToTop();
+             const std::size_t before = asked("/api/messages/" + std::to_string(rowID(0)));
+             ASSERT_NO_FATAL_FAILURE(clickButton(mail().rows->laid.drawn.find(0)->second.cells[0].lines.front()));
+             ASSERT_TRUE(until([&] { return asked("/api/messages/" + std::to_string(rowID(0))) > before; }));
+         },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(press("Write"));
+             ASSERT_NO_FATAL_FAILURE(writeText("half a letter"));
+         },
+         [&] {
+             for (int i = 0; i < 10; ++i) tick();
+             EXPECT_TRUE(mail().compose) << "the message came after the player began writing";
+             EXPECT_FALSE(mail().open);
+             EXPECT_EQ(mail().body->text, "half a letter");
+             ASSERT_NO_FATAL_FAILURE(press("Cancel"));
+         }},
+        {"messages.cpp POST /api/messages/send: a message read meanwhile",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(showInbox());
+             ASSERT_NO_FATAL_FAILURE(press("Write"));
+             ASSERT_NO_FATAL_FAILURE(fillField(desk::mailTo, "Mira"));
+             ASSERT_NO_FATAL_FAILURE(fillField(desk::mailTitle, "The ford"));
+             ASSERT_NO_FATAL_FAILURE(writeText("Meet me at the ford."));
+         },
+         [&] { return holdRequests("POST", "/api/messages/send"); },
+         [&] {
+             const std::size_t before = asked("/api/messages/send");
+             ASSERT_NO_FATAL_FAILURE(press("Send"));
+             ASSERT_TRUE(until([&] { return asked("/api/messages/send") > before; }));
+         },
+         [&] { ASSERT_NO_FATAL_FAILURE(readRow(1)); },
+         [&] {
+             ASSERT_TRUE(until([&] { return status().msg == "Message sent."; }));
+             for (int i = 0; i < 5; ++i) tick();
+             EXPECT_TRUE(mail().open) << "the message read stays open";
+             EXPECT_TRUE(mail().inbox()) << "the list read from stays";
+         }},
+        {"messages.cpp POST /api/messages/delete: another message read meanwhile",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(showInbox());
+             ASSERT_NO_FATAL_FAILURE(readRow(2));
+         },
+         [&] { return holdRequests("POST", "/api/messages/delete"); },
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(press("Delete"));
+             ASSERT_TRUE(ui().kit.modal.has_value());
+             const std::size_t before = asked("/api/messages/delete");
+             key(gfx::Key::Enter);
+             ASSERT_TRUE(until([&] { return asked("/api/messages/delete") > before; }));
+         },
+         [&] { ASSERT_NO_FATAL_FAILURE(readRow(0)); },
+         [&] {
+             const std::uint64_t reading = mail().open->value("id", std::uint64_t(0));
+             ASSERT_TRUE(until([&] { return status().msg == "Message deleted."; }));
+             for (int i = 0; i < 5; ++i) tick();
+             ASSERT_TRUE(mail().open) << "the message read since stays open";
+             EXPECT_EQ(mail().open->value("id", std::uint64_t(0)), reading);
          }},
         {"empire.cpp GET /api/empire: an older answer that comes last",
          [&] {
