@@ -108,8 +108,7 @@ public:
     // opened since the request was sent have closed.
     template <class F>
     adminDone outcome(F f) {
-        std::weak_ptr<adminScene> weak = weak_from_this();
-        return latestSlot::guard(latestSlot::about(weak, [](const adminScene&) { return 0; }), weak, std::move(f));
+        return latestSlot::guard(latestSlot::whenever(), weak_from_this(), std::move(f));
     }
     // An action's outcome: on the tab's own line (msg, msgBad) while here is
     // current, else on the status line after the name of the item it was for.
